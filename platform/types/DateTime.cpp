@@ -1,0 +1,92 @@
+#include "platform/types/DateTime.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+namespace tvn {
+
+namespace {
+    const QDate kEpoch(1899, 12, 30);
+    QDateTime g_fixedNow;
+
+    std::int64_t floorDiv(std::int64_t a, std::int64_t b)
+    {
+        std::int64_t q = a / b;
+        if ((a % b != 0) && ((a < 0) != (b < 0)))
+            --q;
+        return q;
+    }
+}
+
+QDateTime Clock::now() { return g_fixedNow.isValid() ? g_fixedNow : QDateTime::currentDateTime(); }
+void Clock::setFixed(const QDateTime& fixed) { g_fixedNow = fixed; }
+
+DateTime DateTime::fromDate(const QDate& d) { return DateTime(kEpoch.daysTo(d) * 86400); }
+
+DateTime DateTime::fromDateTime(const QDate& d, const QTime& t)
+{
+    return DateTime(kEpoch.daysTo(d) * 86400 + (t.isValid() ? t.msecsSinceStartOfDay() / 1000 : 0));
+}
+
+DateTime DateTime::fromSerial(double serial)
+{
+    // Jet keeps negative serials as "days before, time after": -1.25 is
+    // 1899-12-29 06:00. The whole part gives the day, |fraction| the time.
+    const double whole = std::trunc(serial);
+    const double frac = std::fabs(serial - whole);
+    std::int64_t secs = std::llround(frac * 86400.0);
+    return DateTime(std::int64_t(whole) * 86400 + secs);
+}
+
+std::optional<DateTime> DateTime::parse(QStringView text)
+{
+    static const QRegularExpression re(
+        QStringLiteral(R"(^\s*(\d{4})[-/](\d{1,2})[-/](\d{1,2})(?:[ T](\d{1,2}):(\d{2})(?::(\d{2}))?)?\s*$)"));
+    const auto m = re.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (!d.isValid())
+        return std::nullopt;
+    if (m.capturedLength(4) == 0)
+        return fromDate(d);
+    const QTime t(m.captured(4).toInt(), m.captured(5).toInt(), m.capturedLength(6) ? m.captured(6).toInt() : 0);
+    if (!t.isValid())
+        return std::nullopt;
+    return fromDateTime(d, t);
+}
+
+DateTime DateTime::today() { return fromDate(Clock::now().date()); }
+DateTime DateTime::now() { return fromQDateTime(Clock::now()); }
+
+std::int64_t DateTime::secondsOfDay() const { return secs_ - floorDiv(secs_, 86400) * 86400; }
+
+QDate DateTime::date() const { return kEpoch.addDays(floorDiv(secs_, 86400)); }
+
+QTime DateTime::time() const { return QTime(0, 0).addSecs(int(secondsOfDay())); }
+
+double DateTime::serial() const
+{
+    const std::int64_t day = floorDiv(secs_, 86400);
+    const double frac = double(secondsOfDay()) / 86400.0;
+    return day < 0 ? double(day) - frac : double(day) + frac;
+}
+
+QString DateTime::toIso() const
+{
+    const QDate d = date();
+    QString s = QStringLiteral("%1-%2-%3")
+                    .arg(d.year(), 4, 10, QLatin1Char('0'))
+                    .arg(d.month(), 2, 10, QLatin1Char('0'))
+                    .arg(d.day(), 2, 10, QLatin1Char('0'));
+    if (hasTime())
+        s += u' ' + time().toString(QStringLiteral("HH:mm:ss"));
+    return s;
+}
+
+DateTime DateTime::addMonths(int n) const
+{
+    return DateTime(fromDate(date().addMonths(n)).secs_ + secondsOfDay());
+}
+
+} // namespace tvn

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "platform/types/Currency.h"
+#include "platform/types/DateTime.h"
+
+#include <QString>
+#include <cstdint>
+#include <variant>
+
+namespace tvn {
+
+// What a database field holds or is given: null, text, a whole number, a
+// floating-point number, a currency amount, a date or a yes/no value.
+class Value {
+public:
+    enum class Kind { Null, Text, Int, Double, Currency, Date, Bool };
+
+    Value() = default; // null
+    Value(std::nullptr_t) { }
+    Value(const QString& s) : v_(s) { }
+    Value(const char* utf8) : v_(QString::fromUtf8(utf8)) { }
+    Value(const char16_t* s) : v_(QString::fromUtf16(s)) { }
+    Value(int i) : v_(std::int64_t(i)) { }
+    Value(long i) : v_(std::int64_t(i)) { }
+    Value(long long i) : v_(std::int64_t(i)) { }
+    Value(double d) : v_(d) { }
+    Value(tvn::Currency c) : v_(c) { }
+    Value(tvn::DateTime d) : v_(d) { }
+    Value(bool b) : v_(b) { }
+
+    Kind kind() const { return Kind(v_.index()); }
+    bool isNull() const { return kind() == Kind::Null; }
+    bool isText() const { return kind() == Kind::Text; }
+    bool isNumber() const { return kind() == Kind::Int || kind() == Kind::Double || kind() == Kind::Currency; }
+    bool isDate() const { return kind() == Kind::Date; }
+    bool isBool() const { return kind() == Kind::Bool; }
+
+    // The text form: a text is itself, a number its shortest decimal form
+    // with ".", a yes/no value "True" or "False", a date "yyyy/mm/dd" (with
+    // " h:nn:ss" when it has a time), null "".
+    QString toString() const;
+    // Numbers as they are; a text by the leading-number reading; a date as
+    // its serial; True as -1; null as 0.
+    double toDouble() const;
+    std::int64_t toInt() const; // toDouble() rounded half to even, as CLng
+    // Exact for texts, whole numbers and amounts; null gives 0.
+    tvn::Currency toCurrency() const;
+    // A date as itself, a number as a serial day, a text parsed as a date;
+    // nullopt when there is none.
+    std::optional<tvn::DateTime> toDate() const;
+    // Non-zero numbers and texts reading non-zero are true; null is false.
+    bool toBool() const;
+
+    const QString* textIf() const { return std::get_if<QString>(&v_); }
+
+    friend bool operator==(const Value& a, const Value& b) { return a.v_ == b.v_; }
+
+private:
+    std::variant<std::monostate, QString, std::int64_t, double, tvn::Currency, tvn::DateTime, bool> v_;
+};
+
+// The leading-number reading: every blank, tab and line feed is removed; then
+// an optional sign, digits, an optional "." with digits and an optional
+// exponent ("E" or "D") are taken, or "&H"/"&O" with hexadecimal or octal
+// digits. Reading stops at the first character that does not fit; a text
+// without a number gives 0. "1,234" reads 1, "12abc" 12, "1 2" 12.
+double Val(QStringView text);
+// The same reading kept exact as a currency amount (rounded to four
+// decimals half away from zero); throws std::overflow_error out of range.
+tvn::Currency ValCur(QStringView text);
+// The number text that Val() reads ("" when none), without blanks.
+QString leadingNumberText(QStringView text);
+
+// The shortest decimal text of a double with "." ("12", "3.5", "1E+20").
+QString numberText(double d);
+
+} // namespace tvn
