@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+namespace tvn::dao {
+
+// Error numbers of the database engine that callers branch on.
+enum ErrorNumber : int {
+    errBadFileName = 52,
+    errNoCurrentRecord = 3021,
+    errDuplicateKey = 3022,
+    errFileNotFound = 3024,
+    errUpdateWithoutEdit = 3020,
+    errReadOnly = 3027,
+    errDatabaseLocked = 3006,     // the database is exclusively locked by another user
+    errTableLocked = 3008,        // a table is opened exclusively by another user
+    errTableExists = 3010,
+    errInvalidPath = 3044,
+    errFileInUse = 3045,
+    errCannotOpenFile = 3051,     // already opened exclusively by another user, or no permission
+    errTooFewParameters = 3061,
+    errSyntax = 3075,
+    errInputTableNotFound = 3078,
+    errFieldTooSmall = 3163,      // the value is longer than the field's size
+    errCannotUpdateField = 3164,
+    errFieldExists = 3191,
+    errInvalidOperation = 3219,
+    errNotSupported = 3251,       // operation not supported for this type of object
+    errItemNotFound = 3265,
+    errRequiredNull = 3314,       // a Required field is null
+    errZeroLength = 3315,         // an empty text in a field that does not allow it
+    errUnrecognizedFormat = 3343, // not a database file
+};
+
+// A failure of the database layer, with the engine's number and a Japanese
+// description that can be shown to the user as it is.
+class Error : public std::runtime_error {
+public:
+    Error(int number, const QString& description)
+        : std::runtime_error(description.toStdString()), number_(number), description_(description)
+    {
+    }
+    int number() const { return number_; }
+    const QString& description() const { return description_; }
+
+private:
+    int number_;
+    QString description_;
+};
+
+} // namespace tvn::dao
