@@ -31,6 +31,24 @@ enum ErrorNumber : int {
     errRequiredNull = 3314,       // a Required field is null
     errZeroLength = 3315,         // an empty text in a field that does not allow it
     errUnrecognizedFormat = 3343, // not a database file
+    errEngine = 3000,             // an engine failure without a number of its own
+    errInvalidArgument = 3001,
+    errDiskFull = 3026,
+    errDiskIo = 3043,             // disk or network error
+    errCorrupt = 3049,            // the file may be damaged
+    errCannotLockFile = 3050,
+    errPrimaryKeyNull = 3058,     // a field of the primary key is null
+    errCannotExecuteSelect = 3065,
+    errCharactersAfterEnd = 3142,
+    errRecordDeleted = 3167,
+    errDatabaseExists = 3204,
+    errTableInUse = 3211,
+    errUpdateLocked = 3218,
+    errFieldInIndex = 3280,       // a field that is part of an index cannot be deleted
+    errValidationRule = 3317,
+    errNumericOverflow = 3349,
+    errObjectInvalid = 3420,      // the object was closed
+    errTypeConversion = 3421,
 };
 
 // A failure of the database layer, with the engine's number and a Japanese

@@ -1,0 +1,92 @@
+#include "common/TextUtil.h"
+
+#include "platform/types/Sjis.h"
+
+namespace tvn {
+
+int AnsiLenB(const QString& s) { return cp932Length(s); }
+
+QString AnsiLeftB(const QString& s, int n) { return cp932Left(s, n); }
+
+QString AnsiRightB(const QString& s, int n) { return cp932Right(s, n); }
+
+QString CutAnsiLeftB(QString& s, int n)
+{
+    if (AnsiLenB(s) < n)
+        return {};
+    // Walk the text character by character so that the two pieces are cut
+    // from the text itself: a character outside CP932 stays as it was.
+    qsizetype i = 0;
+    int bytes = 0;
+    while (i < s.size()) {
+        const qsizetype width = s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate() ? 2 : 1;
+        const int b = s[i].unicode() < 0x80 ? 1 : cp932Length(QStringView(s).sliced(i, width));
+        if (bytes + b > n)
+            break;
+        bytes += b;
+        i += width;
+    }
+    const QString head = s.left(i);
+    s = s.mid(i);
+    return head;
+}
+
+int AnsiLenAfterKey(const QString& text, const QString& selected, const QString& typed)
+{
+    return AnsiLenB(text) - AnsiLenB(selected) + AnsiLenB(typed);
+}
+
+QString CutToken(QString& s, const QString& delimiter)
+{
+    if (s.isEmpty())
+        return {};
+    const qsizetype at = delimiter.isEmpty() ? -1 : s.indexOf(delimiter);
+    if (at < 0) {
+        QString all = s;
+        s.clear();
+        return all;
+    }
+    const QString head = s.left(at);
+    s = s.mid(at + delimiter.size());
+    return head;
+}
+
+QString GetDelimField(const QString& s, int n, const QString& delimiter)
+{
+    if (s.isEmpty() || n <= 0 || delimiter.isEmpty())
+        return {};
+    if (!s.contains(delimiter))
+        return n == 1 ? s : QString();
+    qsizetype start = 0;
+    for (int i = 1; i <= n; ++i) {
+        const qsizetype found = s.indexOf(delimiter, start);
+        if (i == n)
+            return found < 0 ? s.mid(start) : s.mid(start, found - start);
+        if (found < 0)
+            return {};
+        start = found + delimiter.size();
+    }
+    return {};
+}
+
+QString ReplaceAll(const QString& s, const QString& find, const QString& replacement)
+{
+    if (find.isEmpty())
+        return s;
+    QString out = s;
+    return out.replace(find, replacement);
+}
+
+QString AppendProgressText(const QString& old, const QString& msg)
+{
+    // The limit of the box: 10,000 bytes of two-byte text.
+    if (2 * (old.size() + msg.size()) + 2 > 10000) {
+        const qsizetype br = old.indexOf(u'\n');
+        if (br < 0)
+            return msg;
+        return old.mid(br + 1) + msg;
+    }
+    return old + msg;
+}
+
+} // namespace tvn

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+namespace tvn {
+
+// Texts measured and cut in bytes of Shift-JIS (code page 932), as the field
+// limits of the database, the claim files and the printed forms count them:
+// ASCII and half-width katakana one byte, every other character two ("Ⅰ" and
+// "～" included), a character CP932 cannot hold one ("?"). A cut never splits
+// a two-byte character: it keeps one byte fewer instead.
+
+// Bytes of the Shift-JIS form of s ("ab" 2, "あい" 4, "ｱｲ" 2).
+int AnsiLenB(const QString& s);
+// At most the first n bytes of s.
+QString AnsiLeftB(const QString& s, int n);
+// At most the last n bytes of s.
+QString AnsiRightB(const QString& s, int n);
+// When s has fewer than n bytes: "" and s unchanged. Otherwise the first n
+// bytes of s (AnsiLeftB), and s keeps the rest ("0930", 2 gives "09" and
+// leaves "30").
+QString CutAnsiLeftB(QString& s, int n);
+// The byte length a text box's text would have if the typed character
+// replaced its selection: AnsiLenB(text) - AnsiLenB(selected) + AnsiLenB(typed).
+int AnsiLenAfterKey(const QString& text, const QString& selected, const QString& typed);
+
+// When s holds delimiter: the text before its first occurrence, and s keeps
+// the text after it. Otherwise (or with an empty delimiter) the whole of s,
+// and s becomes "".
+QString CutToken(QString& s, const QString& delimiter);
+// Field n (from 1) of s split at delimiter; "" for an empty s or delimiter,
+// n < 1 or a field beyond the last. Without any delimiter, field 1 is s.
+QString GetDelimField(const QString& s, int n, const QString& delimiter);
+// Every occurrence of find, from left to right without overlapping, replaced;
+// replaced pieces are not searched again. An empty find changes nothing.
+QString ReplaceAll(const QString& s, const QString& find, const QString& replacement);
+
+// The text of the progress box after msg is appended to old. When the two
+// together hold more than 4,999 characters, old first loses everything up to
+// and including its first line break, or all of it when it has none (one
+// line per call, so a long message can leave the text over the limit).
+QString AppendProgressText(const QString& old, const QString& msg);
+
+} // namespace tvn

@@ -1,0 +1,39 @@
+#include "common/acrA4_Base.h"
+
+#include "common/ReportHelpersPrint.h"
+#include "platform/report/Units.h"
+
+namespace tvn {
+
+acrA4_Base::acrA4_Base()
+{
+    documentName = QStringLiteral("acrA4_Base");
+}
+
+void acrA4_Base::error(int number, const QString&, bool& cancelDisplay)
+{
+    if (number == tvn::report::kErrNoPrinterDriver) {
+        printerErrorMark_ = QStringLiteral("ドライバーがないよ");
+        cancelDisplay = true;
+    } else {
+        printerErrorMark_.clear();
+    }
+}
+
+void acrA4_Base::reportStart()
+{
+    using namespace tvn::report;
+    AdjustReportFontSize(*this);
+    if (printerErrorMark_.isEmpty()) {
+        printer().orientation = OrientPortrait;
+        printer().paperSize = PaperA4;
+    } else {
+        printer().deviceName.clear();
+        printer().paperSize = PaperUser;
+        printer().paperWidth = kA4Width;
+        printer().paperHeight = kA4Height;
+        printerErrorMark_.clear();
+    }
+}
+
+} // namespace tvn

@@ -1,0 +1,268 @@
+#include "db/MainDatabase.h"
+
+#include "common/DbHelpers.h"
+#include "db/Settings.h"
+#include "platform/win/FileOps.h"
+#include "platform/win/MsgBox.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdlib>
+
+namespace tvn::db {
+
+using namespace tvn::win;
+
+QString DbFilePath;
+int UserFacTypeFlag = 1;
+
+namespace {
+    QString g_appPathForTests;
+    std::function<void()> g_settingsOpener;
+    std::function<void()> g_programEnder;
+    // Set once the program has been told to end; only a test's ender returns.
+    bool g_ended = false;
+
+    void endProgram()
+    {
+        g_ended = true;
+        if (g_programEnder)
+            g_programEnder();
+        else
+            std::exit(0);
+    }
+
+    bool fileExists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+
+    bool isNetworkPath(const QString& path)
+    {
+        return path.startsWith(QLatin1String("\\\\")) || path.startsWith(QLatin1String("//"));
+    }
+
+    QString stamp() { return DateTime::now().toQDateTime().toString(QStringLiteral("yyyyMMddHHmmss")); }
+}
+
+QString AppPath()
+{
+    if (!g_appPathForTests.isEmpty())
+        return g_appPathForTests;
+    return QCoreApplication::applicationDirPath();
+}
+
+void setAppPathForTests(const QString& path) { g_appPathForTests = path; }
+
+void setSettingsScreenOpener(std::function<void()> opener) { g_settingsOpener = std::move(opener); }
+void setProgramEnder(std::function<void()> ender)
+{
+    g_programEnder = std::move(ender);
+    g_ended = false;
+}
+
+void OpenAndUpgradeDB()
+{
+    GetIniFileName();
+    const QString tvnPath = ReadIniValue(IniFilePath, QStringLiteral("TvnPath"), QStringLiteral(" ")).value_or(QString());
+    DbFilePath = tvnPath.isEmpty() ? JoinPath(AppPath(), QStringLiteral("data.tvn")) : tvnPath;
+    UserFacTypeFlag = 1;
+    if (!fileExists(DbFilePath))
+        return;
+    try {
+        dao::DatabasePtr db = OpenMainDataBase();
+        if (!db)
+            return;
+        {
+            auto rs = db->OpenRecordset(QStringLiteral("SELECT * FROM m_user_fac_type"), dao::dbOpenSnapshot);
+            if (!rs->Eof() && Val(rs->value(QStringLiteral("fac_type")).toString()) == 2)
+                UserFacTypeFlag = 0;
+        }
+        db->Close();
+    } catch (const std::exception&) {
+        // The start goes on; the next opening reports what is wrong.
+    }
+}
+
+dao::DatabasePtr OpenMainDataBase(const QString& /*fileName*/, bool exclusive, bool readOnly, dao::Workspace* workspace)
+{
+    if (DbFilePath.isEmpty())
+        OpenAndUpgradeDB();
+    for (;;) {
+        int number = 0;
+        QString description;
+        try {
+            // The error box ends the program or lets the user name another
+            // file in the settings screen; ask until a file exists.
+            while (!fileExists(DbFilePath)) {
+                ShowDBError(dao::errFileNotFound, QString());
+                if (g_ended)
+                    return nullptr;
+            }
+            dao::Workspace& ws = workspace ? *workspace : dao::DBEngine::defaultWorkspace();
+            return ws.OpenDatabase(DbFilePath, exclusive, readOnly);
+        } catch (const dao::Error& e) {
+            number = e.number();
+            description = e.description();
+        }
+        if (ShowDBError(number, QStringLiteral("OpenMainDataBase"), description) == vbRetry && !g_ended)
+            continue;
+        if (!g_ended)
+            MsgBox(QStringLiteral("データベースが開けません。"), vbCritical, QStringLiteral("データベースが開けません"));
+        return nullptr;
+    }
+}
+
+int ShowDBError(int errNumber, const QString& title, const QString& description)
+{
+    const QString boxTitle = title.isEmpty() ? QStringLiteral("データベースエラー") : title;
+    QString prompt;
+    bool settingsOffer = false;
+    switch (errNumber) {
+    case dao::errInvalidPath:
+        prompt = QStringLiteral("データベースファイルのパスが不正です。");
+        settingsOffer = true;
+        break;
+    case dao::errFileNotFound:
+    case dao::errBadFileName:
+        prompt = QStringLiteral("ファイル '") + DbFilePath + QStringLiteral("' が見つかりませんでした。");
+        settingsOffer = true;
+        break;
+    case dao::errDatabaseLocked:
+    case dao::errTableLocked:
+    case dao::errCannotOpenFile:
+    case dao::errCannotUpdateField:
+        prompt = QStringLiteral("ほかのユーザによって排他ロックされているようです。");
+        break;
+    default:
+        prompt = description;
+        break;
+    }
+    if (!settingsOffer)
+        return MsgBox(prompt, vbRetryCancel, boxTitle) == vbRetry ? vbRetry : vbCancel;
+
+    if (MsgBox(prompt + u'\n' + QStringLiteral("設定画面を表示しますか?"), vbCritical | vbYesNo, boxTitle) == vbYes) {
+        if (g_settingsOpener)
+            g_settingsOpener();
+        return fileExists(DbFilePath) ? vbRetry : vbCancel;
+    }
+    MsgBox(QStringLiteral("データベースが開けないため終了します。"), vbCritical);
+    endProgram();
+    return vbCancel;
+}
+
+QString GetDBVersion(dao::Database& db, QString* displayText)
+{
+    if (displayText)
+        displayText->clear();
+    QString version;
+    bool found = false;
+    try {
+        auto rs = db.OpenRecordset(
+            QStringLiteral("SELECT [_value] FROM m_db_info WHERE [_section]='db' AND [_key]='version'"), dao::dbOpenSnapshot);
+        if (!rs->Eof()) {
+            version = rs->value(0).toString().trimmed();
+            found = true;
+        }
+    } catch (const dao::Error&) {
+    }
+    if (!found) {
+        if (displayText)
+            *displayText = QStringLiteral("ﾊﾞｰｼﾞｮﾝ不明");
+        return {};
+    }
+    if (displayText)
+        *displayText = version;
+    return version;
+}
+
+bool SetDBVersion(dao::Database& db, const QString& version)
+{
+    for (;;) {
+        try {
+            auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM m_db_info WHERE [_section]='db' AND [_key]='version' "
+                                                      "ORDER BY [_value] DESC"),
+                dao::dbOpenDynaset);
+            if (rs->Eof()) {
+                rs->AddNew();
+                rs->setValue(QStringLiteral("_section"), QStringLiteral("db"));
+                rs->setValue(QStringLiteral("_key"), QStringLiteral("version"));
+                rs->setValue(QStringLiteral("_value"), version);
+                rs->Update();
+                return true;
+            }
+            if (rs->value(QStringLiteral("_value")).toString() < version) {
+                rs->Edit();
+                rs->setValue(QStringLiteral("_value"), version);
+                rs->Update();
+                return true;
+            }
+            return false;
+        } catch (const dao::Error& e) {
+            const int answer = MsgBox(QString::number(e.number()) + u':' + e.description(), vbCritical | vbAbortRetryIgnore,
+                QStringLiteral("DBバージョン更新"));
+            if (answer != vbRetry)
+                return false;
+        }
+    }
+}
+
+QString FormatAppVersion(int major, int minor, int revision, const QString& fileDescription)
+{
+    QString text = QStringLiteral("%1.%2.%3")
+                       .arg(major)
+                       .arg(minor, 2, 10, QLatin1Char('0'))
+                       .arg(revision, 2, 10, QLatin1Char('0'));
+    if (fileDescription.startsWith(u'v')) {
+        static const QString versionChars = QStringLiteral("v0123456789.");
+        qsizetype i = 0;
+        while (i < fileDescription.size() && versionChars.contains(fileDescription[i]))
+            ++i;
+        text += fileDescription.mid(i);
+    }
+    return text;
+}
+
+QString GetAppVersion()
+{
+    return FormatAppVersion(TVN_VERSION_MAJOR, TVN_VERSION_MINOR, TVN_VERSION_PATCH, QString());
+}
+
+void CompactMainDataBase(dao::DatabasePtr& db)
+{
+    if (db)
+        db->Close();
+    db.reset();
+    // The compacted copy is written beside the file and renamed over it in
+    // one step, so a failure at any point leaves the original file whole.
+    const QString temp = DbFilePath + u'_' + stamp() + QStringLiteral(".tmp");
+    QFile::remove(temp);
+    try {
+        dao::DBEngine::CompactDatabase(DbFilePath, temp);
+    } catch (...) {
+        QFile::remove(temp);
+        throw;
+    }
+    if (!win::replaceFile(temp, DbFilePath)) {
+        QFile::remove(temp);
+        throw dao::Error(dao::errCannotOpenFile, QStringLiteral("最適化したデータベースファイルを置き換えられませんでした。"));
+    }
+    db = OpenMainDataBase(QString(), false, false);
+    if (!db)
+        throw dao::Error(dao::errCannotOpenFile, QStringLiteral("最適化したデータベースファイルを開けませんでした。"));
+}
+
+bool RepairMainDataBase()
+{
+    try {
+        QFile file(DbFilePath);
+        if (!file.setPermissions(file.permissions() | QFileDevice::WriteOwner | QFileDevice::ReadOwner))
+            return false;
+        if (!isNetworkPath(DbFilePath))
+            dao::DBEngine::RepairDatabase(DbFilePath);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+} // namespace tvn::db

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/dao/Dao.h"
+
+#include <QString>
+#include <functional>
+
+namespace tvn::db {
+
+// Full path of the database file, settled at every start from the setting
+// TvnPath (default data.tvn in the program's folder). Every opening uses it.
+extern QString DbFilePath;
+// 1 for a nursing station's database, 0 for a care-management office's.
+extern int UserFacTypeFlag;
+
+// The program's folder (where the ini file, data.tvn and empty.tvn live).
+QString AppPath();
+void setAppPathForTests(const QString& path); // "" returns to the real one
+
+// Settles DbFilePath and UserFacTypeFlag and brings the schema up to date.
+// Shows nothing itself; a missing file is reported by the later openings.
+void OpenAndUpgradeDB();
+
+// Opens DbFilePath (fileName is accepted for the callers' sake and not used).
+// Failures go through ShowDBError with retry; nullptr when the user gives up.
+dao::DatabasePtr OpenMainDataBase(const QString& fileName = {}, bool exclusive = false, bool readOnly = false,
+    dao::Workspace* workspace = nullptr);
+
+// Explains a failure to open the database: 4 to try again, 2 to give up.
+// description is the error's own text, shown for numbers without a prompt.
+int ShowDBError(int errNumber, const QString& title, const QString& description = {});
+
+// The schema version ("" when no version row can be read); displayText gets
+// the version or "ﾊﾞｰｼﾞｮﾝ不明".
+QString GetDBVersion(dao::Database& db, QString* displayText = nullptr);
+// Writes the version when the stored one is lower (or missing); true when
+// written. The stored version never goes down.
+bool SetDBVersion(dao::Database& db, const QString& version);
+
+// The program's version text, as "5.00.09".
+QString GetAppVersion();
+// major.minor(2 digits).revision(2 digits), then what a description of the
+// form "v<version><suffix>" adds after its version digits.
+QString FormatAppVersion(int major, int minor, int revision, const QString& fileDescription);
+
+// Closes db, compacts the file and opens it again into db. Throws
+// dao::Error on failure; the original file is then left as it was and db is
+// null.
+void CompactMainDataBase(dao::DatabasePtr& db);
+// Makes the file writable and, unless it lies on a network path, repairs it.
+bool RepairMainDataBase();
+
+// Seams for the parts of the program that the error box reaches.
+// The settings screen, shown modally (connected by the settings screen).
+void setSettingsScreenOpener(std::function<void()> opener);
+// Ends the program at once (the default exits the process).
+void setProgramEnder(std::function<void()> ender);
+
+} // namespace tvn::db

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/types/DateTime.h"
+
+#include <QString>
+
+namespace tvn::db {
+
+// Report types of t_report_printed.
+inline const QString kReportResult = QStringLiteral("RESULT");
+inline const QString kReportSvcUse = QStringLiteral("SvcUse");
+inline const QString kReportPmResult = QStringLiteral("PMRSLT");
+inline const QString kReportMedResult = QStringLiteral("MedRSLT");
+inline const QString kReportMedInsd = QStringLiteral("MedINSD");
+inline const QString kReportInsdBill = QStringLiteral("INSDBILL");
+
+// Writes the state of one patient's month and report type: state -1 removes
+// the row; a missing row is added only when create is true. While the row
+// stands at 2 or 4 (a print or output run under way) old_reported_stat keeps
+// the state it came from, so that the run can be confirmed or rolled back.
+// Goes through the shared connection (anonymously) and reports nothing.
+void SetReportStat(const QString& reportType, qint32 patId, const DateTime& ym, int state, bool create);
+
+} // namespace tvn::db

@@ -1,0 +1,137 @@
+#include "db/Schema.h"
+
+#include "db/MainDatabase.h"
+
+#include <QFile>
+
+namespace tvn::db {
+
+namespace {
+    ColumnSpec column(const QString& name, int type, int size = 0)
+    {
+        ColumnSpec c;
+        c.name = name;
+        c.type = type;
+        c.size = size;
+        return c;
+    }
+
+    // Tables whose rows the template carries for the upgrade of old files: the
+    // template table has the columns of the live one under another name.
+    TableSpec renamed(TableSpec t, const QString& name)
+    {
+        t.name = name;
+        for (auto& i : t.indexes)
+            if (!i.primary)
+                i.name = name + u'_' + i.name;
+        return t;
+    }
+
+    const TableSpec* find(const QList<TableSpec>& tables, const QString& name)
+    {
+        for (const auto& t : tables)
+            if (t.name == name)
+                return &t;
+        return nullptr;
+    }
+
+    void seed(dao::Database& db)
+    {
+        SetDBVersion(db, kCurrentSchemaVersion);
+        db.Execute(QStringLiteral("INSERT INTO m_user_fac_type (fac_type) VALUES ('1')"));
+        seedPublicExpenseKinds(db);
+    }
+
+    dao::DatabasePtr createEmpty(const QString& path)
+    {
+        if (QFile::exists(path))
+            throw dao::Error(dao::errTableExists, QStringLiteral("ファイル '%1' は既に存在します。").arg(path));
+        return dao::DBEngine::CreateDatabase(path);
+    }
+}
+
+ColumnSpec Text(const QString& name, int size) { return column(name, dao::dbText, size); }
+ColumnSpec Memo(const QString& name) { return column(name, dao::dbMemo); }
+ColumnSpec Byte(const QString& name) { return column(name, dao::dbByte); }
+ColumnSpec Integer(const QString& name) { return column(name, dao::dbInteger); }
+ColumnSpec Long(const QString& name) { return column(name, dao::dbLong); }
+ColumnSpec Cur(const QString& name) { return column(name, dao::dbCurrency); }
+ColumnSpec Dbl(const QString& name) { return column(name, dao::dbDouble); }
+ColumnSpec Date(const QString& name) { return column(name, dao::dbDate); }
+ColumnSpec YesNo(const QString& name) { return column(name, dao::dbBoolean); }
+
+ColumnSpec AutoNumber(const QString& name)
+{
+    ColumnSpec c = column(name, dao::dbLong);
+    c.autoIncrement = true;
+    return c;
+}
+
+IndexSpec PrimaryKey(const QStringList& fields) { return IndexSpec { QStringLiteral("PrimaryKey"), fields, true, true }; }
+IndexSpec UniqueIndex(const QString& name, const QStringList& fields) { return IndexSpec { name, fields, false, true }; }
+IndexSpec PlainIndex(const QString& name, const QStringList& fields) { return IndexSpec { name, fields, false, false }; }
+
+QList<TableSpec> currentTables()
+{
+    QList<TableSpec> all;
+    all += foundationTables();
+    all += masterTables();
+    all += scheduleTables();
+    all += medicalTables();
+    all += documentTables();
+    return all;
+}
+
+void createTables(dao::Database& db, const QList<TableSpec>& tables)
+{
+    for (const TableSpec& spec : tables) {
+        dao::TableDef tdf = db.CreateTableDef(spec.name);
+        for (const ColumnSpec& c : spec.columns) {
+            dao::Field f;
+            f.Name = c.name;
+            f.Type = c.type;
+            f.Size = c.type == dao::dbText ? c.size : 0;
+            f.Required = c.required;
+            f.AllowZeroLength = c.allowZeroLength && (c.type == dao::dbText || c.type == dao::dbMemo);
+            f.DefaultValue = c.defaultValue;
+            f.Attributes = c.autoIncrement ? dao::dbAutoIncrField : dao::dbVariableField;
+            tdf.Fields().Append(f);
+        }
+        for (const IndexSpec& i : spec.indexes) {
+            dao::Index idx;
+            idx.Name = i.name;
+            idx.Fields = i.fields;
+            idx.Primary = i.primary;
+            idx.Unique = i.unique || i.primary;
+            tdf.Indexes().Append(idx);
+        }
+        db.TableDefs().Append(tdf);
+    }
+}
+
+void createNewDatabase(const QString& path)
+{
+    dao::DatabasePtr db = createEmpty(path);
+    dao::Transaction tx(*db);
+    createTables(*db, currentTables());
+    seed(*db);
+    tx.commit();
+    db->Close();
+}
+
+void createTemplateDatabase(const QString& path)
+{
+    const QList<TableSpec> tables = currentTables();
+    QList<TableSpec> withTemplates = tables;
+    for (const auto& [live, copy] : {std::pair { u"m_svc_cd", u"m_svc_cd_200904" }, { u"m_pub_exp_matrix", u"m_pub_exp_matrix_200904" }})
+        if (const TableSpec* t = find(tables, QString::fromUtf16(live)))
+            withTemplates += renamed(*t, QString::fromUtf16(copy));
+    dao::DatabasePtr db = createEmpty(path);
+    dao::Transaction tx(*db);
+    createTables(*db, withTemplates);
+    seed(*db);
+    tx.commit();
+    db->Close();
+}
+
+} // namespace tvn::db

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "platform/dao/Dao.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace tvn::db {
+
+// The schema version of a database made by this program.
+inline const QString kCurrentSchemaVersion = QStringLiteral("5.00.07");
+
+struct ColumnSpec {
+    QString name;
+    int type = dao::dbText; // dao::DataType
+    int size = 0;           // characters, for text
+    bool required = false;
+    bool allowZeroLength = true;
+    bool autoIncrement = false;
+    QString defaultValue;
+};
+
+struct IndexSpec {
+    QString name;
+    QStringList fields;
+    bool primary = false;
+    bool unique = false;
+};
+
+struct TableSpec {
+    QString name;
+    QList<ColumnSpec> columns;
+    QList<IndexSpec> indexes;
+};
+
+// Column builders, so that a table reads as a list of its columns.
+ColumnSpec Text(const QString& name, int size);
+ColumnSpec Memo(const QString& name);
+ColumnSpec Byte(const QString& name);
+ColumnSpec Integer(const QString& name);
+ColumnSpec Long(const QString& name);
+ColumnSpec AutoNumber(const QString& name);
+ColumnSpec Cur(const QString& name);
+ColumnSpec Dbl(const QString& name);
+ColumnSpec Date(const QString& name);
+ColumnSpec YesNo(const QString& name);
+IndexSpec PrimaryKey(const QStringList& fields);
+IndexSpec UniqueIndex(const QString& name, const QStringList& fields);
+IndexSpec PlainIndex(const QString& name, const QStringList& fields);
+
+// Every table of a database at the current version, one list per subsystem
+// joined in order. A subsystem adds its tables to its own list.
+QList<TableSpec> currentTables();
+QList<TableSpec> foundationTables();
+QList<TableSpec> masterTables();
+QList<TableSpec> scheduleTables();
+QList<TableSpec> medicalTables();
+QList<TableSpec> documentTables();
+
+// The public-expense kinds (and their service types) that a database of the
+// current version holds from the start.
+void seedPublicExpenseKinds(dao::Database& db);
+
+// Creates the tables on an empty database through the catalogue.
+void createTables(dao::Database& db, const QList<TableSpec>& tables);
+
+// A new installation's database: every table, the version row, the one row of
+// m_user_fac_type and the shipped master rows. Refuses an existing file.
+void createNewDatabase(const QString& path);
+// The template empty.tvn: the same, plus the master tables that the upgrade
+// of old databases copies from it.
+void createTemplateDatabase(const QString& path);
+
+} // namespace tvn::db

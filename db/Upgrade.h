@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/dao/Dao.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace tvn::db {
+
+// Brings the schema of an open database up to the current version by running
+// the upgrade steps, oldest first, each with its own test. db is handed to
+// every step and may come back as another connection (a step that compacts
+// reopens the file). Returns the stored version read again at the end, or
+// "ﾊﾞｰｼﾞｮﾝ不明" when the file has no readable version row; the same text is
+// kept in LastUpgradedDBVersion() and passed to the showVersion hook.
+// A compaction that fails inside a step ends the run: no later step runs and
+// no later version is written, so the next start tries again.
+QString UpgradeDataBase(dao::DatabasePtr& db);
+
+// The version the last run of UpgradeDataBase ended with ("" before any run).
+// The splash shows it after "DB:".
+QString LastUpgradedDBVersion();
+
+// Versions compare as texts, character code by character code; a prefix is
+// the smaller ("3." < "3.00.00", "2.01.03b" < "2.01.04", "4.00.01" <
+// "4.00.01a" < "4.00.02").
+inline bool versionBelow(const QString& stored, const QString& version) { return stored < version; }
+inline bool versionAtMost(const QString& stored, const QString& version) { return stored <= version; }
+
+// What the upgrade reaches outside the database. Every member may be empty.
+struct UpgradeHooks {
+    // The splash window's status line (FixWeeklyPlanViewIndex is the only
+    // step that writes one).
+    std::function<void(const QString& text)> showStatus;
+    // The splash window's database version, set once at the end of a run.
+    std::function<void(const QString& version)> showVersion;
+    // The offer to create missing patient receipts, run by UpdateDB_2_01_04
+    // after its history check. It may replace the connection.
+    std::function<void(dao::DatabasePtr& db)> offerReceipts;
+    // The compaction the steps use; CompactMainDataBase when empty. A
+    // replacement must behave like it: close db, compact, reopen into db, and
+    // throw on failure.
+    std::function<void(dao::DatabasePtr& db)> compact;
+};
+
+// Installs the hooks (process-wide); returns the ones they replace.
+UpgradeHooks setUpgradeHooks(UpgradeHooks hooks);
+const UpgradeHooks& upgradeHooks();
+
+} // namespace tvn::db

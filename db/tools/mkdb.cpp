@@ -1,0 +1,40 @@
+// Writes the database files a new installation receives, from the schema the
+// program ships:
+//   tvn_mkdb --template <path>         the template empty.tvn (replaced)
+//   tvn_mkdb --data-if-missing <path>  data.tvn, only when none exists yet
+#include "db/Schema.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 3) {
+        std::fprintf(stderr, "usage: tvn_mkdb --template|--data-if-missing <path>\n");
+        return 2;
+    }
+    const QString path = args[2];
+    try {
+        if (args[1] == QLatin1String("--template")) {
+            const QString temp = path + QStringLiteral(".new");
+            QFile::remove(temp);
+            tvn::db::createTemplateDatabase(temp);
+            QFile::remove(path);
+            if (!QFile::rename(temp, path))
+                throw std::runtime_error("cannot rename the new template into place");
+        } else if (args[1] == QLatin1String("--data-if-missing")) {
+            if (!QFile::exists(path))
+                tvn::db::createNewDatabase(path);
+        } else {
+            std::fprintf(stderr, "unknown option\n");
+            return 2;
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tvn_mkdb: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,314 @@
+#pragma once
+
+// A DAO-shaped database API over the SQLite C API: workspaces and databases
+// (shared, exclusive, read-only), recordsets (table, dynaset, snapshot,
+// forward-only), Execute, transactions and the catalogue (TableDefs with
+// Fields and Indexes). Every failure is a tvn::dao::Error carrying the
+// engine's error number and a Japanese description.
+
+#include "platform/dao/Error.h"
+#include "platform/types/Value.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+struct sqlite3;
+
+namespace tvn::dao {
+
+enum RecordsetType { dbOpenTable = 1, dbOpenDynaset = 2, dbOpenSnapshot = 4, dbOpenForwardOnly = 8 };
+enum RecordsetOption { dbReadOnly = 4, dbAppendOnly = 8, dbFailOnError = 128, dbSeeChanges = 512 };
+// AutoNumber is dbLong with dbAutoIncrField. Expression columns of a query
+// (no declared type) report Type 0.
+enum DataType {
+    dbBoolean = 1,
+    dbByte = 2,
+    dbInteger = 3,
+    dbLong = 4,
+    dbCurrency = 5,
+    dbSingle = 6,
+    dbDouble = 7,
+    dbDate = 8,
+    dbText = 10,
+    dbMemo = 12
+};
+enum FieldAttribute { dbFixedField = 1, dbVariableField = 2, dbAutoIncrField = 16 };
+enum EditMode { dbEditNone = 0, dbEditInProgress = 1, dbEditAdd = 2 };
+
+class Database;
+class Recordset;
+class Workspace;
+class TableDef;
+using DatabasePtr = std::shared_ptr<Database>;
+using RecordsetPtr = std::unique_ptr<Recordset>;
+
+namespace detail {
+    struct DbCore;
+    struct TableBinding;
+    struct RecordsetCore;
+}
+
+// A field of a table or a column of a recordset. Size is in characters for
+// Text (1..255; 0 on creation means 255) and the byte size for the others.
+// DefaultValue is the literal default ("1", "abc", "" for none); a quoted
+// literal ("\"abc\"" or "'abc'") is taken without its quotes.
+struct Field {
+    QString Name;
+    int Type = dbText;
+    int Size = 0;
+    bool Required = false;
+    bool AllowZeroLength = false;
+    QString DefaultValue;
+    int Attributes = dbVariableField;
+    // Where a recordset column comes from (empty for an expression).
+    QString SourceTable;
+    QString SourceField;
+
+    bool autoIncrement() const { return (Attributes & dbAutoIncrField) != 0; }
+};
+
+// A field name in Fields may carry a leading '-' for a descending key.
+struct Index {
+    QString Name;
+    QStringList Fields;
+    bool Primary = false;
+    bool Unique = false;
+};
+
+// The fields of a table definition. While the definition belongs to an open
+// database, Append adds the column to the live table, Delete drops it, and the
+// property setters change the live field.
+class FieldList {
+public:
+    int count() const { return int(items_.size()); }
+    bool contains(const QString& name) const { return indexOf(name) >= 0; }
+    const Field& operator[](const QString& name) const; // 3265 when missing
+    const Field& operator[](int i) const;
+    QStringList names() const;
+    void Append(const Field& f);
+    void Delete(const QString& name);
+    // The properties a live field can change in place.
+    void setRequired(const QString& name, bool on);
+    void setAllowZeroLength(const QString& name, bool on);
+
+    QList<Field>::const_iterator begin() const { return items_.cbegin(); }
+    QList<Field>::const_iterator end() const { return items_.cend(); }
+    int indexOf(const QString& name) const;
+
+private:
+    friend class TableDef;
+    friend class TableDefList;
+    QList<Field> items_;
+    std::shared_ptr<detail::TableBinding> bind_;
+};
+
+// The indexes of a table definition; live like FieldList.
+class IndexList {
+public:
+    int count() const { return int(items_.size()); }
+    bool contains(const QString& name) const { return indexOf(name) >= 0; }
+    const Index& operator[](const QString& name) const; // 3265 when missing
+    const Index& operator[](int i) const;
+    QStringList names() const;
+    void Append(const Index& idx);
+    void Delete(const QString& name);
+    // The primary index, or nullptr.
+    const Index* primary() const;
+
+    QList<Index>::const_iterator begin() const { return items_.cbegin(); }
+    QList<Index>::const_iterator end() const { return items_.cend(); }
+    int indexOf(const QString& name) const;
+
+private:
+    friend class TableDef;
+    friend class TableDefList;
+    QList<Index> items_;
+    std::shared_ptr<detail::TableBinding> bind_;
+};
+
+class TableDef {
+public:
+    TableDef();
+    explicit TableDef(const QString& name);
+
+    QString Name;
+    FieldList& Fields() { return fields_; }
+    const FieldList& Fields() const { return fields_; }
+    IndexList& Indexes() { return indexes_; }
+    const IndexList& Indexes() const { return indexes_; }
+
+    // A new field or index object, not yet appended.
+    static Field CreateField(const QString& name, int type, int size = 0);
+    static Index CreateIndex(const QString& name);
+
+    // True when this definition belongs to a table of an open database.
+    bool isLive() const;
+
+private:
+    friend class TableDefList;
+    FieldList fields_;
+    IndexList indexes_;
+    std::shared_ptr<detail::TableBinding> bind_;
+};
+
+// The tables of a database (system tables of the layer are not listed).
+class TableDefList {
+public:
+    int count() const { return int(names().size()); }
+    bool contains(const QString& name) const;
+    TableDef operator[](const QString& name) const; // 3265 when missing
+    QStringList names() const;
+    // Creates the table with its fields and indexes; the definition is live afterwards.
+    void Append(TableDef& def);
+    void Append(TableDef&& def);
+    void Delete(const QString& name);
+    void Refresh();
+
+private:
+    friend class Database;
+    explicit TableDefList(Database* db) : db_(db) { }
+    Database* db_;
+};
+
+class Database {
+public:
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    QString Name() const; // the file path as given
+    bool isOpen() const;
+    void Close();
+    bool exclusive() const;
+    bool readOnly() const;
+
+    // source: a table name (default type: table), a view name or Jet SQL
+    // (default type: dynaset). params bind the '?' parameters in order.
+    RecordsetPtr OpenRecordset(const QString& source, int type = 0, int options = 0,
+                               const QList<tvn::Value>& params = {});
+    // Runs one Jet SQL action statement. A failing statement changes nothing
+    // and always throws, with or without dbFailOnError.
+    void Execute(const QString& sql, int options = dbFailOnError, const QList<tvn::Value>& params = {});
+    qint64 RecordsAffected() const;
+
+    // Nestable: the outer level is a transaction, inner levels are savepoints.
+    void BeginTrans();
+    void CommitTrans();
+    void Rollback();
+    int transactionLevel() const;
+
+    TableDefList& TableDefs() { return tableDefs_; }
+    TableDef CreateTableDef(const QString& name);
+
+    sqlite3* handle() const;
+
+    // Internal: the state shared with recordsets and table definitions.
+    const std::shared_ptr<detail::DbCore>& core() const { return core_; }
+    explicit Database(std::shared_ptr<detail::DbCore> core);
+
+private:
+    std::shared_ptr<detail::DbCore> core_;
+    TableDefList tableDefs_;
+};
+
+// Begins a transaction; rolls it back on destruction unless commit() ran.
+class Transaction {
+public:
+    explicit Transaction(Database& db);
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+    ~Transaction();
+
+private:
+    Database& db_;
+    bool done_ = false;
+};
+
+class Recordset {
+public:
+    ~Recordset();
+    Recordset(const Recordset&) = delete;
+    Recordset& operator=(const Recordset&) = delete;
+
+    int type() const;
+    bool updatable() const;
+
+    bool Eof() const; // EOF is a C macro, hence the spelling
+    bool Bof() const;
+    void MoveFirst();
+    void MoveLast();
+    void MoveNext();
+    void MovePrevious();
+    void Move(long n);
+    // Exact count of the records (reads the rest of the result when needed);
+    // a forward-only recordset counts the records read so far.
+    long RecordCount() const;
+
+    int fieldCount() const;
+    QString fieldName(int i) const;
+    const Field& fieldInfo(int i) const;
+    int fieldIndex(const QString& field) const; // -1 when missing (case-insensitive)
+    tvn::Value value(const QString& field) const;
+    tvn::Value value(int i) const;
+    // Between Edit()/AddNew() and Update(); converts to the field's type.
+    void setValue(const QString& field, const tvn::Value& v);
+    void setValue(int i, const tvn::Value& v);
+
+    void Edit();
+    void AddNew();
+    void Update();
+    void CancelUpdate();
+    void Delete();
+    int editMode() const;
+
+    void setIndex(const QString& indexName);
+    QString index() const;
+    void Seek(const QString& comparison, const QList<tvn::Value>& keys); // "=", ">=", ">", "<=", "<"
+    bool NoMatch() const;
+
+    void FindFirst(const QString& criteria);
+    void FindNext(const QString& criteria);
+    void FindLast(const QString& criteria);
+    void FindPrevious(const QString& criteria);
+
+    QByteArray bookmark() const;
+    void setBookmark(const QByteArray& bm);
+    QByteArray lastModified() const;
+
+    void Requery();
+    void Close();
+    bool isOpen() const;
+
+    // Internal: recordsets are made by Database::OpenRecordset.
+    explicit Recordset(std::unique_ptr<detail::RecordsetCore> core);
+
+private:
+    std::unique_ptr<detail::RecordsetCore> d_;
+};
+
+class Workspace {
+public:
+    // connect is accepted for the DAO signature and not used.
+    DatabasePtr OpenDatabase(const QString& path, bool exclusive = false, bool readOnly = false,
+                             const QString& connect = {});
+    // Act on every database this workspace opened that is still open.
+    void BeginTrans();
+    void CommitTrans();
+    void Rollback();
+
+private:
+    QList<std::weak_ptr<Database>> opened_;
+};
+
+namespace DBEngine {
+    Workspace& defaultWorkspace();
+    DatabasePtr CreateDatabase(const QString& path);              // new empty file (refuses to overwrite: 3204)
+    void CompactDatabase(const QString& src, const QString& dst); // VACUUM INTO (refuses an existing dst: 3204)
+    void RepairDatabase(const QString& path);
+}
+
+} // namespace tvn::dao

@@ -1,0 +1,183 @@
+#pragma once
+
+// Shared internals of the database layer: the connection state, the cached
+// catalogue, value conversion and error mapping. Not for use outside
+// platform/dao.
+
+#include "platform/dao/Dao.h"
+#include "platform/dao/LockFile.h"
+
+#include <QHash>
+#include <sqlite3.h>
+#include <vector>
+
+namespace tvn::dao::detail {
+
+// ---- errors ---------------------------------------------------------------
+
+// The Japanese description of an error number; arg fills the name or path
+// the text mentions.
+QString describe(int number, const QString& arg = {});
+[[noreturn]] void fail(int number, const QString& arg = {});
+// Maps the connection's last SQLite error (rc) to the engine's number.
+Error sqliteError(sqlite3* db, int rc, bool opening = false);
+[[noreturn]] void throwSqlite(sqlite3* db, int rc, bool opening = false);
+inline void check(sqlite3* db, int rc)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+        throwSqlite(db, rc);
+}
+
+// ---- small SQLite helpers -------------------------------------------------
+
+QString quoteIdent(const QString& name);
+QString quoteLiteral(const QString& text);
+
+// An owned prepared statement.
+class Stmt {
+public:
+    Stmt() = default;
+    Stmt(sqlite3* db, const QString& sql); // throws
+    ~Stmt() { sqlite3_finalize(s_); }
+    Stmt(Stmt&& o) noexcept : s_(o.s_) { o.s_ = nullptr; }
+    Stmt& operator=(Stmt&& o) noexcept
+    {
+        std::swap(s_, o.s_);
+        return *this;
+    }
+    sqlite3_stmt* get() const { return s_; }
+    explicit operator bool() const { return s_ != nullptr; }
+    void reset()
+    {
+        sqlite3_reset(s_);
+        sqlite3_clear_bindings(s_);
+    }
+
+private:
+    sqlite3_stmt* s_ = nullptr;
+};
+
+void exec(sqlite3* db, const QString& sql); // throws
+// Binds a value in its storage form (dates as ISO text, yes/no as -1/0,
+// currency as REAL).
+void bindValue(sqlite3* db, sqlite3_stmt* st, int index, const tvn::Value& v);
+QString columnText(sqlite3_stmt* st, int col);
+
+// ---- types and values -----------------------------------------------------
+
+struct ColumnType {
+    int type = 0; // 0: none (an expression)
+    int size = 0;
+};
+ColumnType parseDeclaredType(const QString& declared);
+QString declaredType(const Field& f); // the declared type the layer writes
+int fixedSize(int type);
+
+// Reads a column in the form of its Jet type; type 0 by storage class, where
+// a text in the canonical date form ("YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS")
+// reads as a date.
+tvn::Value readValue(sqlite3_stmt* st, int col, int type);
+// Converts a value to a field's type (3421 type mismatch, 3349 overflow).
+tvn::Value toFieldType(const tvn::Value& v, const Field& f);
+// A DefaultValue text as the value it gives the field (null when none).
+tvn::Value defaultAsValue(const Field& f);
+// The SQL literal of a DefaultValue text for the field's type ("" when none).
+QString defaultLiteral(const Field& f);
+
+// ---- catalogue ------------------------------------------------------------
+
+struct TableInfo {
+    QString name;
+    QList<Field> fields;
+    QList<Index> indexes;
+    QStringList indexSqlNames; // the SQLite name of each index ("" for the row id key)
+    QString rowidName;  // how to address the row id; empty for a table without one
+    int autoField = -1; // the AutoNumber field (the row id alias), or -1
+    int fieldIndex(const QString& name) const;
+};
+using TableInfoPtr = std::shared_ptr<const TableInfo>;
+
+inline const char* const kRowidAlias = "tvn$rowid";
+inline const char* const kFieldsMeta = "tvn_sys_fields";
+inline const char* const kIndexesMeta = "tvn_sys_indexes";
+
+bool isSystemTable(const QString& name);
+// The SQLite name of a table's index (index names are per table in Jet).
+QString sqliteIndexName(const QString& table, const QString& index);
+
+struct DbCore {
+    sqlite3* db = nullptr;
+    QString path;
+    QString canonicalPath;
+    bool exclusive = false;
+    bool readOnly = false;
+    qint64 recordsAffected = 0;
+    int transLevel = 0;
+    LockHandle lock;
+    QList<RecordsetCore*> recordsets;
+
+    ~DbCore();
+    void close();
+    void checkOpen() const;
+    // Before any write on this connection: open recordsets read the rest of
+    // their rows, so that no statement is stepping over rows that change.
+    void beforeWrite();
+    void checkWritable() const;
+
+    // The catalogue, cached while the schema does not change.
+    TableInfoPtr table(const QString& name); // nullptr when missing
+    TableInfoPtr tableOrThrow(const QString& name);
+    bool viewExists(const QString& name);
+    QStringList tableNames();
+    void schemaChanged();
+    void ensureMetaTables();
+    // Recreates the triggers that keep Jet's field rules on one table.
+    void syncRules(const QString& table);
+    // After SQL data definition: rules of every table, metadata of dropped tables.
+    void syncAllRules();
+
+    // A savepoint around catalogue changes.
+    void begin(const char* name);
+    void commit(const char* name);
+    void rollback(const char* name) noexcept;
+
+    // Execute's statements, prepared from the Jet SQL text.
+    sqlite3_stmt* executeStatement(const QString& jetSql);
+
+private:
+    QHash<QString, TableInfoPtr> tables_;
+    int schemaVersion_ = -1;
+    Stmt schemaVersionStmt_;
+    QHash<QString, sqlite3_stmt*> stmtCache_;
+    void checkSchemaVersion();
+    TableInfoPtr loadTable(const QString& name);
+};
+
+struct TableBinding {
+    std::weak_ptr<DbCore> db;
+    QString table;
+    bool live = false;
+    std::shared_ptr<DbCore> core() const; // throws 3420 when gone
+};
+
+// Appending a whole table and changes to a live table.
+void createTable(DbCore& core, const TableDef& def);
+void addField(DbCore& core, const QString& table, const Field& f);
+void dropField(DbCore& core, const QString& table, const QString& field);
+void setFieldFlags(DbCore& core, const QString& table, const QString& field, int required, int azl);
+void addIndex(DbCore& core, const QString& table, const Index& idx);
+void dropIndex(DbCore& core, const QString& table, const QString& index);
+void dropTable(DbCore& core, const QString& table);
+
+// The next AutoNumber of a table, handed out before its row is written:
+// above the highest stored and above every number this process gave out.
+qint64 reserveAutoNumber(DbCore& core, const TableInfo& t);
+
+// Recordsets as the connection sees them (defined with Recordset).
+void drainRecordset(RecordsetCore* rs);
+void detachRecordset(RecordsetCore* rs) noexcept;
+
+// Opening.
+DatabasePtr openDatabase(const QString& path, bool exclusive, bool readOnly);
+
+} // namespace tvn::dao::detail

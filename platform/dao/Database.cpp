@@ -1,0 +1,437 @@
+#include "platform/dao/DaoInternal.h"
+#include "platform/dao/JetFunctions.h"
+#include "platform/dao/JetSql.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <climits>
+
+namespace tvn::dao {
+
+namespace detail {
+
+    // ---- DbCore -----------------------------------------------------------
+
+    DbCore::~DbCore()
+    {
+        close();
+    }
+
+    void DbCore::close()
+    {
+        if (!db)
+            return;
+        const auto open = recordsets;
+        for (RecordsetCore* rs : open)
+            detachRecordset(rs);
+        recordsets.clear();
+        for (sqlite3_stmt* st : std::as_const(stmtCache_))
+            sqlite3_finalize(st);
+        stmtCache_.clear();
+        schemaVersionStmt_ = Stmt();
+        tables_.clear();
+        if (transLevel > 0 && !sqlite3_get_autocommit(db))
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        transLevel = 0;
+        sqlite3_close_v2(db);
+        db = nullptr;
+        lock.release();
+    }
+
+    void DbCore::checkOpen() const
+    {
+        if (!db)
+            fail(errObjectInvalid);
+    }
+
+    void DbCore::checkWritable() const
+    {
+        checkOpen();
+        if (readOnly)
+            fail(errReadOnly);
+    }
+
+    void DbCore::beforeWrite()
+    {
+        for (RecordsetCore* rs : std::as_const(recordsets))
+            drainRecordset(rs);
+    }
+
+    void DbCore::begin(const char* name)
+    {
+        exec(db, QStringLiteral("SAVEPOINT %1").arg(QLatin1String(name)));
+    }
+
+    void DbCore::commit(const char* name)
+    {
+        exec(db, QStringLiteral("RELEASE %1").arg(QLatin1String(name)));
+    }
+
+    void DbCore::rollback(const char* name) noexcept
+    {
+        const QByteArray sql = QByteArray("ROLLBACK TO ") + name + "; RELEASE " + name;
+        sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+    }
+
+    sqlite3_stmt* DbCore::executeStatement(const QString& jetSql)
+    {
+        if (sqlite3_stmt* st = stmtCache_.value(jetSql))
+            return st;
+        const JetSqlStatement t = translateJetSql(jetSql);
+        const QByteArray u = t.sql.toUtf8();
+        sqlite3_stmt* st = nullptr;
+        const char* tail = nullptr;
+        const int rc = sqlite3_prepare_v2(db, u.constData(), int(u.size()), &st, &tail);
+        if (rc != SQLITE_OK)
+            throwSqlite(db, rc);
+        if (!st)
+            fail(errSyntax, jetSql);
+        if (tail && QByteArray(tail).trimmed().size() > 0) {
+            sqlite3_finalize(st);
+            fail(errCharactersAfterEnd);
+        }
+        if (stmtCache_.size() >= 64) {
+            for (sqlite3_stmt* old : std::as_const(stmtCache_))
+                sqlite3_finalize(old);
+            stmtCache_.clear();
+        }
+        stmtCache_.insert(jetSql, st);
+        return st;
+    }
+
+    void DbCore::checkSchemaVersion()
+    {
+        if (!schemaVersionStmt_)
+            schemaVersionStmt_ = Stmt(db, QStringLiteral("PRAGMA schema_version"));
+        sqlite3_stmt* st = schemaVersionStmt_.get();
+        int v = -1;
+        if (sqlite3_step(st) == SQLITE_ROW)
+            v = sqlite3_column_int(st, 0);
+        sqlite3_reset(st);
+        if (v != schemaVersion_) {
+            tables_.clear();
+            schemaVersion_ = v;
+        }
+    }
+
+    void DbCore::schemaChanged()
+    {
+        tables_.clear();
+        schemaVersion_ = -1;
+    }
+
+    TableInfoPtr DbCore::table(const QString& name)
+    {
+        checkOpen();
+        checkSchemaVersion();
+        const QString key = name.toLower();
+        if (auto it = tables_.constFind(key); it != tables_.constEnd())
+            return *it;
+        TableInfoPtr t = loadTable(name);
+        if (t)
+            tables_.insert(key, t);
+        return t;
+    }
+
+    TableInfoPtr DbCore::tableOrThrow(const QString& name)
+    {
+        TableInfoPtr t = table(name);
+        if (!t)
+            fail(errItemNotFound, name);
+        return t;
+    }
+
+    bool DbCore::viewExists(const QString& name)
+    {
+        Stmt st(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='view' AND name=? COLLATE NOCASE"));
+        bindValue(db, st.get(), 1, tvn::Value(name));
+        return sqlite3_step(st.get()) == SQLITE_ROW;
+    }
+
+    QStringList DbCore::tableNames()
+    {
+        checkOpen();
+        Stmt st(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"));
+        QStringList names;
+        int rc;
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+            const QString n = columnText(st.get(), 0);
+            if (!isSystemTable(n))
+                names << n;
+        }
+        if (rc != SQLITE_DONE)
+            throwSqlite(db, rc);
+        return names;
+    }
+
+    // ---- opening ----------------------------------------------------------
+
+    namespace {
+        void checkPath(const QString& path)
+        {
+            if (path.trimmed().isEmpty() || path.contains(QChar(0)))
+                fail(errInvalidPath, path);
+            const QFileInfo fi(path);
+            if (fi.fileName().isEmpty() || fi.fileName().toLocal8Bit().size() > NAME_MAX)
+                fail(errBadFileName, path);
+            const QFileInfo dir(fi.absolutePath());
+            if (!dir.exists() || !dir.isDir())
+                fail(errInvalidPath, path);
+            if (!fi.exists())
+                fail(errFileNotFound, path);
+            if (fi.isDir())
+                fail(errBadFileName, path);
+        }
+    }
+
+    DatabasePtr openDatabase(const QString& path, bool exclusive, bool readOnly)
+    {
+        checkPath(path);
+        const QFileInfo fi(path);
+        if (!fi.isReadable() || (!readOnly && !fi.isWritable()))
+            fail(errCannotOpenFile, path);
+        if (fi.size() == 0)
+            fail(errUnrecognizedFormat, path); // SQLite would take an empty file for a new database
+        auto core = std::make_shared<DbCore>();
+        core->path = path;
+        core->canonicalPath = fi.canonicalFilePath();
+        core->exclusive = exclusive;
+        core->readOnly = readOnly;
+        core->lock = LockHandle::acquire(core->canonicalPath, exclusive, readOnly);
+
+        const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX
+            | SQLITE_OPEN_EXRESCODE;
+        sqlite3* db = nullptr;
+        const int rc = sqlite3_open_v2(core->canonicalPath.toUtf8().constData(), &db, flags, nullptr);
+        if (rc != SQLITE_OK) {
+            const Error e = sqliteError(db, rc, true);
+            sqlite3_close_v2(db);
+            throw e;
+        }
+        core->db = db;
+        sqlite3_busy_timeout(db, 3000);
+        sqlite3_extended_result_codes(db, 1);
+        // Reading the schema tells a database from any other file.
+        {
+            sqlite3_stmt* st = nullptr;
+            int r = sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &st, nullptr);
+            if (r == SQLITE_OK)
+                r = sqlite3_step(st);
+            const QString mode = r == SQLITE_ROW ? columnText(st, 0) : QString();
+            sqlite3_finalize(st);
+            if (r != SQLITE_ROW && r != SQLITE_DONE) {
+                const int code = sqlite3_extended_errcode(db) & 0xff;
+                if (code == SQLITE_NOTADB)
+                    fail(errUnrecognizedFormat, path);
+                if (code == SQLITE_CORRUPT)
+                    fail(errCorrupt, path);
+                throwSqlite(db, r, true);
+            }
+            if (!readOnly && mode.compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
+                exec(db, QStringLiteral("PRAGMA journal_mode=DELETE"));
+            r = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+            if (r != SQLITE_OK) {
+                const int code = sqlite3_extended_errcode(db) & 0xff;
+                if (code == SQLITE_NOTADB)
+                    fail(errUnrecognizedFormat, path);
+                if (code == SQLITE_CORRUPT)
+                    fail(errCorrupt, path);
+                throwSqlite(db, r, true);
+            }
+        }
+        if (!readOnly && sqlite3_db_readonly(db, "main") == 1)
+            fail(errCannotOpenFile, path);
+        registerJetFunctions(db);
+        return std::make_shared<Database>(std::move(core));
+    }
+
+    bool isSystemTable(const QString& name)
+    {
+        return name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive)
+            || name.startsWith(QLatin1String("tvn_sys_"), Qt::CaseInsensitive);
+    }
+
+    QString sqliteIndexName(const QString& table, const QString& index)
+    {
+        return table + QLatin1Char(':') + index;
+    }
+
+    std::shared_ptr<DbCore> TableBinding::core() const
+    {
+        auto c = db.lock();
+        if (!c || !c->db)
+            fail(errObjectInvalid);
+        return c;
+    }
+
+} // namespace detail
+
+using namespace detail;
+
+// ---- Database ---------------------------------------------------------------
+
+Database::Database(std::shared_ptr<DbCore> core) : core_(std::move(core)), tableDefs_(this) { }
+
+Database::~Database()
+{
+    Close();
+}
+
+QString Database::Name() const
+{
+    return core_->path;
+}
+
+bool Database::isOpen() const
+{
+    return core_->db != nullptr;
+}
+
+void Database::Close()
+{
+    core_->close();
+}
+
+bool Database::exclusive() const
+{
+    return core_->exclusive;
+}
+
+bool Database::readOnly() const
+{
+    return core_->readOnly;
+}
+
+sqlite3* Database::handle() const
+{
+    return core_->db;
+}
+
+qint64 Database::RecordsAffected() const
+{
+    return core_->recordsAffected;
+}
+
+int Database::transactionLevel() const
+{
+    return core_->transLevel;
+}
+
+namespace {
+    bool isDataDefinition(const char* sql)
+    {
+        while (*sql == ' ' || *sql == '\t' || *sql == '\n' || *sql == '\r' || *sql == '(')
+            ++sql;
+        return qstrnicmp(sql, "CREATE", 6) == 0 || qstrnicmp(sql, "ALTER", 5) == 0 || qstrnicmp(sql, "DROP", 4) == 0;
+    }
+}
+
+void Database::Execute(const QString& sql, int options, const QList<tvn::Value>& params)
+{
+    Q_UNUSED(options); // a failing statement changes nothing and always throws
+    DbCore& c = *core_;
+    c.checkOpen();
+    sqlite3_stmt* st = c.executeStatement(sql);
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    if (sqlite3_stmt_readonly(st)) {
+        if (sqlite3_column_count(st) > 0)
+            fail(errCannotExecuteSelect);
+    } else if (c.readOnly) {
+        fail(errReadOnly);
+    }
+    const int wanted = sqlite3_bind_parameter_count(st);
+    if (params.size() < wanted)
+        fail(errTooFewParameters, QStringLiteral("%1 個必要です。").arg(wanted));
+    for (int i = 0; i < wanted; ++i)
+        bindValue(c.db, st, i + 1, params[i]);
+    const bool ddl = isDataDefinition(sqlite3_sql(st));
+    c.beforeWrite();
+    const qint64 before = sqlite3_total_changes64(c.db);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) { }
+    if (rc != SQLITE_DONE) {
+        const Error e = sqliteError(c.db, rc);
+        sqlite3_reset(st);
+        c.recordsAffected = 0;
+        throw e;
+    }
+    sqlite3_reset(st);
+    c.recordsAffected = ddl ? 0 : sqlite3_total_changes64(c.db) - before;
+    if (ddl) {
+        c.schemaChanged();
+        c.syncAllRules();
+    }
+}
+
+void Database::BeginTrans()
+{
+    DbCore& c = *core_;
+    c.checkOpen();
+    if (c.transLevel == 0)
+        exec(c.db, c.readOnly ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
+    else
+        exec(c.db, QStringLiteral("SAVEPOINT tvn_trans_%1").arg(c.transLevel));
+    ++c.transLevel;
+}
+
+void Database::CommitTrans()
+{
+    DbCore& c = *core_;
+    c.checkOpen();
+    if (c.transLevel == 0)
+        fail(3034);
+    if (c.transLevel == 1)
+        exec(c.db, QStringLiteral("COMMIT"));
+    else
+        exec(c.db, QStringLiteral("RELEASE tvn_trans_%1").arg(c.transLevel - 1));
+    --c.transLevel;
+}
+
+void Database::Rollback()
+{
+    DbCore& c = *core_;
+    c.checkOpen();
+    if (c.transLevel == 0)
+        fail(3034);
+    c.beforeWrite();
+    --c.transLevel;
+    if (c.transLevel == 0) {
+        if (!sqlite3_get_autocommit(c.db))
+            exec(c.db, QStringLiteral("ROLLBACK"));
+    } else {
+        exec(c.db, QStringLiteral("ROLLBACK TO tvn_trans_%1; RELEASE tvn_trans_%1").arg(c.transLevel));
+    }
+    c.schemaChanged();
+}
+
+TableDef Database::CreateTableDef(const QString& name)
+{
+    return TableDef(name);
+}
+
+// ---- Transaction --------------------------------------------------------------
+
+Transaction::Transaction(Database& db) : db_(db)
+{
+    db_.BeginTrans();
+}
+
+void Transaction::commit()
+{
+    db_.CommitTrans();
+    done_ = true;
+}
+
+Transaction::~Transaction()
+{
+    if (!done_ && db_.isOpen()) {
+        try {
+            db_.Rollback();
+        } catch (...) {
+        }
+    }
+}
+
+} // namespace tvn::dao

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "platform/report/Page.h"
+#include "platform/report/Printer.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QScrollArea;
+class QSpinBox;
+class QToolButton;
+
+namespace tvn::report {
+
+class Report;
+class PageView;
+
+// The print preview: one page at a time with page navigation, zoom and a
+// print button that prints on the design's printer.
+class PreviewDialog : public QDialog {
+    Q_OBJECT
+public:
+    PreviewDialog(const Pages& pages, const Printer& printer, const QString& title, QWidget* owner = nullptr);
+    ~PreviewDialog() override;
+
+    int pageCount() const { return pages_.count(); }
+    int pageIndex() const { return index_; } // from 0
+    void showPage(int index);
+    // 1.0 is the paper's own size on screen.
+    double zoom() const { return zoom_; }
+    void setZoom(double factor);
+    void fitWidth();
+    void fitPage();
+    // Prints all pages in the printer's page range; a failure is told in a
+    // message box.
+    bool printAll();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    enum class Fit { None, Width, Page };
+    void applyZoom(double factor, Fit fit);
+    void updateControls();
+
+    Pages pages_;
+    Printer printer_;
+    QString title_;
+    int index_ = 0;
+    double zoom_ = 1.0;
+    Fit fit_ = Fit::Width;
+
+    PageView* view_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QSpinBox* pageSpin_ = nullptr;
+    QLabel* pageCountLabel_ = nullptr;
+    QComboBox* zoomCombo_ = nullptr;
+    QToolButton* firstButton_ = nullptr;
+    QToolButton* prevButton_ = nullptr;
+    QToolButton* nextButton_ = nullptr;
+    QToolButton* lastButton_ = nullptr;
+};
+
+// Shows the pages of a design that has run, with its printer, over owner:
+// modal (returns when the preview is closed) or not (the preview deletes
+// itself when closed).
+void showPreview(const Report& report, QWidget* owner = nullptr, bool modal = true);
+
+// Shows the report engine's errors that designs do not cancel in a message
+// box (the program installs this once at start).
+void installErrorMessageBox();
+
+} // namespace tvn::report

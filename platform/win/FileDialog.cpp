@@ -1,0 +1,49 @@
+#include "platform/win/FileDialog.h"
+
+namespace tvn::win {
+
+namespace {
+    FileDialogService* g_service = nullptr;
+}
+
+QString ShowFileDialog(const FileDialogRequest& request)
+{
+    return g_service ? g_service->ask(request) : QString();
+}
+
+FileDialogService* setFileDialogService(FileDialogService* service)
+{
+    FileDialogService* old = g_service;
+    g_service = service;
+    return old;
+}
+
+ScriptedFileDialogs::ScriptedFileDialogs() { previous_ = setFileDialogService(this); }
+ScriptedFileDialogs::~ScriptedFileDialogs() { setFileDialogService(previous_); }
+
+QString ScriptedFileDialogs::ask(const FileDialogRequest& request)
+{
+    asked_.append(request);
+    if (answers_.empty()) {
+        ++unexpected_;
+        return {};
+    }
+    const QString a = answers_.front();
+    answers_.pop_front();
+    return a;
+}
+
+QStringList fileDialogNameFilters(const QString& filter)
+{
+    if (filter.trimmed().isEmpty())
+        return {};
+    const QStringList parts = filter.split(u'|');
+    if (parts.size() < 2)
+        return { QString(filter).replace(u';', u' ') };
+    QStringList out;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        out << parts[i] + QStringLiteral(" (") + QString(parts[i + 1]).replace(u';', u' ') + u')';
+    return out;
+}
+
+} // namespace tvn::win

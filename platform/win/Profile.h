@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace tvn::win {
+
+// Profile strings: the ini files of Windows, read and written as
+// GetPrivateProfileString and WritePrivateProfileString do it, so that a file
+// written by the Windows version of the program reads the same here.
+//
+// The file is CP932 text. A line "[name]" opens a section; a line "key=value"
+// inside a section is an entry (blanks and tabs around the key and the value
+// are ignored; a line without "=" is a key with an empty value). Section and
+// key names are compared without regard to case; the first matching section
+// and, in it, the first matching key win. Lines before the first section,
+// comments and everything the calls do not touch are kept byte for byte;
+// line breaks are CRLF unless the file uses bare LF.
+
+// The value of key in section of file, or defaultValue when the file, the
+// section or the key is missing. A value enclosed in a pair of double or
+// single quotes loses them. At most bufferSize - 1 bytes of the value come
+// back, cut before a two-byte character that would not fit.
+QString GetPrivateProfileString(const QString& section, const QString& key, const QString& defaultValue,
+                                int bufferSize, const QString& file);
+
+// Writes key=value into section of file: the first matching entry is
+// replaced, or the entry is added at the end of the section, or the section
+// at the end of the file; the file is created when missing (its folder must
+// exist). The new file is written beside the old one and renamed over it.
+// False when the file cannot be read or written, and for a name or value
+// that the format cannot hold (empty names, line breaks, "=" in a key, "]"
+// in a section name).
+bool WritePrivateProfileString(const QString& section, const QString& key, const QString& value,
+                               const QString& file);
+
+// The same on the file's bytes, for callers that already hold them.
+namespace profile {
+    // The raw CP932 bytes of the value (quotes removed, not cut), or nullopt.
+    std::optional<QByteArray> find(const QByteArray& content, const QString& section, const QString& key);
+    // The content with the entry written; nullopt for names or values the
+    // format cannot hold.
+    std::optional<QByteArray> write(const QByteArray& content, const QString& section, const QString& key,
+                                    const QString& value);
+} // namespace profile
+
+// Replaces file by content through a temporary file beside it and a rename,
+// so that a crash leaves the old or the new file, never a mix.
+bool writeFileAtomically(const QString& file, const QByteArray& content);
+
+} // namespace tvn::win

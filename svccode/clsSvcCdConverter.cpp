@@ -1,0 +1,139 @@
+#include "svccode/clsSvcCdConverter.h"
+
+#include "platform/types/Value.h"
+#include "platform/win/MsgBox.h"
+
+#include <stdexcept>
+
+namespace tvn::svccode {
+
+void clsSvcCdConverter::Init(const QString& aSvcTypeCd)
+{
+    svcTypeCd_ = aSvcTypeCd;
+    headers_.clear();
+    valueOffset_.clear();
+    valueCount_ = 0;
+    rows_.clear();
+}
+
+void clsSvcCdConverter::SetHeader(const QStringList& vHeader)
+{
+    clsSvcCdConverterHeader h;
+    h.Init(vHeader);
+    for (const auto& other : headers_)
+        if (other.HeaderTypeCd() == h.HeaderTypeCd())
+            throw std::invalid_argument("duplicate header type " + h.HeaderTypeCd().toStdString());
+    headers_.push_back(std::move(h));
+    valueOffset_.push_back(valueCount_);
+    valueCount_ += headers_.back().ColumnCount();
+    // Rows added before their header type was set belong to it from now on.
+    const int hi = int(headers_.size()) - 1;
+    for (Row_& r : rows_) {
+        if (r.header < 0 && r.cells.value(0) == headers_[hi].HeaderTypeCd()) {
+            r.header = hi;
+            r.prepared = headers_[hi].Prepare(r.cells);
+        }
+    }
+}
+
+void clsSvcCdConverter::Add(const QStringList& vData)
+{
+    Row_ r { vData, -1, {} };
+    const QString code = vData.value(0);
+    for (std::size_t h = 0; h < headers_.size(); ++h) {
+        if (headers_[h].HeaderTypeCd() == code) {
+            r.header = int(h);
+            r.prepared = headers_[h].Prepare(vData);
+            break;
+        }
+    }
+    rows_.push_back(std::move(r));
+}
+
+void clsSvcCdConverter::SetDefaultValue(const QString& aHeaderType, int aDtlIdx, const QString& aDefaultValue)
+{
+    for (auto& h : headers_) {
+        if (h.HeaderTypeCd() == aHeaderType) {
+            h.SetDefaultValue(aDtlIdx, aDefaultValue);
+            return;
+        }
+    }
+}
+
+const clsSvcCdConverterHeader* clsSvcCdConverter::GetHeaderOfRow(int i) const
+{
+    const int h = rows_[i].header;
+    return h >= 0 ? &headers_[h] : nullptr;
+}
+
+bool clsSvcCdConverter::GetSvcCdAndUnit(const tvn::DateTime& SvcDate, bool /*AllowOver30DaysSvc*/,
+    const QString& /*PvdNo*/, const QString& NursStat, const QString& SvcType, const SvcDtl& aSvcDtl,
+    SvcCdResult& out, bool* failed) const
+{
+    if (failed)
+        *failed = false;
+    // The values every header type's columns test, read once per service.
+    constexpr int kLocal = 64;
+    int local[kLocal];
+    std::vector<int> heap;
+    int* ids = local;
+    if (valueCount_ > kLocal) {
+        heap.resize(std::size_t(valueCount_));
+        ids = heap.data();
+    }
+    for (std::size_t h = 0; h < headers_.size(); ++h)
+        headers_[h].ResolveValues(NursStat, aSvcDtl, ids + valueOffset_[h]);
+
+    int count = 0;
+    for (const Row_& r : rows_) {
+        if (r.header < 0) {
+            if (failed)
+                *failed = true;
+            return false;
+        }
+        const clsSvcCdConverterHeader& h = headers_[r.header];
+        if (!h.Matches(r.prepared, ids + valueOffset_[r.header]))
+            continue;
+        const QString error = h.AddSvcDtlInfo(SvcDate, aSvcDtl, count, SvcType, out, r.prepared);
+        if (!error.isEmpty()) {
+            tvn::win::MsgBox(error, tvn::win::vbOKOnly);
+            if (failed)
+                *failed = true;
+            return false;
+        }
+    }
+    out.cnt = count;
+    return count > 0;
+}
+
+const clsSvcCdConverter::Row_* clsSvcCdConverter::FindByCode(const QString& aSvcCd) const
+{
+    const QString item = aSvcCd.right(4);
+    for (const Row_& r : rows_) {
+        if (r.header < 0)
+            continue;
+        if (r.cells.value(clsSvcCdConverterHeader::iColSvcCd) == item)
+            return &r;
+    }
+    return nullptr;
+}
+
+QString clsSvcCdConverter::GetSvcPts(const QString& aSvcCd) const
+{
+    const Row_* r = FindByCode(aSvcCd);
+    return r ? r->cells.value(headers_[r->header].iColSvcPts()) : QStringLiteral("0");
+}
+
+QString clsSvcCdConverter::GetH2404SvcNm(const QString& aSvcCd) const
+{
+    const Row_* r = FindByCode(aSvcCd);
+    return r ? r->cells.value(clsSvcCdConverterHeader::iColSvcNm) : aSvcCd;
+}
+
+bool clsSvcCdConverter::IsGendoKanriTaishougai(const QString& aSvcCd) const
+{
+    const Row_* r = FindByCode(aSvcCd);
+    return r && tvn::Val(r->cells.value(headers_[r->header].iColSvcLimitMng())) != 0;
+}
+
+} // namespace tvn::svccode

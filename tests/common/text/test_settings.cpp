@@ -1,0 +1,234 @@
+#include "db/Settings.h"
+#include "platform/types/Sjis.h"
+#include "tests/support/TempDir.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace tvn;
+using namespace tvn::db;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+class SettingsFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ini = dir.file("tavenna.ini");
+        setIniFilePathForTests(ini);
+        setBeeper([this] { ++beeps; });
+    }
+    void TearDown() override
+    {
+        setIniFilePathForTests({});
+        setBeeper({});
+        IniFilePath.clear();
+        SearchByInsdNo = false;
+    }
+    void load(const QByteArray& content)
+    {
+        writeAll(ini, content);
+        LoadSettings();
+    }
+
+    test::TempDir dir;
+    QString ini;
+    int beeps = 0;
+};
+
+Currency yen(int n) { return Currency::fromInt(n); }
+
+void expectDefaults()
+{
+    EXPECT_EQ(DailyFee, yen(640));
+    EXPECT_EQ(DailyFeeMaxDays, yen(5));
+    EXPECT_EQ(DailyFeeMaxFee, yen(3200));
+    EXPECT_EQ(PrintFormID, 0);
+    EXPECT_FALSE(PrintKasan);
+    EXPECT_EQ(PrintPvdNmOnMedBill, 1);
+    EXPECT_TRUE(PrintFurikomisakiwaku);
+    EXPECT_TRUE(ShowSplashWindow);
+    EXPECT_TRUE(RepairDBOnStartUp);
+    EXPECT_FALSE(SearchByInsdNo);
+    EXPECT_EQ(SvcPtnMode, 1);
+    EXPECT_FALSE(UseTempSvcUsePtn);
+    EXPECT_EQ(SvcUseListLineType, 2);
+    EXPECT_EQ(BackupFileCutSize, 1440000);
+    EXPECT_TRUE(KouhiKingakuHyouji);
+    EXPECT_FALSE(MeisaishoShahoWariai);
+    EXPECT_EQ(VelboDaySvcMeal, yen(0));
+    EXPECT_EQ(VelboDayCareMeal, yen(0));
+    EXPECT_EQ(VelboShortMeal, yen(0));
+    EXPECT_EQ(VelboShokujiFontSize, 9.0f);
+    EXPECT_EQ(VelboServiceCodes, QString());
+    EXPECT_EQ(UpdateCheckMode, 0);
+}
+
+} // namespace
+
+TEST_F(SettingsFile, BadFilesGiveEveryDefault)
+{
+    // Settings left from an earlier load must not survive.
+    load("[tvn]\r\nDailyFee=1\r\nPrintKasan=1\r\nBackupFileCutSize=5\r\nVelboServiceCodes=x\r\n");
+    ASSERT_EQ(DailyFee, yen(1));
+
+    QFile::remove(ini);
+    LoadSettings();
+    EXPECT_EQ(IniFilePath, ini);
+    expectDefaults();
+
+    load("");
+    expectDefaults();
+
+    load(QByteArray("\x00\x01\xFF\x81[tvn\n\x89\x00=\r\r\n", 14));
+    expectDefaults();
+}
+
+TEST_F(SettingsFile, EachKeyIsReadAsItsTableSays)
+{
+    struct Row {
+        const char* name;
+        const char* line;
+        std::function<bool()> holds;
+    } rows[] = {
+        {"currency", "DailyFee=700", [] { return DailyFee == yen(700); }},
+        {"currency with decimals", "DailyFeeMaxFee=3200.5", [] { return DailyFeeMaxFee == Currency::fromRaw(32005000); }},
+        {"currency with thousands", "DailyFeeMaxDays=1,000", [] { return DailyFeeMaxDays == yen(1000); }},
+        {"currency not wholly numeric", "DailyFee=640abc", [] { return DailyFee == yen(640); }},
+        {"currency, letters only", "DailyFee=abc", [] { return DailyFee == yen(640); }},
+        {"key in another case", "dailyfee=701", [] { return DailyFee == yen(701); }},
+        {"form id rounded", "PrintFormID=1.5", [] { return PrintFormID == 2; }},
+        {"form id not numeric", "PrintFormID=1x", [] { return PrintFormID == 0; }},
+        {"yes/no 1", "PrintKasan=1", [] { return PrintKasan; }},
+        {"yes/no other number", "PrintKasan=-2", [] { return PrintKasan; }},
+        {"yes/no True", "PrintKasan=true", [] { return PrintKasan; }},
+        {"yes/no other word", "PrintKasan=yes", [] { return !PrintKasan; }},
+        {"yes/no False", "PrintFurikomisakiwaku=FALSE", [] { return !PrintFurikomisakiwaku; }},
+        {"yes/no 0", "RepairDBOnStartUp=0", [] { return !RepairDBOnStartUp; }},
+        {"leading number", "PrintPvdNmOnMedBill=2abc", [] { return PrintPvdNmOnMedBill == 2; }},
+        {"leading number, none", "PrintPvdNmOnMedBill=abc", [] { return PrintPvdNmOnMedBill == 0; }},
+        {"leading number, half to even", "SvcPtnMode=2.5", [] { return SvcPtnMode == 2; }},
+        {"leading number, too large", "SvcUseListLineType=99999", [] { return SvcUseListLineType == 2; }},
+        {"splash off", "ShowSplashWindow=0", [] { return !ShowSplashWindow; }},
+        {"splash by leading number only", "ShowSplashWindow=True", [] { return !ShowSplashWindow; }},
+        {"cut size", "BackupFileCutSize=2000000", [] { return BackupFileCutSize == 2000000; }},
+        {"cut size 0", "BackupFileCutSize=0", [] { return BackupFileCutSize == 1440000; }},
+        {"cut size negative", "BackupFileCutSize=-5", [] { return BackupFileCutSize == 1440000; }},
+        {"cut size text", "BackupFileCutSize=abc", [] { return BackupFileCutSize == 1440000; }},
+        {"cut size with letters", "BackupFileCutSize=100abc", [] { return BackupFileCutSize == 1440000; }},
+        {"cut size beyond 32 bits", "BackupFileCutSize=9999999999", [] { return BackupFileCutSize == 1440000; }},
+        {"meal amount", "VelboShortMeal=450", [] { return VelboShortMeal == yen(450); }},
+        {"font size", "VelboShokujiFontSize=10.5", [] { return VelboShokujiFontSize == 10.5f; }},
+        {"service codes unchanged", "VelboServiceCodes=151111, 161111", [] { return VelboServiceCodes == "151111, 161111"; }},
+        {"update mode", "UpdateCheckMode=-1", [] { return UpdateCheckMode == -1; }},
+        {"value of 300 bytes", "VelboServiceCodes=", [] { return VelboServiceCodes == QString(254, u'9'); }},
+    };
+    for (const Row& r : rows) {
+        QByteArray line(r.line);
+        if (line == "VelboServiceCodes=")
+            line += QByteArray(300, '9');
+        load("[tvn]\r\n" + line + "\r\n");
+        EXPECT_TRUE(r.holds()) << r.name;
+    }
+}
+
+TEST_F(SettingsFile, WindowsFileReadsTheSame)
+{
+    load(toCp932(QString::fromUtf8("; Windows版の設定\r\n[Tvn]\r\nTvnPath=\\\\server\\共有\\data.tvn\r\nDAILYFEE = 800 \r\n"
+                                   "VelboServiceCodes=～Ⅰ\r\n")));
+    EXPECT_EQ(ReadIniValue(ini, "TvnPath", " "), QString::fromUtf8("\\\\server\\共有\\data.tvn"));
+    EXPECT_EQ(DailyFee, yen(800));
+    EXPECT_EQ(VelboServiceCodes, QString::fromUtf8("～Ⅰ"));
+}
+
+TEST_F(SettingsFile, OldOneLineFormat)
+{
+    load("RepairDBOnStartUp 0\r\nBackupFileCutSize\t2000000\r\n  PrintKasan   1  \r\nDailyFeeMaxDays7\r\n");
+    EXPECT_FALSE(RepairDBOnStartUp);
+    EXPECT_EQ(BackupFileCutSize, 2000000);
+    EXPECT_TRUE(PrintKasan);
+    EXPECT_EQ(DailyFeeMaxDays, yen(5)); // no separator: not this key
+    EXPECT_EQ(ReadIniValue(ini, "DailyFee", " "), std::nullopt);
+    EXPECT_EQ(ReadIniValue(ini, "DailyFeeMaxDays", "M"), std::nullopt);
+    EXPECT_EQ(ReadIniValue(ini, "missing", " "), std::nullopt);
+    EXPECT_EQ(ReadIniValue(dir.file("none.ini"), "RepairDBOnStartUp", " "), std::nullopt);
+}
+
+TEST_F(SettingsFile, SectionValueComesBeforeTheOldFormat)
+{
+    load("RepairDBOnStartUp 1\r\n[tvn]\r\nRepairDBOnStartUp=0\r\nBackupFileCutSize=\r\nBackupFileCutSize 3000000\r\n");
+    EXPECT_FALSE(RepairDBOnStartUp);
+    // An empty section value falls through to the old line.
+    EXPECT_EQ(BackupFileCutSize, 3000000);
+}
+
+TEST_F(SettingsFile, WriteRemovesOldTabLinesAndBlankLinesAndKeepsTheRest)
+{
+    writeAll(ini, toCp932(QString::fromUtf8("; 設定\r\n\r\n  BackupFileCutSize\t2000000  \r\nDailyFee 700\r\n\t\r\n"
+                                            "[other]\r\nx=1\r\n\r\n[tvn]\r\nA=1\r\n")));
+    EXPECT_TRUE(WriteIniValue(ini, "backupfilecutsize", "3000000"));
+    EXPECT_EQ(fromCp932(readAll(ini)),
+              QString::fromUtf8("; 設定\r\nDailyFee 700\r\n[other]\r\nx=1\r\n[tvn]\r\nA=1\r\nbackupfilecutsize=3000000\r\n"));
+    LoadSettings();
+    EXPECT_EQ(BackupFileCutSize, 3000000);
+    EXPECT_EQ(DailyFee, yen(700));
+    // The file holds no temporary leftovers.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList {"tavenna.ini"});
+}
+
+TEST_F(SettingsFile, WriteCreatesAMissingFileAndReportsFailure)
+{
+    EXPECT_TRUE(WriteIniValue(ini, "TvnPath", QString::fromUtf8("/共有/data.tvn")));
+    EXPECT_EQ(readAll(ini), "[tvn]\r\nTvnPath=" + toCp932(QString::fromUtf8("/共有/data.tvn")) + "\r\n");
+    EXPECT_FALSE(WriteIniValue(dir.file("no/such/dir.ini"), "A", "1"));
+}
+
+TEST_F(SettingsFile, SmallReadersAndWriters)
+{
+    GetIniFileName();
+    EXPECT_EQ(ReadIniInt("BlankIssueDate"), 0);
+    EXPECT_FALSE(LoadSeikyuuRyoushuuBetu());
+    SaveBlankIssueDate(1);
+    SaveSeikyuuRyoushuuBetu(true);
+    EXPECT_EQ(LoadBlankIssueDate(), 1);
+    EXPECT_TRUE(LoadSeikyuuRyoushuuBetu());
+    EXPECT_EQ(readAll(ini), "[tvn]\r\nBlankIssueDate=1\r\nSeikyuuRyoushuuBetu=1\r\n");
+    WriteIniInt("BlankIssueDate", -12);
+    EXPECT_EQ(ReadIniInt("BlankIssueDate"), -12);
+    WriteIniValue(ini, "SeikyuuRyoushuuBetu", "maybe");
+    EXPECT_FALSE(ReadIniBool("SeikyuuRyoushuuBetu"));
+}
+
+TEST_F(SettingsFile, SearchByInsdNoToggles)
+{
+    LoadSettings();
+    EXPECT_EQ(SetSearchByInsdNo(false), QString()); // unchanged: nothing written
+    EXPECT_FALSE(QFile::exists(ini));
+    EXPECT_EQ(beeps, 0);
+
+    EXPECT_EQ(SetSearchByInsdNo(), QString::fromUtf8("利用者IDまたは被保険者番号で検索します"));
+    EXPECT_TRUE(SearchByInsdNo);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(ReadIniValue(ini, "SearchByInsdNo", " "), "1");
+
+    EXPECT_EQ(SetSearchByInsdNo(), QString());
+    EXPECT_FALSE(SearchByInsdNo);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(ReadIniValue(ini, "SearchByInsdNo", " "), "0");
+
+    LoadSettings();
+    EXPECT_FALSE(SearchByInsdNo);
+}

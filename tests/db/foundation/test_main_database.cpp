@@ -1,0 +1,190 @@
+#include "tests/db/foundation/DbFixture.h"
+
+#include "platform/dao/Dao.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace tvn;
+using namespace tvn::db;
+using tvn::win::ScriptedMessages;
+using namespace tvn::win;
+
+namespace {
+class MainDatabase : public test::DbTest { };
+
+QString version(const QString& path)
+{
+    auto db = dao::DBEngine::defaultWorkspace().OpenDatabase(path);
+    return GetDBVersion(*db);
+}
+}
+
+TEST_F(MainDatabase, NewDatabaseCarriesTheCurrentVersion)
+{
+    ScriptedMessages msgs;
+    auto db = OpenMainDataBase();
+    ASSERT_TRUE(db);
+    QString display;
+    EXPECT_EQ(GetDBVersion(*db, &display), kCurrentSchemaVersion);
+    EXPECT_EQ(display, kCurrentSchemaVersion);
+    EXPECT_TRUE(msgs.asked().isEmpty());
+}
+
+TEST_F(MainDatabase, MissingFileOffersTheSettingsScreen)
+{
+    db::DbFilePath = dir.file(QStringLiteral("missing.tvn"));
+    {
+        // No: the program ends after saying why.
+        ScriptedMessages msgs;
+        msgs.then(vbNo).then(vbOK);
+        EXPECT_FALSE(OpenMainDataBase());
+        ASSERT_EQ(msgs.asked().size(), 2);
+        EXPECT_EQ(msgs.asked()[0].prompt,
+            QStringLiteral("ファイル '") + db::DbFilePath + QStringLiteral("' が見つかりませんでした。\n設定画面を表示しますか?"));
+        EXPECT_EQ(msgs.asked()[0].style, vbCritical | vbYesNo);
+        EXPECT_EQ(msgs.asked()[0].title, QStringLiteral("データベースエラー"));
+        EXPECT_EQ(msgs.asked()[1].prompt, QStringLiteral("データベースが開けないため終了します。"));
+        EXPECT_EQ(ended, 1);
+    }
+    {
+        // Yes, and the settings screen names an existing file: opened without another box.
+        setProgramEnder([this] { ++ended; });
+        setSettingsScreenOpener([this] { db::DbFilePath = dbPath; });
+        ScriptedMessages msgs;
+        msgs.then(vbYes);
+        EXPECT_TRUE(OpenMainDataBase());
+        EXPECT_EQ(msgs.asked().size(), 1);
+        EXPECT_EQ(msgs.unexpected(), 0);
+    }
+}
+
+TEST_F(MainDatabase, UnreadableFileGivesTheRetryBoxThenGivesUp)
+{
+    QFile f(dir.file(QStringLiteral("text.tvn")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    db::DbFilePath = f.fileName();
+    ScriptedMessages msgs;
+    msgs.then(vbRetry).then(vbCancel).then(vbOK);
+    EXPECT_FALSE(OpenMainDataBase());
+    ASSERT_EQ(msgs.asked().size(), 3);
+    EXPECT_EQ(msgs.asked()[0].title, QStringLiteral("OpenMainDataBase"));
+    EXPECT_EQ(msgs.asked()[0].style, vbRetryCancel);
+    EXPECT_FALSE(msgs.asked()[0].prompt.isEmpty());
+    EXPECT_EQ(msgs.asked()[2].prompt, QStringLiteral("データベースが開けません。"));
+    EXPECT_EQ(msgs.asked()[2].title, QStringLiteral("データベースが開けません"));
+    EXPECT_EQ(msgs.asked()[2].style, vbCritical);
+}
+
+TEST_F(MainDatabase, ErrorBoxPrompts)
+{
+    struct Row { int number; const char16_t* prompt; int style; };
+    const Row rows[] = {
+        {dao::errDatabaseLocked, u"ほかのユーザによって排他ロックされているようです。", vbRetryCancel},
+        {dao::errTableLocked, u"ほかのユーザによって排他ロックされているようです。", vbRetryCancel},
+        {dao::errCannotOpenFile, u"ほかのユーザによって排他ロックされているようです。", vbRetryCancel},
+        {dao::errCannotUpdateField, u"ほかのユーザによって排他ロックされているようです。", vbRetryCancel},
+        {9999, u"説明", vbRetryCancel},
+        {dao::errInvalidPath, u"データベースファイルのパスが不正です。\n設定画面を表示しますか?", vbCritical | vbYesNo},
+    };
+    for (const auto& r : rows) {
+        ScriptedMessages msgs;
+        msgs.then(r.style == vbRetryCancel ? vbRetry : vbYes);
+        const int answer = ShowDBError(r.number, QStringLiteral("題"), QStringLiteral("説明"));
+        ASSERT_EQ(msgs.asked().size(), 1) << r.number;
+        EXPECT_EQ(msgs.asked()[0].prompt, QString::fromUtf16(r.prompt)) << r.number;
+        EXPECT_EQ(msgs.asked()[0].style, r.style) << r.number;
+        EXPECT_EQ(msgs.asked()[0].title, QStringLiteral("題"));
+        EXPECT_EQ(answer, vbRetry) << r.number; // the file exists, so the settings offer also says retry
+    }
+}
+
+TEST_F(MainDatabase, VersionRowNeverGoesDown)
+{
+    ScriptedMessages msgs;
+    auto db = OpenMainDataBase();
+    db->Execute(QStringLiteral("UPDATE m_db_info SET [_value]='3.00.00' WHERE [_key]='version'"));
+    EXPECT_FALSE(SetDBVersion(*db, QStringLiteral("2.01.04")));
+    EXPECT_EQ(GetDBVersion(*db), "3.00.00");
+    // With two rows, the highest one is compared and raised.
+    db->Execute(QStringLiteral("INSERT INTO m_db_info ([_section],[_key],[_value]) VALUES ('db','version','2.00.00')"));
+    EXPECT_TRUE(SetDBVersion(*db, QStringLiteral("3.01.00")));
+    auto rs = db->OpenRecordset(QStringLiteral("SELECT [_value] FROM m_db_info ORDER BY [_value]"), dao::dbOpenSnapshot);
+    EXPECT_EQ(rs->value(0).toString(), "2.00.00");
+    rs->MoveNext();
+    EXPECT_EQ(rs->value(0).toString(), "3.01.00");
+    // No row at all: unknown version, and the first write adds the row.
+    db->Execute(QStringLiteral("DELETE FROM m_db_info"));
+    QString display;
+    EXPECT_EQ(GetDBVersion(*db, &display), "");
+    EXPECT_EQ(display, QStringLiteral("ﾊﾞｰｼﾞｮﾝ不明"));
+    EXPECT_TRUE(SetDBVersion(*db, QStringLiteral("1.00.00")));
+    EXPECT_EQ(GetDBVersion(*db), "1.00.00");
+}
+
+TEST_F(MainDatabase, CareManagementOfficeIsRecognised)
+{
+    ScriptedMessages msgs;
+    for (const char* facType : {"1", "2", "02"}) {
+        {
+            auto db = OpenMainDataBase();
+            db->Execute(QStringLiteral("UPDATE m_user_fac_type SET fac_type=?"), dao::dbFailOnError,
+                {Value(QString::fromLatin1(facType))});
+        }
+        OpenAndUpgradeDB();
+        EXPECT_EQ(UserFacTypeFlag, QByteArray(facType) == "1" ? 1 : 0) << facType;
+    }
+}
+
+TEST_F(MainDatabase, WithoutTvnPathTheFileBesideTheProgramIsUsed)
+{
+    db::DbFilePath.clear();
+    OpenAndUpgradeDB();
+    EXPECT_EQ(db::DbFilePath, dir.path() + QStringLiteral("/data.tvn"));
+}
+
+TEST_F(MainDatabase, CompactionKeepsDataAndAFailureLeavesTheFileWhole)
+{
+    ScriptedMessages msgs;
+    auto db = OpenMainDataBase();
+    db->Execute(QStringLiteral("INSERT INTO m_svc_cd (svc_cd, svc_nm) VALUES ('131111', '訪看Ⅰ１')"));
+    CompactMainDataBase(db);
+    ASSERT_TRUE(db);
+    auto rs = db->OpenRecordset(QStringLiteral("SELECT svc_nm FROM m_svc_cd WHERE svc_cd='131111'"), dao::dbOpenSnapshot);
+    EXPECT_EQ(rs->value(0).toString(), QStringLiteral("訪看Ⅰ１"));
+    rs.reset();
+    db->Close();
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.tmp"), QStringLiteral("*.bak")}, QDir::Files).size(), 0);
+
+    // A file that is no database cannot be compacted: it stays as it was.
+    QFile f(dbPath);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("not a database");
+    f.close();
+    dao::DatabasePtr none;
+    EXPECT_THROW(CompactMainDataBase(none), dao::Error);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("not a database"));
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.tmp")}, QDir::Files).size(), 0);
+}
+
+TEST_F(MainDatabase, RepairSkipsNetworkPathsAndReportsFailure)
+{
+    EXPECT_TRUE(RepairMainDataBase());
+    EXPECT_EQ(version(dbPath), kCurrentSchemaVersion);
+    db::DbFilePath = QStringLiteral("//server/share/data.tvn");
+    EXPECT_FALSE(RepairMainDataBase()); // it cannot even be made writable
+    db::DbFilePath = dir.file(QStringLiteral("missing.tvn"));
+    EXPECT_FALSE(RepairMainDataBase());
+}
+
+TEST(AppVersion, FormatsMajorMinorRevisionAndDescriptionSuffix)
+{
+    EXPECT_EQ(FormatAppVersion(5, 0, 9, {}), "5.00.09");
+    EXPECT_EQ(FormatAppVersion(5, 0, 9, QStringLiteral("v5.0.9")), "5.00.09");
+    EXPECT_EQ(FormatAppVersion(5, 0, 9, QStringLiteral("v5.0.9b")), "5.00.09b");
+    EXPECT_EQ(FormatAppVersion(5, 1, 12, QStringLiteral("Tavenna")), "5.01.12");
+    EXPECT_EQ(GetAppVersion(), "5.00.09");
+}

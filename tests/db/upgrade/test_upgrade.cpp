@@ -1,0 +1,586 @@
+#include "common/ListDialog.h"
+#include "db/MainDatabase.h"
+#include "db/Schema.h"
+#include "db/Upgrade.h"
+#include "db/UpgradeSteps.h"
+#include "platform/dao/Dao.h"
+#include "platform/win/MsgBox.h"
+#include "tests/db/upgrade/OldDatabase.h"
+#include "tests/support/TempDir.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+using namespace tvn;
+using namespace tvn::db;
+using tvn::win::ScriptedMessages;
+
+namespace {
+
+QString s(const char16_t* t) { return QString::fromUtf16(t); }
+
+// "table.field" -> "type/size" for every table of the current schema.
+QMap<QString, QString> shape(dao::Database& db)
+{
+    QMap<QString, QString> out;
+    for (const TableSpec& spec : currentTables()) {
+        if (!db.TableDefs().contains(spec.name)) {
+            out.insert(spec.name.toLower(), QStringLiteral("missing"));
+            continue;
+        }
+        const auto def = db.TableDefs()[spec.name];
+        for (const dao::Field& f : def.Fields())
+            out.insert(spec.name.toLower() + u'.' + f.Name.toLower(), QStringLiteral("%1/%2").arg(f.Type).arg(f.Size));
+    }
+    return out;
+}
+
+QStringList differences(const QMap<QString, QString>& want, const QMap<QString, QString>& got)
+{
+    QStringList d;
+    for (auto it = want.begin(); it != want.end(); ++it)
+        if (got.value(it.key()) != it.value())
+            d << it.key() + QStringLiteral(": want ") + it.value() + QStringLiteral(", got ") + got.value(it.key(), QStringLiteral("none"));
+    for (auto it = got.begin(); it != got.end(); ++it)
+        if (!want.contains(it.key()))
+            d << it.key() + QStringLiteral(": not in the current schema");
+    return d;
+}
+
+// Counts the statements a connection runs and keeps those that write.
+struct StatementTrace {
+    int count = 0;
+    QStringList writes;
+    static int callback(unsigned, void* ctx, void* stmt, void*)
+    {
+        auto* self = static_cast<StatementTrace*>(ctx);
+        const QString sql = QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt))).trimmed();
+        ++self->count;
+        if (!sqlite3_stmt_readonly(static_cast<sqlite3_stmt*>(stmt)))
+            self->writes << sql;
+        return 0;
+    }
+    void attach(dao::Database& db) { sqlite3_trace_v2(db.handle(), SQLITE_TRACE_STMT, &StatementTrace::callback, this); }
+    void detach(dao::Database& db) { sqlite3_trace_v2(db.handle(), 0, nullptr, nullptr); }
+};
+
+class Upgrade : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setAppPathForTests(dir.path());
+        dbPath = dir.file(QStringLiteral("data.tvn"));
+        createNewDatabase(dbPath);
+        DbFilePath = dbPath;
+        setProgramEnder([] { });
+        createTemplateDatabase(dir.file(QStringLiteral("empty.tvn")));
+        auto t = dao::DBEngine::defaultWorkspace().OpenDatabase(dir.file(QStringLiteral("empty.tvn")));
+        for (const auto& [cd, nm] : { std::pair { u"136101", u"訪看Ⅰ１" }, { u"131111", u"訪看Ⅰ２" } })
+            t->Execute(QStringLiteral("INSERT INTO m_svc_cd_200904 (svc_cd, svc_nm) VALUES (?, ?)"), dao::dbFailOnError,
+                { s(cd), s(nm) });
+        for (const auto& [insType, no, svc] : { std::tuple { u"1", 1201, u"13" }, { u"1", 1201, u"34" }, { u"2", 1202, u"00" } })
+            t->Execute(QStringLiteral("INSERT INTO m_pub_exp_matrix_200904 (ins_type, pub_exp_no, svc_type_cd) VALUES (?, ?, ?)"),
+                dao::dbFailOnError, { s(insType), no, s(svc) });
+        t->Close();
+    }
+    void TearDown() override
+    {
+        setUpgradeHooks({});
+        setListDialogHandler({});
+        setProgramEnder({});
+        setAppPathForTests({});
+        Clock::setFixed(QDateTime());
+        DbFilePath.clear();
+    }
+
+    dao::DatabasePtr open(const QString& path = {})
+    {
+        return dao::DBEngine::defaultWorkspace().OpenDatabase(path.isEmpty() ? dbPath : path);
+    }
+
+    // Makes data.tvn a database of the given version; extra fills it.
+    void prepare(const QString& version, const std::function<void(dao::Database&)>& extra = {})
+    {
+        auto db = open();
+        test::makeOldDatabase(*db, version);
+        if (extra)
+            extra(*db);
+        db->Close();
+    }
+
+    QString upgrade()
+    {
+        auto db = open();
+        const QString v = UpgradeDataBase(db);
+        if (db)
+            db->Close();
+        return v;
+    }
+
+    QMap<QString, QString> currentShape()
+    {
+        const QString fresh = dir.file(QStringLiteral("fresh.tvn"));
+        if (!QFile::exists(fresh))
+            createNewDatabase(fresh);
+        auto db = open(fresh);
+        return shape(*db);
+    }
+
+    tvn::Value scalar(const QString& sql)
+    {
+        auto db = open();
+        auto rs = db->OpenRecordset(sql, dao::dbOpenSnapshot);
+        return rs->Eof() ? tvn::Value() : rs->value(0);
+    }
+
+    bool hasField(const QString& table, const QString& field)
+    {
+        auto db = open();
+        return db->TableDefs().contains(table) && db->TableDefs()[table].Fields().contains(field);
+    }
+
+    test::TempDir dir;
+    QString dbPath;
+};
+
+QByteArray fileHash(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+} // namespace
+
+TEST(UpgradeVersions, CompareAsTextsCharacterByCharacter)
+{
+    EXPECT_TRUE(versionBelow(QStringLiteral("3."), QStringLiteral("3.00.00")));
+    EXPECT_TRUE(versionBelow(QStringLiteral("2.01.03b"), QStringLiteral("2.01.04")));
+    EXPECT_TRUE(versionBelow(QStringLiteral("4.00.01"), QStringLiteral("4.00.01a")));
+    EXPECT_TRUE(versionBelow(QStringLiteral("4.00.01a"), QStringLiteral("4.00.02")));
+    EXPECT_TRUE(versionBelow(QStringLiteral(""), QStringLiteral("1.00.02")));
+    EXPECT_FALSE(versionBelow(QStringLiteral("ﾊﾞｰｼﾞｮﾝ不明"), QStringLiteral("5.00.07")));
+    EXPECT_TRUE(versionAtMost(QStringLiteral("4.01.06"), QStringLiteral("4.01.06")));
+}
+
+// A file of each earlier version reaches the current schema and version.
+struct OldVersionCase {
+    const char* name;
+    const char* version;
+};
+
+class UpgradeFromVersion : public Upgrade, public ::testing::WithParamInterface<OldVersionCase> { };
+
+TEST_P(UpgradeFromVersion, ReachesTheCurrentSchema)
+{
+    prepare(QString::fromLatin1(GetParam().version));
+    ScriptedMessages msgs;
+    QStringList shown;
+    UpgradeHooks hooks;
+    hooks.showVersion = [&](const QString& v) { shown << v; };
+    setUpgradeHooks(hooks);
+
+    EXPECT_EQ(upgrade(), kCurrentSchemaVersion);
+    EXPECT_EQ(shown, QStringList { kCurrentSchemaVersion });
+    EXPECT_EQ(LastUpgradedDBVersion(), kCurrentSchemaVersion);
+    EXPECT_TRUE(msgs.asked().isEmpty()) << msgs.prompts().join(u'\n').toStdString();
+    auto db = open();
+    const QStringList diff = differences(currentShape(), shape(*db));
+    EXPECT_TRUE(diff.isEmpty()) << diff.join(u'\n').toStdString();
+    // 3.02.11 ran for every file below it.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM m_pub_exp WHERE pub_exp_no IN (5401, 5402, 6201)")).toInt(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, UpgradeFromVersion,
+    ::testing::Values(OldVersionCase { "NullVersion", "" }, OldVersionCase { "At2_01_04", "2.01.04" },
+        OldVersionCase { "At3_02_05", "3.02.05" }, OldVersionCase { "At4_09_20", "4.09.20" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Upgrade, CurrentDatabasePassesUnchangedWithAFewReads)
+{
+    auto db = open();
+    const QByteArray before = fileHash(dbPath);
+    StatementTrace trace;
+    trace.attach(*db);
+    EXPECT_EQ(UpgradeDataBase(db), kCurrentSchemaVersion);
+    trace.detach(*db);
+    db->Close();
+    EXPECT_TRUE(trace.writes.isEmpty()) << trace.writes.join(u'\n').toStdString();
+    EXPECT_LT(trace.count, 150);
+    EXPECT_EQ(fileHash(dbPath), before);
+}
+
+TEST_F(Upgrade, WithoutVersionRowOnlyTheContentTestedStepsRun)
+{
+    prepare(QStringLiteral("2.01.04"), [](dao::Database& db) { test::removeVersionRow(db); });
+    ScriptedMessages msgs;
+    // 3.00.00 to 3.02.10 find work and create the row; no step below "3."
+    // and none with a version test runs.
+    EXPECT_EQ(upgrade(), QStringLiteral("3.02.10"));
+    EXPECT_TRUE(hasField(QStringLiteral("m_pvd"), QStringLiteral("area_type_old")));
+    EXPECT_TRUE(hasField(QStringLiteral("m_insd"), QStringLiteral("command_start_m")));
+    EXPECT_FALSE(hasField(QStringLiteral("f09"), QStringLiteral("t06")));
+    EXPECT_FALSE(hasField(QStringLiteral("m_pvd"), QStringLiteral("pref_no")));
+    auto db = open();
+    EXPECT_FALSE(db->TableDefs().contains(QStringLiteral("m_med_sijisho_hist")));
+}
+
+TEST_F(Upgrade, AFileWithoutVersionRowAndNothingToDoShowsUnknownVersion)
+{
+    {
+        auto db = open();
+        test::removeVersionRow(*db);
+    }
+    EXPECT_EQ(upgrade(), QStringLiteral("ﾊﾞｰｼﾞｮﾝ不明"));
+    EXPECT_TRUE(scalar(QStringLiteral("SELECT COUNT(*) FROM m_db_info")).toInt() == 0);
+}
+
+TEST_F(Upgrade, StepsCompareWithTheVersionReadAtTheStart)
+{
+    prepare(QStringLiteral("3.02.05"), [](dao::Database& db) {
+        db.Execute(QStringLiteral("INSERT INTO m_pub_exp (ins_type, pub_exp_no, rate) VALUES ('2', 5201, 100)"));
+    });
+    ScriptedMessages msgs;
+    EXPECT_EQ(upgrade(), kCurrentSchemaVersion);
+    // 3.02.11 wrote its version, and 4.00.00 still ran against "3.02.05".
+    EXPECT_EQ(scalar(QStringLiteral("SELECT rate FROM m_pub_exp WHERE pub_exp_no=5201")).toInt(), 80);
+    EXPECT_TRUE(hasField(QStringLiteral("m_pvd"), QStringLiteral("pref_no")));
+}
+
+TEST_F(Upgrade, ServiceCodeMasterIsReplacedFromTheTemplate)
+{
+    prepare({}, [](dao::Database& db) {
+        db.Execute(QStringLiteral("INSERT INTO m_svc_cd (svc_cd, svc_nm) VALUES ('130001', 'old')"));
+        db.Execute(QStringLiteral("INSERT INTO m_pvd (pvd_no, pvd_nm, pvd_self_flg, svc13_flg, svc31_flg, svc43_flg) "
+                                  "VALUES ('1310000001', 'own', '2', '2', '1', '1')"));
+    });
+    ScriptedMessages msgs;
+    upgrade();
+    EXPECT_TRUE(msgs.asked().isEmpty());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM m_svc_cd")).toInt(), 2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT svc_nm FROM m_svc_cd WHERE svc_cd='136101'")).toString(), s(u"訪看Ⅰ１"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT svc_type FROM m_svc_type_cd WHERE svc_type_cd='34'")).toString(),
+        s(u"予防居宅療養管理指導"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM m_pub_exp_matrix WHERE pub_exp_no IN (1201, 1202)")).toInt(), 3);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT svc31_flg & svc43_flg FROM m_pvd")).toString(), QStringLiteral("22"));
+}
+
+TEST_F(Upgrade, FailedMasterCopyKeepsTheOldRowsAndWritesNoVersion)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString& templatePath)> breakTemplate;
+    };
+    const Case cases[] = {
+        { "template missing", [](const QString& path) { QFile::remove(path); } },
+        { "template field the master lacks",
+            [this](const QString& path) {
+                auto t = open(path);
+                t->TableDefs()[QStringLiteral("m_svc_cd_200904")].Fields().Append(
+                    dao::TableDef::CreateField(QStringLiteral("extra"), dao::dbText, 10));
+                t->Close();
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare(QStringLiteral("2.00.00"), [](dao::Database& db) {
+            db.Execute(QStringLiteral("DELETE FROM m_db_info"));
+            db.Execute(QStringLiteral("INSERT INTO m_db_info ([_section], [_key], [_value]) VALUES ('db', 'version', '1.00.04')"));
+            db.Execute(QStringLiteral("INSERT INTO m_svc_cd (svc_cd, svc_nm) VALUES ('130001', 'old')"));
+        });
+        c.breakTemplate(dir.file(QStringLiteral("empty.tvn")));
+        ScriptedMessages msgs;
+        auto db = open();
+        EXPECT_FALSE(UpdateDB_2_00_00(db, QStringLiteral("1.00.04")));
+        EXPECT_EQ(msgs.prompts(), QStringList { s(u"サービスコードテーブルが読み込めませんでした。") });
+        EXPECT_EQ(GetDBVersion(*db), QStringLiteral("1.00.04"));
+        auto rs = db->OpenRecordset(QStringLiteral("SELECT svc_cd FROM m_svc_cd"), dao::dbOpenSnapshot);
+        ASSERT_FALSE(rs->Eof());
+        EXPECT_EQ(rs->value(0).toString(), QStringLiteral("130001"));
+        rs->Close();
+        db->Close();
+        // Fresh files for the next case.
+        QFile::remove(dbPath);
+        QFile::remove(dir.file(QStringLiteral("empty.tvn")));
+        createNewDatabase(dbPath);
+        createTemplateDatabase(dir.file(QStringLiteral("empty.tvn")));
+    }
+}
+
+TEST_F(Upgrade, CurrentServiceCodeMasterNeverOpensTheTemplate)
+{
+    prepare({}, [](dao::Database& db) {
+        db.Execute(QStringLiteral("INSERT INTO m_svc_cd (svc_cd, svc_nm) VALUES ('136101', 'kept')"));
+        db.Execute(QStringLiteral("INSERT INTO m_pub_exp_matrix (ins_type, pub_exp_no, svc_type_cd) VALUES ('1', 9, '34')"));
+    });
+    QFile::remove(dir.file(QStringLiteral("empty.tvn")));
+    ScriptedMessages msgs;
+    EXPECT_EQ(upgrade(), kCurrentSchemaVersion);
+    EXPECT_TRUE(msgs.asked().isEmpty());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT svc_nm FROM m_svc_cd WHERE svc_cd='136101'")).toString(), QStringLiteral("kept"));
+}
+
+TEST_F(Upgrade, FailedCompactionEndsTheRunAndLeavesTheFileWhole)
+{
+    // The first compaction of a file below 2.00.10 is the one of 2.00.10,
+    // after it dropped the old statement items.
+    struct Case {
+        const char* name;
+        bool realCompaction;
+    };
+    for (const Case c : { Case { "failing compaction hook", false }, Case { "temporary file cannot be written", true } }) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(dbPath);
+        createNewDatabase(dbPath);
+        prepare(QStringLiteral("2.00.00"));
+        if (c.realCompaction) {
+            // A folder where the compacted copy should be written.
+            const QDateTime now(QDate(2024, 5, 1), QTime(9, 0, 0));
+            Clock::setFixed(now);
+            ASSERT_TRUE(QDir().mkpath(dbPath + u'_' + now.toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral(".tmp")));
+        } else {
+            UpgradeHooks hooks;
+            hooks.compact = [](dao::DatabasePtr& db) {
+                db->Close();
+                db.reset();
+                throw dao::Error(3051, QStringLiteral("compaction failed"));
+            };
+            setUpgradeHooks(hooks);
+        }
+        ScriptedMessages msgs;
+        auto db = open();
+        const QString result = UpgradeDataBase(db);
+        ASSERT_TRUE(db) << "the connection is given back";
+        // 2.00.09 was the last version written; nothing after the failed step ran.
+        EXPECT_EQ(result, QStringLiteral("2.00.09"));
+        EXPECT_FALSE(db->TableDefs().contains(QStringLiteral("med_meisai")));
+        EXPECT_FALSE(db->TableDefs()[QStringLiteral("print_work01")].Fields().contains(QStringLiteral("f95")));
+        auto check = db->OpenRecordset(QStringLiteral("PRAGMA integrity_check"), dao::dbOpenSnapshot);
+        EXPECT_EQ(check->value(0).toString(), QStringLiteral("ok"));
+        check->Close();
+        db->Close();
+        setUpgradeHooks({});
+        Clock::setFixed(QDateTime());
+        // The next start finishes the work.
+        EXPECT_EQ(upgrade(), kCurrentSchemaVersion);
+    }
+}
+
+TEST_F(Upgrade, InstructionHistoryHoldsPatientsAbove32767)
+{
+    prepare(QStringLiteral("3.02.05"), [](dao::Database& db) {
+        db.Execute(QStringLiteral("INSERT INTO m_insd (pat_id, pat_nm, command_start, command_end, sp_command_start, sp_command_end, "
+                                  "sp_command_start2, sp_command_end2, command_start_m) "
+                                  "VALUES (40000, 'a', #2024/01/01#, #2024/06/30#, #2024/02/01#, #2024/02/14#, "
+                                  "#2024/03/01#, #2024/03/14#, #2024/01/01#)"));
+    });
+    EXPECT_EQ(upgrade(), kCurrentSchemaVersion);
+    auto db = open();
+    auto rs = db->OpenRecordset(QStringLiteral("SELECT pat_id, hist_type, valid_from FROM m_med_sijisho_hist ORDER BY sh_id"),
+        dao::dbOpenSnapshot);
+    QStringList rows;
+    for (; !rs->Eof(); rs->MoveNext())
+        rows << QStringLiteral("%1 %2 %3").arg(rs->value(0).toInt()).arg(rs->value(1).toInt()).arg(rs->value(2).toString());
+    // A period with a start and no end (type 2) is not carried over.
+    EXPECT_EQ(rows, (QStringList { QStringLiteral("40000 0 2024/01/01"), QStringLiteral("40000 1 2024/02/01"),
+                        QStringLiteral("40000 1 2024/03/01") }));
+    EXPECT_EQ(db->TableDefs()[QStringLiteral("m_med_sijisho_hist")].Fields()[QStringLiteral("pat_id")].Type, dao::dbLong);
+}
+
+TEST_F(Upgrade, StepWhoseWorkFailedWritesNoVersion)
+{
+    // The planners cannot be copied: the patient rows have no planner.
+    prepare(QStringLiteral("3.02.11"), [](dao::Database& db) {
+        db.TableDefs()[QStringLiteral("m_insd")].Fields().Delete(QStringLiteral("planner"));
+    });
+    auto db = open();
+    db->Execute(QStringLiteral("INSERT INTO m_insd (pat_id, pat_nm) VALUES (5, 'a')"));
+    db->Execute(QStringLiteral("INSERT INTO m_nurs_stat_hist (pat_id, nurs_stat) VALUES (5, '21')"));
+    EXPECT_FALSE(UpdateDB_4_00_00(db, QStringLiteral("3.02.11")));
+    EXPECT_EQ(GetDBVersion(*db), QStringLiteral("3.02.11"));
+    EXPECT_FALSE(db->TableDefs()[QStringLiteral("m_nurs_stat_hist")].Fields().contains(QStringLiteral("planner")));
+    // With the work possible the next run does all of it and writes its version.
+    db->TableDefs()[QStringLiteral("m_insd")].Fields().Append(dao::TableDef::CreateField(QStringLiteral("planner"), dao::dbText, 1));
+    db->Execute(QStringLiteral("UPDATE m_insd SET planner='1', planner_no='1310000009', planner_nm='x', ins_rate=90"));
+    EXPECT_TRUE(UpdateDB_4_00_00(db, QStringLiteral("3.02.11")));
+    EXPECT_EQ(GetDBVersion(*db), QStringLiteral("4.00.00"));
+    auto rs = db->OpenRecordset(QStringLiteral("SELECT planner & '/' & planner_no & '/' & ins_rate FROM m_nurs_stat_hist"),
+        dao::dbOpenSnapshot);
+    EXPECT_EQ(rs->value(0).toString(), QStringLiteral("1/1310000009/90"));
+}
+
+TEST_F(Upgrade, HistoryTablesAreSeededFromThePatientRows)
+{
+    prepare(QStringLiteral("2.01.03b"), [](dao::Database& db) {
+        const QString insd = QStringLiteral("INSERT INTO m_insd (pat_id, pat_cd, pat_nm, pat_knm, med_insr_no, med_insd_no, "
+                                            "med_ins_type, med_valid_thru) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+        db.Execute(insd, dao::dbFailOnError, { 1, QStringLiteral("P1"), s(u"一郎"), s(u"ｲﾁﾛｳ"), QStringLiteral("06130012"), {}, QStringLiteral("1"), {} });
+        db.Execute(insd, dao::dbFailOnError, { 2, {}, s(u"二郎"), s(u"ｼﾞﾛｳ"), {}, {}, {}, {} });
+        db.Execute(insd, dao::dbFailOnError,
+            { 3, QStringLiteral("P3"), s(u"三郎"), s(u"ｻﾌﾞﾛｳ"), {}, QStringLiteral("12-34"), QStringLiteral("10"),
+                tvn::Value(DateTime::fromDate(QDate(2087, 12, 31))) });
+        const QString pub = QStringLiteral("INSERT INTO m_insd_pub_exp (pat_id, pub_exp_no, pub_j_no, pub_exp_flg) VALUES (?, ?, ?, ?)");
+        db.Execute(QStringLiteral("INSERT INTO m_pub_exp (ins_type, pub_exp_no, rate) VALUES ('2', 1202, 90)"));
+        db.Execute(pub, dao::dbFailOnError, { 1, 1202, QStringLiteral("1234567"), QStringLiteral("2") });
+        db.Execute(pub, dao::dbFailOnError, { 1, 9999, QStringLiteral("7654321"), QStringLiteral("2") });
+        db.Execute(pub, dao::dbFailOnError, { 2, 1202, QStringLiteral("1111111"), QStringLiteral("1") });
+    });
+    QList<ListDialogRequest> dialogs;
+    setListDialogHandler([&](const ListDialogRequest& r) {
+        dialogs << r;
+        return 0;
+    });
+    int offers = 0;
+    UpgradeHooks hooks;
+    hooks.offerReceipts = [&](dao::DatabasePtr& db) {
+        ++offers;
+        EXPECT_TRUE(db->TableDefs().contains(QStringLiteral("m_med_ins_hist")));
+    };
+    setUpgradeHooks(hooks);
+
+    EXPECT_EQ(upgrade(), kCurrentSchemaVersion);
+    EXPECT_EQ(offers, 1);
+    EXPECT_TRUE(dialogs.isEmpty());
+    auto db = open();
+    auto rs = db->OpenRecordset(QStringLiteral("SELECT pat_id, med_ins_type, valid_from, valid_thru FROM m_med_ins_hist ORDER BY pat_id"),
+        dao::dbOpenSnapshot);
+    QStringList med;
+    for (; !rs->Eof(); rs->MoveNext())
+        med << QStringLiteral("%1 %2 %3 %4").arg(rs->value(0).toInt()).arg(rs->value(1).toString(), rs->value(2).toString(),
+            rs->value(3).toString());
+    // The far-future end became an open end; patient 2 has no numbers.
+    EXPECT_EQ(med, (QStringList { QStringLiteral("1 1  "), QStringLiteral("3 10  ") }));
+    rs = db->OpenRecordset(QStringLiteral("SELECT pat_id, pub_exp_no, rate FROM m_pub_exp_hist ORDER BY pub_exp_no"), dao::dbOpenSnapshot);
+    QStringList pub;
+    for (; !rs->Eof(); rs->MoveNext())
+        pub << QStringLiteral("%1 %2 %3").arg(rs->value(0).toInt()).arg(rs->value(1).toInt()).arg(rs->value(2).toString());
+    // Kind 9999 is not in m_pub_exp: its rate stays null.
+    EXPECT_EQ(pub, (QStringList { QStringLiteral("1 1202 90"), QStringLiteral("1 9999 ") }));
+}
+
+TEST_F(Upgrade, MedicalHistoryCheckListsPatientsWithTwoOpenPeriods)
+{
+    prepare(QStringLiteral("2.01.03b"));
+    {
+        // A history table of an earlier build, with a one-character insurance type.
+        auto db = open();
+        dao::TableDef def = db->CreateTableDef(QStringLiteral("m_med_ins_hist"));
+        def.Fields().Append(dao::TableDef::CreateField(QStringLiteral("pat_id"), dao::dbLong));
+        def.Fields().Append(dao::TableDef::CreateField(QStringLiteral("med_ins_type"), dao::dbText, 1));
+        def.Fields().Append(dao::TableDef::CreateField(QStringLiteral("valid_from"), dao::dbDate));
+        def.Fields().Append(dao::TableDef::CreateField(QStringLiteral("valid_thru"), dao::dbDate));
+        db->TableDefs().Append(def);
+        const QString insd = QStringLiteral("INSERT INTO m_insd (pat_id, pat_cd, pat_nm, pat_knm) VALUES (?, ?, ?, ?)");
+        db->Execute(insd, dao::dbFailOnError, { 1, QStringLiteral("P1"), s(u"一郎"), s(u"ｲ") });
+        db->Execute(insd, dao::dbFailOnError, { 2, {}, s(u"二郎"), s(u"ｱ") });
+        db->Execute(insd, dao::dbFailOnError, { 3, QStringLiteral("P3"), s(u"三郎"), s(u"ｳ") });
+        const QString hist = QStringLiteral("INSERT INTO m_med_ins_hist (pat_id, med_ins_type, valid_thru) VALUES (?, ?, ?)");
+        for (int pat : { 1, 1, 2, 2, 3 })
+            db->Execute(hist, dao::dbFailOnError, { pat, QStringLiteral("2"), {} });
+        db->Execute(hist, dao::dbFailOnError, { 3, QStringLiteral("1"), tvn::Value(DateTime::fromDate(QDate(2020, 3, 31))) });
+    }
+    QList<ListDialogRequest> dialogs;
+    setListDialogHandler([&](const ListDialogRequest& r) {
+        dialogs << r;
+        return 0;
+    });
+    upgrade();
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_EQ(dialogs[0].title, s(u"履歴確認"));
+    EXPECT_EQ(dialogs[0].message, s(u"以下の利用者の医療保険履歴に問題があります。\n利用者基本情報の修正を行ってください。"));
+    EXPECT_EQ(dialogs[0].mode, 0);
+    EXPECT_EQ(dialogs[0].items, (QStringList { s(u"二郎"), s(u"(P1)一郎") }));
+    auto db = open();
+    const auto def = db->TableDefs()[QStringLiteral("m_med_ins_hist")];
+    EXPECT_EQ(def.Fields()[QStringLiteral("med_ins_type")].Size, 2);
+    EXPECT_FALSE(def.Fields().contains(QStringLiteral("mit")));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM m_med_ins_hist WHERE med_ins_type='2'")).toInt(), 5);
+}
+
+TEST_F(Upgrade, WeeklyPlanViewIndexIsLoweredOnce)
+{
+    prepare({}, [](dao::Database& db) {
+        const QString sql = QStringLiteral("INSERT INTO t_weekly_svc_plan (pat_id, plan_type, view_index) VALUES (1, ?, ?)");
+        db.Execute(sql, dao::dbFailOnError, { QStringLiteral("3"), 13 });
+        db.Execute(sql, dao::dbFailOnError, { QStringLiteral("3"), 9 });
+        db.Execute(sql, dao::dbFailOnError, { QStringLiteral("M"), 4 });
+    });
+    QStringList status;
+    UpgradeHooks hooks;
+    hooks.showStatus = [&](const QString& text) { status << text; };
+    setUpgradeHooks(hooks);
+    auto db = open();
+    FixWeeklyPlanViewIndex(db, {});
+    FixWeeklyPlanViewIndex(db, {});
+    EXPECT_EQ(status, QStringList { s(u"週間プランのIndexを更新中...") });
+    auto rs = db->OpenRecordset(QStringLiteral("SELECT view_index FROM t_weekly_svc_plan ORDER BY plan_type, view_index"),
+        dao::dbOpenSnapshot);
+    QList<qint64> got;
+    for (; !rs->Eof(); rs->MoveNext())
+        got << rs->value(0).toInt();
+    EXPECT_EQ(got, (QList<qint64> { 9, 9, 4 }));
+}
+
+TEST_F(Upgrade, StatementTableIsRestructured)
+{
+    prepare(QStringLiteral("3.02.00"), [](dao::Database& db) {
+        auto def = db.TableDefs()[QStringLiteral("print_work01")];
+        def.Fields().Append(dao::TableDef::CreateField(QStringLiteral("Fabcde"), dao::dbText, 10));
+        def.Fields().Append(dao::TableDef::CreateField(QStringLiteral("f12345"), dao::dbText, 10));
+        db.Execute(QStringLiteral("INSERT INTO print_work01 (f00, f127) VALUES (1, 'x')"));
+    });
+    upgrade();
+    EXPECT_TRUE(hasField(QStringLiteral("print_work01"), QStringLiteral("Fabcde")));
+    EXPECT_FALSE(hasField(QStringLiteral("print_work01"), QStringLiteral("f12345")));
+    EXPECT_FALSE(hasField(QStringLiteral("print_work01"), QStringLiteral("f31")));
+    EXPECT_TRUE(scalar(QStringLiteral("SELECT f127 FROM print_work01")).isNull());
+    auto db = open();
+    EXPECT_EQ(db->TableDefs()[QStringLiteral("print_work01")].Fields()[QStringLiteral("f127")].Type, dao::dbDate);
+}
+
+TEST_F(Upgrade, DocumentKeysFollowTheirIds)
+{
+    prepare(QStringLiteral("4.00.01"), [](dao::Database& db) {
+        db.Execute(QStringLiteral("INSERT INTO f05 (ID, key_id, pat_id) VALUES (7, 3, 1)"));
+        db.Execute(QStringLiteral("INSERT INTO f05 (ID, key_id, pat_id) VALUES (8, 8, 1)"));
+    });
+    EXPECT_EQ(upgrade(), kCurrentSchemaVersion);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM f05 WHERE key_id = ID")).toInt(), 2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM f05")).toInt(), 2);
+}
+
+TEST_F(Upgrade, ShortNamesAreRenamedUpToTheirVersion)
+{
+    struct Case {
+        const char* version;
+        const char* expectedName;
+        const char* expectedVersion;
+    };
+    for (const Case c : { Case { "4.01.06", "更生医療", "5.00.07" }, Case { "4.01.07", "user", "5.00.07" } }) {
+        SCOPED_TRACE(c.version);
+        QFile::remove(dbPath);
+        createNewDatabase(dbPath);
+        prepare(QString::fromLatin1(c.version), [](dao::Database& db) {
+            db.Execute(QStringLiteral("INSERT INTO m_pub_exp (ins_type, pub_exp_no, pub_exp_snm) VALUES ('2', 1502, 'user')"));
+        });
+        EXPECT_EQ(upgrade(), QString::fromLatin1(c.expectedVersion));
+        EXPECT_EQ(scalar(QStringLiteral("SELECT pub_exp_snm FROM m_pub_exp WHERE pub_exp_no=1502")).toString(),
+            QString::fromUtf8(c.expectedName));
+    }
+}
+
+TEST_F(Upgrade, PartsOfFiveZeroZeroRunDownToTheStoredVersion)
+{
+    prepare(QStringLiteral("4.09.11"), [](dao::Database& db) {
+        db.TableDefs()[QStringLiteral("m_insd")].Fields().Delete(QStringLiteral("kijunkokuji2_1_cd"));
+    });
+    EXPECT_EQ(upgrade(), kCurrentSchemaVersion);
+    EXPECT_TRUE(hasField(QStringLiteral("print_work01"), QStringLiteral("f3001")));
+    EXPECT_FALSE(hasField(QStringLiteral("print_work01"), QStringLiteral("jouhouteikyousaki")));
+    // The part 4.09.07 does not run on a file above 4.09.07.
+    EXPECT_FALSE(hasField(QStringLiteral("m_insd"), QStringLiteral("kijunkokuji2_1_cd")));
+}

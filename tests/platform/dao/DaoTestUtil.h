@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/dao/Dao.h"
+#include "tests/support/TempDir.h"
+
+#include <functional>
+#include <ostream>
+
+namespace tvn {
+inline void PrintTo(const Value& v, std::ostream* os)
+{
+    static const char* kinds[] = {"Null", "Text", "Int", "Double", "Currency", "Date", "Bool"};
+    *os << kinds[int(v.kind())] << '(' << v.toString().toStdString() << ')';
+}
+} // namespace tvn
+
+namespace tvn::dao::test {
+
+// The engine's error number of what f throws; 0 when it throws nothing.
+int errorOf(const std::function<void()>& f);
+// The description of what f throws ("" when nothing).
+QString descriptionOf(const std::function<void()>& f);
+
+// A new database file in dir.
+DatabasePtr newDatabase(const tvn::test::TempDir& dir, const QString& name = QStringLiteral("data.tvn"));
+
+// One value of a scalar query.
+tvn::Value scalar(Database& db, const QString& sql, const QList<tvn::Value>& params = {});
+
+Field field(const QString& name, int type, int size = 0, bool required = false, bool azl = false);
+Index index(const QString& name, const QStringList& fields, bool primary = false, bool unique = false);
+
+} // namespace tvn::dao::test

@@ -1,0 +1,273 @@
+// Database files: opening errors, creation, compaction, repair, and
+// exclusive use across two processes.
+
+#include "DaoTestUtil.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+#include <QDir>
+#include <unistd.h>
+
+using namespace tvn;
+using namespace tvn::dao;
+using namespace tvn::dao::test;
+
+namespace {
+
+Workspace& ws()
+{
+    return DBEngine::defaultWorkspace();
+}
+
+QByteArray fileHash(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// A database with one table of `rows` rows large enough to fill many pages.
+void makeDatabase(const QString& path, int rows)
+{
+    auto db = DBEngine::CreateDatabase(path);
+    TableDef t = db->CreateTableDef(QStringLiteral("t_big"));
+    Field id = field(QStringLiteral("id"), dbLong);
+    id.Attributes |= dbAutoIncrField;
+    t.Fields().Append(id);
+    t.Fields().Append(field(QStringLiteral("body"), dbMemo));
+    db->TableDefs().Append(t);
+    Transaction tx(*db);
+    for (int i = 0; i < rows; ++i)
+        db->Execute(QStringLiteral("INSERT INTO t_big (body) VALUES (?)"), dbFailOnError,
+                    {Value(QStringLiteral("row %1 ").arg(i) + QString(300, QLatin1Char('x')))});
+    tx.commit();
+}
+
+TEST(DaoFiles, OpeningErrorsCarryJetNumbers)
+{
+    tvn::test::TempDir dir;
+    writeFile(dir.file(QStringLiteral("text.tvn")), "this is not a database at all, just some text to fill a page");
+    writeFile(dir.file(QStringLiteral("empty.tvn")), "");
+    makeDatabase(dir.file(QStringLiteral("ro.tvn")), 1);
+    QFile::setPermissions(dir.file(QStringLiteral("ro.tvn")), QFile::ReadOwner);
+    struct Case {
+        const char* name;
+        QString path;
+        int error;
+    } cases[] = {
+        {"missing file", dir.file(QStringLiteral("missing.tvn")), errFileNotFound},
+        {"missing folder", dir.file(QStringLiteral("nofolder/data.tvn")), errInvalidPath},
+        {"empty path", QString(), errInvalidPath},
+        {"a folder", dir.path() + QStringLiteral("/"), errBadFileName},
+        {"not a database", dir.file(QStringLiteral("text.tvn")), errUnrecognizedFormat},
+        {"empty file", dir.file(QStringLiteral("empty.tvn")), errUnrecognizedFormat},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(errorOf([&] { ws().OpenDatabase(c.path); }), c.error) << c.name;
+    if (::geteuid() != 0) // root may write anyway
+        EXPECT_EQ(errorOf([&] { ws().OpenDatabase(dir.file(QStringLiteral("ro.tvn"))); }), errCannotOpenFile);
+    auto ro = ws().OpenDatabase(dir.file(QStringLiteral("ro.tvn")), false, true);
+    EXPECT_EQ(scalar(*ro, QStringLiteral("SELECT Count(*) FROM t_big")), Value(1));
+    EXPECT_EQ(errorOf([&] { ro->Execute(QStringLiteral("DELETE FROM t_big")); }), errReadOnly);
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("missing.tvn")))); // never created by opening
+    EXPECT_EQ(errorOf([&] { DBEngine::CreateDatabase(dir.file(QStringLiteral("text.tvn"))); }), errDatabaseExists);
+}
+
+TEST(DaoFiles, DatabasesUseTheRollbackJournal)
+{
+    tvn::test::TempDir dir;
+    auto db = DBEngine::CreateDatabase(dir.file(QStringLiteral("data.tvn")));
+    EXPECT_EQ(scalar(*db, QStringLiteral("PRAGMA journal_mode")), Value("delete"));
+}
+
+TEST(DaoFiles, CompactionWritesANewFileAndNeverReplacesOne)
+{
+    tvn::test::TempDir dir;
+    const QString src = dir.file(QStringLiteral("data.tvn"));
+    makeDatabase(src, 300);
+    {
+        auto db = ws().OpenDatabase(src);
+        db->Execute(QStringLiteral("DELETE FROM t_big WHERE id > 10"));
+    }
+    const QByteArray before = fileHash(src);
+    const QString dst = dir.file(QStringLiteral("compact.tvn"));
+    DBEngine::CompactDatabase(src, dst);
+    EXPECT_EQ(fileHash(src), before);
+    EXPECT_LT(QFileInfo(dst).size(), QFileInfo(src).size());
+    auto db = ws().OpenDatabase(dst);
+    EXPECT_EQ(scalar(*db, QStringLiteral("SELECT Count(*) FROM t_big")), Value(10));
+    db->Execute(QStringLiteral("INSERT INTO t_big (body) VALUES ('next')"));
+    EXPECT_EQ(scalar(*db, QStringLiteral("SELECT Max(id) FROM t_big")), Value(301)); // the AutoNumber counter came along
+
+    const QByteArray dstBefore = fileHash(dst);
+    EXPECT_EQ(errorOf([&] { DBEngine::CompactDatabase(src, dst); }), errDatabaseExists);
+    EXPECT_EQ(fileHash(dst), dstBefore);
+    EXPECT_EQ(errorOf([&] { DBEngine::CompactDatabase(src, dir.file(QStringLiteral("no/x.tvn"))); }), errInvalidPath);
+    EXPECT_EQ(errorOf([&] { DBEngine::CompactDatabase(dir.file(QStringLiteral("none.tvn")), dir.file(QStringLiteral("y.tvn"))); }),
+              errFileNotFound);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).filter(QStringLiteral(".tmp")), QStringList());
+}
+
+TEST(DaoFiles, RepairRebuildsADamagedFileAndLeavesOthersAlone)
+{
+    tvn::test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("data.tvn"));
+    makeDatabase(path, 2000);
+
+    // A sound file stays byte for byte.
+    QByteArray sound = fileHash(path);
+    DBEngine::RepairDatabase(path);
+    EXPECT_EQ(fileHash(path), sound);
+
+    // Damage one page in the middle of the table.
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const qint64 pages = f.size() / 4096;
+        ASSERT_GT(pages, 100);
+        f.seek((pages / 2) * 4096);
+        f.write(QByteArray(4096, '\x5a'));
+    }
+    {
+        auto db = ws().OpenDatabase(path);
+        EXPECT_NE(scalar(*db, QStringLiteral("PRAGMA integrity_check")), Value("ok"));
+        // Repair refuses while this process has the file open.
+        EXPECT_EQ(errorOf([&] { DBEngine::RepairDatabase(path); }), errFileInUse);
+    }
+    DBEngine::RepairDatabase(path);
+    auto db = ws().OpenDatabase(path);
+    EXPECT_EQ(scalar(*db, QStringLiteral("PRAGMA integrity_check")), Value("ok"));
+    const qint64 kept = scalar(*db, QStringLiteral("SELECT Count(*) FROM t_big")).toInt();
+    EXPECT_GT(kept, 1800);
+    EXPECT_LT(kept, 2000);
+    EXPECT_EQ(scalar(*db, QStringLiteral("SELECT Count(*) FROM t_big WHERE id = 2000")), Value(1)); // rows past the damage
+    // The rules came along.
+    EXPECT_EQ(errorOf([&] { db->Execute(QStringLiteral("UPDATE t_big SET body = '' WHERE id = 1")); }), errZeroLength);
+}
+
+TEST(DaoFiles, AFailedRepairLeavesTheOriginalWhole)
+{
+    tvn::test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("data.tvn"));
+    writeFile(path, QByteArray(8192, 'q'));
+    const QByteArray before = fileHash(path);
+    EXPECT_EQ(errorOf([&] { DBEngine::RepairDatabase(path); }), errUnrecognizedFormat);
+    EXPECT_EQ(fileHash(path), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).filter(QStringLiteral(".tmp")), QStringList());
+}
+
+// ---- exclusive use across processes -----------------------------------------
+
+class OtherProcess {
+public:
+    // Starts the helper holding the database and waits until it has opened it.
+    OtherProcess(const QString& db, const char* mode)
+    {
+        p_.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/tvn_dao_lock_holder"));
+        p_.setArguments({db, QString::fromLatin1(mode)});
+        p_.start();
+        p_.waitForStarted();
+        while (!p_.canReadLine() && p_.waitForReadyRead(5000)) { }
+        line_ = QString::fromUtf8(p_.readLine()).trimmed();
+    }
+    ~OtherProcess()
+    {
+        if (p_.state() != QProcess::NotRunning) {
+            p_.write("\n");
+            p_.closeWriteChannel();
+            if (!p_.waitForFinished(5000))
+                p_.kill();
+            p_.waitForFinished();
+        }
+    }
+    QString firstLine() const { return line_; }
+    qint64 pid() const { return p_.processId(); }
+    void kill()
+    {
+        p_.kill();
+        p_.waitForFinished();
+    }
+
+    // Runs the helper once and returns its answer ("ok" or "error <n> ...").
+    static QString tryOpen(const QString& db, const char* mode)
+    {
+        QProcess p;
+        p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tvn_dao_lock_holder"), {db, QString::fromLatin1(mode)});
+        p.waitForFinished(10000);
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+
+private:
+    QProcess p_;
+    QString line_;
+};
+
+TEST(DaoLock, AnotherProcessHoldingTheFileExclusivelyIsNamed)
+{
+    tvn::test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("data.tvn"));
+    makeDatabase(path, 1);
+    OtherProcess holder(path, "hold-exclusive");
+    ASSERT_EQ(holder.firstLine(), QStringLiteral("ready"));
+    const QString description = descriptionOf([&] { ws().OpenDatabase(path); });
+    EXPECT_EQ(errorOf([&] { ws().OpenDatabase(path); }), errDatabaseLocked);
+    EXPECT_TRUE(description.contains(QStringLiteral("プロセス %1").arg(holder.pid()))) << description.toStdString();
+    EXPECT_TRUE(description.contains(QStringLiteral("排他的に使用中"))) << description.toStdString();
+    EXPECT_EQ(errorOf([&] { ws().OpenDatabase(path, true); }), errDatabaseLocked);
+    EXPECT_EQ(errorOf([&] { ws().OpenDatabase(path, false, true); }), errDatabaseLocked);
+}
+
+TEST(DaoLock, ThisProcessKeepsWorkingWhileItHoldsTheFile)
+{
+    tvn::test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("data.tvn"));
+    makeDatabase(path, 1);
+    {
+        auto shared = ws().OpenDatabase(path);
+        // Others may share; nobody else gets it exclusively while this process has it open.
+        EXPECT_EQ(OtherProcess::tryOpen(path, "try-shared"), QStringLiteral("ok"));
+        EXPECT_TRUE(OtherProcess::tryOpen(path, "try-exclusive").startsWith(QStringLiteral("error 3045")));
+
+        auto exclusive = ws().OpenDatabase(path, true);
+        EXPECT_TRUE(OtherProcess::tryOpen(path, "try-shared").startsWith(QStringLiteral("error 3006")));
+        // This process's own openings go on working, reading and writing.
+        auto second = ws().OpenDatabase(path);
+        second->Execute(QStringLiteral("INSERT INTO t_big (body) VALUES ('mine')"));
+        EXPECT_EQ(scalar(*shared, QStringLiteral("SELECT Count(*) FROM t_big")), Value(2));
+        exclusive->Close();
+        // Back to shared use once the exclusive opening is closed.
+        EXPECT_EQ(OtherProcess::tryOpen(path, "try-shared"), QStringLiteral("ok"));
+    }
+    EXPECT_EQ(OtherProcess::tryOpen(path, "try-exclusive"), QStringLiteral("ok"));
+}
+
+TEST(DaoLock, ALockFileLeftByAKilledHolderDoesNotBlock)
+{
+    tvn::test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("data.tvn"));
+    makeDatabase(path, 1);
+    {
+        OtherProcess holder(path, "hold-exclusive");
+        ASSERT_EQ(holder.firstLine(), QStringLiteral("ready"));
+        holder.kill();
+    }
+    ASSERT_TRUE(QFile::exists(path + QStringLiteral(".lck")));
+    auto db = ws().OpenDatabase(path, true);
+    EXPECT_TRUE(db->exclusive());
+    QFile lck(path + QStringLiteral(".lck"));
+    ASSERT_TRUE(lck.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(lck.readAll().contains(QStringLiteral("pid=%1").arg(QCoreApplication::applicationPid()).toUtf8()));
+}
+
+} // namespace

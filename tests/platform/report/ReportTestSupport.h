@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/report/Page.h"
+#include "platform/report/Printer.h"
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <ostream>
+
+namespace tvn::report {
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+} // namespace tvn::report
+
+namespace tvn::test {
+
+// Runs every test of a fixture with a known list of installed printers.
+class WithPrinters : public ::testing::Test {
+protected:
+    explicit WithPrinters(QStringList printers = { QStringLiteral("TestPrinter") })
+    {
+        tvn::report::setInstalledPrintersForTests(std::move(printers));
+    }
+    ~WithPrinters() override { tvn::report::setInstalledPrintersForTests(std::nullopt); }
+};
+
+// The text pdftotext reads from one page (1-based) of a PDF, as UTF-8, in
+// the order it was drawn (-raw), with no normalising of ours. pdftotext
+// itself reads every blank (U+3000 too) as a gap between words.
+inline QString pdfText(const QString& pdf, int page = 0)
+{
+    QStringList args { QStringLiteral("-raw"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), QStringLiteral("-nopgbrk") };
+    if (page > 0)
+        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
+    args << pdf << QStringLiteral("-");
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), args);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+inline int pdfPageCount(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), { pdf });
+    p.waitForFinished(60000);
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n')) {
+        if (line.startsWith(QLatin1String("Pages:")))
+            return line.mid(6).trimmed().toInt();
+    }
+    return -1;
+}
+
+} // namespace tvn::test

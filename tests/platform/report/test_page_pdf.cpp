@@ -1,0 +1,249 @@
+#include "ReportTestSupport.h"
+
+#include "platform/report/Pdf.h"
+#include "platform/report/Render.h"
+#include "platform/report/Report.h"
+#include "platform/report/Units.h"
+#include "tests/support/TempDir.h"
+
+#define POINTERHOLDER_TRANSITION 4
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include <QFile>
+#include <QSet>
+#include <QFontInfo>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace tvn::report;
+
+namespace {
+
+Page pageWith(const QStringList& texts, QSizeF size = { kA4Width, kA4Height })
+{
+    Page p(size);
+    double y = 1440;
+    for (const QString& t : texts) {
+        p.add(TextItem { QRectF(1440, y, 8000, 400), t, Font { QStringLiteral("ＭＳ 明朝"), 12 } });
+        y += 500;
+    }
+    return p;
+}
+
+TEST(Pages, InsertAppendRemoveAndOverlay)
+{
+    Pages pages;
+    pages.add(pageWith({ "1" }));
+    pages.add(pageWith({ "3" }));
+    pages.insert(1, pageWith({ "2" }));
+    pages.insert(pages.count(), pageWith({ "4" }));
+    EXPECT_THROW(pages.insert(6, Page()), std::out_of_range);
+
+    Pages more;
+    more.add(pageWith({ "5" }));
+    pages.append(more);
+    ASSERT_EQ(pages.count(), 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(pages[i].textList(), QStringList { QString::number(i + 1) });
+
+    pages.remove(0);
+    EXPECT_EQ(pages[0].textList(), QStringList { "2" });
+    EXPECT_THROW(pages.remove(9), std::out_of_range);
+
+    Page band(QSizeF(kA4Height, kA4Width));
+    band.add(LineItem { QLineF(0, 0, 100, 0) });
+    band.add(TextItem { QRectF(0, 8000, 2000, 300), QStringLiteral("種類別支給限度"), Font {} });
+    pages[0].overlay(band);
+    EXPECT_EQ(pages[0].textList(), (QStringList { "2", "種類別支給限度" })) << "the band is drawn over the page";
+    EXPECT_EQ(pages[0].lines().size(), 1u);
+    EXPECT_FALSE(pages[0].isLandscape()) << "the page keeps its own size";
+}
+
+TEST(Pages, DumpListsEveryItemForGoldenFiles)
+{
+    Page p(QSizeF(kA4Width, kA4Height));
+    p.add(TextItem { QRectF(1440, 720, 3000, 300), QStringLiteral("利用者\"一覧\""), Font { QStringLiteral("ＭＳ Ｐゴシック"), 9.75, true },
+        int(Qt::AlignRight | Qt::AlignVCenter) });
+    p.add(LineItem { QLineF(0, 10, 100, 10), 2, LineStyle::Dot });
+    p.add(ShapeItem { ShapeKind::RoundRect, QRectF(1, 2, 3, 4), 5, 1, LineStyle::Solid, Qt::black, std::nullopt });
+    Pages pages;
+    pages.add(p);
+    EXPECT_EQ(pages.dump(),
+        "page 1 (11905.5 x 16837.8)\n"
+        "T 1440.0 720.0 3000.0 300.0 \"IPAexGothic\" 9.75 BW 82 \"利用者\\\"一覧\\\"\"\n"
+        "L 0.0 10.0 100.0 10.0 2 3\n"
+        "R 1 1.0 2.0 3.0 4.0 5.0 1 1 -\n");
+}
+
+TEST(Fonts, WindowsJapaneseFamiliesMapByPitch)
+{
+    struct Case {
+        const char* design;
+        const char* family;
+    } cases[] = {
+        { "ＭＳ 明朝", "IPAMincho" },
+        { "ＭＳ ゴシック", "IPAGothic" },
+        { "MS Gothic", "IPAGothic" },
+        { "ＭＳ Ｐ明朝", "IPAexMincho" },
+        { "ＭＳ Ｐゴシック", "IPAexGothic" },
+        { "MS PGothic", "IPAexGothic" },
+        { "MS UI Gothic", "IPAexGothic" },
+        { "ms p明朝", "IPAexMincho" },
+        { "Arial", "IPAexGothic" },
+        { "IPAexMincho", "IPAexMincho" },
+    };
+    for (const Case& c : cases) {
+        const QString design = QString::fromUtf8(c.design);
+        EXPECT_EQ(mapFontFamily(design), QString::fromUtf8(c.family)) << c.design;
+        EXPECT_EQ(QFontInfo(toQFont(Font { design, 10 })).family(), QString::fromUtf8(c.family)) << c.design << " is installed";
+    }
+    EXPECT_EQ(toQFont(Font { QStringLiteral("ＭＳ 明朝"), 9.75 }).pixelSize(), 195) << "sizes are in twips";
+}
+
+TEST(Fonts, FixedPitchFamiliesGiveHalfWidthCharactersHalfTheWidth)
+{
+    const Font fixed { QStringLiteral("ＭＳ ゴシック"), 10 };
+    const double full = measureText(fixed, QStringLiteral("あ")).width();
+    EXPECT_NEAR(measureText(fixed, QStringLiteral(" ")).width() * 2, full, 0.5);
+    EXPECT_NEAR(measureText(fixed, QStringLiteral("1")).width() * 2, full, 0.5);
+    EXPECT_NEAR(full, 200, 0.5) << "a full-width character is one em";
+}
+
+TEST(PdfTextMap, CMapsAreRewrittenOnlyWhereTheFixChangesSomething)
+{
+    const QByteArray cmap = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                            "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n"
+                            "2 beginbfrange\n<0000> <0000> <0000>\n<0001> <0004> [<2F49> <0041> <0009> <301C> ]\n"
+                            "endbfrange\n1 beginbfchar\n<0005> <0042>\nendbfchar\n"
+                            "1 beginbfrange\n<0006> <0007> <0061>\nendbfrange\nendcmap\n";
+    bool changed = true;
+    EXPECT_EQ(mendToUnicodeCMap(cmap, [](char32_t c) { return c; }, &changed), cmap);
+    EXPECT_FALSE(changed);
+
+    const QByteArray mended = mendToUnicodeCMap(
+        cmap,
+        [](char32_t c) -> char32_t {
+            if (c == 0x0009)
+                return 0x0020;
+            if (c == 0x301C)
+                return 0xFF5E;
+            return radicalToIdeograph(c);
+        },
+        &changed);
+    EXPECT_TRUE(changed);
+    for (const char* entry : { "<0001> <6708>", "<0002> <0041>", "<0003> <0020>", "<0004> <FF5E>", "<0005> <0042>",
+             "<0006> <0061>", "<0007> <0062>", "<0000> <FFFF>" })
+        EXPECT_TRUE(mended.contains(entry)) << entry << "\n" << mended.toStdString();
+}
+
+TEST(PdfTextMap, RadicalsBecomeTheirIdeographs)
+{
+    EXPECT_EQ(radicalToIdeograph(0x2F49), char32_t(0x6708)); // ⽉ 月
+    EXPECT_EQ(radicalToIdeograph(0x2F47), char32_t(0x65E5)); // ⽇ 日
+    EXPECT_EQ(radicalToIdeograph(0x2F92), char32_t(0x898B)); // ⾒ 見
+    EXPECT_EQ(radicalToIdeograph(0x6708), char32_t(0x6708));
+}
+
+TEST(Pdf, TextsReadBackExactlyAsPrinted)
+{
+    // Ideographs that share a glyph with a Kangxi radical, the wave dash
+    // shared with U+301C, blanks shared with a tab, and symbols of CP932.
+    const QStringList texts = {
+        QStringLiteral("令和5年4月1日（月）見方立"), QStringLiteral("訪問看護ステーション 月～金"),
+        QStringLiteral("金額 1,234 円"), QStringLiteral("Å∥－￥№①Ⅰ㈱"), QStringLiteral("長谷川 一郎 様"),
+    };
+    Pages pages;
+    for (const char* family : { "ＭＳ 明朝", "ＭＳ ゴシック", "ＭＳ Ｐ明朝", "ＭＳ Ｐゴシック" }) {
+        Page p = pageWith(texts);
+        for (const TextItem* t : p.texts())
+            const_cast<TextItem*>(t)->font.name = QString::fromUtf8(family);
+        pages.add(p);
+    }
+    tvn::test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("texts.pdf"));
+    QString error;
+    ASSERT_TRUE(writePdf(pages, path, QStringLiteral("テスト"), &error)) << error.toStdString();
+    ASSERT_EQ(tvn::test::pdfPageCount(path), 4);
+    for (int page = 1; page <= 4; ++page) {
+        const QString read = tvn::test::pdfText(path, page);
+        for (const QString& t : texts)
+            EXPECT_TRUE(read.contains(t)) << "page " << page << ": " << t.toStdString() << "\nread:\n" << read.toStdString();
+        EXPECT_FALSE(read.contains(QChar(0x2F49)));
+    }
+}
+
+// Every character the text maps of a PDF give back.
+QSet<char32_t> textMapTargets(const QString& path)
+{
+    QSet<char32_t> out;
+    QPDF pdf;
+    pdf.processFile(path.toLocal8Bit().constData());
+    for (QPDFObjectHandle obj : pdf.getAllObjects()) {
+        if (!obj.isDictionary() || !obj.hasKey("/ToUnicode") || !obj.getKey("/ToUnicode").isStream())
+            continue;
+        const auto buf = obj.getKey("/ToUnicode").getStreamData(qpdf_dl_generalized);
+        mendToUnicodeCMap(QByteArray(reinterpret_cast<const char*>(buf->getBuffer()), qsizetype(buf->getSize())),
+            [&out](char32_t c) {
+                out.insert(c);
+                return c;
+            });
+    }
+    return out;
+}
+
+TEST(Pdf, IdeographicSpacesAndBlanksMapToThemselves)
+{
+    // pdftotext reads any blank as a word gap, so the map itself is checked.
+    Pages pages;
+    pages.add(pageWith({ QStringLiteral("長谷川　一郎 様") }));
+    tvn::test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("blanks.pdf"));
+    ASSERT_TRUE(writePdf(pages, path));
+    const QSet<char32_t> targets = textMapTargets(path);
+    EXPECT_TRUE(targets.contains(0x3000));
+    EXPECT_TRUE(targets.contains(0x0020));
+    EXPECT_FALSE(targets.contains(0x0009)) << "the blank no longer reads as a tab";
+    EXPECT_EQ(tvn::test::pdfText(path).trimmed(), QStringLiteral("長谷川 一郎 様"));
+}
+
+TEST(Pdf, PagesKeepTheirOwnPaperSizeAndFailuresAreReported)
+{
+    Pages pages;
+    pages.add(pageWith({ "縦" }));
+    pages.add(pageWith({ "横" }, QSizeF(kA4Height, kA4Width)));
+    tvn::test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("sizes.pdf"));
+    ASSERT_TRUE(writePdf(pages, path));
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), { QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("2"), path });
+    p.waitForFinished();
+    const QString info = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page +1 size: +595 x 842 pts \\(A4\\)")))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page +2 size: +842 x 595 pts \\(A4\\)")))) << info.toStdString();
+
+    QString error;
+    EXPECT_FALSE(writePdf(pages, dir.file(QStringLiteral("no/such/folder/x.pdf")), {}, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(writePdf(Pages(), dir.file(QStringLiteral("empty.pdf")), {}, &error));
+}
+
+TEST(Render, DrawsItemsWhereTheModelPutsThem)
+{
+    Page p(QSizeF(kA4Width, kA4Height));
+    p.add(LineItem { QLineF(1440, 2880, 10000, 2880), 2 });
+    p.add(ShapeItem { ShapeKind::Rectangle, QRectF(1440, 4320, 1440, 1440), 0, 1, LineStyle::Solid, Qt::black, QColor(Qt::black) });
+    p.add(TextItem { QRectF(1440, 7200, 4000, 400), QStringLiteral("■■■"), Font { QStringLiteral("ＭＳ ゴシック"), 20 } });
+    const QImage img = renderPage(p, 96);
+    EXPECT_EQ(img.size(), QSize(794, 1123));
+    auto dark = [&img](double xTwips, double yTwips) { return qGray(img.pixel(int(xTwips / 15), int(yTwips / 15))) < 128; };
+    EXPECT_TRUE(dark(5000, 2880)) << "the rule";
+    EXPECT_FALSE(dark(5000, 3300));
+    EXPECT_TRUE(dark(2160, 5040)) << "the filled box";
+    EXPECT_FALSE(dark(3500, 5040));
+    EXPECT_TRUE(dark(1440 + 200, 7200 + 200)) << "the first ■";
+    EXPECT_FALSE(dark(6000, 7400));
+}
+
+} // namespace
