@@ -25,10 +25,10 @@ void clsObjectLocation::InitLocation(QWidget* frm, QWidget* obj, bool aAnchorLef
         left_ = obj->x();
         top_ = obj->y();
     }
-    left_a = aAnchorLeft;
-    top_a = aAnchorTop;
-    right_a = aAnchorRight;
-    bottom_a = aAnchorBottom;
+    anchorLeft_ = aAnchorLeft;
+    anchorTop_ = aAnchorTop;
+    anchorRight_ = aAnchorRight;
+    anchorBottom_ = aAnchorBottom;
 }
 
 void clsObjectLocation::FormResized()
@@ -38,16 +38,16 @@ void clsObjectLocation::FormResized()
     const int dw = container_->width() - containerWidth_;
     const int dh = container_->height() - containerHeight_;
     QRect g = control_->geometry();
-    if (left_a && right_a) {
+    if (anchorLeft_ && anchorRight_) {
         if (width_ + dw >= 0)
             g.setWidth(width_ + dw);
-    } else if (right_a) {
+    } else if (anchorRight_) {
         g.moveLeft(left_ + dw);
     }
-    if (top_a && bottom_a) {
+    if (anchorTop_ && anchorBottom_) {
         if (height_ + dh >= 0)
             g.setHeight(height_ + dh);
-    } else if (bottom_a) {
+    } else if (anchorBottom_) {
         g.moveTop(top_ + dh);
     }
     control_->setGeometry(g);

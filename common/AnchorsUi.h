@@ -33,7 +33,7 @@ private:
     QPointer<QWidget> control_;
     int containerWidth_ = 0, containerHeight_ = 0;
     int width_ = 0, height_ = 0, left_ = 0, top_ = 0;
-    bool left_a = false, top_a = false, right_a = false, bottom_a = false;
+    bool anchorLeft_ = false, anchorTop_ = false, anchorRight_ = false, anchorBottom_ = false;
 };
 
 // The anchored controls of one window. The window registers its controls

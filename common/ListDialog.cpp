@@ -3,7 +3,7 @@
 namespace tvn {
 
 namespace {
-    ListDialogHandler g_handler;
+ListDialogHandler g_handler;
 }
 
 ListDialogHandler setListDialogHandler(ListDialogHandler handler)
@@ -13,12 +13,12 @@ ListDialogHandler setListDialogHandler(ListDialogHandler handler)
     return old;
 }
 
-int OpenListDialog(const QString& title, const QString& message, int mode, const QString& itemList,
-                   bool skipBlank)
+int OpenListDialog(
+    const QString& title, const QString& message, int mode, const QString& itemList, bool skipBlank)
 {
     if (!g_handler)
         return 0;
-    return g_handler(ListDialogRequest {title, message, mode, SplitItemList(itemList, skipBlank)});
+    return g_handler(ListDialogRequest { title, message, mode, SplitItemList(itemList, skipBlank) });
 }
 
 QStringList SplitItemList(const QString& itemList, bool skipBlank)

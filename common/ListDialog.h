@@ -25,8 +25,8 @@ using ListDialogHandler = std::function<int(const ListDialogRequest&)>;
 ListDialogHandler setListDialogHandler(ListDialogHandler handler);
 
 // Shows the dialog through the installed handler; 0 without one.
-int OpenListDialog(const QString& title, const QString& message, int mode, const QString& itemList,
-                   bool skipBlank);
+int OpenListDialog(
+    const QString& title, const QString& message, int mode, const QString& itemList, bool skipBlank);
 
 // The rows of an item list: the pieces between CR LF line breaks, in order
 // (a list ending in a line break has an empty last row); with skipBlank the

@@ -20,7 +20,8 @@ void AdjustReportFontSize(tvn::report::Report& report)
     static constexpr struct {
         double design;
         double printed;
-    } sizes[] = { { 7, 6.75 }, { 8.5, 8.25 }, { 10, 9.75 }, { 11.5, 11.25 }, { 13, 12.75 }, { 14.5, 14.25 }, { 16, 15.75 } };
+    } sizes[] = { { 7, 6.75 }, { 8.5, 8.25 }, { 10, 9.75 }, { 11.5, 11.25 }, { 13, 12.75 }, { 14.5, 14.25 },
+        { 16, 15.75 } };
     for (tvn::report::Section* section : report.sections()) {
         for (const auto& control : section->controls()) {
             tvn::report::Font* font = control->font();

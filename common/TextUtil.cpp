@@ -4,11 +4,20 @@
 
 namespace tvn {
 
-int AnsiLenB(const QString& s) { return cp932Length(s); }
+int AnsiLenB(const QString& s)
+{
+    return cp932Length(s);
+}
 
-QString AnsiLeftB(const QString& s, int n) { return cp932Left(s, n); }
+QString AnsiLeftB(const QString& s, int n)
+{
+    return cp932Left(s, n);
+}
 
-QString AnsiRightB(const QString& s, int n) { return cp932Right(s, n); }
+QString AnsiRightB(const QString& s, int n)
+{
+    return cp932Right(s, n);
+}
 
 QString CutAnsiLeftB(QString& s, int n)
 {
@@ -19,7 +28,8 @@ QString CutAnsiLeftB(QString& s, int n)
     qsizetype i = 0;
     int bytes = 0;
     while (i < s.size()) {
-        const qsizetype width = s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate() ? 2 : 1;
+        const qsizetype width
+            = s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate() ? 2 : 1;
         const int b = s[i].unicode() < 0x80 ? 1 : cp932Length(QStringView(s).sliced(i, width));
         if (bytes + b > n)
             break;

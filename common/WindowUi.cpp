@@ -14,7 +14,7 @@ void CenterForm(QWidget* form)
     if (const QScreen* screen = form->screen()) {
         const QRect area = screen->geometry();
         form->move(area.width() / 2 - form->frameGeometry().width() / 2 + area.left(),
-                   area.height() / 2 - form->frameGeometry().height() / 2 + area.top());
+            area.height() / 2 - form->frameGeometry().height() / 2 + area.top());
     }
     QApplication::restoreOverrideCursor();
 }

@@ -1,6 +1,7 @@
 #include "common/frmDialog.h"
 
 #include "common/ListDialog.h"
+#include "platform/controls/SpreadGrid.h"
 #include "platform/win/MsgBox.h"
 
 #include <QApplication>
@@ -10,7 +11,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace tvn {
@@ -27,16 +27,19 @@ frmDialog::frmDialog(QWidget* parent)
     lblMsg->setWordWrap(true);
 
     QFont font;
-    font.setFamilies({QStringLiteral("IPAexGothic"), QStringLiteral("Noto Sans CJK JP")});
+    font.setFamilies({ QStringLiteral("IPAexGothic"), QStringLiteral("Noto Sans CJK JP") });
     font.setPointSizeF(9);
-    vasList = new QTableWidget(0, 1, this);
+    vasList = new controls::SpreadGrid(this);
     vasList->setObjectName(QStringLiteral("vasList"));
     vasList->setFont(font);
+    vasList->setMaxCols(1);
+    vasList->setMaxRows(0); // emptied when the dialog loads
+    vasList->setColumnLocked(1, true);
+    vasList->setProtected(true);
+    vasList->setSelectionMode(controls::SpreadGrid::SelectionMode::SingleRow);
+    vasList->setRowHeadersVisible(false);
     vasList->horizontalHeader()->hide();
     vasList->horizontalHeader()->setStretchLastSection(true);
-    vasList->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    vasList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    vasList->setSelectionBehavior(QAbstractItemView::SelectRows);
 
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
@@ -86,8 +89,8 @@ void frmDialog::prepare(const QString& aTitle, const QString& aMsg, int aMode)
     }
 }
 
-int frmDialog::OpenDialog(const QString& aTitle, const QString& aMsg, int aMode, const QString& aItemList,
-                          bool aSkipBlank)
+int frmDialog::OpenDialog(
+    const QString& aTitle, const QString& aMsg, int aMode, const QString& aItemList, bool aSkipBlank)
 {
     prepare(aTitle, aMsg, aMode);
     AddItemList(aItemList, aSkipBlank);
@@ -110,13 +113,15 @@ int frmDialog::showModal()
     return answer_;
 }
 
-void frmDialog::SetMsg(const QString& aMsg) { lblMsg->setText(aMsg); }
+void frmDialog::SetMsg(const QString& aMsg)
+{
+    lblMsg->setText(aMsg);
+}
 
 void frmDialog::AddItem(const QString& aItem)
 {
-    const int row = vasList->rowCount();
-    vasList->insertRow(row);
-    vasList->setItem(row, 0, new QTableWidgetItem(aItem));
+    const int row = vasList->appendRow();
+    vasList->setText(1, row, aItem);
 }
 
 void frmDialog::AddItemList(const QString& aItemList, bool aSkipBlank)

@@ -5,7 +5,10 @@
 
 class QLabel;
 class QPushButton;
-class QTableWidget;
+
+namespace tvn::controls {
+class SpreadGrid;
+}
 
 namespace tvn {
 
@@ -22,8 +25,8 @@ public:
 
     // Shows the dialog modally with the title, message, mode and items
     // (AddItemList) and returns its answer.
-    int OpenDialog(const QString& aTitle, const QString& aMsg, int aMode, const QString& aItemList,
-                   bool aSkipBlank);
+    int OpenDialog(
+        const QString& aTitle, const QString& aMsg, int aMode, const QString& aItemList, bool aSkipBlank);
     // The same with the items already split.
     int OpenDialog(const QString& aTitle, const QString& aMsg, int aMode, const QStringList& aItems);
     void SetMsg(const QString& aMsg);
@@ -39,7 +42,7 @@ public:
     static void installAsListDialog();
 
     QLabel* lblMsg = nullptr;
-    QTableWidget* vasList = nullptr;
+    controls::SpreadGrid* vasList = nullptr; // one item per row, column 1
     QPushButton* cmdOK = nullptr;
     QPushButton* cmdClose = nullptr;
 

@@ -11,7 +11,7 @@
 namespace tvn {
 
 namespace {
-    QPointer<frmMsgBox> g_box;
+QPointer<frmMsgBox> g_box;
 }
 
 frmMsgBox::frmMsgBox(QWidget* owner)
@@ -28,7 +28,7 @@ frmMsgBox::frmMsgBox(QWidget* owner)
     txtMsg->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtMsg->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     QFont font;
-    font.setFamilies({QStringLiteral("IPAexGothic"), QStringLiteral("Noto Sans CJK JP")});
+    font.setFamilies({ QStringLiteral("IPAexGothic"), QStringLiteral("Noto Sans CJK JP") });
     font.setPointSizeF(11.25);
     txtMsg->setFont(font);
 
@@ -50,7 +50,10 @@ frmMsgBox::frmMsgBox(QWidget* owner)
     setFixedSize(520, 360); // a fixed dialog frame
 }
 
-frmMsgBox* frmMsgBox::current() { return g_box; }
+frmMsgBox* frmMsgBox::current()
+{
+    return g_box;
+}
 
 void frmMsgBox::DspMsg(const QString& msg)
 {
@@ -61,7 +64,10 @@ void frmMsgBox::DspMsg(const QString& msg)
     g_box->append(msg);
 }
 
-void frmMsgBox::CRLF() { DspMsg(QStringLiteral("\r\n")); }
+void frmMsgBox::CRLF()
+{
+    DspMsg(QStringLiteral("\r\n"));
+}
 
 void frmMsgBox::append(const QString& msg)
 {

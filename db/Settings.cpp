@@ -41,141 +41,143 @@ qint32 UpdateCheckMode = 0;
 
 namespace {
 
-    const QString kSection = QStringLiteral("tvn");
-    // The profile-string call reads into a 255-byte buffer.
-    constexpr int kIniBufferSize = 255;
+const QString kSection = QStringLiteral("tvn");
+// The profile-string call reads into a 255-byte buffer.
+constexpr int kIniBufferSize = 255;
 
-    QString g_iniPathForTests;
-    std::function<void()> g_beep;
+QString g_iniPathForTests;
+std::function<void()> g_beep;
 
-    // VB's Trim: blanks only, tabs stay.
-    QString trimBlanks(const QString& s)
-    {
-        qsizetype b = 0;
-        qsizetype e = s.size();
-        while (b < e && s[b] == u' ')
-            ++b;
-        while (e > b && s[e - 1] == u' ')
-            --e;
-        return s.mid(b, e - b);
+// VB's Trim: blanks only, tabs stay.
+QString trimBlanks(const QString& s)
+{
+    qsizetype b = 0;
+    qsizetype e = s.size();
+    while (b < e && s[b] == u' ')
+        ++b;
+    while (e > b && s[e - 1] == u' ')
+        --e;
+    return s.mid(b, e - b);
+}
+
+QByteArray trimBlankBytes(QByteArrayView s)
+{
+    qsizetype b = 0;
+    qsizetype e = s.size();
+    while (b < e && s[b] == ' ')
+        ++b;
+    while (e > b && s[e - 1] == ' ')
+        --e;
+    return s.sliced(b, e - b).toByteArray();
+}
+
+// Lines ended by CRLF, CR or LF, without their breaks.
+QList<QByteArray> splitLines(const QByteArray& c)
+{
+    QList<QByteArray> lines;
+    qsizetype i = 0;
+    while (i < c.size()) {
+        qsizetype j = i;
+        while (j < c.size() && c[j] != '\r' && c[j] != '\n')
+            ++j;
+        lines.append(c.mid(i, j - i));
+        if (j < c.size())
+            j += (c[j] == '\r' && j + 1 < c.size() && c[j + 1] == '\n') ? 2 : 1;
+        i = j;
     }
+    return lines;
+}
 
-    QByteArray trimBlankBytes(QByteArrayView s)
-    {
-        qsizetype b = 0;
-        qsizetype e = s.size();
-        while (b < e && s[b] == ' ')
-            ++b;
-        while (e > b && s[e - 1] == ' ')
-            --e;
-        return s.sliced(b, e - b).toByteArray();
+// Rounds half to even, as VB's CInt and CLng; nullopt outside [lo, hi].
+std::optional<qint64> roundedInRange(double v, qint64 lo, qint64 hi)
+{
+    const double r = std::nearbyint(v);
+    if (!std::isfinite(r) || r < double(lo) || r > double(hi))
+        return std::nullopt;
+    return qint64(r);
+}
+
+std::optional<int> toInteger16(double v)
+{
+    const auto r = roundedInRange(v, -32768, 32767);
+    return r ? std::optional<int>(int(*r)) : std::nullopt;
+}
+
+std::optional<qint32> toLong(double v)
+{
+    const auto r = roundedInRange(v, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
+    return r ? std::optional<qint32>(qint32(*r)) : std::nullopt;
+}
+
+// The text as a currency amount when it is wholly numeric.
+std::optional<Currency> readCurrency(const QString& text)
+{
+    const auto v = ini::readNumber(text);
+    if (!v)
+        return std::nullopt;
+    QString plain = text.trimmed();
+    plain.remove(u',');
+    if (const auto exact = Currency::parse(plain))
+        return exact;
+    try {
+        return Currency::fromDouble(*v); // exponent or &H forms
+    } catch (const std::overflow_error&) {
+        return std::nullopt;
     }
+}
 
-    // Lines ended by CRLF, CR or LF, without their breaks.
-    QList<QByteArray> splitLines(const QByteArray& c)
-    {
-        QList<QByteArray> lines;
-        qsizetype i = 0;
-        while (i < c.size()) {
-            qsizetype j = i;
-            while (j < c.size() && c[j] != '\r' && c[j] != '\n')
-                ++j;
-            lines.append(c.mid(i, j - i));
-            if (j < c.size())
-                j += (c[j] == '\r' && j + 1 < c.size() && c[j + 1] == '\n') ? 2 : 1;
-            i = j;
-        }
-        return lines;
-    }
+std::optional<QString> readKey(const QString& key)
+{
+    return ReadIniValue(IniFilePath, key, QStringLiteral(" "));
+}
 
-    // Rounds half to even, as VB's CInt and CLng; nullopt outside [lo, hi].
-    std::optional<qint64> roundedInRange(double v, qint64 lo, qint64 hi)
-    {
-        const double r = std::nearbyint(v);
-        if (!std::isfinite(r) || r < double(lo) || r > double(hi))
-            return std::nullopt;
-        return qint64(r);
-    }
-
-    std::optional<int> toInteger16(double v)
-    {
-        const auto r = roundedInRange(v, -32768, 32767);
-        return r ? std::optional<int>(int(*r)) : std::nullopt;
-    }
-
-    std::optional<qint32> toLong(double v)
-    {
-        const auto r = roundedInRange(v, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
-        return r ? std::optional<qint32>(qint32(*r)) : std::nullopt;
-    }
-
-    // The text as a currency amount when it is wholly numeric.
-    std::optional<Currency> readCurrency(const QString& text)
-    {
-        const auto v = ini::readNumber(text);
-        if (!v)
-            return std::nullopt;
-        QString plain = text.trimmed();
-        plain.remove(u',');
-        if (const auto exact = Currency::parse(plain))
-            return exact;
-        try {
-            return Currency::fromDouble(*v); // exponent or &H forms
-        } catch (const std::overflow_error&) {
-            return std::nullopt;
-        }
-    }
-
-    std::optional<QString> readKey(const QString& key) { return ReadIniValue(IniFilePath, key, QStringLiteral(" ")); }
-
-    // Reads key and, when it has a value that convert accepts, stores it.
-    template <typename T, typename Convert>
-    void load(const char* key, T& setting, Convert convert)
-    {
-        const std::optional<QString> text = readKey(QString::fromLatin1(key));
-        if (!text)
-            return;
-        if (const auto v = convert(*text))
-            setting = *v;
-    }
+// Reads key and, when it has a value that convert accepts, stores it.
+template <typename T, typename Convert> void load(const char* key, T& setting, Convert convert)
+{
+    const std::optional<QString> text = readKey(QString::fromLatin1(key));
+    if (!text)
+        return;
+    if (const auto v = convert(*text))
+        setting = *v;
+}
 
 } // namespace
 
 namespace ini {
 
-    std::optional<bool> readBool(const QString& text)
-    {
-        const QString t = text.trimmed();
-        if (t.compare(u"True", Qt::CaseInsensitive) == 0)
-            return true;
-        if (t.compare(u"False", Qt::CaseInsensitive) == 0)
-            return false;
-        if (const auto v = readNumber(t))
-            return *v != 0;
-        return std::nullopt;
-    }
+std::optional<bool> readBool(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.compare(u"True", Qt::CaseInsensitive) == 0)
+        return true;
+    if (t.compare(u"False", Qt::CaseInsensitive) == 0)
+        return false;
+    if (const auto v = readNumber(t))
+        return *v != 0;
+    return std::nullopt;
+}
 
-    std::optional<double> readNumber(const QString& text)
-    {
-        static const QRegularExpression decimal(QStringLiteral(
-            R"(^\s*[+-]?\s*(?:\d{1,3}(?:,\d{3})+|\d+)?(?:\.\d*)?(?:[eEdD][+-]?\d+)?\s*$)"));
-        static const QRegularExpression based(QStringLiteral(R"(^\s*&([hHoO])([0-9A-Fa-f]+)\s*$)"));
-        if (const auto m = based.match(text); m.hasMatch()) {
-            bool ok = false;
-            const bool hex = m.captured(1).compare(u"h", Qt::CaseInsensitive) == 0;
-            const qint64 v = m.captured(2).toLongLong(&ok, hex ? 16 : 8);
-            return ok ? std::optional<double>(double(v)) : std::nullopt;
-        }
-        if (!decimal.match(text).hasMatch())
-            return std::nullopt;
-        // At least one digit before the exponent.
-        const QString mantissa = text.section(QRegularExpression(QStringLiteral("[eEdD]")), 0, 0);
-        if (!mantissa.contains(QRegularExpression(QStringLiteral("\\d"))))
-            return std::nullopt;
-        QString plain = text;
-        plain.remove(u',');
-        return Val(plain);
+std::optional<double> readNumber(const QString& text)
+{
+    static const QRegularExpression decimal(
+        QStringLiteral(R"(^\s*[+-]?\s*(?:\d{1,3}(?:,\d{3})+|\d+)?(?:\.\d*)?(?:[eEdD][+-]?\d+)?\s*$)"));
+    static const QRegularExpression based(QStringLiteral(R"(^\s*&([hHoO])([0-9A-Fa-f]+)\s*$)"));
+    if (const auto m = based.match(text); m.hasMatch()) {
+        bool ok = false;
+        const bool hex = m.captured(1).compare(u"h", Qt::CaseInsensitive) == 0;
+        const qint64 v = m.captured(2).toLongLong(&ok, hex ? 16 : 8);
+        return ok ? std::optional<double>(double(v)) : std::nullopt;
     }
+    if (!decimal.match(text).hasMatch())
+        return std::nullopt;
+    // At least one digit before the exponent.
+    const QString mantissa = text.section(QRegularExpression(QStringLiteral("[eEdD]")), 0, 0);
+    if (!mantissa.contains(QRegularExpression(QStringLiteral("\\d"))))
+        return std::nullopt;
+    QString plain = text;
+    plain.remove(u',');
+    return Val(plain);
+}
 
 } // namespace ini
 
@@ -194,7 +196,10 @@ void GetIniFileName()
     IniFilePath = dir + base + QStringLiteral(".ini");
 }
 
-void setIniFilePathForTests(const QString& path) { g_iniPathForTests = path; }
+void setIniFilePathForTests(const QString& path)
+{
+    g_iniPathForTests = path;
+}
 
 QString GetIniString(const QString& section, const QString& key, const QString& file)
 {
@@ -296,7 +301,8 @@ void LoadSettings()
     load("PrintKasan", PrintKasan, yesNo);
     load("PrintPvdNmOnMedBill", PrintPvdNmOnMedBill, leadingRounded);
     load("PrintFurikomisakiwaku", PrintFurikomisakiwaku, yesNo);
-    load("ShowSplashWindow", ShowSplashWindow, [](const QString& t) { return std::optional<bool>(Val(t) != 0); });
+    load("ShowSplashWindow", ShowSplashWindow,
+        [](const QString& t) { return std::optional<bool>(Val(t) != 0); });
     load("RepairDBOnStartUp", RepairDBOnStartUp, yesNo);
     load("SearchByInsdNo", SearchByInsdNo, yesNo);
     load("SvcPtnMode", SvcPtnMode, leadingRounded);
@@ -340,18 +346,34 @@ void WriteIniBool(const QString& key, bool value)
     WriteIniValue(IniFilePath, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-void WriteIniInt(const QString& key, int value) { WriteIniValue(IniFilePath, key, QString::number(value)); }
+void WriteIniInt(const QString& key, int value)
+{
+    WriteIniValue(IniFilePath, key, QString::number(value));
+}
 
-int LoadBlankIssueDate() { return ReadIniInt(QStringLiteral("BlankIssueDate")); }
-void SaveBlankIssueDate(int value) { WriteIniInt(QStringLiteral("BlankIssueDate"), value); }
-bool LoadSeikyuuRyoushuuBetu() { return ReadIniBool(QStringLiteral("SeikyuuRyoushuuBetu")); }
-void SaveSeikyuuRyoushuuBetu(bool value) { WriteIniBool(QStringLiteral("SeikyuuRyoushuuBetu"), value); }
+int LoadBlankIssueDate()
+{
+    return ReadIniInt(QStringLiteral("BlankIssueDate"));
+}
+void SaveBlankIssueDate(int value)
+{
+    WriteIniInt(QStringLiteral("BlankIssueDate"), value);
+}
+bool LoadSeikyuuRyoushuuBetu()
+{
+    return ReadIniBool(QStringLiteral("SeikyuuRyoushuuBetu"));
+}
+void SaveSeikyuuRyoushuuBetu(bool value)
+{
+    WriteIniBool(QStringLiteral("SeikyuuRyoushuuBetu"), value);
+}
 
 QString SetSearchByInsdNo(std::optional<bool> value)
 {
     const bool next = value.value_or(!SearchByInsdNo);
     if (next != SearchByInsdNo) {
-        WriteIniValue(IniFilePath, QStringLiteral("SearchByInsdNo"), next ? QStringLiteral("1") : QStringLiteral("0"));
+        WriteIniValue(
+            IniFilePath, QStringLiteral("SearchByInsdNo"), next ? QStringLiteral("1") : QStringLiteral("0"));
         if (next && g_beep)
             g_beep();
     }
@@ -359,6 +381,9 @@ QString SetSearchByInsdNo(std::optional<bool> value)
     return next ? QStringLiteral("利用者IDまたは被保険者番号で検索します") : QString();
 }
 
-void setBeeper(std::function<void()> beep) { g_beep = std::move(beep); }
+void setBeeper(std::function<void()> beep)
+{
+    g_beep = std::move(beep);
+}
 
 } // namespace tvn::db

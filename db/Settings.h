@@ -22,28 +22,28 @@ void GetIniFileName();
 void setIniFilePathForTests(const QString& path);
 
 // The settings, with their defaults (LoadSettings sets every one of them).
-extern Currency DailyFee;            // 640: yen per day of the fixed-fee option
-extern Currency DailyFeeMaxDays;     // 5
-extern Currency DailyFeeMaxFee;      // 3200
-extern int PrintFormID;              // 0: non-zero shows the form-number labels
-extern bool PrintKasan;              // false
-extern int PrintPvdNmOnMedBill;      // 1
-extern bool PrintFurikomisakiwaku;   // true
-extern bool ShowSplashWindow;        // true
-extern bool RepairDBOnStartUp;       // true
-extern bool SearchByInsdNo;          // false
-extern int SvcPtnMode;               // 1
-extern bool UseTempSvcUsePtn;        // false
-extern int SvcUseListLineType;       // 2: 0 none, 1 solid, 2 dashed, 3 dotted, 4 dash-dot, 5 dash-dot-dot
-extern qint32 BackupFileCutSize;     // 1440000 bytes per piece of a divided backup
-extern bool KouhiKingakuHyouji;      // true
-extern bool MeisaishoShahoWariai;    // false
-extern Currency VelboDaySvcMeal;     // 0
-extern Currency VelboDayCareMeal;    // 0
-extern Currency VelboShortMeal;      // 0
-extern float VelboShokujiFontSize;   // 9
-extern QString VelboServiceCodes;    // ""
-extern qint32 UpdateCheckMode;       // 0: -1 never, 0 standard, 1 skip the name test, 2 skip both tests
+extern Currency DailyFee; // 640: yen per day of the fixed-fee option
+extern Currency DailyFeeMaxDays; // 5
+extern Currency DailyFeeMaxFee; // 3200
+extern int PrintFormID; // 0: non-zero shows the form-number labels
+extern bool PrintKasan; // false
+extern int PrintPvdNmOnMedBill; // 1
+extern bool PrintFurikomisakiwaku; // true
+extern bool ShowSplashWindow; // true
+extern bool RepairDBOnStartUp; // true
+extern bool SearchByInsdNo; // false
+extern int SvcPtnMode; // 1
+extern bool UseTempSvcUsePtn; // false
+extern int SvcUseListLineType; // 2: 0 none, 1 solid, 2 dashed, 3 dotted, 4 dash-dot, 5 dash-dot-dot
+extern qint32 BackupFileCutSize; // 1440000 bytes per piece of a divided backup
+extern bool KouhiKingakuHyouji; // true
+extern bool MeisaishoShahoWariai; // false
+extern Currency VelboDaySvcMeal; // 0
+extern Currency VelboDayCareMeal; // 0
+extern Currency VelboShortMeal; // 0
+extern float VelboShokujiFontSize; // 9
+extern QString VelboServiceCodes; // ""
+extern qint32 UpdateCheckMode; // 0: -1 never, 0 standard, 1 skip the name test, 2 skip both tests
 
 // The value of key in section of file as the profile-string call gives it
 // (at most 254 bytes); "" when the file, the section or the key is missing.
@@ -68,8 +68,8 @@ bool WriteIniValue(const QString& path, const QString& key, const QString& value
 void LoadSettings();
 
 // Single keys of IniFilePath for other screens.
-bool ReadIniBool(const QString& key);  // "1"/non-zero/True; false when absent or not readable
-int ReadIniInt(const QString& key);    // leading number rounded; 0 when absent or not readable
+bool ReadIniBool(const QString& key); // "1"/non-zero/True; false when absent or not readable
+int ReadIniInt(const QString& key); // leading number rounded; 0 when absent or not readable
 void WriteIniBool(const QString& key, bool value); // "1" or "0"
 void WriteIniInt(const QString& key, int value);
 int LoadBlankIssueDate();
@@ -87,11 +87,11 @@ void setBeeper(std::function<void()> beep);
 
 // The readings the settings use, for the screens that write them back.
 namespace ini {
-    // Yes/no: a number (non-zero is yes) or True/False in any case; nullopt otherwise.
-    std::optional<bool> readBool(const QString& text);
-    // The whole text as a number (blanks around, sign, "," between digits,
-    // ".", exponent; "&H"/"&O"); nullopt when it is not wholly numeric.
-    std::optional<double> readNumber(const QString& text);
+// Yes/no: a number (non-zero is yes) or True/False in any case; nullopt otherwise.
+std::optional<bool> readBool(const QString& text);
+// The whole text as a number (blanks around, sign, "," between digits,
+// ".", exponent; "&H"/"&O"); nullopt when it is not wholly numeric.
+std::optional<double> readNumber(const QString& text);
 } // namespace ini
 
 } // namespace tvn::db

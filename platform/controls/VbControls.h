@@ -62,12 +62,12 @@ public:
     void setListIndex(int i) { setCurrentIndex(i); }
     // ItemData as a whole number (0 when the entry has none).
     int itemDataInt(int index) const { return itemData(index).toInt(); }
+    void showPopup() override;
 
 signals:
     void click();
 
 protected:
-    void showPopup() override;
     void keyPressEvent(QKeyEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
 

@@ -272,6 +272,7 @@ namespace detail {
             f.Attributes = dbFixedField | dbAutoIncrField;
             t->autoField = pkField;
             t->rowidName = f.Name;
+            t->sequence = createSql.toUpper().contains(QLatin1String("AUTOINCREMENT"));
         } else if (!withoutRowid) {
             for (const char* candidate : {"rowid", "_rowid_", "oid"}) {
                 if (t->fieldIndex(QLatin1String(candidate)) < 0) {
@@ -569,6 +570,11 @@ namespace detail {
         });
     }
 
+    void dropRules(DbCore& core, const QString& table)
+    {
+        dropRuleTriggers(core.db, table);
+    }
+
     qint64 reserveAutoNumber(DbCore& core, const TableInfo& t)
     {
         qint64 next = 0;
@@ -577,17 +583,33 @@ namespace detail {
             if (sqlite3_step(st.get()) == SQLITE_ROW)
                 next = sqlite3_column_int64(st.get(), 0);
         }
-        if (!existingSql(core.db, QStringLiteral("table"), QStringLiteral("sqlite_sequence")).isEmpty()) {
+        if (t.sequence) {
             Stmt st(core.db, QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name=?"));
             bindValue(core.db, st.get(), 1, tvn::Value(t.name));
             if (sqlite3_step(st.get()) == SQLITE_ROW)
                 next = std::max<qint64>(next, sqlite3_column_int64(st.get(), 0));
         }
-        QMutexLocker g(&autoMutex());
         const QString key = core.canonicalPath + QLatin1Char('\n') + t.name.toLower();
-        next = std::max(next, autoReserved().value(key)) + 1;
-        autoReserved().insert(key, next);
+        {
+            QMutexLocker g(&autoMutex());
+            next = std::max(next, autoReserved().value(key)) + 1;
+            autoReserved().insert(key, next);
+        }
+        if (t.sequence) {
+            runSql(core.db, QStringLiteral("UPDATE sqlite_sequence SET seq = ?2 WHERE name = ?1"), {tvn::Value(t.name), tvn::Value(next)});
+            if (sqlite3_changes(core.db) == 0)
+                runSql(core.db, QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"),
+                       {tvn::Value(t.name), tvn::Value(next)});
+        }
         return next;
+    }
+
+    bool autoNumbersReserved(const DbCore& core, const TableInfo& t)
+    {
+        if (t.sequence)
+            return false;
+        QMutexLocker g(&autoMutex());
+        return autoReserved().contains(core.canonicalPath + QLatin1Char('\n') + t.name.toLower());
     }
 
 } // namespace detail

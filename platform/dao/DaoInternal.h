@@ -93,6 +93,7 @@ struct TableInfo {
     QStringList indexSqlNames; // the SQLite name of each index ("" for the row id key)
     QString rowidName;  // how to address the row id; empty for a table without one
     int autoField = -1; // the AutoNumber field (the row id alias), or -1
+    bool sequence = false; // AUTOINCREMENT: numbers are never used twice (sqlite_sequence)
     int fieldIndex(const QString& name) const;
 };
 using TableInfoPtr = std::shared_ptr<const TableInfo>;
@@ -168,10 +169,18 @@ void setFieldFlags(DbCore& core, const QString& table, const QString& field, int
 void addIndex(DbCore& core, const QString& table, const Index& idx);
 void dropIndex(DbCore& core, const QString& table, const QString& index);
 void dropTable(DbCore& core, const QString& table);
+// Drops the field-rule triggers of a table (before SQL that changes it).
+void dropRules(DbCore& core, const QString& table);
 
-// The next AutoNumber of a table, handed out before its row is written:
-// above the highest stored and above every number this process gave out.
+// The next AutoNumber of a table, handed out before its row is written (as
+// Jet does after AddNew): above the highest stored and every number handed
+// out before. The table's counter moves on at once, so the number stays used
+// even when the new record is cancelled, and rows added meanwhile by SQL get
+// later numbers.
 qint64 reserveAutoNumber(DbCore& core, const TableInfo& t);
+// True when this process handed out numbers of a table without a counter of
+// its own; the next row then needs an explicit number.
+bool autoNumbersReserved(const DbCore& core, const TableInfo& t);
 
 // Recordsets as the connection sees them (defined with Recordset).
 void drainRecordset(RecordsetCore* rs);

@@ -11,6 +11,30 @@ namespace tvn::dao {
 
 namespace detail {
 
+    namespace {
+        // Data definition is SQLite's own (Jet's DDL is not translated).
+        bool isDataDefinition(const QString& sql)
+        {
+            static const QRegularExpression re(QStringLiteral("^\\s*(CREATE|ALTER|DROP)\\b"),
+                                               QRegularExpression::CaseInsensitiveOption);
+            return re.match(sql).hasMatch();
+        }
+
+        // The table an ALTER TABLE statement changes, or "".
+        QString alteredTable(const QString& sql)
+        {
+            static const QRegularExpression re(
+                QStringLiteral("^\\s*ALTER\\s+TABLE\\s+(?:\"((?:[^\"]|\"\")+)\"|\\[([^\\]]+)\\]|([^\\s\"\\[]+))"),
+                QRegularExpression::CaseInsensitiveOption);
+            const auto m = re.match(sql);
+            if (!m.hasMatch())
+                return {};
+            if (!m.captured(1).isEmpty())
+                return m.captured(1).replace(QLatin1String("\"\""), QLatin1String("\""));
+            return !m.captured(2).isEmpty() ? m.captured(2) : m.captured(3);
+        }
+    } // namespace
+
     // ---- DbCore -----------------------------------------------------------
 
     DbCore::~DbCore()
@@ -78,8 +102,7 @@ namespace detail {
     {
         if (sqlite3_stmt* st = stmtCache_.value(jetSql))
             return st;
-        const JetSqlStatement t = translateJetSql(jetSql);
-        const QByteArray u = t.sql.toUtf8();
+        const QByteArray u = (isDataDefinition(jetSql) ? jetSql : translateJetSql(jetSql).sql).toUtf8();
         sqlite3_stmt* st = nullptr;
         const char* tail = nullptr;
         const int rc = sqlite3_prepare_v2(db, u.constData(), int(u.size()), &st, &tail);
@@ -318,15 +341,6 @@ int Database::transactionLevel() const
     return core_->transLevel;
 }
 
-namespace {
-    bool isDataDefinition(const char* sql)
-    {
-        while (*sql == ' ' || *sql == '\t' || *sql == '\n' || *sql == '\r' || *sql == '(')
-            ++sql;
-        return qstrnicmp(sql, "CREATE", 6) == 0 || qstrnicmp(sql, "ALTER", 5) == 0 || qstrnicmp(sql, "DROP", 4) == 0;
-    }
-}
-
 void Database::Execute(const QString& sql, int options, const QList<tvn::Value>& params)
 {
     Q_UNUSED(options); // a failing statement changes nothing and always throws
@@ -346,8 +360,30 @@ void Database::Execute(const QString& sql, int options, const QList<tvn::Value>&
         fail(errTooFewParameters, QStringLiteral("%1 個必要です。").arg(wanted));
     for (int i = 0; i < wanted; ++i)
         bindValue(c.db, st, i + 1, params[i]);
-    const bool ddl = isDataDefinition(sqlite3_sql(st));
     c.beforeWrite();
+    if (isDataDefinition(sql)) {
+        // Rule triggers name the columns; ALTER TABLE must not meet them.
+        c.begin("tvn_ddl");
+        try {
+            const QString table = alteredTable(sql);
+            if (!table.isEmpty())
+                dropRules(c, table);
+            const int rc = sqlite3_step(st);
+            if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+                throwSqlite(c.db, rc);
+            sqlite3_reset(st);
+            c.commit("tvn_ddl");
+        } catch (...) {
+            sqlite3_reset(st);
+            c.rollback("tvn_ddl");
+            c.schemaChanged();
+            throw;
+        }
+        c.recordsAffected = 0;
+        c.schemaChanged();
+        c.syncAllRules();
+        return;
+    }
     const qint64 before = sqlite3_total_changes64(c.db);
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) { }
@@ -358,11 +394,7 @@ void Database::Execute(const QString& sql, int options, const QList<tvn::Value>&
         throw e;
     }
     sqlite3_reset(st);
-    c.recordsAffected = ddl ? 0 : sqlite3_total_changes64(c.db) - before;
-    if (ddl) {
-        c.schemaChanged();
-        c.syncAllRules();
-    }
+    c.recordsAffected = sqlite3_total_changes64(c.db) - before;
 }
 
 void Database::BeginTrans()

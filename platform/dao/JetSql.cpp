@@ -296,12 +296,12 @@ namespace {
             next();
         }
 
-        static void append(QString& out, const QString& piece)
+        static void append(QString& out, const QString& chunk)
         {
-            if (!out.isEmpty() && !out.endsWith(u'(') && !out.endsWith(u'.') && !piece.startsWith(u')')
-                && !piece.startsWith(u',') && !piece.startsWith(u'.'))
+            if (!out.isEmpty() && !out.endsWith(u'(') && !out.endsWith(u'.') && !chunk.startsWith(u')')
+                && !chunk.startsWith(u',') && !chunk.startsWith(u'.'))
                 out += u' ';
-            out += piece;
+            out += chunk;
         }
 
         // A name, possibly qualified (t.col, t.*, [a b].[c]).

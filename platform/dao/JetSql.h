@@ -30,7 +30,7 @@ struct JetSqlStatement {
 // tvn::dao::Error(errSyntax, ...) on text it cannot read.
 JetSqlStatement translateJetSql(const QString& jetSql);
 
-// Translates a bare expression (FindFirst criteria, pieces of WHERE clauses).
+// Translates a bare expression (FindFirst criteria, conditions of WHERE clauses).
 QString translateJetExpression(const QString& jetExpr);
 
 } // namespace tvn::dao

@@ -11,6 +11,7 @@
 
 #include <QRegularExpression>
 #include <cstring>
+#include <deque>
 
 namespace tvn::dao {
 
@@ -22,7 +23,6 @@ namespace detail {
 
         struct Row {
             qint64 rowid = 0;
-            bool loaded = true;
             bool deleted = false;
         };
 
@@ -99,9 +99,24 @@ namespace detail {
         std::vector<int> colType;
         std::vector<int> baseColumn; // field -> field index of the table, -1 when not writable
         QHash<QString, int> names;
-        std::vector<Row> rows;
-        std::vector<tvn::Value> values; // rows.size() * n
+        // How rows are kept. An updatable recordset keeps the row id of each
+        // row and reads a row again by its id when it is visited again (as a
+        // Jet dynaset does); only its expression columns are kept. Other
+        // recordsets keep every value of every row read. slotOf gives the
+        // place of a column in a kept row (-1: read again by row id).
+        bool keyset = false;
+        std::vector<int> slotOf;
+        int m = 0; // kept values per row
+        // Deques: the rows already read never move while more are read.
+        std::deque<Row> rows;
+        std::deque<tvn::Value> values; // (rows.size() - firstKept) * m
+        size_t firstKept = 0;          // forward-only: rows behind are dropped
+        // The values of one row, the current one as a rule.
+        std::vector<tvn::Value> cur;
+        long curPos = -1;
+        // Row id -> position; built on the first Seek and kept up to date after.
         QHash<qint64, long> rowidPos;
+        bool rowidIndexed = false;
         long pos = kBof;
         long live = 0;
         QString indexName;
@@ -112,6 +127,9 @@ namespace detail {
         bool noMatch = false;
         long lastModified = -1;
         QHash<QByteArray, std::shared_ptr<Stmt>> writeStmts;
+        sqlite3_stmt* lastWrite = nullptr; // the statement of the last write, for the same columns
+        bool lastInsert = false;
+        std::vector<int> lastCols;
         Stmt reloadStmt;
         Stmt deleteStmt;
         QString findCriteria;
@@ -128,6 +146,7 @@ namespace detail {
             if (db)
                 db->recordsets.removeAll(this);
             stmt = Stmt();
+            lastWrite = nullptr;
             writeStmts.clear();
             reloadStmt = Stmt();
             deleteStmt = Stmt();
@@ -162,6 +181,9 @@ namespace detail {
             rows.clear();
             values.clear();
             rowidPos.clear();
+            rowidIndexed = false;
+            firstKept = 0;
+            curPos = -1;
             live = 0;
             pos = kBof;
             lastModified = -1;
@@ -173,6 +195,7 @@ namespace detail {
             for (int i = 0; i < wanted; ++i)
                 bindValue(h(), stmt.get(), i + 1, params[i]);
             setupColumns();
+            cur.assign(size_t(n), tvn::Value());
             buffer.assign(size_t(n), tvn::Value());
             assigned.assign(size_t(n), 0);
             stmtDone = !fetchFirst;
@@ -192,17 +215,22 @@ namespace detail {
                 Row r;
                 if (valueOffset) {
                     r.rowid = sqlite3_column_int64(st, 0);
-                    rowidPos.insert(r.rowid, long(rows.size()));
+                    if (rowidIndexed)
+                        rowidPos.insert(r.rowid, long(rows.size()));
                 }
                 rows.push_back(r);
-                for (int i = 0; i < n; ++i)
-                    values.push_back(readValue(st, i + valueOffset, colType[size_t(i)]));
+                for (int i = 0; i < n; ++i) {
+                    cur[size_t(i)] = readValue(st, i + valueOffset, colType[size_t(i)]);
+                    if (slotOf[size_t(i)] >= 0)
+                        values.push_back(cur[size_t(i)]);
+                }
+                curPos = long(rows.size()) - 1;
                 ++live;
-                if (type == dbOpenForwardOnly && rows.size() > 1) {
+                if (type == dbOpenForwardOnly && pos >= 0 && size_t(pos) > firstKept) {
                     // Rows behind a forward-only recordset are never read again.
-                    const size_t prev = rows.size() - 2;
-                    for (int i = 0; i < n; ++i)
-                        values[prev * size_t(n) + size_t(i)] = tvn::Value();
+                    for (; firstKept < size_t(pos); ++firstKept)
+                        for (int i = 0; i < m; ++i)
+                            values.pop_front();
                 }
                 return true;
             }
@@ -240,17 +268,23 @@ namespace detail {
             return false;
         }
 
-        void ensureLoaded(long i)
+        // Puts the values of row i into cur.
+        void loadRow(long i)
         {
-            Row& r = rows[size_t(i)];
-            if (r.loaded)
+            if (curPos == i)
                 return;
-            r.loaded = true;
+            Row& r = rows[size_t(i)];
+            for (int c = 0; c < n; ++c)
+                if (slotOf[size_t(c)] >= 0)
+                    cur[size_t(c)] = values[(size_t(i) - firstKept) * size_t(m) + size_t(slotOf[size_t(c)])];
+            curPos = i;
+            if (!keyset || r.deleted)
+                return;
             if (!reloadStmt) {
                 QStringList cols;
                 for (int c = 0; c < n; ++c)
-                    cols << (baseColumn[size_t(c)] >= 0 ? quoteIdent(table->fields[baseColumn[size_t(c)]].Name)
-                                                        : QStringLiteral("NULL"));
+                    cols << (slotOf[size_t(c)] < 0 ? quoteIdent(table->fields[baseColumn[size_t(c)]].Name)
+                                                   : QStringLiteral("NULL"));
                 reloadStmt = Stmt(h(), QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
                                            .arg(cols.join(QLatin1String(", ")), quoteIdent(table->name),
                                                 quoteIdent(table->rowidName)));
@@ -261,14 +295,15 @@ namespace detail {
             const int rc = sqlite3_step(st);
             if (rc == SQLITE_ROW) {
                 for (int c = 0; c < n; ++c)
-                    if (baseColumn[size_t(c)] >= 0)
-                        values[size_t(i) * size_t(n) + size_t(c)] = readValue(st, c, colType[size_t(c)]);
+                    if (slotOf[size_t(c)] < 0)
+                        cur[size_t(c)] = readValue(st, c, colType[size_t(c)]);
             } else if (rc == SQLITE_DONE) {
                 r.deleted = true; // removed by another writer
                 --live;
             } else {
                 const Error e = sqliteError(h(), rc);
                 sqlite3_reset(st);
+                curPos = -1;
                 throw e;
             }
             sqlite3_reset(st);
@@ -281,7 +316,7 @@ namespace detail {
             checkOpen();
             if (!isCurrent())
                 fail(errNoCurrentRecord);
-            ensureLoaded(pos);
+            loadRow(pos);
             if (rows[size_t(pos)].deleted)
                 fail(errRecordDeleted);
         }
@@ -361,6 +396,12 @@ namespace detail {
                     names.insert(name, i);
                 fields << f;
             }
+            keyset = updatable && valueOffset == 1;
+            slotOf.assign(size_t(n), -1);
+            m = 0;
+            for (int i = 0; i < n; ++i)
+                if (!keyset || baseColumn[size_t(i)] < 0)
+                    slotOf[size_t(i)] = m++;
         }
 
         int fieldIndex(const QString& name) const
@@ -404,18 +445,29 @@ namespace detail {
                 if (editMode == dbEditAdd && !assigned[size_t(i)] && baseColumn[size_t(i)] >= 0
                     && baseColumn[size_t(i)] == table->autoField) {
                     // Jet gives the new AutoNumber as soon as the record is added.
+                    db->beforeWrite();
                     buffer[size_t(i)] = tvn::Value(reserveAutoNumber(*db, *table));
                     assigned[size_t(i)] = 1;
                 }
                 return buffer[size_t(i)];
             }
             requireCurrent();
-            return values[size_t(pos) * size_t(n) + size_t(i)];
+            return cur[size_t(i)];
         }
 
         // ---- writing --------------------------------------------------------
 
         sqlite3_stmt* writeStatement(bool insert, const std::vector<int>& cols)
+        {
+            if (lastWrite && lastInsert == insert && lastCols == cols)
+                return lastWrite;
+            lastInsert = insert;
+            lastCols = cols;
+            lastWrite = writeStatementFor(insert, cols);
+            return lastWrite;
+        }
+
+        sqlite3_stmt* writeStatementFor(bool insert, const std::vector<int>& cols)
         {
             QByteArray key(1, insert ? 'I' : 'U');
             for (int c : cols)
@@ -444,6 +496,14 @@ namespace detail {
             return s->get();
         }
 
+        int autoColumn() const
+        {
+            for (int c = 0; c < n; ++c)
+                if (baseColumn[size_t(c)] >= 0 && baseColumn[size_t(c)] == table->autoField)
+                    return c;
+            return -1;
+        }
+
         void update()
         {
             checkOpen();
@@ -464,6 +524,12 @@ namespace detail {
                         break;
                     }
             if (editMode == dbEditAdd) {
+                const int autoCol = autoColumn();
+                if (autoCol >= 0 && !assigned[size_t(autoCol)] && autoNumbersReserved(*db, *table)) {
+                    buffer[size_t(autoCol)] = tvn::Value(reserveAutoNumber(*db, *table));
+                    assigned[size_t(autoCol)] = 1;
+                    cols.push_back(autoCol);
+                }
                 sqlite3_stmt* st = writeStatement(true, cols);
                 sqlite3_reset(st);
                 for (size_t k = 0; k < cols.size(); ++k)
@@ -477,10 +543,10 @@ namespace detail {
                 sqlite3_reset(st);
                 Row r;
                 r.rowid = sqlite3_last_insert_rowid(h());
-                r.loaded = false;
-                rowidPos.insert(r.rowid, long(rows.size()));
+                if (rowidIndexed)
+                    rowidPos.insert(r.rowid, long(rows.size()));
                 rows.push_back(r);
-                values.resize(values.size() + size_t(n));
+                values.resize(values.size() + size_t(m));
                 ++live;
                 lastModified = long(rows.size()) - 1;
             } else {
@@ -505,8 +571,8 @@ namespace detail {
                         fail(errRecordDeleted);
                     }
                     for (int c = 0; c < n; ++c) {
-                        if (assigned[size_t(c)])
-                            values[size_t(pos) * size_t(n) + size_t(c)] = buffer[size_t(c)];
+                        if (assigned[size_t(c)] && curPos == pos)
+                            cur[size_t(c)] = buffer[size_t(c)];
                     }
                 }
                 lastModified = pos;
@@ -543,6 +609,11 @@ namespace detail {
 
         void positionAtRowid(qint64 rowid)
         {
+            if (!rowidIndexed) {
+                for (size_t i = 0; i < rows.size(); ++i)
+                    rowidPos.insert(rows[i].rowid, long(i));
+                rowidIndexed = true;
+            }
             auto it = rowidPos.constFind(rowid);
             while (it == rowidPos.constEnd() && fetchOne())
                 it = rowidPos.constFind(rowid);
@@ -550,10 +621,9 @@ namespace detail {
                 // A row written after this recordset was opened: it joins at the end.
                 Row r;
                 r.rowid = rowid;
-                r.loaded = false;
                 rowidPos.insert(rowid, long(rows.size()));
                 rows.push_back(r);
-                values.resize(values.size() + size_t(n));
+                values.resize(values.size() + size_t(m));
                 ++live;
                 pos = long(rows.size()) - 1;
                 return;
@@ -643,13 +713,13 @@ namespace detail {
 
         bool matches(long i)
         {
-            ensureLoaded(i);
+            loadRow(i);
             if (rows[size_t(i)].deleted)
                 return false;
             sqlite3_stmt* st = findStmt.get();
             sqlite3_reset(st);
             for (int c = 0; c < n; ++c)
-                bindValue(h(), st, c + 1, values[size_t(i) * size_t(n) + size_t(c)]);
+                bindValue(h(), st, c + 1, cur[size_t(c)]);
             const int rc = sqlite3_step(st);
             if (rc != SQLITE_ROW) {
                 const Error e = sqliteError(h(), rc);
@@ -975,7 +1045,7 @@ void Recordset::Edit()
     r.leaveEdit();
     r.requireCurrent();
     for (int c = 0; c < r.n; ++c)
-        r.buffer[size_t(c)] = r.values[size_t(r.pos) * size_t(r.n) + size_t(c)];
+        r.buffer[size_t(c)] = r.cur[size_t(c)];
     std::fill(r.assigned.begin(), r.assigned.end(), 0);
     r.editMode = dbEditInProgress;
 }

@@ -30,8 +30,8 @@ public:
     void drawEllipse(double left, double top, double width, double height);
     // Writes text in a box with the canvas font; lines break at the box's
     // width when wordWrap is set, and the text is clipped to the box.
-    void drawText(const QString& text, const QRectF& box, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop,
-        bool wordWrap = true);
+    void drawText(const QString& text, const QRectF& box,
+        Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop, bool wordWrap = true);
     // The size in twips the text takes with the canvas font: wrapped at
     // wrapWidth when it is greater than 0, else on one line.
     QSizeF measureText(const QString& text, double wrapWidth = 0) const;

@@ -20,7 +20,11 @@ enum class ControlKind { Label, TextBox, Line, Shape, Picture, PageBreak };
 // then are.
 class Control {
 public:
-    Control(ControlKind kind, QString name) : name(std::move(name)), kind_(kind) { }
+    Control(ControlKind kind, QString name)
+        : name(std::move(name))
+        , kind_(kind)
+    {
+    }
     virtual ~Control() = default;
     Control(const Control&) = delete;
     Control& operator=(const Control&) = delete;
@@ -90,7 +94,10 @@ private:
 
 class Label : public TextControl {
 public:
-    explicit Label(QString name) : TextControl(ControlKind::Label, std::move(name)) { }
+    explicit Label(QString name)
+        : TextControl(ControlKind::Label, std::move(name))
+    {
+    }
 };
 
 // A field: when dataField names a field of the report, every print takes
@@ -98,7 +105,10 @@ public:
 // may then change value or text.
 class TextBox : public TextControl {
 public:
-    explicit TextBox(QString name) : TextControl(ControlKind::TextBox, std::move(name)) { }
+    explicit TextBox(QString name)
+        : TextControl(ControlKind::TextBox, std::move(name))
+    {
+    }
 
     // Sets the value and the text shown for it.
     void setValue(const tvn::Value& v);
@@ -111,7 +121,10 @@ public:
 // A straight line from (x1, y1) to (x2, y2).
 class Line : public Control {
 public:
-    explicit Line(QString name) : Control(ControlKind::Line, std::move(name)) { }
+    explicit Line(QString name)
+        : Control(ControlKind::Line, std::move(name))
+    {
+    }
 
     QRectF rect() const override { return QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized(); }
 
@@ -126,7 +139,10 @@ public:
 
 class Shape : public Control {
 public:
-    explicit Shape(QString name) : Control(ControlKind::Shape, std::move(name)) { }
+    explicit Shape(QString name)
+        : Control(ControlKind::Shape, std::move(name))
+    {
+    }
 
     ShapeKind shape = ShapeKind::Rectangle;
     double radius = 0; // twips, rounded rectangles
@@ -138,7 +154,10 @@ public:
 
 class Picture : public Control {
 public:
-    explicit Picture(QString name) : Control(ControlKind::Picture, std::move(name)) { }
+    explicit Picture(QString name)
+        : Control(ControlKind::Picture, std::move(name))
+    {
+    }
 
     enum class SizeMode { Clip, Stretch, Zoom };
     QImage image;
@@ -150,7 +169,10 @@ public:
 // current page, the rest at the top of the next page.
 class PageBreak : public Control {
 public:
-    explicit PageBreak(QString name) : Control(ControlKind::PageBreak, std::move(name)) { }
+    explicit PageBreak(QString name)
+        : Control(ControlKind::PageBreak, std::move(name))
+    {
+    }
 };
 
 } // namespace tvn::report

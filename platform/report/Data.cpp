@@ -2,7 +2,8 @@
 
 namespace tvn::report {
 
-MemoryRecordSource::MemoryRecordSource(QStringList fieldNames) : names_(std::move(fieldNames))
+MemoryRecordSource::MemoryRecordSource(QStringList fieldNames)
+    : names_(std::move(fieldNames))
 {
     for (int i = 0; i < names_.size(); ++i)
         index_.insert(names_[i].toLower(), i);

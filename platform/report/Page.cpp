@@ -91,8 +91,8 @@ QString Page::dump() const
     QString out;
     for (const PageItem& item : items_) {
         if (const auto* t = std::get_if<TextItem>(&item)) {
-            QString style = QString(t->font.bold ? "B" : "") + (t->font.italic ? "I" : "") + (t->font.underline ? "U" : "")
-                + (t->font.strikeout ? "S" : "") + (t->wordWrap ? "W" : "");
+            QString style = QString(t->font.bold ? "B" : "") + (t->font.italic ? "I" : "")
+                + (t->font.underline ? "U" : "") + (t->font.strikeout ? "S" : "") + (t->wordWrap ? "W" : "");
             out += QStringLiteral("T %1 %2 %3 %4 %5 %6\n")
                        .arg(rect(t->rect), quoted(mapFontFamily(t->font.name)), QString::number(t->font.size))
                        .arg(style.isEmpty() ? QStringLiteral("-") : style)
@@ -111,7 +111,10 @@ QString Page::dump() const
                        .arg(int(s->style))
                        .arg(s->fill ? s->fill->name() : QStringLiteral("-"));
         } else if (const auto* i = std::get_if<ImageItem>(&item)) {
-            out += QStringLiteral("I %1 %2x%3\n").arg(rect(i->rect)).arg(i->image.width()).arg(i->image.height());
+            out += QStringLiteral("I %1 %2x%3\n")
+                       .arg(rect(i->rect))
+                       .arg(i->image.width())
+                       .arg(i->image.height());
         }
     }
     return out;
@@ -141,7 +144,9 @@ QString Pages::dump() const
     QString out;
     for (int i = 0; i < count(); ++i) {
         const Page& p = pages_[std::size_t(i)];
-        out += QStringLiteral("page %1 (%2 x %3)\n").arg(i + 1).arg(num(p.size().width()), num(p.size().height()));
+        out += QStringLiteral("page %1 (%2 x %3)\n")
+                   .arg(i + 1)
+                   .arg(num(p.size().width()), num(p.size().height()));
         out += p.dump();
     }
     return out;

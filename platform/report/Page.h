@@ -61,7 +61,10 @@ using PageItem = std::variant<TextItem, LineItem, ShapeItem, ImageItem>;
 class Page {
 public:
     Page() = default;
-    explicit Page(QSizeF size) : size_(size) { }
+    explicit Page(QSizeF size)
+        : size_(size)
+    {
+    }
 
     // The paper size in twips (landscape pages are wider than high).
     QSizeF size() const { return size_; }

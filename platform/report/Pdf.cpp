@@ -117,7 +117,8 @@ char32_t radicalToIdeograph(char32_t c)
     return m ? m : c;
 }
 
-QByteArray mendToUnicodeCMap(const QByteArray& cmap, const std::function<char32_t(char32_t)>& fix, bool* changed)
+QByteArray mendToUnicodeCMap(
+    const QByteArray& cmap, const std::function<char32_t(char32_t)>& fix, bool* changed)
 {
     if (changed)
         *changed = false;
@@ -139,15 +140,18 @@ QByteArray mendToUnicodeCMap(const QByteArray& cmap, const std::function<char32_
                 mode = None;
             continue;
         }
-        if (mode == Space && t.kind == CMapToken::Hex && i + 1 < tokens.size() && tokens[i + 1].kind == CMapToken::Hex) {
+        if (mode == Space && t.kind == CMapToken::Hex && i + 1 < tokens.size()
+            && tokens[i + 1].kind == CMapToken::Hex) {
             codespace.append({ t.text, tokens[i + 1].text });
             codeDigits = int(t.text.size());
             ++i;
-        } else if (mode == Char && t.kind == CMapToken::Hex && i + 1 < tokens.size() && tokens[i + 1].kind == CMapToken::Hex) {
+        } else if (mode == Char && t.kind == CMapToken::Hex && i + 1 < tokens.size()
+            && tokens[i + 1].kind == CMapToken::Hex) {
             entries[t.text.toUInt(nullptr, 16)] = utf16FromHex(tokens[i + 1].text);
             codeDigits = int(t.text.size());
             ++i;
-        } else if (mode == Range && t.kind == CMapToken::Hex && i + 2 < tokens.size() && tokens[i + 1].kind == CMapToken::Hex) {
+        } else if (mode == Range && t.kind == CMapToken::Hex && i + 2 < tokens.size()
+            && tokens[i + 1].kind == CMapToken::Hex) {
             const quint32 lo = t.text.toUInt(nullptr, 16);
             const quint32 hi = tokens[i + 1].text.toUInt(nullptr, 16);
             codeDigits = int(t.text.size());
@@ -226,7 +230,8 @@ QString postscriptName(const QRawFont& raw)
     const quint16 strings = u16(4);
     for (int i = 0; i < count; ++i) {
         const qsizetype rec = 6 + 12 * i;
-        const quint16 platform = u16(rec), nameId = u16(rec + 6), length = u16(rec + 8), offset = u16(rec + 10);
+        const quint16 platform = u16(rec), nameId = u16(rec + 6), length = u16(rec + 8),
+                      offset = u16(rec + 10);
         if (nameId != 6)
             continue;
         const QByteArray data = t.mid(strings + offset, length);
@@ -289,7 +294,8 @@ QHash<QString, FontUse> fontsUsed(const Pages& pages)
             const auto* t = std::get_if<TextItem>(&item);
             if (!t || t->text.isEmpty())
                 continue;
-            const QString face = mapFontFamily(t->font.name) + (t->font.bold ? "|b" : "|") + (t->font.italic ? "i" : "");
+            const QString face
+                = mapFontFamily(t->font.name) + (t->font.bold ? "|b" : "|") + (t->font.italic ? "i" : "");
             auto it = perFace.find(face);
             if (it == perFace.end())
                 it = perFace.insert(face, { t->font, {} });
@@ -355,7 +361,8 @@ QByteArray mendPdf(const QByteArray& data, const QHash<QString, FontUse>& fonts)
         bool changed = false;
         const QByteArray mended = mendToUnicodeCMap(cmap, fix, &changed);
         if (changed) {
-            map.replaceStreamData(mended.toStdString(), QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+            map.replaceStreamData(
+                mended.toStdString(), QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
             anyChange = true;
         }
     }
@@ -406,14 +413,16 @@ bool writePdf(const Pages& pages, const QString& path, const QString& title, QSt
     try {
         data = mendPdf(data, fontsUsed(pages));
     } catch (const std::exception& e) {
-        return fail(QStringLiteral("PDFファイルの文字情報を修正できませんでした。\n%1").arg(QString::fromLocal8Bit(e.what())));
+        return fail(QStringLiteral("PDFファイルの文字情報を修正できませんでした。\n%1")
+                        .arg(QString::fromLocal8Bit(e.what())));
     }
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return fail(QStringLiteral("PDFファイル「%1」に書き込めません。\n%2").arg(path, file.errorString()));
     if (file.write(data) != data.size() || !file.commit())
-        return fail(QStringLiteral("PDFファイル「%1」に書き込めませんでした。\n%2").arg(path, file.errorString()));
+        return fail(
+            QStringLiteral("PDFファイル「%1」に書き込めませんでした。\n%2").arg(path, file.errorString()));
     return true;
 }
 

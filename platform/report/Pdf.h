@@ -29,7 +29,8 @@ bool writePdf(const Pages& pages, const QString& path, const QString& title = {}
 // passed to fix, and the map is written anew (as bfchar entries) when any
 // answer differs. Returns the original bytes unchanged otherwise; changed
 // tells which.
-QByteArray mendToUnicodeCMap(const QByteArray& cmap, const std::function<char32_t(char32_t)>& fix, bool* changed = nullptr);
+QByteArray mendToUnicodeCMap(
+    const QByteArray& cmap, const std::function<char32_t(char32_t)>& fix, bool* changed = nullptr);
 
 // The ideograph that a CJK radical (U+2E80..U+2FDF) stands for, by Unicode's
 // compatibility mapping; other code points come back unchanged.

@@ -22,7 +22,11 @@ namespace tvn::report {
 // Draws one page at the zoom of the preview.
 class PageView : public QWidget {
 public:
-    explicit PageView(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+    explicit PageView(QWidget* parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
 
     void setPage(const Page* page, double pixelsPerTwip)
     {
@@ -69,7 +73,10 @@ QToolButton* toolButton(QToolBar* bar, const QString& text, const QString& objec
 } // namespace
 
 PreviewDialog::PreviewDialog(const Pages& pages, const Printer& printer, const QString& title, QWidget* owner)
-    : QDialog(owner), pages_(pages), printer_(printer), title_(title)
+    : QDialog(owner)
+    , pages_(pages)
+    , printer_(printer)
+    , title_(title)
 {
     setWindowTitle(title.isEmpty() ? QStringLiteral("印刷プレビュー") : title);
     setWindowFlag(Qt::WindowMaximizeButtonHint);

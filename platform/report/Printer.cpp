@@ -3,8 +3,8 @@
 #include "platform/report/Page.h"
 #include "platform/report/Render.h"
 
-#include <QPainter>
 #include <QPageLayout>
+#include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
 

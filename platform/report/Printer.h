@@ -20,10 +20,10 @@ struct Printer {
     QString deviceName; // empty: the system's default printer
     int orientation = OrientPortrait;
     int paperSize = PaperA4;
-    double paperWidth = kA4Width;   // twips, with PaperUser
+    double paperWidth = kA4Width; // twips, with PaperUser
     double paperHeight = kA4Height; // twips, with PaperUser
-    int fromPage = 0;               // print range, 1-based; 0 = from the first
-    int toPage = 0;                 // 0 = to the last
+    int fromPage = 0; // print range, 1-based; 0 = from the first
+    int toPage = 0; // 0 = to the last
 
     // The page laid out, in twips: A4 for code 9 (and any other code),
     // paperWidth x paperHeight for code 256; landscape turns the paper so

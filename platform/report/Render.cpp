@@ -87,8 +87,8 @@ void paintPage(const Page& page, QPainter& painter)
 QImage renderPage(const Page& page, double dpi)
 {
     const double scale = dpi / kTwipsPerInch;
-    QImage image(std::max(1, int(std::ceil(page.size().width() * scale))), std::max(1, int(std::ceil(page.size().height() * scale))),
-        QImage::Format_RGB32);
+    QImage image(std::max(1, int(std::ceil(page.size().width() * scale))),
+        std::max(1, int(std::ceil(page.size().height() * scale))), QImage::Format_RGB32);
     image.setDotsPerMeterX(qRound(dpi / 0.0254));
     image.setDotsPerMeterY(qRound(dpi / 0.0254));
     image.fill(Qt::white);
@@ -106,8 +106,8 @@ QPageLayout pageLayoutOf(const Page& page)
 {
     const QSizeF pt = page.size() / kTwipsPerPoint;
     const QSizeF portrait = pt.width() > pt.height() ? pt.transposed() : pt;
-    return QPageLayout(QPageSize(portrait, QPageSize::Point), page.isLandscape() ? QPageLayout::Landscape : QPageLayout::Portrait,
-        QMarginsF(), QPageLayout::Point);
+    return QPageLayout(QPageSize(portrait, QPageSize::Point),
+        page.isLandscape() ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(), QPageLayout::Point);
 }
 
 } // namespace tvn::report

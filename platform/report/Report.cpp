@@ -25,7 +25,12 @@ void setErrorDisplay(ErrorDisplay display)
 
 // ---------------------------------------------------------------- Section
 
-Section::Section(SectionType type, QString name, double height) : name(std::move(name)), height(height), type_(type) { }
+Section::Section(SectionType type, QString name, double height)
+    : name(std::move(name))
+    , height(height)
+    , type_(type)
+{
+}
 
 Label* Section::addLabel(const QString& name, const QString& text, const QRectF& rect, const Font& font)
 {
@@ -36,7 +41,8 @@ Label* Section::addLabel(const QString& name, const QString& text, const QRectF&
     return adopt(std::move(c));
 }
 
-TextBox* Section::addTextBox(const QString& name, const QString& dataField, const QRectF& rect, const Font& font)
+TextBox* Section::addTextBox(
+    const QString& name, const QString& dataField, const QRectF& rect, const Font& font)
 {
     auto c = std::make_unique<TextBox>(name);
     c->setRect(rect);
@@ -363,7 +369,8 @@ std::vector<Report::Placed> Report::layoutSection(Section& s, double& height)
     if (!growths.empty()) {
         // A control moves down by the growth of every growing control that
         // lies wholly above it, and by what moved those.
-        std::sort(growths.begin(), growths.end(), [](const Growth& a, const Growth& b) { return a.top < b.top; });
+        std::sort(
+            growths.begin(), growths.end(), [](const Growth& a, const Growth& b) { return a.top < b.top; });
         for (std::size_t i = 0; i < growths.size(); ++i) {
             for (std::size_t j = 0; j < i; ++j) {
                 if (growths[j].oldBottom <= growths[i].top + kEps)
@@ -413,17 +420,19 @@ void Report::emitControl(Control& c, const QRectF& r)
             const int valign = t.verticalAlignment == VAlign::Top ? Qt::AlignTop
                 : t.verticalAlignment == VAlign::Middle           ? Qt::AlignVCenter
                                                                   : Qt::AlignBottom;
-            page_.add(TextItem { r, normalizedText(t.text), t.fontValue, int(t.alignment & Qt::AlignHorizontal_Mask) | valign,
-                t.wordWrap, t.foreColor });
+            page_.add(TextItem { r, normalizedText(t.text), t.fontValue,
+                int(t.alignment & Qt::AlignHorizontal_Mask) | valign, t.wordWrap, t.foreColor });
         }
         if (t.border.style != LineStyle::None)
-            page_.add(ShapeItem { ShapeKind::Rectangle, r, 0, t.border.weight, t.border.style, t.border.color, std::nullopt });
+            page_.add(ShapeItem {
+                ShapeKind::Rectangle, r, 0, t.border.weight, t.border.style, t.border.color, std::nullopt });
         break;
     }
     case ControlKind::Line: {
         auto& l = static_cast<Line&>(c);
         const QPointF d = r.topLeft() - l.rect().topLeft();
-        page_.add(LineItem { QLineF(l.x1 + d.x(), l.y1 + d.y(), l.x2 + d.x(), l.y2 + d.y()), l.weight, l.style, l.color });
+        page_.add(LineItem {
+            QLineF(l.x1 + d.x(), l.y1 + d.y(), l.x2 + d.x(), l.y2 + d.y()), l.weight, l.style, l.color });
         break;
     }
     case ControlKind::Shape: {
@@ -448,12 +457,15 @@ void Report::emitControl(Control& c, const QRectF& r)
                 const int w = std::min(image.width(), int(r.width() / twipsPerPixel));
                 const int h = std::min(image.height(), int(r.height() / twipsPerPixel));
                 image = image.copy(0, 0, w, h);
-                target = QRectF(r.topLeft(), QSizeF(std::min(natural.width(), w * twipsPerPixel), std::min(natural.height(), h * twipsPerPixel)));
+                target = QRectF(r.topLeft(),
+                    QSizeF(std::min(natural.width(), w * twipsPerPixel),
+                        std::min(natural.height(), h * twipsPerPixel)));
             }
             page_.add(ImageItem { target, image });
         }
         if (p.border.style != LineStyle::None)
-            page_.add(ShapeItem { ShapeKind::Rectangle, r, 0, p.border.weight, p.border.style, p.border.color, std::nullopt });
+            page_.add(ShapeItem {
+                ShapeKind::Rectangle, r, 0, p.border.weight, p.border.style, p.border.color, std::nullopt });
         break;
     }
     case ControlKind::PageBreak:
@@ -545,7 +557,8 @@ void Report::startPage()
         if (reportHeader_) {
             placeFixed(reportHeader_.get());
             if (reportHeader_->visible
-                && (reportHeader_->newPage == NewPage::After || reportHeader_->newPage == NewPage::BeforeAfter))
+                && (reportHeader_->newPage == NewPage::After
+                    || reportHeader_->newPage == NewPage::BeforeAfter))
                 pendingBreak_ = true;
         }
     }

@@ -14,7 +14,15 @@
 
 namespace tvn::report {
 
-enum class SectionType { ReportHeader, PageHeader, GroupHeader, Detail, GroupFooter, PageFooter, ReportFooter };
+enum class SectionType {
+    ReportHeader,
+    PageHeader,
+    GroupHeader,
+    Detail,
+    GroupFooter,
+    PageFooter,
+    ReportFooter
+};
 // Where a section breaks the page: before it (unless the page's body is
 // still empty), after it, or both.
 enum class NewPage { None, Before, After, BeforeAfter };
@@ -31,10 +39,10 @@ public:
 
     QString name;
     double height = 0;
-    bool visible = true;   // events may hide a section for one print
-    bool canGrow = true;   // grows with can-grow controls
+    bool visible = true; // events may hide a section for one print
+    bool canGrow = true; // grows with can-grow controls
     NewPage newPage = NewPage::None;
-    QString groupField;    // group headers: a new group starts when this field changes
+    QString groupField; // group headers: a new group starts when this field changes
 
     // Events: Format before the section is laid out (bound fields already
     // hold the record's values), BeforePrint when its place on the page is
@@ -44,7 +52,8 @@ public:
     std::function<void()> onAfterPrint;
 
     Label* addLabel(const QString& name, const QString& text, const QRectF& rect, const Font& font = {});
-    TextBox* addTextBox(const QString& name, const QString& dataField, const QRectF& rect, const Font& font = {});
+    TextBox* addTextBox(
+        const QString& name, const QString& dataField, const QRectF& rect, const Font& font = {});
     Line* addLine(const QString& name, double x1, double y1, double x2, double y2, double weight = 1);
     Shape* addShape(const QString& name, ShapeKind shape, const QRectF& rect);
     Picture* addPicture(const QString& name, const QRectF& rect, const QImage& image);
@@ -53,19 +62,14 @@ public:
     const std::vector<std::unique_ptr<Control>>& controls() const { return controls_; }
     // The control of that name; nullptr when none.
     Control* control(const QString& name) const;
-    template <class T>
-    T* find(const QString& name) const
-    {
-        return dynamic_cast<T*>(control(name));
-    }
+    template <class T> T* find(const QString& name) const { return dynamic_cast<T*>(control(name)); }
 
     // The height the section took when it was last printed.
     double printedHeight() const { return printedHeight_; }
 
 private:
     friend class Report;
-    template <class T>
-    T* adopt(std::unique_ptr<T> c)
+    template <class T> T* adopt(std::unique_ptr<T> c)
     {
         T* raw = c.get();
         controls_.push_back(std::move(c));
@@ -87,7 +91,8 @@ struct PageSettings {
 class ReportError : public std::runtime_error {
 public:
     ReportError(int number, const QString& description)
-        : std::runtime_error(description.toStdString()), number_(number)
+        : std::runtime_error(description.toStdString())
+        , number_(number)
     {
     }
     int number() const { return number_; }

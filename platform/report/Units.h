@@ -8,7 +8,7 @@ constexpr double kTwipsPerPoint = 20.0;
 constexpr double kTwipsPerMm = kTwipsPerInch / 25.4;
 
 // A4, 210 mm by 297 mm, in twips (portrait: width first).
-constexpr double kA4Width = 210.0 * kTwipsPerMm;  // 11905.512
+constexpr double kA4Width = 210.0 * kTwipsPerMm; // 11905.512
 constexpr double kA4Height = 297.0 * kTwipsPerMm; // 16837.795
 
 // Line weights count in screen pixels of 1/96 inch, as the designs give them

@@ -6,7 +6,9 @@
 namespace tvn {
 
 namespace {
-    const QDate kEpoch(1899, 12, 30);
+    // 1899-12-30, the serial day 0. A function, not a namespace-scope QDate,
+    // so that dates made while other files' statics are set up are right.
+    constexpr QDate epoch() { return QDate::fromJulianDay(2415019); }
     QDateTime g_fixedNow;
 
     std::int64_t floorDiv(std::int64_t a, std::int64_t b)
@@ -21,11 +23,11 @@ namespace {
 QDateTime Clock::now() { return g_fixedNow.isValid() ? g_fixedNow : QDateTime::currentDateTime(); }
 void Clock::setFixed(const QDateTime& fixed) { g_fixedNow = fixed; }
 
-DateTime DateTime::fromDate(const QDate& d) { return DateTime(kEpoch.daysTo(d) * 86400); }
+DateTime DateTime::fromDate(const QDate& d) { return DateTime(epoch().daysTo(d) * 86400); }
 
 DateTime DateTime::fromDateTime(const QDate& d, const QTime& t)
 {
-    return DateTime(kEpoch.daysTo(d) * 86400 + (t.isValid() ? t.msecsSinceStartOfDay() / 1000 : 0));
+    return DateTime(epoch().daysTo(d) * 86400 + (t.isValid() ? t.msecsSinceStartOfDay() / 1000 : 0));
 }
 
 DateTime DateTime::fromSerial(double serial)
@@ -61,7 +63,7 @@ DateTime DateTime::now() { return fromQDateTime(Clock::now()); }
 
 std::int64_t DateTime::secondsOfDay() const { return secs_ - floorDiv(secs_, 86400) * 86400; }
 
-QDate DateTime::date() const { return kEpoch.addDays(floorDiv(secs_, 86400)); }
+QDate DateTime::date() const { return epoch().addDays(floorDiv(secs_, 86400)); }
 
 QTime DateTime::time() const { return QTime(0, 0).addSecs(int(secondsOfDay())); }
 

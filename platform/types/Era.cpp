@@ -5,11 +5,11 @@ namespace tvn {
 const QList<Era>& eras()
 {
     static const QList<Era> table {
-        {QStringLiteral("明治"), QStringLiteral("明"), QStringLiteral("Meiji"), u'M', QDate(1868, 1, 1)},
-        {QStringLiteral("大正"), QStringLiteral("大"), QStringLiteral("Taisho"), u'T', QDate(1912, 7, 30)},
-        {QStringLiteral("昭和"), QStringLiteral("昭"), QStringLiteral("Showa"), u'S', QDate(1926, 12, 25)},
-        {QStringLiteral("平成"), QStringLiteral("平"), QStringLiteral("Heisei"), u'H', QDate(1989, 1, 8)},
-        {QStringLiteral("令和"), QStringLiteral("令"), QStringLiteral("Reiwa"), u'R', QDate(2019, 5, 1)},
+        { QStringLiteral("明治"), QStringLiteral("明"), QStringLiteral("Meiji"), u'M', QDate(1868, 1, 1) },
+        { QStringLiteral("大正"), QStringLiteral("大"), QStringLiteral("Taisho"), u'T', QDate(1912, 7, 30) },
+        { QStringLiteral("昭和"), QStringLiteral("昭"), QStringLiteral("Showa"), u'S', QDate(1926, 12, 25) },
+        { QStringLiteral("平成"), QStringLiteral("平"), QStringLiteral("Heisei"), u'H', QDate(1989, 1, 8) },
+        { QStringLiteral("令和"), QStringLiteral("令"), QStringLiteral("Reiwa"), u'R', QDate(2019, 5, 1) },
     };
     return table;
 }

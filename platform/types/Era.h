@@ -11,10 +11,10 @@ namespace tvn {
 
 // One era of the Japanese calendar: 平成 (平, Heisei, H) from 1989-01-08.
 struct Era {
-    QString name;      // 平成
+    QString name; // 平成
     QString shortName; // 平
-    QString roman;     // Heisei
-    QChar letter;      // H
+    QString roman; // Heisei
+    QChar letter; // H
     QDate firstDay;
 };
 

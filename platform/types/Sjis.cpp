@@ -8,55 +8,55 @@ namespace tvn {
 
 namespace {
 
-    // One conversion descriptor per direction and thread, opened on first use.
-    class Converter {
-    public:
-        Converter(const char* to, const char* from)
-            : cd_(iconv_open(to, from))
-        {
-            if (cd_ == reinterpret_cast<iconv_t>(-1))
-                throw std::runtime_error("iconv cannot convert between CP932 and UTF-16LE");
-        }
-        ~Converter() { iconv_close(cd_); }
-        Converter(const Converter&) = delete;
-        Converter& operator=(const Converter&) = delete;
-
-        // Converts as much as it can; returns iconv's result and leaves errno.
-        size_t run(const char*& in, size_t& inLeft, char*& out, size_t& outLeft)
-        {
-            return iconv(cd_, const_cast<char**>(&in), &inLeft, &out, &outLeft);
-        }
-        void reset() { iconv(cd_, nullptr, nullptr, nullptr, nullptr); }
-
-    private:
-        iconv_t cd_;
-    };
-
-    Converter& encoder()
+// One conversion descriptor per direction and thread, opened on first use.
+class Converter {
+public:
+    Converter(const char* to, const char* from)
+        : cd_(iconv_open(to, from))
     {
-        thread_local Converter c("CP932", "UTF-16LE");
-        c.reset();
-        return c;
+        if (cd_ == reinterpret_cast<iconv_t>(-1))
+            throw std::runtime_error("iconv cannot convert between CP932 and UTF-16LE");
     }
+    ~Converter() { iconv_close(cd_); }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
 
-    Converter& decoder()
+    // Converts as much as it can; returns iconv's result and leaves errno.
+    size_t run(const char*& in, size_t& inLeft, char*& out, size_t& outLeft)
     {
-        thread_local Converter c("UTF-16LE", "CP932");
-        c.reset();
-        return c;
+        return iconv(cd_, const_cast<char**>(&in), &inLeft, &out, &outLeft);
     }
+    void reset() { iconv(cd_, nullptr, nullptr, nullptr, nullptr); }
 
-    // Windows' user-defined area: 10 lead bytes of 188 characters each.
-    constexpr char16_t PuaFirst = 0xE000;
-    constexpr char16_t PuaLast = 0xE000 + 10 * 188 - 1; // U+E757
+private:
+    iconv_t cd_;
+};
 
-    bool isAscii(QStringView s)
-    {
-        for (QChar c : s)
-            if (c.unicode() >= 0x80)
-                return false;
-        return true;
-    }
+Converter& encoder()
+{
+    thread_local Converter c("CP932", "UTF-16LE");
+    c.reset();
+    return c;
+}
+
+Converter& decoder()
+{
+    thread_local Converter c("UTF-16LE", "CP932");
+    c.reset();
+    return c;
+}
+
+// Windows' user-defined area: 10 lead bytes of 188 characters each.
+constexpr char16_t PuaFirst = 0xE000;
+constexpr char16_t PuaLast = 0xE000 + 10 * 188 - 1; // U+E757
+
+bool isAscii(QStringView s)
+{
+    for (QChar c : s)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
 
 } // namespace
 

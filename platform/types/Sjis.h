@@ -24,7 +24,10 @@ QString fromCp932(QByteArrayView bytes);
 int cp932Length(QStringView s);
 
 // True for the first byte of a two-byte CP932 character (0x81..0x9F, 0xE0..0xFC).
-constexpr bool isCp932LeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+constexpr bool isCp932LeadByte(unsigned char c)
+{
+    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
 
 // The largest character boundary of bytes that is not after n (0 <= result
 // <= min(n, size)): cutting there never splits a two-byte character.

@@ -23,7 +23,7 @@ namespace tvn::win {
 // single quotes loses them. At most bufferSize - 1 bytes of the value come
 // back, cut before a two-byte character that would not fit.
 QString GetPrivateProfileString(const QString& section, const QString& key, const QString& defaultValue,
-                                int bufferSize, const QString& file);
+    int bufferSize, const QString& file);
 
 // Writes key=value into section of file: the first matching entry is
 // replaced, or the entry is added at the end of the section, or the section
@@ -32,17 +32,17 @@ QString GetPrivateProfileString(const QString& section, const QString& key, cons
 // False when the file cannot be read or written, and for a name or value
 // that the format cannot hold (empty names, line breaks, "=" in a key, "]"
 // in a section name).
-bool WritePrivateProfileString(const QString& section, const QString& key, const QString& value,
-                               const QString& file);
+bool WritePrivateProfileString(
+    const QString& section, const QString& key, const QString& value, const QString& file);
 
 // The same on the file's bytes, for callers that already hold them.
 namespace profile {
-    // The raw CP932 bytes of the value (quotes removed, not cut), or nullopt.
-    std::optional<QByteArray> find(const QByteArray& content, const QString& section, const QString& key);
-    // The content with the entry written; nullopt for names or values the
-    // format cannot hold.
-    std::optional<QByteArray> write(const QByteArray& content, const QString& section, const QString& key,
-                                    const QString& value);
+// The raw CP932 bytes of the value (quotes removed, not cut), or nullopt.
+std::optional<QByteArray> find(const QByteArray& content, const QString& section, const QString& key);
+// The content with the entry written; nullopt for names or values the
+// format cannot hold.
+std::optional<QByteArray> write(
+    const QByteArray& content, const QString& section, const QString& key, const QString& value);
 } // namespace profile
 
 // Replaces file by content through a temporary file beside it and a rename,

@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include "platform/controls/SpreadGrid.h"
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -15,7 +15,10 @@ using namespace tvn;
 
 namespace {
 
-QString u8(const char* s) { return QString::fromUtf8(s); }
+QString u8(const char* s)
+{
+    return QString::fromUtf8(s);
+}
 
 // Runs action on the dialog once it is showing modally.
 void whenShown(frmDialog& dlg, std::function<void(frmDialog&)> action)
@@ -29,8 +32,8 @@ void whenShown(frmDialog& dlg, std::function<void(frmDialog&)> action)
 QStringList listRows(const frmDialog& dlg)
 {
     QStringList out;
-    for (int r = 0; r < dlg.vasList->rowCount(); ++r)
-        out << (dlg.vasList->item(r, 0) ? dlg.vasList->item(r, 0)->text() : QString());
+    for (int r = 1; r <= dlg.vasList->maxRows(); ++r)
+        out << dlg.vasList->text(1, r);
     return out;
 }
 
@@ -95,11 +98,11 @@ TEST(frmDialog, ModeOneAsksYesOrNo)
         std::function<void(frmDialog&)> act;
         int answer;
     } rows[] = {
-        {"yes button", [](frmDialog& d) { d.cmdOK->click(); }, 6},
-        {"no button", [](frmDialog& d) { d.cmdClose->click(); }, 7},
-        {"Enter presses yes", [](frmDialog& d) { QTest::keyClick(d.vasList, Qt::Key_Return); }, 6},
-        {"Esc presses no", [](frmDialog& d) { QTest::keyClick(d.vasList, Qt::Key_Escape); }, 7},
-        {"close box sets nothing", [](frmDialog& d) { d.close(); }, 0},
+        { "yes button", [](frmDialog& d) { d.cmdOK->click(); }, 6 },
+        { "no button", [](frmDialog& d) { d.cmdClose->click(); }, 7 },
+        { "Enter presses yes", [](frmDialog& d) { QTest::keyClick(d.vasList, Qt::Key_Return); }, 6 },
+        { "Esc presses no", [](frmDialog& d) { QTest::keyClick(d.vasList, Qt::Key_Escape); }, 7 },
+        { "close box sets nothing", [](frmDialog& d) { d.close(); }, 0 },
     };
     for (const Row& r : rows) {
         frmDialog dlg;
@@ -110,25 +113,25 @@ TEST(frmDialog, ModeOneAsksYesOrNo)
             EXPECT_EQ(d.cmdOK->text(), u8("はい (&Y)"));
             EXPECT_EQ(d.cmdClose->text(), u8("いいえ (&N)"));
             EXPECT_TRUE(d.cmdOK->isDefault());
-            EXPECT_EQ(listRows(d), QStringList({u8("0001 山田 花子"), u8("0002 鈴木 一郎")}));
+            EXPECT_EQ(listRows(d), QStringList({ u8("0001 山田 花子"), u8("0002 鈴木 一郎") }));
             r.act(d);
         });
-        EXPECT_EQ(dlg.OpenDialog(u8("領収書データ作成確認"), u8("下記の対象者の領収書データを作成します。"), 1,
-                                 u8("0001 山田 花子\r\n\r\n0002 鈴木 一郎\r\n"), true),
-                  r.answer)
+        EXPECT_EQ(dlg.OpenDialog(u8("領収書データ作成確認"), u8("下記の対象者の領収書データを作成します。"),
+                      1, u8("0001 山田 花子\r\n\r\n0002 鈴木 一郎\r\n"), true),
+            r.answer)
             << r.name;
     }
 }
 
 TEST(frmDialog, ModeZeroIsAListToRead)
 {
-    for (bool viaEsc : {false, true}) {
+    for (bool viaEsc : { false, true }) {
         frmDialog dlg;
         whenShown(dlg, [&](frmDialog& d) {
             EXPECT_FALSE(d.cmdOK->isVisible());
             EXPECT_EQ(d.cmdClose->text(), u8("閉じる(&C)"));
             EXPECT_TRUE(d.cmdClose->isDefault());
-            EXPECT_EQ(listRows(d), QStringList({"a", "", "b", ""}));
+            EXPECT_EQ(listRows(d), QStringList({ "a", "", "b", "" }));
             if (viaEsc)
                 QTest::keyClick(d.vasList, Qt::Key_Escape);
             else
@@ -166,7 +169,7 @@ TEST(frmDialog, ServesTheListDialogOfPlainCode)
     QTimer::singleShot(0, [] {
         auto* d = qobject_cast<frmDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(d, nullptr);
-        EXPECT_EQ(listRows(*d), QStringList({"p", "q"}));
+        EXPECT_EQ(listRows(*d), QStringList({ "p", "q" }));
         d->cmdOK->click();
     });
     EXPECT_EQ(OpenListDialog("t", "m", 1, "p\r\nq", false), 6);

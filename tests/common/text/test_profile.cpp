@@ -10,7 +10,10 @@ using namespace tvn::win;
 
 namespace {
 
-QByteArray sjis(const char* utf8) { return toCp932(QString::fromUtf8(utf8)); }
+QByteArray sjis(const char* utf8)
+{
+    return toCp932(QString::fromUtf8(utf8));
+}
 
 QByteArray readAll(const QString& path)
 {
@@ -61,22 +64,23 @@ TEST(Profile, ReadsAWindowsFileAsWindowsDoes)
         const char* key;
         const char* expected;
     } rows[] = {
-        {"key and section in another case, blanks around", "tvn", "TvnPath", "\\\\server\\共有\\data.tvn"},
-        {"first of two entries", "tvn", "dailyfee", "640"},
-        {"double quotes removed", "tvn", "Quoted", "  spaced  "},
-        {"single quotes removed", "tvn", "Single", "x"},
-        {"an unmatched quote stays", "tvn", "Half", "\"x"},
-        {"line without =", "tvn", "NoValue", ""},
-        {"two-byte symbols", "tvn", "Tilde", "～Ⅰ"},
-        {"only the first matching section counts", "tvn", "Second", "(default)"},
-        {"lines before any section belong to none", "tvn", "stray", "(default)"},
-        {"missing key", "tvn", "Nothing", "(default)"},
-        {"missing section", "none", "DailyFee", "(default)"},
-        {"a comment is not a key", "tvn", "; 設定ファイル", "(default)"},
+        { "key and section in another case, blanks around", "tvn", "TvnPath", "\\\\server\\共有\\data.tvn" },
+        { "first of two entries", "tvn", "dailyfee", "640" },
+        { "double quotes removed", "tvn", "Quoted", "  spaced  " },
+        { "single quotes removed", "tvn", "Single", "x" },
+        { "an unmatched quote stays", "tvn", "Half", "\"x" },
+        { "line without =", "tvn", "NoValue", "" },
+        { "two-byte symbols", "tvn", "Tilde", "～Ⅰ" },
+        { "only the first matching section counts", "tvn", "Second", "(default)" },
+        { "lines before any section belong to none", "tvn", "stray", "(default)" },
+        { "missing key", "tvn", "Nothing", "(default)" },
+        { "missing section", "none", "DailyFee", "(default)" },
+        { "a comment is not a key", "tvn", "; 設定ファイル", "(default)" },
     };
     for (const Row& r : rows)
-        EXPECT_EQ(GetPrivateProfileString(QString::fromUtf8(r.section), QString::fromUtf8(r.key), "(default)", 255, ini),
-                  QString::fromUtf8(r.expected))
+        EXPECT_EQ(GetPrivateProfileString(
+                      QString::fromUtf8(r.section), QString::fromUtf8(r.key), "(default)", 255, ini),
+            QString::fromUtf8(r.expected))
             << r.name;
 }
 
@@ -84,7 +88,9 @@ TEST(Profile, ValueIsCutToTheBufferWithoutSplittingACharacter)
 {
     test::TempDir dir;
     const QString ini = dir.file("a.ini");
-    writeAll(ini, "[tvn]\r\nLong=" + QByteArray(300, 'x') + "\r\nWide=a" + sjis(QString(150, QChar(u'あ')).toUtf8().constData()) + "\r\n");
+    writeAll(ini,
+        "[tvn]\r\nLong=" + QByteArray(300, 'x') + "\r\nWide=a"
+            + sjis(QString(150, QChar(u'あ')).toUtf8().constData()) + "\r\n");
     EXPECT_EQ(GetPrivateProfileString("tvn", "Long", "", 255, ini), QString(254, u'x'));
     // 1 + 2 x 126 = 253 bytes: the 127th あ would end at byte 255.
     EXPECT_EQ(GetPrivateProfileString("tvn", "Wide", "", 255, ini), u'a' + QString(126, QChar(u'あ')));
@@ -149,7 +155,10 @@ TEST(Profile, WritingKeepsABinaryFileAndRefusesWhatTheFormatCannotHold)
     const QByteArray junk("\x00\xFF\x81\n\x89=\xFE\n", 8);
     writeAll(bin, junk);
     ASSERT_TRUE(WritePrivateProfileString("tvn", "A", "1", bin));
-    EXPECT_EQ(readAll(bin), junk + "[tvn]\n" "A=1\n");
+    EXPECT_EQ(readAll(bin),
+        junk
+            + "[tvn]\n"
+              "A=1\n");
 
     const QString ini = dir.file("a.ini");
     writeAll(ini, "[tvn]\r\nA=1\r\n");

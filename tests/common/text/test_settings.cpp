@@ -49,7 +49,10 @@ protected:
     int beeps = 0;
 };
 
-Currency yen(int n) { return Currency::fromInt(n); }
+Currency yen(int n)
+{
+    return Currency::fromInt(n);
+}
 
 void expectDefaults()
 {
@@ -104,37 +107,41 @@ TEST_F(SettingsFile, EachKeyIsReadAsItsTableSays)
         const char* line;
         std::function<bool()> holds;
     } rows[] = {
-        {"currency", "DailyFee=700", [] { return DailyFee == yen(700); }},
-        {"currency with decimals", "DailyFeeMaxFee=3200.5", [] { return DailyFeeMaxFee == Currency::fromRaw(32005000); }},
-        {"currency with thousands", "DailyFeeMaxDays=1,000", [] { return DailyFeeMaxDays == yen(1000); }},
-        {"currency not wholly numeric", "DailyFee=640abc", [] { return DailyFee == yen(640); }},
-        {"currency, letters only", "DailyFee=abc", [] { return DailyFee == yen(640); }},
-        {"key in another case", "dailyfee=701", [] { return DailyFee == yen(701); }},
-        {"form id rounded", "PrintFormID=1.5", [] { return PrintFormID == 2; }},
-        {"form id not numeric", "PrintFormID=1x", [] { return PrintFormID == 0; }},
-        {"yes/no 1", "PrintKasan=1", [] { return PrintKasan; }},
-        {"yes/no other number", "PrintKasan=-2", [] { return PrintKasan; }},
-        {"yes/no True", "PrintKasan=true", [] { return PrintKasan; }},
-        {"yes/no other word", "PrintKasan=yes", [] { return !PrintKasan; }},
-        {"yes/no False", "PrintFurikomisakiwaku=FALSE", [] { return !PrintFurikomisakiwaku; }},
-        {"yes/no 0", "RepairDBOnStartUp=0", [] { return !RepairDBOnStartUp; }},
-        {"leading number", "PrintPvdNmOnMedBill=2abc", [] { return PrintPvdNmOnMedBill == 2; }},
-        {"leading number, none", "PrintPvdNmOnMedBill=abc", [] { return PrintPvdNmOnMedBill == 0; }},
-        {"leading number, half to even", "SvcPtnMode=2.5", [] { return SvcPtnMode == 2; }},
-        {"leading number, too large", "SvcUseListLineType=99999", [] { return SvcUseListLineType == 2; }},
-        {"splash off", "ShowSplashWindow=0", [] { return !ShowSplashWindow; }},
-        {"splash by leading number only", "ShowSplashWindow=True", [] { return !ShowSplashWindow; }},
-        {"cut size", "BackupFileCutSize=2000000", [] { return BackupFileCutSize == 2000000; }},
-        {"cut size 0", "BackupFileCutSize=0", [] { return BackupFileCutSize == 1440000; }},
-        {"cut size negative", "BackupFileCutSize=-5", [] { return BackupFileCutSize == 1440000; }},
-        {"cut size text", "BackupFileCutSize=abc", [] { return BackupFileCutSize == 1440000; }},
-        {"cut size with letters", "BackupFileCutSize=100abc", [] { return BackupFileCutSize == 1440000; }},
-        {"cut size beyond 32 bits", "BackupFileCutSize=9999999999", [] { return BackupFileCutSize == 1440000; }},
-        {"meal amount", "VelboShortMeal=450", [] { return VelboShortMeal == yen(450); }},
-        {"font size", "VelboShokujiFontSize=10.5", [] { return VelboShokujiFontSize == 10.5f; }},
-        {"service codes unchanged", "VelboServiceCodes=151111, 161111", [] { return VelboServiceCodes == "151111, 161111"; }},
-        {"update mode", "UpdateCheckMode=-1", [] { return UpdateCheckMode == -1; }},
-        {"value of 300 bytes", "VelboServiceCodes=", [] { return VelboServiceCodes == QString(254, u'9'); }},
+        { "currency", "DailyFee=700", [] { return DailyFee == yen(700); } },
+        { "currency with decimals", "DailyFeeMaxFee=3200.5",
+            [] { return DailyFeeMaxFee == Currency::fromRaw(32005000); } },
+        { "currency with thousands", "DailyFeeMaxDays=1,000", [] { return DailyFeeMaxDays == yen(1000); } },
+        { "currency not wholly numeric", "DailyFee=640abc", [] { return DailyFee == yen(640); } },
+        { "currency, letters only", "DailyFee=abc", [] { return DailyFee == yen(640); } },
+        { "key in another case", "dailyfee=701", [] { return DailyFee == yen(701); } },
+        { "form id rounded", "PrintFormID=1.5", [] { return PrintFormID == 2; } },
+        { "form id not numeric", "PrintFormID=1x", [] { return PrintFormID == 0; } },
+        { "yes/no 1", "PrintKasan=1", [] { return PrintKasan; } },
+        { "yes/no other number", "PrintKasan=-2", [] { return PrintKasan; } },
+        { "yes/no True", "PrintKasan=true", [] { return PrintKasan; } },
+        { "yes/no other word", "PrintKasan=yes", [] { return !PrintKasan; } },
+        { "yes/no False", "PrintFurikomisakiwaku=FALSE", [] { return !PrintFurikomisakiwaku; } },
+        { "yes/no 0", "RepairDBOnStartUp=0", [] { return !RepairDBOnStartUp; } },
+        { "leading number", "PrintPvdNmOnMedBill=2abc", [] { return PrintPvdNmOnMedBill == 2; } },
+        { "leading number, none", "PrintPvdNmOnMedBill=abc", [] { return PrintPvdNmOnMedBill == 0; } },
+        { "leading number, half to even", "SvcPtnMode=2.5", [] { return SvcPtnMode == 2; } },
+        { "leading number, too large", "SvcUseListLineType=99999", [] { return SvcUseListLineType == 2; } },
+        { "splash off", "ShowSplashWindow=0", [] { return !ShowSplashWindow; } },
+        { "splash by leading number only", "ShowSplashWindow=True", [] { return !ShowSplashWindow; } },
+        { "cut size", "BackupFileCutSize=2000000", [] { return BackupFileCutSize == 2000000; } },
+        { "cut size 0", "BackupFileCutSize=0", [] { return BackupFileCutSize == 1440000; } },
+        { "cut size negative", "BackupFileCutSize=-5", [] { return BackupFileCutSize == 1440000; } },
+        { "cut size text", "BackupFileCutSize=abc", [] { return BackupFileCutSize == 1440000; } },
+        { "cut size with letters", "BackupFileCutSize=100abc", [] { return BackupFileCutSize == 1440000; } },
+        { "cut size beyond 32 bits", "BackupFileCutSize=9999999999",
+            [] { return BackupFileCutSize == 1440000; } },
+        { "meal amount", "VelboShortMeal=450", [] { return VelboShortMeal == yen(450); } },
+        { "font size", "VelboShokujiFontSize=10.5", [] { return VelboShokujiFontSize == 10.5f; } },
+        { "service codes unchanged", "VelboServiceCodes=151111, 161111",
+            [] { return VelboServiceCodes == "151111, 161111"; } },
+        { "update mode", "UpdateCheckMode=-1", [] { return UpdateCheckMode == -1; } },
+        { "value of 300 bytes",
+            "VelboServiceCodes=", [] { return VelboServiceCodes == QString(254, u'9'); } },
     };
     for (const Row& r : rows) {
         QByteArray line(r.line);
@@ -147,8 +154,9 @@ TEST_F(SettingsFile, EachKeyIsReadAsItsTableSays)
 
 TEST_F(SettingsFile, WindowsFileReadsTheSame)
 {
-    load(toCp932(QString::fromUtf8("; Windows版の設定\r\n[Tvn]\r\nTvnPath=\\\\server\\共有\\data.tvn\r\nDAILYFEE = 800 \r\n"
-                                   "VelboServiceCodes=～Ⅰ\r\n")));
+    load(toCp932(QString::fromUtf8(
+        "; Windows版の設定\r\n[Tvn]\r\nTvnPath=\\\\server\\共有\\data.tvn\r\nDAILYFEE = 800 \r\n"
+        "VelboServiceCodes=～Ⅰ\r\n")));
     EXPECT_EQ(ReadIniValue(ini, "TvnPath", " "), QString::fromUtf8("\\\\server\\共有\\data.tvn"));
     EXPECT_EQ(DailyFee, yen(800));
     EXPECT_EQ(VelboServiceCodes, QString::fromUtf8("～Ⅰ"));
@@ -169,7 +177,8 @@ TEST_F(SettingsFile, OldOneLineFormat)
 
 TEST_F(SettingsFile, SectionValueComesBeforeTheOldFormat)
 {
-    load("RepairDBOnStartUp 1\r\n[tvn]\r\nRepairDBOnStartUp=0\r\nBackupFileCutSize=\r\nBackupFileCutSize 3000000\r\n");
+    load("RepairDBOnStartUp 1\r\n[tvn]\r\nRepairDBOnStartUp=0\r\nBackupFileCutSize=\r\nBackupFileCutSize "
+         "3000000\r\n");
     EXPECT_FALSE(RepairDBOnStartUp);
     // An empty section value falls through to the old line.
     EXPECT_EQ(BackupFileCutSize, 3000000);
@@ -177,16 +186,18 @@ TEST_F(SettingsFile, SectionValueComesBeforeTheOldFormat)
 
 TEST_F(SettingsFile, WriteRemovesOldTabLinesAndBlankLinesAndKeepsTheRest)
 {
-    writeAll(ini, toCp932(QString::fromUtf8("; 設定\r\n\r\n  BackupFileCutSize\t2000000  \r\nDailyFee 700\r\n\t\r\n"
-                                            "[other]\r\nx=1\r\n\r\n[tvn]\r\nA=1\r\n")));
+    writeAll(ini,
+        toCp932(QString::fromUtf8("; 設定\r\n\r\n  BackupFileCutSize\t2000000  \r\nDailyFee 700\r\n\t\r\n"
+                                  "[other]\r\nx=1\r\n\r\n[tvn]\r\nA=1\r\n")));
     EXPECT_TRUE(WriteIniValue(ini, "backupfilecutsize", "3000000"));
     EXPECT_EQ(fromCp932(readAll(ini)),
-              QString::fromUtf8("; 設定\r\nDailyFee 700\r\n[other]\r\nx=1\r\n[tvn]\r\nA=1\r\nbackupfilecutsize=3000000\r\n"));
+        QString::fromUtf8(
+            "; 設定\r\nDailyFee 700\r\n[other]\r\nx=1\r\n[tvn]\r\nA=1\r\nbackupfilecutsize=3000000\r\n"));
     LoadSettings();
     EXPECT_EQ(BackupFileCutSize, 3000000);
     EXPECT_EQ(DailyFee, yen(700));
     // The file holds no temporary leftovers.
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList {"tavenna.ini"});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList { "tavenna.ini" });
 }
 
 TEST_F(SettingsFile, WriteCreatesAMissingFileAndReportsFailure)

@@ -9,7 +9,10 @@ using namespace tvn;
 using namespace tvn::win;
 
 namespace {
-QString u8(const char* s) { return QString::fromUtf8(s); }
+QString u8(const char* s)
+{
+    return QString::fromUtf8(s);
+}
 } // namespace
 
 TEST(ByteLength, LengthsAndCuts)
@@ -35,12 +38,12 @@ TEST(ByteLength, CutAnsiLeftB)
         const char* head;
         const char* rest;
     } rows[] = {
-        {"digits", "0930", 2, "09", "30"},
-        {"too short", "0", 2, "", "0"},
-        {"exact", "09", 2, "09", ""},
-        {"inside a two-byte character", "aあい", 2, "a", "あい"},
-        {"outside CP932 counts one byte", "€あ", 1, "€", "あ"},
-        {"outside the BMP stays whole", "😀ab", 1, "😀", "ab"},
+        { "digits", "0930", 2, "09", "30" },
+        { "too short", "0", 2, "", "0" },
+        { "exact", "09", 2, "09", "" },
+        { "inside a two-byte character", "aあい", 2, "a", "あい" },
+        { "outside CP932 counts one byte", "€あ", 1, "€", "あ" },
+        { "outside the BMP stays whole", "😀ab", 1, "😀", "ab" },
     };
     for (const Row& r : rows) {
         QString s = u8(r.s);
@@ -81,9 +84,18 @@ TEST(Delimited, GetDelimField)
         const char* delimiter;
         const char* expected;
     } rows[] = {
-        {"a,b,c", 3, ",", "c"}, {"a,b,c", 4, ",", ""}, {"a,b,c", 0, ",", ""},  {"a,b,c", 1, ",", "a"},
-        {"abc", 1, ",", "abc"}, {"abc", 2, ",", ""},   {"a,,c", 2, ",", ""},   {"a,,c", 3, ",", "c"},
-        {"", 1, ",", ""},       {"a,b", 1, "", ""},    {"a--b--c", 2, "--", "b"}, {"a,b,", 3, ",", ""},
+        { "a,b,c", 3, ",", "c" },
+        { "a,b,c", 4, ",", "" },
+        { "a,b,c", 0, ",", "" },
+        { "a,b,c", 1, ",", "a" },
+        { "abc", 1, ",", "abc" },
+        { "abc", 2, ",", "" },
+        { "a,,c", 2, ",", "" },
+        { "a,,c", 3, ",", "c" },
+        { "", 1, ",", "" },
+        { "a,b", 1, "", "" },
+        { "a--b--c", 2, "--", "b" },
+        { "a,b,", 3, ",", "" },
     };
     for (const Row& r : rows)
         EXPECT_EQ(GetDelimField(r.s, r.n, r.delimiter), r.expected) << r.s << " " << r.n;
@@ -107,7 +119,8 @@ TEST(ProgressText, DropsTheFirstLineWhenFull)
     EXPECT_EQ(AppendProgressText(QString(4979, u'z'), msg).size(), 4999);
     // One line per call: a long message can leave the text over the limit.
     const QString twoLines = "a\r\nb\r\n" + QString(4000, u'c');
-    EXPECT_EQ(AppendProgressText(twoLines, QString(1000, u'm')), "b\r\n" + QString(4000, u'c') + QString(1000, u'm'));
+    EXPECT_EQ(AppendProgressText(twoLines, QString(1000, u'm')),
+        "b\r\n" + QString(4000, u'c') + QString(1000, u'm'));
 }
 
 TEST(Questions, ConfirmSaveAndDiscard)
@@ -131,10 +144,10 @@ TEST(Questions, ConfirmSaveAndDiscard)
 
 TEST(Questions, ListDialogItemsAndHandler)
 {
-    EXPECT_EQ(SplitItemList("a\r\n\r\nb", true), QStringList({"a", "b"}));
-    EXPECT_EQ(SplitItemList("a\r\n  \r\nb", false), QStringList({"a", "  ", "b"}));
-    EXPECT_EQ(SplitItemList("a\r\nb\r\n", false), QStringList({"a", "b", ""}));
-    EXPECT_EQ(SplitItemList("a\r\nb\r\n", true), QStringList({"a", "b"}));
+    EXPECT_EQ(SplitItemList("a\r\n\r\nb", true), QStringList({ "a", "b" }));
+    EXPECT_EQ(SplitItemList("a\r\n  \r\nb", false), QStringList({ "a", "  ", "b" }));
+    EXPECT_EQ(SplitItemList("a\r\nb\r\n", false), QStringList({ "a", "b", "" }));
+    EXPECT_EQ(SplitItemList("a\r\nb\r\n", true), QStringList({ "a", "b" }));
     EXPECT_EQ(SplitItemList("", false), QStringList());
 
     EXPECT_EQ(OpenListDialog("t", "m", 1, "a", false), 0); // no handler: closed
@@ -145,6 +158,6 @@ TEST(Questions, ListDialogItemsAndHandler)
     });
     EXPECT_EQ(OpenListDialog(u8("履歴確認"), "m", 1, "x\r\ny", false), 6);
     EXPECT_EQ(seen.title, u8("履歴確認"));
-    EXPECT_EQ(seen.items, QStringList({"x", "y"}));
+    EXPECT_EQ(seen.items, QStringList({ "x", "y" }));
     setListDialogHandler(previous);
 }

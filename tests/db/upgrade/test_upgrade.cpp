@@ -60,6 +60,8 @@ struct StatementTrace {
         auto* self = static_cast<StatementTrace*>(ctx);
         const QString sql = QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt))).trimmed();
         ++self->count;
+        if (qEnvironmentVariableIsSet("TVN_TRACE_SQL"))
+            fprintf(stderr, "%s\n", qPrintable(sql));
         if (!sqlite3_stmt_readonly(static_cast<sqlite3_stmt*>(stmt)))
             self->writes << sql;
         return 0;

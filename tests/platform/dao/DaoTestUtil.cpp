@@ -1,5 +1,7 @@
 #include "DaoTestUtil.h"
 
+#include <sqlite3.h>
+
 namespace tvn::dao::test {
 
 int errorOf(const std::function<void()>& f)
@@ -31,6 +33,16 @@ tvn::Value scalar(Database& db, const QString& sql, const QList<tvn::Value>& par
 {
     auto rs = db.OpenRecordset(sql, dbOpenSnapshot, 0, params);
     return rs->Eof() ? tvn::Value() : rs->value(0);
+}
+
+QString rawText(Database& db, const char* sql)
+{
+    sqlite3_stmt* st = nullptr;
+    QString text;
+    if (sqlite3_prepare_v2(db.handle(), sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    return text;
 }
 
 Field field(const QString& name, int type, int size, bool required, bool azl)

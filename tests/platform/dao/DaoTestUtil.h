@@ -27,6 +27,9 @@ DatabasePtr newDatabase(const tvn::test::TempDir& dir, const QString& name = QSt
 // One value of a scalar query.
 tvn::Value scalar(Database& db, const QString& sql, const QList<tvn::Value>& params = {});
 
+// The first column of the first row of SQLite SQL run on the connection itself, as text.
+QString rawText(Database& db, const char* sql);
+
 Field field(const QString& name, int type, int size = 0, bool required = false, bool azl = false);
 Index index(const QString& name, const QStringList& fields, bool primary = false, bool unique = false);
 

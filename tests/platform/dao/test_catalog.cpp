@@ -140,6 +140,10 @@ TEST_F(DaoCatalog, TablesMadeBySqlGetTheRulesToo)
     const TableDef t = db->TableDefs()[QStringLiteral("t_sql")];
     EXPECT_EQ(t.Fields()[QStringLiteral("code")].Size, 3);
     EXPECT_EQ(t.Fields()[QStringLiteral("n")].Type, int(dbLong));
+    // SQL that drops a column meets no rule trigger on the way; the rules follow.
+    db->Execute(QStringLiteral("ALTER TABLE t_sql DROP COLUMN code"));
+    db->Execute(QStringLiteral("ALTER TABLE t_sql ADD COLUMN code2 TEXT(2) COLLATE NOCASE"));
+    EXPECT_EQ(errorOf([&] { db->Execute(QStringLiteral("INSERT INTO t_sql (code2) VALUES ('abc')")); }), errFieldTooSmall);
 }
 
 } // namespace

@@ -75,8 +75,9 @@ TEST(DaoFiles, OpeningErrorsCarryJetNumbers)
     };
     for (const auto& c : cases)
         EXPECT_EQ(errorOf([&] { ws().OpenDatabase(c.path); }), c.error) << c.name;
-    if (::geteuid() != 0) // root may write anyway
+    if (::geteuid() != 0) { // root may write anyway
         EXPECT_EQ(errorOf([&] { ws().OpenDatabase(dir.file(QStringLiteral("ro.tvn"))); }), errCannotOpenFile);
+    }
     auto ro = ws().OpenDatabase(dir.file(QStringLiteral("ro.tvn")), false, true);
     EXPECT_EQ(scalar(*ro, QStringLiteral("SELECT Count(*) FROM t_big")), Value(1));
     EXPECT_EQ(errorOf([&] { ro->Execute(QStringLiteral("DELETE FROM t_big")); }), errReadOnly);

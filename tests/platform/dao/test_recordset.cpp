@@ -107,8 +107,9 @@ TEST_F(DaoRecordset, SeekOnCompoundAndDescendingIndexes)
         rs->Seek(QString::fromLatin1(c.cmp), c.keys);
         const QString expected = QString::fromLatin1(c.expected);
         EXPECT_EQ(rs->NoMatch(), expected.isEmpty()) << c.cmp << ' ' << c.expected;
-        if (!expected.isEmpty())
+        if (!expected.isEmpty()) {
             EXPECT_EQ(current(*rs), expected) << c.cmp;
+        }
     }
     // After a Seek the recordset goes on in index order.
     rs->Seek(QStringLiteral("="), {Value(1), Value("02")});
@@ -147,6 +148,13 @@ TEST_F(DaoRecordset, DynasetEditsEachRowOnceEvenWhenTheOrderColumnChanges)
     EXPECT_EQ(visited, 5);
     EXPECT_EQ(rs->RecordCount(), 5);
     EXPECT_EQ(scalar(*db, QStringLiteral("SELECT count(*) FROM f_doc WHERE name LIKE 'z*' AND name NOT LIKE 'zz*'")), Value(5));
+
+    // A dynaset reads a row again when it comes back to it; a snapshot keeps its copy.
+    auto snap = db->OpenRecordset(QStringLiteral("SELECT name FROM f_doc ORDER BY name"), dbOpenSnapshot);
+    db->Execute(QStringLiteral("UPDATE f_doc SET name = 'changed' WHERE name = 'zIto'"));
+    rs->MoveFirst();
+    EXPECT_EQ(rs->value(QStringLiteral("name")), Value("changed"));
+    EXPECT_EQ(snap->value(QStringLiteral("name")), Value("zIto"));
 
     rs->MoveFirst();
     const QByteArray first = rs->bookmark();

@@ -90,8 +90,8 @@ TEST_F(DaoValues, StorageFormsAreJetsAndCurrencyRoundsOnRead)
 {
     db->Execute(QStringLiteral("INSERT INTO t_values (day, flag, amount, code) VALUES (?, ?, ?, ?)"), dbFailOnError,
                 {Value(DateTime::fromDate(QDate(2024, 1, 5))), Value(true), Value(Currency::fromRaw(15000)), Value("0123")});
-    EXPECT_EQ(scalar(*db, QStringLiteral("SELECT day || '|' || flag || '|' || typeof(amount) || '|' || code FROM t_values")),
-              Value("2024-01-05|-1|real|0123"));
+    EXPECT_EQ(rawText(*db, "SELECT day || '|' || flag || '|' || typeof(amount) || '|' || code FROM t_values"),
+              QStringLiteral("2024-01-05|-1|real|0123"));
     // A REAL that is not a whole number of 1/10000 reads back rounded.
     db->Execute(QStringLiteral("UPDATE t_values SET amount = 0.30000000000000004"));
     auto rs = db->OpenRecordset(QStringLiteral("t_values"));

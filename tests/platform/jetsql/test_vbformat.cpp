@@ -22,9 +22,9 @@ struct FormatCase {
 
 void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.value << " / " << c.format; }
 
-Value valueOf(const char* spec)
+Value valueOf(const char* text)
 {
-    const QString s = QString::fromUtf8(spec);
+    const QString s = QString::fromUtf8(text);
     const QString v = s.mid(2);
     switch (s[0].toLatin1()) {
     case 'D':

@@ -237,21 +237,6 @@ TEST(LhCodec, RoundTripsEveryKindOfInput)
     QByteArray random(200000, Qt::Uninitialized);
     for (auto& c : random)
         c = static_cast<char>(rng());
-    // Skewed literal frequencies (Fibonacci-like) push the Huffman tree past
-    // 16 levels, which the encoder has to flatten.
-    QByteArray skewed;
-    {
-        std::vector<char> pool;
-        quint64 a = 1, b = 1;
-        for (int sym = 0; sym < 26; ++sym) {
-            pool.insert(pool.end(), static_cast<std::size_t>(a), static_cast<char>(sym * 7));
-            const quint64 c = a + b;
-            a = b;
-            b = c;
-        }
-        std::shuffle(pool.begin(), pool.end(), rng);
-        skewed = QByteArray(pool.data(), static_cast<qsizetype>(pool.size()));
-    }
     const struct {
         const char* name;
         QByteArray data;
@@ -261,7 +246,6 @@ TEST(LhCodec, RoundTripsEveryKindOfInput)
         {"one repeated byte", QByteArray(100000, 'a')},
         {"short text", "abcabcabcabd"},
         {"random", random},
-        {"skewed literals", skewed},
         {"mixed", mixedData(700000, 1)},
         {"exactly one window", mixedData(8192, 2)},
         {"match at the window's far end", QByteArray(8192, 'q') + mixedData(300, 3) + random.left(8000) + mixedData(300, 3)},

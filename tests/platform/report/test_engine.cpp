@@ -11,7 +11,8 @@ using tvn::Value;
 
 namespace {
 
-std::shared_ptr<MemoryRecordSource> records(const QStringList& fields, const std::vector<std::vector<Value>>& rows)
+std::shared_ptr<MemoryRecordSource> records(
+    const QStringList& fields, const std::vector<std::vector<Value>>& rows)
 {
     auto src = std::make_shared<MemoryRecordSource>(fields);
     for (const auto& r : rows)
@@ -64,20 +65,42 @@ TEST_F(EngineTest, EventsComeInTheOrderDesignsRelyOn)
     r.setRecordSource(records({ "grp", "name" }, { { "A", "1" }, { "A", "2" }, { "B", "3" } }));
     ASSERT_TRUE(r.run());
     const QStringList expected = {
-        "ReportStart", "DataInitialize", "FetchData", "PageStart",
-        "PageHeader.Format", "PageHeader.BeforePrint", "PageHeader.AfterPrint",
-        "GroupHeader1.Format", "GroupHeader1.BeforePrint", "GroupHeader1.AfterPrint",
-        "Detail.Format", "Detail.BeforePrint", "Detail.AfterPrint",
+        "ReportStart",
+        "DataInitialize",
         "FetchData",
-        "Detail.Format", "Detail.BeforePrint", "Detail.AfterPrint",
+        "PageStart",
+        "PageHeader.Format",
+        "PageHeader.BeforePrint",
+        "PageHeader.AfterPrint",
+        "GroupHeader1.Format",
+        "GroupHeader1.BeforePrint",
+        "GroupHeader1.AfterPrint",
+        "Detail.Format",
+        "Detail.BeforePrint",
+        "Detail.AfterPrint",
         "FetchData",
-        "GroupFooter1.Format", "GroupFooter1.BeforePrint", "GroupFooter1.AfterPrint",
-        "GroupHeader1.Format", "GroupHeader1.BeforePrint", "GroupHeader1.AfterPrint",
-        "Detail.Format", "Detail.BeforePrint", "Detail.AfterPrint",
+        "Detail.Format",
+        "Detail.BeforePrint",
+        "Detail.AfterPrint",
+        "FetchData",
+        "GroupFooter1.Format",
+        "GroupFooter1.BeforePrint",
+        "GroupFooter1.AfterPrint",
+        "GroupHeader1.Format",
+        "GroupHeader1.BeforePrint",
+        "GroupHeader1.AfterPrint",
+        "Detail.Format",
+        "Detail.BeforePrint",
+        "Detail.AfterPrint",
         "FetchData(eof)",
-        "GroupFooter1.Format", "GroupFooter1.BeforePrint", "GroupFooter1.AfterPrint",
-        "PageFooter.Format", "PageFooter.BeforePrint", "PageFooter.AfterPrint",
-        "PageEnd", "ReportEnd",
+        "GroupFooter1.Format",
+        "GroupFooter1.BeforePrint",
+        "GroupFooter1.AfterPrint",
+        "PageFooter.Format",
+        "PageFooter.BeforePrint",
+        "PageFooter.AfterPrint",
+        "PageEnd",
+        "ReportEnd",
     };
     EXPECT_EQ(r.log, expected);
     EXPECT_EQ(r.pages().count(), 1);
@@ -188,9 +211,12 @@ TEST(PrinterPageSize, FollowsPaperCodeAndOrientation)
     } cases[] = {
         { "A4 portrait", PaperA4, 0, 0, OrientPortrait, { kA4Width, kA4Height } },
         { "A4 landscape", PaperA4, 0, 0, OrientLandscape, { kA4Height, kA4Width } },
-        { "user size kept in portrait", PaperUser, 16837.795, 11905.512, OrientPortrait, { 16837.795, 11905.512 } },
-        { "user landscape size, landscape", PaperUser, 16837.795, 11905.512, OrientLandscape, { 16837.795, 11905.512 } },
-        { "user portrait size turned by landscape", PaperUser, 11905.512, 16837.795, OrientLandscape, { 16837.795, 11905.512 } },
+        { "user size kept in portrait", PaperUser, 16837.795, 11905.512, OrientPortrait,
+            { 16837.795, 11905.512 } },
+        { "user landscape size, landscape", PaperUser, 16837.795, 11905.512, OrientLandscape,
+            { 16837.795, 11905.512 } },
+        { "user portrait size turned by landscape", PaperUser, 11905.512, 16837.795, OrientLandscape,
+            { 16837.795, 11905.512 } },
     };
     for (const Case& c : cases) {
         Printer p;
@@ -235,7 +261,8 @@ TEST_F(EngineTest, CanGrowFieldsGrowTheirSectionAndPushWhatLiesBelow)
     std::vector<double> printed;
     d->onAfterPrint = [&] { printed.push_back(memo->printedHeight()); };
     r.setRecordSource(records({ "memo" },
-        { { QStringLiteral("短い") }, { QStringLiteral("とても長いメモの文章が一行に収まらずに何行にも折り返されて続きます。") } }));
+        { { QStringLiteral("短い") },
+            { QStringLiteral("とても長いメモの文章が一行に収まらずに何行にも折り返されて続きます。") } }));
     ASSERT_TRUE(r.run());
 
     ASSERT_EQ(printed.size(), 2u);
@@ -247,7 +274,8 @@ TEST_F(EngineTest, CanGrowFieldsGrowTheirSectionAndPushWhatLiesBelow)
     ASSERT_EQ(below.size(), 6u);
     const double top1 = 1440, top2 = 1440 + 400;
     EXPECT_DOUBLE_EQ(below[1]->rect.top(), top1 + 360);
-    EXPECT_DOUBLE_EQ(below[4]->rect.top(), top2 + 360 + (printed[1] - 300)) << "the label below moves down by the growth";
+    EXPECT_DOUBLE_EQ(below[4]->rect.top(), top2 + 360 + (printed[1] - 300))
+        << "the label below moves down by the growth";
     EXPECT_DOUBLE_EQ(below[5]->rect.top(), top2 + 50) << "a control beside the field stays";
     EXPECT_DOUBLE_EQ(d->printedHeight(), 400 + (printed[1] - 300));
     (void)beside;
@@ -259,10 +287,7 @@ TEST_F(EngineTest, UnboundDesignsFeedRecordsInFetchDataAndRepeatOne)
     public:
         int k = 0;
         QStringList data { "一", "二", "三" };
-        Unbound()
-        {
-            addDetail(300)->addTextBox("txt", "item", { 0, 0, 2000, 300 });
-        }
+        Unbound() { addDetail(300)->addTextBox("txt", "item", { 0, 0, 2000, 300 }); }
 
     protected:
         void dataInitialize() override { fields().add("item"); }
@@ -281,10 +306,7 @@ TEST_F(EngineTest, UnboundDesignsFeedRecordsInFetchDataAndRepeatOne)
     class Repeating : public Report {
     public:
         bool repeated = false;
-        Repeating()
-        {
-            addDetail(300)->addTextBox("txt", "name", { 0, 0, 2000, 300 });
-        }
+        Repeating() { addDetail(300)->addTextBox("txt", "name", { 0, 0, 2000, 300 }); }
 
     protected:
         void fetchData(bool&) override
@@ -303,7 +325,8 @@ TEST_F(EngineTest, UnboundDesignsFeedRecordsInFetchDataAndRepeatOne)
     Report once;
     once.addDetail(300)->addLabel("lbl", QStringLiteral("一度"), { 0, 0, 2000, 300 });
     ASSERT_TRUE(once.run());
-    EXPECT_EQ(once.pages()[0].textList(), (QStringList { "一度" })) << "an unbound design without FetchData prints its detail once";
+    EXPECT_EQ(once.pages()[0].textList(), (QStringList { "一度" }))
+        << "an unbound design without FetchData prints its detail once";
 }
 
 TEST_F(EngineTest, FieldsShowTheirValuesThroughTheirFormats)
@@ -318,7 +341,8 @@ TEST_F(EngineTest, FieldsShowTheirValuesThroughTheirFormats)
         { "two decimals", Value(2.5), "0.00", "2.50" },
         { "date", Value(tvn::DateTime::fromDate(QDate(2023, 4, 1))), "yyyy/mm/dd", "2023/04/01" },
         { "time", Value(tvn::DateTime::fromTime(QTime(9, 5))), "hh:mm", "09:05" },
-        { "era date", Value(tvn::DateTime::fromDate(QDate(2019, 5, 1))), "gggee年mm月dd日", "令和01年05月01日" },
+        { "era date", Value(tvn::DateTime::fromDate(QDate(2019, 5, 1))), "gggee年mm月dd日",
+            "令和01年05月01日" },
         { "era letter", Value(tvn::DateTime::fromDate(QDate(1990, 2, 1))), "gee/mm/dd", "H02/02/01" },
         { "null", Value(), "#,##0", "" },
         { "no format", Value(QStringLiteral("そのまま")), "", "そのまま" },
@@ -349,7 +373,8 @@ TEST_F(EngineTest, HiddenSectionsAndControlsDoNotPrint)
     r.setRecordSource(records({ "name" }, { { "a" }, { "skip" }, { "mark" } }));
     ASSERT_TRUE(r.run());
     EXPECT_EQ(r.pages()[0].textList(), (QStringList { "a", "mark", "×" }));
-    EXPECT_DOUBLE_EQ(r.pages()[0].findText("mark")->rect.top(), 1440 + 300) << "a hidden record takes no room";
+    EXPECT_DOUBLE_EQ(r.pages()[0].findText("mark")->rect.top(), 1440 + 300)
+        << "a hidden record takes no room";
 }
 
 TEST_F(EngineTest, APageBreakControlSplitsItsSection)
@@ -365,7 +390,8 @@ TEST_F(EngineTest, APageBreakControlSplitsItsSection)
     ASSERT_EQ(r.pages().count(), 4);
     EXPECT_EQ(r.pages()[0].textList(), (QStringList { "利用者用" }));
     EXPECT_EQ(r.pages()[1].textList(), (QStringList { "ケアマネ用" }));
-    EXPECT_DOUBLE_EQ(r.pages()[1].texts()[0]->rect.top(), 1440 + 100) << "the part below the break starts at the page top";
+    EXPECT_DOUBLE_EQ(r.pages()[1].texts()[0]->rect.top(), 1440 + 100)
+        << "the part below the break starts at the page top";
     EXPECT_EQ(r.pages()[2].textList(), (QStringList { "利用者用" }));
 }
 
@@ -414,7 +440,8 @@ TEST_F(EngineTest, TheCanvasDrawsOnTheCurrentPageAtPageCoordinates)
     ASSERT_EQ(lines.size(), 6u);
     for (int style = 0; style <= 5; ++style) {
         EXPECT_EQ(int(lines[std::size_t(style)]->style), style);
-        EXPECT_EQ(lines[std::size_t(style)]->line, QLineF(1000, 5000 + style * 100, 9000, 5000 + style * 100));
+        EXPECT_EQ(
+            lines[std::size_t(style)]->line, QLineF(1000, 5000 + style * 100, 9000, 5000 + style * 100));
         EXPECT_EQ(lines[std::size_t(style)]->weight, 2);
     }
     const auto shapes = page.shapes();

@@ -12,9 +12,9 @@
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include <QFile>
-#include <QSet>
 #include <QFontInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace tvn::report;
@@ -56,7 +56,8 @@ TEST(Pages, InsertAppendRemoveAndOverlay)
     band.add(LineItem { QLineF(0, 0, 100, 0) });
     band.add(TextItem { QRectF(0, 8000, 2000, 300), QStringLiteral("種類別支給限度"), Font {} });
     pages[0].overlay(band);
-    EXPECT_EQ(pages[0].textList(), (QStringList { "2", "種類別支給限度" })) << "the band is drawn over the page";
+    EXPECT_EQ(pages[0].textList(), (QStringList { "2", "種類別支給限度" }))
+        << "the band is drawn over the page";
     EXPECT_EQ(pages[0].lines().size(), 1u);
     EXPECT_FALSE(pages[0].isLandscape()) << "the page keeps its own size";
 }
@@ -64,10 +65,11 @@ TEST(Pages, InsertAppendRemoveAndOverlay)
 TEST(Pages, DumpListsEveryItemForGoldenFiles)
 {
     Page p(QSizeF(kA4Width, kA4Height));
-    p.add(TextItem { QRectF(1440, 720, 3000, 300), QStringLiteral("利用者\"一覧\""), Font { QStringLiteral("ＭＳ Ｐゴシック"), 9.75, true },
-        int(Qt::AlignRight | Qt::AlignVCenter) });
+    p.add(TextItem { QRectF(1440, 720, 3000, 300), QStringLiteral("利用者\"一覧\""),
+        Font { QStringLiteral("ＭＳ Ｐゴシック"), 9.75, true }, int(Qt::AlignRight | Qt::AlignVCenter) });
     p.add(LineItem { QLineF(0, 10, 100, 10), 2, LineStyle::Dot });
-    p.add(ShapeItem { ShapeKind::RoundRect, QRectF(1, 2, 3, 4), 5, 1, LineStyle::Solid, Qt::black, std::nullopt });
+    p.add(ShapeItem {
+        ShapeKind::RoundRect, QRectF(1, 2, 3, 4), 5, 1, LineStyle::Solid, Qt::black, std::nullopt });
     Pages pages;
     pages.add(p);
     EXPECT_EQ(pages.dump(),
@@ -97,7 +99,8 @@ TEST(Fonts, WindowsJapaneseFamiliesMapByPitch)
     for (const Case& c : cases) {
         const QString design = QString::fromUtf8(c.design);
         EXPECT_EQ(mapFontFamily(design), QString::fromUtf8(c.family)) << c.design;
-        EXPECT_EQ(QFontInfo(toQFont(Font { design, 10 })).family(), QString::fromUtf8(c.family)) << c.design << " is installed";
+        EXPECT_EQ(QFontInfo(toQFont(Font { design, 10 })).family(), QString::fromUtf8(c.family))
+            << c.design << " is installed";
     }
     EXPECT_EQ(toQFont(Font { QStringLiteral("ＭＳ 明朝"), 9.75 }).pixelSize(), 195) << "sizes are in twips";
 }
@@ -113,13 +116,16 @@ TEST(Fonts, FixedPitchFamiliesGiveHalfWidthCharactersHalfTheWidth)
 
 TEST(PdfTextMap, CMapsAreRewrittenOnlyWhereTheFixChangesSomething)
 {
-    const QByteArray cmap = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-                            "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n"
-                            "2 beginbfrange\n<0000> <0000> <0000>\n<0001> <0004> [<2F49> <0041> <0009> <301C> ]\n"
-                            "endbfrange\n1 beginbfchar\n<0005> <0042>\nendbfchar\n"
-                            "1 beginbfrange\n<0006> <0007> <0061>\nendbfrange\nendcmap\n";
+    const QByteArray cmap
+        = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+          "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n"
+          "2 beginbfrange\n<0000> <0000> <0000>\n<0001> <0004> [<2F49> <0041> <0009> <301C> ]\n"
+          "endbfrange\n1 beginbfchar\n<0005> <0042>\nendbfchar\n"
+          "1 beginbfrange\n<0006> <0007> <0061>\nendbfrange\nendcmap\n";
     bool changed = true;
-    EXPECT_EQ(mendToUnicodeCMap(cmap, [](char32_t c) { return c; }, &changed), cmap);
+    EXPECT_EQ(mendToUnicodeCMap(
+                  cmap, [](char32_t c) { return c; }, &changed),
+        cmap);
     EXPECT_FALSE(changed);
 
     const QByteArray mended = mendToUnicodeCMap(
@@ -133,8 +139,8 @@ TEST(PdfTextMap, CMapsAreRewrittenOnlyWhereTheFixChangesSomething)
         },
         &changed);
     EXPECT_TRUE(changed);
-    for (const char* entry : { "<0001> <6708>", "<0002> <0041>", "<0003> <0020>", "<0004> <FF5E>", "<0005> <0042>",
-             "<0006> <0061>", "<0007> <0062>", "<0000> <FFFF>" })
+    for (const char* entry : { "<0001> <6708>", "<0002> <0041>", "<0003> <0020>", "<0004> <FF5E>",
+             "<0005> <0042>", "<0006> <0061>", "<0007> <0062>", "<0000> <FFFF>" })
         EXPECT_TRUE(mended.contains(entry)) << entry << "\n" << mended.toStdString();
 }
 
@@ -151,8 +157,11 @@ TEST(Pdf, TextsReadBackExactlyAsPrinted)
     // Ideographs that share a glyph with a Kangxi radical, the wave dash
     // shared with U+301C, blanks shared with a tab, and symbols of CP932.
     const QStringList texts = {
-        QStringLiteral("令和5年4月1日（月）見方立"), QStringLiteral("訪問看護ステーション 月～金"),
-        QStringLiteral("金額 1,234 円"), QStringLiteral("Å∥－￥№①Ⅰ㈱"), QStringLiteral("長谷川 一郎 様"),
+        QStringLiteral("令和5年4月1日（月）見方立"),
+        QStringLiteral("訪問看護ステーション 月～金"),
+        QStringLiteral("金額 1,234 円"),
+        QStringLiteral("Å∥－￥№①Ⅰ㈱"),
+        QStringLiteral("長谷川 一郎 様"),
     };
     Pages pages;
     for (const char* family : { "ＭＳ 明朝", "ＭＳ ゴシック", "ＭＳ Ｐ明朝", "ＭＳ Ｐゴシック" }) {
@@ -169,7 +178,8 @@ TEST(Pdf, TextsReadBackExactlyAsPrinted)
     for (int page = 1; page <= 4; ++page) {
         const QString read = tvn::test::pdfText(path, page);
         for (const QString& t : texts)
-            EXPECT_TRUE(read.contains(t)) << "page " << page << ": " << t.toStdString() << "\nread:\n" << read.toStdString();
+            EXPECT_TRUE(read.contains(t)) << "page " << page << ": " << t.toStdString() << "\nread:\n"
+                                          << read.toStdString();
         EXPECT_FALSE(read.contains(QChar(0x2F49)));
     }
 }
@@ -184,7 +194,8 @@ QSet<char32_t> textMapTargets(const QString& path)
         if (!obj.isDictionary() || !obj.hasKey("/ToUnicode") || !obj.getKey("/ToUnicode").isStream())
             continue;
         const auto buf = obj.getKey("/ToUnicode").getStreamData(qpdf_dl_generalized);
-        mendToUnicodeCMap(QByteArray(reinterpret_cast<const char*>(buf->getBuffer()), qsizetype(buf->getSize())),
+        mendToUnicodeCMap(
+            QByteArray(reinterpret_cast<const char*>(buf->getBuffer()), qsizetype(buf->getSize())),
             [&out](char32_t c) {
                 out.insert(c);
                 return c;
@@ -217,11 +228,14 @@ TEST(Pdf, PagesKeepTheirOwnPaperSizeAndFailuresAreReported)
     const QString path = dir.file(QStringLiteral("sizes.pdf"));
     ASSERT_TRUE(writePdf(pages, path));
     QProcess p;
-    p.start(QStringLiteral("pdfinfo"), { QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("2"), path });
+    p.start(QStringLiteral("pdfinfo"),
+        { QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("2"), path });
     p.waitForFinished();
     const QString info = QString::fromUtf8(p.readAllStandardOutput());
-    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page +1 size: +595 x 842 pts \\(A4\\)")))) << info.toStdString();
-    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page +2 size: +842 x 595 pts \\(A4\\)")))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page +1 size: +595 x 842 pts \\(A4\\)"))))
+        << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page +2 size: +842 x 595 pts \\(A4\\)"))))
+        << info.toStdString();
 
     QString error;
     EXPECT_FALSE(writePdf(pages, dir.file(QStringLiteral("no/such/folder/x.pdf")), {}, &error));
@@ -233,11 +247,15 @@ TEST(Render, DrawsItemsWhereTheModelPutsThem)
 {
     Page p(QSizeF(kA4Width, kA4Height));
     p.add(LineItem { QLineF(1440, 2880, 10000, 2880), 2 });
-    p.add(ShapeItem { ShapeKind::Rectangle, QRectF(1440, 4320, 1440, 1440), 0, 1, LineStyle::Solid, Qt::black, QColor(Qt::black) });
-    p.add(TextItem { QRectF(1440, 7200, 4000, 400), QStringLiteral("■■■"), Font { QStringLiteral("ＭＳ ゴシック"), 20 } });
+    p.add(ShapeItem { ShapeKind::Rectangle, QRectF(1440, 4320, 1440, 1440), 0, 1, LineStyle::Solid, Qt::black,
+        QColor(Qt::black) });
+    p.add(TextItem {
+        QRectF(1440, 7200, 4000, 400), QStringLiteral("■■■"), Font { QStringLiteral("ＭＳ ゴシック"), 20 } });
     const QImage img = renderPage(p, 96);
     EXPECT_EQ(img.size(), QSize(794, 1123));
-    auto dark = [&img](double xTwips, double yTwips) { return qGray(img.pixel(int(xTwips / 15), int(yTwips / 15))) < 128; };
+    auto dark = [&img](double xTwips, double yTwips) {
+        return qGray(img.pixel(int(xTwips / 15), int(yTwips / 15))) < 128;
+    };
     EXPECT_TRUE(dark(5000, 2880)) << "the rule";
     EXPECT_FALSE(dark(5000, 3300));
     EXPECT_TRUE(dark(2160, 5040)) << "the filled box";

@@ -17,7 +17,10 @@ namespace {
 
 class PreviewTest : public tvn::test::WithPrinters {
 protected:
-    PreviewTest() : WithPrinters(QStringList()) { }
+    PreviewTest()
+        : WithPrinters(QStringList())
+    {
+    }
 };
 
 class ThreePages : public Report {

@@ -22,19 +22,19 @@ TEST(Era, BoundariesOfEveryEra)
         QDate date;
         const char* expected;
     } rows[] = {
-        {"before Meiji", QDate(1867, 12, 31), ""},
-        {"first Meiji day", QDate(1868, 1, 1), "明治1"},
-        {"last Meiji day", QDate(1912, 7, 29), "明治45"},
-        {"first Taisho day", QDate(1912, 7, 30), "大正1"},
-        {"last Taisho day", QDate(1926, 12, 24), "大正15"},
-        {"first Showa day", QDate(1926, 12, 25), "昭和1"},
-        {"last Showa day", QDate(1989, 1, 7), "昭和64"},
-        {"first Heisei day", QDate(1989, 1, 8), "平成1"},
-        {"last Heisei day", QDate(2019, 4, 30), "平成31"},
-        {"first Reiwa day", QDate(2019, 5, 1), "令和1"},
-        {"Reiwa 2", QDate(2020, 1, 1), "令和2"},
-        {"Reiwa 8", QDate(2026, 12, 13), "令和8"},
-        {"invalid date", QDate(), ""},
+        { "before Meiji", QDate(1867, 12, 31), "" },
+        { "first Meiji day", QDate(1868, 1, 1), "明治1" },
+        { "last Meiji day", QDate(1912, 7, 29), "明治45" },
+        { "first Taisho day", QDate(1912, 7, 30), "大正1" },
+        { "last Taisho day", QDate(1926, 12, 24), "大正15" },
+        { "first Showa day", QDate(1926, 12, 25), "昭和1" },
+        { "last Showa day", QDate(1989, 1, 7), "昭和64" },
+        { "first Heisei day", QDate(1989, 1, 8), "平成1" },
+        { "last Heisei day", QDate(2019, 4, 30), "平成31" },
+        { "first Reiwa day", QDate(2019, 5, 1), "令和1" },
+        { "Reiwa 2", QDate(2020, 1, 1), "令和2" },
+        { "Reiwa 8", QDate(2026, 12, 13), "令和8" },
+        { "invalid date", QDate(), "" },
     };
     for (const Row& r : rows)
         EXPECT_EQ(eraText(r.date), QString::fromUtf8(r.expected)) << r.name;
@@ -57,7 +57,8 @@ TEST(Era, TableHoldsReiwaAfterHeisei)
 TEST(Era, FindsEveryEraByEachOfItsNames)
 {
     for (const Era& e : eras()) {
-        for (const QString& t : {e.name, e.shortName, e.roman, e.roman.toUpper(), QString(e.letter), QString(e.letter.toLower())}) {
+        for (const QString& t : { e.name, e.shortName, e.roman, e.roman.toUpper(), QString(e.letter),
+                 QString(e.letter.toLower()) }) {
             const Era* found = findEra(t);
             ASSERT_NE(found, nullptr) << t.toStdString();
             EXPECT_EQ(found->name, e.name) << t.toStdString();
@@ -87,17 +88,17 @@ TEST(Sjis, LengthsInCp932Bytes)
         const char* text;
         int bytes;
     } rows[] = {
-        {"ascii", "ab", 2},
-        {"hiragana", "あい", 4},
-        {"half-width katakana", "ｱｲ", 2},
-        {"roman numeral", "Ⅰ", 2},
-        {"wave dash as Windows has it", "～", 2},
-        {"wave dash of JIS", "〜", 2},
-        {"circled digit", "①", 2},
-        {"IBM extension", "髙", 2},
-        {"not in CP932", "€", 1},
-        {"outside the BMP", "😀", 1},
-        {"empty", "", 0},
+        { "ascii", "ab", 2 },
+        { "hiragana", "あい", 4 },
+        { "half-width katakana", "ｱｲ", 2 },
+        { "roman numeral", "Ⅰ", 2 },
+        { "wave dash as Windows has it", "～", 2 },
+        { "wave dash of JIS", "〜", 2 },
+        { "circled digit", "①", 2 },
+        { "IBM extension", "髙", 2 },
+        { "not in CP932", "€", 1 },
+        { "outside the BMP", "😀", 1 },
+        { "empty", "", 0 },
     };
     for (const Row& r : rows)
         EXPECT_EQ(cp932Length(QString::fromUtf8(r.text)), r.bytes) << r.name;
@@ -110,18 +111,18 @@ TEST(Sjis, WindowsMappingsBothWays)
         const char* text;
         QByteArray bytes;
     } rows[] = {
-        {"fullwidth tilde", "～", "\x81\x60"},
-        {"parallel", "∥", "\x81\x61"},
-        {"fullwidth minus", "－", "\x81\x7C"},
-        {"cent", "￠", "\x81\x91"},
-        {"pound", "￡", "\x81\x92"},
-        {"not sign", "￢", "\x81\xCA"},
-        {"roman numeral one", "Ⅰ", "\x87\x54"},
-        {"small roman one", "ⅰ", "\xFA\x40"},
-        {"user-defined first", "\xEE\x80\x80", "\xF0\x40"},
-        {"user-defined last", "\xEE\x9D\x97", "\xF9\xFC"},
-        {"half-width katakana", "ｱ", "\xB1"},
-        {"backslash", "\\", "\x5C"},
+        { "fullwidth tilde", "～", "\x81\x60" },
+        { "parallel", "∥", "\x81\x61" },
+        { "fullwidth minus", "－", "\x81\x7C" },
+        { "cent", "￠", "\x81\x91" },
+        { "pound", "￡", "\x81\x92" },
+        { "not sign", "￢", "\x81\xCA" },
+        { "roman numeral one", "Ⅰ", "\x87\x54" },
+        { "small roman one", "ⅰ", "\xFA\x40" },
+        { "user-defined first", "\xEE\x80\x80", "\xF0\x40" },
+        { "user-defined last", "\xEE\x9D\x97", "\xF9\xFC" },
+        { "half-width katakana", "ｱ", "\xB1" },
+        { "backslash", "\\", "\x5C" },
     };
     for (const Row& r : rows) {
         const QString text = QString::fromUtf8(r.text);
@@ -140,7 +141,9 @@ TEST(Sjis, UnmappableBecomesOneQuestionMark)
 TEST(Sjis, BrokenBytesDecodeWithoutLosingTheRest)
 {
     EXPECT_EQ(fromCp932(QByteArray("a\x82")), QString::fromUtf8("a\uFFFD"));
-    EXPECT_EQ(fromCp932(QByteArray("\x80" "b")), QString::fromUtf8("\uFFFDb"));
+    EXPECT_EQ(fromCp932(QByteArray("\x80"
+                                   "b")),
+        QString::fromUtf8("\uFFFDb"));
     EXPECT_EQ(fromCp932(QByteArray("\x00x", 2)), QString(QChar(0)) + u'x');
 }
 
@@ -152,14 +155,14 @@ TEST(Sjis, CutsNeverSplitATwoByteCharacter)
         const char* left;
         const char* right;
     } rows[] = {
-        {0, "", ""},
-        {1, "a", ""},
-        {2, "a", "い"},
-        {3, "aあ", "ｱい"},
-        {4, "aあｱ", "ｱい"},
-        {5, "aあｱ", "あｱい"},
-        {6, "aあｱい", "aあｱい"},
-        {9, "aあｱい", "aあｱい"},
+        { 0, "", "" },
+        { 1, "a", "" },
+        { 2, "a", "い" },
+        { 3, "aあ", "ｱい" },
+        { 4, "aあｱ", "ｱい" },
+        { 5, "aあｱ", "あｱい" },
+        { 6, "aあｱい", "aあｱい" },
+        { 9, "aあｱい", "aあｱい" },
     };
     for (const Row& r : rows) {
         EXPECT_EQ(cp932Left(s, r.n), QString::fromUtf8(r.left)) << r.n;
