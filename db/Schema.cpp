@@ -84,9 +84,9 @@ QList<TableSpec> currentTables()
 
 void createTables(dao::Database& db, const QList<TableSpec>& tables)
 {
-    for (const TableSpec& spec : tables) {
-        dao::TableDef tdf = db.CreateTableDef(spec.name);
-        for (const ColumnSpec& c : spec.columns) {
+    for (const TableSpec& table : tables) {
+        dao::TableDef tdf = db.CreateTableDef(table.name);
+        for (const ColumnSpec& c : table.columns) {
             dao::Field f;
             f.Name = c.name;
             f.Type = c.type;
@@ -97,7 +97,7 @@ void createTables(dao::Database& db, const QList<TableSpec>& tables)
             f.Attributes = c.autoIncrement ? dao::dbAutoIncrField : dao::dbVariableField;
             tdf.Fields().Append(f);
         }
-        for (const IndexSpec& i : spec.indexes) {
+        for (const IndexSpec& i : table.indexes) {
             dao::Index idx;
             idx.Name = i.name;
             idx.Fields = i.fields;

@@ -22,6 +22,8 @@ int main(int argc, char** argv)
             const QString temp = path + QStringLiteral(".new");
             QFile::remove(temp);
             tvn::db::createTemplateDatabase(temp);
+            // Nobody else uses the temporary file: its lock file can go.
+            QFile::remove(temp + QStringLiteral(".lck"));
             QFile::remove(path);
             if (!QFile::rename(temp, path))
                 throw std::runtime_error("cannot rename the new template into place");

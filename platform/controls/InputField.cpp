@@ -117,3 +117,15 @@ void InputField::paintEvent(QPaintEvent* e)
 }
 
 } // namespace tvn::controls
+
+namespace tvn::controls {
+
+void InputField::changeEvent(QEvent* e)
+{
+    QLineEdit::changeEvent(e);
+    // QLineEdit takes the input method again when it becomes writable.
+    if (e->type() == QEvent::ReadOnlyChange && imeMode(this) == ImeMode::Closed)
+        setAttribute(Qt::WA_InputMethodEnabled, false);
+}
+
+} // namespace tvn::controls

@@ -50,7 +50,9 @@ struct CellBlock {
 // A list grid in the manner of a spreadsheet (vaSpread).
 //
 // Cells are addressed as the screens name them: column first, then row,
-// both counted from 1; row 0 is the column headers. Every cell holds a value
+// both counted from 1; row 0 is the column headers. (setRowHidden,
+// isRowHidden, setColumnHidden and isColumnHidden hide QTableView's
+// functions of the same name, which count from 0.) Every cell holds a value
 // as text (see CellType); text() gives what the cell shows, value() what it
 // holds. A cell is edited by the user only when it is not locked or the
 // grid is not protected; check cells toggle on a click or Space.
@@ -71,6 +73,7 @@ public:
 
     explicit SpreadGrid(QWidget* parent = nullptr);
     ~SpreadGrid() override;
+    using QTableView::edit; // edit(index) opens the editor of a cell
 
     // Size ------------------------------------------------------------------
     int maxCols() const;

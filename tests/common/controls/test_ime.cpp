@@ -1,4 +1,5 @@
 #include "common/ImeUi.h"
+#include "platform/controls/InputMethod.h"
 #include "platform/controls/SpreadGrid.h"
 #include "tests/platform/controls/TestKeys.h"
 

@@ -1,12 +1,12 @@
 #include "common/ListDialog.h"
 #include "common/frmDialog.h"
 #include "common/frmMsgBox.h"
+#include "platform/controls/SpreadGrid.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include "platform/controls/SpreadGrid.h"
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>

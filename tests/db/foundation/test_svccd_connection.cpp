@@ -2,6 +2,9 @@
 
 #include "db/SvcCdConnection.h"
 
+#include <QCoreApplication>
+#include <QProcess>
+
 using namespace tvn;
 using namespace tvn::db;
 
@@ -83,4 +86,56 @@ TEST_F(SvcCdConnection, FailureRegistersNothing)
     EXPECT_FALSE(SvcCdDB);
     EXPECT_FALSE(SvcCdDBOpened);
     EXPECT_EQ(SvcCdDBHolders, "");
+}
+
+namespace {
+// Another program holding the database file, as another user's computer would.
+class OtherProcess {
+public:
+    OtherProcess(const QString& db, const char* mode)
+    {
+        p_.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/tvn_dao_lock_holder"));
+        p_.setArguments({db, QString::fromLatin1(mode)});
+        p_.start();
+        p_.waitForReadyRead(10000);
+        ready_ = p_.readAll().startsWith("ready");
+    }
+    ~OtherProcess()
+    {
+        p_.write("\n");
+        p_.closeWriteChannel();
+        p_.waitForFinished(10000);
+    }
+    bool ready() const { return ready_; }
+
+private:
+    QProcess p_;
+    bool ready_ = false;
+};
+}
+
+TEST_F(SvcCdConnection, AFileUsedElsewhereKeepsTheRunFromStarting)
+{
+    {
+        // Someone else has the file open: the run cannot take it for itself.
+        OtherProcess other(dbPath, "hold-shared");
+        ASSERT_TRUE(other.ready());
+        win::ScriptedMessages msgs;
+        msgs.then(win::vbCancel).then(win::vbOK);
+        EXPECT_EQ(OpenSvcCdDB(QStringLiteral("CalCResult")), -1);
+        EXPECT_EQ(SvcCdDBHolders, "");
+        ASSERT_EQ(msgs.asked().size(), 2);
+        EXPECT_EQ(msgs.asked()[0].style, win::vbRetryCancel);
+        EXPECT_EQ(msgs.asked()[1].prompt, QStringLiteral("データベースが開けません。"));
+    }
+    {
+        // Someone else runs a fixing: even a lookup is told the file is locked.
+        OtherProcess other(dbPath, "hold-exclusive");
+        ASSERT_TRUE(other.ready());
+        win::ScriptedMessages msgs;
+        msgs.then(win::vbCancel).then(win::vbOK);
+        EXPECT_EQ(OpenSvcCdDB({}), -1);
+        ASSERT_EQ(msgs.asked().size(), 2);
+        EXPECT_EQ(msgs.asked()[0].prompt, QStringLiteral("ほかのユーザによって排他ロックされているようです。"));
+    }
 }

@@ -1,40 +1,59 @@
 #include "tests/db/upgrade/OldDatabase.h"
 
+#include "db/MainDatabase.h"
+#include "db/Schema.h"
+#include "platform/dao/Dao.h"
+
 #include <functional>
 
 namespace tvn::test {
 
-namespace {
-    using dao::Database;
+using namespace tvn::db;
 
+namespace {
     QString s(const char16_t* t) { return QString::fromUtf16(t); }
 
-    void dropField(Database& db, const QString& table, const QString& field)
+    // The description of a database: its tables, and statements that run once
+    // the tables and the shipped rows are written.
+    struct Schema {
+        QList<TableSpec> tables;
+        QStringList statements;
+
+        TableSpec* table(const QString& name)
+        {
+            for (auto& t : tables)
+                if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+                    return &t;
+            return nullptr;
+        }
+    };
+
+    void dropField(Schema& db, const QString& table, const QString& field)
     {
-        if (!db.TableDefs().contains(table))
-            return;
-        auto def = db.TableDefs()[table];
-        if (def.Fields().contains(field))
-            def.Fields().Delete(field);
+        if (TableSpec* t = db.table(table))
+            t->columns.removeIf([&](const ColumnSpec& c) { return c.name.compare(field, Qt::CaseInsensitive) == 0; });
     }
 
-    void dropFields(Database& db, const QString& table, const QStringList& fields)
+    void dropFields(Schema& db, const QString& table, const QStringList& fields)
     {
         for (const QString& f : fields)
             dropField(db, table, f);
     }
 
-    void addField(Database& db, const QString& table, const QString& name, int type, int size = 0)
+    void addField(Schema& db, const QString& table, const QString& name, int type, int size = 0)
     {
-        auto def = db.TableDefs()[table];
-        if (!def.Fields().contains(name))
-            def.Fields().Append(dao::TableDef::CreateField(name, type, size));
+        dropField(db, table, name);
+        ColumnSpec c;
+        c.name = name;
+        c.type = type;
+        c.size = type == dao::dbText ? size : 0;
+        c.allowZeroLength = false;
+        db.table(table)->columns << c;
     }
 
-    void dropTable(Database& db, const QString& table)
+    void dropTable(Schema& db, const QString& table)
     {
-        if (db.TableDefs().contains(table))
-            db.TableDefs().Delete(table);
+        db.tables.removeIf([&](const TableSpec& t) { return t.name.compare(table, Qt::CaseInsensitive) == 0; });
     }
 
     QStringList numbered(const QString& prefix, int from, int to, int width = 2)
@@ -48,38 +67,38 @@ namespace {
     // What each step brings; undone for every step newer than the version.
     struct Undo {
         const char* version;
-        std::function<void(Database&)> apply;
+        std::function<void(Schema&)> apply;
     };
 
     const QList<Undo>& undos()
     {
         static const QList<Undo> list = {
             { "1.00.02",
-                [](Database& db) {
+                [](Schema& db) {
                     for (const char16_t* t : { u"f09", u"f09kouki" })
                         dropFields(db, s(t), { s(u"insr_no"), s(u"insr_nm") });
                     dropField(db, s(u"print_work01"), s(u"med_insr_nm"));
                     for (const char16_t* t : { u"f10", u"f09", u"f09kouki", u"m_pvd" })
                         dropField(db, s(t), s(u"jigyoushashimei"));
                 } },
-            { "1.00.03", [](Database& db) { dropFields(db, s(u"f05"), { s(u"n01"), s(u"t15") }); } },
-            { "1.00.04", [](Database& db) { dropField(db, s(u"print_work01"), s(u"pubrate")); } },
+            { "1.00.03", [](Schema& db) { dropFields(db, s(u"f05"), { s(u"n01"), s(u"t15") }); } },
+            { "1.00.04", [](Schema& db) { dropField(db, s(u"print_work01"), s(u"pubrate")); } },
             { "2.00.00",
-                [](Database& db) {
+                [](Schema& db) {
                     dropFields(db, s(u"m_pvd"),
                         { s(u"bankname"), s(u"branchname"), s(u"accounttype"), s(u"accountnumber"), s(u"accountname"),
                             s(u"svc13_teikyoutaiseikyouka"), s(u"svc13_chuusankantiiki") });
-                    db.Execute(s(u"DELETE FROM m_svc_cd WHERE svc_cd='136101'"));
-                    db.Execute(s(u"DELETE FROM m_svc_type_cd WHERE svc_type_cd='34'"));
-                    db.Execute(s(u"DELETE FROM m_pub_exp_matrix WHERE svc_type_cd='34'"));
+                    db.statements << (s(u"DELETE FROM m_svc_cd WHERE svc_cd='136101'"));
+                    db.statements << (s(u"DELETE FROM m_svc_type_cd WHERE svc_type_cd='34'"));
+                    db.statements << (s(u"DELETE FROM m_pub_exp_matrix WHERE svc_type_cd='34'"));
                 } },
             { "2.00.09",
-                [](Database& db) {
+                [](Schema& db) {
                     for (const char16_t* t : { u"t_monthly_svc_plan", u"t_svc_ptn", u"t_svc_result", u"t_weekly_svc_plan" })
                         dropFields(db, s(t), numbered(s(u"dtl"), 21, 30));
                 } },
             { "2.00.10",
-                [](Database& db) {
+                [](Schema& db) {
                     QStringList texts { s(u"kijunkokuji2_1"), s(u"kijunkokuji2_1_1"), s(u"kijunkokuji2_1_2"),
                         s(u"kijunkokuji2_1_3") };
                     dropFields(db, s(u"m_insd"), texts);
@@ -89,43 +108,39 @@ namespace {
                     for (const QString& f : numbered(s(u"f"), 95, 110))
                         addField(db, s(u"print_work01"), f, dao::dbLong);
                 } },
-            { "2.01.00", [](Database& db) { dropFields(db, s(u"print_work01"), { s(u"f125"), s(u"f126") }); } },
+            { "2.01.00", [](Schema& db) { dropFields(db, s(u"print_work01"), { s(u"f125"), s(u"f126") }); } },
             { "2.01.03b",
-                [](Database& db) {
+                [](Schema& db) {
                     addField(db, s(u"m_insd"), s(u"ryoushuushofutanritu"), dao::dbInteger);
                     addField(db, s(u"m_insd"), s(u"ryoushuushokubun"), dao::dbText, 10);
                     dropField(db, s(u"t_med_bill_header"), s(u"kubunhikitugimode"));
                 } },
             { "2.01.04",
-                [](Database& db) {
+                [](Schema& db) {
                     dropField(db, s(u"t_med_bill_header"), s(u"jikofutan"));
                     dropTable(db, s(u"m_med_ins_hist"));
                     dropTable(db, s(u"m_pub_exp_hist"));
-                    dao::TableDef def = db.CreateTableDef(s(u"m_insd_pub_exp"));
-                    def.Fields().Append(dao::TableDef::CreateField(s(u"pat_id"), dao::dbLong));
-                    def.Fields().Append(dao::TableDef::CreateField(s(u"pub_exp_no"), dao::dbLong));
-                    def.Fields().Append(dao::TableDef::CreateField(s(u"pub_j_no"), dao::dbText, 8));
-                    def.Fields().Append(dao::TableDef::CreateField(s(u"pub_f_no"), dao::dbText, 8));
-                    def.Fields().Append(dao::TableDef::CreateField(s(u"pat_share"), dao::dbCurrency));
-                    def.Fields().Append(dao::TableDef::CreateField(s(u"pub_exp_flg"), dao::dbText, 1));
-                    db.TableDefs().Append(def);
+                    db.tables << TableSpec { s(u"m_insd_pub_exp"),
+                        { Long(s(u"pat_id")), Long(s(u"pub_exp_no")), Text(s(u"pub_j_no"), 8), Text(s(u"pub_f_no"), 8),
+                            Cur(s(u"pat_share")), Text(s(u"pub_exp_flg"), 1) },
+                        {} };
                 } },
             { "3.00.00",
-                [](Database& db) {
+                [](Schema& db) {
                     dropFields(db, s(u"m_pvd"), { s(u"area_type_old"), s(u"svc13_douitutatemono") });
                     dropTable(db, s(u"med_meisai"));
-                    db.Execute(s(u"DELETE FROM m_pub_exp WHERE pub_exp_no=6201"));
-                    db.Execute(s(u"DELETE FROM m_pub_exp_matrix WHERE pub_exp_no=6201"));
+                    db.statements << (s(u"DELETE FROM m_pub_exp WHERE pub_exp_no=6201"));
+                    db.statements << (s(u"DELETE FROM m_pub_exp_matrix WHERE pub_exp_no=6201"));
                 } },
             { "3.01.00",
-                [](Database& db) {
+                [](Schema& db) {
                     dropField(db, s(u"f08sub"), s(u"t01"));
                     dropField(db, s(u"m_insd"), s(u"kougakuryouyouhi"));
                     dropField(db, s(u"t_med_bill_header"), s(u"meisaishoid"));
                     dropTable(db, s(u"f10meisai"));
                 } },
             { "3.02.01",
-                [](Database& db) {
+                [](Schema& db) {
                     dropFields(db, s(u"print_work01"), { s(u"tokki7"), s(u"f95") });
                     for (const QString& f : numbered(s(u"f"), 127, 134)) {
                         dropField(db, s(u"print_work01"), f);
@@ -141,51 +156,51 @@ namespace {
                     dropFields(db, s(u"f07"), numbered(s(u"t"), 9, 12) << s(u"o20"));
                 } },
             { "3.02.05",
-                [](Database& db) {
+                [](Schema& db) {
                     dropFields(db, s(u"m_insd"),
                         { s(u"command_start_m"), s(u"command_end_m"), s(u"sp_command_start_m"), s(u"sp_command_end_m"),
                             s(u"sp_command_start2_m"), s(u"sp_command_end2_m") });
                 } },
             { "3.02.10",
-                [](Database& db) {
-                    db.Execute(s(u"DELETE FROM m_pub_exp WHERE pub_exp_no IN (5401, 5402)"));
-                    db.Execute(s(u"DELETE FROM m_pub_exp_matrix WHERE pub_exp_no IN (5401, 5402)"));
+                [](Schema& db) {
+                    db.statements << (s(u"DELETE FROM m_pub_exp WHERE pub_exp_no IN (5401, 5402)"));
+                    db.statements << (s(u"DELETE FROM m_pub_exp_matrix WHERE pub_exp_no IN (5401, 5402)"));
                 } },
             { "4.00.00",
-                [](Database& db) {
+                [](Schema& db) {
                     dropFields(db, s(u"m_pvd"), { s(u"pref_no"), s(u"svc13_kangotaiseikyouka") });
                     dropFields(db, s(u"m_nurs_stat_hist"), { s(u"planner"), s(u"planner_no"), s(u"planner_nm"), s(u"ins_rate") });
                 } },
             { "4.00.02",
-                [](Database& db) {
+                [](Schema& db) {
                     dropTable(db, s(u"m_med_sijisho_hist"));
                     dropFields(db, s(u"print_work01"), numbered(s(u"f"), 135, 138));
                 } },
             { "4.01.00",
-                [](Database& db) {
+                [](Schema& db) {
                     dropFields(db, s(u"print_work01"), { s(u"kijunkokuji2_1_4"), s(u"kijunkokuji2_1_5"), s(u"tokki8") });
                     dropFields(db, s(u"m_insd"), { s(u"kijunkokuji2_1_4"), s(u"kijunkokuji2_1_5") });
                 } },
             { "4.09.07",
-                [](Database& db) {
+                [](Schema& db) {
                     dropField(db, s(u"m_insd"), s(u"kijunkokuji2_1_cd"));
                     dropField(db, s(u"print_work01"), s(u"kijunkokuji2_1_cd"));
                 } },
             { "4.09.12",
-                [](Database& db) {
+                [](Schema& db) {
                     dropFields(db, s(u"print_work01"), { s(u"f3001"), s(u"f3002"), s(u"f3003") });
                     for (const char16_t* f : { u"jouhouteikyousaki", u"jouhouteikyousaki1", u"jouhouteikyousaki2", u"jououteikyousaki3" })
                         addField(db, s(u"print_work01"), s(f), dao::dbText, 255);
                 } },
-            { "4.09.15", [](Database& db) { dropFields(db, s(u"print_work01"), { s(u"tokki9"), s(u"tokki10") }); } },
+            { "4.09.15", [](Schema& db) { dropFields(db, s(u"print_work01"), { s(u"tokki9"), s(u"tokki10") }); } },
             { "4.09.20",
-                [](Database& db) {
+                [](Schema& db) {
                     dropFields(db, s(u"f07"), QStringList { s(u"t13"), s(u"d04") } << numbered(s(u"t"), 14, 17));
                 } },
-            { "5.00.00", [](Database& db) { dropFields(db, s(u"f08"), numbered(s(u"t"), 10, 13)); } },
-            { "5.00.04", [](Database& db) { dropField(db, s(u"f05"), s(u"t16")); } },
+            { "5.00.00", [](Schema& db) { dropFields(db, s(u"f08"), numbered(s(u"t"), 10, 13)); } },
+            { "5.00.04", [](Schema& db) { dropField(db, s(u"f05"), s(u"t16")); } },
             { "5.00.07",
-                [](Database& db) {
+                [](Schema& db) {
                     dropFields(db, s(u"f09"), numbered(s(u"t"), 6, 20) << numbered(s(u"n"), 41, 100));
                     dropFields(db, s(u"f09kouki"), numbered(s(u"t"), 6, 20) << numbered(s(u"n"), 21, 80));
                 } },
@@ -194,20 +209,26 @@ namespace {
     }
 }
 
-void makeOldDatabase(dao::Database& db, const QString& version)
+void makeOldDatabase(const QString& path, const QString& version)
 {
+    Schema schema { currentTables(), {} };
     // Newest first, so that each undo sees the table as its step left it.
     const auto& list = undos();
     for (auto it = list.rbegin(); it != list.rend(); ++it)
         if (QString::fromLatin1(it->version) > version)
-            it->apply(db);
-    db.Execute(s(u"UPDATE m_db_info SET [_value]=? WHERE [_section]='db' AND [_key]='version'"), dao::dbFailOnError,
-        { version.isEmpty() ? tvn::Value() : tvn::Value(version) });
-}
+            it->apply(schema);
 
-void removeVersionRow(dao::Database& db)
-{
-    db.Execute(s(u"DELETE FROM m_db_info WHERE [_section]='db' AND [_key]='version'"));
+    dao::DatabasePtr db = dao::DBEngine::CreateDatabase(path);
+    dao::Transaction tx(*db);
+    createTables(*db, schema.tables);
+    db->Execute(s(u"INSERT INTO m_user_fac_type (fac_type) VALUES ('1')"));
+    seedPublicExpenseKinds(*db);
+    for (const QString& sql : schema.statements)
+        db->Execute(sql);
+    db->Execute(s(u"INSERT INTO m_db_info ([_section], [_key], [_value]) VALUES ('db', 'version', ?)"), dao::dbFailOnError,
+        { version.isEmpty() ? tvn::Value() : tvn::Value(version) });
+    tx.commit();
+    db->Close();
 }
 
 } // namespace tvn::test

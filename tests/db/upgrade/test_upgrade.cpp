@@ -54,6 +54,8 @@ QStringList differences(const QMap<QString, QString>& want, const QMap<QString, 
 // Counts the statements a connection runs and keeps those that write.
 struct StatementTrace {
     int count = 0;
+    int tableLoads = 0;
+    QStringList lookups;
     QStringList writes;
     static int callback(unsigned, void* ctx, void* stmt, void*)
     {
@@ -64,6 +66,11 @@ struct StatementTrace {
             fprintf(stderr, "%s\n", qPrintable(sql));
         if (!sqlite3_stmt_readonly(static_cast<sqlite3_stmt*>(stmt)))
             self->writes << sql;
+        else if (sql.contains(QLatin1String("FROM sqlite_master WHERE type='table' AND name=?")))
+            ++self->tableLoads;
+        else if (sql.startsWith(QLatin1String("SELECT")) && !sql.contains(QLatin1String("pragma_"))
+            && !sql.contains(QLatin1String("sqlite_master")) && !sql.contains(QLatin1String("tvn_sys_")))
+            self->lookups << sql;
         return 0;
     }
     void attach(dao::Database& db) { sqlite3_trace_v2(db.handle(), SQLITE_TRACE_STMT, &StatementTrace::callback, this); }
@@ -101,17 +108,22 @@ protected:
 
     dao::DatabasePtr open(const QString& path = {})
     {
-        return dao::DBEngine::defaultWorkspace().OpenDatabase(path.isEmpty() ? dbPath : path);
+        auto db = dao::DBEngine::defaultWorkspace().OpenDatabase(path.isEmpty() ? dbPath : path);
+        // No test looks at durability; the syncs of hundreds of schema changes would only cost time.
+        sqlite3_exec(db->handle(), "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+        return db;
     }
 
     // Makes data.tvn a database of the given version; extra fills it.
     void prepare(const QString& version, const std::function<void(dao::Database&)>& extra = {})
     {
-        auto db = open();
-        test::makeOldDatabase(*db, version);
-        if (extra)
+        QFile::remove(dbPath);
+        test::makeOldDatabase(dbPath, version);
+        if (extra) {
+            auto db = open();
             extra(*db);
-        db->Close();
+            db->Close();
+        }
     }
 
     QString upgrade()
@@ -212,13 +224,16 @@ TEST_F(Upgrade, CurrentDatabasePassesUnchangedWithAFewReads)
     trace.detach(*db);
     db->Close();
     EXPECT_TRUE(trace.writes.isEmpty()) << trace.writes.join(u'\n').toStdString();
-    EXPECT_LT(trace.count, 150);
+    // The definitions of the tables that the steps without a version test
+    // look at, the version row twice and three key rows.
+    EXPECT_LE(trace.tableLoads, 15);
+    EXPECT_LE(trace.lookups.size(), 5) << trace.lookups.join(u'\n').toStdString();
     EXPECT_EQ(fileHash(dbPath), before);
 }
 
 TEST_F(Upgrade, WithoutVersionRowOnlyTheContentTestedStepsRun)
 {
-    prepare(QStringLiteral("2.01.04"), [](dao::Database& db) { test::removeVersionRow(db); });
+    prepare(QStringLiteral("2.01.04"), [](dao::Database& db) { db.Execute(QStringLiteral("DELETE FROM m_db_info")); });
     ScriptedMessages msgs;
     // 3.00.00 to 3.02.10 find work and create the row; no step below "3."
     // and none with a version test runs.
@@ -233,10 +248,7 @@ TEST_F(Upgrade, WithoutVersionRowOnlyTheContentTestedStepsRun)
 
 TEST_F(Upgrade, AFileWithoutVersionRowAndNothingToDoShowsUnknownVersion)
 {
-    {
-        auto db = open();
-        test::removeVersionRow(*db);
-    }
+    open()->Execute(QStringLiteral("DELETE FROM m_db_info"));
     EXPECT_EQ(upgrade(), QStringLiteral("ﾊﾞｰｼﾞｮﾝ不明"));
     EXPECT_TRUE(scalar(QStringLiteral("SELECT COUNT(*) FROM m_db_info")).toInt() == 0);
 }
@@ -284,6 +296,7 @@ TEST_F(Upgrade, FailedMasterCopyKeepsTheOldRowsAndWritesNoVersion)
                 auto t = open(path);
                 t->TableDefs()[QStringLiteral("m_svc_cd_200904")].Fields().Append(
                     dao::TableDef::CreateField(QStringLiteral("extra"), dao::dbText, 10));
+                t->Execute(QStringLiteral("INSERT INTO m_svc_cd_200904 (svc_cd, extra) VALUES ('136101', 'x')"));
                 t->Close();
             } },
     };
@@ -305,10 +318,7 @@ TEST_F(Upgrade, FailedMasterCopyKeepsTheOldRowsAndWritesNoVersion)
         EXPECT_EQ(rs->value(0).toString(), QStringLiteral("130001"));
         rs->Close();
         db->Close();
-        // Fresh files for the next case.
-        QFile::remove(dbPath);
         QFile::remove(dir.file(QStringLiteral("empty.tvn")));
-        createNewDatabase(dbPath);
         createTemplateDatabase(dir.file(QStringLiteral("empty.tvn")));
     }
 }
@@ -336,8 +346,6 @@ TEST_F(Upgrade, FailedCompactionEndsTheRunAndLeavesTheFileWhole)
     };
     for (const Case c : { Case { "failing compaction hook", false }, Case { "temporary file cannot be written", true } }) {
         SCOPED_TRACE(c.name);
-        QFile::remove(dbPath);
-        createNewDatabase(dbPath);
         prepare(QStringLiteral("2.00.00"));
         if (c.realCompaction) {
             // A folder where the compacted copy should be written.
@@ -564,8 +572,6 @@ TEST_F(Upgrade, ShortNamesAreRenamedUpToTheirVersion)
     };
     for (const Case c : { Case { "4.01.06", "更生医療", "5.00.07" }, Case { "4.01.07", "user", "5.00.07" } }) {
         SCOPED_TRACE(c.version);
-        QFile::remove(dbPath);
-        createNewDatabase(dbPath);
         prepare(QString::fromLatin1(c.version), [](dao::Database& db) {
             db.Execute(QStringLiteral("INSERT INTO m_pub_exp (ins_type, pub_exp_no, pub_exp_snm) VALUES ('2', 1502, 'user')"));
         });

@@ -270,6 +270,9 @@ TEST_F(FieldTest, InputMethodModeClosesAndOpens)
     EXPECT_EQ(imeMode(text), ImeMode::Open);
     EXPECT_TRUE(text->testAttribute(Qt::WA_InputMethodEnabled));
     EXPECT_EQ(imeMode(number), ImeMode::Closed); // numbers take Latin keys
+    number->setReadOnly(true);
+    number->setReadOnly(false); // QLineEdit would take the input method again
+    EXPECT_FALSE(number->testAttribute(Qt::WA_InputMethodEnabled));
     text->setImeMode(ImeMode::Closed);
     EXPECT_FALSE(text->testAttribute(Qt::WA_InputMethodEnabled));
     EXPECT_TRUE(text->inputMethodHints() & Qt::ImhLatinOnly);

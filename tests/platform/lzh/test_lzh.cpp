@@ -496,7 +496,8 @@ TEST(LzhArchive, DamagedArchivesGiveTheirCodesAndLeaveNoFile)
 }
 
 // Random damage: every outcome is a code of the table, or success with the
-// exact files; no partial or temporary file stays. LZH_FUZZ_ITERATIONS runs
+// exact files (short of a CRC-16 collision); no partial or temporary file
+// stays. LZH_FUZZ_ITERATIONS runs
 // longer by hand.
 TEST(LzhArchive, RandomDamageNeverLeavesPartialFiles)
 {
@@ -513,6 +514,7 @@ TEST(LzhArchive, RandomDamageNeverLeavesPartialFiles)
     const int iterations = qEnvironmentVariableIsSet("LZH_FUZZ_ITERATIONS") ? qEnvironmentVariableIntValue("LZH_FUZZ_ITERATIONS") : 300;
     std::mt19937 rng(1234);
     std::map<int, int> seen;
+    int crcCollisions = 0;
     for (int i = 0; i < iterations; ++i) {
         QByteArray damaged = bases[i % 2];
         switch (rng() % 4) {
@@ -538,12 +540,21 @@ TEST(LzhArchive, RandomDamageNeverLeavesPartialFiles)
         ASSERT_TRUE(known.count(r.code)) << "iteration " << i << " code " << std::hex << r.code;
         for (const QString& name : namesIn(out)) {
             ASSERT_TRUE(name == u"a.tvn" || name == u"b.zrb") << "iteration " << i << ": " << name.toStdString();
-            ASSERT_TRUE(readFile(out + u'/' + name) == (name == u"a.tvn" ? a : b)) << "iteration " << i;
+            const QByteArray& expected = name == u"a.tvn" ? a : b;
+            const QByteArray got = readFile(out + u'/' + name);
+            if (got != expected) {
+                // Damage that keeps the size and the CRC-16 cannot be seen;
+                // anything else accepted is a fault.
+                ASSERT_EQ(got.size(), expected.size()) << "iteration " << i;
+                ASSERT_EQ(bitwiseCrc16(got), bitwiseCrc16(expected)) << "iteration " << i;
+                ++crcCollisions;
+            }
         }
         QDir(out).removeRecursively();
     }
     for (const auto& [code, count] : seen)
         std::printf("  code 0x%04X: %d\n", code, count);
+    std::printf("  undetectable damage (CRC-16 collisions): %d\n", crcCollisions);
 }
 
 TEST(LzhArchive, ArchivesOfAnotherWriterExtract)

@@ -1,0 +1,306 @@
+#include "app/update/UpdateCheck.h"
+
+#include "common/DbHelpers.h"
+#include "db/MainDatabase.h"
+#include "db/Settings.h"
+#include "platform/net/Http.h"
+#include "platform/win/FileOps.h"
+#include "platform/win/MsgBox.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace tvn::app {
+
+namespace {
+
+constexpr int kVersionFileTimeoutMs = 30'000;
+constexpr int kUpdaterTimeoutMs = 600'000;
+
+// The lines of a text file without their line ends; a last line end adds no
+// empty line. Empty when the file cannot be read.
+QStringList readLines(const QString& path, bool* readable = nullptr)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (readable)
+            *readable = false;
+        return {};
+    }
+    if (readable)
+        *readable = true;
+    QString text = QString::fromUtf8(f.readAll());
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QStringList lines = text.split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// A download line: the address, and beside it (after a blank) the digest
+// "sha256=<64 hexadecimal digits>" that the updater must match.
+struct DownloadLine {
+    QString address;
+    QByteArray sha256; // lower-case hex; empty when the line gives none
+};
+
+DownloadLine parseDownloadLine(const QString& line)
+{
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    static const QRegularExpression digest(QStringLiteral("^sha256=([0-9a-fA-F]{64})$"));
+    DownloadLine result;
+    const QStringList parts = line.trimmed().split(blanks, Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        return result;
+    result.address = parts.first();
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const auto m = digest.match(parts[i]);
+        if (m.hasMatch())
+            result.sha256 = m.captured(1).toLatin1().toLower();
+    }
+    return result;
+}
+
+QByteArray sha256OfFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&f))
+        return {};
+    return hash.result().toHex();
+}
+
+void showDownloadError(const QString& address, int number, const QString& description)
+{
+    win::MsgBox(QStringLiteral("ファイル '") + address + QStringLiteral("' をダウンロード中にエラーが発生しました") + u'\n'
+            + QString::number(number) + u':' + description,
+        win::vbInformation);
+}
+
+void showNotVerified(const QString& address, const QString& reason)
+{
+    win::MsgBox(QStringLiteral("ダウンロードしたファイル '") + address + QStringLiteral("' を検証できないため、実行しません。")
+            + u'\n' + reason,
+        win::vbCritical);
+}
+
+} // namespace
+
+QString versionFileUrl(const QString& host)
+{
+    return QStringLiteral("http://") + host + QLatin1String(kVersionFilePath);
+}
+
+QString updateServerHost()
+{
+    return db::ReadIniValue(db::IniFilePath, QLatin1String(kUpdateServerHostKey), QStringLiteral(" "))
+        .value_or(QString())
+        .trimmed();
+}
+
+clsDownloadUpdater::clsDownloadUpdater() = default;
+
+clsDownloadUpdater::~clsDownloadUpdater()
+{
+    if (!verFileName_.isEmpty() && QFileInfo::exists(verFileName_))
+        QFile::remove(verFileName_);
+}
+
+QString clsDownloadUpdater::URLStrs(int index) const
+{
+    if (index < 0 || index >= urlStrs_.size())
+        return {};
+    return urlStrs_[index];
+}
+
+QString clsDownloadUpdater::GetHostName(const QString& url)
+{
+    if (url.isEmpty())
+        return {};
+    const qsizetype at = url.indexOf(QLatin1String("://"));
+    if (at < 0)
+        return {};
+    QString host = url.mid(at + 3);
+    const qsizetype slash = host.indexOf(u'/');
+    if (slash >= 0)
+        host.truncate(slash);
+    const qsizetype colon = host.indexOf(u':');
+    if (colon >= 0)
+        host.truncate(colon);
+    return host;
+}
+
+QString clsDownloadUpdater::ResolveHostName(const QString& host) const
+{
+    return net::resolveIPv4(host).join(u' ');
+}
+
+QString clsDownloadUpdater::GetTempFileName() const
+{
+    const QString name = tvn::JoinPath(db::AppPath(),
+        u'$' + QDateTime::currentDateTime().toString(QStringLiteral("yyMMddHHmmss")) + QStringLiteral(".$$$"));
+    return QFileInfo::exists(name) ? QString() : name;
+}
+
+bool clsDownloadUpdater::CompareVersionFile(const QString& curFile, const QString& newFile)
+{
+    QString current;
+    if (!curFile.isEmpty() && QFileInfo::exists(curFile)) {
+        const QStringList lines = readLines(curFile);
+        current = lines.isEmpty() ? QString() : lines.first();
+    } else {
+        current = u'v' + db::GetAppVersion();
+    }
+
+    QString versionLine;
+    urlStrs_.clear();
+    url_.clear();
+    bool newFileRead = false;
+    if (!newFile.isEmpty() && QFileInfo::exists(newFile)) {
+        const QStringList lines = readLines(newFile, &newFileRead);
+        bool haveVersion = false;
+        for (const QString& line : lines) {
+            const QString trimmed = line.trimmed();
+            if (trimmed.startsWith(u'#'))
+                continue;
+            if (!haveVersion) {
+                versionLine = line;
+                haveVersion = true;
+                continue;
+            }
+            if (trimmed.startsWith(QLatin1String("/*")))
+                break;
+            urlStrs_ << trimmed;
+        }
+        if (!urlStrs_.isEmpty())
+            url_ = urlStrs_.first();
+    }
+    verStrNew_ = versionLine;
+    // Versions compare as texts, character code by character code.
+    const bool newer = QString::compare(versionLine, current, Qt::CaseSensitive) > 0;
+    if (newFileRead && !newer)
+        QFile::remove(newFile);
+    return newer;
+}
+
+bool clsDownloadUpdater::CheckUpdate(const QString& verFileUrl, const QString& curVerFile)
+{
+    int mode = mode_;
+    if (mode != -1 && mode != 1 && mode != 2)
+        mode = 0;
+    if (mode == -1) {
+        status_ = QStringLiteral("更新チェックをスキップ");
+        return false;
+    }
+    try {
+        if (mode != 2 && !net::isConnected()) {
+            status_ = QStringLiteral("更新チェック失敗 (ネットワーク非接続)");
+            return false;
+        }
+        if (mode == 0 && ResolveHostName(GetHostName(verFileUrl)).isEmpty()) {
+            status_ = QStringLiteral("更新チェック失敗 (名前解決失敗)");
+            return false;
+        }
+        const QString local = GetTempFileName();
+        if (local.isEmpty()) {
+            status_ = QStringLiteral("更新チェック失敗 (一時ファイル作成失敗)");
+            return false;
+        }
+        // A url without a host (no server configured) fails here without a
+        // request.
+        if (!net::downloadToFile(QUrl(verFileUrl), local, kVersionFileTimeoutMs)) {
+            status_ = QStringLiteral("更新チェック失敗 (更新情報取得失敗)");
+            return false;
+        }
+        verFileName_ = local;
+        const bool newer = CompareVersionFile(curVerFile, local);
+        status_ = (newer ? QStringLiteral("新しいバージョンが存在します") : QStringLiteral("最新バージョンです"))
+            + QStringLiteral(" (") + verStrNew_ + u')';
+        return newer;
+    } catch (const std::exception& e) {
+        status_ = QStringLiteral("更新チェック失敗 (エラー発生:0:") + QString::fromLocal8Bit(e.what()) + u')';
+        return false;
+    }
+}
+
+bool clsDownloadUpdater::DownloadUpdater()
+{
+    if (!net::isConnected())
+        return false;
+
+    // The downloader's reading: the first line is skipped whatever it holds;
+    // the address is the first later line that is not empty or a comment.
+    QString addressLine;
+    const QStringList lines = readLines(verFileName_);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QString t = lines[i].trimmed();
+        if (t.isEmpty() || t.startsWith(u';') || t.startsWith(QLatin1String("--")) || t.startsWith(QLatin1String("//")))
+            continue;
+        addressLine = t;
+        break;
+    }
+    if (addressLine.isEmpty())
+        return false;
+    const DownloadLine line = parseDownloadLine(addressLine);
+    if (line.sha256.isEmpty()) {
+        showNotVerified(line.address, QStringLiteral("更新情報にファイルのSHA-256値がありません。"));
+        return false;
+    }
+
+    // The download waits under a name of its own and takes the updater's name
+    // only once its digest matches.
+    const QString target = tvn::JoinPath(db::AppPath(), QLatin1String(kUpdaterFileName));
+    const QString pending = target + QStringLiteral(".download");
+    QString error;
+    if (!net::downloadToFile(QUrl(line.address), pending, kUpdaterTimeoutMs, &error)) {
+        QFile::remove(pending);
+        showDownloadError(line.address, 0, error);
+        return false;
+    }
+    if (sha256OfFile(pending) != line.sha256) {
+        QFile::remove(pending);
+        showNotVerified(line.address,
+            QStringLiteral("ファイルのSHA-256値が更新情報と一致しません。ダウンロードしたファイルは削除しました。"));
+        return false;
+    }
+    QFile::setPermissions(pending, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+            | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    if (!win::replaceFile(pending, target)) {
+        QFile::remove(pending);
+        showDownloadError(line.address, 0, QStringLiteral("ファイル '%1' を書き込めません").arg(target));
+        return false;
+    }
+    if (!QProcess::startDetached(target, {}, db::AppPath())) {
+        showDownloadError(line.address, 0, QStringLiteral("ファイル '%1' を起動できません").arg(target));
+        return false;
+    }
+    return true;
+}
+
+UpdateOutcome CheckUpdate(const std::function<void(const QString&)>& showStatus, const std::function<void()>& bringToFront)
+{
+    clsDownloadUpdater updater;
+    updater.setUpdateCheckMode(db::UpdateCheckMode);
+    if (updater.CheckUpdate(versionFileUrl(updateServerHost()), QString())) {
+        if (bringToFront)
+            bringToFront();
+        const QString prompt = QStringLiteral("新しいバージョン(") + updater.VerStrNew()
+            + QStringLiteral(")がアップロードされています。ダウンロードしてインストールしますか？") + u'\n'
+            + QStringLiteral("ダウンロードには時間がかかることがあります。") + u'\n'
+            + QStringLiteral("※ダウンロード時間の目安：ISDN:2～3分、ADSL/光:10～20秒");
+        if (win::MsgBox(prompt, win::vbQuestion | win::vbYesNo) == win::vbYes && updater.DownloadUpdater())
+            return UpdateOutcome::EndProgram;
+    }
+    if (showStatus)
+        showStatus(updater.Status());
+    return UpdateOutcome::Continue;
+}
+
+} // namespace tvn::app

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+namespace tvn::db {
+
+// Backup and restore of the database file through a temporary folder in the
+// program's folder. Every question goes through the message-box service and
+// every file choice through the file-dialog service (platform/win).
+
+// The kinds: the index of the item chosen in the backup or restore menu
+// (item 2 is a separator).
+enum BackupKind : int {
+    BackupPlain = 0,      // plain copy (.bak)
+    BackupLzh = 1,        // LZH archive (.lzh)
+    BackupDivided = 3,    // plain copy divided into pieces .b00, .b01, ...
+    BackupLzhDivided = 4, // LZH archive divided into pieces .l00, .l01, ...
+    BackupSecret = 5,     // plain copy with the patients' personal data erased (.sbk)
+};
+
+// One item of the backup or restore popup menu (mnuBackupType(0..4), with
+// mnuBackupSecret as kind 5). The separator has the caption "-".
+struct BackupMenuItem {
+    int kind = 0;
+    QString caption;
+    bool enabled = true;
+    bool visible = true;
+};
+QList<BackupMenuItem> BackupMenuItems(bool restore);
+
+// The backup of the chosen kind, from the file choice to the closing
+// message. True when it completed; false when cancelled or failed (a
+// failure has been shown).
+bool BackupDataBase(int kind);
+// The restore of the chosen kind. True when the database file was replaced:
+// the settings screen then sets its database-changed flag.
+bool RestoreDataBase(int kind);
+
+// The settings screen's hidden archive command: the command line it shows
+// (a "<DbFilePath>.lzh" "<DbFilePath>"), and the run of it, which packs a
+// consistent copy of the database under its file name into that archive.
+// RunArchiveCommand answers "" on success, else the archiver's error text.
+QString ArchiveCommandLine();
+QString RunArchiveCommand();
+
+// The routines of the operations above, for tests and other callers.
+
+// Creates "$temp_<yymmddhhnnss><00..99>" in the program's folder; "" when
+// none could be created (shown).
+QString MakeTempDir();
+// Deletes the folder and its files, but only a folder that lies inside the
+// program's folder (compared by whole path components); anything else is
+// ignored. A failure is shown.
+void RemoveTempDir(const QString& folder);
+// Divides source into pieces "<target without extension>.<letter><nn>" of
+// BackupFileCutSize bytes, numbered from firstIndex, asking before each.
+// Answers the last piece's number, 0 when the source was copied whole (or,
+// when the whole copy was refused or failed, -1), -1 when cancelled.
+int DivideFile(const QString& source, const QString& target, const QString& letter, int firstIndex);
+// Copies source to target, asking before overwriting; true when target now
+// holds source (true without copying when both name the same file).
+bool CopyFileWithConfirm(const QString& source, const QString& target);
+// Joins the pieces that belong to the chosen piece into one file in folder;
+// answers its path, "" when not even the first piece was found.
+QString JoinDividedFiles(const QString& folder, const QString& chosenPiece);
+// Extracts *.tvn and *.zrb from the archive into folder and answers the
+// database file to restore ("" when none, or the choice was cancelled).
+QString GetUnpackedFileName(const QString& archive, const QString& folder);
+// Erases the patients' personal data in the database file. True on success;
+// a failure has been shown with its step.
+bool ErasePersonalInfo(const QString& file);
+
+// Writes a consistent copy of the database file source into target through
+// SQLite's backup API: into a temporary file beside target that is synced
+// and renamed over it. False with *error on failure; target is then as before.
+bool SnapshotDatabase(const QString& source, const QString& target, QString* error = nullptr);
+
+// The minimum schema version a restored file must carry.
+inline constexpr char kMinRestoreVersion[] = "3.00.00";
+
+// Shows or clears the wait cursor (the screens install QApplication's
+// override cursor; without a handler nothing is shown).
+void setWaitCursorHandler(std::function<void(bool busy)> handler);
+
+} // namespace tvn::db

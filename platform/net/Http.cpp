@@ -1,0 +1,172 @@
+#include "platform/net/Http.h"
+
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkInterface>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSaveFile>
+#include <QTimer>
+
+namespace tvn::net {
+
+namespace {
+
+std::function<bool()>& connectionProbe()
+{
+    static std::function<bool()> probe;
+    return probe;
+}
+
+std::function<QStringList(const QString&)>& resolver()
+{
+    static std::function<QStringList(const QString&)> r;
+    return r;
+}
+
+// Runs one GET and hands every arriving chunk to sink; the reply's status and
+// error end up in result (body untouched). sink answering false aborts.
+void runGet(const QUrl& url, int timeoutMs, const std::function<bool(const QByteArray&)>& sink, HttpResult& result)
+{
+    if (!url.isValid() || url.host().isEmpty()
+        || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
+        result.error = QStringLiteral("アドレスが正しくありません: %1").arg(url.toString());
+        return;
+    }
+    QNetworkAccessManager manager;
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setTransferTimeout(timeoutMs);
+    QNetworkReply* reply = manager.get(request);
+
+    QEventLoop loop;
+    bool sinkFailed = false;
+    bool timedOut = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        reply->abort();
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+        if (sinkFailed)
+            return;
+        if (!sink(reply->readAll())) {
+            sinkFailed = true;
+            reply->abort();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    deadline.start(timeoutMs);
+    if (!reply->isFinished())
+        loop.exec();
+    deadline.stop();
+
+    result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (!sinkFailed && reply->bytesAvailable() > 0 && !sink(reply->readAll()))
+        sinkFailed = true;
+    if (timedOut) {
+        result.error = QStringLiteral("応答がありません (%1 ミリ秒)").arg(timeoutMs);
+    } else if (sinkFailed) {
+        result.error = QStringLiteral("受信したデータを保存できません");
+    } else if (result.status != 200 && result.status != 0) {
+        result.error = QStringLiteral("HTTP %1").arg(result.status);
+    } else if (reply->error() != QNetworkReply::NoError || result.status == 0) {
+        // Also a connection cut after the status line: the body is incomplete.
+        result.error = reply->errorString();
+    } else if (result.status != 200) {
+        result.error = QStringLiteral("HTTP %1").arg(result.status);
+    } else {
+        result.ok = true;
+    }
+    delete reply;
+}
+
+} // namespace
+
+HttpResult httpGet(const QUrl& url, int timeoutMs)
+{
+    HttpResult result;
+    QByteArray body;
+    runGet(
+        url, timeoutMs,
+        [&](const QByteArray& chunk) {
+            body += chunk;
+            return true;
+        },
+        result);
+    result.body = body;
+    return result;
+}
+
+bool downloadToFile(const QUrl& url, const QString& filePath, int timeoutMs, QString* error)
+{
+    QSaveFile file(filePath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    HttpResult result;
+    runGet(
+        url, timeoutMs, [&](const QByteArray& chunk) { return file.write(chunk) == chunk.size(); }, result);
+    if (!result.ok) {
+        file.cancelWriting();
+        if (error)
+            *error = result.error;
+        return false;
+    }
+    // commit() syncs the temporary file and renames it over filePath.
+    if (!file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool isConnected()
+{
+    if (connectionProbe())
+        return connectionProbe()();
+    const auto interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface& i : interfaces) {
+        const auto flags = i.flags();
+        if ((flags & QNetworkInterface::IsUp) && (flags & QNetworkInterface::IsRunning)
+            && !(flags & QNetworkInterface::IsLoopBack) && !i.addressEntries().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+QStringList resolveIPv4(const QString& host)
+{
+    if (host.isEmpty())
+        return {};
+    if (resolver())
+        return resolver()(host);
+    // fromName asks the system's resolver each time; Qt's own cache is not used.
+    const QHostInfo info = QHostInfo::fromName(host);
+    QStringList addresses;
+    if (info.error() != QHostInfo::NoError)
+        return addresses;
+    for (const QHostAddress& a : info.addresses()) {
+        if (a.protocol() == QAbstractSocket::IPv4Protocol)
+            addresses << a.toString();
+    }
+    return addresses;
+}
+
+void setConnectionProbeForTests(std::function<bool()> probe)
+{
+    connectionProbe() = std::move(probe);
+}
+
+void setResolverForTests(std::function<QStringList(const QString& host)> r)
+{
+    resolver() = std::move(r);
+}
+
+} // namespace tvn::net

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <functional>
+
+namespace tvn::net {
+
+// The result of one request. ok only for a complete answer with status 200;
+// error describes any other outcome (network error, time-out, HTTP status).
+struct HttpResult {
+    bool ok = false;
+    int status = 0; // HTTP status code, 0 when no answer arrived
+    QByteArray body;
+    QString error;
+};
+
+// One GET on the calling thread; waits in a local event loop (a
+// QCoreApplication must exist). Redirects are not followed.
+HttpResult httpGet(const QUrl& url, int timeoutMs);
+
+// GETs url into filePath: the body goes to a temporary file beside it, which
+// is synced and renamed over filePath only when the whole answer arrived with
+// status 200. On failure filePath is left as it was and error (if given) says
+// why.
+bool downloadToFile(const QUrl& url, const QString& filePath, int timeoutMs, QString* error = nullptr);
+
+// True when the computer has a network interface that is up, running, not a
+// loopback and carries an address.
+bool isConnected();
+
+// The IPv4 addresses of host in dotted form, asked of the system's resolver;
+// empty when the name cannot be resolved (or host is empty).
+QStringList resolveIPv4(const QString& host);
+
+// Test seams: replace the connection test and the resolver of this process.
+// An empty function returns to the system's own.
+void setConnectionProbeForTests(std::function<bool()> probe);
+void setResolverForTests(std::function<QStringList(const QString& host)> resolver);
+
+} // namespace tvn::net
