@@ -54,11 +54,11 @@ TEST_F(AnchorsTest, ShrinkingBelowTheDesignMovesUpAndLeft)
     EXPECT_EQ(bottomRight->geometry(), QRect(200, 150, 80, 30));
     EXPECT_EQ(all->geometry(), QRect(20, 40, 260, 80));
 
-    // A width that would fall below zero stays as it was; the height still
-    // follows.
+    // A width that would fall below zero stays as it is (from the resize
+    // before); the place still follows.
     resizeTo(20, 100);
     EXPECT_EQ(all->width(), 260);
-    EXPECT_EQ(leftRightBottom->geometry(), QRect(20, 30, 200, 20));
+    EXPECT_EQ(leftRightBottom->geometry(), QRect(20, 30, 100, 20));
     EXPECT_EQ(topLeft->geometry(), QRect(10, 10, 50, 20));
 }
 

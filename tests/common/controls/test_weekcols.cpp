@@ -21,7 +21,7 @@ TEST(SetupWeekCols, WidthsHeadersAndRedraw)
     controls::FlexGrid grid;
     grid.setCols(8);
     grid.setRows(3);
-    grid.resize(7000 / 15, 200); // 7005 twips
+    grid.resize(467, 200); // 7005 twips
     const QStringList headers { "", "月", "火", "水", "木", "金", "土", "日" };
 
     SetupWeekCols(&grid, 0, headers);
