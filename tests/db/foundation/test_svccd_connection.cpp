@@ -2,8 +2,7 @@
 
 #include "db/SvcCdConnection.h"
 
-#include <QCoreApplication>
-#include <QProcess>
+#include "tests/support/OtherProcess.h"
 
 using namespace tvn;
 using namespace tvn::db;
@@ -88,38 +87,14 @@ TEST_F(SvcCdConnection, FailureRegistersNothing)
     EXPECT_EQ(SvcCdDBHolders, "");
 }
 
-namespace {
-// Another program holding the database file, as another user's computer would.
-class OtherProcess {
-public:
-    OtherProcess(const QString& db, const char* mode)
-    {
-        p_.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/tvn_dao_lock_holder"));
-        p_.setArguments({db, QString::fromLatin1(mode)});
-        p_.start();
-        p_.waitForReadyRead(10000);
-        ready_ = p_.readAll().startsWith("ready");
-    }
-    ~OtherProcess()
-    {
-        p_.write("\n");
-        p_.closeWriteChannel();
-        p_.waitForFinished(10000);
-    }
-    bool ready() const { return ready_; }
-
-private:
-    QProcess p_;
-    bool ready_ = false;
-};
-}
+using tvn::test::OtherProcess;
 
 TEST_F(SvcCdConnection, AFileUsedElsewhereKeepsTheRunFromStarting)
 {
     {
         // Someone else has the file open: the run cannot take it for itself.
         OtherProcess other(dbPath, "hold-shared");
-        ASSERT_TRUE(other.ready());
+        ASSERT_EQ(other.firstLine(), QStringLiteral("ready"));
         win::ScriptedMessages msgs;
         msgs.then(win::vbCancel).then(win::vbOK);
         EXPECT_EQ(OpenSvcCdDB(QStringLiteral("CalCResult")), -1);
@@ -131,7 +106,7 @@ TEST_F(SvcCdConnection, AFileUsedElsewhereKeepsTheRunFromStarting)
     {
         // Someone else runs a fixing: even a lookup is told the file is locked.
         OtherProcess other(dbPath, "hold-exclusive");
-        ASSERT_TRUE(other.ready());
+        ASSERT_EQ(other.firstLine(), QStringLiteral("ready"));
         win::ScriptedMessages msgs;
         msgs.then(win::vbCancel).then(win::vbOK);
         EXPECT_EQ(OpenSvcCdDB({}), -1);

@@ -2,6 +2,7 @@
 // exclusive use across two processes.
 
 #include "DaoTestUtil.h"
+#include "tests/support/OtherProcess.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -170,49 +171,7 @@ TEST(DaoFiles, AFailedRepairLeavesTheOriginalWhole)
 
 // ---- exclusive use across processes -----------------------------------------
 
-class OtherProcess {
-public:
-    // Starts the helper holding the database and waits until it has opened it.
-    OtherProcess(const QString& db, const char* mode)
-    {
-        p_.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/tvn_dao_lock_holder"));
-        p_.setArguments({db, QString::fromLatin1(mode)});
-        p_.start();
-        p_.waitForStarted();
-        while (!p_.canReadLine() && p_.waitForReadyRead(5000)) { }
-        line_ = QString::fromUtf8(p_.readLine()).trimmed();
-    }
-    ~OtherProcess()
-    {
-        if (p_.state() != QProcess::NotRunning) {
-            p_.write("\n");
-            p_.closeWriteChannel();
-            if (!p_.waitForFinished(5000))
-                p_.kill();
-            p_.waitForFinished();
-        }
-    }
-    QString firstLine() const { return line_; }
-    qint64 pid() const { return p_.processId(); }
-    void kill()
-    {
-        p_.kill();
-        p_.waitForFinished();
-    }
-
-    // Runs the helper once and returns its answer ("ok" or "error <n> ...").
-    static QString tryOpen(const QString& db, const char* mode)
-    {
-        QProcess p;
-        p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tvn_dao_lock_holder"), {db, QString::fromLatin1(mode)});
-        p.waitForFinished(10000);
-        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    }
-
-private:
-    QProcess p_;
-    QString line_;
-};
+using tvn::test::OtherProcess;
 
 TEST(DaoLock, AnotherProcessHoldingTheFileExclusivelyIsNamed)
 {
