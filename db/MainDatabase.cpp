@@ -2,6 +2,7 @@
 
 #include "common/DbHelpers.h"
 #include "db/Settings.h"
+#include "db/Upgrade.h"
 #include "platform/win/FileOps.h"
 #include "platform/win/MsgBox.h"
 
@@ -77,7 +78,9 @@ void OpenAndUpgradeDB()
             if (!rs->Eof() && Val(rs->value(QStringLiteral("fac_type")).toString()) == 2)
                 UserFacTypeFlag = 0;
         }
-        db->Close();
+        UpgradeDataBase(db); // may hand back another connection after a compaction
+        if (db)
+            db->Close();
     } catch (const std::exception&) {
         // The start goes on; the next opening reports what is wrong.
     }

@@ -25,8 +25,14 @@ QString LastUpgradedDBVersion();
 // Versions compare as texts, character code by character code; a prefix is
 // the smaller ("3." < "3.00.00", "2.01.03b" < "2.01.04", "4.00.01" <
 // "4.00.01a" < "4.00.02").
-inline bool versionBelow(const QString& stored, const QString& version) { return stored < version; }
-inline bool versionAtMost(const QString& stored, const QString& version) { return stored <= version; }
+inline bool versionBelow(const QString& stored, const QString& version)
+{
+    return stored < version;
+}
+inline bool versionAtMost(const QString& stored, const QString& version)
+{
+    return stored <= version;
+}
 
 // What the upgrade reaches outside the database. Every member may be empty.
 struct UpgradeHooks {

@@ -17,94 +17,94 @@ namespace tvn::db {
 using namespace upgrade;
 
 namespace {
-    const QString kSvcCdFailed = QStringLiteral("サービスコードテーブルが読み込めませんでした。");
+const QString kSvcCdFailed = QStringLiteral("サービスコードテーブルが読み込めませんでした。");
 
-    // Adds the field when missing, skipping a failure; true when added.
-    bool addSkipping(dao::TableDef& table, const dao::Field& field)
+// Adds the field when missing, skipping a failure; true when added.
+bool addSkipping(dao::TableDef& table, const dao::Field& field)
+{
+    bool added = false;
+    attempt([&] { added = addIfMissing(table, field); });
+    return added;
+}
+
+bool addFieldsSkipping(dao::Database& db, const QString& tableName, const QList<dao::Field>& fields)
+{
+    auto table = findTable(db, tableName);
+    if (!table)
+        return false;
+    bool added = false;
+    for (const auto& f : fields)
+        added |= addSkipping(*table, f);
+    return added;
+}
+
+// The rows of a template table, read whole.
+struct TableRows {
+    QStringList names;
+    QList<QList<tvn::Value>> rows;
+};
+
+TableRows readAll(dao::Database& db, const QString& table)
+{
+    TableRows out;
+    auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM ") + table, dao::dbOpenSnapshot);
+    for (int i = 0; i < rs->fieldCount(); ++i)
+        out.names << rs->fieldName(i);
+    for (; !rs->Eof(); rs->MoveNext()) {
+        QList<tvn::Value> row;
+        row.reserve(out.names.size());
+        for (int i = 0; i < out.names.size(); ++i)
+            row << rs->value(i);
+        out.rows << row;
+    }
+    return out;
+}
+
+// Replaces every row of target with the template rows, field by field by
+// name, in one transaction: a failure leaves the old rows as they were.
+void replaceRows(dao::Database& db, const QString& target, const TableRows& rows)
+{
+    dao::Transaction tx(db);
+    db.Execute(QStringLiteral("DELETE FROM ") + target);
+    auto rs = db.OpenRecordset(target, dao::dbOpenTable);
+    for (const auto& row : rows.rows) {
+        rs->AddNew();
+        for (int i = 0; i < rows.names.size(); ++i)
+            rs->setValue(rows.names[i], row[i]);
+        rs->Update();
+    }
+    rs->Close();
+    tx.commit();
+}
+
+bool hasRow(dao::Database& db, const QString& sql, const QList<tvn::Value>& params = {})
+{
+    auto rs = db.OpenRecordset(sql, dao::dbOpenSnapshot, dao::dbReadOnly, params);
+    return !rs->Eof();
+}
+
+// The template database beside the program, opened read-only on first use.
+class Template {
+public:
+    dao::Database& db()
     {
-        bool added = false;
-        attempt([&] { added = addIfMissing(table, field); });
-        return added;
+        if (!db_)
+            db_ = dao::DBEngine::defaultWorkspace().OpenDatabase(
+                QDir(AppPath()).filePath(QStringLiteral("empty.tvn")), false, true);
+        return *db_;
+    }
+    ~Template()
+    {
+        if (db_)
+            attempt([&] { db_->Close(); });
     }
 
-    bool addFieldsSkipping(dao::Database& db, const QString& tableName, const QList<dao::Field>& fields)
-    {
-        auto table = findTable(db, tableName);
-        if (!table)
-            return false;
-        bool added = false;
-        for (const auto& f : fields)
-            added |= addSkipping(*table, f);
-        return added;
-    }
+private:
+    dao::DatabasePtr db_;
+};
 
-    // The rows of a template table, read whole.
-    struct TableRows {
-        QStringList names;
-        QList<QList<tvn::Value>> rows;
-    };
-
-    TableRows readAll(dao::Database& db, const QString& table)
-    {
-        TableRows out;
-        auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM ") + table, dao::dbOpenSnapshot);
-        for (int i = 0; i < rs->fieldCount(); ++i)
-            out.names << rs->fieldName(i);
-        for (; !rs->Eof(); rs->MoveNext()) {
-            QList<tvn::Value> row;
-            row.reserve(out.names.size());
-            for (int i = 0; i < out.names.size(); ++i)
-                row << rs->value(i);
-            out.rows << row;
-        }
-        return out;
-    }
-
-    // Replaces every row of target with the template rows, field by field by
-    // name, in one transaction: a failure leaves the old rows as they were.
-    void replaceRows(dao::Database& db, const QString& target, const TableRows& rows)
-    {
-        dao::Transaction tx(db);
-        db.Execute(QStringLiteral("DELETE FROM ") + target);
-        auto rs = db.OpenRecordset(target, dao::dbOpenTable);
-        for (const auto& row : rows.rows) {
-            rs->AddNew();
-            for (int i = 0; i < rows.names.size(); ++i)
-                rs->setValue(rows.names[i], row[i]);
-            rs->Update();
-        }
-        rs->Close();
-        tx.commit();
-    }
-
-    bool hasRow(dao::Database& db, const QString& sql, const QList<tvn::Value>& params = {})
-    {
-        auto rs = db.OpenRecordset(sql, dao::dbOpenSnapshot, dao::dbReadOnly, params);
-        return !rs->Eof();
-    }
-
-    // The template database beside the program, opened read-only on first use.
-    class Template {
-    public:
-        dao::Database& db()
-        {
-            if (!db_)
-                db_ = dao::DBEngine::defaultWorkspace().OpenDatabase(
-                    QDir(AppPath()).filePath(QStringLiteral("empty.tvn")), false, true);
-            return *db_;
-        }
-        ~Template()
-        {
-            if (db_)
-                attempt([&] { db_->Close(); });
-        }
-
-    private:
-        dao::DatabasePtr db_;
-    };
-
-    const QString kWeeklyPlanRows = QStringLiteral(" WHERE plan_type IN ('1','2','3','4','5','6','7')"
-                                                   " AND Fix(view_index / 4) = VAL(plan_type)");
+const QString kWeeklyPlanRows = QStringLiteral(" WHERE plan_type IN ('1','2','3','4','5','6','7')"
+                                               " AND Fix(view_index / 4) = VAL(plan_type)");
 }
 
 bool AddInsrFields(dao::Database& db, const QString& table)
@@ -159,7 +159,8 @@ void FillMedInsrNm(dao::Database& db)
     dao::RecordsetPtr rs;
     try {
         if (!withRetry([&] {
-                auto insr = db.OpenRecordset(QStringLiteral("SELECT insr_no, insr_nm FROM m_insr"), dao::dbOpenSnapshot);
+                auto insr = db.OpenRecordset(
+                    QStringLiteral("SELECT insr_no, insr_nm FROM m_insr"), dao::dbOpenSnapshot);
                 for (; !insr->Eof(); insr->MoveNext()) {
                     const tvn::Value no = insr->value(0);
                     if (!no.isNull() && !insurerNames.contains(no.toString().toUpper()))
@@ -168,7 +169,8 @@ void FillMedInsrNm(dao::Database& db)
             }))
             return;
         if (!withRetry([&] {
-                auto insd = db.OpenRecordset(QStringLiteral("SELECT pat_id, med_insr_nm FROM m_insd"), dao::dbOpenSnapshot);
+                auto insd = db.OpenRecordset(
+                    QStringLiteral("SELECT pat_id, med_insr_nm FROM m_insd"), dao::dbOpenSnapshot);
                 for (; !insd->Eof(); insd->MoveNext())
                     patientInsurerNames.insert(insd->value(0).toInt(), insd->value(1).toString());
             }))
@@ -259,15 +261,17 @@ bool FixWeeklyPlanViewIndex(DatabasePtr& db, const QString&)
     if (!hasTable(*db, QStringLiteral("t_weekly_svc_plan")))
         return true;
     attempt([&] {
-        auto rs = db->OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM t_weekly_svc_plan") + kWeeklyPlanRows,
-            dao::dbOpenSnapshot, dao::dbReadOnly);
+        auto rs
+            = db->OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM t_weekly_svc_plan") + kWeeklyPlanRows,
+                dao::dbOpenSnapshot, dao::dbReadOnly);
         const bool any = !rs->Eof() && rs->value(0).toInt() > 0;
         rs->Close();
         if (!any)
             return;
         if (const auto& status = upgradeHooks().showStatus)
             status(QStringLiteral("週間プランのIndexを更新中..."));
-        db->Execute(QStringLiteral("UPDATE t_weekly_svc_plan SET view_index = view_index - 4") + kWeeklyPlanRows);
+        db->Execute(
+            QStringLiteral("UPDATE t_weekly_svc_plan SET view_index = view_index - 4") + kWeeklyPlanRows);
     });
     return true;
 }
@@ -283,7 +287,8 @@ bool UpdateDB_1_00_03(DatabasePtr& db, const QString&)
 
 bool UpdateDB_1_00_04(DatabasePtr& db, const QString&)
 {
-    const bool changed = addFieldsSkipping(*db, QStringLiteral("print_work01"), { longField(QStringLiteral("pubrate")) });
+    const bool changed
+        = addFieldsSkipping(*db, QStringLiteral("print_work01"), { longField(QStringLiteral("pubrate")) });
     if (changed)
         writeVersion(*db, QStringLiteral("1.00.04"));
     return changed;
@@ -297,7 +302,10 @@ bool SetPvdSvc43Flag(DatabasePtr& db)
 
 bool SetPvdSvc31Flag(DatabasePtr& db)
 {
-    attempt([&] { db->Execute(QStringLiteral("UPDATE m_pvd SET svc31_flg='2' WHERE svc13_flg = '2' AND pvd_self_flg = '2'")); });
+    attempt([&] {
+        db->Execute(
+            QStringLiteral("UPDATE m_pvd SET svc31_flg='2' WHERE svc13_flg = '2' AND pvd_self_flg = '2'"));
+    });
     return true;
 }
 
@@ -322,10 +330,13 @@ bool UpdateDB_2_00_00(DatabasePtr& db, const QString&)
         // The service-code master is current when it holds 136101.
         bool svcCdCurrent = true;
         if (hasTable(*db, QStringLiteral("m_svc_cd")))
-            attempt([&] { svcCdCurrent = hasRow(*db, QStringLiteral("SELECT * FROM m_svc_cd WHERE svc_cd='136101'")); });
+            attempt([&] {
+                svcCdCurrent = hasRow(*db, QStringLiteral("SELECT * FROM m_svc_cd WHERE svc_cd='136101'"));
+            });
         if (!svcCdCurrent) {
             copying = true;
-            replaceRows(*db, QStringLiteral("m_svc_cd"), readAll(templ.db(), QStringLiteral("m_svc_cd_200904")));
+            replaceRows(
+                *db, QStringLiteral("m_svc_cd"), readAll(templ.db(), QStringLiteral("m_svc_cd_200904")));
         }
 
         auto guarded = [&](auto&& op) {
@@ -337,22 +348,26 @@ bool UpdateDB_2_00_00(DatabasePtr& db, const QString&)
 
         guarded([&] {
             if (!hasRow(*db, QStringLiteral("SELECT * FROM m_svc_type_cd WHERE svc_type_cd='34'")))
-                db->Execute(QStringLiteral("INSERT INTO m_svc_type_cd (svc_type_cd, svc_type, svc_class_cd, sort_order) "
-                                           "VALUES ('34', ?, '3', 13)"),
+                db->Execute(QStringLiteral(
+                                "INSERT INTO m_svc_type_cd (svc_type_cd, svc_type, svc_class_cd, sort_order) "
+                                "VALUES ('34', ?, '3', 13)"),
                     dao::dbFailOnError, { tvn::Value(QStringLiteral("予防居宅療養管理指導")) });
         });
 
         bool matrixCurrent = true;
         guarded([&] {
-            matrixCurrent = hasRow(*db, QStringLiteral("SELECT * FROM m_pub_exp_matrix WHERE svc_type_cd='34'"));
+            matrixCurrent
+                = hasRow(*db, QStringLiteral("SELECT * FROM m_pub_exp_matrix WHERE svc_type_cd='34'"));
         });
         if (!matrixCurrent) {
             copying = true;
-            replaceRows(*db, QStringLiteral("m_pub_exp_matrix"), readAll(templ.db(), QStringLiteral("m_pub_exp_matrix_200904")));
+            replaceRows(*db, QStringLiteral("m_pub_exp_matrix"),
+                readAll(templ.db(), QStringLiteral("m_pub_exp_matrix_200904")));
         }
 
         guarded([&] {
-            if (hasRow(*db, QStringLiteral("SELECT * FROM m_pvd WHERE pvd_self_flg='2' AND svc31_flg <> '2'")))
+            if (hasRow(
+                    *db, QStringLiteral("SELECT * FROM m_pvd WHERE pvd_self_flg='2' AND svc31_flg <> '2'")))
                 db->Execute(QStringLiteral("UPDATE m_pvd SET svc31_flg='2' WHERE pvd_self_flg='2'"));
         });
     } catch (const std::exception&) {
@@ -366,7 +381,8 @@ bool UpdateDB_2_00_00(DatabasePtr& db, const QString&)
 bool UpdateDB_2_00_09(DatabasePtr& db, const QString&)
 {
     bool changed = false;
-    for (const char16_t* name : { u"t_monthly_svc_plan", u"t_svc_ptn", u"t_svc_result", u"t_weekly_svc_plan" }) {
+    for (const char16_t* name :
+        { u"t_monthly_svc_plan", u"t_svc_ptn", u"t_svc_result", u"t_weekly_svc_plan" }) {
         QList<dao::Field> fields;
         for (int n = 21; n <= 30; ++n)
             fields << textField(QStringLiteral("dtl%1").arg(n, 2, 10, QLatin1Char('0')), 255, true);
@@ -394,9 +410,11 @@ bool UpdateDB_2_00_10(DatabasePtr& db, const QString&)
         if (table) {
             for (int item : { 310, 320, 330, 331 })
                 for (const char* suffix : { "01", "02", "00", "10", "20" })
-                    added |= addSkipping(*table, longField(QStringLiteral("f%1%2").arg(item).arg(QLatin1String(suffix))));
+                    added |= addSkipping(
+                        *table, longField(QStringLiteral("f%1%2").arg(item).arg(QLatin1String(suffix))));
             QStringList texts { QStringLiteral("kijunkokuji2_1"), QStringLiteral("kijunkokuji2_1_1"),
-                QStringLiteral("kijunkokuji2_1_2"), QStringLiteral("kijunkokuji2_1_3"), QStringLiteral("placedead") };
+                QStringLiteral("kijunkokuji2_1_2"), QStringLiteral("kijunkokuji2_1_3"),
+                QStringLiteral("placedead") };
             for (int n = 1; n <= 6; ++n)
                 texts << QStringLiteral("tokki%1").arg(n);
             for (const QString& name : texts)
@@ -404,8 +422,10 @@ bool UpdateDB_2_00_10(DatabasePtr& db, const QString&)
         }
     }
     added |= addFieldsSkipping(*db, QStringLiteral("m_insd"),
-        { textField(QStringLiteral("kijunkokuji2_1"), 255, true), textField(QStringLiteral("kijunkokuji2_1_1"), 255, true),
-            textField(QStringLiteral("kijunkokuji2_1_2"), 255, true), textField(QStringLiteral("kijunkokuji2_1_3"), 255, true) });
+        { textField(QStringLiteral("kijunkokuji2_1"), 255, true),
+            textField(QStringLiteral("kijunkokuji2_1_1"), 255, true),
+            textField(QStringLiteral("kijunkokuji2_1_2"), 255, true),
+            textField(QStringLiteral("kijunkokuji2_1_3"), 255, true) });
     if (added)
         writeVersion(*db, QStringLiteral("2.00.10"));
     return added;

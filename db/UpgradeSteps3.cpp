@@ -16,71 +16,75 @@ namespace tvn::db {
 using namespace upgrade;
 
 namespace {
-    bool hasRow(dao::Database& db, const QString& sql)
-    {
-        auto rs = db.OpenRecordset(sql, dao::dbOpenSnapshot, dao::dbReadOnly);
-        return !rs->Eof();
-    }
+bool hasRow(dao::Database& db, const QString& sql)
+{
+    auto rs = db.OpenRecordset(sql, dao::dbOpenSnapshot, dao::dbReadOnly);
+    return !rs->Eof();
+}
 
-    dao::Field required(dao::Field f)
-    {
-        f.Required = true;
-        return f;
-    }
+dao::Field required(dao::Field f)
+{
+    f.Required = true;
+    return f;
+}
 
-    // Creates a table with one primary index; true when created.
-    bool createKeyedTable(dao::Database& db, const QString& name, const QList<dao::Field>& fields,
-        const QString& indexName, const QStringList& key)
-    {
-        const bool ok = attempt([&] {
-            dao::TableDef def = db.CreateTableDef(name);
-            for (const auto& f : fields)
-                def.Fields().Append(f);
-            dao::Index pk = dao::TableDef::CreateIndex(indexName);
-            pk.Fields = key;
-            pk.Primary = true;
-            pk.Unique = true;
-            def.Indexes().Append(pk);
-            db.TableDefs().Append(def);
-        });
-        if (!ok && hasTable(db, name))
-            attempt([&] { db.TableDefs().Delete(name); });
-        return ok;
-    }
+// Creates a table with one primary index; true when created.
+bool createKeyedTable(dao::Database& db, const QString& name, const QList<dao::Field>& fields,
+    const QString& indexName, const QStringList& key)
+{
+    const bool ok = attempt([&] {
+        dao::TableDef def = db.CreateTableDef(name);
+        for (const auto& f : fields)
+            def.Fields().Append(f);
+        dao::Index pk = dao::TableDef::CreateIndex(indexName);
+        pk.Fields = key;
+        pk.Primary = true;
+        pk.Unique = true;
+        def.Indexes().Append(pk);
+        db.TableDefs().Append(def);
+    });
+    if (!ok && hasTable(db, name))
+        attempt([&] { db.TableDefs().Delete(name); });
+    return ok;
+}
 
-    // Adds a text or memo field with the empty text allowed, or gives an
-    // existing one that permission; true when either was done.
-    bool addOrAllowZeroLength(dao::TableDef& table, const dao::Field& field)
-    {
-        bool changed = false;
-        attempt([&] {
-            if (!table.Fields().contains(field.Name)) {
-                table.Fields().Append(field);
-                changed = true;
-            } else if (!table.Fields()[field.Name].AllowZeroLength) {
-                table.Fields().setAllowZeroLength(field.Name, true);
-                changed = true;
-            }
-        });
-        return changed;
-    }
+// Adds a text or memo field with the empty text allowed, or gives an
+// existing one that permission; true when either was done.
+bool addOrAllowZeroLength(dao::TableDef& table, const dao::Field& field)
+{
+    bool changed = false;
+    attempt([&] {
+        if (!table.Fields().contains(field.Name)) {
+            table.Fields().Append(field);
+            changed = true;
+        } else if (!table.Fields()[field.Name].AllowZeroLength) {
+            table.Fields().setAllowZeroLength(field.Name, true);
+            changed = true;
+        }
+    });
+    return changed;
+}
 
-    tvn::Value date(int y, int m, int d) { return tvn::Value(tvn::DateTime::fromDate(QDate(y, m, d))); }
+tvn::Value date(int y, int m, int d)
+{
+    return tvn::Value(tvn::DateTime::fromDate(QDate(y, m, d)));
+}
 
-    const QString kInsertKind = QStringLiteral(
-        "INSERT INTO m_pub_exp (ins_type, pub_exp_no, pub_exp_kouban, law_no, pub_exp_nm, pub_exp_snm, rate, sort_order, "
-        "valid_start, valid_end) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    const QString kInsertMatrix = QStringLiteral("INSERT INTO m_pub_exp_matrix (ins_type, pub_exp_no, svc_type_cd) VALUES (?, ?, ?)");
+const QString kInsertKind = QStringLiteral("INSERT INTO m_pub_exp (ins_type, pub_exp_no, pub_exp_kouban, "
+                                           "law_no, pub_exp_nm, pub_exp_snm, rate, sort_order, "
+                                           "valid_start, valid_end) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+const QString kInsertMatrix
+    = QStringLiteral("INSERT INTO m_pub_exp_matrix (ins_type, pub_exp_no, svc_type_cd) VALUES (?, ?, ?)");
 
-    // "F" or "f" followed by five characters that form a number.
-    bool isItemFieldName(const QString& name)
-    {
-        if (name.size() != 6 || name.at(0).toUpper() != u'F')
-            return false;
-        bool ok = false;
-        name.mid(1).toDouble(&ok);
-        return ok;
-    }
+// "F" or "f" followed by five characters that form a number.
+bool isItemFieldName(const QString& name)
+{
+    if (name.size() != 6 || name.at(0).toUpper() != u'F')
+        return false;
+    bool ok = false;
+    name.mid(1).toDouble(&ok);
+    return ok;
+}
 }
 
 bool UpdateDB_3_00_00(DatabasePtr& db, const QString&)
@@ -88,12 +92,15 @@ bool UpdateDB_3_00_00(DatabasePtr& db, const QString&)
     bool changed = false;
     if (auto pvd = findTable(*db, QStringLiteral("m_pvd"))) {
         if (!pvd->Fields().contains(QStringLiteral("area_type_old"))) {
-            if (attempt([&] { pvd->Fields().Append(textField(QStringLiteral("area_type_old"), 1, false)); })) {
+            if (attempt(
+                    [&] { pvd->Fields().Append(textField(QStringLiteral("area_type_old"), 1, false)); })) {
                 changed = true;
                 attempt([&] { db->Execute(QStringLiteral("UPDATE m_pvd SET area_type_old = area_type")); });
             }
         }
-        attempt([&] { changed |= addIfMissing(*pvd, textField(QStringLiteral("svc13_douitutatemono"), 1, false)); });
+        attempt([&] {
+            changed |= addIfMissing(*pvd, textField(QStringLiteral("svc13_douitutatemono"), 1, false));
+        });
     }
 
     if (!hasTable(*db, QStringLiteral("med_meisai")))
@@ -104,17 +111,22 @@ bool UpdateDB_3_00_00(DatabasePtr& db, const QString&)
 
     if (hasTable(*db, QStringLiteral("m_pub_exp"))) {
         attempt([&] {
-            if (hasRow(*db, QStringLiteral("SELECT * FROM m_pub_exp WHERE ins_type = '2' AND pub_exp_no = 6201")))
+            if (hasRow(*db,
+                    QStringLiteral("SELECT * FROM m_pub_exp WHERE ins_type = '2' AND pub_exp_no = 6201")))
                 return;
             db->Execute(kInsertKind, dao::dbFailOnError,
-                { QStringLiteral("2"), 6201, QStringLiteral("15"), QStringLiteral("62"), QStringLiteral("B型肝炎"),
-                    QStringLiteral("B型肝炎"), 100, 317, date(2012, 4, 1), date(9999, 12, 31) });
+                { QStringLiteral("2"), 6201, QStringLiteral("15"), QStringLiteral("62"),
+                    QStringLiteral("B型肝炎"), QStringLiteral("B型肝炎"), 100, 317, date(2012, 4, 1),
+                    date(9999, 12, 31) });
             changed = true;
         });
         attempt([&] {
-            if (hasRow(*db, QStringLiteral("SELECT * FROM m_pub_exp_matrix WHERE ins_type='2' AND pub_exp_no=6201 AND svc_type_cd='00'")))
+            if (hasRow(*db,
+                    QStringLiteral("SELECT * FROM m_pub_exp_matrix WHERE ins_type='2' AND pub_exp_no=6201 "
+                                   "AND svc_type_cd='00'")))
                 return;
-            db->Execute(kInsertMatrix, dao::dbFailOnError, { QStringLiteral("2"), 6201, QStringLiteral("00") });
+            db->Execute(
+                kInsertMatrix, dao::dbFailOnError, { QStringLiteral("2"), 6201, QStringLiteral("00") });
             changed = true;
         });
     }
@@ -187,7 +199,10 @@ bool UpdateDB_3_02_01(DatabasePtr& db, const QString&)
         if (!table)
             return;
         for (int n = from; n <= to; ++n)
-            attempt([&] { changed |= addIfMissing(*table, memoField(QStringLiteral("t%1").arg(n, 2, 10, QLatin1Char('0')), true)); });
+            attempt([&] {
+                changed |= addIfMissing(
+                    *table, memoField(QStringLiteral("t%1").arg(n, 2, 10, QLatin1Char('0')), true));
+            });
         // No size given: the engine's default size for text.
         attempt([&] { changed |= addIfMissing(*table, textField(QStringLiteral("o20"), 0, true)); });
     };
@@ -203,8 +218,8 @@ bool UpdateDB_3_02_05(DatabasePtr& db, const QString&)
 {
     bool changed = false;
     if (auto insd = findTable(*db, QStringLiteral("m_insd"))) {
-        for (const char16_t* name : { u"command_start_m", u"command_end_m", u"sp_command_start_m", u"sp_command_end_m",
-                 u"sp_command_start2_m", u"sp_command_end2_m" })
+        for (const char16_t* name : { u"command_start_m", u"command_end_m", u"sp_command_start_m",
+                 u"sp_command_end_m", u"sp_command_start2_m", u"sp_command_end2_m" })
             attempt([&] { changed |= addIfMissing(*insd, dateField(QString::fromUtf16(name))); });
     }
     if (changed)
@@ -217,27 +232,30 @@ bool UpdateDB_3_02_10(DatabasePtr& db, const QString&)
     if (!hasTable(*db, QStringLiteral("m_pub_exp")))
         return false;
     bool missing = false;
-    if (!attempt([&] { missing = !hasRow(*db, QStringLiteral("SELECT * FROM m_pub_exp WHERE pub_exp_no = 5401")); }) || !missing)
+    if (!attempt([&] {
+            missing = !hasRow(*db, QStringLiteral("SELECT * FROM m_pub_exp WHERE pub_exp_no = 5401"));
+        })
+        || !missing)
         return false;
 
     const QString name = QStringLiteral("難病医療");
     attempt([&] {
         db->Execute(kInsertKind, dao::dbFailOnError,
-            { QStringLiteral("1"), 5401, QStringLiteral("54"), QStringLiteral("54"), name, name, 100, 65, date(2015, 1, 1),
-                date(9999, 12, 31) });
+            { QStringLiteral("1"), 5401, QStringLiteral("54"), QStringLiteral("54"), name, name, 100, 65,
+                date(2015, 1, 1), date(9999, 12, 31) });
     });
     attempt([&] {
         db->Execute(kInsertKind, dao::dbFailOnError,
-            { QStringLiteral("2"), 5402, QStringLiteral("54"), QStringLiteral("54"), name, name, 80, 293, date(2015, 1, 1),
-                date(9999, 12, 31) });
+            { QStringLiteral("2"), 5402, QStringLiteral("54"), QStringLiteral("54"), name, name, 80, 293,
+                date(2015, 1, 1), date(9999, 12, 31) });
     });
     for (const auto& [kind, order] : { std::pair { 5103, 295 }, { 3801, 297 }, { 6201, 313 } })
         attempt([&] {
-            db->Execute(QStringLiteral("UPDATE m_pub_exp SET sort_order = ? WHERE pub_exp_no = ?"), dao::dbFailOnError,
-                { order, kind });
+            db->Execute(QStringLiteral("UPDATE m_pub_exp SET sort_order = ? WHERE pub_exp_no = ?"),
+                dao::dbFailOnError, { order, kind });
         });
-    for (const auto& [insType, kind, svcType] : { std::tuple { "1", 5401, "13" }, { "1", 5401, "31" }, { "1", 5401, "34" },
-             { "1", 5401, "63" }, { "2", 5402, "00" } })
+    for (const auto& [insType, kind, svcType] : { std::tuple { "1", 5401, "13" }, { "1", 5401, "31" },
+             { "1", 5401, "34" }, { "1", 5401, "63" }, { "2", 5402, "00" } })
         attempt([&] {
             db->Execute(kInsertMatrix, dao::dbFailOnError,
                 { QString::fromLatin1(insType), kind, QString::fromLatin1(svcType) });

@@ -15,85 +15,85 @@ namespace tvn::db {
 using namespace upgrade;
 
 namespace {
-    dao::Field required(dao::Field f)
-    {
-        f.Required = true;
-        return f;
-    }
+dao::Field required(dao::Field f)
+{
+    f.Required = true;
+    return f;
+}
 
-    dao::Field withDefault(dao::Field f, const QString& value)
-    {
-        f.DefaultValue = value;
-        return f;
-    }
+dao::Field withDefault(dao::Field f, const QString& value)
+{
+    f.DefaultValue = value;
+    return f;
+}
 
-    // Statement by statement, remembering whether any failed.
-    struct Work {
-        bool changed = false;
-        bool failed = false;
-        template <class F>
-        void run(F&& f)
-        {
-            if (!attempt(std::forward<F>(f)))
-                failed = true;
+// Statement by statement, remembering whether any failed.
+struct Work {
+    bool changed = false;
+    bool failed = false;
+    template <class F> void run(F&& f)
+    {
+        if (!attempt(std::forward<F>(f)))
+            failed = true;
+    }
+};
+
+// A text field that must allow the empty text: added when missing, else
+// given the permission (and, with optional, made not required).
+void ensureText(
+    Work& w, dao::TableDef& table, const QString& name, int size, bool allowZeroLength, bool optional)
+{
+    w.run([&] {
+        if (!table.Fields().contains(name)) {
+            table.Fields().Append(textField(name, size, allowZeroLength));
+            w.changed = true;
+            return;
         }
-    };
+        const dao::Field& f = table.Fields()[name];
+        const bool needAzl = !f.AllowZeroLength;
+        const bool needOptional = optional && f.Required;
+        if (needAzl)
+            table.Fields().setAllowZeroLength(name, true);
+        if (needOptional)
+            table.Fields().setRequired(name, false);
+        w.changed |= needAzl || needOptional;
+    });
+}
 
-    // A text field that must allow the empty text: added when missing, else
-    // given the permission (and, with optional, made not required).
-    void ensureText(Work& w, dao::TableDef& table, const QString& name, int size, bool allowZeroLength, bool optional)
-    {
-        w.run([&] {
-            if (!table.Fields().contains(name)) {
-                table.Fields().Append(textField(name, size, allowZeroLength));
-                w.changed = true;
-                return;
-            }
-            const dao::Field& f = table.Fields()[name];
-            const bool needAzl = !f.AllowZeroLength;
-            const bool needOptional = optional && f.Required;
-            if (needAzl)
-                table.Fields().setAllowZeroLength(name, true);
-            if (needOptional)
-                table.Fields().setRequired(name, false);
-            w.changed |= needAzl || needOptional;
-        });
-    }
-
-    // A Long field added when missing, or made not required.
-    void ensureOptionalLong(Work& w, dao::TableDef& table, const QString& name)
-    {
-        w.run([&] {
-            if (!table.Fields().contains(name)) {
-                table.Fields().Append(longField(name));
-                w.changed = true;
-            } else if (table.Fields()[name].Required) {
-                table.Fields().setRequired(name, false);
-                w.changed = true;
-            }
-        });
-    }
-
-    void addMissing(Work& w, dao::TableDef& table, const dao::Field& field)
-    {
-        w.run([&] { w.changed |= addIfMissing(table, field); });
-    }
-
-    // The planner fields of 4.00.00 and 4.00.07; the later step also allows
-    // the empty text in the provider fields it adds.
-    void plannerFields(Work& w, dao::Database& db, bool allowZeroLength)
-    {
-        if (auto pvd = findTable(db, QStringLiteral("m_pvd"))) {
-            addMissing(w, *pvd, textField(QStringLiteral("pref_no"), 2, allowZeroLength));
-            addMissing(w, *pvd, textField(QStringLiteral("svc13_kangotaiseikyouka"), 1, allowZeroLength));
+// A Long field added when missing, or made not required.
+void ensureOptionalLong(Work& w, dao::TableDef& table, const QString& name)
+{
+    w.run([&] {
+        if (!table.Fields().contains(name)) {
+            table.Fields().Append(longField(name));
+            w.changed = true;
+        } else if (table.Fields()[name].Required) {
+            table.Fields().setRequired(name, false);
+            w.changed = true;
         }
-        if (auto hist = findTable(db, QStringLiteral("m_nurs_stat_hist"))) {
-            ensureText(w, *hist, QStringLiteral("planner"), 1, true, allowZeroLength);
-            ensureText(w, *hist, QStringLiteral("planner_no"), 10, true, allowZeroLength);
-            ensureText(w, *hist, QStringLiteral("planner_nm"), 128, true, allowZeroLength);
-            ensureOptionalLong(w, *hist, QStringLiteral("ins_rate"));
-        }
+    });
+}
+
+void addMissing(Work& w, dao::TableDef& table, const dao::Field& field)
+{
+    w.run([&] { w.changed |= addIfMissing(table, field); });
+}
+
+// The planner fields of 4.00.00 and 4.00.07; the later step also allows
+// the empty text in the provider fields it adds.
+void plannerFields(Work& w, dao::Database& db, bool allowZeroLength)
+{
+    if (auto pvd = findTable(db, QStringLiteral("m_pvd"))) {
+        addMissing(w, *pvd, textField(QStringLiteral("pref_no"), 2, allowZeroLength));
+        addMissing(w, *pvd, textField(QStringLiteral("svc13_kangotaiseikyouka"), 1, allowZeroLength));
     }
+    if (auto hist = findTable(db, QStringLiteral("m_nurs_stat_hist"))) {
+        ensureText(w, *hist, QStringLiteral("planner"), 1, true, allowZeroLength);
+        ensureText(w, *hist, QStringLiteral("planner_no"), 10, true, allowZeroLength);
+        ensureText(w, *hist, QStringLiteral("planner_nm"), 128, true, allowZeroLength);
+        ensureOptionalLong(w, *hist, QStringLiteral("ins_rate"));
+    }
+}
 }
 
 bool UpdateDB_4_00_00(DatabasePtr& db, const QString& stored)
@@ -106,15 +106,18 @@ bool UpdateDB_4_00_00(DatabasePtr& db, const QString& stored)
     Work w;
     dao::Transaction tx(*db);
     plannerFields(w, *db, false);
-    if (w.changed && hasTable(*db, QStringLiteral("m_nurs_stat_hist")) && hasTable(*db, QStringLiteral("m_insd"))) {
+    if (w.changed && hasTable(*db, QStringLiteral("m_nurs_stat_hist"))
+        && hasTable(*db, QStringLiteral("m_insd"))) {
         // The care-level rows without any planner take the patient's planner
         // and rate.
         w.run([&] {
             db->Execute(QStringLiteral(
                 "UPDATE m_nurs_stat_hist SET"
                 " planner = (SELECT m2.planner FROM m_insd m2 WHERE m2.pat_id = m_nurs_stat_hist.pat_id),"
-                " planner_no = (SELECT m2.planner_no FROM m_insd m2 WHERE m2.pat_id = m_nurs_stat_hist.pat_id),"
-                " planner_nm = (SELECT m2.planner_nm FROM m_insd m2 WHERE m2.pat_id = m_nurs_stat_hist.pat_id),"
+                " planner_no = (SELECT m2.planner_no FROM m_insd m2 WHERE m2.pat_id = "
+                "m_nurs_stat_hist.pat_id),"
+                " planner_nm = (SELECT m2.planner_nm FROM m_insd m2 WHERE m2.pat_id = "
+                "m_nurs_stat_hist.pat_id),"
                 " ins_rate = (SELECT m2.ins_rate FROM m_insd m2 WHERE m2.pat_id = m_nurs_stat_hist.pat_id)"
                 " WHERE (planner IS NULL OR planner='') AND (planner_no IS NULL OR planner_no='')"
                 " AND (planner_nm IS NULL OR planner_nm='')"
@@ -138,10 +141,12 @@ bool UpdateDB_4_00_01a(DatabasePtr& db, const QString& stored)
             if (!hasTable(*db, table))
                 continue;
             if (table != QLatin1String("f08sub"))
-                db->Execute(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET key_id = id WHERE key_id <> id"));
+                db->Execute(QStringLiteral("UPDATE ") + table
+                    + QStringLiteral(" SET key_id = id WHERE key_id <> id"));
             tvn::Value max;
             {
-                auto rs = db->OpenRecordset(QStringLiteral("SELECT MAX(id) FROM ") + table, dao::dbOpenSnapshot, dao::dbReadOnly);
+                auto rs = db->OpenRecordset(
+                    QStringLiteral("SELECT MAX(id) FROM ") + table, dao::dbOpenSnapshot, dao::dbReadOnly);
                 if (!rs->Eof())
                     max = rs->value(0);
             }
@@ -150,8 +155,10 @@ bool UpdateDB_4_00_01a(DatabasePtr& db, const QString& stored)
             // A row with the next id, added and deleted again, moves the
             // automatic numbering above every existing id.
             const qint64 next = max.toInt() + 1;
-            db->Execute(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (id) VALUES (?)"), dao::dbFailOnError, { next });
-            db->Execute(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE id = ?"), dao::dbFailOnError, { next });
+            db->Execute(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (id) VALUES (?)"),
+                dao::dbFailOnError, { next });
+            db->Execute(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE id = ?"),
+                dao::dbFailOnError, { next });
         }
     } catch (const std::exception& e) {
         showError(e, QStringLiteral("ＤＢ更新中にエラーが発生しました。"));
@@ -167,13 +174,13 @@ QStringList ReadSijishoFields(int histType)
     case 0:
         return { QStringLiteral("command_start"), QStringLiteral("command_end") };
     case 1:
-        return { QStringLiteral("sp_command_start"), QStringLiteral("sp_command_end"), QStringLiteral("sp_command_start2"),
-            QStringLiteral("sp_command_end2") };
+        return { QStringLiteral("sp_command_start"), QStringLiteral("sp_command_end"),
+            QStringLiteral("sp_command_start2"), QStringLiteral("sp_command_end2") };
     case 2:
         return { QStringLiteral("command_start_m"), QStringLiteral("command_end_m") };
     case 3:
-        return { QStringLiteral("sp_command_start_m"), QStringLiteral("sp_command_end_m"), QStringLiteral("sp_command_start2_m"),
-            QStringLiteral("sp_command_end2_m") };
+        return { QStringLiteral("sp_command_start_m"), QStringLiteral("sp_command_end_m"),
+            QStringLiteral("sp_command_start2_m"), QStringLiteral("sp_command_end2_m") };
     default:
         return {};
     }
@@ -183,12 +190,15 @@ void MakeSijishoHist(qint64 patId, dao::Database& db)
 {
     QSet<qint64> withHistory;
     {
-        auto rs = db.OpenRecordset(QStringLiteral("SELECT DISTINCT pat_id FROM m_med_sijisho_hist"), dao::dbOpenSnapshot, dao::dbReadOnly);
+        auto rs = db.OpenRecordset(QStringLiteral("SELECT DISTINCT pat_id FROM m_med_sijisho_hist"),
+            dao::dbOpenSnapshot, dao::dbReadOnly);
         for (; !rs->Eof(); rs->MoveNext())
             withHistory.insert(rs->value(0).toInt());
     }
-    auto patients = db.OpenRecordset(QStringLiteral("SELECT * FROM m_insd ORDER BY pat_id"), dao::dbOpenSnapshot, dao::dbReadOnly);
-    const QString insert = QStringLiteral("INSERT INTO m_med_sijisho_hist (pat_id, hist_type, valid_from, valid_thru) VALUES (?, ?, ?, ?)");
+    auto patients = db.OpenRecordset(
+        QStringLiteral("SELECT * FROM m_insd ORDER BY pat_id"), dao::dbOpenSnapshot, dao::dbReadOnly);
+    const QString insert = QStringLiteral(
+        "INSERT INTO m_med_sijisho_hist (pat_id, hist_type, valid_from, valid_thru) VALUES (?, ?, ?, ?)");
     // One transaction for the whole seeding; the rows written before a
     // failure are kept, as they would be row by row.
     dao::Transaction tx(db);
@@ -272,13 +282,17 @@ bool UpdateDB_4_01_00(DatabasePtr& db, const QString& stored)
     Work w;
     dao::Transaction tx(*db);
     if (auto table = findTable(*db, QStringLiteral("print_work01"))) {
-        addMissing(w, *table, withDefault(textField(QStringLiteral("kijunkokuji2_1_4"), 255, true), QStringLiteral("\"1\"")));
-        addMissing(w, *table, withDefault(textField(QStringLiteral("kijunkokuji2_1_5"), 255, true), QStringLiteral("\"1\"")));
+        addMissing(w, *table,
+            withDefault(textField(QStringLiteral("kijunkokuji2_1_4"), 255, true), QStringLiteral("\"1\"")));
+        addMissing(w, *table,
+            withDefault(textField(QStringLiteral("kijunkokuji2_1_5"), 255, true), QStringLiteral("\"1\"")));
         ensureText(w, *table, QStringLiteral("tokki8"), 255, true, false);
     }
     if (auto insd = findTable(*db, QStringLiteral("m_insd"))) {
-        addMissing(w, *insd, withDefault(textField(QStringLiteral("kijunkokuji2_1_4"), 255, true), QStringLiteral("\"\"")));
-        addMissing(w, *insd, withDefault(textField(QStringLiteral("kijunkokuji2_1_5"), 255, true), QStringLiteral("\"\"")));
+        addMissing(w, *insd,
+            withDefault(textField(QStringLiteral("kijunkokuji2_1_4"), 255, true), QStringLiteral("\"\"")));
+        addMissing(w, *insd,
+            withDefault(textField(QStringLiteral("kijunkokuji2_1_5"), 255, true), QStringLiteral("\"\"")));
     }
     if (w.failed)
         return false;
@@ -292,10 +306,13 @@ bool UpdateDB_4_01_06(DatabasePtr& db, const QString& stored)
     if (!versionAtMost(stored, QStringLiteral("4.01.06")))
         return false;
     bool changed = false;
-    for (const auto& [kind, name] : { std::pair { 1502, u"更生医療" }, { 1601, u"育成医療" }, { 2401, u"療養介護" }, { 3801, u"肝炎治療" } }) {
+    for (const auto& [kind, name] : { std::pair { 1502, u"更生医療" }, { 1601, u"育成医療" },
+             { 2401, u"療養介護" }, { 3801, u"肝炎治療" } }) {
         const QString text = QString::fromUtf16(name);
         attempt([&] {
-            db->Execute(QStringLiteral("UPDATE m_pub_exp SET pub_exp_snm=? WHERE pub_exp_no=? AND (pub_exp_snm & '') <> ?"),
+            db->Execute(
+                QStringLiteral(
+                    "UPDATE m_pub_exp SET pub_exp_snm=? WHERE pub_exp_no=? AND (pub_exp_snm & '') <> ?"),
                 dao::dbFailOnError, { text, kind, text });
             if (db->RecordsAffected() > 0)
                 changed = true;
@@ -346,7 +363,8 @@ bool UpdateDB_5_00_00(DatabasePtr& db, const QString& stored)
     if (versionBelow(QStringLiteral("4.09.12"), stored))
         return changed;
     if (auto table = findTable(*db, QStringLiteral("print_work01"))) {
-        for (const char16_t* n : { u"jouhouteikyousaki", u"jouhouteikyousaki1", u"jouhouteikyousaki2", u"jououteikyousaki3" }) {
+        for (const char16_t* n :
+            { u"jouhouteikyousaki", u"jouhouteikyousaki1", u"jouhouteikyousaki2", u"jououteikyousaki3" }) {
             const QString name = QString::fromUtf16(n);
             if (table->Fields().contains(name))
                 attempt([&] {
@@ -394,9 +412,15 @@ bool UpdateDB_5_00_07(DatabasePtr& db, const QString& stored)
                                                                            : QStringLiteral("6,20,21,80");
         const QStringList r = ranges.split(u',');
         for (int i = r[0].toInt(); i <= r[1].toInt(); ++i)
-            attempt([&] { added |= addIfMissing(*table, textField(QStringLiteral("t%1").arg(i, 2, 10, QLatin1Char('0')), 255, true)); });
+            attempt([&] {
+                added |= addIfMissing(
+                    *table, textField(QStringLiteral("t%1").arg(i, 2, 10, QLatin1Char('0')), 255, true));
+            });
         for (int i = r[2].toInt(); i <= r[3].toInt(); ++i)
-            attempt([&] { added |= addIfMissing(*table, longField(QStringLiteral("n%1").arg(i, 2, 10, QLatin1Char('0')))); });
+            attempt([&] {
+                added
+                    |= addIfMissing(*table, longField(QStringLiteral("n%1").arg(i, 2, 10, QLatin1Char('0'))));
+            });
     }
     if (added && versionBelow(stored, QStringLiteral("5.00.07")))
         writeVersion(*db, QStringLiteral("5.00.07"));

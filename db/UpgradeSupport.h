@@ -43,8 +43,7 @@ bool addIfMissing(dao::TableDef& table, const dao::Field& field);
 
 // Runs f; false (and nothing else) when it throws a std::exception. A
 // CompactionFailed passes through.
-template <class F>
-bool attempt(F&& f)
+template <class F> bool attempt(F&& f)
 {
     try {
         f();

@@ -20,12 +20,18 @@ using namespace tvn::db;
 using tvn::win::ScriptedMessages;
 
 namespace {
-bool SetPvdSvc43Flag_(dao::DatabasePtr& db, const QString&) { return SetPvdSvc43Flag(db) && SetPvdSvc31Flag(db); }
+bool SetPvdSvc43Flag_(dao::DatabasePtr& db, const QString&)
+{
+    return SetPvdSvc43Flag(db) && SetPvdSvc31Flag(db);
+}
 }
 
 namespace {
 
-QString s(const char16_t* t) { return QString::fromUtf16(t); }
+QString s(const char16_t* t)
+{
+    return QString::fromUtf16(t);
+}
 
 // "table.field" -> "type/size" for every table of the current schema.
 QMap<QString, QString> shape(dao::Database& db)
@@ -38,7 +44,8 @@ QMap<QString, QString> shape(dao::Database& db)
         }
         const auto def = db.TableDefs()[spec.name];
         for (const dao::Field& f : def.Fields())
-            out.insert(spec.name.toLower() + u'.' + f.Name.toLower(), QStringLiteral("%1/%2").arg(f.Type).arg(f.Size));
+            out.insert(spec.name.toLower() + u'.' + f.Name.toLower(),
+                QStringLiteral("%1/%2").arg(f.Type).arg(f.Size));
     }
     return out;
 }
@@ -48,7 +55,8 @@ QStringList differences(const QMap<QString, QString>& want, const QMap<QString, 
     QStringList d;
     for (auto it = want.begin(); it != want.end(); ++it)
         if (got.value(it.key()) != it.value())
-            d << it.key() + QStringLiteral(": want ") + it.value() + QStringLiteral(", got ") + got.value(it.key(), QStringLiteral("none"));
+            d << it.key() + QStringLiteral(": want ") + it.value() + QStringLiteral(", got ")
+                    + got.value(it.key(), QStringLiteral("none"));
     for (auto it = got.begin(); it != got.end(); ++it)
         if (!want.contains(it.key()))
             d << it.key() + QStringLiteral(": not in the current schema");
@@ -77,7 +85,10 @@ struct StatementTrace {
             self->lookups << sql;
         return 0;
     }
-    void attach(dao::Database& db) { sqlite3_trace_v2(db.handle(), SQLITE_TRACE_STMT, &StatementTrace::callback, this); }
+    void attach(dao::Database& db)
+    {
+        sqlite3_trace_v2(db.handle(), SQLITE_TRACE_STMT, &StatementTrace::callback, this);
+    }
     void detach(dao::Database& db) { sqlite3_trace_v2(db.handle(), 0, nullptr, nullptr); }
 };
 
@@ -89,14 +100,16 @@ protected:
         dbPath = dir.file(QStringLiteral("data.tvn"));
         createNewDatabase(dbPath);
         DbFilePath = dbPath;
-        setProgramEnder([] { });
+        setProgramEnder([] {});
         createTemplateDatabase(dir.file(QStringLiteral("empty.tvn")));
         auto t = dao::DBEngine::defaultWorkspace().OpenDatabase(dir.file(QStringLiteral("empty.tvn")));
         for (const auto& [cd, nm] : { std::pair { u"136101", u"訪看Ⅰ１" }, { u"131111", u"訪看Ⅰ２" } })
-            t->Execute(QStringLiteral("INSERT INTO m_svc_cd_200904 (svc_cd, svc_nm) VALUES (?, ?)"), dao::dbFailOnError,
-                { s(cd), s(nm) });
-        for (const auto& [insType, no, svc] : { std::tuple { u"1", 1201, u"13" }, { u"1", 1201, u"34" }, { u"2", 1202, u"00" } })
-            t->Execute(QStringLiteral("INSERT INTO m_pub_exp_matrix_200904 (ins_type, pub_exp_no, svc_type_cd) VALUES (?, ?, ?)"),
+            t->Execute(QStringLiteral("INSERT INTO m_svc_cd_200904 (svc_cd, svc_nm) VALUES (?, ?)"),
+                dao::dbFailOnError, { s(cd), s(nm) });
+        for (const auto& [insType, no, svc] :
+            { std::tuple { u"1", 1201, u"13" }, { u"1", 1201, u"34" }, { u"2", 1202, u"00" } })
+            t->Execute(QStringLiteral("INSERT INTO m_pub_exp_matrix_200904 (ins_type, pub_exp_no, "
+                                      "svc_type_cd) VALUES (?, ?, ?)"),
                 dao::dbFailOnError, { s(insType), no, s(svc) });
         t->Close();
         setUpgradeHooks(baseHooks());
@@ -237,7 +250,9 @@ TEST_P(UpgradeFromVersion, ReachesTheCurrentSchema)
     const QStringList diff = differences(currentShape(), shape(*db));
     EXPECT_TRUE(diff.isEmpty()) << diff.join(u'\n').toStdString();
     // 3.02.11 ran for every file below it.
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM m_pub_exp WHERE pub_exp_no IN (5401, 5402, 6201)")).toInt(), 3);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM m_pub_exp WHERE pub_exp_no IN (5401, 5402, 6201)"))
+                  .toInt(),
+        3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, UpgradeFromVersion,
@@ -264,7 +279,8 @@ TEST_F(Upgrade, CurrentDatabasePassesUnchangedWithAFewReads)
 
 TEST_F(Upgrade, WithoutVersionRowOnlyTheContentTestedStepsRun)
 {
-    prepare(QStringLiteral("2.01.04"), [](dao::Database& db) { db.Execute(QStringLiteral("DELETE FROM m_db_info")); });
+    prepare(QStringLiteral("2.01.04"),
+        [](dao::Database& db) { db.Execute(QStringLiteral("DELETE FROM m_db_info")); });
     ScriptedMessages msgs;
     // 3.00.00 to 3.02.10 find work and create the row; no step below "3."
     // and none with a version test runs.
@@ -287,7 +303,8 @@ TEST_F(Upgrade, AFileWithoutVersionRowAndNothingToDoShowsUnknownVersion)
 TEST_F(Upgrade, StepsCompareWithTheVersionReadAtTheStart)
 {
     prepare(QStringLiteral("3.02.05"), [](dao::Database& db) {
-        db.Execute(QStringLiteral("INSERT INTO m_pub_exp (ins_type, pub_exp_no, rate) VALUES ('2', 5201, 100)"));
+        db.Execute(
+            QStringLiteral("INSERT INTO m_pub_exp (ins_type, pub_exp_no, rate) VALUES ('2', 5201, 100)"));
     });
     ScriptedMessages msgs;
     EXPECT_EQ(upgrade(), kCurrentSchemaVersion);
@@ -300,19 +317,24 @@ TEST_F(Upgrade, ServiceCodeMasterIsReplacedFromTheTemplate)
 {
     prepare({}, [](dao::Database& db) {
         db.Execute(QStringLiteral("INSERT INTO m_svc_cd (svc_cd, svc_nm) VALUES ('130001', 'old')"));
-        db.Execute(QStringLiteral("INSERT INTO m_pvd (pvd_no, pvd_nm, pvd_self_flg, svc13_flg, svc31_flg, svc43_flg) "
-                                  "VALUES ('1310000001', 'own', '2', '2', '1', '1')"));
+        db.Execute(QStringLiteral(
+            "INSERT INTO m_pvd (pvd_no, pvd_nm, pvd_self_flg, svc13_flg, svc31_flg, svc43_flg) "
+            "VALUES ('1310000001', 'own', '2', '2', '1', '1')"));
     });
     ScriptedMessages msgs;
     EXPECT_TRUE(runStep(SetPvdSvc43Flag_, {}));
     EXPECT_TRUE(runStep(UpdateDB_2_00_00, {}));
     EXPECT_TRUE(msgs.asked().isEmpty());
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM m_svc_cd")).toInt(), 2);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT svc_nm FROM m_svc_cd WHERE svc_cd='136101'")).toString(), s(u"訪看Ⅰ１"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT svc_nm FROM m_svc_cd WHERE svc_cd='136101'")).toString(),
+        s(u"訪看Ⅰ１"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT svc_type FROM m_svc_type_cd WHERE svc_type_cd='34'")).toString(),
         s(u"予防居宅療養管理指導"));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM m_pub_exp_matrix WHERE pub_exp_no IN (1201, 1202)")).toInt(), 3);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT svc31_flg & svc43_flg FROM m_pvd")).toString(), QStringLiteral("22"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM m_pub_exp_matrix WHERE pub_exp_no IN (1201, 1202)"))
+                  .toInt(),
+        3);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT svc31_flg & svc43_flg FROM m_pvd")).toString(), QStringLiteral("22"));
 }
 
 TEST_F(Upgrade, FailedMasterCopyKeepsTheOldRowsAndWritesNoVersion)
@@ -328,7 +350,8 @@ TEST_F(Upgrade, FailedMasterCopyKeepsTheOldRowsAndWritesNoVersion)
                 auto t = open(path);
                 t->TableDefs()[QStringLiteral("m_svc_cd_200904")].Fields().Append(
                     dao::TableDef::CreateField(QStringLiteral("extra"), dao::dbText, 10));
-                t->Execute(QStringLiteral("INSERT INTO m_svc_cd_200904 (svc_cd, extra) VALUES ('136101', 'x')"));
+                t->Execute(
+                    QStringLiteral("INSERT INTO m_svc_cd_200904 (svc_cd, extra) VALUES ('136101', 'x')"));
                 t->Close();
             } },
     };
@@ -336,7 +359,8 @@ TEST_F(Upgrade, FailedMasterCopyKeepsTheOldRowsAndWritesNoVersion)
         SCOPED_TRACE(c.name);
         prepare(QStringLiteral("2.00.00"), [](dao::Database& db) {
             db.Execute(QStringLiteral("DELETE FROM m_db_info"));
-            db.Execute(QStringLiteral("INSERT INTO m_db_info ([_section], [_key], [_value]) VALUES ('db', 'version', '1.00.04')"));
+            db.Execute(QStringLiteral(
+                "INSERT INTO m_db_info ([_section], [_key], [_value]) VALUES ('db', 'version', '1.00.04')"));
             db.Execute(QStringLiteral("INSERT INTO m_svc_cd (svc_cd, svc_nm) VALUES ('130001', 'old')"));
         });
         c.breakTemplate(dir.file(QStringLiteral("empty.tvn")));
@@ -359,14 +383,16 @@ TEST_F(Upgrade, CurrentServiceCodeMasterNeverOpensTheTemplate)
 {
     prepare({}, [](dao::Database& db) {
         db.Execute(QStringLiteral("INSERT INTO m_svc_cd (svc_cd, svc_nm) VALUES ('136101', 'kept')"));
-        db.Execute(QStringLiteral("INSERT INTO m_pub_exp_matrix (ins_type, pub_exp_no, svc_type_cd) VALUES ('1', 9, '34')"));
+        db.Execute(QStringLiteral(
+            "INSERT INTO m_pub_exp_matrix (ins_type, pub_exp_no, svc_type_cd) VALUES ('1', 9, '34')"));
     });
     QFile::remove(dir.file(QStringLiteral("empty.tvn")));
     ScriptedMessages msgs;
     EXPECT_TRUE(runStep(UpdateDB_2_00_00, {}));
     EXPECT_EQ(scalar(QStringLiteral("SELECT [_value] FROM m_db_info")).toString(), QStringLiteral("2.00.00"));
     EXPECT_TRUE(msgs.asked().isEmpty());
-    EXPECT_EQ(scalar(QStringLiteral("SELECT svc_nm FROM m_svc_cd WHERE svc_cd='136101'")).toString(), QStringLiteral("kept"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT svc_nm FROM m_svc_cd WHERE svc_cd='136101'")).toString(),
+        QStringLiteral("kept"));
 }
 
 TEST_F(Upgrade, FailedCompactionEndsTheRunAndLeavesTheFileWhole)
@@ -377,7 +403,8 @@ TEST_F(Upgrade, FailedCompactionEndsTheRunAndLeavesTheFileWhole)
         const char* name;
         bool realCompaction;
     };
-    for (const Case c : { Case { "failing compaction hook", false }, Case { "temporary file cannot be written", true } }) {
+    for (const Case c :
+        { Case { "failing compaction hook", false }, Case { "temporary file cannot be written", true } }) {
         SCOPED_TRACE(c.name);
         prepare(QStringLiteral("2.00.00"));
         if (c.realCompaction) {
@@ -385,7 +412,8 @@ TEST_F(Upgrade, FailedCompactionEndsTheRunAndLeavesTheFileWhole)
             // A folder where the compacted copy should be written.
             const QDateTime now(QDate(2024, 5, 1), QTime(9, 0, 0));
             Clock::setFixed(now);
-            ASSERT_TRUE(QDir().mkpath(dbPath + u'_' + now.toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral(".tmp")));
+            ASSERT_TRUE(QDir().mkpath(
+                dbPath + u'_' + now.toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral(".tmp")));
         } else {
             UpgradeHooks hooks = baseHooks();
             hooks.compact = [](dao::DatabasePtr& db) {
@@ -402,37 +430,48 @@ TEST_F(Upgrade, FailedCompactionEndsTheRunAndLeavesTheFileWhole)
         // 2.00.09 was the last version written; nothing after the failed step ran.
         EXPECT_EQ(result, QStringLiteral("2.00.09"));
         EXPECT_FALSE(db->TableDefs().contains(QStringLiteral("med_meisai")));
-        EXPECT_FALSE(db->TableDefs()[QStringLiteral("print_work01")].Fields().contains(QStringLiteral("f95")));
+        EXPECT_FALSE(
+            db->TableDefs()[QStringLiteral("print_work01")].Fields().contains(QStringLiteral("f95")));
         auto check = db->OpenRecordset(QStringLiteral("PRAGMA integrity_check"), dao::dbOpenSnapshot);
         EXPECT_EQ(check->value(0).toString(), QStringLiteral("ok"));
         check->Close();
         db->Close();
         setUpgradeHooks(baseHooks());
         Clock::setFixed(QDateTime());
-        if (!c.realCompaction) // The next start finishes the work.
+        if (!c.realCompaction) {
+            // The next start finishes the work.
             EXPECT_EQ(upgrade(), kCurrentSchemaVersion);
+        }
     }
 }
 
 TEST_F(Upgrade, InstructionHistoryHoldsPatientsAbove32767)
 {
     prepare(QStringLiteral("3.02.05"), [](dao::Database& db) {
-        db.Execute(QStringLiteral("INSERT INTO m_insd (pat_id, pat_nm, command_start, command_end, sp_command_start, sp_command_end, "
-                                  "sp_command_start2, sp_command_end2, command_start_m) "
-                                  "VALUES (40000, 'a', #2024/01/01#, #2024/06/30#, #2024/02/01#, #2024/02/14#, "
-                                  "#2024/03/01#, #2024/03/14#, #2024/01/01#)"));
+        db.Execute(
+            QStringLiteral("INSERT INTO m_insd (pat_id, pat_nm, command_start, command_end, "
+                           "sp_command_start, sp_command_end, "
+                           "sp_command_start2, sp_command_end2, command_start_m) "
+                           "VALUES (40000, 'a', #2024/01/01#, #2024/06/30#, #2024/02/01#, #2024/02/14#, "
+                           "#2024/03/01#, #2024/03/14#, #2024/01/01#)"));
     });
     EXPECT_EQ(upgrade(), kCurrentSchemaVersion);
     auto db = open();
-    auto rs = db->OpenRecordset(QStringLiteral("SELECT pat_id, hist_type, valid_from FROM m_med_sijisho_hist ORDER BY sh_id"),
+    auto rs = db->OpenRecordset(
+        QStringLiteral("SELECT pat_id, hist_type, valid_from FROM m_med_sijisho_hist ORDER BY sh_id"),
         dao::dbOpenSnapshot);
     QStringList rows;
     for (; !rs->Eof(); rs->MoveNext())
-        rows << QStringLiteral("%1 %2 %3").arg(rs->value(0).toInt()).arg(rs->value(1).toInt()).arg(rs->value(2).toString());
+        rows << QStringLiteral("%1 %2 %3")
+                    .arg(rs->value(0).toInt())
+                    .arg(rs->value(1).toInt())
+                    .arg(rs->value(2).toString());
     // A period with a start and no end (type 2) is not carried over.
-    EXPECT_EQ(rows, (QStringList { QStringLiteral("40000 0 2024/01/01"), QStringLiteral("40000 1 2024/02/01"),
-                        QStringLiteral("40000 1 2024/03/01") }));
-    EXPECT_EQ(db->TableDefs()[QStringLiteral("m_med_sijisho_hist")].Fields()[QStringLiteral("pat_id")].Type, dao::dbLong);
+    EXPECT_EQ(rows,
+        (QStringList { QStringLiteral("40000 0 2024/01/01"), QStringLiteral("40000 1 2024/02/01"),
+            QStringLiteral("40000 1 2024/03/01") }));
+    EXPECT_EQ(db->TableDefs()[QStringLiteral("m_med_sijisho_hist")].Fields()[QStringLiteral("pat_id")].Type,
+        dao::dbLong);
 }
 
 TEST_F(Upgrade, StepWhoseWorkFailedWritesNoVersion)
@@ -446,13 +485,17 @@ TEST_F(Upgrade, StepWhoseWorkFailedWritesNoVersion)
     db->Execute(QStringLiteral("INSERT INTO m_nurs_stat_hist (pat_id, nurs_stat) VALUES (5, '21')"));
     EXPECT_FALSE(UpdateDB_4_00_00(db, QStringLiteral("3.02.11")));
     EXPECT_EQ(GetDBVersion(*db), QStringLiteral("3.02.11"));
-    EXPECT_FALSE(db->TableDefs()[QStringLiteral("m_nurs_stat_hist")].Fields().contains(QStringLiteral("planner")));
+    EXPECT_FALSE(
+        db->TableDefs()[QStringLiteral("m_nurs_stat_hist")].Fields().contains(QStringLiteral("planner")));
     // With the work possible the next run does all of it and writes its version.
-    db->TableDefs()[QStringLiteral("m_insd")].Fields().Append(dao::TableDef::CreateField(QStringLiteral("planner"), dao::dbText, 1));
-    db->Execute(QStringLiteral("UPDATE m_insd SET planner='1', planner_no='1310000009', planner_nm='x', ins_rate=90"));
+    db->TableDefs()[QStringLiteral("m_insd")].Fields().Append(
+        dao::TableDef::CreateField(QStringLiteral("planner"), dao::dbText, 1));
+    db->Execute(QStringLiteral(
+        "UPDATE m_insd SET planner='1', planner_no='1310000009', planner_nm='x', ins_rate=90"));
     EXPECT_TRUE(UpdateDB_4_00_00(db, QStringLiteral("3.02.11")));
     EXPECT_EQ(GetDBVersion(*db), QStringLiteral("4.00.00"));
-    auto rs = db->OpenRecordset(QStringLiteral("SELECT planner & '/' & planner_no & '/' & ins_rate FROM m_nurs_stat_hist"),
+    auto rs = db->OpenRecordset(
+        QStringLiteral("SELECT planner & '/' & planner_no & '/' & ins_rate FROM m_nurs_stat_hist"),
         dao::dbOpenSnapshot);
     EXPECT_EQ(rs->value(0).toString(), QStringLiteral("1/1310000009/90"));
 }
@@ -460,15 +503,20 @@ TEST_F(Upgrade, StepWhoseWorkFailedWritesNoVersion)
 TEST_F(Upgrade, HistoryTablesAreSeededFromThePatientRows)
 {
     prepare(QStringLiteral("2.01.03b"), [](dao::Database& db) {
-        const QString insd = QStringLiteral("INSERT INTO m_insd (pat_id, pat_cd, pat_nm, pat_knm, med_insr_no, med_insd_no, "
-                                            "med_ins_type, med_valid_thru) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-        db.Execute(insd, dao::dbFailOnError, { 1, QStringLiteral("P1"), s(u"一郎"), s(u"ｲﾁﾛｳ"), QStringLiteral("06130012"), {}, QStringLiteral("1"), {} });
+        const QString insd
+            = QStringLiteral("INSERT INTO m_insd (pat_id, pat_cd, pat_nm, pat_knm, med_insr_no, med_insd_no, "
+                             "med_ins_type, med_valid_thru) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+        db.Execute(insd, dao::dbFailOnError,
+            { 1, QStringLiteral("P1"), s(u"一郎"), s(u"ｲﾁﾛｳ"), QStringLiteral("06130012"), {},
+                QStringLiteral("1"), {} });
         db.Execute(insd, dao::dbFailOnError, { 2, {}, s(u"二郎"), s(u"ｼﾞﾛｳ"), {}, {}, {}, {} });
         db.Execute(insd, dao::dbFailOnError,
-            { 3, QStringLiteral("P3"), s(u"三郎"), s(u"ｻﾌﾞﾛｳ"), {}, QStringLiteral("12-34"), QStringLiteral("10"),
-                tvn::Value(DateTime::fromDate(QDate(2087, 12, 31))) });
-        const QString pub = QStringLiteral("INSERT INTO m_insd_pub_exp (pat_id, pub_exp_no, pub_j_no, pub_exp_flg) VALUES (?, ?, ?, ?)");
-        db.Execute(QStringLiteral("INSERT INTO m_pub_exp (ins_type, pub_exp_no, rate) VALUES ('2', 1202, 90)"));
+            { 3, QStringLiteral("P3"), s(u"三郎"), s(u"ｻﾌﾞﾛｳ"), {}, QStringLiteral("12-34"),
+                QStringLiteral("10"), tvn::Value(DateTime::fromDate(QDate(2087, 12, 31))) });
+        const QString pub = QStringLiteral(
+            "INSERT INTO m_insd_pub_exp (pat_id, pub_exp_no, pub_j_no, pub_exp_flg) VALUES (?, ?, ?, ?)");
+        db.Execute(
+            QStringLiteral("INSERT INTO m_pub_exp (ins_type, pub_exp_no, rate) VALUES ('2', 1202, 90)"));
         db.Execute(pub, dao::dbFailOnError, { 1, 1202, QStringLiteral("1234567"), QStringLiteral("2") });
         db.Execute(pub, dao::dbFailOnError, { 1, 9999, QStringLiteral("7654321"), QStringLiteral("2") });
         db.Execute(pub, dao::dbFailOnError, { 2, 1202, QStringLiteral("1111111"), QStringLiteral("1") });
@@ -491,18 +539,26 @@ TEST_F(Upgrade, HistoryTablesAreSeededFromThePatientRows)
     EXPECT_EQ(offers, 1);
     EXPECT_TRUE(dialogs.isEmpty());
     auto db = open();
-    auto rs = db->OpenRecordset(QStringLiteral("SELECT pat_id, med_ins_type, valid_from, valid_thru FROM m_med_ins_hist ORDER BY pat_id"),
+    auto rs = db->OpenRecordset(
+        QStringLiteral(
+            "SELECT pat_id, med_ins_type, valid_from, valid_thru FROM m_med_ins_hist ORDER BY pat_id"),
         dao::dbOpenSnapshot);
     QStringList med;
     for (; !rs->Eof(); rs->MoveNext())
-        med << QStringLiteral("%1 %2 %3 %4").arg(rs->value(0).toInt()).arg(rs->value(1).toString(), rs->value(2).toString(),
-            rs->value(3).toString());
+        med << QStringLiteral("%1 %2 %3 %4")
+                   .arg(rs->value(0).toInt())
+                   .arg(rs->value(1).toString(), rs->value(2).toString(), rs->value(3).toString());
     // The far-future end became an open end; patient 2 has no numbers.
     EXPECT_EQ(med, (QStringList { QStringLiteral("1 1  "), QStringLiteral("3 10  ") }));
-    rs = db->OpenRecordset(QStringLiteral("SELECT pat_id, pub_exp_no, rate FROM m_pub_exp_hist ORDER BY pub_exp_no"), dao::dbOpenSnapshot);
+    rs = db->OpenRecordset(
+        QStringLiteral("SELECT pat_id, pub_exp_no, rate FROM m_pub_exp_hist ORDER BY pub_exp_no"),
+        dao::dbOpenSnapshot);
     QStringList pub;
     for (; !rs->Eof(); rs->MoveNext())
-        pub << QStringLiteral("%1 %2 %3").arg(rs->value(0).toInt()).arg(rs->value(1).toInt()).arg(rs->value(2).toString());
+        pub << QStringLiteral("%1 %2 %3")
+                   .arg(rs->value(0).toInt())
+                   .arg(rs->value(1).toInt())
+                   .arg(rs->value(2).toString());
     // Kind 9999 is not in m_pub_exp: its rate stays null.
     EXPECT_EQ(pub, (QStringList { QStringLiteral("1 1202 90"), QStringLiteral("1 9999 ") }));
 }
@@ -519,14 +575,17 @@ TEST_F(Upgrade, MedicalHistoryCheckListsPatientsWithTwoOpenPeriods)
         def.Fields().Append(dao::TableDef::CreateField(QStringLiteral("valid_from"), dao::dbDate));
         def.Fields().Append(dao::TableDef::CreateField(QStringLiteral("valid_thru"), dao::dbDate));
         db->TableDefs().Append(def);
-        const QString insd = QStringLiteral("INSERT INTO m_insd (pat_id, pat_cd, pat_nm, pat_knm) VALUES (?, ?, ?, ?)");
+        const QString insd
+            = QStringLiteral("INSERT INTO m_insd (pat_id, pat_cd, pat_nm, pat_knm) VALUES (?, ?, ?, ?)");
         db->Execute(insd, dao::dbFailOnError, { 1, QStringLiteral("P1"), s(u"一郎"), s(u"ｲ") });
         db->Execute(insd, dao::dbFailOnError, { 2, {}, s(u"二郎"), s(u"ｱ") });
         db->Execute(insd, dao::dbFailOnError, { 3, QStringLiteral("P3"), s(u"三郎"), s(u"ｳ") });
-        const QString hist = QStringLiteral("INSERT INTO m_med_ins_hist (pat_id, med_ins_type, valid_thru) VALUES (?, ?, ?)");
+        const QString hist = QStringLiteral(
+            "INSERT INTO m_med_ins_hist (pat_id, med_ins_type, valid_thru) VALUES (?, ?, ?)");
         for (int pat : { 1, 1, 2, 2, 3 })
             db->Execute(hist, dao::dbFailOnError, { pat, QStringLiteral("2"), {} });
-        db->Execute(hist, dao::dbFailOnError, { 3, QStringLiteral("1"), tvn::Value(DateTime::fromDate(QDate(2020, 3, 31))) });
+        db->Execute(hist, dao::dbFailOnError,
+            { 3, QStringLiteral("1"), tvn::Value(DateTime::fromDate(QDate(2020, 3, 31))) });
     }
     QList<ListDialogRequest> dialogs;
     setListDialogHandler([&](const ListDialogRequest& r) {
@@ -536,20 +595,23 @@ TEST_F(Upgrade, MedicalHistoryCheckListsPatientsWithTwoOpenPeriods)
     EXPECT_TRUE(runStep(UpdateDB_2_01_04, QStringLiteral("2.01.03b")));
     ASSERT_EQ(dialogs.size(), 1);
     EXPECT_EQ(dialogs[0].title, s(u"履歴確認"));
-    EXPECT_EQ(dialogs[0].message, s(u"以下の利用者の医療保険履歴に問題があります。\n利用者基本情報の修正を行ってください。"));
+    EXPECT_EQ(dialogs[0].message,
+        s(u"以下の利用者の医療保険履歴に問題があります。\n利用者基本情報の修正を行ってください。"));
     EXPECT_EQ(dialogs[0].mode, 0);
     EXPECT_EQ(dialogs[0].items, (QStringList { s(u"二郎"), s(u"(P1)一郎") }));
     auto db = open();
     const auto def = db->TableDefs()[QStringLiteral("m_med_ins_hist")];
     EXPECT_EQ(def.Fields()[QStringLiteral("med_ins_type")].Size, 2);
     EXPECT_FALSE(def.Fields().contains(QStringLiteral("mit")));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM m_med_ins_hist WHERE med_ins_type='2'")).toInt(), 5);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT COUNT(*) FROM m_med_ins_hist WHERE med_ins_type='2'")).toInt(), 5);
 }
 
 TEST_F(Upgrade, WeeklyPlanViewIndexIsLoweredOnce)
 {
     prepare({}, [](dao::Database& db) {
-        const QString sql = QStringLiteral("INSERT INTO t_weekly_svc_plan (pat_id, plan_type, view_index) VALUES (1, ?, ?)");
+        const QString sql = QStringLiteral(
+            "INSERT INTO t_weekly_svc_plan (pat_id, plan_type, view_index) VALUES (1, ?, ?)");
         db.Execute(sql, dao::dbFailOnError, { QStringLiteral("3"), 13 });
         db.Execute(sql, dao::dbFailOnError, { QStringLiteral("3"), 9 });
         db.Execute(sql, dao::dbFailOnError, { QStringLiteral("M"), 4 });
@@ -562,7 +624,8 @@ TEST_F(Upgrade, WeeklyPlanViewIndexIsLoweredOnce)
     FixWeeklyPlanViewIndex(db, {});
     FixWeeklyPlanViewIndex(db, {});
     EXPECT_EQ(status, QStringList { s(u"週間プランのIndexを更新中...") });
-    auto rs = db->OpenRecordset(QStringLiteral("SELECT view_index FROM t_weekly_svc_plan ORDER BY plan_type, view_index"),
+    auto rs = db->OpenRecordset(
+        QStringLiteral("SELECT view_index FROM t_weekly_svc_plan ORDER BY plan_type, view_index"),
         dao::dbOpenSnapshot);
     QList<qint64> got;
     for (; !rs->Eof(); rs->MoveNext())
@@ -584,7 +647,8 @@ TEST_F(Upgrade, StatementTableIsRestructured)
     EXPECT_FALSE(hasField(QStringLiteral("print_work01"), QStringLiteral("f31")));
     EXPECT_TRUE(scalar(QStringLiteral("SELECT f127 FROM print_work01")).isNull());
     auto db = open();
-    EXPECT_EQ(db->TableDefs()[QStringLiteral("print_work01")].Fields()[QStringLiteral("f127")].Type, dao::dbDate);
+    EXPECT_EQ(
+        db->TableDefs()[QStringLiteral("print_work01")].Fields()[QStringLiteral("f127")].Type, dao::dbDate);
 }
 
 TEST_F(Upgrade, DocumentKeysFollowTheirIds)
@@ -605,13 +669,16 @@ TEST_F(Upgrade, ShortNamesAreRenamedUpToTheirVersion)
         const char* expectedName;
         const char* expectedVersion;
     };
-    for (const Case c : { Case { "4.01.06", "更生医療", "5.00.07" }, Case { "4.01.07", "user", "5.00.07" } }) {
+    for (const Case c :
+        { Case { "4.01.06", "更生医療", "5.00.07" }, Case { "4.01.07", "user", "5.00.07" } }) {
         SCOPED_TRACE(c.version);
         prepare(QString::fromLatin1(c.version), [](dao::Database& db) {
-            db.Execute(QStringLiteral("INSERT INTO m_pub_exp (ins_type, pub_exp_no, pub_exp_snm) VALUES ('2', 1502, 'user')"));
+            db.Execute(QStringLiteral(
+                "INSERT INTO m_pub_exp (ins_type, pub_exp_no, pub_exp_snm) VALUES ('2', 1502, 'user')"));
         });
         EXPECT_EQ(upgrade(), QString::fromLatin1(c.expectedVersion));
-        EXPECT_EQ(scalar(QStringLiteral("SELECT pub_exp_snm FROM m_pub_exp WHERE pub_exp_no=1502")).toString(),
+        EXPECT_EQ(
+            scalar(QStringLiteral("SELECT pub_exp_snm FROM m_pub_exp WHERE pub_exp_no=1502")).toString(),
             QString::fromUtf8(c.expectedName));
     }
 }
@@ -626,4 +693,15 @@ TEST_F(Upgrade, PartsOfFiveZeroZeroRunDownToTheStoredVersion)
     EXPECT_FALSE(hasField(QStringLiteral("print_work01"), QStringLiteral("jouhouteikyousaki")));
     // The part 4.09.07 does not run on a file above 4.09.07.
     EXPECT_FALSE(hasField(QStringLiteral("m_insd"), QStringLiteral("kijunkokuji2_1_cd")));
+}
+
+TEST_F(Upgrade, StartUpBringsAnOldFileToTheCurrentVersion)
+{
+    prepare(QStringLiteral("4.09.20"));
+    DbFilePath.clear(); // no TvnPath in the ini file: data.tvn beside the program
+    OpenAndUpgradeDB();
+    EXPECT_EQ(DbFilePath, dbPath);
+    EXPECT_EQ(LastUpgradedDBVersion(), kCurrentSchemaVersion);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT [_value] FROM m_db_info WHERE [_key]='version'")).toString(),
+        kCurrentSchemaVersion);
 }
