@@ -56,8 +56,13 @@ QString MakeTempDir();
 void RemoveTempDir(const QString& folder);
 // Divides source into pieces "<target without extension>.<letter><nn>" of
 // BackupFileCutSize bytes, numbered from firstIndex, asking before each.
-// Answers the last piece's number, 0 when the source was copied whole (or,
-// when the whole copy was refused or failed, -1), -1 when cancelled.
+// Answers the last piece's number; 0 when the source was smaller than a piece
+// and has been copied whole to target; kDivideCancelled when the user stopped
+// (or refused to overwrite the whole copy); kDivideFailed when reading or
+// copying failed (the error has been shown). A piece that cannot be written is
+// shown and asked for again, so no piece is ever left out silently.
+inline constexpr int kDivideCancelled = -1;
+inline constexpr int kDivideFailed = -2;
 int DivideFile(const QString& source, const QString& target, const QString& letter, int firstIndex);
 // Copies source to target, asking before overwriting; true when target now
 // holds source (true without copying when both name the same file).

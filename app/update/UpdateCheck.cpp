@@ -4,6 +4,7 @@
 #include "db/MainDatabase.h"
 #include "db/Settings.h"
 #include "platform/net/Http.h"
+#include "platform/types/DateTime.h"
 #include "platform/win/FileOps.h"
 #include "platform/win/MsgBox.h"
 
@@ -145,7 +146,7 @@ QString clsDownloadUpdater::ResolveHostName(const QString& host) const
 QString clsDownloadUpdater::GetTempFileName() const
 {
     const QString name = tvn::JoinPath(db::AppPath(),
-        u'$' + QDateTime::currentDateTime().toString(QStringLiteral("yyMMddHHmmss")) + QStringLiteral(".$$$"));
+        u'$' + Clock::now().toString(QStringLiteral("yyMMddHHmmss")) + QStringLiteral(".$$$"));
     return QFileInfo::exists(name) ? QString() : name;
 }
 

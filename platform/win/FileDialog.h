@@ -7,6 +7,15 @@
 
 namespace tvn::win {
 
+// The options of a file dialog, as the common dialog takes them.
+enum FileDialogFlags : int {
+    cdlOFNOverwritePrompt = 0x2, // a save dialog asks before replacing a file
+    cdlOFNHideReadOnly = 0x4,
+    cdlOFNPathMustExist = 0x800,
+    cdlOFNFileMustExist = 0x1000,
+    cdlOFNLongNames = 0x200000,
+};
+
 // One request for a folder or file dialog.
 struct FileDialogRequest {
     enum class Kind { Folder, OpenFile, SaveFile };
@@ -17,7 +26,7 @@ struct FileDialogRequest {
     // File types: "*.CSV", or pairs of description and patterns as the
     // Windows dialogs take them ("CSVファイル|*.csv;*.txt|すべて|*.*").
     QString filter;
-    int flags = 0;            // the caller's option flags, kept as given
+    int flags = 0;            // FileDialogFlags
     QObject* owner = nullptr; // the window the dialog belongs to, or none
 };
 

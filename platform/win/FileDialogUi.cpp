@@ -38,6 +38,7 @@ QString WidgetFileDialogService::ask(const FileDialogRequest& request)
     case FileDialogRequest::Kind::SaveFile:
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, !(request.flags & cdlOFNOverwritePrompt));
         break;
     }
     if (request.kind != FileDialogRequest::Kind::Folder) {

@@ -1,0 +1,574 @@
+// Backup and restore of the database file: the kinds, the flows from the file
+// choice to the closing message, the archive, the erasure of personal data
+// and the checks a restore copy must pass before it replaces the database.
+
+#include "db/Backup.h"
+#include "db/BackupInternal.h"
+
+#include "common/DbHelpers.h"
+#include "db/MainDatabase.h"
+#include "db/Settings.h"
+#include "platform/dao/Dao.h"
+#include "platform/lzh/LzhArchive.h"
+#include "platform/lzh/LzhError.h"
+#include "platform/lzh/Unlha.h"
+#include "platform/types/DateTime.h"
+#include "platform/win/FileDialog.h"
+#include "platform/win/FileOps.h"
+#include "platform/win/MsgBox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+namespace tvn::db {
+
+using namespace win;
+using namespace backup_detail;
+
+namespace {
+
+const QString kBackupTitle = QStringLiteral("データのバックアップ");
+const QString kRestoreTitle = QStringLiteral("データのリストア");
+
+bool isKind(int kind)
+{
+    return kind == BackupPlain || kind == BackupLzh || kind == BackupDivided || kind == BackupLzhDivided
+        || kind == BackupSecret;
+}
+
+QString backupExtension(int kind)
+{
+    switch (kind) {
+    case BackupLzh:
+    case BackupLzhDivided:
+        return QStringLiteral(".lzh");
+    case BackupSecret:
+        return QStringLiteral(".sbk");
+    default:
+        return QStringLiteral(".bak");
+    }
+}
+
+QString restorePattern(int kind)
+{
+    switch (kind) {
+    case BackupLzh:
+        return QStringLiteral("tv*.lzh");
+    case BackupDivided:
+        return QStringLiteral("tv*.b*");
+    case BackupLzhDivided:
+        return QStringLiteral("tv*.l*");
+    default:
+        return QStringLiteral("tv*.bak");
+    }
+}
+
+QString kindFilter(int kind)
+{
+    switch (kind) {
+    case BackupLzh:
+        return QStringLiteral("圧縮バックアップファイル (*.lzh)|*.lzh|すべてのファイル (*.*)|*.*");
+    case BackupDivided:
+        return QStringLiteral("分割バックアップファイル (*.b*)|*.b*|すべてのファイル (*.*)|*.*");
+    case BackupLzhDivided:
+        return QStringLiteral("圧縮分割バックアップファイル (*.l*)|*.l*|すべてのファイル (*.*)|*.*");
+    case BackupSecret:
+        return QStringLiteral("個人情報削除済みバックアップファイル (*.sbk)|*.sbk|すべてのファイル (*.*)|*.*");
+    default:
+        return QStringLiteral("バックアップファイル (*.bak)|*.bak|TVNファイル (*.tvn)|*.tvn|すべてのファイル (*.*)|*.*");
+    }
+}
+
+const QString kUnpackedFilter = QStringLiteral("すべてのファイル (*.*)|*.*|TVNファイル (*.tvn)|*.tvn|ZRBファイル (*.zrb)|*.zrb");
+
+QString openFile(const QString& title, const QString& folder, const QString& fileName, const QString& filter)
+{
+    FileDialogRequest r;
+    r.kind = FileDialogRequest::Kind::OpenFile;
+    r.title = title;
+    r.initialDir = folder;
+    r.fileName = fileName;
+    r.filter = filter;
+    r.flags = cdlOFNLongNames | cdlOFNPathMustExist | cdlOFNFileMustExist | cdlOFNHideReadOnly;
+    return ShowFileDialog(r);
+}
+
+// The file name the backup offers: "tv", today as yymmdd and the kind's extension.
+QString offeredBackupName(int kind)
+{
+    return QStringLiteral("tv") + DateTime::today().toQDateTime().toString(QStringLiteral("yyMMdd")) + backupExtension(kind);
+}
+
+void showFailure(const QString& title)
+{
+    MsgBox(title + QStringLiteral("に失敗しました"), vbCritical);
+}
+
+void showCancelled(const QString& title)
+{
+    MsgBox(title + QStringLiteral("を中止しました"), vbExclamation);
+}
+
+// Packs file (under its own file name) into a new archive at archive; "" on
+// success, else the archiver's message.
+QString packInto(const QString& archive, const QString& file)
+{
+    QFile::remove(archive);
+    const lzh::Result r = lzh::addToArchive(archive, {file});
+    return r.code == 0 ? QString() : lzh::UnlhaErrorText(r.code);
+}
+
+enum class Outcome { Done, Cancelled, Failed, ChooseAgain };
+
+// Steps 5 of the backup for one kind, with the temporary folder made.
+Outcome runBackup(int kind, const QString& chosen, const QString& temp)
+{
+    QString work = JoinPath(temp, GetFileNamePart(chosen));
+    QString error;
+    const auto copyFailed = [&] {
+        MsgBox(error, vbCritical | vbOKCancel);
+        return Outcome::ChooseAgain;
+    };
+    // Kinds 1 and 4 pack a snapshot that carries the database's own file name.
+    QString snapshot = JoinPath(temp, GetFileNamePart(DbFilePath));
+    if (snapshot == work)
+        work = JoinPath(temp, u'$' + GetFileNamePart(chosen));
+
+    const auto divideResult = [&](int n) {
+        if (n >= 1) {
+            MsgBox(QStringLiteral("ファイルを") + QString::number(n + 1) + QStringLiteral("個に分割しました"), vbInformation,
+                QStringLiteral("分割結果"));
+            return Outcome::Done;
+        }
+        if (n == 0) {
+            MsgBox(QStringLiteral("ファイルを分割しませんでした"), vbInformation, QStringLiteral("分割結果"));
+            return Outcome::Done;
+        }
+        if (n == kDivideFailed)
+            return Outcome::Failed;
+        if (MsgBox(QStringLiteral("分割せずにバックアップしますか？"), vbQuestion | vbYesNo, QStringLiteral("非分割バックアップ"))
+            != vbYes)
+            return Outcome::Cancelled;
+        return CopyFileWithConfirm(work, chosen) ? Outcome::Done : Outcome::Cancelled;
+    };
+
+    switch (kind) {
+    case BackupPlain:
+        if (!SnapshotDatabase(DbFilePath, chosen, &error))
+            return copyFailed();
+        return Outcome::Done;
+    case BackupLzh:
+    case BackupLzhDivided: {
+        if (!SnapshotDatabase(DbFilePath, snapshot, &error))
+            return copyFailed();
+        const QString answer = packInto(work, snapshot);
+        if (!answer.isEmpty()) {
+            MsgBox(answer, vbCritical, QStringLiteral("圧縮バックアップ中のエラー"));
+            return Outcome::Failed;
+        }
+        if (kind == BackupLzh) {
+            if (!copyFileAtomically(work, chosen, &error))
+                return copyFailed();
+            return Outcome::Done;
+        }
+        return divideResult(DivideFile(work, chosen, QStringLiteral("l"), 0));
+    }
+    case BackupDivided:
+        if (!SnapshotDatabase(DbFilePath, work, &error))
+            return copyFailed();
+        return divideResult(DivideFile(work, chosen, QStringLiteral("b"), 0));
+    case BackupSecret:
+        // The erasure works on the copy in the temporary folder; only a copy
+        // whose erasure succeeded reaches the chosen name.
+        if (!SnapshotDatabase(DbFilePath, work, &error))
+            return copyFailed();
+        if (!ErasePersonalInfo(work))
+            return Outcome::Failed;
+        if (!copyFileAtomically(work, chosen, &error))
+            return copyFailed();
+        return Outcome::Done;
+    default:
+        return Outcome::Cancelled;
+    }
+}
+
+struct CopyCheck {
+    bool opened = false;
+    QString error;      // why the copy cannot be used as a database
+    QString version;    // "" when no version row can be read
+    QString display;    // the version or "ﾊﾞｰｼﾞｮﾝ不明"
+};
+
+// Opens the restore copy as a database, checks its integrity and reads its
+// version.
+CopyCheck checkRestoreCopy(const QString& path)
+{
+    CopyCheck c;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        c.error = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_close(db);
+        return c;
+    }
+    sqlite3_stmt* st = nullptr;
+    QString result;
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check(1)", -1, &st, nullptr) == SQLITE_OK
+        && sqlite3_step(st) == SQLITE_ROW)
+        result = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    else
+        result = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    if (result != QLatin1String("ok")) {
+        c.error = result;
+        return c;
+    }
+    try {
+        auto database = dao::DBEngine::defaultWorkspace().OpenDatabase(path, false, true);
+        c.version = GetDBVersion(*database, &c.display);
+        database->Close();
+    } catch (const dao::Error& e) {
+        c.error = QString::number(e.number()) + u':' + e.description();
+        return c;
+    }
+    c.opened = true;
+    return c;
+}
+
+// Rolls back a journal the live file may have left behind, so that it can
+// never be played into the restored file.
+void settleJournal(const QString& live)
+{
+    if (!QFileInfo::exists(live + QStringLiteral("-journal")))
+        return;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(live).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+        sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+// Puts the checked restore copy in the place of the live database file: a
+// copy beside it that is synced and renamed over it, with the old file's
+// permissions (made writable by the owner).
+bool replaceLiveDatabase(const QString& copy, const QString& live, QString* error)
+{
+    settleJournal(live);
+    const QFileInfo old(live);
+    QFileDevice::Permissions perms = old.exists() ? old.permissions()
+                                                  : (QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    perms |= QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (!copyFileAtomically(copy, live, error))
+        return false;
+    QFile::setPermissions(live, perms);
+    return true;
+}
+
+// Whether the table exists and has the column.
+bool hasColumn(sqlite3* db, const char* table, const char* column)
+{
+    sqlite3_stmt* st = nullptr;
+    bool found = false;
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM pragma_table_info(?1) WHERE name=?2 COLLATE NOCASE", -1, &st, nullptr)
+        == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, table, -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 2, column, -1, SQLITE_STATIC);
+        found = sqlite3_step(st) == SQLITE_ROW;
+    }
+    sqlite3_finalize(st);
+    return found;
+}
+
+} // namespace
+
+QList<BackupMenuItem> BackupMenuItems(bool restore)
+{
+    const bool archiver = lzh::GetUnlhaVersion() != 0;
+    QList<BackupMenuItem> items;
+    if (restore) {
+        items << BackupMenuItem{BackupPlain, QStringLiteral("そのままリストア(&N)"), true, true}
+              << BackupMenuItem{BackupLzh, QStringLiteral("LZH形式のファイルを解凍してリストア(&L)"), archiver, true}
+              << BackupMenuItem{2, QStringLiteral("-"), true, true}
+              << BackupMenuItem{BackupDivided, QStringLiteral("分割ファイルをリストア(&D)"), true, true}
+              << BackupMenuItem{BackupLzhDivided, QStringLiteral("LZH形式の分割ファイルをリストア(&B)"), archiver, true}
+              << BackupMenuItem{BackupSecret, QStringLiteral("個人情報を消去してバックアップ(&S)"), true, false};
+    } else {
+        items << BackupMenuItem{BackupPlain, QStringLiteral("そのままバックアップ(&N)"), true, true}
+              << BackupMenuItem{BackupLzh, QStringLiteral("LZH形式で圧縮してバックアップ(&L)"), archiver, true}
+              << BackupMenuItem{2, QStringLiteral("-"), true, true}
+              << BackupMenuItem{BackupDivided, QStringLiteral("分割してバックアップ(&D)"), true, true}
+              << BackupMenuItem{BackupLzhDivided, QStringLiteral("LZH形式で圧縮後分割してバックアップ(&B)"), archiver, true}
+              << BackupMenuItem{BackupSecret, QStringLiteral("個人情報を消去してバックアップ(&S)"), true, true};
+    }
+    return items;
+}
+
+bool BackupDataBase(int kind)
+{
+    if (!isKind(kind))
+        return false;
+    for (;;) {
+        FileDialogRequest r;
+        r.kind = FileDialogRequest::Kind::SaveFile;
+        r.title = QStringLiteral("バックアップ保存するファイル名を入力");
+        r.initialDir = AppPath();
+        r.fileName = offeredBackupName(kind);
+        r.filter = kindFilter(kind);
+        r.flags = cdlOFNLongNames | cdlOFNPathMustExist | cdlOFNHideReadOnly;
+        if (kind != BackupDivided && kind != BackupLzhDivided)
+            r.flags |= cdlOFNOverwritePrompt;
+        const QString chosen = ShowFileDialog(r);
+        if (chosen.isEmpty())
+            return false;
+
+        const QString temp = MakeTempDir();
+        if (temp.isEmpty())
+            continue;
+
+        QString prompt = QStringLiteral("現在のデータベース('") + DbFilePath + QStringLiteral("') を") + u'\n' + u'\''
+            + chosen + QStringLiteral("' という名前で");
+        switch (kind) {
+        case BackupPlain:
+            prompt += QStringLiteral("バックアップします。");
+            break;
+        case BackupLzh:
+            prompt += QStringLiteral("圧縮します。");
+            break;
+        case BackupDivided:
+        case BackupLzhDivided:
+            prompt += (kind == BackupDivided ? QStringLiteral("バックアップ") : QStringLiteral("圧縮")) + QStringLiteral("した後、")
+                + u'\n' + QString::number(BackupFileCutSize) + QStringLiteral("バイト単位で分割します。");
+            break;
+        case BackupSecret:
+            prompt += QStringLiteral("個人情報を消去してバックアップします。");
+            break;
+        }
+        if (MsgBox(prompt, vbExclamation | vbOKCancel, kBackupTitle) == vbCancel) {
+            RemoveTempDir(temp);
+            continue;
+        }
+
+        waitCursor(true);
+        const Outcome outcome = runBackup(kind, chosen, temp);
+        RemoveTempDir(temp);
+        waitCursor(false);
+        switch (outcome) {
+        case Outcome::Done:
+            MsgBox(kBackupTitle + QStringLiteral("が完了しました"), vbInformation);
+            return true;
+        case Outcome::ChooseAgain:
+            continue;
+        case Outcome::Failed:
+            showFailure(kBackupTitle);
+            return false;
+        case Outcome::Cancelled:
+            showCancelled(kBackupTitle);
+            return false;
+        }
+    }
+}
+
+bool RestoreDataBase(int kind)
+{
+    if (!isKind(kind) || kind == BackupSecret)
+        return false;
+    if (DbFilePath.startsWith(QLatin1String("\\\\"))) {
+        MsgBox(QStringLiteral("ローカルにないデータベースに対してリストアすることはできません"), vbCritical);
+        return false;
+    }
+    for (;;) {
+        const QString chosen = openFile(QStringLiteral("リストアするファイル名を入力"), AppPath(), restorePattern(kind), kindFilter(kind));
+        if (chosen.isEmpty())
+            return false;
+        int k = kind;
+        const QString ext = GetFileExt(chosen);
+        if (k == BackupLzhDivided && ext.compare(QLatin1String("lzh"), Qt::CaseInsensitive) == 0)
+            k = BackupLzh;
+        else if (k == BackupDivided && ext.compare(QLatin1String("bak"), Qt::CaseInsensitive) == 0)
+            k = BackupPlain;
+
+        const QString temp = MakeTempDir();
+        if (temp.isEmpty())
+            continue;
+        const auto stop = [&] {
+            waitCursor(false);
+            RemoveTempDir(temp);
+            return false;
+        };
+
+        QString source = chosen;
+        if (k == BackupDivided || k == BackupLzhDivided) {
+            source = JoinDividedFiles(temp, chosen);
+            if (source.isEmpty())
+                return stop();
+        }
+        QString copy;
+        if (k == BackupLzh || k == BackupLzhDivided) {
+            copy = GetUnpackedFileName(source, temp);
+            if (copy.isEmpty())
+                return stop();
+        } else {
+            copy = JoinPath(temp, QStringLiteral("$temp.tvn"));
+            QString error;
+            // The live database itself is read through the engine, never copied as a file.
+            const bool ok = sameFile(source, DbFilePath) ? SnapshotDatabase(source, copy, &error)
+                                                         : copyFileAtomically(source, copy, &error);
+            if (!ok) {
+                MsgBox(error, vbCritical | vbOKCancel);
+                RemoveTempDir(temp);
+                continue;
+            }
+        }
+
+        QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        const CopyCheck check = checkRestoreCopy(copy);
+        if (!check.opened) {
+            MsgBox(QStringLiteral("指定されたファイルはデータベースとして開けません。") + u'\n' + check.error,
+                vbCritical | vbOKCancel);
+            return stop();
+        }
+        if (check.version.isEmpty() || check.version < QLatin1String(kMinRestoreVersion)) {
+            if (check.version.isEmpty()) {
+                if (MsgBox(QStringLiteral("指定されたファイルはTavennaVer.4用のデータベースではない可能性があります。") + u'\n' + u'('
+                            + check.display + u')' + u'\n' + QStringLiteral("強制的に上書きを行いますか？"),
+                        vbCritical | vbYesNo | vbDefaultButton2, QStringLiteral("DBが違います"))
+                    != vbYes)
+                    return stop();
+            } else {
+                MsgBox(QStringLiteral("指定されたファイルは古いバージョンのデータベースです。") + u'\n' + check.version, vbCritical,
+                    QStringLiteral("DBが違います"));
+                return stop();
+            }
+        }
+
+        QString prompt = QStringLiteral("バックアップファイル '") + source + u'\'';
+        if (k == BackupLzh || k == BackupLzhDivided)
+            prompt += QStringLiteral("の中の '") + GetFileNamePart(copy) + QStringLiteral("' ");
+        prompt += QStringLiteral("を") + u'\n' + QStringLiteral("現在のデータベース('") + DbFilePath
+            + QStringLiteral("') に上書きしてリストアします");
+        if (MsgBox(prompt, vbExclamation | vbOKCancel, kRestoreTitle) == vbCancel) {
+            RemoveTempDir(temp);
+            continue;
+        }
+        if (MsgBox(QStringLiteral("リストアはファイルを直接上書きしますので、以前の状態に戻すことはできません。") + u'\n'
+                    + QStringLiteral("実行しますか？"),
+                vbExclamation | vbYesNo | vbDefaultButton2)
+            != vbYes) {
+            stop();
+            showCancelled(kRestoreTitle);
+            return false;
+        }
+
+        waitCursor(true);
+        QString error;
+        const bool replaced = replaceLiveDatabase(copy, DbFilePath, &error);
+        RemoveTempDir(temp);
+        waitCursor(false);
+        if (!replaced) {
+            MsgBox(error, vbCritical);
+            showFailure(kRestoreTitle);
+            return false;
+        }
+        MsgBox(kRestoreTitle + QStringLiteral("が完了しました"), vbInformation);
+        return true;
+    }
+}
+
+QString GetUnpackedFileName(const QString& archive, const QString& folder)
+{
+    const lzh::Result r = lzh::extractArchive(archive, folder, {QStringLiteral("*.tvn"), QStringLiteral("*.zrb")});
+    if (r.code != 0)
+        MsgBox(lzh::UnlhaErrorText(r.code), vbCritical, QStringLiteral("解凍リストア中のエラー"));
+    const QDir dir(folder);
+    for (const QString& pattern : {QStringLiteral("*.tvn"), QStringLiteral("*.zrb")}) {
+        const QStringList found = dir.entryList({pattern}, QDir::Files, QDir::Name);
+        if (found.isEmpty())
+            continue;
+        if (found.size() == 1)
+            return dir.filePath(found.first());
+        return openFile(QStringLiteral("リストアするファイル名を入力"), folder, QStringLiteral("*.*"), kUnpackedFilter);
+    }
+    MsgBox(QStringLiteral("解凍されたファイルが存在しません"), vbCritical, QStringLiteral("GetUnpackedFileName"));
+    return {};
+}
+
+bool ErasePersonalInfo(const QString& file)
+{
+    struct Step {
+        const char16_t* name;
+        const char16_t* sql;
+        const char* table;
+        const char* column; // the personal field the statement erases
+    };
+    static const Step steps[] = {
+        {u"利用者マスタ修正",
+            u"UPDATE m_insd SET pat_nm='利用者' & pat_id, pat_knm = 'リヨウシャ' & pat_id, pat_zip_code='', pat_address = '', "
+            u"pat_tel='', insd_no=FORMAT(pat_id,'0000000000')",
+            "m_insd", "pat_nm"},
+        {u"利用者公費マスタ修正", u"UPDATE m_insd_pub_exp SET pub_j_no='00000000'", "m_insd_pub_exp", "pub_j_no"},
+        {u"医療保険履歴マスタ修正", u"UPDATE m_med_ins_hist SET med_insd_no='0'", "m_med_ins_hist", "med_insd_no"},
+        {u"公費履歴マスタ修正", u"UPDATE m_pub_exp_hist SET pub_j_no='0'", "m_pub_exp_hist", "pub_j_no"},
+        {u"医療保険明細書情報修正", u"UPDATE t_med_bill_header SET pat_nm='利用者' & pat_id", "t_med_bill_header", "pat_nm"},
+        {u"医療保険明細書ヘッダ修正", u"UPDATE print_work01 SET f18='利用者' & pat_id", "print_work01", "f18"},
+    };
+    QString step = QStringLiteral("DBオープン");
+    dao::DatabasePtr db;
+    try {
+        db = dao::DBEngine::defaultWorkspace().OpenDatabase(file);
+        // Freed space is overwritten, and the file is rebuilt at the end, so
+        // the erased texts do not linger in unused parts of the file.
+        sqlite3_exec(db->handle(), "PRAGMA secure_delete=ON", nullptr, nullptr, nullptr);
+        for (const Step& s : steps) {
+            step = QString::fromUtf16(s.name);
+            // A table or field the database does not have (the patients' old
+            // public-expense table is gone from databases made at the current
+            // version) holds nothing to erase; the later steps still run.
+            if (!hasColumn(db->handle(), s.table, s.column))
+                continue;
+            db->Execute(QString::fromUtf16(s.sql), dao::dbFailOnError);
+        }
+        step = QStringLiteral("DB最適化");
+        char* message = nullptr;
+        if (sqlite3_exec(db->handle(), "VACUUM", nullptr, nullptr, &message) != SQLITE_OK) {
+            const QString text = QString::fromUtf8(message ? message : "VACUUM");
+            sqlite3_free(message);
+            throw dao::Error(3000, text);
+        }
+        db->Close();
+        return true;
+    } catch (const dao::Error& e) {
+        if (db)
+            db->Close();
+        MsgBox(QStringLiteral("個人情報の消去中(") + step + QStringLiteral("中)にエラーが発生しました。") + u'\n'
+                + QString::number(e.number()) + u':' + e.description(),
+            vbCritical);
+        return false;
+    }
+}
+
+QString ArchiveCommandLine()
+{
+    return QStringLiteral("a \"") + DbFilePath + QStringLiteral(".lzh\" \"") + DbFilePath + u'"';
+}
+
+QString RunArchiveCommand()
+{
+    const QString temp = MakeTempDir();
+    if (temp.isEmpty())
+        return lzh::UnlhaErrorText(lzh::TmpOpen);
+    const QString snapshot = JoinPath(temp, GetFileNamePart(DbFilePath));
+    QString error;
+    QString answer;
+    if (!SnapshotDatabase(DbFilePath, snapshot, &error)) {
+        answer = error;
+    } else {
+        const lzh::Result r = lzh::addToArchive(DbFilePath + QStringLiteral(".lzh"), {snapshot});
+        answer = lzh::UnlhaErrorText(r.code);
+    }
+    RemoveTempDir(temp);
+    return answer;
+}
+
+} // namespace tvn::db

@@ -1,0 +1,78 @@
+#include "db/frmBackup.h"
+
+#include "db/Backup.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QWidget>
+
+namespace tvn::db {
+
+namespace {
+
+std::function<int(bool)>& menuChooser()
+{
+    static std::function<int(bool)> chooser;
+    return chooser;
+}
+
+// The wait cursor of the backup and restore: set at most once, and only the
+// one set here is taken back.
+bool g_waitShown = false;
+
+void setWaitCursor(bool busy)
+{
+    if (busy == g_waitShown)
+        return;
+    g_waitShown = busy;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+} // namespace
+
+void setBackupMenuChooserForTests(std::function<int(bool restore)> chooser)
+{
+    menuChooser() = std::move(chooser);
+}
+
+int PopupBackupMenu(bool restore, QWidget* anchor)
+{
+    if (menuChooser())
+        return menuChooser()(restore);
+    QMenu mnuBackup(anchor);
+    mnuBackup.setObjectName(QStringLiteral("mnuBackup"));
+    for (const BackupMenuItem& item : BackupMenuItems(restore)) {
+        if (item.caption == QLatin1String("-")) {
+            mnuBackup.addSeparator();
+            continue;
+        }
+        QAction* action = mnuBackup.addAction(item.caption);
+        action->setObjectName(item.kind == BackupSecret ? QStringLiteral("mnuBackupSecret")
+                                                        : QStringLiteral("mnuBackupType(%1)").arg(item.kind));
+        action->setData(item.kind);
+        action->setEnabled(item.enabled);
+        action->setVisible(item.visible);
+    }
+    const QPoint at = anchor ? anchor->mapToGlobal(QPoint(0, anchor->height())) : QCursor::pos();
+    QAction* chosen = mnuBackup.exec(at);
+    return chosen ? chosen->data().toInt() : -1;
+}
+
+bool cmdBackUp_Click(int index, QWidget* anchor)
+{
+    const bool restore = index == 1;
+    const int kind = PopupBackupMenu(restore, anchor);
+    if (kind < 0)
+        return false;
+    setWaitCursorHandler(&setWaitCursor);
+    const bool restored = restore ? RestoreDataBase(kind) : (BackupDataBase(kind), false);
+    setWaitCursorHandler({});
+    setWaitCursor(false);
+    return restored;
+}
+
+} // namespace tvn::db

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace tvn::win {
+
+// Free bytes available to this user on the file system that holds path (a
+// file or a folder; the nearest existing folder above a missing path is
+// asked). -1 when it cannot be found out.
+qint64 freeBytes(const QString& path);
+
+// True when path lies on removable media: under a mount point in /media or
+// /run/media, where the desktop mounts USB sticks, memory cards and discs.
+bool isRemovableMedia(const QString& path);
+
+} // namespace tvn::win

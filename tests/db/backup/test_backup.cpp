@@ -1,0 +1,259 @@
+#include "tests/db/backup/BackupFixture.h"
+
+#include "platform/lzh/LzhArchive.h"
+
+using namespace tvn;
+using namespace tvn::test;
+
+namespace {
+
+struct RoundTrip {
+    const char* name;
+    int kind;
+    const char* backupName;   // in the media folder
+    const char* restoreName;  // the file chosen for the restore
+    const char* piecePattern; // pieces expected, "" for none
+};
+
+class BackupRoundTrip : public BackupTest, public ::testing::WithParamInterface<RoundTrip> { };
+
+// Backs up, spoils the live database, restores: the database is back byte
+// for byte, and nothing is left in the program's folder.
+TEST_P(BackupRoundTrip, RestoresTheDatabaseByteForByte)
+{
+    const RoundTrip& p = GetParam();
+    if (p.kind == db::BackupDivided)
+        db::BackupFileCutSize = static_cast<qint32>(original.size() / 3 + 1);
+    if (p.kind == db::BackupLzhDivided)
+        db::BackupFileCutSize = 2048;
+    const QString chosen = media + u'/' + QLatin1String(p.backupName);
+    {
+        RuleMessages messages(&usualAnswer);
+        win::ScriptedFileDialogs dialogs;
+        dialogs.then(chosen);
+        ASSERT_TRUE(db::BackupDataBase(p.kind)) << messages.prompts().join(u'|').toStdString();
+        EXPECT_EQ(messages.asked.last().prompt, QStringLiteral("データのバックアップが完了しました"));
+        EXPECT_TRUE(messages.asked.first().prompt.contains(QStringLiteral("' という名前で")));
+        if (p.kind == db::BackupDivided) {
+            EXPECT_TRUE(messages.anyContains(QStringLiteral("ファイルを3個に分割しました")));
+        }
+        EXPECT_EQ(dialogs.asked().first().fileName.left(2), QStringLiteral("tv"));
+    }
+    EXPECT_EQ(readAll(dbPath), original) << "the backup changed the live database";
+    if (*p.piecePattern) {
+        EXPECT_FALSE(QFileInfo::exists(chosen));
+        EXPECT_GE(QDir(media).entryList({QLatin1String(p.piecePattern)}).size(), 2);
+    } else {
+        EXPECT_TRUE(QFileInfo::exists(chosen));
+    }
+    EXPECT_TRUE(tempDirsLeft().isEmpty());
+
+    exec(dbPath, QStringLiteral("DELETE FROM m_insd"));
+    ASSERT_NE(readAll(dbPath), original);
+
+    RuleMessages messages(&usualAnswer);
+    win::ScriptedFileDialogs dialogs;
+    dialogs.then(media + u'/' + QLatin1String(p.restoreName));
+    ASSERT_TRUE(db::RestoreDataBase(p.kind)) << messages.prompts().join(u'|').toStdString();
+    EXPECT_EQ(messages.asked.last().prompt, QStringLiteral("データのリストアが完了しました"));
+    EXPECT_EQ(readAll(dbPath), original);
+    EXPECT_TRUE(tempDirsLeft().isEmpty());
+    EXPECT_EQ(queryColumn(dbPath, QStringLiteral("SELECT pat_nm FROM m_insd ORDER BY pat_id")),
+        (QStringList{QStringLiteral("山田太郎"), QStringLiteral("鈴木花子"), QStringLiteral("佐藤次郎")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, BackupRoundTrip,
+    ::testing::Values(RoundTrip{"Plain", db::BackupPlain, "tv250401.bak", "tv250401.bak", ""},
+        RoundTrip{"Lzh", db::BackupLzh, "tv250401.lzh", "tv250401.lzh", ""},
+        RoundTrip{"Divided", db::BackupDivided, "tv250401.bak", "tv250401.b00", "tv250401.b*"},
+        RoundTrip{"LzhDivided", db::BackupLzhDivided, "tv250401.lzh", "tv250401.l00", "tv250401.l*"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BackupTest, PersonalDataBackupErasesTheCopyOnlyAndRestoresAsItIs)
+{
+    const QString chosen = media + QStringLiteral("/tv250401.sbk");
+    {
+        RuleMessages messages(&usualAnswer);
+        win::ScriptedFileDialogs dialogs;
+        dialogs.then(chosen);
+        ASSERT_TRUE(db::BackupDataBase(db::BackupSecret));
+        EXPECT_TRUE(messages.asked.first().prompt.endsWith(QStringLiteral("個人情報を消去してバックアップします。")));
+        EXPECT_EQ(messages.asked.last().prompt, QStringLiteral("データのバックアップが完了しました"));
+    }
+    EXPECT_EQ(readAll(dbPath), original);
+
+    EXPECT_EQ(queryColumn(chosen, QStringLiteral("SELECT pat_nm || '/' || pat_knm || '/' || pat_zip_code || '/' || pat_address"
+                                                 " || '/' || pat_tel || '/' || insd_no FROM m_insd ORDER BY pat_id")),
+        (QStringList{QStringLiteral("利用者1/リヨウシャ1////0000000001"), QStringLiteral("利用者2/リヨウシャ2////0000000002"),
+            QStringLiteral("利用者42/リヨウシャ42////0000000042")}));
+    EXPECT_EQ(queryColumn(chosen, QStringLiteral("SELECT med_insd_no FROM m_med_ins_hist")), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(queryColumn(chosen, QStringLiteral("SELECT pub_j_no FROM m_pub_exp_hist")), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(queryColumn(chosen, QStringLiteral("SELECT pat_nm FROM t_med_bill_header")), QStringList{QStringLiteral("利用者42")});
+    EXPECT_EQ(queryColumn(chosen, QStringLiteral("SELECT f18 FROM print_work01")), QStringList{QStringLiteral("利用者1")});
+    // Nothing of the erased texts is left anywhere in the file.
+    const QByteArray bytes = readAll(chosen);
+    for (const char* secret : {"山田太郎", "ヤマダタロウ", "千代田1-1", "03-1111-2222", "1234567890", "記号123番号456", "98765432"})
+        EXPECT_FALSE(bytes.contains(secret)) << secret;
+
+    RuleMessages messages(&usualAnswer);
+    win::ScriptedFileDialogs dialogs;
+    dialogs.then(chosen);
+    ASSERT_TRUE(db::RestoreDataBase(db::BackupPlain));
+    EXPECT_EQ(readAll(dbPath), bytes);
+}
+
+TEST_F(BackupTest, FailedErasureIsReportedAsFailureAndLeavesNoBackup)
+{
+    // A statement of the erasure fails on this database.
+    exec(dbPath, QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON t_med_bill_header BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    const QString chosen = media + QStringLiteral("/tv250401.sbk");
+    RuleMessages messages(&usualAnswer);
+    win::ScriptedFileDialogs dialogs;
+    dialogs.then(chosen);
+    EXPECT_FALSE(db::BackupDataBase(db::BackupSecret));
+    EXPECT_TRUE(messages.anyContains(QStringLiteral("個人情報の消去中(医療保険明細書情報修正中)にエラーが発生しました。")));
+    EXPECT_EQ(messages.asked.last().prompt, QStringLiteral("データのバックアップに失敗しました"));
+    EXPECT_FALSE(messages.anyContains(QStringLiteral("完了")));
+    EXPECT_FALSE(QFileInfo::exists(chosen)) << "a copy with personal data must not be left";
+    EXPECT_TRUE(tempDirsLeft().isEmpty());
+}
+
+TEST_F(BackupTest, CancelledConfirmationReturnsToTheFileChoice)
+{
+    RuleMessages messages([](const win::MsgBoxRequest&) { return win::vbCancel; });
+    win::ScriptedFileDialogs dialogs;
+    dialogs.then(media + QStringLiteral("/a.bak")).thenCancel();
+    EXPECT_FALSE(db::BackupDataBase(db::BackupPlain));
+    EXPECT_EQ(dialogs.asked().size(), 2);
+    EXPECT_EQ(messages.asked.size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(media + QStringLiteral("/a.bak")));
+    EXPECT_TRUE(tempDirsLeft().isEmpty());
+}
+
+// Copies that must never reach the live database.
+struct Refusal {
+    const char* name;
+    std::function<void(const QString& backup)> spoil;
+    const char* message;
+};
+
+class RestoreRefusal : public BackupTest, public ::testing::WithParamInterface<Refusal> { };
+
+TEST_P(RestoreRefusal, LeavesTheLiveDatabaseWhole)
+{
+    const QString backup = media + QStringLiteral("/tv250401.bak");
+    QFile::copy(dbPath, backup);
+    GetParam().spoil(backup);
+    RuleMessages messages(&usualAnswer);
+    win::ScriptedFileDialogs dialogs;
+    dialogs.then(backup);
+    // "Yes" would force a copy without a version: the refusals must not ask.
+    EXPECT_FALSE(db::RestoreDataBase(db::BackupPlain));
+    EXPECT_TRUE(messages.anyContains(QString::fromUtf8(GetParam().message))) << messages.prompts().join(u'|').toStdString();
+    EXPECT_FALSE(messages.anyContains(QStringLiteral("強制的に上書き")));
+    EXPECT_EQ(readAll(dbPath), original);
+    EXPECT_TRUE(tempDirsLeft().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Copies, RestoreRefusal,
+    ::testing::Values(
+        Refusal{"NotADatabase", [](const QString& f) { writeAll(f, QByteArray(8192, 'x')); },
+            "データベースとして開けません"},
+        Refusal{"CutShort",
+            [](const QString& f) {
+                const QByteArray all = readAll(f);
+                writeAll(f, all.left(all.size() / 2));
+            },
+            "データベースとして開けません"},
+        Refusal{"OldVersion",
+            [](const QString& f) { exec(f, QStringLiteral("UPDATE m_db_info SET _value='2.01.04' WHERE _key='version'")); },
+            "古いバージョンのデータベースです。\n2.01.04"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BackupTest, CopyWithoutVersionIsRestoredOnlyWhenForced)
+{
+    const QString backup = media + QStringLiteral("/tv250401.bak");
+    QFile::copy(dbPath, backup);
+    exec(backup, QStringLiteral("DELETE FROM m_db_info"));
+    const QByteArray backupBytes = readAll(backup);
+    for (const int answer : {win::vbNo, win::vbYes}) {
+        RuleMessages messages([answer](const win::MsgBoxRequest& r) {
+            return r.title == QStringLiteral("DBが違います") ? answer : usualAnswer(r);
+        });
+        win::ScriptedFileDialogs dialogs;
+        dialogs.then(backup);
+        EXPECT_EQ(db::RestoreDataBase(db::BackupPlain), answer == win::vbYes);
+        EXPECT_TRUE(messages.anyContains(QStringLiteral("(ﾊﾞｰｼﾞｮﾝ不明)\n強制的に上書きを行いますか？")));
+        EXPECT_EQ(readAll(dbPath), answer == win::vbYes ? backupBytes : original);
+    }
+}
+
+TEST_F(BackupTest, RestoreRefusesANetworkPathAndStopsOnNo)
+{
+    db::DbFilePath = QStringLiteral("\\\\server\\share\\data.tvn");
+    {
+        RuleMessages messages(&usualAnswer);
+        win::ScriptedFileDialogs dialogs;
+        EXPECT_FALSE(db::RestoreDataBase(db::BackupPlain));
+        EXPECT_EQ(messages.prompts(), QStringList{QStringLiteral("ローカルにないデータベースに対してリストアすることはできません")});
+        EXPECT_TRUE(dialogs.asked().isEmpty());
+    }
+    db::DbFilePath = dbPath;
+    const QString backup = media + QStringLiteral("/tv250401.bak");
+    QFile::copy(dbPath, backup);
+    exec(backup, QStringLiteral("DELETE FROM m_insd"));
+    RuleMessages messages([](const win::MsgBoxRequest& r) {
+        return r.prompt.startsWith(QStringLiteral("リストアはファイルを直接上書き")) ? win::vbNo : usualAnswer(r);
+    });
+    win::ScriptedFileDialogs dialogs;
+    dialogs.then(backup);
+    EXPECT_FALSE(db::RestoreDataBase(db::BackupPlain));
+    EXPECT_EQ(messages.asked.last().prompt, QStringLiteral("データのリストアを中止しました"));
+    EXPECT_EQ(readAll(dbPath), original);
+}
+
+TEST_F(BackupTest, LzhChosenForDividedArchiveRestoresAsPlainArchive)
+{
+    const QString archive = media + QStringLiteral("/tv250401.lzh");
+    {
+        RuleMessages messages(&usualAnswer);
+        win::ScriptedFileDialogs dialogs;
+        dialogs.then(archive);
+        ASSERT_TRUE(db::BackupDataBase(db::BackupLzh));
+    }
+    exec(dbPath, QStringLiteral("DELETE FROM m_insd"));
+    RuleMessages messages(&usualAnswer);
+    win::ScriptedFileDialogs dialogs;
+    dialogs.then(archive);
+    ASSERT_TRUE(db::RestoreDataBase(db::BackupLzhDivided));
+    EXPECT_FALSE(messages.anyContains(QStringLiteral("が見つかりません")));
+    EXPECT_TRUE(messages.anyContains(QStringLiteral("の中の 'data.tvn' を\n現在のデータベース(")));
+    EXPECT_EQ(readAll(dbPath), original);
+}
+
+TEST_F(BackupTest, HiddenArchiveCommandPacksTheDatabaseBesideIt)
+{
+    EXPECT_EQ(db::ArchiveCommandLine(), QStringLiteral("a \"%1.lzh\" \"%1\"").arg(dbPath));
+    EXPECT_EQ(db::RunArchiveCommand(), QString());
+    const QString out = root.file(QStringLiteral("out"));
+    const lzh::Result r = lzh::extractArchive(dbPath + QStringLiteral(".lzh"), out, {});
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{QStringLiteral("data.tvn")});
+    EXPECT_EQ(readAll(out + QStringLiteral("/data.tvn")), original);
+    EXPECT_TRUE(tempDirsLeft().isEmpty());
+}
+
+TEST_F(BackupTest, MenusOfferTheKindsWithTheSecretItemOnlyForBackup)
+{
+    const auto backup = db::BackupMenuItems(false);
+    const auto restore = db::BackupMenuItems(true);
+    ASSERT_EQ(backup.size(), 6);
+    ASSERT_EQ(restore.size(), 6);
+    EXPECT_EQ(backup[4].caption, QStringLiteral("LZH形式で圧縮後分割してバックアップ(&B)"));
+    EXPECT_EQ(restore[1].caption, QStringLiteral("LZH形式のファイルを解凍してリストア(&L)"));
+    EXPECT_EQ(backup[2].caption, QStringLiteral("-"));
+    EXPECT_TRUE(backup[5].visible);
+    EXPECT_FALSE(restore[5].visible);
+}
+
+} // namespace

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QHostAddress>
+#include <QStringList>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace tvn::test {
+
+// A tiny HTTP/1.0 server on 127.0.0.1 for tests. It answers GET requests from
+// a table of paths; it runs in the event loop of the thread that made it,
+// which the requests under test spin while they wait.
+class LocalHttpServer {
+public:
+    struct Response {
+        int status = 200;
+        QByteArray body;
+        bool cutShort = false; // announce the full length, send half, close
+        bool silent = false;   // never answer
+    };
+
+    LocalHttpServer()
+    {
+        server_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection())
+                serve(socket);
+        });
+    }
+
+    void set(const QString& path, const Response& response) { responses_.insert(path, response); }
+    void set(const QString& path, const QByteArray& body) { set(path, Response{200, body}); }
+    // "127.0.0.1:<port>", as the host setting takes it.
+    QString hostPort() const { return QStringLiteral("127.0.0.1:%1").arg(server_.serverPort()); }
+    QString url(const QString& path) const { return QStringLiteral("http://") + hostPort() + path; }
+    const QStringList& requested() const { return requested_; }
+
+private:
+    void serve(QTcpSocket* socket)
+    {
+        auto buffer = std::make_shared<QByteArray>();
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
+            buffer->append(socket->readAll());
+            if (!buffer->contains("\r\n\r\n"))
+                return;
+            const QList<QByteArray> first = buffer->left(buffer->indexOf("\r\n")).split(' ');
+            const QString path = first.size() > 1 ? QString::fromLatin1(first[1]) : QString();
+            requested_ << path;
+            const Response r = responses_.value(path, Response{404, "not found"});
+            if (r.silent)
+                return;
+            QByteArray head = "HTTP/1.0 " + QByteArray::number(r.status) + " X\r\nContent-Length: "
+                + QByteArray::number(r.body.size()) + "\r\nConnection: close\r\n\r\n";
+            socket->write(head + (r.cutShort ? r.body.left(r.body.size() / 2) : r.body));
+            socket->disconnectFromHost();
+        });
+    }
+
+    QTcpServer server_;
+    QHash<QString, Response> responses_;
+    QStringList requested_;
+};
+
+} // namespace tvn::test
