@@ -3,26 +3,14 @@
 #include "db/Settings.h"
 #include "platform/types/Sjis.h"
 
-#if TVN_HAVE_UPDATE
 #include "app/update/UpdateCheck.h"
-#endif
-#if TVN_HAVE_NET
 #include "platform/net/Http.h"
-#endif
 
 #include <QRegularExpression>
 #include <QStringConverter>
 #include <QStringDecoder>
 
 namespace tvn::app {
-
-namespace {
-#if TVN_HAVE_UPDATE
-    const QString kHostKey = QLatin1String(kUpdateServerHostKey);
-#else
-    const QString kHostKey = QStringLiteral("UpdateServerHost");
-#endif
-}
 
 QUrl infoPageUrl(const QString& host, const QDateTime& now)
 {
@@ -38,12 +26,7 @@ QUrl infoPageUrl(const QString& host, const QDateTime& now)
 
 QString infoServerHost()
 {
-#if TVN_HAVE_UPDATE
     return updateServerHost();
-#else
-    db::GetIniFileName();
-    return db::ReadIniValue(db::IniFilePath, kHostKey, QStringLiteral(" ")).value_or(QString()).trimmed();
-#endif
 }
 
 QString decodeInfoPage(const QByteArray& body)
@@ -94,15 +77,10 @@ QString FetchInfoPage(const QString& host, const QDateTime& now, int timeoutMs)
     const QUrl url = infoPageUrl(host, now);
     if (!url.isValid())
         return {};
-#if TVN_HAVE_NET
     const net::HttpResult result = net::httpGet(url, timeoutMs);
     if (!result.ok)
         return {};
     return stripActiveContent(decodeInfoPage(result.body));
-#else
-    Q_UNUSED(timeoutMs);
-    return {};
-#endif
 }
 
 } // namespace tvn::app

@@ -52,7 +52,7 @@ MenuForm::MenuForm(const QString& objectName, const QString& title, const QColor
 
 void MenuForm::addRow(int band, int button, const QString& caption, const QList<std::pair<int, QString>>& explains)
 {
-    auto* row = new QLabel(this);
+    auto* row = new QFrame(this);
     row->setObjectName(QStringLiteral("Label2_%1").arg(band));
     row->setAutoFillBackground(true);
     QPalette pal = row->palette();
@@ -106,7 +106,7 @@ void MenuForm::addFoot(QWidget* w) { rows_->addWidget(w); }
 
 void MenuForm::hideRow(int band, int button, const QList<int>& explains)
 {
-    if (QLabel* b = Label2.at(band))
+    if (QFrame* b = Label2.at(band))
         b->hide();
     if (QPushButton* c = cmdJob.at(button))
         c->hide();

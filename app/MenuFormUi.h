@@ -28,7 +28,7 @@ class MenuForm : public QWidget {
     Q_OBJECT
 public:
     QLabel* lblTitle = nullptr;
-    controls::ControlArray<QLabel> Label2;
+    controls::ControlArray<QFrame> Label2; // the bands
     controls::ControlArray<QPushButton> cmdJob;
     controls::ControlArray<QLabel> lblExplain;
 

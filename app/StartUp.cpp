@@ -5,9 +5,7 @@
 #include "db/Settings.h"
 #include "db/Upgrade.h"
 
-#if TVN_HAVE_UPDATE
 #include "app/update/UpdateCheck.h"
-#endif
 
 #include <exception>
 
@@ -56,7 +54,6 @@ StartUpSteps defaultStartUpSteps()
     StartUpSteps steps;
     steps.loadSettings = [] { db::LoadSettings(); };
     steps.checkUpdate = [](StartUpSplash& splash) {
-#if TVN_HAVE_UPDATE
         const UpdateOutcome outcome = CheckUpdate(
             [&splash](const QString& status) {
                 UpdateStatusText = status;
@@ -64,11 +61,6 @@ StartUpSteps defaultStartUpSteps()
             },
             [&splash] { splash.bringToFront(); });
         return outcome == UpdateOutcome::EndProgram;
-#else
-        UpdateStatusText.clear();
-        splash.setDBVersion(QString());
-        return false;
-#endif
     };
     steps.openAndUpgrade = [](StartUpSplash& splash) {
         UpgradeOnSplash hooks(splash);

@@ -81,6 +81,7 @@ frmSplash::frmSplash(QWidget* parent)
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setSingleShot(true);
+    Timer1->setTimerType(Qt::PreciseTimer); // "at least one second": a coarse timer may fire 5% early
     connect(Timer1, &QTimer::timeout, this, [this] {
         Timer1->stop();
         msgWaiting_ = false;

@@ -1,24 +1,17 @@
-#include "db/MainDatabase.h"
-#include "db/Settings.h"
-#include "platform/win/MsgBoxUi.h"
+#include "app/ProgramUi.h"
+#include "app/frmMainMenu.h"
 
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    tvn::win::WidgetMessageService messages;
-    tvn::win::setMessageService(&messages);
+    tvn::app::InstallProgramServices();
+    tvn::app::RegisterScreens();
 
-    tvn::db::LoadSettings();
-    tvn::db::OpenAndUpgradeDB();
-    if (!tvn::db::OpenMainDataBase())
-        return 1;
-
-    QMainWindow w;
-    w.setWindowTitle(tvn::win::appTitle());
-    w.resize(800, 600);
-    w.show();
+    tvn::app::frmMainMenu menu;
+    if (!menu.Load())
+        return 0;
+    menu.show();
     return app.exec();
 }

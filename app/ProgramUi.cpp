@@ -1,0 +1,64 @@
+#include "app/ProgramUi.h"
+
+#include "app/AppState.h"
+#include "app/MenuFormUi.h"
+#include "app/PicturesUi.h"
+#include "app/ScreenRegistry.h"
+#include "app/frmMainMenu.h"
+#include "app/frmOtherMenu.h"
+#include "app/frmSplash.h"
+#include "db/Backup.h"
+#include "db/MainDatabase.h"
+#include "db/Settings.h"
+#include "db/frmSetting.h"
+#include "platform/win/FileDialogUi.h"
+#include "platform/win/MsgBoxUi.h"
+
+#include <QApplication>
+
+namespace tvn::app {
+
+void InstallProgramServices()
+{
+    static win::WidgetMessageService messages;
+    static win::WidgetFileDialogService dialogs;
+    win::setMessageService(&messages);
+    win::setFileDialogService(&dialogs);
+
+    QFont font = QApplication::font();
+    font.setFamilies(japaneseFontFamilies());
+    QApplication::setFont(font);
+
+    db::setProgramEnder(&EndProgram);
+    db::setBeeper([] { QApplication::beep(); });
+    db::setWaitCursorHandler([](bool busy) {
+        if (busy)
+            HourglassPointer();
+        else
+            DefaultPointer();
+    });
+
+    // The database error box offers the settings screen, shown modally with
+    // the main menu as the window to return to.
+    db::setSettingsScreenOpener([] {
+        auto* screen = new db::frmSetting;
+        screen->setRetForm(frmMainMenu::instance());
+        screen->exec();
+    });
+
+    db::frmSetting::Hooks hooks;
+    hooks.startUp = &StartUpApp;
+    hooks.mainMenu = [] { return static_cast<QWidget*>(frmMainMenu::instance()); };
+    hooks.otherMenu = [] { return static_cast<QWidget*>(frmOtherMenu::instance()); };
+    hooks.importAvailable = [] { return ScreenRegistry::has(Screen::TavennaV3Import); };
+    hooks.openImport = [](QWidget* owner) {
+        ScreenRequest r;
+        r.returnTo = owner;
+        r.modal = true;
+        ScreenRegistry::open(Screen::TavennaV3Import, r);
+    };
+    hooks.endProgram = &EndProgram;
+    db::frmSetting::setHooks(std::move(hooks));
+}
+
+} // namespace tvn::app

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace tvn::app {
+
+// Installs what the program's layers reach through seams: the message-box
+// and file-dialog services, the settings screen for the database error box,
+// the ender, the settings screen's hooks, the beep and the wait cursor.
+void InstallProgramServices();
+
+// The screens of other subsystems that the menus open (ScreenCatalog.cpp of
+// the program); tests register their own.
+void RegisterScreens();
+
+} // namespace tvn::app

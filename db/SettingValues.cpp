@@ -1,0 +1,140 @@
+#include "db/SettingValues.h"
+
+#include "db/MainDatabase.h"
+#include "db/Settings.h"
+#include "platform/dao/Dao.h"
+#include "platform/types/DateTime.h"
+#include "platform/win/FileOps.h"
+
+#include <QFile>
+
+namespace tvn::db {
+
+SettingValues CurrentSettingValues()
+{
+    SettingValues v;
+    v.tvnPath = DbFilePath;
+    v.dailyFee = DailyFee;
+    v.printFormID = PrintFormID != 0;
+    v.printPvdNmOnMedBill = PrintPvdNmOnMedBill != 0;
+    v.printKasan = PrintKasan;
+    v.svcUseListLineType = SvcUseListLineType;
+    v.printFurikomisakiwaku = PrintFurikomisakiwaku;
+    v.hideSamePubExpAmount = !KouhiKingakuHyouji;
+    v.meisaishoShahoWariai = MeisaishoShahoWariai;
+    v.updateCheckMode = UpdateCheckMode;
+    return v;
+}
+
+QStringList settingScreenKeys()
+{
+    return { QStringLiteral("TvnPath"), QStringLiteral("DailyFee"), QStringLiteral("DailyFeeMaxDays"),
+        QStringLiteral("DailyFeeMaxFee"), QStringLiteral("PrintFormID"), QStringLiteral("PrintPvdNmOnMedBill"),
+        QStringLiteral("PrintFurikomisakiwaku"), QStringLiteral("ShowSplashWindow"), QStringLiteral("RepairDBOnStartUp"),
+        QStringLiteral("SvcUseListLineType"), QStringLiteral("BackupFileCutSize"), QStringLiteral("KouhiKingakuHyouji"),
+        QStringLiteral("UpdateCheckMode"), QStringLiteral("PrintKasan"), QStringLiteral("MeisaishoShahoWariai") };
+}
+
+bool WriteSettingValues(const SettingValues& v)
+{
+    const auto flag = [](bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); };
+    UpdateCheckMode = v.updateCheckMode;
+    const QList<QString> values = {
+        v.tvnPath,
+        v.dailyFee ? v.dailyFee->toString() : QString(),
+        DailyFeeMaxDays.toString(),
+        DailyFeeMaxFee.toString(),
+        flag(v.printFormID),
+        flag(v.printPvdNmOnMedBill),
+        flag(v.printFurikomisakiwaku),
+        flag(ShowSplashWindow),
+        flag(RepairDBOnStartUp),
+        QString::number(v.svcUseListLineType),
+        QString::number(BackupFileCutSize),
+        flag(!v.hideSamePubExpAmount),
+        QString::number(v.updateCheckMode),
+        flag(v.printKasan),
+        flag(v.meisaishoShahoWariai),
+    };
+    const QStringList keys = settingScreenKeys();
+    bool ok = true;
+    for (int i = 0; i < keys.size(); ++i)
+        ok = WriteIniValue(IniFilePath, keys.at(i), values.at(i)) && ok;
+    return ok;
+}
+
+const QList<LineTypeItem>& lineTypeItems()
+{
+    static const QList<LineTypeItem> items = {
+        { QStringLiteral("鎖線"), 2 },
+        { QStringLiteral("点線"), 3 },
+        { QStringLiteral("実線"), 1 },
+        { QStringLiteral("一点鎖線"), 4 },
+        { QStringLiteral("二点鎖線"), 5 },
+        { QStringLiteral("線なし"), 0 },
+    };
+    return items;
+}
+
+int lineTypeIndexOf(int lineType)
+{
+    const auto& items = lineTypeItems();
+    for (int i = 0; i < items.size(); ++i)
+        if (items.at(i).value == lineType)
+            return i;
+    return 0;
+}
+
+const QList<UpdateCheckItem>& updateCheckItems()
+{
+    static const QList<UpdateCheckItem> items = {
+        { QStringLiteral("名前解決不可 [※標準]"), 0 },
+        { QStringLiteral("ネットワーク非接続"), 1 },
+        { QStringLiteral("常に更新チェックを行わない"), -1 },
+    };
+    return items;
+}
+
+UpdateCheckState updateCheckStateOf(int mode)
+{
+    UpdateCheckState s { mode == -1 || mode == 0 || mode == 1, -1 };
+    const auto& items = updateCheckItems();
+    for (int i = 0; i < items.size(); ++i)
+        if (items.at(i).mode == mode)
+            s.listIndex = i;
+    return s;
+}
+
+int updateCheckModeOf(bool checked, int listIndex)
+{
+    if (!checked)
+        return 2;
+    const auto& items = updateCheckItems();
+    if (listIndex < 0 || listIndex >= items.size())
+        return 0;
+    return items.at(listIndex).mode;
+}
+
+bool isNetworkDbPath(const QString& path)
+{
+    return path.startsWith(QLatin1String("\\\\")) || path.startsWith(QLatin1String("//"));
+}
+
+void CompactDatabaseFile(const QString& path)
+{
+    const QString temp =
+        path + u'_' + Clock::now().toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral(".tmp");
+    QFile::remove(temp);
+    try {
+        dao::DBEngine::CompactDatabase(path, temp);
+    } catch (...) {
+        QFile::remove(temp);
+        throw;
+    }
+    if (!win::replaceFile(temp, path)) {
+        QFile::remove(temp);
+        throw dao::Error(dao::errCannotOpenFile, QStringLiteral("修復したデータベースファイルを置き換えられませんでした。"));
+    }
+}
+
+} // namespace tvn::db

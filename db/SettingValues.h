@@ -1,0 +1,79 @@
+#pragma once
+
+#include "platform/types/Currency.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace tvn::db {
+
+// What the settings and maintenance screen edits: a plain value loaded from
+// the process-wide settings, edited by the screen and written back.
+struct SettingValues {
+    QString tvnPath;                    // the database path (TvnPath)
+    std::optional<Currency> dailyFee;   // DailyFee (hidden field; written back unchanged)
+    bool printFormID = false;           // PrintFormID != 0
+    bool printPvdNmOnMedBill = true;    // PrintPvdNmOnMedBill != 0
+    bool printKasan = false;
+    int svcUseListLineType = 2;
+    bool printFurikomisakiwaku = true;
+    // The box "保険と公費が同じ場合は印字しない": ticked when KouhiKingakuHyouji is no.
+    bool hideSamePubExpAmount = false;
+    bool meisaishoShahoWariai = false;
+    int updateCheckMode = 0;
+};
+
+// The values the screen loads: DbFilePath and the current settings.
+SettingValues CurrentSettingValues();
+
+// Writes the keys of the screen into IniFilePath with WriteIniValue, in
+// this order: TvnPath, DailyFee, DailyFeeMaxDays, DailyFeeMaxFee,
+// PrintFormID, PrintPvdNmOnMedBill, PrintFurikomisakiwaku, ShowSplashWindow,
+// RepairDBOnStartUp, SvcUseListLineType, BackupFileCutSize,
+// KouhiKingakuHyouji, UpdateCheckMode, PrintKasan, MeisaishoShahoWariai.
+// Keys the screen does not show keep the current settings' values.
+// UpdateCheckMode is also stored in the setting at once. True only when
+// every write succeeded.
+bool WriteSettingValues(const SettingValues& values);
+// The keys in the order WriteSettingValues writes them.
+QStringList settingScreenKeys();
+
+// The line types of the usage voucher list: caption and number, in the
+// order the list shows them.
+struct LineTypeItem {
+    QString caption;
+    int value;
+};
+const QList<LineTypeItem>& lineTypeItems();
+// The list entry of a line type; the first entry when none has it.
+int lineTypeIndexOf(int lineType);
+
+// The update-check list: caption and mode, in the order shown.
+struct UpdateCheckItem {
+    QString caption;
+    int mode;
+};
+const QList<UpdateCheckItem>& updateCheckItems();
+// The screen's state for a mode: the box is ticked for -1, 0 and 1 (the
+// list is enabled only then); the list entry whose mode equals it (-1 when
+// none, 2 included).
+struct UpdateCheckState {
+    bool checked;
+    int listIndex;
+};
+UpdateCheckState updateCheckStateOf(int mode);
+// The mode the screen shows: 2 when the box is clear; 0 when it is ticked
+// and no entry is chosen; else the entry's mode.
+int updateCheckModeOf(bool checked, int listIndex);
+
+// A path on another computer ("\\server\..." or "//server/..."): restore is
+// not offered for it.
+bool isNetworkDbPath(const QString& path);
+
+// Compacts the database file at path in place: into a temporary file beside
+// it ("<path>_<yyyymmddhhnnss>.tmp"), which is then renamed over the file.
+// Throws dao::Error; the file is then as it was.
+void CompactDatabaseFile(const QString& path);
+
+} // namespace tvn::db

@@ -1,0 +1,75 @@
+#include "AppFixture.h"
+
+#include "app/frmAbout.h"
+
+#include <QTest>
+
+using namespace tvn;
+using namespace tvn::app;
+
+using AboutTest = test::AppTest;
+
+TEST_F(AboutTest, ShowsVersionStatusAndDatabase)
+{
+    QWidget owner;
+    owner.setWindowTitle(QStringLiteral("Tavenna"));
+    UpdateStatusText = QStringLiteral("更新チェックをスキップ");
+    db::DbFilePath = QStringLiteral("/srv/station/data.tvn");
+    db::UserFacTypeFlag = 1;
+    frmAbout about(&owner);
+    EXPECT_EQ(about.windowTitle(), QStringLiteral("Tavennaのﾊﾞｰｼﾞｮﾝ情報"));
+    EXPECT_EQ(about.lblVersion->text(), QStringLiteral("ﾊﾞｰｼﾞｮﾝ ") + db::GetAppVersion() + QStringLiteral("\n更新チェックをスキップ"));
+    EXPECT_TRUE(about.lblTitle->text().startsWith(QStringLiteral("Tavenna\n")));
+    EXPECT_EQ(about.lblDescription->text(), QStringLiteral("現在の使用データベースファイル=:\n/srv/station/data.tvn\n"));
+    EXPECT_TRUE(about.cmdSysInfo->isHidden());
+    EXPECT_EQ(about.pictureName(), QStringLiteral("forward"));
+
+    db::UserFacTypeFlag = 0;
+    frmAbout office(&owner);
+    EXPECT_EQ(office.lblDescription->text(), QStringLiteral("現在の使用データベースファイル:\n/srv/station/data.tvn\n"));
+    db::UserFacTypeFlag = 1;
+}
+
+TEST_F(AboutTest, PicturesFollowTheMouseAndDoubleClickOpensTheFolder)
+{
+    db::DbFilePath = QStringLiteral("/srv/station/data.tvn");
+    QStringList folders;
+    frmAbout::setFolderOpenerForTests([&](const QString& f) {
+        folders << f;
+        return false; // a failure is ignored
+    });
+    frmAbout about;
+    about.show();
+    QTest::mousePress(&about, Qt::RightButton, {}, QPoint(5, 5));
+    EXPECT_EQ(about.pictureName(), QStringLiteral("laught"));
+    QTest::mouseRelease(&about, Qt::RightButton, {}, QPoint(5, 5));
+    EXPECT_EQ(about.pictureName(), QStringLiteral("forward"));
+    QTest::mousePress(&about, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(about.pictureName(), QStringLiteral("down"));
+    QTest::mouseRelease(&about, Qt::LeftButton, {}, QPoint(5, 5));
+
+    QTest::mouseDClick(about.lblDescription, Qt::LeftButton);
+    EXPECT_EQ(folders, QStringList { QStringLiteral("/srv/station/") });
+    frmAbout::setFolderOpenerForTests({});
+
+    QTest::keyClick(&about, Qt::Key_Escape);
+    EXPECT_FALSE(about.isVisible());
+}
+
+TEST_F(AboutTest, ReleasingTheMenuPictureOpensTheBoxModally)
+{
+    frmMainMenu menu;
+    menu.show();
+    bool sawAbout = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<frmAbout*>(QApplication::activeModalWidget());
+        sawAbout = box != nullptr;
+        EXPECT_EQ(menu.imgAbout[0]->pixmap().cacheKey(), menu.imgAbout[3]->pixmap().cacheKey());
+        if (box)
+            box->accept();
+    });
+    QTest::mousePress(menu.imgAbout[0], Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_EQ(menu.imgAbout[0]->pixmap().cacheKey(), menu.imgAbout[4]->pixmap().cacheKey());
+    QTest::mouseRelease(menu.imgAbout[0], Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_TRUE(sawAbout);
+}

@@ -1,0 +1,247 @@
+#include "app/update/UpdateCheck.h"
+
+#include "db/MainDatabase.h"
+#include "db/Settings.h"
+#include "platform/net/Http.h"
+#include "platform/types/DateTime.h"
+#include "platform/win/MsgBox.h"
+#include "tests/platform/net/LocalHttpServer.h"
+#include "tests/support/TempDir.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace tvn;
+using namespace tvn::test;
+
+namespace {
+
+const QString kVersionPath = QString::fromLatin1(app::kVersionFilePath);
+
+class UpdateTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db::setAppPathForTests(dir.path());
+        db::setIniFilePathForTests(dir.file(QStringLiteral("tavenna.ini")));
+        db::GetIniFileName();
+        db::UpdateCheckMode = 0;
+        net::setConnectionProbeForTests([this] {
+            ++probes;
+            return connected;
+        });
+        net::setResolverForTests([this](const QString& host) {
+            resolved << host;
+            return host == QLatin1String("127.0.0.1") ? QStringList{host} : QStringList{};
+        });
+        current = u'v' + db::GetAppVersion();
+    }
+    void TearDown() override
+    {
+        net::setConnectionProbeForTests({});
+        net::setResolverForTests({});
+        db::setIniFilePathForTests({});
+        db::setAppPathForTests({});
+        db::UpdateCheckMode = 0;
+        Clock::setFixed({});
+    }
+
+    void useServer() { db::WriteIniValue(db::IniFilePath, QLatin1String(app::kUpdateServerHostKey), server.hostPort()); }
+
+    // Runs the splash's check; the status it hands over lands in status.
+    app::UpdateOutcome check()
+    {
+        return app::CheckUpdate([this](const QString& s) { status = s; });
+    }
+
+    QStringList leftovers() const
+    {
+        return QDir(dir.path()).entryList({QStringLiteral("$*"), QStringLiteral("tvupdate*")}, QDir::Files | QDir::Hidden);
+    }
+
+    TempDir dir;
+    LocalHttpServer server;
+    bool connected = true;
+    int probes = 0;
+    QStringList resolved;
+    QString status;
+    QString current;
+};
+
+TEST_F(UpdateTest, FailuresEndInTheirStatusWithoutAQuestion)
+{
+    const struct {
+        const char* name;
+        int mode;
+        bool connected;
+        bool configured;
+        const char* status;
+    } cases[] = {
+        {"never", -1, true, true, "更新チェックをスキップ"},
+        {"connection test", 1, false, true, "更新チェック失敗 (ネットワーク非接続)"},
+        {"no test, no server configured", 2, false, false, "更新チェック失敗 (更新情報取得失敗)"},
+        {"standard, no server configured", 0, true, false, "更新チェック失敗 (名前解決失敗)"},
+        {"unknown mode acts as standard", 7, true, false, "更新チェック失敗 (名前解決失敗)"},
+        {"standard, version file missing", 0, true, true, "更新チェック失敗 (更新情報取得失敗)"},
+    };
+    for (const auto& c : cases) {
+        db::WriteIniValue(db::IniFilePath, QLatin1String(app::kUpdateServerHostKey), c.configured ? server.hostPort() : QString());
+        db::UpdateCheckMode = c.mode;
+        connected = c.connected;
+        probes = 0;
+        win::ScriptedMessages messages;
+        EXPECT_EQ(check(), app::UpdateOutcome::Continue) << c.name;
+        EXPECT_EQ(status, QString::fromUtf8(c.status)) << c.name;
+        EXPECT_TRUE(messages.asked().isEmpty()) << c.name;
+        EXPECT_TRUE(leftovers().isEmpty()) << c.name;
+        if (c.mode == -1) {
+            EXPECT_EQ(probes, 0);
+        }
+    }
+    // Only the last case asked the server; without a configured host nothing was sent.
+    EXPECT_EQ(server.requested(), QStringList{kVersionPath});
+}
+
+TEST_F(UpdateTest, SameVersionIsLatestAndLeavesNoCopy)
+{
+    useServer();
+    server.set(kVersionPath, (current + QStringLiteral("\nhttp://127.0.0.1/x\n")).toUtf8());
+    win::ScriptedMessages messages;
+    EXPECT_EQ(check(), app::UpdateOutcome::Continue);
+    EXPECT_EQ(status, QStringLiteral("最新バージョンです (") + current + u')');
+    EXPECT_TRUE(messages.asked().isEmpty());
+    EXPECT_TRUE(leftovers().isEmpty());
+    EXPECT_EQ(resolved, QStringList{QStringLiteral("127.0.0.1")});
+}
+
+TEST_F(UpdateTest, NewerVersionAsksAndNoGoesOn)
+{
+    useServer();
+    server.set(kVersionPath, QByteArray("v9.99.99\nhttp://127.0.0.1/tvupdate\n"));
+    win::ScriptedMessages messages;
+    messages.then(win::vbNo);
+    EXPECT_EQ(check(), app::UpdateOutcome::Continue);
+    EXPECT_EQ(status, QStringLiteral("新しいバージョンが存在します (v9.99.99)"));
+    ASSERT_EQ(messages.asked().size(), 1);
+    EXPECT_EQ(messages.asked().first().prompt,
+        QStringLiteral("新しいバージョン(v9.99.99)がアップロードされています。ダウンロードしてインストールしますか？\n"
+                       "ダウンロードには時間がかかることがあります。\n※ダウンロード時間の目安：ISDN:2～3分、ADSL/光:10～20秒"));
+    EXPECT_EQ(messages.asked().first().style, win::vbQuestion | win::vbYesNo);
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
+TEST_F(UpdateTest, VerifiedUpdaterIsStartedAndEndsTheProgram)
+{
+    useServer();
+    const QByteArray updater = "#!/bin/sh\necho started > started.txt\n";
+    const QByteArray digest = QCryptographicHash::hash(updater, QCryptographicHash::Sha256).toHex();
+    server.set(QStringLiteral("/tvupdate"), updater);
+    server.set(kVersionPath, "v9.99.99\n" + server.url(QStringLiteral("/tvupdate")).toUtf8() + " sha256=" + digest.toUpper() + "\n");
+    win::ScriptedMessages messages;
+    messages.then(win::vbYes);
+    EXPECT_EQ(check(), app::UpdateOutcome::EndProgram);
+    EXPECT_EQ(messages.asked().size(), 1);
+    const QString installed = dir.file(QString::fromLatin1(app::kUpdaterFileName));
+    QFile f(installed);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), updater);
+    EXPECT_TRUE(QFileInfo(installed).isExecutable());
+    QElapsedTimer t;
+    t.start();
+    while (!QFileInfo::exists(dir.file(QStringLiteral("started.txt"))) && t.elapsed() < 5000)
+        QThread::msleep(20);
+    EXPECT_TRUE(QFileInfo::exists(dir.file(QStringLiteral("started.txt"))));
+}
+
+TEST_F(UpdateTest, UnverifiedUpdaterIsNeverStarted)
+{
+    useServer();
+    const QByteArray updater = "#!/bin/sh\necho started > started.txt\n";
+    server.set(QStringLiteral("/tvupdate"), updater);
+    const QString address = server.url(QStringLiteral("/tvupdate"));
+    const struct {
+        const char* name;
+        QString line;
+        const char* reason;
+        bool downloads;
+    } cases[] = {
+        {"wrong digest", address + QStringLiteral(" sha256=") + QString(64, u'0'), "一致しません", true},
+        {"no digest", address, "SHA-256値がありません", false},
+    };
+    for (const auto& c : cases) {
+        const qsizetype before = server.requested().size();
+        server.set(kVersionPath, (QStringLiteral("v9.99.99\n") + c.line + u'\n').toUtf8());
+        win::ScriptedMessages messages;
+        messages.then(win::vbYes);
+        EXPECT_EQ(check(), app::UpdateOutcome::Continue) << c.name;
+        ASSERT_EQ(messages.asked().size(), 2) << c.name;
+        EXPECT_TRUE(messages.asked()[1].prompt.contains(QString::fromUtf8(c.reason))) << c.name;
+        EXPECT_EQ(status, QStringLiteral("新しいバージョンが存在します (v9.99.99)"));
+        EXPECT_EQ(server.requested().size() - before, c.downloads ? 2 : 1) << c.name;
+        EXPECT_TRUE(leftovers().isEmpty()) << c.name << leftovers().join(u',').toStdString();
+    }
+    QThread::msleep(200);
+    EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("started.txt"))));
+}
+
+TEST_F(UpdateTest, CommentBeforeTheVersionLineMisleadsOnlyTheDownloader)
+{
+    useServer();
+    server.set(kVersionPath, QByteArray("# comment\nv9.99.99\nhttp://127.0.0.1/a\n\n  b  \n# note\n/* free text\nc\n"));
+    app::clsDownloadUpdater updater;
+    ASSERT_TRUE(updater.CheckUpdate(app::versionFileUrl(server.hostPort()), QString()));
+    EXPECT_EQ(updater.VerStrNew(), QStringLiteral("v9.99.99"));
+    EXPECT_EQ(updater.URLCount(), 3);
+    EXPECT_EQ(updater.URL(), QStringLiteral("http://127.0.0.1/a"));
+    EXPECT_EQ(updater.URLStrs(1), QString());
+    EXPECT_EQ(updater.URLStrs(2), QStringLiteral("b"));
+    EXPECT_EQ(updater.URLStrs(-1), QString());
+    EXPECT_EQ(updater.URLStrs(3), QString());
+    // The downloader skips the first line and takes the version line as the
+    // address: it cannot be verified, so nothing is fetched or started.
+    win::ScriptedMessages messages;
+    EXPECT_FALSE(updater.DownloadUpdater());
+    ASSERT_EQ(messages.asked().size(), 1);
+    EXPECT_TRUE(messages.asked().first().prompt.contains(QStringLiteral("'v9.99.99'")));
+    EXPECT_EQ(server.requested(), QStringList{kVersionPath});
+}
+
+TEST_F(UpdateTest, ALocalCopyOfTheSameSecondBlocksTheCheck)
+{
+    useServer();
+    db::UpdateCheckMode = 2;
+    Clock::setFixed(QDateTime(QDate(2025, 4, 1), QTime(10, 20, 30)));
+    QFile kept(dir.file(QStringLiteral("$250401102030.$$$")));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.close();
+    win::ScriptedMessages messages;
+    check();
+    EXPECT_EQ(status, QStringLiteral("更新チェック失敗 (一時ファイル作成失敗)"));
+    EXPECT_TRUE(server.requested().isEmpty());
+}
+
+TEST(UpdateHostName, IsCutFromTheAddress)
+{
+    const struct {
+        const char* url;
+        const char* host;
+    } cases[] = {
+        {"", ""},
+        {"no-scheme.example/x", ""},
+        {"http://update.example/pub/x.txt", "update.example"},
+        {"http://update.example:8080/pub/x.txt", "update.example"},
+        {"http:///pub/x.txt", ""},
+        {"http://host", "host"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(app::clsDownloadUpdater::GetHostName(QString::fromUtf8(c.url)), QString::fromUtf8(c.host)) << c.url;
+}
+
+} // namespace
