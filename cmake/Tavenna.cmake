@@ -1,15 +1,5 @@
 # Shared build helpers.
 
-# Precompiled headers shared by most targets: the standard library and Qt Core.
-set(TVN_PCH_HEADERS
-  <algorithm> <cstdint> <functional> <map> <memory> <optional> <string>
-  <variant> <vector> <QString> <QStringList> <QByteArray> <QDate> <QDateTime>
-  <QVariant> <QList> <QHash>)
-
-function(tvn_pch target)
-  target_precompile_headers(${target} PRIVATE ${TVN_PCH_HEADERS})
-endfunction()
-
 # tvn_library(name SOURCES ... LIBS ...): a static library of one layer.
 function(tvn_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
@@ -24,7 +14,6 @@ function(tvn_library name)
     list(APPEND libs ${lib})
   endforeach()
   target_link_libraries(${name} PUBLIC ${libs})
-  tvn_pch(${name})
 endfunction()
 
 # tvn_test(name [GUI] SOURCES ... LIBS ...): one GoogleTest program; its tests
@@ -40,7 +29,6 @@ function(tvn_test name)
     set(main tvn_test_main)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock ${main})
-  tvn_pch(${name})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Asia/Tokyo;LC_ALL=C.UTF-8"
