@@ -50,7 +50,7 @@ function(tvn_add_subdirectories_of dir)
   endforeach()
 endfunction()
 
-# tvn_layer(<name> [CORE_LIBS ...] [PRINT_LIBS ...] [UI_LIBS ...])
+# tvn_layer(<name> [CORE_LIBS ...] [PRINT_LIBS ...] [UI_LIBS ...] [EXCLUDE file...])
 # One folder of code, split by what it links so that the linker keeps the
 # layers apart. Files beginning with "frm" or "Form", or ending in "Widget.cpp"
 # or "Ui.cpp", are screens and widgets (target tvn_<name>_ui, Qt Widgets);
@@ -59,8 +59,11 @@ endfunction()
 # other .cpp is the plain logic (tvn_<name>, Qt Core). A target exists only
 # when it has files.
 function(tvn_layer name)
-  cmake_parse_arguments(ARG "" "" "CORE_LIBS;PRINT_LIBS;UI_LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "CORE_LIBS;PRINT_LIBS;UI_LIBS;EXCLUDE" ${ARGN})
   file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(f IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM all ${CMAKE_CURRENT_SOURCE_DIR}/${f})
+  endforeach()
   set(core "")
   set(print "")
   set(ui "")

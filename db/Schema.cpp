@@ -67,6 +67,18 @@ ColumnSpec AutoNumber(const QString& name)
     return c;
 }
 
+ColumnSpec withDefault(ColumnSpec c, const QString& value)
+{
+    c.defaultValue = value;
+    return c;
+}
+
+ColumnSpec required(ColumnSpec c)
+{
+    c.required = true;
+    return c;
+}
+
 IndexSpec PrimaryKey(const QStringList& fields) { return IndexSpec { QStringLiteral("PrimaryKey"), fields, true, true }; }
 IndexSpec UniqueIndex(const QString& name, const QStringList& fields) { return IndexSpec { name, fields, false, true }; }
 IndexSpec PlainIndex(const QString& name, const QStringList& fields) { return IndexSpec { name, fields, false, false }; }

@@ -45,6 +45,8 @@ ColumnSpec Cur(const QString& name);
 ColumnSpec Dbl(const QString& name);
 ColumnSpec Date(const QString& name);
 ColumnSpec YesNo(const QString& name);
+ColumnSpec withDefault(ColumnSpec c, const QString& value);
+ColumnSpec required(ColumnSpec c);
 IndexSpec PrimaryKey(const QStringList& fields);
 IndexSpec UniqueIndex(const QString& name, const QStringList& fields);
 IndexSpec PlainIndex(const QString& name, const QStringList& fields);

@@ -10,18 +10,6 @@ QString s(const char16_t* text)
     return QString::fromUtf16(text);
 }
 
-ColumnSpec withDefault(ColumnSpec c, const QString& value)
-{
-    c.defaultValue = value;
-    return c;
-}
-
-ColumnSpec required(ColumnSpec c)
-{
-    c.required = true;
-    return c;
-}
-
 // Text columns of one size, one per name.
 QList<ColumnSpec> texts(std::initializer_list<const char16_t*> names, int size)
 {

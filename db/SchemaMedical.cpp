@@ -13,18 +13,6 @@ QString f(int n)
     return QStringLiteral("f%1").arg(n, 2, 10, QLatin1Char('0'));
 }
 
-ColumnSpec withDefault(ColumnSpec c, const QString& value)
-{
-    c.defaultValue = value;
-    return c;
-}
-
-ColumnSpec required(ColumnSpec c)
-{
-    c.required = true;
-    return c;
-}
-
 // One medical home-nursing fee statement per patient, office, month and
 // insurance period. Item columns "F" + five digits and f31 to f70 belong
 // to files of earlier versions and are not part of the table any more.

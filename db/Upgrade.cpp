@@ -229,6 +229,18 @@ dao::Field autoNumberField(const QString& name)
     return f;
 }
 
+dao::Field required(dao::Field f)
+{
+    f.Required = true;
+    return f;
+}
+
+dao::Field withDefault(dao::Field f, const QString& value)
+{
+    f.DefaultValue = value;
+    return f;
+}
+
 dao::Field fieldByPrefix(const QString& name)
 {
     const QChar first = name.isEmpty() ? QChar() : name.at(0).toUpper();

@@ -13,12 +13,6 @@ namespace tvn::db {
 using namespace upgrade;
 
 namespace {
-dao::Field required(dao::Field f)
-{
-    f.Required = true;
-    return f;
-}
-
 dao::Index index(const QString& name, const QStringList& fields, bool primary, bool unique)
 {
     dao::Index i = dao::TableDef::CreateIndex(name);

@@ -22,12 +22,6 @@ bool hasRow(dao::Database& db, const QString& sql)
     return !rs->Eof();
 }
 
-dao::Field required(dao::Field f)
-{
-    f.Required = true;
-    return f;
-}
-
 // Creates a table with one primary index; true when created.
 bool createKeyedTable(dao::Database& db, const QString& name, const QList<dao::Field>& fields,
     const QString& indexName, const QStringList& key)

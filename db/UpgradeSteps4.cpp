@@ -15,18 +15,6 @@ namespace tvn::db {
 using namespace upgrade;
 
 namespace {
-dao::Field required(dao::Field f)
-{
-    f.Required = true;
-    return f;
-}
-
-dao::Field withDefault(dao::Field f, const QString& value)
-{
-    f.DefaultValue = value;
-    return f;
-}
-
 // Statement by statement, remembering whether any failed.
 struct Work {
     bool changed = false;

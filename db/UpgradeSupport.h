@@ -33,6 +33,8 @@ dao::Field longField(const QString& name);
 dao::Field currencyField(const QString& name);
 dao::Field dateField(const QString& name);
 dao::Field autoNumberField(const QString& name);
+dao::Field required(dao::Field f);
+dao::Field withDefault(dao::Field f, const QString& value);
 // The name-prefix rule: "t..." Text 255 with the empty text allowed, "d..."
 // Date, "n..." Long.
 dao::Field fieldByPrefix(const QString& name);

@@ -4,7 +4,7 @@
 #include "db/MainDatabase.h"
 #include "db/Schema.h"
 #include "platform/win/MsgBox.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/DbTest.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -116,23 +116,8 @@ TEST(StartUpSequence, StartedUpdaterEndsTheProgram)
 
 namespace {
 
-class FirstStartTest : public ::testing::Test {
+class FirstStartTest : public test::DbTest {
 protected:
-    void SetUp() override
-    {
-        db::setAppPathForTests(dir.path());
-        dbPath = dir.file(QStringLiteral("data.tvn"));
-        db::createNewDatabase(dbPath);
-        db::DbFilePath = dbPath;
-        db::setProgramEnder([this] { ++ended; });
-        db::setSettingsScreenOpener({});
-    }
-    void TearDown() override
-    {
-        db::setProgramEnder({});
-        db::setAppPathForTests({});
-        db::DbFilePath.clear();
-    }
     void insert(const QString& sql)
     {
         auto db = dao::DBEngine::defaultWorkspace().OpenDatabase(dbPath);
@@ -140,9 +125,6 @@ protected:
         db->Close();
     }
 
-    test::TempDir dir;
-    QString dbPath;
-    int ended = 0;
     QStringList opened;
     FirstStartOpeners openers {
         [this] { opened << QStringLiteral("pvd"); },

@@ -1,4 +1,4 @@
-#include "tests/db/foundation/DbFixture.h"
+#include "tests/support/DbTest.h"
 
 #include "db/SvcCdConnection.h"
 
