@@ -5,9 +5,11 @@
 
 namespace tvn {
 
-acrA4_Base::acrA4_Base()
+acrA4_Base::acrA4_Base() : acrA4_Base(QStringLiteral("acrA4_Base"), false) { }
+
+acrA4_Base::acrA4_Base(const QString& name, bool landscape) : landscape_(landscape)
 {
-    documentName = QStringLiteral("acrA4_Base");
+    documentName = name;
 }
 
 void acrA4_Base::error(int number, const QString&, bool& cancelDisplay)
@@ -25,13 +27,13 @@ void acrA4_Base::reportStart()
     using namespace tvn::report;
     AdjustReportFontSize(*this);
     if (printerErrorMark_.isEmpty()) {
-        printer().orientation = OrientPortrait;
+        printer().orientation = landscape_ ? OrientLandscape : OrientPortrait;
         printer().paperSize = PaperA4;
     } else {
         printer().deviceName.clear();
         printer().paperSize = PaperUser;
-        printer().paperWidth = kA4Width;
-        printer().paperHeight = kA4Height;
+        printer().paperWidth = landscape_ ? kA4Height : kA4Width;
+        printer().paperHeight = landscape_ ? kA4Width : kA4Height;
         printerErrorMark_.clear();
     }
 }

@@ -15,19 +15,24 @@ public:
     acrA4_Base();
 
 protected:
+    // The container of the other orientation (acrA4_Base_Yoko).
+    acrA4_Base(const QString& name, bool landscape);
+
     // Error 5007 (no printer driver) sets the printer-error mark and keeps
     // the engine's error display back; any other error clears the mark and
     // is displayed.
     void error(int number, const QString& description, bool& cancelDisplay) override;
-    // Adjusts the fonts and sets the printer up: portrait A4 (paper code 9),
-    // or, after a missing driver, no printer and paper of A4's size (code
-    // 256, 11905.512 x 16837.795 twips).
+    // Adjusts the fonts and sets the printer up: A4 (paper code 9) in the
+    // container's orientation, or, after a missing driver, no printer and
+    // paper of A4's size in that orientation (code 256, 11905.512 x
+    // 16837.795 twips portrait).
     void reportStart() override;
 
     // Empty, or "ドライバーがないよ" after the engine reported no printer driver.
     const QString& printerErrorMark() const { return printerErrorMark_; }
 
 private:
+    bool landscape_ = false;
     QString printerErrorMark_;
 };
 

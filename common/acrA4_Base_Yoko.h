@@ -1,34 +1,14 @@
 #pragma once
 
-#include "platform/report/Report.h"
-
-#include <QString>
+#include "common/acrA4_Base.h"
 
 namespace tvn {
 
-// The empty A4 landscape page container. A batch print runs it once, clears
-// its pages, appends the pages of the documents it runs and shows or prints
-// it as one job. Without a printer driver the pages still lay out and
-// preview on A4.
-class acrA4_Base_Yoko : public tvn::report::Report {
+// The empty A4 landscape page container: acrA4_Base turned on its side
+// (after a missing driver, paper of 16837.795 x 11905.512 twips).
+class acrA4_Base_Yoko : public acrA4_Base {
 public:
     acrA4_Base_Yoko();
-
-protected:
-    // Error 5007 (no printer driver) sets the printer-error mark and keeps
-    // the engine's error display back; any other error clears the mark and
-    // is displayed.
-    void error(int number, const QString& description, bool& cancelDisplay) override;
-    // Adjusts the fonts and sets the printer up: landscape A4 (paper code 9),
-    // or, after a missing driver, no printer and paper of A4's size (code
-    // 256, 16837.795 x 11905.512 twips).
-    void reportStart() override;
-
-    // Empty, or "ドライバーがないよ" after the engine reported no printer driver.
-    const QString& printerErrorMark() const { return printerErrorMark_; }
-
-private:
-    QString printerErrorMark_;
 };
 
 } // namespace tvn
