@@ -1,3 +1,4 @@
+#include "tests/support/Files.h"
 #include "platform/types/Sjis.h"
 #include "platform/win/Profile.h"
 #include "tests/support/TempDir.h"
@@ -8,24 +9,14 @@
 using namespace tvn;
 using namespace tvn::win;
 
+using tvn::test::readFile;
+using tvn::test::writeFile;
+
 namespace {
 
 QByteArray sjis(const char* utf8)
 {
     return toCp932(QString::fromUtf8(utf8));
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
 }
 
 // A file as the Windows version of the program leaves it: CP932, CRLF, a
@@ -57,7 +48,7 @@ TEST(Profile, ReadsAWindowsFileAsWindowsDoes)
 {
     test::TempDir dir;
     const QString ini = dir.file("a.ini");
-    writeAll(ini, windowsFile());
+    writeFile(ini, windowsFile());
     struct Row {
         const char* name;
         const char* section;
@@ -88,7 +79,7 @@ TEST(Profile, ValueIsCutToTheBufferWithoutSplittingACharacter)
 {
     test::TempDir dir;
     const QString ini = dir.file("a.ini");
-    writeAll(ini,
+    writeFile(ini,
         "[tvn]\r\nLong=" + QByteArray(300, 'x') + "\r\nWide=a"
             + sjis(QString(150, QChar(u'あ')).toUtf8().constData()) + "\r\n");
     EXPECT_EQ(GetPrivateProfileString("tvn", "Long", "", 255, ini), QString(254, u'x'));
@@ -100,9 +91,9 @@ TEST(Profile, MissingEmptyOrBinaryFileGivesTheDefault)
 {
     test::TempDir dir;
     EXPECT_EQ(GetPrivateProfileString("tvn", "Key", "dflt", 255, dir.file("none.ini")), "dflt");
-    writeAll(dir.file("empty.ini"), "");
+    writeFile(dir.file("empty.ini"), "");
     EXPECT_EQ(GetPrivateProfileString("tvn", "Key", "dflt", 255, dir.file("empty.ini")), "dflt");
-    writeAll(dir.file("bin.ini"), QByteArray("\x00\xFF\x81\n[\x00]\r\x89=\xFE", 13));
+    writeFile(dir.file("bin.ini"), QByteArray("\x00\xFF\x81\n[\x00]\r\x89=\xFE", 13));
     EXPECT_EQ(GetPrivateProfileString("tvn", "Key", "dflt", 255, dir.file("bin.ini")), "dflt");
     EXPECT_EQ(GetPrivateProfileString("tvn", "Key", "dflt", 255, dir.path()), "dflt"); // a folder
 }
@@ -112,22 +103,22 @@ TEST(Profile, WritingChangesOnlyTheEntry)
     test::TempDir dir;
     const QString ini = dir.file("a.ini");
     const QByteArray before = windowsFile();
-    writeAll(ini, before);
+    writeFile(ini, before);
 
     ASSERT_TRUE(WritePrivateProfileString("tvn", "dailyfee", "700", ini));
     QByteArray expected = before;
     expected.replace("DailyFee=640", "dailyfee=700");
-    EXPECT_EQ(readAll(ini), expected);
+    EXPECT_EQ(readFile(ini), expected);
 
     // A new key goes after the section's last entry, before its blank line.
     ASSERT_TRUE(WritePrivateProfileString("TVN", "New", QString::fromUtf8("値～"), ini));
     expected.replace(sjis("Tilde=～Ⅰ\r\n"), sjis("Tilde=～Ⅰ\r\nNew=値～\r\n"));
-    EXPECT_EQ(readAll(ini), expected);
+    EXPECT_EQ(readFile(ini), expected);
     EXPECT_EQ(GetPrivateProfileString("tvn", "new", "", 255, ini), QString::fromUtf8("値～"));
 
     // A new section goes at the end.
     ASSERT_TRUE(WritePrivateProfileString("added", "K", "v", ini));
-    EXPECT_EQ(readAll(ini), expected + "[added]\r\nK=v\r\n");
+    EXPECT_EQ(readFile(ini), expected + "[added]\r\nK=v\r\n");
 }
 
 TEST(Profile, WritingCreatesFileAndSectionAndKeepsTheLineBreaks)
@@ -135,17 +126,17 @@ TEST(Profile, WritingCreatesFileAndSectionAndKeepsTheLineBreaks)
     test::TempDir dir;
     const QString ini = dir.file("new.ini");
     ASSERT_TRUE(WritePrivateProfileString("tvn", "A", "1", ini));
-    EXPECT_EQ(readAll(ini), QByteArray("[tvn]\r\nA=1\r\n"));
+    EXPECT_EQ(readFile(ini), QByteArray("[tvn]\r\nA=1\r\n"));
 
     const QString lf = dir.file("lf.ini");
-    writeAll(lf, "[tvn]\nA=1");
+    writeFile(lf, "[tvn]\nA=1");
     ASSERT_TRUE(WritePrivateProfileString("tvn", "B", "2", lf));
-    EXPECT_EQ(readAll(lf), QByteArray("[tvn]\nA=1\nB=2"));
+    EXPECT_EQ(readFile(lf), QByteArray("[tvn]\nA=1\nB=2"));
 
     const QString noBreak = dir.file("nobreak.ini");
-    writeAll(noBreak, "x=1");
+    writeFile(noBreak, "x=1");
     ASSERT_TRUE(WritePrivateProfileString("tvn", "A", "€", noBreak));
-    EXPECT_EQ(readAll(noBreak), QByteArray("x=1\r\n[tvn]\r\nA=?\r\n"));
+    EXPECT_EQ(readFile(noBreak), QByteArray("x=1\r\n[tvn]\r\nA=?\r\n"));
 }
 
 TEST(Profile, WritingKeepsABinaryFileAndRefusesWhatTheFormatCannotHold)
@@ -153,20 +144,20 @@ TEST(Profile, WritingKeepsABinaryFileAndRefusesWhatTheFormatCannotHold)
     test::TempDir dir;
     const QString bin = dir.file("bin.ini");
     const QByteArray junk("\x00\xFF\x81\n\x89=\xFE\n", 8);
-    writeAll(bin, junk);
+    writeFile(bin, junk);
     ASSERT_TRUE(WritePrivateProfileString("tvn", "A", "1", bin));
-    EXPECT_EQ(readAll(bin),
+    EXPECT_EQ(readFile(bin),
         junk
             + "[tvn]\n"
               "A=1\n");
 
     const QString ini = dir.file("a.ini");
-    writeAll(ini, "[tvn]\r\nA=1\r\n");
+    writeFile(ini, "[tvn]\r\nA=1\r\n");
     EXPECT_FALSE(WritePrivateProfileString("tvn", "A", "1\r\nInjected=1", ini));
     EXPECT_FALSE(WritePrivateProfileString("tvn", "A=B", "1", ini));
     EXPECT_FALSE(WritePrivateProfileString("tvn", "", "1", ini));
     EXPECT_FALSE(WritePrivateProfileString("t]", "A", "1", ini));
-    EXPECT_EQ(readAll(ini), QByteArray("[tvn]\r\nA=1\r\n"));
+    EXPECT_EQ(readFile(ini), QByteArray("[tvn]\r\nA=1\r\n"));
 
     EXPECT_FALSE(WritePrivateProfileString("tvn", "A", "1", dir.file("no/such/folder.ini")));
 }

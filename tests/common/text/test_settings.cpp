@@ -1,3 +1,4 @@
+#include "tests/support/Files.h"
 #include "db/Settings.h"
 #include "platform/types/Sjis.h"
 #include "tests/support/TempDir.h"
@@ -8,20 +9,10 @@
 using namespace tvn;
 using namespace tvn::db;
 
+using tvn::test::readFile;
+using tvn::test::writeFile;
+
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 class SettingsFile : public ::testing::Test {
 protected:
@@ -40,7 +31,7 @@ protected:
     }
     void load(const QByteArray& content)
     {
-        writeAll(ini, content);
+        writeFile(ini, content);
         LoadSettings();
     }
 
@@ -186,11 +177,11 @@ TEST_F(SettingsFile, SectionValueComesBeforeTheOldFormat)
 
 TEST_F(SettingsFile, WriteRemovesOldTabLinesAndBlankLinesAndKeepsTheRest)
 {
-    writeAll(ini,
+    writeFile(ini,
         toCp932(QString::fromUtf8("; 設定\r\n\r\n  BackupFileCutSize\t2000000  \r\nDailyFee 700\r\n\t\r\n"
                                   "[other]\r\nx=1\r\n\r\n[tvn]\r\nA=1\r\n")));
     EXPECT_TRUE(WriteIniValue(ini, "backupfilecutsize", "3000000"));
-    EXPECT_EQ(fromCp932(readAll(ini)),
+    EXPECT_EQ(fromCp932(readFile(ini)),
         QString::fromUtf8(
             "; 設定\r\nDailyFee 700\r\n[other]\r\nx=1\r\n[tvn]\r\nA=1\r\nbackupfilecutsize=3000000\r\n"));
     LoadSettings();
@@ -203,7 +194,7 @@ TEST_F(SettingsFile, WriteRemovesOldTabLinesAndBlankLinesAndKeepsTheRest)
 TEST_F(SettingsFile, WriteCreatesAMissingFileAndReportsFailure)
 {
     EXPECT_TRUE(WriteIniValue(ini, "TvnPath", QString::fromUtf8("/共有/data.tvn")));
-    EXPECT_EQ(readAll(ini), "[tvn]\r\nTvnPath=" + toCp932(QString::fromUtf8("/共有/data.tvn")) + "\r\n");
+    EXPECT_EQ(readFile(ini), "[tvn]\r\nTvnPath=" + toCp932(QString::fromUtf8("/共有/data.tvn")) + "\r\n");
     EXPECT_FALSE(WriteIniValue(dir.file("no/such/dir.ini"), "A", "1"));
 }
 
@@ -216,7 +207,7 @@ TEST_F(SettingsFile, SmallReadersAndWriters)
     SaveSeikyuuRyoushuuBetu(true);
     EXPECT_EQ(LoadBlankIssueDate(), 1);
     EXPECT_TRUE(LoadSeikyuuRyoushuuBetu());
-    EXPECT_EQ(readAll(ini), "[tvn]\r\nBlankIssueDate=1\r\nSeikyuuRyoushuuBetu=1\r\n");
+    EXPECT_EQ(readFile(ini), "[tvn]\r\nBlankIssueDate=1\r\nSeikyuuRyoushuuBetu=1\r\n");
     WriteIniInt("BlankIssueDate", -12);
     EXPECT_EQ(ReadIniInt("BlankIssueDate"), -12);
     WriteIniValue(ini, "SeikyuuRyoushuuBetu", "maybe");

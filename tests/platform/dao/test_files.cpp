@@ -1,6 +1,7 @@
 // Database files: opening errors, creation, compaction, repair, and
 // exclusive use across two processes.
 
+#include "tests/support/Files.h"
 #include "DaoTestUtil.h"
 #include "tests/support/OtherProcess.h"
 
@@ -16,6 +17,8 @@ using namespace tvn;
 using namespace tvn::dao;
 using namespace tvn::dao::test;
 
+using tvn::test::writeFile;
+
 namespace {
 
 Workspace& ws()
@@ -29,13 +32,6 @@ QByteArray fileHash(const QString& path)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
 }
 
 // A database with one table of `rows` rows large enough to fill many pages.

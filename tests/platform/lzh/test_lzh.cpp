@@ -1,3 +1,4 @@
+#include "tests/support/Files.h"
 #include "platform/lzh/Crc16.h"
 #include "platform/lzh/LhCodec.h"
 #include "platform/lzh/LzhArchive.h"
@@ -24,20 +25,10 @@ using namespace Qt::StringLiterals;
 using namespace tvn::lzh;
 using tvn::test::TempDir;
 
+using tvn::test::readFile;
+using tvn::test::writeFile;
+
 namespace {
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
 
 // Every name in folder, hidden ones (temporary files) included.
 QStringList namesIn(const QString& folder)

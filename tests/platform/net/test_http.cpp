@@ -1,3 +1,4 @@
+#include "tests/support/Files.h"
 #include "platform/net/Http.h"
 #include "tests/platform/net/LocalHttpServer.h"
 #include "tests/support/TempDir.h"
@@ -10,13 +11,9 @@
 using namespace tvn;
 using namespace tvn::test;
 
-namespace {
+using tvn::test::readFile;
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+namespace {
 
 TEST(Http, GetAnswersTheBodyOnlyForACompleteSuccess)
 {
@@ -62,13 +59,13 @@ TEST(Http, DownloadReplacesTheFileOnlyWithACompleteBody)
     const QString target = dir.file(QStringLiteral("got.bin"));
 
     ASSERT_TRUE(net::downloadToFile(QUrl(server.url(QStringLiteral("/file"))), target, 5000));
-    EXPECT_EQ(readAll(target), body);
+    EXPECT_EQ(readFile(target), body);
 
     QString error;
     EXPECT_FALSE(net::downloadToFile(QUrl(server.url(QStringLiteral("/cut"))), target, 5000, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(net::downloadToFile(QUrl(server.url(QStringLiteral("/none"))), target, 5000));
-    EXPECT_EQ(readAll(target), body);
+    EXPECT_EQ(readFile(target), body);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("got.bin")});
 }
 
