@@ -80,15 +80,8 @@ QString ImNumber::plain(Currency v) const
     return raw < 0 ? u'-' + s : s;
 }
 
-QString ImNumber::editText() const { return value_ ? plain(*value_) : QString(); }
-
-QString ImNumber::displayText() const
+QString groupThousands(QString s)
 {
-    if (!value_)
-        return {};
-    QString s = plain(*value_);
-    if (!thousands_)
-        return s;
     const bool neg = s.startsWith(u'-');
     if (neg)
         s.remove(0, 1);
@@ -98,6 +91,16 @@ QString ImNumber::displayText() const
     for (qsizetype i = end - 3; i > 0; i -= 3)
         s.insert(i, u',');
     return neg ? u'-' + s : s;
+}
+
+QString ImNumber::editText() const { return value_ ? plain(*value_) : QString(); }
+
+QString ImNumber::displayText() const
+{
+    if (!value_)
+        return {};
+    const QString s = plain(*value_);
+    return thousands_ ? groupThousands(s) : s;
 }
 
 bool ImNumber::commitInput()

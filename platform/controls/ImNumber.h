@@ -68,4 +68,8 @@ private:
 
 using ImNumLite = ImNumber;
 
+// A number's text with "," between groups of three digits before the point
+// ("-1234567.5" gives "-1,234,567.5").
+QString groupThousands(QString plainNumber);
+
 } // namespace tvn::controls

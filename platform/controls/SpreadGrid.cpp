@@ -108,19 +108,6 @@ namespace {
 
     bool isNumberType(CellType t) { return t == CellType::Integer || t == CellType::Decimal; }
 
-    QString withThousands(QString s)
-    {
-        const bool neg = s.startsWith(u'-');
-        if (neg)
-            s.remove(0, 1);
-        qsizetype end = s.indexOf(u'.');
-        if (end < 0)
-            end = s.size();
-        for (qsizetype i = end - 3; i > 0; i -= 3)
-            s.insert(i, u',');
-        return neg ? u'-' + s : s;
-    }
-
     // A number shown with the format's places (Integer: none).
     QString numberText(const Ratio& r, const CellFormat& f)
     {
@@ -135,7 +122,7 @@ namespace {
             while (s.size() - dot - 1 < places)
                 s += u'0';
         }
-        return f.thousands ? withThousands(s) : s;
+        return f.thousands ? groupThousands(s) : s;
     }
 
     QString todayEra()
