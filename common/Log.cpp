@@ -1,0 +1,7 @@
+#include "common/Log.h"
+
+namespace tvn {
+
+Q_LOGGING_CATEGORY(lcCommon, "tvn.common")
+
+} // namespace tvn

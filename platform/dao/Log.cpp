@@ -1,0 +1,7 @@
+#include "platform/dao/Log.h"
+
+namespace tvn::dao {
+
+Q_LOGGING_CATEGORY(lcDao, "tvn.dao")
+
+} // namespace tvn::dao

@@ -1,0 +1,7 @@
+#include "platform/lzh/Log.h"
+
+namespace tvn::lzh {
+
+Q_LOGGING_CATEGORY(lcLzh, "tvn.lzh")
+
+} // namespace tvn::lzh

@@ -1,0 +1,7 @@
+#include "platform/win/Log.h"
+
+namespace tvn::win {
+
+Q_LOGGING_CATEGORY(lcWin, "tvn.win")
+
+} // namespace tvn::win
