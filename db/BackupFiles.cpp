@@ -159,8 +159,8 @@ bool copyFileAtomically(const QString& source, const QString& target, QString* e
             *error = QStringLiteral("ファイル '%1' を開けません (%2)").arg(source, in.errorString());
         return false;
     }
-    auto out = tempBeside(target, error);
-    if (!out)
+    SafeFile out(target);
+    if (!out.openForWriting(error))
         return false;
     QByteArray buffer;
     while (!in.atEnd()) {
@@ -170,13 +170,10 @@ bool copyFileAtomically(const QString& source, const QString& target, QString* e
                 *error = in.errorString();
             return false;
         }
-        if (out->write(buffer) != buffer.size()) {
-            if (error)
-                *error = out->errorString();
-            return false;
-        }
+        if (out.write(buffer) != buffer.size())
+            break;
     }
-    return commitTemp(*out, target, error);
+    return out.commitOrCancel(error);
 }
 
 } // namespace backup_detail
@@ -323,14 +320,14 @@ bool writePiece(const QString& name, const QByteArray& data, int* number, QStrin
         *error = QStringLiteral("ディスクの空き容量が足りません");
         return false;
     }
-    auto out = tempBeside(name, error);
-    if (!out || out->write(data) != data.size() || !commitTemp(*out, name, error)) {
-        *number = kErrFileAccess;
-        if (out && error->isEmpty())
-            *error = out->errorString();
-        return false;
+    SafeFile out(name);
+    if (out.openForWriting(error)) {
+        out.write(data);
+        if (out.commitOrCancel(error))
+            return true;
     }
-    return true;
+    *number = kErrFileAccess;
+    return false;
 }
 
 } // namespace
@@ -439,9 +436,9 @@ QString JoinDividedFiles(const QString& folder, const QString& chosenPiece)
         joinedExt = letter + GetFileExt(DbFilePath).right(2);
     const QString joined = JoinPath(folder, stem + joinedExt);
 
-    QFile out(joined);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        MsgBox(QStringLiteral("ファイル '%1' を作成できません (%2)").arg(joined, out.errorString()), vbCritical | vbOKCancel);
+    SafeFile out(joined);
+    if (QString reason; !out.openForWriting(&reason)) {
+        MsgBox(QStringLiteral("ファイル '%1' を作成できません (%2)").arg(joined, reason), vbCritical | vbOKCancel);
         return {};
     }
     int pieces = 0;
@@ -458,8 +455,7 @@ QString JoinDividedFiles(const QString& folder, const QString& chosenPiece)
             }
             if (!ok) {
                 MsgBox(QStringLiteral("ファイル '%1' を結合できません").arg(piece), vbCritical | vbOKCancel);
-                out.close();
-                QFile::remove(joined);
+                out.cancel();
                 return {};
             }
             ++pieces;
@@ -474,10 +470,12 @@ QString JoinDividedFiles(const QString& folder, const QString& chosenPiece)
             != vbYes)
             break;
     }
-    const bool flushed = out.flush();
-    out.close();
-    if (pieces == 0 || !flushed) {
-        QFile::remove(joined);
+    if (pieces == 0) {
+        out.cancel();
+        return {};
+    }
+    if (QString reason; !out.commitOrCancel(&reason)) {
+        MsgBox(QStringLiteral("ファイル '%1' を書き込めません (%2)").arg(joined, reason), vbCritical | vbOKCancel);
         return {};
     }
     return joined;

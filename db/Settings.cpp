@@ -1,8 +1,10 @@
 #include "db/Settings.h"
 
+#include "db/Log.h"
 #include "db/MainDatabase.h"
 #include "platform/types/Sjis.h"
 #include "platform/types/Value.h"
+#include "platform/win/FileOps.h"
 #include "platform/win/Profile.h"
 
 #include <QCoreApplication>
@@ -235,26 +237,34 @@ std::optional<QString> ReadIniValue(const QString& path, const QString& key, con
 
 bool WriteIniValue(const QString& path, const QString& key, const QString& value)
 {
-    bool rewritten = false;
+    QByteArray content;
     QFile f(path);
-    if (!f.exists()) {
-        rewritten = win::writeFileAtomically(path, QByteArray());
-    } else if (!QFileInfo(path).isDir() && f.open(QIODevice::ReadOnly)) {
-        const QByteArray content = f.readAll();
+    if (f.exists()) {
+        if (QFileInfo(path).isDir() || !f.open(QIODevice::ReadOnly))
+            return false;
+        content = f.readAll();
         f.close();
-        const QString oldLine = key + u'\t';
-        QByteArray out;
-        for (const QByteArray& raw : splitLines(content)) {
-            const QByteArray line = trimBlankBytes(raw);
-            if (line.isEmpty() || line == "\t" || fromCp932(line).startsWith(oldLine, Qt::CaseInsensitive))
-                continue;
-            out += line;
-            out += "\r\n";
-        }
-        rewritten = win::writeFileAtomically(path, out);
     }
-    const bool written = PutIniString(kSection, key, value, path);
-    return rewritten && written;
+    // The cleaned lines and the key go into the file in one replacement, so
+    // a failed write (a full disk) leaves every setting where it was.
+    const QString oldLine = key + u'\t';
+    QByteArray cleaned;
+    for (const QByteArray& raw : splitLines(content)) {
+        const QByteArray line = trimBlankBytes(raw);
+        if (line.isEmpty() || line == "\t" || fromCp932(line).startsWith(oldLine, Qt::CaseInsensitive))
+            continue;
+        cleaned += line;
+        cleaned += "\r\n";
+    }
+    const std::optional<QByteArray> out = win::profile::write(cleaned, kSection, key, value);
+    if (!out)
+        return false;
+    QString error;
+    if (!win::writeFileAtomically(path, *out, &error)) {
+        qCWarning(lcDb) << "cannot write the settings file" << path << ":" << error;
+        return false;
+    }
+    return true;
 }
 
 void LoadSettings()

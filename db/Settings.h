@@ -58,9 +58,10 @@ bool PutIniString(const QString& section, const QString& key, const QString& val
 // the file cannot be read.
 std::optional<QString> ReadIniValue(const QString& path, const QString& key, const QString& separator);
 // Rewrites the file without empty lines, blanks around lines and old-format
-// lines "key<tab>value" (through a temporary file and a rename), then writes
-// key=value into the section "tvn". False when the rewrite failed; the key is
-// written all the same.
+// lines "key<tab>value", with key=value written into the section "tvn"; the
+// file is created when missing. One replacement through a temporary file and
+// a rename: false when the file cannot be read or written, and then the old
+// file stays byte for byte.
 bool WriteIniValue(const QString& path, const QString& key, const QString& value);
 
 // Sets every setting to its default, then reads each key in turn; a missing,

@@ -3,6 +3,7 @@
 //   tvn_mkdb --template <path>         the template empty.tvn (replaced)
 //   tvn_mkdb --data-if-missing <path>  data.tvn, only when none exists yet
 #include "db/Schema.h"
+#include "platform/win/FileOps.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -24,9 +25,8 @@ int main(int argc, char** argv)
             tvn::db::createTemplateDatabase(temp);
             // Nobody else uses the temporary file: its lock file can go.
             QFile::remove(temp + QStringLiteral(".lck"));
-            QFile::remove(path);
-            if (!QFile::rename(temp, path))
-                throw std::runtime_error("cannot rename the new template into place");
+            if (!tvn::win::replaceFile(temp, path))
+                throw std::runtime_error("cannot put the new template in place");
         } else if (args[1] == QLatin1String("--data-if-missing")) {
             if (!QFile::exists(path))
                 tvn::db::createNewDatabase(path);

@@ -2,13 +2,14 @@
 
 #include "platform/lzh/Crc16.h"
 #include "platform/lzh/LhCodec.h"
+#include "platform/lzh/Log.h"
 #include "platform/lzh/LzhError.h"
 #include "platform/types/Sjis.h"
+#include "platform/win/FileOps.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cctype>
@@ -426,19 +427,20 @@ Result extractArchive(const QString& archivePath, const QString& destFolder, con
             result.code = info.isFile() ? ReadOnlyTarget : FileOpen;
             return result;
         }
-        QSaveFile out(target);
-        out.setDirectWriteFallback(false);
-        if (!out.open(QIODevice::WriteOnly)) {
+        win::SafeFile out(target);
+        if (!out.openForWriting()) {
             result.code = FileOpen;
             return result;
         }
         result.code = reader.extract(e, out);
         if (result.code != Ok) {
-            out.cancelWriting();
+            out.cancel();
             return result;
         }
-        if (!out.commit()) {
+        QString error;
+        if (!out.commitOrCancel(&error)) {
             result.code = writeFailureCode();
+            qCWarning(lcLzh) << "cannot write" << target << ":" << error;
             return result;
         }
         if (e.modified.isValid()) {
@@ -607,14 +609,13 @@ Result addToArchive(const QString& archivePath, const QStringList& files, int he
         newNames.append(QFileInfo(QString(f).replace(u'\\', u'/')).fileName());
     kept.removeIf([&](const Entry& e) { return newNames.contains(e.path, Qt::CaseInsensitive); });
 
-    QSaveFile out(archivePath);
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly)) {
+    win::SafeFile out(archivePath);
+    if (!out.openForWriting()) {
         result.code = TmpOpen;
         return result;
     }
     auto fail = [&](int code) {
-        out.cancelWriting();
+        out.cancel();
         result.code = code;
         return result;
     };
@@ -641,9 +642,10 @@ Result addToArchive(const QString& archivePath, const QStringList& files, int he
     result.failedEntry.clear();
     if (out.write("\0", 1) != 1)
         return fail(writeFailureCode());
-    if (!out.commit()) {
+    QString error;
+    if (!out.commitOrCancel(&error)) {
         result.code = writeFailureCode();
-        return result;
+        qCWarning(lcLzh) << "cannot write" << archivePath << ":" << error;
     }
     return result;
 }

@@ -1,5 +1,7 @@
 #include "platform/net/Http.h"
 
+#include "platform/win/FileOps.h"
+
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QHostInfo>
@@ -7,7 +9,6 @@
 #include <QNetworkInterface>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
 #include <QTimer>
 
 namespace tvn::net {
@@ -103,28 +104,19 @@ HttpResult httpGet(const QUrl& url, int timeoutMs)
 
 bool downloadToFile(const QUrl& url, const QString& filePath, int timeoutMs, QString* error)
 {
-    QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
+    win::SafeFile file(filePath);
+    if (!file.openForWriting(error))
         return false;
-    }
     HttpResult result;
     runGet(
         url, timeoutMs, [&](const QByteArray& chunk) { return file.write(chunk) == chunk.size(); }, result);
     if (!result.ok) {
-        file.cancelWriting();
         if (error)
-            *error = result.error;
+            *error = file.failure().isEmpty() ? result.error : result.error + QStringLiteral(" (%1)").arg(file.failure());
+        file.cancel();
         return false;
     }
-    // commit() syncs the temporary file and renames it over filePath.
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return file.commitOrCancel(error);
 }
 
 bool isConnected()

@@ -2,6 +2,7 @@
 
 #include "platform/report/Render.h"
 #include "platform/report/Units.h"
+#include "platform/win/FileOps.h"
 
 #include <QBuffer>
 #include <QHash>
@@ -9,7 +10,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRawFont>
-#include <QSaveFile>
 #include <QSet>
 #include <map>
 
@@ -417,12 +417,13 @@ bool writePdf(const Pages& pages, const QString& path, const QString& title, QSt
                         .arg(QString::fromLocal8Bit(e.what())));
     }
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("PDFファイル「%1」に書き込めません。\n%2").arg(path, file.errorString()));
-    if (file.write(data) != data.size() || !file.commit())
-        return fail(
-            QStringLiteral("PDFファイル「%1」に書き込めませんでした。\n%2").arg(path, file.errorString()));
+    win::SafeFile file(path);
+    QString reason;
+    if (!file.openForWriting(&reason))
+        return fail(QStringLiteral("PDFファイル「%1」に書き込めません。\n%2").arg(path, reason));
+    file.write(data);
+    if (!file.commitOrCancel(&reason))
+        return fail(QStringLiteral("PDFファイル「%1」に書き込めませんでした。\n%2").arg(path, reason));
     return true;
 }
 

@@ -1,8 +1,11 @@
 #include "platform/win/FileOps.h"
 
+#include "platform/win/Log.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -18,6 +21,42 @@ namespace {
         ::close(fd);
         return ok;
     }
+
+    bool syncFolderOf(const QString& path)
+    {
+        return syncPath(QFile::encodeName(QFileInfo(path).absolutePath()), O_RDONLY | O_DIRECTORY);
+    }
+
+    struct FaultState {
+        std::optional<WriteFault> fault;
+        int writes = 0;
+    };
+
+    FaultState& faultState()
+    {
+        static FaultState state;
+        return state;
+    }
+
+    // The errno that the test seam makes this step fail with, or 0.
+    int injectedWriteError()
+    {
+        FaultState& s = faultState();
+        if (!s.fault || s.fault->failWrite <= 0)
+            return 0;
+        return ++s.writes >= s.fault->failWrite ? s.fault->error : 0;
+    }
+
+    int injectedError(bool WriteFault::*step)
+    {
+        const auto& f = faultState().fault;
+        return f && (*f).*step ? f->error : 0;
+    }
+
+    QString errnoText(int error)
+    {
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
 }
 
 bool syncFile(const QString& path) { return syncPath(QFile::encodeName(path), O_RDONLY); }
@@ -28,8 +67,115 @@ bool replaceFile(const QString& source, const QString& target)
         return false;
     if (::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) != 0)
         return false;
-    syncPath(QFile::encodeName(QFileInfo(target).absolutePath()), O_RDONLY | O_DIRECTORY);
+    syncFolderOf(target);
     return true;
+}
+
+SafeFile::SafeFile(const QString& path) : QSaveFile(path)
+{
+    // Never write into the path itself, even where no file can be made beside it.
+    setDirectWriteFallback(false);
+}
+
+bool SafeFile::openForWriting(QString* error)
+{
+    failure_.clear();
+    if (!QSaveFile::open(QIODevice::WriteOnly))
+        return fail(errorString(), error);
+    return true;
+}
+
+qint64 SafeFile::writeData(const char* data, qint64 len)
+{
+    if (!failure_.isEmpty()) {
+        errno = failureErrno_;
+        return -1;
+    }
+    if (const int e = injectedWriteError()) {
+        errno = e;
+        remember(errnoText(e));
+        return -1;
+    }
+    const qint64 written = QSaveFile::writeData(data, len);
+    if (written != len)
+        remember(errorString());
+    return written;
+}
+
+void SafeFile::remember(const QString& reason)
+{
+    if (failure_.isEmpty()) {
+        failureErrno_ = errno;
+        failure_ = reason;
+    }
+}
+
+bool SafeFile::fail(const QString& reason, QString* error)
+{
+    remember(reason);
+    if (error)
+        *error = failure_;
+    cancel();
+    errno = failureErrno_;
+    return false;
+}
+
+void SafeFile::cancel()
+{
+    if (!isOpen())
+        return;
+    cancelWriting();
+    // Committing a cancelled file removes the temporary file and nothing else.
+    QSaveFile::commit();
+}
+
+bool SafeFile::commitOrCancel(QString* error)
+{
+    if (!isOpen()) {
+        errno = EBADF;
+        return fail(QStringLiteral("the file is not open"), error);
+    }
+    if (!failure_.isEmpty() || QSaveFile::error() != QFileDevice::NoError)
+        return fail(errorString(), error);
+    // The buffered bytes reach the file system here; this is where a full
+    // disk shows for a small file.
+    if (const int e = injectedError(&WriteFault::failFlush)) {
+        errno = e;
+        return fail(errnoText(e), error);
+    }
+    if (!flush())
+        return fail(errorString(), error);
+    if (const int e = injectedError(&WriteFault::failSync)) {
+        errno = e;
+        return fail(errnoText(e), error);
+    }
+    if (::fsync(handle()) != 0)
+        return fail(errnoText(errno), error);
+    if (!QSaveFile::commit()) {
+        // The temporary file is gone already; only the reason is left to give.
+        remember(errorString());
+        if (error)
+            *error = failure_;
+        errno = failureErrno_;
+        return false;
+    }
+    if (!syncFolderOf(fileName()))
+        qCWarning(lcWin) << "cannot sync the folder of" << fileName();
+    return true;
+}
+
+bool writeFileAtomically(const QString& path, const QByteArray& content, QString* error)
+{
+    SafeFile file(path);
+    if (!file.openForWriting(error))
+        return false;
+    file.write(content);
+    return file.commitOrCancel(error);
+}
+
+void setWriteFaultForTests(std::optional<WriteFault> fault)
+{
+    faultState() = FaultState { fault, 0 };
 }
 
 } // namespace tvn::win

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QByteArray>
+#include <QSaveFile>
 #include <QString>
+#include <cerrno>
+#include <optional>
 
 namespace tvn::win {
 
@@ -13,5 +17,55 @@ bool replaceFile(const QString& source, const QString& target);
 
 // Flushes a written file to disk.
 bool syncFile(const QString& path);
+
+// A file written whole in place of a path. The bytes go to a temporary file
+// beside the path; commitOrCancel() renames it over the path only when every
+// write, the flush of the buffered bytes and the sync to disk succeeded. On
+// any failure, and when the object goes away uncommitted, the temporary file
+// is removed and the path keeps its old bytes. (QSaveFile alone does not do
+// this: its commit() passes over a failed final flush, as on a full disk, and
+// answers true for a cut-off file.)
+//
+// Callers may write, seek and resize through the QSaveFile interface; a write
+// that fails makes the commit fail even when its result went unchecked.
+class SafeFile : public QSaveFile {
+public:
+    explicit SafeFile(const QString& path);
+
+    // Opens the temporary file for writing; false with the reason in error.
+    bool openForWriting(QString* error = nullptr);
+    // Flushes, syncs and renames over the path; false with the reason in
+    // error (and the failure's errno in errno), the temporary file then
+    // removed and the path unchanged.
+    bool commitOrCancel(QString* error = nullptr);
+    // Drops what was written: the temporary file is removed now.
+    void cancel();
+    // The reason of the first failure (the system's text, e.g. "No space left
+    // on device"), or "" while nothing failed.
+    QString failure() const { return failure_; }
+
+protected:
+    qint64 writeData(const char* data, qint64 len) override;
+
+private:
+    void remember(const QString& reason);
+    bool fail(const QString& reason, QString* error);
+    QString failure_;
+    int failureErrno_ = 0;
+};
+
+// Replaces path by content through SafeFile; false with the reason in error.
+bool writeFileAtomically(const QString& path, const QByteArray& content, QString* error = nullptr);
+
+// Test seam: makes the writes of SafeFile fail in this process as they do on a
+// full disk. Counting starts when the fault is installed and runs over every
+// SafeFile; nullopt removes it.
+struct WriteFault {
+    int failWrite = 0;      // this write (1 = the first) and every later one fail; 0: none
+    bool failFlush = false; // the flush before the commit fails
+    bool failSync = false;  // the sync to disk before the commit fails
+    int error = ENOSPC;     // the errno reported
+};
+void setWriteFaultForTests(std::optional<WriteFault> fault);
 
 } // namespace tvn::win

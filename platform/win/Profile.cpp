@@ -1,11 +1,12 @@
 #include "platform/win/Profile.h"
 
 #include "platform/types/Sjis.h"
+#include "platform/win/FileOps.h"
+#include "platform/win/Log.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <QSaveFile>
 
 namespace tvn::win {
 
@@ -212,19 +213,14 @@ bool WritePrivateProfileString(
     if (!content)
         return false;
     const std::optional<QByteArray> out = profile::write(*content, section, key, value);
-    return out && writeFileAtomically(file, *out);
-}
-
-bool writeFileAtomically(const QString& file, const QByteArray& content)
-{
-    QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly))
+    if (!out)
         return false;
-    if (f.write(content) != content.size()) {
-        f.cancelWriting();
+    QString error;
+    if (!writeFileAtomically(file, *out, &error)) {
+        qCWarning(lcWin) << "cannot write" << file << ":" << error;
         return false;
     }
-    return f.commit();
+    return true;
 }
 
 } // namespace tvn::win

@@ -45,8 +45,4 @@ std::optional<QByteArray> write(
     const QByteArray& content, const QString& section, const QString& key, const QString& value);
 } // namespace profile
 
-// Replaces file by content through a temporary file beside it and a rename,
-// so that a crash leaves the old or the new file, never a mix.
-bool writeFileAtomically(const QString& file, const QByteArray& content);
-
 } // namespace tvn::win

@@ -2,6 +2,7 @@
 #include "platform/types/Sjis.h"
 #include "platform/win/Profile.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WriteFault.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 using namespace tvn;
 using namespace tvn::win;
 
+using tvn::test::namesIn;
 using tvn::test::readFile;
 using tvn::test::writeFile;
 
@@ -160,4 +162,19 @@ TEST(Profile, WritingKeepsABinaryFileAndRefusesWhatTheFormatCannotHold)
     EXPECT_EQ(readFile(ini), QByteArray("[tvn]\r\nA=1\r\n"));
 
     EXPECT_FALSE(WritePrivateProfileString("tvn", "A", "1", dir.file("no/such/folder.ini")));
+}
+
+TEST(Profile, AFullDiskLeavesTheFileAsItWas)
+{
+    test::TempDir dir;
+    const QString ini = dir.file("a.ini");
+    for (const auto& [name, fault] : test::fullDiskFaults()) {
+        SCOPED_TRACE(name);
+        writeFile(ini, windowsFile());
+        test::WriteFaultScope full(fault);
+        EXPECT_FALSE(WritePrivateProfileString("tvn", "DailyFee", "700", ini));
+        EXPECT_FALSE(WritePrivateProfileString("new", "Key", "1", dir.file("new.ini")));
+        EXPECT_TRUE(readFile(ini) == windowsFile());
+        EXPECT_EQ(namesIn(dir.path()), QStringList { "a.ini" });
+    }
 }

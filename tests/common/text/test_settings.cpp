@@ -2,6 +2,7 @@
 #include "db/Settings.h"
 #include "platform/types/Sjis.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WriteFault.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 using namespace tvn;
 using namespace tvn::db;
 
+using tvn::test::namesIn;
 using tvn::test::readFile;
 using tvn::test::writeFile;
 
@@ -196,6 +198,35 @@ TEST_F(SettingsFile, WriteCreatesAMissingFileAndReportsFailure)
     EXPECT_TRUE(WriteIniValue(ini, "TvnPath", QString::fromUtf8("/共有/data.tvn")));
     EXPECT_EQ(readFile(ini), "[tvn]\r\nTvnPath=" + toCp932(QString::fromUtf8("/共有/data.tvn")) + "\r\n");
     EXPECT_FALSE(WriteIniValue(dir.file("no/such/dir.ini"), "A", "1"));
+}
+
+TEST_F(SettingsFile, AFullDiskKeepsEverySetting)
+{
+    // A station's file of some kilobytes: the old-format line of the key
+    // being written, the database path, and many other entries.
+    QByteArray content = toCp932(QString::fromUtf8("; 設定\r\nBackupFileCutSize\t2000000\r\n[tvn]\r\n"
+                                                    "TvnPath=//server/共有/data.tvn\r\nDailyFee=700\r\n"));
+    for (int i = 0; content.size() < 5800; ++i)
+        content += "VelboServiceCode" + QByteArray::number(i) + "=" + QByteArray(40, '1') + "\r\n";
+    for (const auto& [name, fault] : test::fullDiskFaults()) {
+        SCOPED_TRACE(name);
+        writeFile(ini, content);
+        {
+            test::WriteFaultScope full(fault);
+            EXPECT_FALSE(WriteIniValue(ini, "BackupFileCutSize", "3000000"));
+        }
+        EXPECT_TRUE(readFile(ini) == content);
+        EXPECT_EQ(namesIn(dir.path()), QStringList { "tavenna.ini" });
+        LoadSettings();
+        EXPECT_EQ(BackupFileCutSize, 2000000);
+        EXPECT_EQ(DailyFee, yen(700));
+        EXPECT_EQ(ReadIniValue(ini, "TvnPath", " "), QString::fromUtf8("//server/共有/data.tvn"));
+    }
+    // Once there is room again the write goes through.
+    EXPECT_TRUE(WriteIniValue(ini, "BackupFileCutSize", "3000000"));
+    LoadSettings();
+    EXPECT_EQ(BackupFileCutSize, 3000000);
+    EXPECT_EQ(DailyFee, yen(700));
 }
 
 TEST_F(SettingsFile, SmallReadersAndWriters)

@@ -6,6 +6,7 @@
 #include "platform/lzh/Unlha.h"
 #include "platform/types/Sjis.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WriteFault.h"
 
 #include <gtest/gtest.h>
 
@@ -25,18 +26,11 @@ using namespace Qt::StringLiterals;
 using namespace tvn::lzh;
 using tvn::test::TempDir;
 
+using tvn::test::namesIn;
 using tvn::test::readFile;
 using tvn::test::writeFile;
 
 namespace {
-
-// Every name in folder, hidden ones (temporary files) included.
-QStringList namesIn(const QString& folder)
-{
-    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-    names.sort();
-    return names;
-}
 
 std::uint16_t bitwiseCrc16(const QByteArray& data)
 {
@@ -383,6 +377,38 @@ TEST(LzhArchive, AddingKeepsOtherEntriesAndReplacesTheSameName)
     // A missing file to pack leaves no archive behind.
     EXPECT_EQ(addToArchive(dir.file(u"new.lzh"_s), {dir.file(u"missing.tvn"_s)}).code, NotExist);
     EXPECT_FALSE(QFileInfo::exists(dir.file(u"new.lzh"_s)));
+}
+
+TEST(LzhArchive, AFullDiskLeavesTheOldArchiveAndTheOldFiles)
+{
+    TempDir dir;
+    QByteArray text;
+    for (int i = 0; i < 3000; ++i)
+        text += "visit " + QByteArray::number(i * 7919 % 1000) + "\r\n";
+    writeFile(dir.file(u"a.tvn"_s), text);
+    writeFile(dir.file(u"b.tvn"_s), text + text);
+    const QString archive = dir.file(u"x.lzh"_s);
+    ASSERT_EQ(addToArchive(archive, {dir.file(u"a.tvn"_s)}).code, 0);
+    const QByteArray oldArchive = readFile(archive);
+    const QString out = dir.file(u"out"_s);
+    QDir().mkpath(out);
+    writeFile(out + u"/a.tvn"_s, "the copy of last month");
+    const QStringList names = namesIn(dir.path());
+
+    auto faults = tvn::test::fullDiskFaults();
+    faults.append({"a write in the middle fails", {.failWrite = 3}});
+    for (const auto& [name, fault] : faults) {
+        SCOPED_TRACE(name);
+        tvn::test::WriteFaultScope full(fault);
+        EXPECT_EQ(addToArchive(archive, {dir.file(u"b.tvn"_s)}).code, DiskFull);
+        EXPECT_TRUE(readFile(archive) == oldArchive);
+        EXPECT_EQ(namesIn(dir.path()), names);
+        const Result r = extractArchive(archive, out, {});
+        EXPECT_EQ(r.code, DiskFull);
+        EXPECT_EQ(r.failedEntry, u"a.tvn"_s);
+        EXPECT_EQ(readFile(out + u"/a.tvn"_s), "the copy of last month");
+        EXPECT_EQ(namesIn(out), QStringList{u"a.tvn"_s});
+    }
 }
 
 TEST(LzhArchive, PatternsPickFilesAndFoldersAreDropped)

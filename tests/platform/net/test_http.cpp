@@ -2,6 +2,7 @@
 #include "platform/net/Http.h"
 #include "tests/platform/net/LocalHttpServer.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WriteFault.h"
 
 #include <QFile>
 #include <QDir>
@@ -67,6 +68,25 @@ TEST(Http, DownloadReplacesTheFileOnlyWithACompleteBody)
     EXPECT_FALSE(net::downloadToFile(QUrl(server.url(QStringLiteral("/none"))), target, 5000));
     EXPECT_EQ(readFile(target), body);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("got.bin")});
+}
+
+TEST(Http, ADownloadOntoAFullDiskFailsAndKeepsTheOldFile)
+{
+    TempDir dir;
+    LocalHttpServer server;
+    server.set(QStringLiteral("/file"), QByteArray(100000, 'n'));
+    const QString target = dir.file(QStringLiteral("got.bin"));
+    writeFile(target, "the updater of last month");
+    const QString noSpace = noSpaceText();
+    for (const auto& [name, fault] : fullDiskFaults()) {
+        SCOPED_TRACE(name);
+        WriteFaultScope full(fault);
+        QString error;
+        EXPECT_FALSE(net::downloadToFile(QUrl(server.url(QStringLiteral("/file"))), target, 5000, &error));
+        EXPECT_TRUE(error.contains(noSpace)) << error.toStdString();
+        EXPECT_EQ(readFile(target), "the updater of last month");
+        EXPECT_EQ(namesIn(dir.path()), QStringList{QStringLiteral("got.bin")});
+    }
 }
 
 TEST(Http, ResolverAndConnectionProbeCanBeReplaced)

@@ -4,7 +4,9 @@
 #include "platform/report/Render.h"
 #include "platform/report/Report.h"
 #include "platform/report/Units.h"
+#include "tests/support/Files.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WriteFault.h"
 
 #define POINTERHOLDER_TRANSITION 4
 #include <qpdf/Buffer.hh>
@@ -241,6 +243,26 @@ TEST(Pdf, PagesKeepTheirOwnPaperSizeAndFailuresAreReported)
     EXPECT_FALSE(writePdf(pages, dir.file(QStringLiteral("no/such/folder/x.pdf")), {}, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(writePdf(Pages(), dir.file(QStringLiteral("empty.pdf")), {}, &error));
+}
+
+TEST(Pdf, AFullDiskIsReportedAndKeepsTheOldFile)
+{
+    Pages pages;
+    pages.add(pageWith({ QStringLiteral("訪問看護報告書") }));
+    tvn::test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("report.pdf"));
+    ASSERT_TRUE(writePdf(pages, path));
+    const QByteArray old = tvn::test::readFile(path);
+    const QString noSpace = tvn::test::noSpaceText();
+    for (const auto& [name, fault] : tvn::test::fullDiskFaults()) {
+        SCOPED_TRACE(name);
+        tvn::test::WriteFaultScope full(fault);
+        QString error;
+        EXPECT_FALSE(writePdf(pages, path, QStringLiteral("別の題"), &error));
+        EXPECT_TRUE(error.contains(path) && error.contains(noSpace)) << error.toStdString();
+        EXPECT_TRUE(tvn::test::readFile(path) == old);
+        EXPECT_EQ(tvn::test::namesIn(dir.path()), QStringList { QStringLiteral("report.pdf") });
+    }
 }
 
 TEST(Render, DrawsItemsWhereTheModelPutsThem)
