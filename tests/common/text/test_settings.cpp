@@ -222,11 +222,21 @@ TEST_F(SettingsFile, AFullDiskKeepsEverySetting)
         EXPECT_EQ(DailyFee, yen(700));
         EXPECT_EQ(ReadIniValue(ini, "TvnPath", " "), QString::fromUtf8("//server/共有/data.tvn"));
     }
-    // Once there is room again the write goes through.
-    EXPECT_TRUE(WriteIniValue(ini, "BackupFileCutSize", "3000000"));
-    LoadSettings();
-    EXPECT_EQ(BackupFileCutSize, 3000000);
-    EXPECT_EQ(DailyFee, yen(700));
+    // Whichever write meets the full disk, the answer tells the truth: the
+    // file is written whole, or not at all.
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        writeFile(ini, content);
+        bool written = false;
+        {
+            test::WriteFaultScope full({ .failWrite = n });
+            written = WriteIniValue(ini, "BackupFileCutSize", "3000000");
+        }
+        LoadSettings();
+        EXPECT_EQ(BackupFileCutSize, written ? 3000000 : 2000000);
+        EXPECT_TRUE(written || readFile(ini) == content);
+        EXPECT_EQ(DailyFee, yen(700));
+    }
 }
 
 TEST_F(SettingsFile, SmallReadersAndWriters)
