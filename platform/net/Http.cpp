@@ -112,7 +112,8 @@ bool downloadToFile(const QUrl& url, const QString& filePath, int timeoutMs, QSt
         url, timeoutMs, [&](const QByteArray& chunk) { return file.write(chunk) == chunk.size(); }, result);
     if (!result.ok) {
         if (error)
-            *error = file.failure().isEmpty() ? result.error : result.error + QStringLiteral(" (%1)").arg(file.failure());
+            *error = file.failure().isEmpty() ? result.error
+                                              : result.error + QStringLiteral(" (%1)").arg(file.failure());
         file.cancel();
         return false;
     }

@@ -61,10 +61,10 @@ bool writeFileAtomically(const QString& path, const QByteArray& content, QString
 // full disk. Counting starts when the fault is installed and runs over every
 // SafeFile; nullopt removes it.
 struct WriteFault {
-    int failWrite = 0;      // this write (1 = the first) and every later one fail; 0: none
+    int failWrite = 0; // this write (1 = the first) and every later one fail; 0: none
     bool failFlush = false; // the flush before the commit fails
-    bool failSync = false;  // the sync to disk before the commit fails
-    int error = ENOSPC;     // the errno reported
+    bool failSync = false; // the sync to disk before the commit fails
+    int error = ENOSPC; // the errno reported
 };
 void setWriteFaultForTests(std::optional<WriteFault> fault);
 

@@ -205,7 +205,7 @@ TEST_F(SettingsFile, AFullDiskKeepsEverySetting)
     // A station's file of some kilobytes: the old-format line of the key
     // being written, the database path, and many other entries.
     QByteArray content = toCp932(QString::fromUtf8("; 設定\r\nBackupFileCutSize\t2000000\r\n[tvn]\r\n"
-                                                    "TvnPath=//server/共有/data.tvn\r\nDailyFee=700\r\n"));
+                                                   "TvnPath=//server/共有/data.tvn\r\nDailyFee=700\r\n"));
     for (int i = 0; content.size() < 5800; ++i)
         content += "VelboServiceCode" + QByteArray::number(i) + "=" + QByteArray(40, '1') + "\r\n";
     for (const auto& [name, fault] : test::fullDiskFaults()) {
