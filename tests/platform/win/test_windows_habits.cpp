@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace tvn;
 
@@ -37,6 +38,15 @@ struct TwoButtons {
 QPoint workAreaCentre(const QWidget& w)
 {
     return w.screen()->availableGeometry().center();
+}
+
+// Shows the window at the size, placed first at `at` when given.
+void showSized(QWidget& w, QSize size, std::optional<QPoint> at = std::nullopt)
+{
+    w.resize(size);
+    if (at)
+        w.move(*at);
+    w.show();
 }
 
 } // namespace
@@ -100,8 +110,7 @@ TEST(EnterPressesButton, InADialogTheFocusedButtonWinsOverTheDefault)
 TEST(WindowPlaces, APlainWindowOpensCentredAndComesBackWhereItWas)
 {
     QWidget window;
-    window.resize(300, 200);
-    window.show();
+    showSized(window, { 300, 200 });
     EXPECT_EQ(window.frameGeometry().center(), workAreaCentre(window));
 
     window.move(40, 30); // as the user would drag it
@@ -118,21 +127,16 @@ TEST(WindowPlaces, APlainWindowOpensCentredAndComesBackWhereItWas)
 TEST(WindowPlaces, AWindowPlacedBeforeItsFirstShowStaysThere)
 {
     QWidget window;
-    window.resize(300, 200);
-    window.move(15, 25);
-    window.show();
+    showSized(window, { 300, 200 }, QPoint(15, 25));
     EXPECT_EQ(window.pos(), QPoint(15, 25));
 }
 
 TEST(WindowPlaces, ADialogPlacesItselfThenComesBackWhereItWas)
 {
     QWidget owner;
-    owner.resize(500, 400);
-    owner.move(10, 10);
-    owner.show();
+    showSized(owner, { 500, 400 }, QPoint(10, 10));
     QDialog dialog(&owner);
-    dialog.resize(200, 100);
-    dialog.show();
+    showSized(dialog, { 200, 100 });
     EXPECT_EQ(dialog.geometry().center(), owner.geometry().center()) << "Qt centres a dialog on its owner";
 
     dialog.move(120, 90);
