@@ -5,11 +5,11 @@
 #include "app/SplashPicture.h"
 #include "db/MainDatabase.h"
 #include "platform/types/DateTime.h"
+#include "platform/win/WindowsHabitsUi.h"
 
 #include <QApplication>
 #include <QGridLayout>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace tvn::app {
@@ -130,10 +130,7 @@ void frmSplash::Load()
 void frmSplash::SizeToPicture()
 {
     setFixedSize(picture_.size());
-    if (const QScreen* s = screen()) {
-        const QRect area = s->availableGeometry();
-        move(area.center() - rect().center());
-    }
+    win::centreOnScreen(this);
 }
 
 void frmSplash::ChoosePicture()

@@ -3,6 +3,7 @@
 #include "common/ListDialog.h"
 #include "platform/controls/SpreadGrid.h"
 #include "platform/win/MsgBox.h"
+#include "platform/win/WindowsHabitsUi.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -10,7 +11,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace tvn {
@@ -107,8 +107,7 @@ int frmDialog::OpenDialog(const QString& aTitle, const QString& aMsg, int aMode,
 
 int frmDialog::showModal()
 {
-    if (const QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    win::centreOnScreen(this);
     exec();
     return answer_;
 }

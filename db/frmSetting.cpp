@@ -66,7 +66,7 @@ frmSetting::frmSetting(QWidget* parent)
         c->setObjectName(QLatin1String(name));
         if (!tip.isEmpty())
             c->setToolTip(tip);
-        connect(c, &controls::VbCheckBox::click, this, [this] { changed_ = true; });
+        connect(c, &controls::VbCheckBox::click, this, [this] { setChanged(true); });
         return c;
     };
     const auto button = [this](const QString& name, const QString& caption) {
@@ -110,7 +110,7 @@ frmSetting::frmSetting(QWidget* parent)
     for (const LineTypeItem& item : lineTypeItems())
         cboSvcUseListLineType->addItem(item.caption, item.value);
     lblSvcUseListLineType->setBuddy(cboSvcUseListLineType);
-    connect(cboSvcUseListLineType, &controls::VbComboBox::click, this, [this] { changed_ = true; });
+    connect(cboSvcUseListLineType, &controls::VbComboBox::click, this, [this] { setChanged(true); });
     chkPrintFurikomisakiwaku = check("chkPrintFurikomisakiwaku", QStringLiteral("利用者向け請求書の振込先枠を印字"));
     fraMedBill = new QGroupBox(QStringLiteral("訪問看護療養費明細書"), this);
     fraMedBill->setObjectName(QStringLiteral("fraMedBill"));
@@ -143,7 +143,7 @@ frmSetting::frmSetting(QWidget* parent)
     cbxUpdate->setToolTip(kUpdateTip);
     for (const UpdateCheckItem& item : updateCheckItems())
         cbxUpdate->addItem(item.caption, item.mode);
-    connect(cbxUpdate, &controls::VbComboBox::click, this, [this] { changed_ = true; });
+    connect(cbxUpdate, &controls::VbComboBox::click, this, [this] { setChanged(true); });
     connect(chkUpdateCheck, &controls::VbCheckBox::click, this, &frmSetting::chkUpdateCheck_Click);
     {
         auto* v = new QVBoxLayout(fraUpdate);
@@ -164,7 +164,7 @@ frmSetting::frmSetting(QWidget* parent)
     }
     fraMedIns->hide();
     connect(imNumLiteCostBase, &controls::ImNumber::changed, this, [this] {
-        changed_ = true;
+        setChanged(true);
         dailyFeeEdited_ = true;
     });
 
@@ -234,9 +234,18 @@ void frmSetting::LoadFields()
     const auto& h = hooks();
     cmdJob[3]->setEnabled(h.importAvailable && h.importAvailable() && h.openImport);
     dailyFeeEdited_ = false;
-    changed_ = false;
+    setChanged(false);
     dbChanged_ = false;
     loading_ = false;
+}
+
+void frmSetting::setChanged(bool changed)
+{
+    changed_ = changed;
+    // Applying is offered only while there is something to apply.
+    for (int index : { 0, 2 })
+        if (QPushButton* b = cmdJob.at(index))
+            b->setEnabled(changed);
 }
 
 void frmSetting::setUpdateCheckMode(int mode)
@@ -262,7 +271,7 @@ void frmSetting::chkUpdateCheck_Click()
 
 void frmSetting::imTextDBFile_Change()
 {
-    changed_ = true;
+    setChanged(true);
     cmdBackUp[1]->setEnabled(!isNetworkDbPath(imTextDBFile->text()));
 }
 

@@ -89,6 +89,8 @@ private:
     void cmdBackUp_Click(int index);
     void chkUpdateCheck_Click();
     void imTextDBFile_Change();
+    // The changed flag: "設定(&A)" and "&OK" are enabled only while it is set.
+    void setChanged(bool changed);
     void Apply();
     // The closing steps; false when the screen stays open.
     bool QueryClose();

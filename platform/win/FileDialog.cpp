@@ -1,9 +1,20 @@
 #include "platform/win/FileDialog.h"
 
+#include <QRegularExpression>
+
 namespace tvn::win {
 
 namespace {
     FileDialogService* g_service = nullptr;
+
+    // A description that already names its patterns at its end, as Windows
+    // filters often do ("バックアップファイル (*.bak)"), loses them: the
+    // dialog adds the patterns that really apply, once.
+    QString descriptionWithoutPatterns(const QString& description)
+    {
+        static const QRegularExpression trailing(QStringLiteral(R"(\s*\([^()]*[*?][^()]*\)\s*$)"));
+        return QString(description).remove(trailing);
+    }
 }
 
 QString ShowFileDialog(const FileDialogRequest& request)
@@ -42,7 +53,8 @@ QStringList fileDialogNameFilters(const QString& filter)
         return { QString(filter).replace(u';', u' ') };
     QStringList out;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
-        out << parts[i] + QStringLiteral(" (") + QString(parts[i + 1]).replace(u';', u' ') + u')';
+        out << descriptionWithoutPatterns(parts[i]) + QStringLiteral(" (") + QString(parts[i + 1]).replace(u';', u' ')
+                + u')';
     return out;
 }
 

@@ -73,7 +73,9 @@ private:
 };
 
 // The file types of a request as Qt name filters: "*.CSV" gives "*.CSV";
-// "CSVファイル|*.csv;*.txt" gives "CSVファイル (*.csv *.txt)".
+// "CSVファイル|*.csv;*.txt" gives "CSVファイル (*.csv *.txt)"; patterns that
+// end the description are not repeated: "TVNファイル (*.tvn)|*.tvn" gives
+// "TVNファイル (*.tvn)".
 QStringList fileDialogNameFilters(const QString& filter);
 
 } // namespace tvn::win

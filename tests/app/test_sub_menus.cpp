@@ -7,6 +7,7 @@
 #include "app/frmResultMenu.h"
 #include "db/frmSetting.h"
 
+#include <QScreen>
 #include <QTest>
 
 using namespace tvn;
@@ -192,4 +193,21 @@ TEST_F(SubMenuTest, OtherMenuOpensTheSettingsScreenAndGetsItBack)
     other->close();
     EXPECT_TRUE(main->isVisible());
     EXPECT_EQ(msgs.unexpected(), 0);
+}
+
+// Menus open centred on the screen; the main menu, hidden while a sub-menu
+// is in front, comes back where the user left it.
+TEST_F(SubMenuTest, MenusOpenCentredAndComeBackWhereTheyWere)
+{
+    const QRect area = main->screen()->availableGeometry();
+    EXPECT_EQ(main->frameGeometry().center(), area.center());
+
+    main->move(area.topLeft() + QPoint(30, 20));
+    QTest::mouseClick(main->cmdJob[4], Qt::LeftButton);
+    frmResultMenu* results = frmResultMenu::existing();
+    ASSERT_NE(results, nullptr);
+    EXPECT_EQ(results->frameGeometry().center(), area.center());
+    results->close();
+    ASSERT_TRUE(main->isVisible());
+    EXPECT_EQ(main->pos(), area.topLeft() + QPoint(30, 20));
 }

@@ -4,6 +4,7 @@
 #include "platform/win/MsgBox.h"
 
 #include <QTest>
+#include <functional>
 
 using namespace tvn;
 using namespace tvn::db;
@@ -40,6 +41,65 @@ TEST_F(FrmSettingTest, LoadShowsTheSettings)
     EXPECT_EQ(s->cmdJob[3]->text(), QStringLiteral("TavennaVer.4からデータを取り込む(&I)"));
     EXPECT_FALSE(s->changed());
     EXPECT_FALSE(s->dbChanged());
+    EXPECT_FALSE(s->cmdJob[0]->isEnabled()) << "nothing to apply yet";
+    EXPECT_FALSE(s->cmdJob[2]->isEnabled());
+}
+
+// "設定(&A)" and "&OK" follow the changed flag: any check box, either list,
+// the path box and the daily-fee field set it.
+TEST_F(FrmSettingTest, ApplyIsOfferedOnlyAfterAnEdit)
+{
+    const auto clickBox = [](controls::VbCheckBox* c) {
+        QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(6, c->height() / 2));
+    };
+    struct Row {
+        const char* name;
+        std::function<void(frmSetting*)> edit;
+    };
+    const Row rows[] = {
+        { "print form id", [&](frmSetting* s) { clickBox(s->chkPrintFormID); } },
+        { "office name on the bill", [&](frmSetting* s) { clickBox(s->chkPrintPvdNmOnMedBill); } },
+        { "extra charges", [&](frmSetting* s) { clickBox(s->chkPrintKasan); } },
+        { "transfer box", [&](frmSetting* s) { clickBox(s->chkPrintFurikomisakiwaku); } },
+        { "same amounts", [&](frmSetting* s) { clickBox(s->chkKouhiKingakuHyouji); } },
+        { "ratio circle", [&](frmSetting* s) { clickBox(s->chkMeisaishoShahoWariai); } },
+        { "update check box", [&](frmSetting* s) { clickBox(s->chkUpdateCheck); } },
+        { "line type", [](frmSetting* s) { s->cboSvcUseListLineType->setListIndex(0); } },
+        { "update list", [](frmSetting* s) { s->cbxUpdate->setListIndex(0); } },
+        { "path box", [](frmSetting* s) { s->imTextDBFile->setText(QStringLiteral("/elsewhere/data.tvn")); } },
+        { "daily fee", [](frmSetting* s) { s->imNumLiteCostBase->setValue(700); } },
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        QPointer<frmSetting> s = open();
+        ASSERT_FALSE(s->cmdJob[0]->isEnabled());
+        r.edit(s);
+        EXPECT_TRUE(s->changed());
+        EXPECT_TRUE(s->cmdJob[0]->isEnabled());
+        EXPECT_TRUE(s->cmdJob[2]->isEnabled());
+        win::ScriptedMessages msgs;
+        msgs.then(win::vbOK);
+        s->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(FrmSettingTest, ApplyStaysOfferedWhenTheWriteIsRefusedAndNotForAChoiceThatChangesNothing)
+{
+    QPointer<frmSetting> s = open();
+    win::ScriptedFileDialogs dialogs;
+    dialogs.thenCancel();
+    QTest::mouseClick(s->cmdSelFile, Qt::LeftButton);
+    EXPECT_TRUE(s->dbChanged());
+    EXPECT_FALSE(s->cmdJob[0]->isEnabled()) << "the path box still holds the applied path";
+
+    s->imTextDBFile->setText(dir.file(QStringLiteral("nothing.tvn")));
+    win::ScriptedMessages msgs;
+    msgs.then(win::vbNo);
+    QTest::mouseClick(s->cmdJob[0], Qt::LeftButton);
+    EXPECT_TRUE(s->isVisible());
+    EXPECT_TRUE(s->cmdJob[0]->isEnabled()) << "the edit is still not applied";
+    EXPECT_TRUE(s->cmdJob[2]->isEnabled());
 }
 
 TEST_F(FrmSettingTest, UpdateModeTwoClearsTheBoxAndTickingPicksTheStandard)
