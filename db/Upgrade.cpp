@@ -3,6 +3,7 @@
 #include "db/MainDatabase.h"
 #include "db/UpgradeSteps.h"
 #include "db/UpgradeSupport.h"
+#include "platform/types/Seams.h"
 #include "platform/win/MsgBox.h"
 
 #include <QDate>
@@ -12,6 +13,10 @@ namespace tvn::db {
 namespace {
 UpgradeHooks g_hooks;
 QString g_lastVersion;
+const SeamReset resetUpgrade([] {
+    g_hooks = UpgradeHooks();
+    g_lastVersion.clear();
+});
 
 // The stored version as the steps compare it: the trimmed value of the
 // version row ("" for a null value), or "ﾊﾞｰｼﾞｮﾝ不明" when there is no

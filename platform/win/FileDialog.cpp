@@ -1,9 +1,12 @@
 #include "platform/win/FileDialog.h"
 
+#include "platform/types/Seams.h"
+
 namespace tvn::win {
 
 namespace {
     FileDialogService* g_service = nullptr;
+    const SeamReset resetService([] { g_service = nullptr; });
 }
 
 QString ShowFileDialog(const FileDialogRequest& request)

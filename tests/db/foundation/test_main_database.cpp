@@ -45,11 +45,11 @@ TEST_F(MainDatabase, MissingFileOffersTheSettingsScreen)
         EXPECT_EQ(msgs.asked()[0].style, vbCritical | vbYesNo);
         EXPECT_EQ(msgs.asked()[0].title, QStringLiteral("データベースエラー"));
         EXPECT_EQ(msgs.asked()[1].prompt, QStringLiteral("データベースが開けないため終了します。"));
-        EXPECT_EQ(ended, 1);
+        EXPECT_EQ(ended(), 1);
     }
     {
         // Yes, and the settings screen names an existing file: opened without another box.
-        setProgramEnder([this] { ++ended; });
+        programContext().endRequests = 0; // a program that has not been told to end
         setSettingsScreenOpener([this] { db::DbFilePath = dbPath; });
         ScriptedMessages msgs;
         msgs.then(vbYes);

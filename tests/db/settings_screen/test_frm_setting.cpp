@@ -84,7 +84,7 @@ TEST_F(FrmSettingTest, ApplyWritesRunsTheStartUpAndReturns)
     EXPECT_EQ(iniValue("TvnPath"), other);
     EXPECT_EQ(iniValue("PrintFormID"), QStringLiteral("1"));
     EXPECT_EQ(iniValue("DailyFee"), QStringLiteral("640.5")) << "the hidden daily fee is kept unchanged";
-    EXPECT_EQ(PrintFormID, 1) << "the settings were read again";
+    EXPECT_EQ(settings().PrintFormID, 1) << "the settings were read again";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(s.isNull()) << "the screen closed";
     EXPECT_TRUE(otherMenu.isVisible());
@@ -163,7 +163,7 @@ TEST_F(FrmSettingTest, AppliedMissingFileKeepsTheScreenUntilTheProgramEnds)
     EXPECT_TRUE(s->isVisible());
     EXPECT_FALSE(otherMenu.isVisible());
     s->close();
-    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(programContext().endRequests, 1);
 }
 
 TEST_F(FrmSettingTest, RetFormRulesOnClosing)
