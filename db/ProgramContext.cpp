@@ -8,12 +8,12 @@
 namespace tvn::db {
 
 namespace {
-    // A test starts without an ender: the program's would end the test's
-    // process, which ctest could take for a passed test.
-    const SeamReset resetContext([] {
-        programContext() = ProgramContext();
-        programContext().ender = nullptr;
-    });
+// A test starts without an ender: the program's would end the test's
+// process, which ctest could take for a passed test.
+const SeamReset resetContext([] {
+    programContext() = ProgramContext();
+    programContext().ender = nullptr;
+});
 }
 
 void LeaveProcess()

@@ -56,7 +56,10 @@ struct ProgramContext {
 ProgramContext& programContext();
 
 // The settings (read-only); tests change them through programContext().
-inline const Settings& settings() { return programContext().settings; }
+inline const Settings& settings()
+{
+    return programContext().settings;
+}
 
 // Ends the program at once through the context's ender: every window goes
 // without its own closing checks. Returns only when a test's ender (or none)
@@ -64,6 +67,9 @@ inline const Settings& settings() { return programContext().settings; }
 void EndProgram();
 // True once EndProgram has been called: what would have asked the user again
 // (the database error box) gives up instead.
-inline bool ProgramEnding() { return programContext().endRequests > 0; }
+inline bool ProgramEnding()
+{
+    return programContext().endRequests > 0;
+}
 
 } // namespace tvn::db

@@ -5,16 +5,19 @@
 namespace tvn {
 
 namespace {
-    // A function, not a namespace-scope vector: the registrations run while
-    // the statics of other files are set up, in no set order.
-    std::vector<void (*)()>& resets()
-    {
-        static std::vector<void (*)()> list;
-        return list;
-    }
+// A function, not a namespace-scope vector: the registrations run while
+// the statics of other files are set up, in no set order.
+std::vector<void (*)()>& resets()
+{
+    static std::vector<void (*)()> list;
+    return list;
+}
 }
 
-SeamReset::SeamReset(void (*reset)()) { resets().push_back(reset); }
+SeamReset::SeamReset(void (*reset)())
+{
+    resets().push_back(reset);
+}
 
 void resetSeamsForTests()
 {

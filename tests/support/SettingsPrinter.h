@@ -10,19 +10,22 @@ namespace tvn::db {
 inline void PrintTo(const Settings& s, std::ostream* os)
 {
     const auto text = [](const QString& t) { return t.toStdString(); };
-    *os << "{DailyFee=" << text(s.DailyFee.toString()) << " DailyFeeMaxDays=" << text(s.DailyFeeMaxDays.toString())
+    *os << "{DailyFee=" << text(s.DailyFee.toString())
+        << " DailyFeeMaxDays=" << text(s.DailyFeeMaxDays.toString())
         << " DailyFeeMaxFee=" << text(s.DailyFeeMaxFee.toString()) << " PrintFormID=" << s.PrintFormID
         << " PrintKasan=" << s.PrintKasan << " PrintPvdNmOnMedBill=" << s.PrintPvdNmOnMedBill
         << " PrintFurikomisakiwaku=" << s.PrintFurikomisakiwaku << " ShowSplashWindow=" << s.ShowSplashWindow
         << " RepairDBOnStartUp=" << s.RepairDBOnStartUp << " SearchByInsdNo=" << s.SearchByInsdNo
         << " SvcPtnMode=" << s.SvcPtnMode << " UseTempSvcUsePtn=" << s.UseTempSvcUsePtn
         << " SvcUseListLineType=" << s.SvcUseListLineType << " BackupFileCutSize=" << s.BackupFileCutSize
-        << " KouhiKingakuHyouji=" << s.KouhiKingakuHyouji << " MeisaishoShahoWariai=" << s.MeisaishoShahoWariai
+        << " KouhiKingakuHyouji=" << s.KouhiKingakuHyouji
+        << " MeisaishoShahoWariai=" << s.MeisaishoShahoWariai
         << " VelboDaySvcMeal=" << text(s.VelboDaySvcMeal.toString())
         << " VelboDayCareMeal=" << text(s.VelboDayCareMeal.toString())
         << " VelboShortMeal=" << text(s.VelboShortMeal.toString())
-        << " VelboShokujiFontSize=" << s.VelboShokujiFontSize << " VelboServiceCodes=" << text(s.VelboServiceCodes)
-        << " UpdateCheckMode=" << s.UpdateCheckMode << "}";
+        << " VelboShokujiFontSize=" << s.VelboShokujiFontSize
+        << " VelboServiceCodes=" << text(s.VelboServiceCodes) << " UpdateCheckMode=" << s.UpdateCheckMode
+        << "}";
 }
 
 } // namespace tvn::db

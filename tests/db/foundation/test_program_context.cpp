@@ -32,7 +32,7 @@ TEST(ProgramContext, OneResetPutsEveryLayerBack)
     c.iniFilePathForTests = QStringLiteral("/tmp/x.ini");
     GetIniFileName();
     c.UpdateStatusText = QStringLiteral("更新チェック中...");
-    c.beep = [] { };
+    c.beep = [] {};
     int ends = 0;
     c.ender = [&ends] { ++ends; };
     EndProgram();
