@@ -22,6 +22,10 @@ namespace tvn::db {
 //   before each test. A test sets what it needs through programContext()
 //   and never puts anything back by hand.
 //
+// New state goes here, with its default in the member's initialiser, when
+// several layers share it; otherwise it stays in its module with a SeamReset
+// beside it. The program is one thread: nothing here is locked.
+//
 // Layering: platform/ knows nothing of this context; the layers above db/
 // reach it through programContext().
 
