@@ -1,6 +1,5 @@
 #include "app/ProgramUi.h"
 
-#include "app/AppState.h"
 #include "app/MenuFormUi.h"
 #include "app/PicturesUi.h"
 #include "app/ScreenRegistry.h"
@@ -9,7 +8,7 @@
 #include "app/frmSplash.h"
 #include "db/Backup.h"
 #include "db/MainDatabase.h"
-#include "db/Settings.h"
+#include "db/ProgramContext.h"
 #include "db/frmSetting.h"
 #include "platform/win/FileDialogUi.h"
 #include "platform/win/MsgBoxUi.h"
@@ -29,8 +28,7 @@ void InstallProgramServices()
     font.setFamilies(japaneseFontFamilies());
     QApplication::setFont(font);
 
-    db::setProgramEnder(&EndProgram);
-    db::setBeeper([] { QApplication::beep(); });
+    db::programContext().beep = [] { QApplication::beep(); };
     db::setWaitCursorHandler([](bool busy) {
         if (busy)
             HourglassPointer();
@@ -57,7 +55,6 @@ void InstallProgramServices()
         r.modal = true;
         ScreenRegistry::open(Screen::TavennaV3Import, r);
     };
-    hooks.endProgram = &EndProgram;
     db::frmSetting::setHooks(std::move(hooks));
 }
 

@@ -1,5 +1,7 @@
 #include "app/ScreenRegistry.h"
 
+#include "platform/types/Seams.h"
+
 #include <map>
 
 namespace tvn::app {
@@ -10,6 +12,7 @@ namespace {
         static std::map<Screen, ScreenOpener> map;
         return map;
     }
+    const SeamReset resetOpeners([] { openers().clear(); });
 }
 
 QString screenName(Screen screen)

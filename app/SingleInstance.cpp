@@ -1,8 +1,10 @@
 #include "app/SingleInstance.h"
 
+#include "app/Log.h"
+#include "platform/types/Seams.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QtDebug>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -50,7 +52,8 @@ SingleInstanceGuard::Result SingleInstanceGuard::tryAcquire()
             fd = openExisting(path); // another start created it just now
     }
     if (fd < 0) {
-        qWarning("Tavenna: the instance lock %s cannot be opened (%s)", path.constData(), strerror(errno));
+        const int err = errno;
+        qCWarning(lcApp) << "the instance lock" << path_ << "cannot be opened:" << strerror(err);
         return Result::Undecided;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -58,7 +61,7 @@ SingleInstanceGuard::Result SingleInstanceGuard::tryAcquire()
         ::close(fd);
         if (err == EWOULDBLOCK)
             return Result::HeldElsewhere;
-        qWarning("Tavenna: the instance lock %s cannot be taken (%s)", path.constData(), strerror(err));
+        qCWarning(lcApp) << "the instance lock" << path_ << "cannot be taken:" << strerror(err);
         return Result::Undecided;
     }
     fd_ = fd;
@@ -80,6 +83,10 @@ namespace {
         static std::unique_ptr<SingleInstanceGuard> guard;
         return guard;
     }
+    const SeamReset resetGuard([] {
+        programGuard().reset();
+        g_lockPathForTests.clear();
+    });
 }
 
 bool AcquireSingleInstance()

@@ -1,8 +1,9 @@
 #include "app/StartUp.h"
 
-#include "app/AppState.h"
+#include "app/Log.h"
+#include "db/Log.h"
 #include "db/MainDatabase.h"
-#include "db/Settings.h"
+#include "db/ProgramContext.h"
 #include "db/Upgrade.h"
 
 #include "app/update/UpdateCheck.h"
@@ -12,13 +13,17 @@
 namespace tvn::app {
 
 namespace {
-    // Runs one step; whatever it throws, the sequence goes on.
+    // Runs one step; whatever it throws is logged with the step's name and
+    // the sequence goes on.
     template <class F>
-    void guarded(F&& f)
+    void guarded(const char* step, F&& f)
     {
         try {
             f();
+        } catch (const std::exception& e) {
+            qCWarning(lcApp) << "start-up:" << step << "failed:" << db::failureText(e);
         } catch (...) {
+            qCWarning(lcApp) << "start-up:" << step << "failed";
         }
     }
 
@@ -56,7 +61,7 @@ StartUpSteps defaultStartUpSteps()
     steps.checkUpdate = [](StartUpSplash& splash) {
         const UpdateOutcome outcome = CheckUpdate(
             [&splash](const QString& status) {
-                UpdateStatusText = status;
+                db::programContext().UpdateStatusText = status;
                 splash.setDBVersion(QString());
             },
             [&splash] { splash.bringToFront(); });
@@ -66,38 +71,38 @@ StartUpSteps defaultStartUpSteps()
         UpgradeOnSplash hooks(splash);
         db::OpenAndUpgradeDB();
     };
-    steps.repairEnabled = [] { return db::RepairDBOnStartUp; };
-    steps.repair = [] { db::RepairMainDataBase(); };
+    steps.repairEnabled = [] { return db::settings().RepairDBOnStartUp; };
+    steps.repair = [] { db::RepairMainDataBase(); }; // logs its own failures
     return steps;
 }
 
 bool RunStartUpSequence(StartUpSplash& splash, const StartUpSteps& steps)
 {
-    guarded([&] { splash.Msg(startup::kMsgSettings); });
-    guarded([&] {
+    guarded("the status line", [&] { splash.Msg(startup::kMsgSettings); });
+    guarded("reading the settings", [&] {
         if (steps.loadSettings)
             steps.loadSettings();
     });
     bool endProgram = false;
-    guarded([&] { endProgram = steps.checkUpdate && steps.checkUpdate(splash); });
+    guarded("the update check", [&] { endProgram = steps.checkUpdate && steps.checkUpdate(splash); });
     if (endProgram) {
-        EndProgram();
+        db::EndProgram();
         return false;
     }
-    guarded([&] { splash.Msg(startup::kMsgOpening); });
-    guarded([&] {
+    guarded("the status line", [&] { splash.Msg(startup::kMsgOpening); });
+    guarded("opening and upgrading the database", [&] {
         if (steps.openAndUpgrade)
             steps.openAndUpgrade(splash);
     });
     // A click on the splash before this point skips the repair.
-    guarded([&] {
+    guarded("the repair", [&] {
         if (!splash.CancelDBCheck() && steps.repairEnabled && steps.repairEnabled()) {
             splash.Msg(startup::kMsgRepair);
             if (steps.repair)
                 steps.repair();
         }
     });
-    guarded([&] { splash.Msg(startup::kMsgDone); });
+    guarded("the status line", [&] { splash.Msg(startup::kMsgDone); });
     return true;
 }
 

@@ -43,7 +43,7 @@ StartUpSteps defaultStartUpSteps();
 
 // The sequence behind the splash: settings, update check, opening and
 // upgrade, the repair unless the splash was clicked, and the last line. An
-// error in a step is ignored and the next step runs. Returns false when the
+// error in a step is logged and the next step runs. Returns false when the
 // update check ended the program (EndProgram has been called).
 bool RunStartUpSequence(StartUpSplash& splash, const StartUpSteps& steps = defaultStartUpSteps());
 

@@ -1,9 +1,10 @@
 #include "app/frmAbout.h"
 
 #include "app/AboutText.h"
-#include "app/AppState.h"
 #include "app/PicturesUi.h"
 #include "db/MainDatabase.h"
+#include "db/ProgramContext.h"
+#include "platform/types/Seams.h"
 
 #include <QDesktopServices>
 #include <QGridLayout>
@@ -15,6 +16,7 @@ namespace tvn::app {
 
 namespace {
     std::function<bool(const QString&)> g_folderOpener;
+    const SeamReset resetFolderOpener([] { g_folderOpener = nullptr; });
 
     bool openFolder(const QString& folder)
     {
@@ -50,7 +52,8 @@ frmAbout::frmAbout(QWidget* owner)
     titleFont.setBold(true);
     lblTitle->setFont(titleFont);
 
-    lblVersion = new QLabel(aboutVersionText(db::GetAppVersion(), QString(), UpdateStatusText), this);
+    lblVersion = new QLabel(
+        aboutVersionText(db::GetAppVersion(), QString(), db::programContext().UpdateStatusText), this);
     lblVersion->setObjectName(QStringLiteral("lblVersion"));
 
     lblDescription = new QLabel(aboutDescriptionText(db::UserFacTypeFlag, db::DbFilePath), this);

@@ -1,6 +1,5 @@
 #include "app/frmMainMenu.h"
 
-#include "app/AppState.h"
 #include "app/FirstStart.h"
 #include "app/InfoPage.h"
 #include "app/PicturesUi.h"
@@ -10,7 +9,9 @@
 #include "app/frmReportMenu.h"
 #include "app/frmResultMenu.h"
 #include "app/frmSplash.h"
+#include "db/ProgramContext.h"
 #include "platform/types/DateTime.h"
+#include "platform/types/Seams.h"
 #include "platform/win/MsgBox.h"
 
 #include <QCloseEvent>
@@ -24,6 +25,7 @@ using namespace tvn::win;
 namespace {
     QPointer<frmMainMenu> g_mainMenu;
     frmMainMenu::InfoFetcher g_infoFetcher;
+    const SeamReset resetInfoFetcher([] { g_infoFetcher = nullptr; });
     const QString kPictureTip = QStringLiteral("クリックするとバージョン情報等を表示します");
 }
 
@@ -115,7 +117,7 @@ bool frmMainMenu::Load()
 {
     if (!AcquireSingleInstance()) {
         MsgBox(appTitle() + QStringLiteral("はすでに起動しています"), vbCritical);
-        EndProgram();
+        db::EndProgram();
         return false;
     }
     loading_ = true;
@@ -209,7 +211,7 @@ void frmMainMenu::closeEvent(QCloseEvent* e)
         return;
     }
     e->accept();
-    EndProgram();
+    db::EndProgram();
 }
 
 void frmMainMenu::changeEvent(QEvent* e)

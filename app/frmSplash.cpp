@@ -1,11 +1,12 @@
 #include "app/frmSplash.h"
 
-#include "app/AppState.h"
 #include "app/PicturesUi.h"
 #include "app/SplashPicture.h"
 #include "db/MainDatabase.h"
+#include "db/ProgramContext.h"
 #include "platform/types/DateTime.h"
 #include "platform/win/WindowsHabitsUi.h"
+#include "platform/types/Seams.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -16,6 +17,7 @@ namespace tvn::app {
 
 namespace {
     int g_holdMs = 1000;
+    const SeamReset resetHoldTime([] { g_holdMs = 1000; });
 }
 
 void frmSplash::setHoldTimeForTests(int ms) { g_holdMs = ms; }
@@ -122,7 +124,7 @@ void frmSplash::Load()
     repaint();
     cancelDBCheck_ = false;
     msgWaiting_ = false;
-    UpdateStatusText = QStringLiteral("更新チェック中...");
+    db::programContext().UpdateStatusText = QStringLiteral("更新チェック中...");
     setDBVersion(QString());
     SizeToPicture();
 }
@@ -162,8 +164,9 @@ void frmSplash::Msg(const QString& text)
 void frmSplash::setDBVersion(const QString& version)
 {
     QString text = QStringLiteral("PG:") + db::GetAppVersion();
-    if (!UpdateStatusText.isEmpty())
-        text += u'\n' + UpdateStatusText;
+    const QString& status = db::programContext().UpdateStatusText;
+    if (!status.isEmpty())
+        text += u'\n' + status;
     if (!version.isEmpty())
         text += QStringLiteral("\nDB:") + version;
     lblVer->setText(text);

@@ -1,9 +1,12 @@
 #include "common/ListDialog.h"
 
+#include "platform/types/Seams.h"
+
 namespace tvn {
 
 namespace {
 ListDialogHandler g_handler;
+const SeamReset resetHandler([] { g_handler = nullptr; });
 }
 
 ListDialogHandler setListDialogHandler(ListDialogHandler handler)

@@ -7,7 +7,7 @@
 
 #include "common/DbHelpers.h"
 #include "db/MainDatabase.h"
-#include "db/Settings.h"
+#include "db/ProgramContext.h"
 #include "platform/dao/Dao.h"
 #include "platform/lzh/LzhArchive.h"
 #include "platform/lzh/LzhError.h"
@@ -339,7 +339,7 @@ bool BackupDataBase(int kind)
         case BackupDivided:
         case BackupLzhDivided:
             prompt += (kind == BackupDivided ? QStringLiteral("バックアップ") : QStringLiteral("圧縮")) + QStringLiteral("した後、")
-                + u'\n' + QString::number(BackupFileCutSize) + QStringLiteral("バイト単位で分割します。");
+                + u'\n' + QString::number(settings().BackupFileCutSize) + QStringLiteral("バイト単位で分割します。");
             break;
         case BackupSecret:
             prompt += QStringLiteral("個人情報を消去してバックアップします。");

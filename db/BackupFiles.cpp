@@ -6,8 +6,9 @@
 
 #include "common/DbHelpers.h"
 #include "db/MainDatabase.h"
-#include "db/Settings.h"
+#include "db/ProgramContext.h"
 #include "platform/types/DateTime.h"
+#include "platform/types/Seams.h"
 #include "platform/win/Drives.h"
 #include "platform/win/FileOps.h"
 #include "platform/win/MsgBox.h"
@@ -31,6 +32,7 @@ std::function<void(bool)>& waitCursorHandler()
     static std::function<void(bool)> handler;
     return handler;
 }
+const SeamReset resetWaitCursorHandler([] { waitCursorHandler() = nullptr; });
 
 constexpr qint64 kChunk = 1 << 20;
 
@@ -340,7 +342,7 @@ bool CopyFileWithConfirm(const QString& source, const QString& target)
 
 int DivideFile(const QString& source, const QString& target, const QString& letter, int firstIndex)
 {
-    const qint64 pieceSize = BackupFileCutSize;
+    const qint64 pieceSize = settings().BackupFileCutSize;
     const QString base = RemoveFileExt(target);
     const qint64 size = QFileInfo(source).size();
 

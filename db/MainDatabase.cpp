@@ -1,16 +1,18 @@
 #include "db/MainDatabase.h"
 
 #include "common/DbHelpers.h"
+#include "db/Log.h"
+#include "db/ProgramContext.h"
 #include "db/Settings.h"
 #include "db/Upgrade.h"
 #include "platform/win/FileOps.h"
+#include "platform/types/Seams.h"
 #include "platform/win/MsgBox.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <cstdlib>
 
 namespace tvn::db {
 
@@ -22,18 +24,12 @@ int UserFacTypeFlag = 1;
 namespace {
     QString g_appPathForTests;
     std::function<void()> g_settingsOpener;
-    std::function<void()> g_programEnder;
-    // Set once the program has been told to end; only a test's ender returns.
-    bool g_ended = false;
-
-    void endProgram()
-    {
-        g_ended = true;
-        if (g_programEnder)
-            g_programEnder();
-        else
-            std::exit(0);
-    }
+    const SeamReset resetOpening([] {
+        g_appPathForTests.clear();
+        g_settingsOpener = nullptr;
+        DbFilePath.clear();
+        UserFacTypeFlag = 1;
+    });
 
     bool fileExists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
 
@@ -55,24 +51,24 @@ QString AppPath()
 void setAppPathForTests(const QString& path) { g_appPathForTests = path; }
 
 void setSettingsScreenOpener(std::function<void()> opener) { g_settingsOpener = std::move(opener); }
-void setProgramEnder(std::function<void()> ender)
-{
-    g_programEnder = std::move(ender);
-    g_ended = false;
-}
 
 void OpenAndUpgradeDB()
 {
     GetIniFileName();
-    const QString tvnPath = ReadIniValue(IniFilePath, QStringLiteral("TvnPath"), QStringLiteral(" ")).value_or(QString());
+    const QString tvnPath
+        = ReadIniValue(programContext().IniFilePath, QStringLiteral("TvnPath"), QStringLiteral(" ")).value_or(QString());
     DbFilePath = tvnPath.isEmpty() ? JoinPath(AppPath(), QStringLiteral("data.tvn")) : tvnPath;
     UserFacTypeFlag = 1;
-    if (!fileExists(DbFilePath))
+    if (!fileExists(DbFilePath)) {
+        qCWarning(lcDb) << "opening: no database file at" << DbFilePath << "; the schema is not upgraded";
         return;
+    }
     try {
         dao::DatabasePtr db = OpenMainDataBase();
-        if (!db)
+        if (!db) {
+            qCWarning(lcDb) << "opening:" << DbFilePath << "could not be opened; the schema is not upgraded";
             return;
+        }
         {
             auto rs = db->OpenRecordset(QStringLiteral("SELECT * FROM m_user_fac_type"), dao::dbOpenSnapshot);
             if (!rs->Eof() && Val(rs->value(QStringLiteral("fac_type")).toString()) == 2)
@@ -81,8 +77,9 @@ void OpenAndUpgradeDB()
         UpgradeDataBase(db); // may hand back another connection after a compaction
         if (db)
             db->Close();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // The start goes on; the next opening reports what is wrong.
+        qCWarning(lcDb) << "opening and upgrade of" << DbFilePath << "failed:" << failureText(e);
     }
 }
 
@@ -98,7 +95,7 @@ dao::DatabasePtr OpenMainDataBase(const QString& /*fileName*/, bool exclusive, b
             // file in the settings screen; ask until a file exists.
             while (!fileExists(DbFilePath)) {
                 ShowDBError(dao::errFileNotFound, QString());
-                if (g_ended)
+                if (ProgramEnding())
                     return nullptr;
             }
             dao::Workspace& ws = workspace ? *workspace : dao::DBEngine::defaultWorkspace();
@@ -107,9 +104,9 @@ dao::DatabasePtr OpenMainDataBase(const QString& /*fileName*/, bool exclusive, b
             number = e.number();
             description = e.description();
         }
-        if (ShowDBError(number, QStringLiteral("OpenMainDataBase"), description) == vbRetry && !g_ended)
+        if (ShowDBError(number, QStringLiteral("OpenMainDataBase"), description) == vbRetry && !ProgramEnding())
             continue;
-        if (!g_ended)
+        if (!ProgramEnding())
             MsgBox(QStringLiteral("データベースが開けません。"), vbCritical, QStringLiteral("データベースが開けません"));
         return nullptr;
     }
@@ -149,7 +146,7 @@ int ShowDBError(int errNumber, const QString& title, const QString& description)
         return fileExists(DbFilePath) ? vbRetry : vbCancel;
     }
     MsgBox(QStringLiteral("データベースが開けないため終了します。"), vbCritical);
-    endProgram();
+    EndProgram();
     return vbCancel;
 }
 
@@ -258,12 +255,15 @@ bool RepairMainDataBase()
 {
     try {
         QFile file(DbFilePath);
-        if (!file.setPermissions(file.permissions() | QFileDevice::WriteOwner | QFileDevice::ReadOwner))
+        if (!file.setPermissions(file.permissions() | QFileDevice::WriteOwner | QFileDevice::ReadOwner)) {
+            qCWarning(lcDb) << "repair: cannot make" << DbFilePath << "writable:" << file.errorString();
             return false;
+        }
         if (!isNetworkPath(DbFilePath))
             dao::DBEngine::RepairDatabase(DbFilePath);
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qCWarning(lcDb) << "repair of" << DbFilePath << "failed:" << failureText(e);
         return false;
     }
 }

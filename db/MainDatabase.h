@@ -50,10 +50,9 @@ void CompactMainDataBase(dao::DatabasePtr& db);
 // Makes the file writable and, unless it lies on a network path, repairs it.
 bool RepairMainDataBase();
 
-// Seams for the parts of the program that the error box reaches.
-// The settings screen, shown modally (connected by the settings screen).
+// The settings screen that the error box offers, shown modally (the
+// program installs it). The error box ends the program through EndProgram
+// (ProgramContext.h).
 void setSettingsScreenOpener(std::function<void()> opener);
-// Ends the program at once (the default exits the process).
-void setProgramEnder(std::function<void()> ender);
 
 } // namespace tvn::db

@@ -1,7 +1,7 @@
 #include "db/SettingValues.h"
 
 #include "db/MainDatabase.h"
-#include "db/Settings.h"
+#include "db/ProgramContext.h"
 #include "platform/dao/Dao.h"
 #include "platform/types/DateTime.h"
 #include "platform/win/FileOps.h"
@@ -12,55 +12,14 @@ namespace tvn::db {
 
 SettingValues CurrentSettingValues()
 {
-    SettingValues v;
-    v.tvnPath = DbFilePath;
-    v.dailyFee = DailyFee;
-    v.printFormID = PrintFormID != 0;
-    v.printPvdNmOnMedBill = PrintPvdNmOnMedBill != 0;
-    v.printKasan = PrintKasan;
-    v.svcUseListLineType = SvcUseListLineType;
-    v.printFurikomisakiwaku = PrintFurikomisakiwaku;
-    v.hideSamePubExpAmount = !KouhiKingakuHyouji;
-    v.meisaishoShahoWariai = MeisaishoShahoWariai;
-    v.updateCheckMode = UpdateCheckMode;
-    return v;
-}
-
-QStringList settingScreenKeys()
-{
-    return { QStringLiteral("TvnPath"), QStringLiteral("DailyFee"), QStringLiteral("DailyFeeMaxDays"),
-        QStringLiteral("DailyFeeMaxFee"), QStringLiteral("PrintFormID"), QStringLiteral("PrintPvdNmOnMedBill"),
-        QStringLiteral("PrintFurikomisakiwaku"), QStringLiteral("ShowSplashWindow"), QStringLiteral("RepairDBOnStartUp"),
-        QStringLiteral("SvcUseListLineType"), QStringLiteral("BackupFileCutSize"), QStringLiteral("KouhiKingakuHyouji"),
-        QStringLiteral("UpdateCheckMode"), QStringLiteral("PrintKasan"), QStringLiteral("MeisaishoShahoWariai") };
+    return { DbFilePath, settings() };
 }
 
 bool WriteSettingValues(const SettingValues& v)
 {
-    const auto flag = [](bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); };
-    UpdateCheckMode = v.updateCheckMode;
-    const QList<QString> values = {
-        v.tvnPath,
-        v.dailyFee ? v.dailyFee->toString() : QString(),
-        DailyFeeMaxDays.toString(),
-        DailyFeeMaxFee.toString(),
-        flag(v.printFormID),
-        flag(v.printPvdNmOnMedBill),
-        flag(v.printFurikomisakiwaku),
-        flag(ShowSplashWindow),
-        flag(RepairDBOnStartUp),
-        QString::number(v.svcUseListLineType),
-        QString::number(BackupFileCutSize),
-        flag(!v.hideSamePubExpAmount),
-        QString::number(v.updateCheckMode),
-        flag(v.printKasan),
-        flag(v.meisaishoShahoWariai),
-    };
-    const QStringList keys = settingScreenKeys();
-    bool ok = true;
-    for (int i = 0; i < keys.size(); ++i)
-        ok = WriteIniValue(IniFilePath, keys.at(i), values.at(i)) && ok;
-    return ok;
+    ProgramContext& c = programContext();
+    c.settings.UpdateCheckMode = v.settings.UpdateCheckMode;
+    return SaveSettings(c.IniFilePath, v.TvnPath, v.settings);
 }
 
 const QList<LineTypeItem>& lineTypeItems()

@@ -1,43 +1,27 @@
 #pragma once
 
-#include "platform/types/Currency.h"
+#include "db/Settings.h"
 
 #include <QList>
 #include <QString>
-#include <optional>
 
 namespace tvn::db {
 
-// What the settings and maintenance screen edits: a plain value loaded from
-// the process-wide settings, edited by the screen and written back.
+// What the settings and maintenance screen edits: the database path and the
+// settings value, loaded from the program context, edited by the screen and
+// written back whole.
 struct SettingValues {
-    QString tvnPath;                    // the database path (TvnPath)
-    std::optional<Currency> dailyFee;   // DailyFee (hidden field; written back unchanged)
-    bool printFormID = false;           // PrintFormID != 0
-    bool printPvdNmOnMedBill = true;    // PrintPvdNmOnMedBill != 0
-    bool printKasan = false;
-    int svcUseListLineType = 2;
-    bool printFurikomisakiwaku = true;
-    // The box "保険と公費が同じ場合は印字しない": ticked when KouhiKingakuHyouji is no.
-    bool hideSamePubExpAmount = false;
-    bool meisaishoShahoWariai = false;
-    int updateCheckMode = 0;
+    QString TvnPath; // the database path, written as TvnPath
+    Settings settings;
 };
 
-// The values the screen loads: DbFilePath and the current settings.
+// The values the screen loads: DbFilePath and the context's settings.
 SettingValues CurrentSettingValues();
 
-// Writes the keys of the screen into IniFilePath with WriteIniValue, in
-// this order: TvnPath, DailyFee, DailyFeeMaxDays, DailyFeeMaxFee,
-// PrintFormID, PrintPvdNmOnMedBill, PrintFurikomisakiwaku, ShowSplashWindow,
-// RepairDBOnStartUp, SvcUseListLineType, BackupFileCutSize,
-// KouhiKingakuHyouji, UpdateCheckMode, PrintKasan, MeisaishoShahoWariai.
-// Keys the screen does not show keep the current settings' values.
-// UpdateCheckMode is also stored in the setting at once. True only when
+// Writes the screen's keys into the context's IniFilePath (SaveSettings) and
+// stores UpdateCheckMode in the context's settings at once. True only when
 // every write succeeded.
 bool WriteSettingValues(const SettingValues& values);
-// The keys in the order WriteSettingValues writes them.
-QStringList settingScreenKeys();
 
 // The line types of the usage voucher list: caption and number, in the
 // order the list shows them.

@@ -2,6 +2,7 @@
 
 #include "db/Log.h"
 #include "db/MainDatabase.h"
+#include "db/ProgramContext.h"
 #include "platform/types/Sjis.h"
 #include "platform/types/Value.h"
 #include "platform/win/FileOps.h"
@@ -16,39 +17,11 @@
 
 namespace tvn::db {
 
-QString IniFilePath;
-
-Currency DailyFee;
-Currency DailyFeeMaxDays;
-Currency DailyFeeMaxFee;
-int PrintFormID = 0;
-bool PrintKasan = false;
-int PrintPvdNmOnMedBill = 1;
-bool PrintFurikomisakiwaku = true;
-bool ShowSplashWindow = true;
-bool RepairDBOnStartUp = true;
-bool SearchByInsdNo = false;
-int SvcPtnMode = 1;
-bool UseTempSvcUsePtn = false;
-int SvcUseListLineType = 2;
-qint32 BackupFileCutSize = 1440000;
-bool KouhiKingakuHyouji = true;
-bool MeisaishoShahoWariai = false;
-Currency VelboDaySvcMeal;
-Currency VelboDayCareMeal;
-Currency VelboShortMeal;
-float VelboShokujiFontSize = 9;
-QString VelboServiceCodes;
-qint32 UpdateCheckMode = 0;
-
 namespace {
 
 const QString kSection = QStringLiteral("tvn");
 // The profile-string call reads into a 255-byte buffer.
 constexpr int kIniBufferSize = 255;
-
-QString g_iniPathForTests;
-std::function<void()> g_beep;
 
 // VB's Trim: blanks only, tabs stay.
 QString trimBlanks(const QString& s)
@@ -128,19 +101,55 @@ std::optional<Currency> readCurrency(const QString& text)
     }
 }
 
-std::optional<QString> readKey(const QString& key)
+std::optional<QString> readKey(const QString& path, const QString& key)
 {
-    return ReadIniValue(IniFilePath, key, QStringLiteral(" "));
+    return ReadIniValue(path, key, QStringLiteral(" "));
 }
 
-// Reads key and, when it has a value that convert accepts, stores it.
-template <typename T, typename Convert> void load(const char* key, T& setting, Convert convert)
+std::optional<QString> readKey(const QString& key)
 {
-    const std::optional<QString> text = readKey(QString::fromLatin1(key));
+    return readKey(programContext().IniFilePath, key);
+}
+
+// Reads key and, when it has a value that convert accepts, stores it; a value
+// it refuses leaves the setting as it was and is logged.
+template <typename T, typename Convert>
+void load(const QString& path, const char* key, T& setting, Convert convert)
+{
+    const std::optional<QString> text = readKey(path, QString::fromLatin1(key));
     if (!text)
         return;
     if (const auto v = convert(*text))
         setting = *v;
+    else
+        qCWarning(lcDb) << "settings:" << key << "=" << *text << "cannot be read; the default stays";
+}
+
+QString flag(bool b)
+{
+    return b ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+// The keys the settings screen writes, with their texts, in the order written.
+QList<std::pair<QString, QString>> savedSettings(const QString& tvnPath, const Settings& s)
+{
+    return {
+        { QStringLiteral("TvnPath"), tvnPath },
+        { QStringLiteral("DailyFee"), s.DailyFee.toString() },
+        { QStringLiteral("DailyFeeMaxDays"), s.DailyFeeMaxDays.toString() },
+        { QStringLiteral("DailyFeeMaxFee"), s.DailyFeeMaxFee.toString() },
+        { QStringLiteral("PrintFormID"), flag(s.PrintFormID != 0) },
+        { QStringLiteral("PrintPvdNmOnMedBill"), flag(s.PrintPvdNmOnMedBill != 0) },
+        { QStringLiteral("PrintFurikomisakiwaku"), flag(s.PrintFurikomisakiwaku) },
+        { QStringLiteral("ShowSplashWindow"), flag(s.ShowSplashWindow) },
+        { QStringLiteral("RepairDBOnStartUp"), flag(s.RepairDBOnStartUp) },
+        { QStringLiteral("SvcUseListLineType"), QString::number(s.SvcUseListLineType) },
+        { QStringLiteral("BackupFileCutSize"), QString::number(s.BackupFileCutSize) },
+        { QStringLiteral("KouhiKingakuHyouji"), flag(s.KouhiKingakuHyouji) },
+        { QStringLiteral("UpdateCheckMode"), QString::number(s.UpdateCheckMode) },
+        { QStringLiteral("PrintKasan"), flag(s.PrintKasan) },
+        { QStringLiteral("MeisaishoShahoWariai"), flag(s.MeisaishoShahoWariai) },
+    };
 }
 
 } // namespace
@@ -185,8 +194,9 @@ std::optional<double> readNumber(const QString& text)
 
 void GetIniFileName()
 {
-    if (!g_iniPathForTests.isEmpty()) {
-        IniFilePath = g_iniPathForTests;
+    ProgramContext& c = programContext();
+    if (!c.iniFilePathForTests.isEmpty()) {
+        c.IniFilePath = c.iniFilePathForTests;
         return;
     }
     QString base = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
@@ -195,12 +205,7 @@ void GetIniFileName()
     QString dir = AppPath();
     if (!dir.endsWith(u'/'))
         dir += u'/';
-    IniFilePath = dir + base + QStringLiteral(".ini");
-}
-
-void setIniFilePathForTests(const QString& path)
-{
-    g_iniPathForTests = path;
+    c.IniFilePath = dir + base + QStringLiteral(".ini");
 }
 
 QString GetIniString(const QString& section, const QString& key, const QString& file)
@@ -267,32 +272,11 @@ bool WriteIniValue(const QString& path, const QString& key, const QString& value
     return true;
 }
 
-void LoadSettings()
+Settings ReadSettings(const QString& path)
 {
-    GetIniFileName();
-
-    DailyFee = Currency::fromInt(640);
-    DailyFeeMaxDays = Currency::fromInt(5);
-    DailyFeeMaxFee = Currency::fromInt(3200);
-    PrintFormID = 0;
-    PrintKasan = false;
-    PrintPvdNmOnMedBill = 1;
-    PrintFurikomisakiwaku = true;
-    ShowSplashWindow = true;
-    RepairDBOnStartUp = true;
-    SearchByInsdNo = false;
-    SvcPtnMode = 1;
-    UseTempSvcUsePtn = false;
-    SvcUseListLineType = 2;
-    BackupFileCutSize = 1440000;
-    KouhiKingakuHyouji = true;
-    MeisaishoShahoWariai = false;
-    VelboDaySvcMeal = Currency();
-    VelboDayCareMeal = Currency();
-    VelboShortMeal = Currency();
-    VelboShokujiFontSize = 9;
-    VelboServiceCodes.clear();
-    UpdateCheckMode = 0;
+    Settings s;
+    if (QFileInfo(path).isDir() || (QFileInfo::exists(path) && !QFileInfo(path).isReadable()))
+        qCWarning(lcDb) << "settings: cannot read" << path << "; every setting keeps its default";
 
     // Only a wholly numeric text counts.
     const auto numericCurrency = [](const QString& t) { return readCurrency(t); };
@@ -304,39 +288,67 @@ void LoadSettings()
     const auto leadingRounded = [](const QString& t) { return toInteger16(Val(t)); };
     const auto yesNo = [](const QString& t) { return ini::readBool(t); };
 
-    load("DailyFee", DailyFee, numericCurrency);
-    load("DailyFeeMaxDays", DailyFeeMaxDays, numericCurrency);
-    load("DailyFeeMaxFee", DailyFeeMaxFee, numericCurrency);
-    load("PrintFormID", PrintFormID, numericRounded);
-    load("PrintKasan", PrintKasan, yesNo);
-    load("PrintPvdNmOnMedBill", PrintPvdNmOnMedBill, leadingRounded);
-    load("PrintFurikomisakiwaku", PrintFurikomisakiwaku, yesNo);
-    load("ShowSplashWindow", ShowSplashWindow,
+    load(path, "DailyFee", s.DailyFee, numericCurrency);
+    load(path, "DailyFeeMaxDays", s.DailyFeeMaxDays, numericCurrency);
+    load(path, "DailyFeeMaxFee", s.DailyFeeMaxFee, numericCurrency);
+    load(path, "PrintFormID", s.PrintFormID, numericRounded);
+    load(path, "PrintKasan", s.PrintKasan, yesNo);
+    load(path, "PrintPvdNmOnMedBill", s.PrintPvdNmOnMedBill, leadingRounded);
+    load(path, "PrintFurikomisakiwaku", s.PrintFurikomisakiwaku, yesNo);
+    load(path, "ShowSplashWindow", s.ShowSplashWindow,
         [](const QString& t) { return std::optional<bool>(Val(t) != 0); });
-    load("RepairDBOnStartUp", RepairDBOnStartUp, yesNo);
-    load("SearchByInsdNo", SearchByInsdNo, yesNo);
-    load("SvcPtnMode", SvcPtnMode, leadingRounded);
-    load("UseTempSvcUsePtn", UseTempSvcUsePtn, yesNo);
-    load("SvcUseListLineType", SvcUseListLineType, leadingRounded);
-    load("BackupFileCutSize", BackupFileCutSize, [](const QString& t) -> std::optional<qint32> {
+    load(path, "RepairDBOnStartUp", s.RepairDBOnStartUp, yesNo);
+    load(path, "SearchByInsdNo", s.SearchByInsdNo, yesNo);
+    load(path, "SvcPtnMode", s.SvcPtnMode, leadingRounded);
+    load(path, "UseTempSvcUsePtn", s.UseTempSvcUsePtn, yesNo);
+    load(path, "SvcUseListLineType", s.SvcUseListLineType, leadingRounded);
+    load(path, "BackupFileCutSize", s.BackupFileCutSize, [](const QString& t) -> std::optional<qint32> {
         if (Val(t) <= 0)
             return std::nullopt;
         const auto v = ini::readNumber(t);
         return v ? toLong(*v) : std::nullopt;
     });
-    load("KouhiKingakuHyouji", KouhiKingakuHyouji, yesNo);
-    load("MeisaishoShahoWariai", MeisaishoShahoWariai, yesNo);
-    load("VelboDaySvcMeal", VelboDaySvcMeal, numericCurrency);
-    load("VelboDayCareMeal", VelboDayCareMeal, numericCurrency);
-    load("VelboShortMeal", VelboShortMeal, numericCurrency);
-    load("VelboShokujiFontSize", VelboShokujiFontSize, [](const QString& t) -> std::optional<float> {
+    load(path, "KouhiKingakuHyouji", s.KouhiKingakuHyouji, yesNo);
+    load(path, "MeisaishoShahoWariai", s.MeisaishoShahoWariai, yesNo);
+    load(path, "VelboDaySvcMeal", s.VelboDaySvcMeal, numericCurrency);
+    load(path, "VelboDayCareMeal", s.VelboDayCareMeal, numericCurrency);
+    load(path, "VelboShortMeal", s.VelboShortMeal, numericCurrency);
+    load(path, "VelboShokujiFontSize", s.VelboShokujiFontSize, [](const QString& t) -> std::optional<float> {
         const auto v = ini::readNumber(t);
         if (!v || std::fabs(*v) > double(std::numeric_limits<float>::max()))
             return std::nullopt;
         return float(*v);
     });
-    load("VelboServiceCodes", VelboServiceCodes, [](const QString& t) { return std::optional<QString>(t); });
-    load("UpdateCheckMode", UpdateCheckMode, [](const QString& t) { return toLong(Val(t)); });
+    load(path, "VelboServiceCodes", s.VelboServiceCodes, [](const QString& t) { return std::optional<QString>(t); });
+    load(path, "UpdateCheckMode", s.UpdateCheckMode, [](const QString& t) { return toLong(Val(t)); });
+    return s;
+}
+
+void LoadSettings()
+{
+    GetIniFileName();
+    ProgramContext& c = programContext();
+    c.settings = ReadSettings(c.IniFilePath);
+}
+
+bool SaveSettings(const QString& path, const QString& tvnPath, const Settings& settings)
+{
+    bool ok = true;
+    for (const auto& [key, value] : savedSettings(tvnPath, settings)) {
+        if (!WriteIniValue(path, key, value)) {
+            qCWarning(lcDb) << "settings: writing" << key << "into" << path << "failed";
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+QStringList savedSettingKeys()
+{
+    QStringList keys;
+    for (const auto& entry : savedSettings(QString(), Settings()))
+        keys << entry.first;
+    return keys;
 }
 
 bool ReadIniBool(const QString& key)
@@ -353,12 +365,12 @@ int ReadIniInt(const QString& key)
 
 void WriteIniBool(const QString& key, bool value)
 {
-    WriteIniValue(IniFilePath, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+    WriteIniValue(programContext().IniFilePath, key, flag(value));
 }
 
 void WriteIniInt(const QString& key, int value)
 {
-    WriteIniValue(IniFilePath, key, QString::number(value));
+    WriteIniValue(programContext().IniFilePath, key, QString::number(value));
 }
 
 int LoadBlankIssueDate()
@@ -380,20 +392,15 @@ void SaveSeikyuuRyoushuuBetu(bool value)
 
 QString SetSearchByInsdNo(std::optional<bool> value)
 {
-    const bool next = value.value_or(!SearchByInsdNo);
-    if (next != SearchByInsdNo) {
-        WriteIniValue(
-            IniFilePath, QStringLiteral("SearchByInsdNo"), next ? QStringLiteral("1") : QStringLiteral("0"));
-        if (next && g_beep)
-            g_beep();
+    ProgramContext& c = programContext();
+    const bool next = value.value_or(!c.settings.SearchByInsdNo);
+    if (next != c.settings.SearchByInsdNo) {
+        WriteIniValue(c.IniFilePath, QStringLiteral("SearchByInsdNo"), flag(next));
+        if (next && c.beep)
+            c.beep();
     }
-    SearchByInsdNo = next;
+    c.settings.SearchByInsdNo = next;
     return next ? QStringLiteral("利用者IDまたは被保険者番号で検索します") : QString();
-}
-
-void setBeeper(std::function<void()> beep)
-{
-    g_beep = std::move(beep);
 }
 
 } // namespace tvn::db

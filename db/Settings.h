@@ -3,47 +3,51 @@
 #include "platform/types/Currency.h"
 
 #include <QString>
-#include <functional>
+#include <QStringList>
 #include <optional>
 
 namespace tvn::db {
 
 // The settings file: one ini file beside the program, every key in the
 // section "tvn", CP932 text as the Windows version wrote it. LoadSettings
-// reads every key into the process-wide setting of the same name; the rest
-// of the program reads the settings, never the file.
+// reads every key into the program context's settings value (ProgramContext.h,
+// settings()); the rest of the program reads that value, never the file.
 
-// Path of the settings file: the program's folder, the program file's name
-// without its extension, and ".ini" ("tavenna.ini" beside the program).
-extern QString IniFilePath;
-// Sets IniFilePath (called first by LoadSettings and OpenAndUpgradeDB).
+// Every setting, with its default. The defaults are written here and nowhere
+// else: a key that is absent, empty or not readable keeps the value of a
+// default-constructed Settings.
+struct Settings {
+    Currency DailyFee = Currency::fromInt(640); // yen per day of the fixed-fee option
+    Currency DailyFeeMaxDays = Currency::fromInt(5);
+    Currency DailyFeeMaxFee = Currency::fromInt(3200);
+    int PrintFormID = 0; // non-zero shows the form-number labels
+    bool PrintKasan = false;
+    int PrintPvdNmOnMedBill = 1;
+    bool PrintFurikomisakiwaku = true;
+    bool ShowSplashWindow = true;
+    bool RepairDBOnStartUp = true;
+    bool SearchByInsdNo = false;
+    int SvcPtnMode = 1;
+    bool UseTempSvcUsePtn = false;
+    int SvcUseListLineType = 2; // 0 none, 1 solid, 2 dashed, 3 dotted, 4 dash-dot, 5 dash-dot-dot
+    qint32 BackupFileCutSize = 1440000; // bytes per piece of a divided backup
+    bool KouhiKingakuHyouji = true;
+    bool MeisaishoShahoWariai = false;
+    Currency VelboDaySvcMeal;
+    Currency VelboDayCareMeal;
+    Currency VelboShortMeal;
+    float VelboShokujiFontSize = 9;
+    QString VelboServiceCodes;
+    qint32 UpdateCheckMode = 0; // -1 never, 0 standard, 1 skip the name test, 2 skip both tests
+
+    friend bool operator==(const Settings&, const Settings&) = default;
+};
+
+// Sets the context's IniFilePath: the program's folder, the program file's
+// name without its extension, and ".ini" ("tavenna.ini" beside the program);
+// the context's iniFilePathForTests instead when a test set one. Called
+// first by LoadSettings and OpenAndUpgradeDB.
 void GetIniFileName();
-// Test seam: GetIniFileName gives this path instead ("" returns to normal).
-void setIniFilePathForTests(const QString& path);
-
-// The settings, with their defaults (LoadSettings sets every one of them).
-extern Currency DailyFee; // 640: yen per day of the fixed-fee option
-extern Currency DailyFeeMaxDays; // 5
-extern Currency DailyFeeMaxFee; // 3200
-extern int PrintFormID; // 0: non-zero shows the form-number labels
-extern bool PrintKasan; // false
-extern int PrintPvdNmOnMedBill; // 1
-extern bool PrintFurikomisakiwaku; // true
-extern bool ShowSplashWindow; // true
-extern bool RepairDBOnStartUp; // true
-extern bool SearchByInsdNo; // false
-extern int SvcPtnMode; // 1
-extern bool UseTempSvcUsePtn; // false
-extern int SvcUseListLineType; // 2: 0 none, 1 solid, 2 dashed, 3 dotted, 4 dash-dot, 5 dash-dot-dot
-extern qint32 BackupFileCutSize; // 1440000 bytes per piece of a divided backup
-extern bool KouhiKingakuHyouji; // true
-extern bool MeisaishoShahoWariai; // false
-extern Currency VelboDaySvcMeal; // 0
-extern Currency VelboDayCareMeal; // 0
-extern Currency VelboShortMeal; // 0
-extern float VelboShokujiFontSize; // 9
-extern QString VelboServiceCodes; // ""
-extern qint32 UpdateCheckMode; // 0: -1 never, 0 standard, 1 skip the name test, 2 skip both tests
 
 // The value of key in section of file as the profile-string call gives it
 // (at most 254 bytes); "" when the file, the section or the key is missing.
@@ -64,11 +68,26 @@ std::optional<QString> ReadIniValue(const QString& path, const QString& key, con
 // file stays byte for byte.
 bool WriteIniValue(const QString& path, const QString& key, const QString& value);
 
-// Sets every setting to its default, then reads each key in turn; a missing,
-// empty or unreadable value leaves that setting at its default.
+// The settings of the file at path: the defaults, then each key in turn
+// (ReadIniValue with a blank as separator); a missing, empty or unreadable
+// value leaves that setting at its default. A value that cannot be read is
+// logged with its key.
+Settings ReadSettings(const QString& path);
+// GetIniFileName, then the context's settings become ReadSettings(IniFilePath).
 void LoadSettings();
+// Writes the settings screen's keys into path with WriteIniValue, in this
+// order: TvnPath, DailyFee, DailyFeeMaxDays, DailyFeeMaxFee, PrintFormID,
+// PrintPvdNmOnMedBill, PrintFurikomisakiwaku, ShowSplashWindow,
+// RepairDBOnStartUp, SvcUseListLineType, BackupFileCutSize,
+// KouhiKingakuHyouji, UpdateCheckMode, PrintKasan, MeisaishoShahoWariai.
+// Yes/no values and PrintFormID and PrintPvdNmOnMedBill (non-zero) are
+// written "1" or "0". Other keys and lines of the file stay as WriteIniValue
+// leaves them. True only when every write succeeded.
+bool SaveSettings(const QString& path, const QString& tvnPath, const Settings& settings);
+// The keys in the order SaveSettings writes them.
+QStringList savedSettingKeys();
 
-// Single keys of IniFilePath for other screens.
+// Single keys of the context's IniFilePath for other screens.
 bool ReadIniBool(const QString& key); // "1"/non-zero/True; false when absent or not readable
 int ReadIniInt(const QString& key); // leading number rounded; 0 when absent or not readable
 void WriteIniBool(const QString& key, bool value); // "1" or "0"
@@ -79,12 +98,10 @@ bool LoadSeikyuuRyoushuuBetu();
 void SaveSeikyuuRyoushuuBetu(bool value);
 
 // Switches SearchByInsdNo to value, or to its opposite without one; a change
-// is written to the file (with a beep when switched on). Returns the hint the
-// patient choosers show: "利用者IDまたは被保険者番号で検索します" when on, "" when off.
+// is written to the file (with the context's beep when switched on). Returns
+// the hint the patient choosers show: "利用者IDまたは被保険者番号で検索します"
+// when on, "" when off.
 QString SetSearchByInsdNo(std::optional<bool> value = std::nullopt);
-// The beep of SetSearchByInsdNo (the program installs QApplication::beep;
-// without one nothing sounds).
-void setBeeper(std::function<void()> beep);
 
 // The readings the settings use, for the screens that write them back.
 namespace ini {

@@ -1,8 +1,10 @@
 #include "db/Upgrade.h"
 
+#include "db/Log.h"
 #include "db/MainDatabase.h"
 #include "db/UpgradeSteps.h"
 #include "db/UpgradeSupport.h"
+#include "platform/types/Seams.h"
 #include "platform/win/MsgBox.h"
 
 #include <QDate>
@@ -12,6 +14,10 @@ namespace tvn::db {
 namespace {
 UpgradeHooks g_hooks;
 QString g_lastVersion;
+const SeamReset resetUpgrade([] {
+    g_hooks = UpgradeHooks();
+    g_lastVersion.clear();
+});
 
 // The stored version as the steps compare it: the trimmed value of the
 // version row ("" for a null value), or "ﾊﾞｰｼﾞｮﾝ不明" when there is no
@@ -79,9 +85,11 @@ bool runStep(Step step, DatabasePtr& db, const QString& stored)
     try {
         step(db, stored);
     } catch (const upgrade::CompactionFailed&) {
+        qCWarning(lcDb) << "upgrade: a compaction failed; the remaining steps are skipped";
         return false;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // An error the step does not handle ends that step only.
+        qCWarning(lcDb) << "upgrade from version" << stored << ": a step failed:" << failureText(e);
     }
     return db != nullptr;
 }
@@ -94,7 +102,8 @@ void reopenAfterFailure(DatabasePtr& db)
         return;
     try {
         db = dao::DBEngine::defaultWorkspace().OpenDatabase(DbFilePath, false, false);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qCWarning(lcDb) << "upgrade: reopening" << DbFilePath << "failed:" << failureText(e);
         db.reset();
     }
 }
@@ -153,7 +162,8 @@ void compact(dao::DatabasePtr& db)
             g_hooks.compact(db);
         else
             CompactMainDataBase(db);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qCWarning(lcDb) << "upgrade: compacting the database failed:" << failureText(e);
         throw CompactionFailed {};
     }
     if (!db)

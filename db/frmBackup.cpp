@@ -1,6 +1,7 @@
 #include "db/frmBackup.h"
 
 #include "db/Backup.h"
+#include "platform/types/Seams.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,6 +17,7 @@ std::function<int(bool)>& menuChooser()
     static std::function<int(bool)> chooser;
     return chooser;
 }
+const SeamReset resetMenuChooser([] { menuChooser() = nullptr; });
 
 // The wait cursor of the backup and restore: set at most once, and only the
 // one set here is taken back.

@@ -3,9 +3,10 @@
 #include "common/Confirm.h"
 #include "db/Backup.h"
 #include "db/MainDatabase.h"
-#include "db/Settings.h"
+#include "db/ProgramContext.h"
 #include "db/frmBackup.h"
 #include "platform/dao/Dao.h"
+#include "platform/types/Seams.h"
 #include "platform/win/FileDialog.h"
 #include "platform/win/MsgBox.h"
 
@@ -15,7 +16,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
-#include <cstdlib>
 
 namespace tvn::db {
 
@@ -27,6 +27,7 @@ namespace {
         static frmSetting::Hooks h;
         return h;
     }
+    const SeamReset resetHooks([] { hooksStore() = frmSetting::Hooks(); });
 
     bool fileExists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
 
@@ -221,16 +222,18 @@ void frmSetting::LoadFields()
 {
     loading_ = true;
     loaded_ = CurrentSettingValues();
-    imTextDBFile->setText(loaded_.tvnPath);
-    imNumLiteCostBase->setValue(loaded_.dailyFee);
-    chkPrintFormID->setValue(loaded_.printFormID ? 1 : 0);
-    chkPrintPvdNmOnMedBill->setValue(loaded_.printPvdNmOnMedBill ? 1 : 0);
-    chkPrintKasan->setValue(loaded_.printKasan ? 1 : 0);
-    chkPrintFurikomisakiwaku->setValue(loaded_.printFurikomisakiwaku ? 1 : 0);
-    chkKouhiKingakuHyouji->setValue(loaded_.hideSamePubExpAmount ? 1 : 0);
-    chkMeisaishoShahoWariai->setValue(loaded_.meisaishoShahoWariai ? 1 : 0);
-    cboSvcUseListLineType->setListIndex(lineTypeIndexOf(loaded_.svcUseListLineType));
-    setUpdateCheckMode(loaded_.updateCheckMode);
+    const Settings& s = loaded_.settings;
+    imTextDBFile->setText(loaded_.TvnPath);
+    imNumLiteCostBase->setValue(s.DailyFee);
+    chkPrintFormID->setValue(s.PrintFormID != 0 ? 1 : 0);
+    chkPrintPvdNmOnMedBill->setValue(s.PrintPvdNmOnMedBill != 0 ? 1 : 0);
+    chkPrintKasan->setValue(s.PrintKasan ? 1 : 0);
+    chkPrintFurikomisakiwaku->setValue(s.PrintFurikomisakiwaku ? 1 : 0);
+    // "保険と公費が同じ場合は印字しない": ticked when KouhiKingakuHyouji is no.
+    chkKouhiKingakuHyouji->setValue(s.KouhiKingakuHyouji ? 0 : 1);
+    chkMeisaishoShahoWariai->setValue(s.MeisaishoShahoWariai ? 1 : 0);
+    cboSvcUseListLineType->setListIndex(lineTypeIndexOf(s.SvcUseListLineType));
+    setUpdateCheckMode(s.UpdateCheckMode);
     const auto& h = hooks();
     cmdJob[3]->setEnabled(h.importAvailable && h.importAvailable() && h.openImport);
     dailyFeeEdited_ = false;
@@ -278,18 +281,20 @@ void frmSetting::imTextDBFile_Change()
 SettingValues frmSetting::screenValues() const
 {
     SettingValues v = loaded_;
-    v.tvnPath = imTextDBFile->text();
+    Settings& s = v.settings;
+    v.TvnPath = imTextDBFile->text();
+    // An emptied field gives the default, as reading an empty key would.
     if (dailyFeeEdited_)
-        v.dailyFee = imNumLiteCostBase->value();
-    v.printFormID = chkPrintFormID->value() == 1;
-    v.printPvdNmOnMedBill = chkPrintPvdNmOnMedBill->value() == 1;
-    v.printKasan = chkPrintKasan->value() == 1;
-    v.printFurikomisakiwaku = chkPrintFurikomisakiwaku->value() == 1;
-    v.hideSamePubExpAmount = chkKouhiKingakuHyouji->value() == 1;
-    v.meisaishoShahoWariai = chkMeisaishoShahoWariai->value() == 1;
+        s.DailyFee = imNumLiteCostBase->value().value_or(Settings().DailyFee);
+    s.PrintFormID = chkPrintFormID->value() == 1 ? 1 : 0;
+    s.PrintPvdNmOnMedBill = chkPrintPvdNmOnMedBill->value() == 1 ? 1 : 0;
+    s.PrintKasan = chkPrintKasan->value() == 1;
+    s.PrintFurikomisakiwaku = chkPrintFurikomisakiwaku->value() == 1;
+    s.KouhiKingakuHyouji = chkKouhiKingakuHyouji->value() != 1;
+    s.MeisaishoShahoWariai = chkMeisaishoShahoWariai->value() == 1;
     const int line = cboSvcUseListLineType->listIndex();
-    v.svcUseListLineType = line >= 0 ? cboSvcUseListLineType->itemDataInt(line) : 0;
-    v.updateCheckMode = UpdateCheckMode();
+    s.SvcUseListLineType = line >= 0 ? cboSvcUseListLineType->itemDataInt(line) : 0;
+    s.UpdateCheckMode = UpdateCheckMode();
     return v;
 }
 
@@ -301,7 +306,7 @@ bool frmSetting::RegDBFileName(const QString& path)
             == vbNo)
         return false;
     SettingValues v = screenValues();
-    v.tvnPath = path;
+    v.TvnPath = path;
     return WriteSettingValues(v);
 }
 
@@ -424,10 +429,7 @@ bool frmSetting::QueryClose()
                 vbCritical | vbOKCancel)
             == vbOK) {
             defaultPointer();
-            if (const auto& end = hooks().endProgram)
-                end();
-            else
-                std::exit(0);
+            EndProgram();
             return true;
         }
         stay = true;

@@ -32,7 +32,6 @@ public:
         std::function<QWidget*()> otherMenu;    // frmOtherMenu (loaded when needed)
         std::function<bool()> importAvailable;  // whether the import screen exists
         std::function<void(QWidget* owner)> openImport; // shows it modally
-        std::function<void()> endProgram;
     };
     static void setHooks(Hooks hooks);
     static const Hooks& hooks();

@@ -1,8 +1,9 @@
 #include "app/update/UpdateCheck.h"
 
+#include "app/update/Log.h"
 #include "common/DbHelpers.h"
 #include "db/MainDatabase.h"
-#include "db/Settings.h"
+#include "db/ProgramContext.h"
 #include "platform/net/Http.h"
 #include "platform/types/DateTime.h"
 #include "platform/win/FileOps.h"
@@ -101,7 +102,7 @@ QString versionFileUrl(const QString& host)
 
 QString updateServerHost()
 {
-    return db::ReadIniValue(db::IniFilePath, QLatin1String(kUpdateServerHostKey), QStringLiteral(" "))
+    return db::ReadIniValue(db::programContext().IniFilePath, QLatin1String(kUpdateServerHostKey), QStringLiteral(" "))
         .value_or(QString())
         .trimmed();
 }
@@ -200,41 +201,41 @@ bool clsDownloadUpdater::CheckUpdate(const QString& verFileUrl, const QString& c
         status_ = QStringLiteral("更新チェックをスキップ");
         return false;
     }
+    // The splash and the About box show the reason; the log keeps the detail.
+    const auto fail = [&](const QString& reason, const QString& detail = {}) {
+        status_ = QStringLiteral("更新チェック失敗 (") + reason + u')';
+        qCWarning(lcUpdate) << "update check of" << verFileUrl << "failed:" << reason << detail;
+        return false;
+    };
     try {
-        if (mode != 2 && !net::isConnected()) {
-            status_ = QStringLiteral("更新チェック失敗 (ネットワーク非接続)");
-            return false;
-        }
-        if (mode == 0 && ResolveHostName(GetHostName(verFileUrl)).isEmpty()) {
-            status_ = QStringLiteral("更新チェック失敗 (名前解決失敗)");
-            return false;
-        }
+        if (mode != 2 && !net::isConnected())
+            return fail(QStringLiteral("ネットワーク非接続"));
+        if (mode == 0 && ResolveHostName(GetHostName(verFileUrl)).isEmpty())
+            return fail(QStringLiteral("名前解決失敗"));
         const QString local = GetTempFileName();
-        if (local.isEmpty()) {
-            status_ = QStringLiteral("更新チェック失敗 (一時ファイル作成失敗)");
-            return false;
-        }
+        if (local.isEmpty())
+            return fail(QStringLiteral("一時ファイル作成失敗"));
         // A url without a host (no server configured) fails here without a
         // request.
-        if (!net::downloadToFile(QUrl(verFileUrl), local, kVersionFileTimeoutMs)) {
-            status_ = QStringLiteral("更新チェック失敗 (更新情報取得失敗)");
-            return false;
-        }
+        QString error;
+        if (!net::downloadToFile(QUrl(verFileUrl), local, kVersionFileTimeoutMs, &error))
+            return fail(QStringLiteral("更新情報取得失敗"), error);
         verFileName_ = local;
         const bool newer = CompareVersionFile(curVerFile, local);
         status_ = (newer ? QStringLiteral("新しいバージョンが存在します") : QStringLiteral("最新バージョンです"))
             + QStringLiteral(" (") + verStrNew_ + u')';
         return newer;
     } catch (const std::exception& e) {
-        status_ = QStringLiteral("更新チェック失敗 (エラー発生:0:") + QString::fromLocal8Bit(e.what()) + u')';
-        return false;
+        return fail(QStringLiteral("エラー発生:0:") + QString::fromLocal8Bit(e.what()));
     }
 }
 
 bool clsDownloadUpdater::DownloadUpdater()
 {
-    if (!net::isConnected())
+    if (!net::isConnected()) {
+        qCWarning(lcUpdate) << "updater download: no network connection";
         return false;
+    }
 
     // The downloader's reading: the first line is skipped whatever it holds;
     // the address is the first later line that is not empty or a comment.
@@ -247,8 +248,10 @@ bool clsDownloadUpdater::DownloadUpdater()
         addressLine = t;
         break;
     }
-    if (addressLine.isEmpty())
+    if (addressLine.isEmpty()) {
+        qCWarning(lcUpdate) << "updater download: the version file names no address";
         return false;
+    }
     const DownloadLine line = parseDownloadLine(addressLine);
     if (line.sha256.isEmpty()) {
         showNotVerified(line.address, QStringLiteral("更新情報にファイルのSHA-256値がありません。"));
@@ -288,7 +291,7 @@ bool clsDownloadUpdater::DownloadUpdater()
 UpdateOutcome CheckUpdate(const std::function<void(const QString&)>& showStatus, const std::function<void()>& bringToFront)
 {
     clsDownloadUpdater updater;
-    updater.setUpdateCheckMode(db::UpdateCheckMode);
+    updater.setUpdateCheckMode(db::settings().UpdateCheckMode);
     if (updater.CheckUpdate(versionFileUrl(updateServerHost()), QString())) {
         if (bringToFront)
             bringToFront();

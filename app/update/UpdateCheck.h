@@ -18,7 +18,7 @@ inline constexpr char kUpdaterFileName[] = "tvupdate.exe";
 // The address of the version file made of the host setting ("" host gives
 // "http:///pub/...", which the check refuses as unresolvable).
 QString versionFileUrl(const QString& host);
-// The host setting read from IniFilePath ("" when unset).
+// The host setting read from the context's IniFilePath ("" when unset).
 QString updateServerHost();
 
 // One update check: asks the server's version file whether a newer version

@@ -5,13 +5,12 @@
 // the first-start checks, the menu's arrangement and its first paint. The
 // one-second hold of the splash lines is set to 0. Run by hand.
 
-#include "app/AppState.h"
 #include "app/SingleInstance.h"
 #include "app/frmMainMenu.h"
 #include "app/frmSplash.h"
 #include "db/MainDatabase.h"
+#include "db/ProgramContext.h"
 #include "db/Schema.h"
-#include "db/Settings.h"
 #include "platform/dao/Dao.h"
 #include "platform/win/MsgBox.h"
 
@@ -38,7 +37,7 @@ void prepare()
         return;
     done = true;
     db::setAppPathForTests(dir().path());
-    db::setIniFilePathForTests(dir().filePath(QStringLiteral("tavenna.ini")));
+    db::programContext().iniFilePathForTests = dir().filePath(QStringLiteral("tavenna.ini"));
     app::setInstanceLockPathForTests(dir().filePath(QStringLiteral("tavenna.lock")));
     app::frmSplash::setHoldTimeForTests(0);
     const QString path = dir().filePath(QStringLiteral("data.tvn"));

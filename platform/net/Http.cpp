@@ -1,6 +1,7 @@
 #include "platform/net/Http.h"
 
 #include "platform/win/FileOps.h"
+#include "platform/types/Seams.h"
 
 #include <QEventLoop>
 #include <QHostAddress>
@@ -160,6 +161,13 @@ void setConnectionProbeForTests(std::function<bool()> probe)
 void setResolverForTests(std::function<QStringList(const QString& host)> r)
 {
     resolver() = std::move(r);
+}
+
+namespace {
+    const SeamReset resetSeams([] {
+        connectionProbe() = nullptr;
+        resolver() = nullptr;
+    });
 }
 
 } // namespace tvn::net

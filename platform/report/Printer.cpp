@@ -2,6 +2,7 @@
 
 #include "platform/report/Page.h"
 #include "platform/report/Render.h"
+#include "platform/types/Seams.h"
 
 #include <QPageLayout>
 #include <QPainter>
@@ -36,6 +37,10 @@ QStringList installedPrinters()
 void setInstalledPrintersForTests(std::optional<QStringList> names)
 {
     printersOverride() = std::move(names);
+}
+
+namespace {
+    const SeamReset resetPrinters([] { printersOverride().reset(); });
 }
 
 bool printPages(const Pages& pages, const Printer& settings, const QString& jobName, QString* error)

@@ -1,5 +1,7 @@
 #include "platform/report/Report.h"
 
+#include "platform/types/Seams.h"
+
 #include <QDebug>
 #include <algorithm>
 #include <limits>
@@ -21,6 +23,10 @@ constexpr double kEps = 0.001;
 void setErrorDisplay(ErrorDisplay display)
 {
     errorDisplay() = std::move(display);
+}
+
+namespace {
+    const SeamReset resetErrorDisplay([] { errorDisplay() = nullptr; });
 }
 
 // ---------------------------------------------------------------- Section

@@ -1,5 +1,7 @@
 #include "platform/types/DateTime.h"
 
+#include "platform/types/Seams.h"
+
 #include <QRegularExpression>
 #include <cmath>
 
@@ -10,6 +12,7 @@ namespace {
     // so that dates made while other files' statics are set up are right.
     constexpr QDate epoch() { return QDate::fromJulianDay(2415019); }
     QDateTime g_fixedNow;
+    const SeamReset resetClock([] { g_fixedNow = QDateTime(); });
 
     std::int64_t floorDiv(std::int64_t a, std::int64_t b)
     {

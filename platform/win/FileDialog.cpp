@@ -1,6 +1,7 @@
 #include "platform/win/FileDialog.h"
 
 #include <QRegularExpression>
+#include "platform/types/Seams.h"
 
 namespace tvn::win {
 
@@ -15,6 +16,7 @@ namespace {
         static const QRegularExpression trailing(QStringLiteral(R"(\s*\([^()]*[*?][^()]*\)\s*$)"));
         return QString(description).remove(trailing);
     }
+    const SeamReset resetService([] { g_service = nullptr; });
 }
 
 QString ShowFileDialog(const FileDialogRequest& request)

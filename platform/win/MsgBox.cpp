@@ -1,5 +1,7 @@
 #include "platform/win/MsgBox.h"
 
+#include "platform/types/Seams.h"
+
 #include <QStringList>
 #include <cstdio>
 
@@ -7,6 +9,7 @@ namespace tvn::win {
 
 namespace {
     MessageService* g_service = nullptr;
+    const SeamReset resetService([] { g_service = nullptr; });
 }
 
 QString appTitle() { return QStringLiteral("Tavenna"); }

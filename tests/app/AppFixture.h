@@ -1,13 +1,12 @@
 #pragma once
 
-#include "app/AppState.h"
 #include "app/ScreenRegistry.h"
 #include "app/SingleInstance.h"
 #include "app/frmMainMenu.h"
 #include "app/frmSplash.h"
 #include "db/MainDatabase.h"
+#include "db/ProgramContext.h"
 #include "db/Schema.h"
-#include "db/Settings.h"
 #include "platform/win/MsgBox.h"
 #include "tests/support/TempDir.h"
 
@@ -21,23 +20,20 @@ namespace tvn::test {
 
 // The program's folder in a temporary directory: a new database, the
 // settings file (no update check, no repair unless asked), the instance
-// lock, no hold time on the splash, and enders that only count.
+// lock and no hold time on the splash. The test main resets the seams and
+// the program context before each test, so the ender only counts.
 class AppTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         db::setAppPathForTests(dir.path());
-        db::setIniFilePathForTests(dir.file(QStringLiteral("tavenna.ini")));
+        db::programContext().iniFilePathForTests = dir.file(QStringLiteral("tavenna.ini"));
         dbPath = dir.file(QStringLiteral("data.tvn"));
         db::createNewDatabase(dbPath);
         writeIni({ { "UpdateCheckMode", "-1" }, { "RepairDBOnStartUp", "0" } });
         app::setInstanceLockPathForTests(dir.file(QStringLiteral("tavenna.lock")));
         app::frmSplash::setHoldTimeForTests(0);
-        app::setProgramEnderForTests([this] { ++ended; });
-        db::setProgramEnder([this] { ++ended; });
-        db::setSettingsScreenOpener({});
         app::frmMainMenu::setInfoFetcherForTests([](const QString&, const QDateTime&) { return QString(); });
-        app::ScreenRegistry::clear();
     }
     void TearDown() override
     {
@@ -48,17 +44,10 @@ protected:
             if (w)
                 delete w.data();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        app::ScreenRegistry::clear();
-        app::frmMainMenu::setInfoFetcherForTests({});
-        app::setProgramEnderForTests({});
-        db::setProgramEnder({});
-        app::frmSplash::setHoldTimeForTests(1000);
-        app::setInstanceLockPathForTests({});
-        db::setIniFilePathForTests({});
-        db::setAppPathForTests({});
-        db::DbFilePath.clear();
-        app::UpdateStatusText.clear();
     }
+
+    // How often EndProgram has been called (the test's context has no ender).
+    static int ended() { return db::programContext().endRequests; }
 
     void writeIni(const QList<std::pair<const char*, const char*>>& keys)
     {
@@ -80,7 +69,6 @@ protected:
 
     TempDir dir;
     QString dbPath;
-    int ended = 0;
 };
 
 } // namespace tvn::test

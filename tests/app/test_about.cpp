@@ -13,7 +13,7 @@ TEST_F(AboutTest, ShowsVersionStatusAndDatabase)
 {
     QWidget owner;
     owner.setWindowTitle(QStringLiteral("Tavenna"));
-    UpdateStatusText = QStringLiteral("更新チェックをスキップ");
+    db::programContext().UpdateStatusText = QStringLiteral("更新チェックをスキップ");
     db::DbFilePath = QStringLiteral("/srv/station/data.tvn");
     db::UserFacTypeFlag = 1;
     frmAbout about(&owner);
@@ -27,7 +27,6 @@ TEST_F(AboutTest, ShowsVersionStatusAndDatabase)
     db::UserFacTypeFlag = 0;
     frmAbout office(&owner);
     EXPECT_EQ(office.lblDescription->text(), QStringLiteral("現在の使用データベースファイル:\n/srv/station/data.tvn\n"));
-    db::UserFacTypeFlag = 1;
 }
 
 TEST_F(AboutTest, PicturesFollowTheMouseAndDoubleClickOpensTheFolder)
@@ -50,7 +49,6 @@ TEST_F(AboutTest, PicturesFollowTheMouseAndDoubleClickOpensTheFolder)
 
     QTest::mouseDClick(about.lblDescription, Qt::LeftButton);
     EXPECT_EQ(folders, QStringList { QStringLiteral("/srv/station/") });
-    frmAbout::setFolderOpenerForTests({});
 
     QTest::keyClick(&about, Qt::Key_Escape);
     EXPECT_FALSE(about.isVisible());

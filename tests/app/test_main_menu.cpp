@@ -42,7 +42,7 @@ TEST_F(MainMenuTest, SecondInstanceIsRefusedBeforeAnySplash)
     EXPECT_FALSE(menu.Load());
     EXPECT_EQ(msgs.prompts(), QStringList { QStringLiteral("Tavennaはすでに起動しています") });
     EXPECT_EQ(msgs.asked()[0].style, win::vbCritical);
-    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(ended(), 1);
     EXPECT_TRUE(db::DbFilePath.isEmpty()) << "the start-up sequence did not run";
 }
 
@@ -165,11 +165,11 @@ TEST_F(MainMenuTest, ExitAsksAndEndsOnlyOnYes)
     EXPECT_EQ(msgs.prompts(), QStringList { QStringLiteral("Tavennaを終了しますか？") });
     EXPECT_EQ(msgs.asked()[0].style, win::vbQuestion | win::vbYesNo);
     EXPECT_TRUE(menu.isVisible());
-    EXPECT_EQ(ended, 0);
+    EXPECT_EQ(ended(), 0);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "No leaves the normal pointer";
 
     menu.close(); // the close box
-    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(ended(), 1);
     EXPECT_FALSE(menu.isVisible());
 }
 
@@ -264,7 +264,6 @@ TEST_F(MainMenuTest, SettingsOfferOfTheErrorBoxOpensTheSettingsScreen)
     msgs.then(win::vbYes);
     frmMainMenu menu;
     ASSERT_TRUE(menu.Load());
-    db::frmSetting::setHooks({});
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(db::DbFilePath, dbPath);
     ASSERT_FALSE(msgs.prompts().isEmpty());

@@ -96,7 +96,6 @@ TEST(SingleInstance, ProgramGuardAllowsOnlyTheFirst)
     ASSERT_EQ(other.tryAcquire(), Result::Acquired);
     setInstanceLockPathForTests(path);
     EXPECT_FALSE(AcquireSingleInstance());
-    setInstanceLockPathForTests({});
 }
 
 TEST(SingleInstance, DefaultLockLiesInASharedFolder)

@@ -19,7 +19,7 @@ TEST_F(SplashTest, ModesLayOutTheWindow)
     EXPECT_TRUE(splash.lblOpening->isHidden());
     EXPECT_FALSE(splash.Image1->isHidden());
     EXPECT_TRUE(splash.lblDoing->alignment() & Qt::AlignLeft);
-    EXPECT_EQ(UpdateStatusText, QStringLiteral("更新チェック中..."));
+    EXPECT_EQ(db::programContext().UpdateStatusText, QStringLiteral("更新チェック中..."));
     EXPECT_EQ(splash.lblVer->text(), QStringLiteral("PG:") + db::GetAppVersion() + QStringLiteral("\n更新チェック中..."));
     EXPECT_EQ(splash.size(), splash.Image1->pixmap().size()) << "the window takes the picture's size";
 
@@ -34,11 +34,11 @@ TEST_F(SplashTest, VersionLabelHasProgramUpdateAndDatabaseLines)
 {
     frmSplash splash;
     splash.setSplashMode(true);
-    UpdateStatusText = QStringLiteral("最新バージョンです (v5.00.09)");
+    db::programContext().UpdateStatusText = QStringLiteral("最新バージョンです (v5.00.09)");
     splash.setDBVersion(QStringLiteral("5.00.07"));
     EXPECT_EQ(splash.lblVer->text(),
         QStringLiteral("PG:") + db::GetAppVersion() + QStringLiteral("\n最新バージョンです (v5.00.09)\nDB:5.00.07"));
-    UpdateStatusText.clear();
+    db::programContext().UpdateStatusText.clear();
     splash.setDBVersion(QString());
     EXPECT_EQ(splash.lblVer->text(), QStringLiteral("PG:") + db::GetAppVersion());
 }
@@ -117,7 +117,7 @@ TEST_F(SplashTest, StartUpRunShowsItsLinesAndSettlesTheDatabase)
         EXPECT_EQ(lines, row.lines);
         EXPECT_TRUE(splash.SplashMode());
         EXPECT_EQ(db::DbFilePath, dbPath);
-        EXPECT_EQ(UpdateStatusText, QStringLiteral("更新チェックをスキップ"));
+        EXPECT_EQ(db::programContext().UpdateStatusText, QStringLiteral("更新チェックをスキップ"));
         EXPECT_TRUE(msgs.asked().isEmpty());
     }
 }

@@ -1,10 +1,11 @@
-#include "app/AppState.h"
 #include "app/FirstStart.h"
 #include "app/StartUp.h"
 #include "db/MainDatabase.h"
+#include "db/ProgramContext.h"
 #include "db/Schema.h"
 #include "platform/win/MsgBox.h"
 #include "tests/support/DbTest.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -93,23 +94,25 @@ TEST(StartUpSequence, FailingStepDoesNotStopTheSequence)
     Calls calls;
     StartUpSteps s = recordingSteps(calls, true);
     s.loadSettings = [] { throw std::runtime_error("unreadable"); };
-    s.openAndUpgrade = [](StartUpSplash&) { throw std::runtime_error("locked"); };
+    s.openAndUpgrade = [](StartUpSplash&) { throw dao::Error(dao::errDatabaseLocked, QStringLiteral("locked")); };
+    test::LogCapture log("tvn.app");
     EXPECT_TRUE(RunStartUpSequence(splash, s));
     EXPECT_EQ(splash.lines, (QStringList { kSettings, kOpening, kRepair, kDone }));
     EXPECT_EQ(calls.done, (QStringList { "update", "repair" }));
+    // Each failure passed over leaves a line saying which step and why.
+    EXPECT_EQ(log.warnings().size(), 2);
+    EXPECT_TRUE(log.has({ "reading the settings", "unreadable" }));
+    EXPECT_TRUE(log.has({ "opening and upgrading the database", QString::number(dao::errDatabaseLocked), "locked" }));
 }
 
 TEST(StartUpSequence, StartedUpdaterEndsTheProgram)
 {
-    int ended = 0;
-    setProgramEnderForTests([&ended] { ++ended; });
     FakeSplash splash;
     Calls calls;
     StartUpSteps s = recordingSteps(calls, true);
     s.checkUpdate = [](StartUpSplash&) { return true; };
     EXPECT_FALSE(RunStartUpSequence(splash, s));
-    setProgramEnderForTests({});
-    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(db::programContext().endRequests, 1);
     EXPECT_EQ(splash.lines, QStringList { kSettings });
     EXPECT_EQ(calls.done, QStringList { "settings" });
 }

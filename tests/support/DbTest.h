@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/MainDatabase.h"
+#include "db/ProgramContext.h"
 #include "db/Schema.h"
 #include "platform/win/MsgBox.h"
 #include "tests/support/TempDir.h"
@@ -10,7 +11,8 @@
 namespace tvn::test {
 
 // A new database in a temporary folder that is the program's folder, with
-// DbFilePath pointing at it, and a program ender that only records the call.
+// DbFilePath pointing at it. The program context starts afresh (the test
+// main resets it), so EndProgram only counts: ended() tells how often.
 class DbTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -19,20 +21,12 @@ protected:
         dbPath = dir.file(QStringLiteral("data.tvn"));
         db::createNewDatabase(dbPath);
         db::DbFilePath = dbPath;
-        db::setProgramEnder([this] { ++ended; });
-        db::setSettingsScreenOpener({});
     }
-    void TearDown() override
-    {
-        db::setProgramEnder({});
-        db::setSettingsScreenOpener({});
-        db::setAppPathForTests({});
-        db::DbFilePath.clear();
-    }
+
+    static int ended() { return db::programContext().endRequests; }
 
     TempDir dir;
     QString dbPath;
-    int ended = 0;
 };
 
 } // namespace tvn::test

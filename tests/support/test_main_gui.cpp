@@ -1,4 +1,5 @@
 #include "platform/win/WindowsHabitsUi.h"
+#include "tests/support/SeamReset.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -11,5 +12,6 @@ int main(int argc, char** argv)
     // texts, Enter on buttons, window places.
     tvn::win::installWindowsHabits(&app);
     ::testing::InitGoogleTest(&argc, argv);
+    tvn::test::installSeamReset();
     return RUN_ALL_TESTS();
 }

@@ -1,11 +1,12 @@
 #include "app/update/UpdateCheck.h"
 
 #include "db/MainDatabase.h"
-#include "db/Settings.h"
+#include "db/ProgramContext.h"
 #include "platform/net/Http.h"
 #include "platform/types/DateTime.h"
 #include "platform/win/MsgBox.h"
 #include "tests/platform/net/LocalHttpServer.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 
 #include <QCoreApplication>
@@ -30,9 +31,8 @@ protected:
     void SetUp() override
     {
         db::setAppPathForTests(dir.path());
-        db::setIniFilePathForTests(dir.file(QStringLiteral("tavenna.ini")));
+        db::programContext().iniFilePathForTests = dir.file(QStringLiteral("tavenna.ini"));
         db::GetIniFileName();
-        db::UpdateCheckMode = 0;
         net::setConnectionProbeForTests([this] {
             ++probes;
             return connected;
@@ -43,17 +43,7 @@ protected:
         });
         current = u'v' + db::GetAppVersion();
     }
-    void TearDown() override
-    {
-        net::setConnectionProbeForTests({});
-        net::setResolverForTests({});
-        db::setIniFilePathForTests({});
-        db::setAppPathForTests({});
-        db::UpdateCheckMode = 0;
-        Clock::setFixed({});
-    }
-
-    void useServer() { db::WriteIniValue(db::IniFilePath, QLatin1String(app::kUpdateServerHostKey), server.hostPort()); }
+    void useServer() { db::WriteIniValue(db::programContext().IniFilePath, QLatin1String(app::kUpdateServerHostKey), server.hostPort()); }
 
     // Runs the splash's check; the status it hands over lands in status.
     app::UpdateOutcome check()
@@ -92,13 +82,20 @@ TEST_F(UpdateTest, FailuresEndInTheirStatusWithoutAQuestion)
         {"standard, version file missing", 0, true, true, "更新チェック失敗 (更新情報取得失敗)"},
     };
     for (const auto& c : cases) {
-        db::WriteIniValue(db::IniFilePath, QLatin1String(app::kUpdateServerHostKey), c.configured ? server.hostPort() : QString());
-        db::UpdateCheckMode = c.mode;
+        db::WriteIniValue(db::programContext().IniFilePath, QLatin1String(app::kUpdateServerHostKey), c.configured ? server.hostPort() : QString());
+        db::programContext().settings.UpdateCheckMode = c.mode;
         connected = c.connected;
         probes = 0;
         win::ScriptedMessages messages;
+        LogCapture log("tvn.app.update");
         EXPECT_EQ(check(), app::UpdateOutcome::Continue) << c.name;
         EXPECT_EQ(status, QString::fromUtf8(c.status)) << c.name;
+        // A failure shown only on the splash is also logged, with its reason.
+        const QString reason = status.section(u'(', 1).chopped(1);
+        EXPECT_EQ(log.warnings().size(), c.mode == -1 ? 0 : 1) << c.name;
+        if (c.mode != -1) {
+            EXPECT_TRUE(log.has({ reason })) << c.name;
+        }
         EXPECT_TRUE(messages.asked().isEmpty()) << c.name;
         EXPECT_TRUE(leftovers().isEmpty()) << c.name;
         if (c.mode == -1) {
@@ -216,7 +213,7 @@ TEST_F(UpdateTest, CommentBeforeTheVersionLineMisleadsOnlyTheDownloader)
 TEST_F(UpdateTest, ALocalCopyOfTheSameSecondBlocksTheCheck)
 {
     useServer();
-    db::UpdateCheckMode = 2;
+    db::programContext().settings.UpdateCheckMode = 2;
     Clock::setFixed(QDateTime(QDate(2025, 4, 1), QTime(10, 20, 30)));
     QFile kept(dir.file(QStringLiteral("$250401102030.$$$")));
     ASSERT_TRUE(kept.open(QIODevice::WriteOnly));

@@ -89,7 +89,6 @@ TEST(WidgetFileDialogService, OpensOnTheFolderAndCancels)
     });
     picker.setInitDir(tmp.file(QStringLiteral("ない")));
     EXPECT_EQ(picker.Show(), QString());
-    win::setFileDialogService(nullptr);
 }
 
 TEST(FileDialog, NameFiltersFromWindowsFilters)

@@ -125,11 +125,6 @@ public:
 
 class Containers : public ::testing::Test {
 protected:
-    ~Containers() override
-    {
-        setInstalledPrintersForTests(std::nullopt);
-        setErrorDisplay({});
-    }
     int shown = 0;
     void noPrinters()
     {

@@ -292,11 +292,6 @@ protected:
         setInstalledPrintersForTests(QStringList());
         setErrorDisplay([this](int n, const QString&) { errors << n; });
     }
-    ~SampleBatch() override
-    {
-        setInstalledPrintersForTests(std::nullopt);
-        setErrorDisplay({});
-    }
     QList<int> errors;
 };
 

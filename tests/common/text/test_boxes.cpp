@@ -173,5 +173,4 @@ TEST(frmDialog, ServesTheListDialogOfPlainCode)
         d->cmdOK->click();
     });
     EXPECT_EQ(OpenListDialog("t", "m", 1, "p\r\nq", false), 6);
-    setListDialogHandler({});
 }

@@ -152,12 +152,11 @@ TEST(Questions, ListDialogItemsAndHandler)
 
     EXPECT_EQ(OpenListDialog("t", "m", 1, "a", false), 0); // no handler: closed
     ListDialogRequest seen;
-    auto previous = setListDialogHandler([&](const ListDialogRequest& r) {
+    setListDialogHandler([&](const ListDialogRequest& r) {
         seen = r;
         return 6;
     });
     EXPECT_EQ(OpenListDialog(u8("履歴確認"), "m", 1, "x\r\ny", false), 6);
     EXPECT_EQ(seen.title, u8("履歴確認"));
     EXPECT_EQ(seen.items, QStringList({ "x", "y" }));
-    setListDialogHandler(previous);
 }

@@ -2,8 +2,8 @@
 
 #include "db/Backup.h"
 #include "db/MainDatabase.h"
+#include "db/ProgramContext.h"
 #include "db/Schema.h"
-#include "db/Settings.h"
 #include "platform/win/FileDialog.h"
 #include "platform/win/MsgBox.h"
 #include "tests/support/TempDir.h"
@@ -119,7 +119,6 @@ protected:
         dbPath = app + QStringLiteral("/data.tvn");
         db::createNewDatabase(dbPath);
         db::DbFilePath = dbPath;
-        db::BackupFileCutSize = 1440000;
         // The receipt header's name field, for a schema that does not have it yet.
         if (!queryColumn(dbPath, QStringLiteral("SELECT name FROM pragma_table_info('t_med_bill_header')"))
                  .contains(QStringLiteral("pat_nm")))
@@ -136,13 +135,6 @@ protected:
         original = readAll(dbPath);
         ASSERT_FALSE(original.isEmpty());
     }
-    void TearDown() override
-    {
-        db::setAppPathForTests({});
-        db::DbFilePath.clear();
-        db::BackupFileCutSize = 1440000;
-    }
-
     // Folders of the program's folder that a run left behind.
     QStringList tempDirsLeft() const
     {

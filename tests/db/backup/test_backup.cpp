@@ -23,9 +23,9 @@ TEST_P(BackupRoundTrip, RestoresTheDatabaseByteForByte)
 {
     const RoundTrip& p = GetParam();
     if (p.kind == db::BackupDivided)
-        db::BackupFileCutSize = static_cast<qint32>(original.size() / 3 + 1);
+        db::programContext().settings.BackupFileCutSize = static_cast<qint32>(original.size() / 3 + 1);
     if (p.kind == db::BackupLzhDivided)
-        db::BackupFileCutSize = 2048;
+        db::programContext().settings.BackupFileCutSize = 2048;
     const QString chosen = media + u'/' + QLatin1String(p.backupName);
     {
         RuleMessages messages(&usualAnswer);

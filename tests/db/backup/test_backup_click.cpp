@@ -28,7 +28,6 @@ TEST_F(BackupTest, ButtonRunsTheChosenKindAndReportsARestore)
     EXPECT_FALSE(db::cmdBackUp_Click(1, nullptr)); // no choice in the menu
     EXPECT_EQ(menus, (QList<bool>{false, true, true}));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    db::setBackupMenuChooserForTests({});
 }
 
 } // namespace

@@ -31,7 +31,6 @@ TEST_F(BackupTest, TempDirIsMadeInTheProgramFolderAndRemovedWithItsFiles)
         QDir().mkdir(app + QStringLiteral("/$temp_250401090807%1").arg(i, 2, 10, QLatin1Char('0')));
     EXPECT_EQ(db::MakeTempDir(), QString());
     EXPECT_EQ(messages.prompts(), QStringList{QStringLiteral("テンポラリディレクトリが作成できませんでした")});
-    Clock::setFixed({});
 }
 
 // RemoveTempDir deletes nothing outside the program's folder, whatever path
@@ -103,7 +102,7 @@ TEST_F(BackupTest, DivideFileStopsWhenCancelledOrAPieceCannotBeWritten)
 {
     const QString source = root.file(QStringLiteral("big.bin"));
     writeAll(source, pattern(10'000));
-    db::BackupFileCutSize = 4000;
+    db::programContext().settings.BackupFileCutSize = 4000;
     {
         // Cancel at the second piece's disk prompt.
         int prompts = 0;
@@ -133,7 +132,7 @@ TEST_F(BackupTest, DivideFileStopsWhenCancelledOrAPieceCannotBeWritten)
 
 TEST_F(BackupTest, DividedBackupCancelledAtAPieceOffersTheUndividedCopy)
 {
-    db::BackupFileCutSize = static_cast<qint32>(original.size() / 2 + 1);
+    db::programContext().settings.BackupFileCutSize = static_cast<qint32>(original.size() / 2 + 1);
     const QString chosen = media + QStringLiteral("/tv250401.bak");
     RuleMessages messages([](const win::MsgBoxRequest& r) {
         if (r.prompt.contains(QStringLiteral("b01' を書きこみます。")))

@@ -1,4 +1,5 @@
 #include "tests/support/DbTest.h"
+#include "tests/support/LogCapture.h"
 
 #include "platform/dao/Dao.h"
 
@@ -7,6 +8,7 @@
 
 using namespace tvn;
 using namespace tvn::db;
+using tvn::test::LogCapture;
 using tvn::win::ScriptedMessages;
 using namespace tvn::win;
 
@@ -45,11 +47,11 @@ TEST_F(MainDatabase, MissingFileOffersTheSettingsScreen)
         EXPECT_EQ(msgs.asked()[0].style, vbCritical | vbYesNo);
         EXPECT_EQ(msgs.asked()[0].title, QStringLiteral("データベースエラー"));
         EXPECT_EQ(msgs.asked()[1].prompt, QStringLiteral("データベースが開けないため終了します。"));
-        EXPECT_EQ(ended, 1);
+        EXPECT_EQ(ended(), 1);
     }
     {
         // Yes, and the settings screen names an existing file: opened without another box.
-        setProgramEnder([this] { ++ended; });
+        programContext().endRequests = 0; // a program that has not been told to end
         setSettingsScreenOpener([this] { db::DbFilePath = dbPath; });
         ScriptedMessages msgs;
         msgs.then(vbYes);
@@ -172,12 +174,25 @@ TEST_F(MainDatabase, CompactionKeepsDataAndAFailureLeavesTheFileWhole)
 
 TEST_F(MainDatabase, RepairSkipsNetworkPathsAndReportsFailure)
 {
+    LogCapture log("tvn.db");
     EXPECT_TRUE(RepairMainDataBase());
     EXPECT_EQ(version(dbPath), kCurrentSchemaVersion);
+    EXPECT_TRUE(log.warnings().isEmpty());
     db::DbFilePath = QStringLiteral("//server/share/data.tvn");
     EXPECT_FALSE(RepairMainDataBase()); // it cannot even be made writable
+    EXPECT_TRUE(log.has({ "repair", "//server/share/data.tvn" }));
     db::DbFilePath = dir.file(QStringLiteral("missing.tvn"));
     EXPECT_FALSE(RepairMainDataBase());
+    EXPECT_EQ(log.warnings().size(), 2);
+}
+
+TEST_F(MainDatabase, StartWithoutTheFileLeavesATrace)
+{
+    ASSERT_TRUE(QFile::remove(dbPath));
+    LogCapture log("tvn.db");
+    OpenAndUpgradeDB();
+    EXPECT_EQ(db::DbFilePath, dbPath);
+    EXPECT_TRUE(log.has({ "no database file", dbPath }));
 }
 
 TEST(AppVersion, FormatsMajorMinorRevisionAndDescriptionSuffix)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "db/MainDatabase.h"
+#include "db/ProgramContext.h"
 #include "db/Schema.h"
-#include "db/Settings.h"
 #include "db/frmSetting.h"
 #include "tests/support/TempDir.h"
 
@@ -14,14 +14,15 @@
 namespace tvn::test {
 
 // The program's folder with a database and a settings file, DbFilePath and
-// the settings loaded, and the settings screen's hooks recording.
+// the settings loaded, and the settings screen's hooks recording. The test
+// main resets the program context before each test, so the ender only counts.
 class SettingTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         db::setAppPathForTests(dir.path());
         ini = dir.file(QStringLiteral("tavenna.ini"));
-        db::setIniFilePathForTests(ini);
+        db::programContext().iniFilePathForTests = ini;
         dbPath = dir.file(QStringLiteral("data.tvn"));
         db::createNewDatabase(dbPath);
         writeIni("[tvn]\r\nDailyFee=640.5\r\nUpdateCheckMode=1\r\nSvcUseListLineType=5\r\nPrintKasan=1\r\n");
@@ -34,7 +35,6 @@ protected:
         };
         h.mainMenu = [this] { return &mainMenu; };
         h.otherMenu = [this] { return &otherMenu; };
-        h.endProgram = [this] { ++ended; };
         db::frmSetting::setHooks(std::move(h));
     }
     void TearDown() override
@@ -47,11 +47,6 @@ protected:
             if (w)
                 delete w.data();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        db::frmSetting::setHooks({});
-        db::setIniFilePathForTests({});
-        db::setAppPathForTests({});
-        db::DbFilePath.clear();
-        db::LoadSettings();
     }
     void writeIni(const QByteArray& text)
     {
@@ -70,7 +65,6 @@ protected:
     QWidget mainMenu;
     QWidget otherMenu;
     int startUps = 0;
-    int ended = 0;
 };
 
 } // namespace tvn::test

@@ -136,6 +136,8 @@ TEST_F(FrmSettingTest, ApplyWritesRunsTheStartUpAndReturns)
     QPointer<frmSetting> s = open();
     s->imTextDBFile->setText(other);
     QTest::mouseClick(s->chkPrintFormID, Qt::LeftButton, {}, QPoint(6, s->chkPrintFormID->height() / 2));
+    QTest::mouseClick(
+        s->chkKouhiKingakuHyouji, Qt::LeftButton, {}, QPoint(6, s->chkKouhiKingakuHyouji->height() / 2));
     win::ScriptedMessages msgs;
     QTest::mouseClick(s->cmdJob[0], Qt::LeftButton);
     EXPECT_TRUE(msgs.asked().isEmpty());
@@ -143,8 +145,11 @@ TEST_F(FrmSettingTest, ApplyWritesRunsTheStartUpAndReturns)
     EXPECT_EQ(DbFilePath, other) << "the start-up opened the new file";
     EXPECT_EQ(iniValue("TvnPath"), other);
     EXPECT_EQ(iniValue("PrintFormID"), QStringLiteral("1"));
+    EXPECT_EQ(iniValue("KouhiKingakuHyouji"), QStringLiteral("0")) << "the ticked box means no";
+    EXPECT_EQ(iniValue("PrintKasan"), QStringLiteral("1")) << "what the screen did not change is written as loaded";
     EXPECT_EQ(iniValue("DailyFee"), QStringLiteral("640.5")) << "the hidden daily fee is kept unchanged";
-    EXPECT_EQ(PrintFormID, 1) << "the settings were read again";
+    EXPECT_EQ(settings().PrintFormID, 1) << "the settings were read again";
+    EXPECT_FALSE(settings().KouhiKingakuHyouji);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(s.isNull()) << "the screen closed";
     EXPECT_TRUE(otherMenu.isVisible());
@@ -223,7 +228,7 @@ TEST_F(FrmSettingTest, AppliedMissingFileKeepsTheScreenUntilTheProgramEnds)
     EXPECT_TRUE(s->isVisible());
     EXPECT_FALSE(otherMenu.isVisible());
     s->close();
-    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(programContext().endRequests, 1);
 }
 
 TEST_F(FrmSettingTest, RetFormRulesOnClosing)

@@ -2,6 +2,7 @@
 
 #include "db/SettingValues.h"
 #include "platform/dao/Dao.h"
+#include "tests/support/SettingsPrinter.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,24 +15,24 @@ using SettingValuesTest = test::SettingTest;
 TEST_F(SettingValuesTest, WritesEveryKeyOfTheScreenInOrder)
 {
     SettingValues v = CurrentSettingValues();
-    EXPECT_EQ(v.tvnPath, dbPath);
-    EXPECT_EQ(v.dailyFee->toString(), QStringLiteral("640.5"));
-    EXPECT_TRUE(v.printKasan);
-    EXPECT_EQ(v.svcUseListLineType, 5);
-    EXPECT_EQ(v.updateCheckMode, 1);
+    EXPECT_EQ(v.TvnPath, dbPath);
+    EXPECT_EQ(v.settings, settings());
+    EXPECT_EQ(v.settings.DailyFee.toString(), QStringLiteral("640.5"));
 
-    v.tvnPath = QStringLiteral("/srv/station/data.tvn");
-    v.printFormID = true;
-    v.printPvdNmOnMedBill = false;
-    v.printFurikomisakiwaku = false;
-    v.hideSamePubExpAmount = true;
-    v.meisaishoShahoWariai = true;
-    v.printKasan = false;
-    v.svcUseListLineType = 0;
-    v.updateCheckMode = -1;
+    v.TvnPath = QStringLiteral("/srv/station/data.tvn");
+    v.settings.PrintFormID = 3; // non-zero is written "1"
+    v.settings.PrintPvdNmOnMedBill = 0;
+    v.settings.PrintFurikomisakiwaku = false;
+    v.settings.KouhiKingakuHyouji = false;
+    v.settings.MeisaishoShahoWariai = true;
+    v.settings.PrintKasan = false;
+    v.settings.SvcUseListLineType = 0;
+    v.settings.UpdateCheckMode = -1;
+    v.settings.SvcPtnMode = 7; // not a key of the screen: not written
     writeIni("[tvn]\r\nSomeOtherKey=x\r\n");
     ASSERT_TRUE(WriteSettingValues(v));
-    EXPECT_EQ(UpdateCheckMode, -1) << "stored in the setting at once";
+    EXPECT_EQ(settings().UpdateCheckMode, -1) << "stored in the setting at once";
+    EXPECT_EQ(settings().PrintFormID, 0) << "the others wait for the next LoadSettings";
 
     QFile f(ini);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -44,7 +45,7 @@ TEST_F(SettingValuesTest, WritesEveryKeyOfTheScreenInOrder)
             lines << l;
         }
     }
-    EXPECT_EQ(keys, settingScreenKeys());
+    EXPECT_EQ(keys, savedSettingKeys());
     EXPECT_EQ(lines,
         (QStringList { "TvnPath=/srv/station/data.tvn", "DailyFee=640.5", "DailyFeeMaxDays=5", "DailyFeeMaxFee=3200",
             "PrintFormID=1", "PrintPvdNmOnMedBill=0", "PrintFurikomisakiwaku=0", "ShowSplashWindow=1",

@@ -100,7 +100,6 @@ protected:
         dbPath = dir.file(QStringLiteral("data.tvn"));
         createNewDatabase(dbPath);
         DbFilePath = dbPath;
-        setProgramEnder([] {});
         createTemplateDatabase(dir.file(QStringLiteral("empty.tvn")));
         auto t = dao::DBEngine::defaultWorkspace().OpenDatabase(dir.file(QStringLiteral("empty.tvn")));
         for (const auto& [cd, nm] : { std::pair { u"136101", u"訪看Ⅰ１" }, { u"131111", u"訪看Ⅰ２" } })
@@ -118,7 +117,6 @@ protected:
     {
         setUpgradeHooks({});
         setListDialogHandler({});
-        setProgramEnder({});
         setAppPathForTests({});
         Clock::setFixed(QDateTime());
         DbFilePath.clear();

@@ -36,7 +36,6 @@ protected:
         window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     }
-    void TearDown() override { Clock::setFixed({}); }
 
     // Types into a field as a user does and leaves it with Tab.
     void type(QWidget* field, const QString& keys)

@@ -46,7 +46,6 @@ protected:
         grid.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
     }
-    void TearDown() override { Clock::setFixed({}); }
     SpreadGrid grid;
 };
 

@@ -145,7 +145,6 @@ TEST(JetClock, DateNowAndTimeFollowTheClock)
     EXPECT_EQ(db.eval(QStringLiteral("Now()")), QStringLiteral("text:2009-04-01 10:05:30"));
     EXPECT_EQ(db.eval(QStringLiteral("Time()")), QStringLiteral("text:1899-12-30 10:05:30"));
     EXPECT_EQ(db.eval(QStringLiteral("DateSerial(Year(Date()), Month(Date()) + 1, 0)")), QStringLiteral("text:2009-04-30"));
-    tvn::Clock::setFixed(QDateTime());
 }
 
 TEST(JetFunctionNames, BareNamesWorkWithoutTranslation)

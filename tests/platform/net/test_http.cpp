@@ -101,8 +101,6 @@ TEST(Http, ResolverAndConnectionProbeCanBeReplaced)
     EXPECT_EQ(net::resolveIPv4(QStringLiteral("update.test")), QStringList{QStringLiteral("127.0.0.1")});
     EXPECT_TRUE(net::resolveIPv4(QStringLiteral("other.test")).isEmpty());
     EXPECT_FALSE(net::isConnected());
-    net::setResolverForTests({});
-    net::setConnectionProbeForTests({});
 }
 
 } // namespace

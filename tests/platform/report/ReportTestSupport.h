@@ -25,7 +25,6 @@ protected:
     {
         tvn::report::setInstalledPrintersForTests(std::move(printers));
     }
-    ~WithPrinters() override { tvn::report::setInstalledPrintersForTests(std::nullopt); }
 };
 
 // The text pdftotext reads from one page (1-based) of a PDF, as UTF-8, in

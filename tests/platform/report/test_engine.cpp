@@ -122,7 +122,6 @@ TEST_F(EngineTest, MissingPrinterDriverRaisesError5007BeforeReportStart)
     Recorder shows;
     shows.run();
     EXPECT_EQ(shown, 1) << "an error the design does not cancel is shown";
-    setErrorDisplay({});
 }
 
 TEST_F(EngineTest, AnExceptionInAnEventEndsTheRunAsAnError)

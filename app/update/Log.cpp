@@ -1,0 +1,7 @@
+#include "app/update/Log.h"
+
+namespace tvn::app {
+
+Q_LOGGING_CATEGORY(lcUpdate, "tvn.app.update")
+
+} // namespace tvn::app
