@@ -1,6 +1,7 @@
 #include "app/StartUp.h"
 
 #include "app/AppState.h"
+#include "db/Backup.h"
 #include "db/MainDatabase.h"
 #include "db/Settings.h"
 #include "db/Upgrade.h"
@@ -52,7 +53,10 @@ namespace {
 StartUpSteps defaultStartUpSteps()
 {
     StartUpSteps steps;
-    steps.loadSettings = [] { db::LoadSettings(); };
+    steps.loadSettings = [] {
+        db::RemoveLeftoverTempDirs();
+        db::LoadSettings();
+    };
     steps.checkUpdate = [](StartUpSplash& splash) {
         const UpdateOutcome outcome = CheckUpdate(
             [&splash](const QString& status) {

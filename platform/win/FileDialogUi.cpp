@@ -47,6 +47,10 @@ QString WidgetFileDialogService::ask(const FileDialogRequest& request)
             dialog.setNameFilters(filters);
         if (!request.fileName.isEmpty() && !request.fileName.contains(u'*'))
             dialog.selectFile(request.fileName);
+        QString suffix = request.defaultExt;
+        while (suffix.startsWith(u'*') || suffix.startsWith(u'.'))
+            suffix.remove(0, 1);
+        dialog.setDefaultSuffix(suffix);
     }
     if (dialog.exec() != QDialog::Accepted)
         return {};
