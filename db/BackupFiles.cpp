@@ -73,6 +73,7 @@ bool commitTemp(QTemporaryFile& file, const QString& target, QString* error)
         return false;
     }
     file.setAutoRemove(false);
+    backupStep();
     return true;
 }
 

@@ -100,7 +100,7 @@ protected:
         // the places of their pages: a file joined from pieces of both would
         // pass the integrity check, and only its content shows the mix.
         exec(dbPath, QStringLiteral("CREATE TABLE bulk (x TEXT);"
-                                    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 1200)"
+                                    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 2000)"
                                     "INSERT INTO bulk SELECT hex(randomblob(500)) FROM n;"));
         const QString old = root.file(QStringLiteral("old.tvn"));
         const QString neu = root.file(QStringLiteral("new.tvn"));
@@ -230,10 +230,10 @@ TEST_P(BackupKills, LeaveTheOldOrTheNewWholeAndNoTemporaryFolder)
 INSTANTIATE_TEST_SUITE_P(Operations, BackupKills,
     ::testing::Values(KillCase{"Plain", false, db::BackupPlain, "tv250401.bak", "tv250401.bak", db::BackupPlain, 1},
         KillCase{"Lzh", false, db::BackupLzh, "tv250401.lzh", "tv250401.lzh", db::BackupLzh, 1},
-        KillCase{"Divided", false, db::BackupDivided, "tv250401.bak", "tv250401.b00", db::BackupDivided, 6},
-        KillCase{"LzhDivided", false, db::BackupLzhDivided, "tv250401.lzh", "tv250401.l00", db::BackupLzhDivided, 6},
+        KillCase{"Divided", false, db::BackupDivided, "tv250401.bak", "tv250401.b00", db::BackupDivided, 8},
+        KillCase{"LzhDivided", false, db::BackupLzhDivided, "tv250401.lzh", "tv250401.l00", db::BackupLzhDivided, 8},
         KillCase{"Secret", false, db::BackupSecret, "tv250401.sbk", "tv250401.sbk", db::BackupPlain, 1},
-        KillCase{"DividedRestore", true, db::BackupDivided, "tv250401.b00", "", db::BackupDivided, 6}),
+        KillCase{"DividedRestore", true, db::BackupDivided, "tv250401.b00", "", db::BackupDivided, 8}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A folder another running program is using is left alone; once that program
