@@ -8,27 +8,27 @@ namespace tvn::db::backup_detail {
 
 namespace {
 
-    // The first line names the format; "end" closes the file, so a set file
-    // cut short is never taken for a set with fewer pieces.
-    constexpr char kHeader[] = "TavennaDividedBackup 1";
-    constexpr char kEnd[] = "end";
-    constexpr qint64 kChunk = 1 << 20;
+// The first line names the format; "end" closes the file, so a set file
+// cut short is never taken for a set with fewer pieces.
+constexpr char kHeader[] = "TavennaDividedBackup 1";
+constexpr char kEnd[] = "end";
+constexpr qint64 kChunk = 1 << 20;
 
-    bool readHex(const QByteArray& text, QByteArray* digest)
-    {
-        const QByteArray raw = QByteArray::fromHex(text);
-        if (raw.size() != 32 || raw.toHex() != text.toLower())
-            return false;
-        *digest = raw;
-        return true;
-    }
+bool readHex(const QByteArray& text, QByteArray* digest)
+{
+    const QByteArray raw = QByteArray::fromHex(text);
+    if (raw.size() != 32 || raw.toHex() != text.toLower())
+        return false;
+    *digest = raw;
+    return true;
+}
 
-    bool readNumber(const QByteArray& text, qint64* value)
-    {
-        bool ok = false;
-        *value = text.toLongLong(&ok);
-        return ok && *value >= 0;
-    }
+bool readNumber(const QByteArray& text, qint64* value)
+{
+    bool ok = false;
+    *value = text.toLongLong(&ok);
+    return ok && *value >= 0;
+}
 
 } // namespace
 
@@ -48,7 +48,8 @@ QByteArray DividedSet::toText() const
     out += "\nsize " + QByteArray::number(size);
     out += "\nsha256 " + sha256.toHex();
     for (const Piece& p : pieces)
-        out += "\npiece " + QByteArray::number(p.number) + ' ' + QByteArray::number(p.size) + ' ' + p.sha256.toHex();
+        out += "\npiece " + QByteArray::number(p.number) + ' ' + QByteArray::number(p.size) + ' '
+            + p.sha256.toHex();
     out += '\n';
     out += kEnd;
     out += '\n';
@@ -85,7 +86,8 @@ std::optional<DividedSet> DividedSet::fromText(const QByteArray& text)
         } else if (f.size() == 4 && f[0] == "piece") {
             Piece p;
             qint64 number = 0;
-            if (!readNumber(f[1], &number) || number > INT_MAX || !readNumber(f[2], &p.size) || !readHex(f[3], &p.sha256))
+            if (!readNumber(f[1], &number) || number > INT_MAX || !readNumber(f[2], &p.size)
+                || !readHex(f[3], &p.sha256))
                 return std::nullopt;
             p.number = static_cast<int>(number);
             // Numbered one after the other.
@@ -104,7 +106,8 @@ std::optional<DividedSet> DividedSet::fromText(const QByteArray& text)
     return set;
 }
 
-bool describeDivision(const QString& source, qint64 pieceSize, int firstIndex, DividedSet* set, QString* error)
+bool describeDivision(
+    const QString& source, qint64 pieceSize, int firstIndex, DividedSet* set, QString* error)
 {
     QFile in(source);
     if (pieceSize <= 0 || !in.open(QIODevice::ReadOnly)) {

@@ -19,8 +19,8 @@ struct DividedSet {
         qint64 size = 0;
         QByteArray sha256; // raw digest
     };
-    QString id;        // one random id for the pieces of one division
-    qint64 size = 0;   // bytes of the whole file
+    QString id; // one random id for the pieces of one division
+    qint64 size = 0; // bytes of the whole file
     QByteArray sha256; // raw digest of the whole file
     QList<Piece> pieces;
 
@@ -34,7 +34,8 @@ struct DividedSet {
 
 // Reads source and describes its division into pieces of pieceSize bytes,
 // numbered from firstIndex. False with *error when it cannot be read.
-bool describeDivision(const QString& source, qint64 pieceSize, int firstIndex, DividedSet* set, QString* error);
+bool describeDivision(
+    const QString& source, qint64 pieceSize, int firstIndex, DividedSet* set, QString* error);
 
 // The set file of the pieces "<stem><letter><nn>": "<stem><letter>set".
 QString setFileName(const QString& stem, const QString& letter);

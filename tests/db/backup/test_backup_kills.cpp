@@ -25,12 +25,16 @@ QString integrity(const QString& path)
 // bulk rows.
 QString content(const QString& path)
 {
-    return queryColumn(path, QStringLiteral("SELECT group_concat(pat_nm, ',') FROM (SELECT pat_nm FROM m_insd ORDER BY pat_id)"))
+    return queryColumn(path,
+               QStringLiteral(
+                   "SELECT group_concat(pat_nm, ',') FROM (SELECT pat_nm FROM m_insd ORDER BY pat_id)"))
                .join(QString())
         + u'/'
-        + queryColumn(path, QStringLiteral("SELECT count(*) || ':' || substr(min(x), 1, 12) || ':' || substr(max(x), 1, 12) || ':' || "
-                                           "(SELECT substr(x, 1, 12) FROM bulk ORDER BY rowid LIMIT 1) || ':' || "
-                                           "(SELECT substr(x, 1, 12) FROM bulk ORDER BY rowid DESC LIMIT 1) FROM bulk"))
+        + queryColumn(path,
+            QStringLiteral(
+                "SELECT count(*) || ':' || substr(min(x), 1, 12) || ':' || substr(max(x), 1, 12) || ':' || "
+                "(SELECT substr(x, 1, 12) FROM bulk ORDER BY rowid LIMIT 1) || ':' || "
+                "(SELECT substr(x, 1, 12) FROM bulk ORDER BY rowid DESC LIMIT 1) FROM bulk"))
               .join(QString());
 }
 
@@ -46,11 +50,12 @@ struct ChildResult {
     QString output;
 };
 
-ChildResult runChild(const QString& prog, const QString& operation, const QString& chosen, qint32 cutSize, long killAt)
+ChildResult runChild(
+    const QString& prog, const QString& operation, const QString& chosen, qint32 cutSize, long killAt)
 {
     QProcess p;
     p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tvn_backup_child"),
-        {prog, operation, chosen, QString::number(cutSize), QString::number(killAt)});
+        { prog, operation, chosen, QString::number(cutSize), QString::number(killAt) });
     EXPECT_TRUE(p.waitForFinished(30000)) << operation.toStdString();
     ChildResult r;
     r.killed = p.exitStatus() == QProcess::CrashExit;
@@ -76,12 +81,12 @@ QList<long> killPoints(long steps)
 
 struct KillCase {
     const char* name;
-    bool restore;        // the killed operation is a restore (else a backup)
+    bool restore; // the killed operation is a restore (else a backup)
     int kind;
-    const char* chosen;  // the file the operation is given, in the media folder
+    const char* chosen; // the file the operation is given, in the media folder
     const char* restoreName; // what a restore of the backup chooses
     int restoreKind;
-    int piecesOfNew;     // the piece size divides the new database into this many
+    int piecesOfNew; // the piece size divides the new database into this many
 };
 
 void PrintTo(const KillCase& c, std::ostream* os)
@@ -99,16 +104,18 @@ protected:
         // The old and the new database differ in their values only, not in
         // the places of their pages: a file joined from pieces of both would
         // pass the integrity check, and only its content shows the mix.
-        exec(dbPath, QStringLiteral("CREATE TABLE bulk (x TEXT);"
-                                    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 2000)"
-                                    "INSERT INTO bulk SELECT hex(randomblob(500)) FROM n;"));
+        exec(dbPath,
+            QStringLiteral("CREATE TABLE bulk (x TEXT);"
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 2000)"
+                           "INSERT INTO bulk SELECT hex(randomblob(500)) FROM n;"));
         const QString old = root.file(QStringLiteral("old.tvn"));
         const QString neu = root.file(QStringLiteral("new.tvn"));
         ASSERT_TRUE(QFile::copy(dbPath, old));
         ASSERT_TRUE(QFile::copy(dbPath, neu));
         exec(old, QStringLiteral("UPDATE bulk SET x = hex(randomblob(500))"));
-        exec(neu, QStringLiteral("UPDATE bulk SET x = hex(randomblob(500));"
-                                 "UPDATE m_insd SET pat_nm = '山田一郎' WHERE pat_id = 1"));
+        exec(neu,
+            QStringLiteral("UPDATE bulk SET x = hex(randomblob(500));"
+                           "UPDATE m_insd SET pat_nm = '山田一郎' WHERE pat_id = 1"));
         oldBytes = readAll(old);
         newBytes = readAll(neu);
         ASSERT_EQ(oldBytes.size(), newBytes.size());
@@ -143,16 +150,19 @@ protected:
         const bool restored = db::RestoreDataBase(c.restoreKind);
         EXPECT_EQ(integrity(live), QStringLiteral("ok")) << "kill at " << killAt;
         if (restored)
-            EXPECT_TRUE(expected.contains(content(live))) << "kill at " << killAt << ": " << content(live).toStdString();
+            EXPECT_TRUE(expected.contains(content(live)))
+                << "kill at " << killAt << ": " << content(live).toStdString();
         else
             EXPECT_EQ(readAll(live), scratch) << "kill at " << killAt;
-        EXPECT_FALSE(messages.anyContains(QStringLiteral("が完了しました")) && !restored) << "kill at " << killAt;
+        EXPECT_FALSE(messages.anyContains(QStringLiteral("が完了しました")) && !restored)
+            << "kill at " << killAt;
         EXPECT_TRUE(tempDirsLeftIn(run + QStringLiteral("/prog")).isEmpty());
     }
 
     static QStringList tempDirsLeftIn(const QString& prog)
     {
-        return QDir(prog).entryList({QStringLiteral("$temp_*")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+        return QDir(prog).entryList(
+            { QStringLiteral("$temp_*") }, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
     }
 
     QByteArray scratch, oldBytes, newBytes;
@@ -171,8 +181,8 @@ TEST_P(BackupKills, LeaveTheOldOrTheNewWholeAndNoTemporaryFolder)
     const int preparedKind = c.restore ? c.restoreKind : c.kind;
     const QString preparedChosen
         = prepared + QStringLiteral("/media/") + QLatin1String(c.restore ? "tv250401.bak" : c.chosen);
-    const ChildResult made = runChild(prepared + QStringLiteral("/prog"), QStringLiteral("backup %1").arg(preparedKind),
-        preparedChosen, cut, 0);
+    const ChildResult made = runChild(prepared + QStringLiteral("/prog"),
+        QStringLiteral("backup %1").arg(preparedKind), preparedChosen, cut, 0);
     ASSERT_TRUE(made.output.endsWith(QLatin1String(" ok"))) << made.output.toStdString();
     const QString media = prepared + QStringLiteral("/media");
 
@@ -188,7 +198,7 @@ TEST_P(BackupKills, LeaveTheOldOrTheNewWholeAndNoTemporaryFolder)
         QFile::remove(f);
         return text;
     };
-    const QStringList wholeContents{contentOf(oldBytes), contentOf(newBytes)};
+    const QStringList wholeContents { contentOf(oldBytes), contentOf(newBytes) };
 
     // The whole run, unkilled, counts the steps.
     const QString whole = makeRun(QStringLiteral("whole"), before, media);
@@ -201,7 +211,8 @@ TEST_P(BackupKills, LeaveTheOldOrTheNewWholeAndNoTemporaryFolder)
     for (const long killAt : killPoints(steps)) {
         const QString run = makeRun(QStringLiteral("kill%1").arg(killAt), before, media);
         const QString prog = run + QStringLiteral("/prog");
-        const ChildResult r = runChild(prog, operation, run + QStringLiteral("/media/") + QLatin1String(c.chosen), cut, killAt);
+        const ChildResult r = runChild(
+            prog, operation, run + QStringLiteral("/media/") + QLatin1String(c.chosen), cut, killAt);
         ASSERT_TRUE(r.killed) << "kill at " << killAt << ": " << r.output.toStdString();
 
         const QString live = prog + QStringLiteral("/data.tvn");
@@ -224,16 +235,19 @@ TEST_P(BackupKills, LeaveTheOldOrTheNewWholeAndNoTemporaryFolder)
     }
     // Unkilled, the backup restores the new content.
     if (!c.restore)
-        checkRestoreOfMedia(whole, c, {wholeContents[1]}, 0);
+        checkRestoreOfMedia(whole, c, { wholeContents[1] }, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, BackupKills,
-    ::testing::Values(KillCase{"Plain", false, db::BackupPlain, "tv250401.bak", "tv250401.bak", db::BackupPlain, 1},
-        KillCase{"Lzh", false, db::BackupLzh, "tv250401.lzh", "tv250401.lzh", db::BackupLzh, 1},
-        KillCase{"Divided", false, db::BackupDivided, "tv250401.bak", "tv250401.b00", db::BackupDivided, 8},
-        KillCase{"LzhDivided", false, db::BackupLzhDivided, "tv250401.lzh", "tv250401.l00", db::BackupLzhDivided, 8},
-        KillCase{"Secret", false, db::BackupSecret, "tv250401.sbk", "tv250401.sbk", db::BackupPlain, 1},
-        KillCase{"DividedRestore", true, db::BackupDivided, "tv250401.b00", "", db::BackupDivided, 8}),
+    ::testing::Values(
+        KillCase { "Plain", false, db::BackupPlain, "tv250401.bak", "tv250401.bak", db::BackupPlain, 1 },
+        KillCase { "Lzh", false, db::BackupLzh, "tv250401.lzh", "tv250401.lzh", db::BackupLzh, 1 },
+        KillCase {
+            "Divided", false, db::BackupDivided, "tv250401.bak", "tv250401.b00", db::BackupDivided, 8 },
+        KillCase { "LzhDivided", false, db::BackupLzhDivided, "tv250401.lzh", "tv250401.l00",
+            db::BackupLzhDivided, 8 },
+        KillCase { "Secret", false, db::BackupSecret, "tv250401.sbk", "tv250401.sbk", db::BackupPlain, 1 },
+        KillCase { "DividedRestore", true, db::BackupDivided, "tv250401.b00", "", db::BackupDivided, 8 }),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A folder another running program is using is left alone; once that program
@@ -242,7 +256,7 @@ TEST_F(BackupTest, TemporaryFolderOfALiveProgramIsKeptUntilItEnds)
 {
     QProcess holder;
     holder.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tvn_backup_child"),
-        {app, QStringLiteral("hold"), QString(), QStringLiteral("0"), QStringLiteral("0")});
+        { app, QStringLiteral("hold"), QString(), QStringLiteral("0"), QStringLiteral("0") });
     ASSERT_TRUE(holder.waitForStarted());
     while (!holder.canReadLine() && holder.waitForReadyRead(10000)) { }
     const QString held = QString::fromUtf8(holder.readLine()).trimmed();
@@ -253,7 +267,7 @@ TEST_F(BackupTest, TemporaryFolderOfALiveProgramIsKeptUntilItEnds)
 
     holder.kill();
     holder.waitForFinished();
-    EXPECT_EQ(db::RemoveLeftoverTempDirs(), QStringList{held});
+    EXPECT_EQ(db::RemoveLeftoverTempDirs(), QStringList { held });
     EXPECT_TRUE(tempDirsLeft().isEmpty());
 }
 

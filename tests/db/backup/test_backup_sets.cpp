@@ -44,7 +44,7 @@ TEST(DividedSetText, ReadsBackOnlyAWholeConsistentSet)
     set.id = QStringLiteral("5e0c3c2e-0d7e-4f55-9f0b-1d2b3c4d5e6f");
     set.size = 30;
     set.sha256 = QByteArray(32, '\x11');
-    set.pieces = {{0, 16, QByteArray(32, '\x22')}, {1, 14, QByteArray(32, '\x33')}};
+    set.pieces = { { 0, 16, QByteArray(32, '\x22') }, { 1, 14, QByteArray(32, '\x33') } };
     const QByteArray text = set.toText();
     const auto back = db::backup_detail::DividedSet::fromText(text);
     ASSERT_TRUE(back);
@@ -58,15 +58,15 @@ TEST(DividedSetText, ReadsBackOnlyAWholeConsistentSet)
         const char* name;
         QByteArray text;
     } broken[] = {
-        {"cut before the end", text.left(text.indexOf("\nend"))},
-        {"cut inside a piece line", text.left(text.indexOf("piece 1") + 9)},
-        {"other format", QByteArray(text).replace("TavennaDividedBackup 1", "TavennaDividedBackup 2")},
-        {"sizes do not add up", QByteArray(text).replace("size 30", "size 31")},
-        {"short digest", QByteArray(text).replace(QByteArray(64, '1'), QByteArray(62, '1'))},
-        {"pieces out of order", QByteArray(text).replace("piece 1 ", "piece 2 ")},
-        {"no id", QByteArray(text).replace("id " + set.id.toLatin1() + '\n', "")},
-        {"text after the end", text + "piece 2 1 " + QByteArray(64, '4') + '\n'},
-        {"empty", QByteArray()},
+        { "cut before the end", text.left(text.indexOf("\nend")) },
+        { "cut inside a piece line", text.left(text.indexOf("piece 1") + 9) },
+        { "other format", QByteArray(text).replace("TavennaDividedBackup 1", "TavennaDividedBackup 2") },
+        { "sizes do not add up", QByteArray(text).replace("size 30", "size 31") },
+        { "short digest", QByteArray(text).replace(QByteArray(64, '1'), QByteArray(62, '1')) },
+        { "pieces out of order", QByteArray(text).replace("piece 1 ", "piece 2 ") },
+        { "no id", QByteArray(text).replace("id " + set.id.toLatin1() + '\n', "") },
+        { "text after the end", text + "piece 2 1 " + QByteArray(64, '4') + '\n' },
+        { "empty", QByteArray() },
     };
     for (const auto& b : broken)
         EXPECT_FALSE(db::backup_detail::DividedSet::fromText(b.text)) << b.name;
@@ -77,10 +77,11 @@ struct JoinCase {
     const char* name;
     // Divides the new file (and maybe an older one first) into the media
     // folder as the case needs; target is the chosen backup name.
-    std::function<void(const QString& media, const QString& target, const QByteArray& older, const QByteArray& newer)>
+    std::function<void(
+        const QString& media, const QString& target, const QByteArray& older, const QByteArray& newer)>
         prepare;
-    bool joined;          // true: the new file comes back whole
-    const char* message;  // what the refusal says, "" when joined
+    bool joined; // true: the new file comes back whole
+    const char* message; // what the refusal says, "" when joined
 };
 
 class DividedJoin : public BackupTest, public ::testing::WithParamInterface<JoinCase> { };
@@ -117,27 +118,28 @@ TEST_P(DividedJoin, JoinsOnlyOneWholeSet)
         EXPECT_FALSE(messages.anyContains(QStringLiteral("リストアできません")));
     } else {
         EXPECT_EQ(joined, QString());
-        EXPECT_TRUE(messages.anyContains(QString::fromUtf8(GetParam().message))) << messages.prompts().join(u'|').toStdString();
+        EXPECT_TRUE(messages.anyContains(QString::fromUtf8(GetParam().message)))
+            << messages.prompts().join(u'|').toStdString();
         EXPECT_EQ(QDir(temp).entryList(QDir::Files), QStringList());
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sets, DividedJoin,
     ::testing::Values(
-        JoinCase{"WholeSetOverALongerEarlierOne",
+        JoinCase { "WholeSetOverALongerEarlierOne",
             [](const QString& m, const QString& t, const QByteArray& older, const QByteArray& newer) {
                 divide(m + QStringLiteral("/.."), t, older);
                 divide(m + QStringLiteral("/.."), t, newer);
                 ASSERT_TRUE(QFileInfo::exists(m + QStringLiteral("/tv250401.b05"))); // the earlier set's tail
             },
-            true, ""},
-        JoinCase{"StoppedAtTheSecondPieceOverALongerEarlierOne",
+            true, "" },
+        JoinCase { "StoppedAtTheSecondPieceOverALongerEarlierOne",
             [](const QString& m, const QString& t, const QByteArray& older, const QByteArray& newer) {
                 divide(m + QStringLiteral("/.."), t, older);
                 divide(m + QStringLiteral("/.."), t, newer, 1);
             },
-            false, "'tv250401.b01' が見つからないか、別のバックアップ"},
-        JoinCase{"PieceOfAnotherSet",
+            false, "'tv250401.b01' が見つからないか、別のバックアップ" },
+        JoinCase { "PieceOfAnotherSet",
             [](const QString& m, const QString& t, const QByteArray& older, const QByteArray& newer) {
                 divide(m + QStringLiteral("/.."), t, older);
                 QFile::rename(m + QStringLiteral("/tv250401.b02"), m + QStringLiteral("/older.b02"));
@@ -145,27 +147,27 @@ INSTANTIATE_TEST_SUITE_P(Sets, DividedJoin,
                 QFile::remove(m + QStringLiteral("/tv250401.b02"));
                 QFile::rename(m + QStringLiteral("/older.b02"), m + QStringLiteral("/tv250401.b02"));
             },
-            false, "'tv250401.b02' が見つからないか"},
-        JoinCase{"MissingLastPiece",
+            false, "'tv250401.b02' が見つからないか" },
+        JoinCase { "MissingLastPiece",
             [](const QString& m, const QString& t, const QByteArray&, const QByteArray& newer) {
                 divide(m + QStringLiteral("/.."), t, newer);
                 QFile::remove(m + QStringLiteral("/tv250401.b02"));
             },
-            false, "ファイルがそろっていないため、リストアできません。"},
-        JoinCase{"BrokenSetFile",
+            false, "ファイルがそろっていないため、リストアできません。" },
+        JoinCase { "BrokenSetFile",
             [](const QString& m, const QString& t, const QByteArray&, const QByteArray& newer) {
                 divide(m + QStringLiteral("/.."), t, newer);
                 const QString set = m + QStringLiteral("/tv250401.bset");
                 writeAll(set, readAll(set).left(60));
             },
-            false, "tv250401.bset' が壊れているため、リストアできません。"},
+            false, "tv250401.bset' が壊れているため、リストアできません。" },
         // Pieces written before sets carried a set file are joined as found.
-        JoinCase{"EarlierVersionWithoutSetFile",
+        JoinCase { "EarlierVersionWithoutSetFile",
             [](const QString& m, const QString& t, const QByteArray&, const QByteArray& newer) {
                 divide(m + QStringLiteral("/.."), t, newer);
                 QFile::remove(m + QStringLiteral("/tv250401.bset"));
             },
-            true, ""}),
+            true, "" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 // One piece on each disk, the disk changed at each prompt: the set file goes
@@ -192,7 +194,8 @@ TEST_F(BackupTest, DividedSetTravelsOnOneDiskForEachPiece)
         EXPECT_FALSE(messages.anyContains(QStringLiteral("既に存在します")));
         moveFiles(media, disk(inDrive));
     }
-    EXPECT_EQ(QDir(disk(100)).entryList(QDir::Files), (QStringList{QStringLiteral("tv.b00"), QStringLiteral("tv.bset")}));
+    EXPECT_EQ(QDir(disk(100)).entryList(QDir::Files),
+        (QStringList { QStringLiteral("tv.b00"), QStringLiteral("tv.bset") }));
 
     moveFiles(disk(0), media);
     inDrive = 0;
@@ -257,7 +260,8 @@ TEST_P(RestoreOfPieces, RefusesWhatIsNotOneWholeSetAndChoosesAgain)
     win::ScriptedFileDialogs dialogs;
     dialogs.then(media + QStringLiteral("/tv250401.b01")).thenCancel();
     EXPECT_FALSE(db::RestoreDataBase(db::BackupDivided));
-    EXPECT_TRUE(messages.anyContains(QString::fromUtf8(GetParam().message))) << messages.prompts().join(u'|').toStdString();
+    EXPECT_TRUE(messages.anyContains(QString::fromUtf8(GetParam().message)))
+        << messages.prompts().join(u'|').toStdString();
     EXPECT_FALSE(messages.anyContains(QStringLiteral("完了")));
     EXPECT_EQ(dialogs.asked().size(), 2);
     EXPECT_EQ(readAll(dbPath), before);
@@ -265,25 +269,24 @@ TEST_P(RestoreOfPieces, RefusesWhatIsNotOneWholeSetAndChoosesAgain)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pieces, RestoreOfPieces,
-    ::testing::Values(
-        IncompleteRestore{"FirstPieceMissing",
-            [](const QString& m) { QFile::remove(m + QStringLiteral("/tv250401.b00")); },
-            "tv250401.b00' が見つかりません。"},
-        IncompleteRestore{"PieceChanged",
+    ::testing::Values(IncompleteRestore { "FirstPieceMissing",
+                          [](const QString& m) { QFile::remove(m + QStringLiteral("/tv250401.b00")); },
+                          "tv250401.b00' が見つかりません。" },
+        IncompleteRestore { "PieceChanged",
             [](const QString& m) {
                 const QString piece = m + QStringLiteral("/tv250401.b01");
                 QByteArray b = readAll(piece);
                 b[b.size() / 2] = static_cast<char>(b[b.size() / 2] ^ 1);
                 writeAll(piece, b);
             },
-            "ファイルがそろっていないため、リストアできません。"}),
+            "ファイルがそろっていないため、リストアできません。" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Sets a folder's modification time the given number of hours back.
 void age(const QString& path, int hours)
 {
     const qint64 t = QDateTime::currentSecsSinceEpoch() - qint64(hours) * 3600;
-    const timespec times[2] = {{t, 0}, {t, 0}};
+    const timespec times[2] = { { t, 0 }, { t, 0 } };
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
 }
 
@@ -296,17 +299,18 @@ TEST_F(BackupTest, LeftoverTempDirsAreRemovedOnlyWhenNobodyUsesThem)
         if (lockFile)
             writeAll(dir(name) + QStringLiteral("/.lock"), "4242 elsewhere\n");
     };
-    make("$temp_25040109080700", true);  // its program was killed
+    make("$temp_25040109080700", true); // its program was killed
     make("$temp_25040109080701", false); // unlocked, unchanged for two days
     age(dir("$temp_25040109080701"), 48);
     make("$temp_25040109080702", false); // unlocked and fresh: may be being made
-    make("$temp_25040109080703", true);  // another program holds the lock
-    const int held = ::open(QFile::encodeName(dir("$temp_25040109080703") + QStringLiteral("/.lock")).constData(), O_RDWR);
+    make("$temp_25040109080703", true); // another program holds the lock
+    const int held = ::open(
+        QFile::encodeName(dir("$temp_25040109080703") + QStringLiteral("/.lock")).constData(), O_RDWR);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
     make("$temp_25040109080704", true); // holds a folder: not one of ours
     QDir().mkpath(dir("$temp_25040109080704") + QStringLiteral("/sub"));
-    for (const char* other : {"$temp_abc", "$temp_2504010908070", "$temp_250401090807050"}) {
+    for (const char* other : { "$temp_abc", "$temp_2504010908070", "$temp_250401090807050" }) {
         make(other, true);
         age(dir(other), 48);
     }
@@ -320,12 +324,13 @@ TEST_F(BackupTest, LeftoverTempDirsAreRemovedOnlyWhenNobodyUsesThem)
     const QString own = db::MakeTempDir();
     ASSERT_FALSE(own.isEmpty());
 
-    EXPECT_EQ(db::RemoveLeftoverTempDirs(), (QStringList{dir("$temp_25040109080700"), dir("$temp_25040109080701")}));
+    EXPECT_EQ(db::RemoveLeftoverTempDirs(),
+        (QStringList { dir("$temp_25040109080700"), dir("$temp_25040109080701") }));
     QStringList left = tempDirsLeft();
-    QStringList kept{QStringLiteral("$temp_2504010908070"), QStringLiteral("$temp_25040109080702"),
+    QStringList kept { QStringLiteral("$temp_2504010908070"), QStringLiteral("$temp_25040109080702"),
         QStringLiteral("$temp_25040109080703"), QStringLiteral("$temp_25040109080704"),
-        QStringLiteral("$temp_250401090807050"), QStringLiteral("$temp_25040109080799"), QStringLiteral("$temp_abc"),
-        QFileInfo(own).fileName()};
+        QStringLiteral("$temp_250401090807050"), QStringLiteral("$temp_25040109080799"),
+        QStringLiteral("$temp_abc"), QFileInfo(own).fileName() };
     left.sort();
     kept.sort();
     EXPECT_EQ(left, kept);
@@ -336,7 +341,7 @@ TEST_F(BackupTest, LeftoverTempDirsAreRemovedOnlyWhenNobodyUsesThem)
     // Once its program lets go, the locked folder is a leftover too; ours
     // goes with RemoveTempDir.
     ::close(held);
-    EXPECT_EQ(db::RemoveLeftoverTempDirs(), QStringList{dir("$temp_25040109080703")});
+    EXPECT_EQ(db::RemoveLeftoverTempDirs(), QStringList { dir("$temp_25040109080703") });
     db::RemoveTempDir(own);
     EXPECT_FALSE(QFileInfo::exists(own));
 }
