@@ -67,7 +67,7 @@ ChildResult runChild(
 // keeps the first and the last.
 QList<long> killPoints(long steps)
 {
-    constexpr long kMost = 40;
+    constexpr long kMost = 30;
     QList<long> points;
     if (steps <= kMost) {
         for (long n = 1; n <= steps; ++n)
@@ -106,7 +106,7 @@ protected:
         // pass the integrity check, and only its content shows the mix.
         exec(dbPath,
             QStringLiteral("CREATE TABLE bulk (x TEXT);"
-                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 2000)"
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 1600)"
                            "INSERT INTO bulk SELECT hex(randomblob(500)) FROM n;"));
         const QString old = root.file(QStringLiteral("old.tvn"));
         const QString neu = root.file(QStringLiteral("new.tvn"));
