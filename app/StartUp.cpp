@@ -1,6 +1,7 @@
 #include "app/StartUp.h"
 
 #include "app/Log.h"
+#include "db/Backup.h"
 #include "db/Log.h"
 #include "db/MainDatabase.h"
 #include "db/ProgramContext.h"
@@ -57,7 +58,10 @@ namespace {
 StartUpSteps defaultStartUpSteps()
 {
     StartUpSteps steps;
-    steps.loadSettings = [] { db::LoadSettings(); };
+    steps.loadSettings = [] {
+        db::RemoveLeftoverTempDirs();
+        db::LoadSettings();
+    };
     steps.checkUpdate = [](StartUpSplash& splash) {
         const UpdateOutcome outcome = CheckUpdate(
             [&splash](const QString& status) {

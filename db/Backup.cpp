@@ -123,6 +123,19 @@ QString packInto(const QString& archive, const QString& file)
 
 enum class Outcome { Done, Cancelled, Failed, ChooseAgain };
 
+// Whether two files hold the same bytes (both readable).
+bool readsTheSame(const QString& a, const QString& b)
+{
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+        return false;
+    while (!fa.atEnd()) {
+        if (fa.read(1 << 20) != fb.read(1 << 20))
+            return false;
+    }
+    return true;
+}
+
 // Steps 5 of the backup for one kind, with the temporary folder made.
 Outcome runBackup(int kind, const QString& chosen, const QString& temp)
 {
@@ -145,7 +158,9 @@ Outcome runBackup(int kind, const QString& chosen, const QString& temp)
         }
         if (n == 0) {
             MsgBox(QStringLiteral("ファイルを分割しませんでした"), vbInformation, QStringLiteral("分割結果"));
-            return Outcome::Done;
+            // The whole copy was not written when the user refused to
+            // overwrite the chosen file or gave up on its drive.
+            return readsTheSame(work, chosen) ? Outcome::Done : Outcome::Cancelled;
         }
         if (n == kDivideFailed)
             return Outcome::Failed;
@@ -400,9 +415,17 @@ bool RestoreDataBase(int kind)
 
         QString source = chosen;
         if (k == BackupDivided || k == BackupLzhDivided) {
-            source = JoinDividedFiles(temp, chosen);
-            if (source.isEmpty())
-                return stop();
+            const JoinResult joined = joinPieces(temp, chosen);
+            if (joined.status != JoinResult::Joined) {
+                // A set that is not whole has been shown; for a missing first
+                // piece the error is shown here. Then the file choice again.
+                if (joined.status == JoinResult::FirstPieceMissing)
+                    MsgBox(QStringLiteral("分割バックアップファイル '") + joined.firstPiece + QStringLiteral("' が見つかりません。"),
+                        vbCritical | vbOKCancel);
+                RemoveTempDir(temp);
+                continue;
+            }
+            source = joined.path;
         }
         QString copy;
         if (k == BackupLzh || k == BackupLzhDivided) {
@@ -528,6 +551,7 @@ bool ErasePersonalInfo(const QString& file)
             if (!hasColumn(db->handle(), s.table, s.column))
                 continue;
             db->Execute(QString::fromUtf16(s.sql), dao::dbFailOnError);
+            backupStep();
         }
         step = QStringLiteral("DB最適化");
         char* message = nullptr;

@@ -54,13 +54,21 @@ QString MakeTempDir();
 // program's folder (compared by whole path components); anything else is
 // ignored. A failure is shown.
 void RemoveTempDir(const QString& folder);
+// Removes the temporary folders that runs killed midway left in the
+// program's folder: only folders named as MakeTempDir names them whose lock
+// no running program holds (a folder without a lock only when unchanged for
+// a day). Logs what it removes and what it leaves; answers the folders
+// removed. Called at start.
+QStringList RemoveLeftoverTempDirs();
 // Divides source into pieces "<target without extension>.<letter><nn>" of
-// BackupFileCutSize bytes, numbered from firstIndex, asking before each.
-// Answers the last piece's number; 0 when the source was smaller than a piece
-// and has been copied whole to target; kDivideCancelled when the user stopped
-// (or refused to overwrite the whole copy); kDivideFailed when reading or
-// copying failed (the error has been shown). A piece that cannot be written is
-// shown and asked for again, so no piece is ever left out silently.
+// BackupFileCutSize bytes, numbered from firstIndex, asking before each, with
+// the set file "<target without extension>.<letter>set" written beside each
+// piece before it. Answers the last piece's number; 0 when the source was
+// smaller than a piece (it is copied whole to target, unless the user refuses
+// to overwrite target or gives up on the drive); kDivideCancelled when the
+// user stopped; kDivideFailed when reading or copying failed (the error has
+// been shown). A piece that cannot be written is shown and asked for again,
+// so no piece is ever left out silently.
 inline constexpr int kDivideCancelled = -1;
 inline constexpr int kDivideFailed = -2;
 int DivideFile(const QString& source, const QString& target, const QString& letter, int firstIndex);
@@ -68,7 +76,12 @@ int DivideFile(const QString& source, const QString& target, const QString& lett
 // holds source (true without copying when both name the same file).
 bool CopyFileWithConfirm(const QString& source, const QString& target);
 // Joins the pieces that belong to the chosen piece into one file in folder;
-// answers its path, "" when not even the first piece was found.
+// answers its path, "" when not even the first piece was found. DivideFile
+// writes a set file beside the pieces (the size and SHA-256 of the whole and
+// of each piece, under one random id); with it a piece that is not of the set
+// counts as missing, and a set that is not whole is refused (shown, "").
+// Pieces without a set file (written by earlier versions) are joined as
+// found, and the checks of the restore decide.
 QString JoinDividedFiles(const QString& folder, const QString& chosenPiece);
 // Extracts *.tvn and *.zrb from the archive into folder and answers the
 // database file to restore ("" when none, or the choice was cancelled).
@@ -84,6 +97,10 @@ bool SnapshotDatabase(const QString& source, const QString& target, QString* err
 
 // The minimum schema version a restored file must carry.
 inline constexpr char kMinRestoreVersion[] = "3.00.00";
+
+// Test seam: runs at each step of a backup or restore where a crash must
+// leave every file whole (an empty function removes it).
+void setBackupStepHookForTests(std::function<void()> hook);
 
 // Shows or clears the wait cursor (the screens install QApplication's
 // override cursor; without a handler nothing is shown).

@@ -3,6 +3,8 @@
 
 #include "db/Backup.h"
 #include "db/BackupInternal.h"
+#include "db/BackupSet.h"
+#include "db/Log.h"
 
 #include "common/DbHelpers.h"
 #include "db/MainDatabase.h"
@@ -13,6 +15,7 @@
 #include "platform/win/FileOps.h"
 #include "platform/win/MsgBox.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -65,12 +68,14 @@ bool commitTemp(QTemporaryFile& file, const QString& target, QString* error)
         return false;
     }
     file.close();
+    backupStep();
     if (!replaceFile(file.fileName(), target)) {
         if (error)
             *error = QStringLiteral("ファイル '%1' を書き込めません").arg(target);
         return false;
     }
     file.setAutoRemove(false);
+    backupStep();
     return true;
 }
 
@@ -174,6 +179,7 @@ bool copyFileAtomically(const QString& source, const QString& target, QString* e
         }
         if (out.write(buffer) != buffer.size())
             break;
+        backupStep();
     }
     return out.commitOrCancel(error);
 }
@@ -251,6 +257,8 @@ QString MakeTempDir()
             MsgBox(QStringLiteral("フォルダ '%1' を作成できません").arg(name), vbCritical, QStringLiteral("MakeTempDir"));
             return {};
         }
+        holdTempDir(name);
+        backupStep();
         return name;
     }
     MsgBox(QStringLiteral("テンポラリディレクトリが作成できませんでした"), vbCritical, QStringLiteral("MakeTempDir"));
@@ -275,9 +283,15 @@ void RemoveTempDir(const QString& folder)
         return;
 
     QDir d(dir);
-    const QStringList files = d.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& f : files)
+    QStringList files = d.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    // The lock file last: a folder without it may be taken as left behind.
+    files.removeAll(QLatin1String(kTempDirLockName));
+    for (const QString& f : files) {
         QFile::remove(d.filePath(f)); // errors show up when the folder is removed
+        backupStep();
+    }
+    QFile::remove(d.filePath(QLatin1String(kTempDirLockName)));
+    releaseTempDir(dir);
     QDir::setCurrent(app);
     if (!QDir().rmdir(dir))
         MsgBox(QStringLiteral("フォルダを削除できません。") + u'\n' + folder, vbCritical, QStringLiteral("RemoveTempDir"));
@@ -347,6 +361,8 @@ int DivideFile(const QString& source, const QString& target, const QString& lett
     const qint64 size = QFileInfo(source).size();
 
     if (pieceSize <= 0 || size < pieceSize) {
+        // Not divided: the answer is 0 whether the whole copy was written or
+        // the user gave up; the caller sees which from target.
         for (;;) {
             if (QFileInfo(target).absoluteDir().exists())
                 break;
@@ -355,18 +371,14 @@ int DivideFile(const QString& source, const QString& target, const QString& lett
                         + QStringLiteral("中断する場合は [キャンセル] を押してください。"),
                     vbExclamation | vbOKCancel)
                 == vbCancel)
-                return kDivideCancelled;
+                return 0;
         }
         QString error;
-        switch (copyWithConfirm(source, target, &error)) {
-        case CopyOutcome::Copied:
-            return 0;
-        case CopyOutcome::Refused:
-            return kDivideCancelled;
-        case CopyOutcome::Failed:
+        if (copyWithConfirm(source, target, &error) == CopyOutcome::Failed) {
             MsgBox(error, vbCritical | vbOKCancel);
             return kDivideFailed;
         }
+        return 0;
     }
 
     const qint64 count = (size - 1) / pieceSize + 1;
@@ -374,6 +386,15 @@ int DivideFile(const QString& source, const QString& target, const QString& lett
             vbInformation | vbOKCancel)
         == vbCancel)
         return kDivideCancelled;
+
+    DividedSet set;
+    QString readError;
+    if (!describeDivision(source, pieceSize, firstIndex, &set, &readError)) {
+        MsgBox(readError, vbCritical | vbOKCancel);
+        return kDivideFailed;
+    }
+    const QByteArray setText = set.toText();
+    const QString setFile = setFileName(base + u'.', letter);
 
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
@@ -385,14 +406,15 @@ int DivideFile(const QString& source, const QString& target, const QString& lett
         return kDivideCancelled;
     };
     int last = firstIndex;
-    for (qint64 i = 0; i < count; ++i) {
-        const int index = firstIndex + static_cast<int>(i);
-        const QByteArray data = in.read(pieceSize);
-        if (data.size() != std::min(pieceSize, size - i * pieceSize)) {
+    for (const DividedSet::Piece& expected : std::as_const(set.pieces)) {
+        const QByteArray data = in.read(expected.size);
+        // The pieces written are the ones the set file describes.
+        if (data.size() != expected.size
+            || QCryptographicHash::hash(data, QCryptographicHash::Sha256) != expected.sha256) {
             MsgBox(QStringLiteral("ファイル '%1' を読めません (%2)").arg(source, in.errorString()), vbCritical | vbOKCancel);
             return kDivideFailed;
         }
-        const QString name = base + u'.' + letter + twoDigits(index);
+        const QString name = base + u'.' + letter + twoDigits(expected.number);
         for (;;) {
             if (MsgBox(QStringLiteral("ファイル '") + name + QStringLiteral("' を書きこみます。") + u'\n'
                         + QStringLiteral("書き込み先ドライブの準備ができたら [OK] を押してください。") + u'\n'
@@ -410,25 +432,84 @@ int DivideFile(const QString& source, const QString& target, const QString& lett
             }
             int number = 0;
             QString error;
-            if (writePiece(name, data, &number, &error))
+            // The set file before the piece: a piece of this division never
+            // stands on a disk without the set file that describes it, so
+            // pieces left from an earlier set or a run stopped midway are
+            // recognised when joining.
+            if (writePiece(setFile, setText, &number, &error) && writePiece(name, data, &number, &error))
                 break;
             showWriteError(number, error);
         }
-        last = index;
+        backupStep();
+        last = expected.number;
     }
     return last;
 }
 
-QString JoinDividedFiles(const QString& folder, const QString& chosenPiece)
+namespace {
+
+enum class Append { Appended, Mismatch, Failed };
+
+// Appends the piece to out. With an expected digest, a piece whose bytes do
+// not match is taken back out of out and answered as Mismatch.
+Append appendPiece(const QString& piece, QFileDevice& out, const QByteArray* expected)
 {
+    QFile in(piece);
+    if (!in.open(QIODevice::ReadOnly))
+        return Append::Failed;
+    const qint64 start = out.pos();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(kChunk);
+        if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
+            return Append::Failed;
+        hash.addData(chunk);
+        if (out.write(chunk) != chunk.size())
+            return Append::Failed;
+    }
+    if (expected && hash.result() != *expected)
+        return out.resize(start) && out.seek(start) ? Append::Mismatch : Append::Failed;
+    return Append::Appended;
+}
+
+// The digest and size of a whole file; false when it cannot be read.
+bool digestOf(const QString& path, QByteArray* sha256, qint64* size)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&in))
+        return false;
+    *sha256 = hash.result();
+    *size = in.size();
+    return true;
+}
+
+void refuseSet(const QString& why)
+{
+    MsgBox(QStringLiteral("分割バックアップのファイルがそろっていないため、リストアできません。") + u'\n' + why, vbCritical);
+}
+
+} // namespace
+
+namespace backup_detail {
+
+JoinResult joinPieces(const QString& folder, const QString& chosenPiece)
+{
+    JoinResult result;
     const QFileInfo chosen(chosenPiece);
+    const QDir dir = chosen.absoluteDir();
     const QString chosenName = chosen.fileName();
     const QString ext = GetFileExt(chosenName);
-    if (ext.isEmpty())
-        return {};
-    // "tv250101.b01": stem "tv250101.", letter "b".
+    // "tv250401.b01": stem "tv250401.", letter "b".
     const QString stem = chosenName.left(chosenName.size() - ext.size());
     const QString letter = ext.left(1);
+    result.firstPiece = dir.filePath(stem + letter + twoDigits(0));
+    if (ext.isEmpty()) {
+        result.status = JoinResult::FirstPieceMissing;
+        return result;
+    }
     QString joinedExt;
     if (letter.compare(QLatin1String("b"), Qt::CaseInsensitive) == 0)
         joinedExt = QStringLiteral("bak");
@@ -441,29 +522,67 @@ QString JoinDividedFiles(const QString& folder, const QString& chosenPiece)
     SafeFile out(joined);
     if (QString reason; !out.openForWriting(&reason)) {
         MsgBox(QStringLiteral("ファイル '%1' を作成できません (%2)").arg(joined, reason), vbCritical | vbOKCancel);
-        return {};
+        return result;
     }
-    int pieces = 0;
-    for (int n = 0; n < 100;) {
-        const QString pieceName = stem + letter + twoDigits(n);
-        const QString piece = chosen.absoluteDir().filePath(pieceName);
+    // Before the commit the joined file is dropped and whatever stood at its
+    // name stays; a joined file refused after the commit is removed.
+    const auto fail = [&](JoinResult::Status status) {
+        out.cancel();
+        result.status = status;
+        return result;
+    };
+    const auto refuse = [&] {
+        QFile::remove(joined);
+        result.status = JoinResult::Refused;
+        return result;
+    };
+    const QString setPath = dir.filePath(setFileName(stem, letter));
+    std::optional<DividedSet> set;
+    qsizetype pieces = 0;
+    QString pieceName;
+    for (int n = 0;;) {
+        // A set file names its pieces; without one the joining stops at the
+        // hundredth (its name would be the first one's again).
+        if (set ? pieces == set->pieces.size() : n >= 100)
+            break;
+        pieceName = stem + letter + twoDigits(n);
+        const QString piece = dir.filePath(pieceName);
         const QFileInfo pieceInfo(piece);
+        bool valid = false;
         if (pieceInfo.isFile() && pieceInfo.size() > 0) {
-            QFile in(piece);
-            bool ok = in.open(QIODevice::ReadOnly);
-            while (ok && !in.atEnd()) {
-                const QByteArray chunk = in.read(kChunk);
-                ok = !(chunk.isEmpty() && in.error() != QFileDevice::NoError) && out.write(chunk) == chunk.size();
+            // The set file is read with the first piece: it is written on the
+            // same disk before it.
+            if (pieces == 0) {
+                set.reset();
+                if (QFileInfo::exists(setPath)) {
+                    QFile f(setPath);
+                    if (f.open(QIODevice::ReadOnly))
+                        set = DividedSet::fromText(f.read(1 << 24));
+                    if (!set) {
+                        MsgBox(QStringLiteral("分割バックアップの情報ファイル '") + setPath
+                                + QStringLiteral("' が壊れているため、リストアできません。"),
+                            vbCritical);
+                        return fail(JoinResult::Refused);
+                    }
+                }
             }
-            if (!ok) {
-                MsgBox(QStringLiteral("ファイル '%1' を結合できません").arg(piece), vbCritical | vbOKCancel);
-                out.cancel();
-                return {};
+            const DividedSet::Piece* expected = set ? set->piece(n) : nullptr;
+            if (!set || (expected && expected->size == pieceInfo.size())) {
+                const Append a = appendPiece(piece, out, expected ? &expected->sha256 : nullptr);
+                if (a == Append::Failed) {
+                    MsgBox(QStringLiteral("ファイル '%1' を結合できません").arg(piece), vbCritical | vbOKCancel);
+                    return fail(JoinResult::Failed);
+                }
+                valid = a == Append::Appended;
             }
+        }
+        if (valid) {
             ++pieces;
             ++n;
+            backupStep();
             continue;
         }
+        // Missing, or not a piece of this set: the user may set another disk.
         if (MsgBox(QStringLiteral("有効なバックアップファイル '") + piece + QStringLiteral("' が見つかりません。") + u'\n'
                     + QStringLiteral("バックアップファイル '") + pieceName + QStringLiteral("' が入ったディスクが存在する場合は")
                     + u'\n' + QStringLiteral("正しいディスクをセットしてから [はい] ボタンを押してください。") + u'\n'
@@ -472,15 +591,38 @@ QString JoinDividedFiles(const QString& folder, const QString& chosenPiece)
             != vbYes)
             break;
     }
-    if (pieces == 0) {
-        out.cancel();
-        return {};
+    if (pieces == 0)
+        return fail(JoinResult::FirstPieceMissing);
+    if (set && pieces < set->pieces.size()) {
+        refuseSet(u'\'' + pieceName + QStringLiteral("' が見つからないか、別のバックアップ(または書き込みを中断したバックアップ)のファイルです。"));
+        return fail(JoinResult::Refused);
     }
     if (QString reason; !out.commitOrCancel(&reason)) {
         MsgBox(QStringLiteral("ファイル '%1' を書き込めません (%2)").arg(joined, reason), vbCritical | vbOKCancel);
-        return {};
+        result.status = JoinResult::Failed;
+        return result;
     }
-    return joined;
+    if (set) {
+        QByteArray sha256;
+        qint64 size = -1;
+        if (!digestOf(joined, &sha256, &size) || size != set->size || sha256 != set->sha256) {
+            refuseSet(QStringLiteral("結合したファイルがバックアップした時のファイルと一致しません。"));
+            return refuse();
+        }
+    } else {
+        qCInfo(lcDb) << "divided backup" << result.firstPiece << "has no set file; joined" << pieces
+                     << "pieces as found, the restore's checks decide";
+    }
+    result.status = JoinResult::Joined;
+    result.path = joined;
+    return result;
+}
+
+} // namespace backup_detail
+
+QString JoinDividedFiles(const QString& folder, const QString& chosenPiece)
+{
+    return joinPieces(folder, chosenPiece).path;
 }
 
 } // namespace tvn::db

@@ -16,6 +16,33 @@ void waitCursor(bool busy);
 // Whether two paths name the same existing file.
 bool sameFile(const QString& a, const QString& b);
 
+// Marks a step of the work where a crash must leave every file whole (a
+// chunk or a piece written, a file renamed into place); runs the test hook.
+void backupStep();
+
+// The lock file inside each temporary folder: held (flock) by the process
+// that uses the folder, so a folder whose lock is free was left behind.
+inline constexpr char kTempDirLockName[] = ".lock";
+// Creates and takes the lock of a folder just made; false (logged) when it
+// cannot. Held until releaseTempDir or the end of the process.
+bool holdTempDir(const QString& dir);
+void releaseTempDir(const QString& dir);
+
+// The joining of the pieces of a divided backup, with why it stopped.
+struct JoinResult {
+    enum Status {
+        Joined,            // path holds the whole file (or, for a set without
+                           // set file, the pieces found)
+        FirstPieceMissing, // not even the first piece was found (nothing shown)
+        Refused,           // the pieces are not one whole set (shown)
+        Failed,            // a file could not be read or written (shown)
+    };
+    Status status = Failed;
+    QString path;       // the joined file
+    QString firstPiece; // the path of the first piece looked for
+};
+JoinResult joinPieces(const QString& folder, const QString& chosenPiece);
+
 // VB's error numbers for the file errors the messages show.
 inline constexpr int kErrDiskFull = 61;
 inline constexpr int kErrFileAccess = 75;

@@ -365,6 +365,7 @@ void frmSetting::cmdRepair_Click()
         r.initialDir = folderOf(DbFilePath);
         r.fileName = DbFilePath;
         r.filter = QStringLiteral("TVNファイル (*.tvn)|*.tvn|すべてのファイル (*.*)|*.*");
+        r.defaultExt = QStringLiteral("*.tvn");
         r.owner = this;
         QString file = ShowFileDialog(r);
         if (file.isEmpty())

@@ -26,6 +26,9 @@ struct FileDialogRequest {
     // File types: "*.CSV", or pairs of description and patterns as the
     // Windows dialogs take them ("CSVファイル|*.csv;*.txt|すべて|*.*").
     QString filter;
+    // The extension a typed name without one receives ("*.tvn" or "tvn");
+    // "" for none.
+    QString defaultExt;
     int flags = 0;            // FileDialogFlags
     QObject* owner = nullptr; // the window the dialog belongs to, or none
 };

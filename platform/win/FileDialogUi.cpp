@@ -71,6 +71,10 @@ QString WidgetFileDialogService::ask(const FileDialogRequest& request)
             dialog.setNameFilters(filters);
         if (!request.fileName.isEmpty() && !request.fileName.contains(u'*'))
             dialog.selectFile(request.fileName);
+        QString suffix = request.defaultExt;
+        while (suffix.startsWith(u'*') || suffix.startsWith(u'.'))
+            suffix.remove(0, 1);
+        dialog.setDefaultSuffix(suffix);
     }
     showWholeTexts(dialog);
     if (dialog.exec() != QDialog::Accepted)

@@ -6,6 +6,7 @@
 #include "db/Schema.h"
 #include "platform/win/FileDialog.h"
 #include "platform/win/MsgBox.h"
+#include "tests/db/backup/BackupAnswers.h"
 #include "tests/support/TempDir.h"
 
 #include <QDir>
@@ -50,21 +51,6 @@ private:
     Rule rule_;
     win::MessageService* previous_ = nullptr;
 };
-
-// The usual answers: OK and Yes, except No to the question for a missing
-// piece (there are no more disks).
-inline int usualAnswer(const win::MsgBoxRequest& r)
-{
-    if (r.prompt.contains(QStringLiteral("が見つかりません")))
-        return win::vbNo;
-    switch (r.buttons()) {
-    case win::vbYesNo:
-    case win::vbYesNoCancel:
-        return win::vbYes;
-    default:
-        return win::vbOK;
-    }
-}
 
 inline QByteArray readAll(const QString& path)
 {

@@ -75,7 +75,8 @@ TEST_F(BackupTest, DivideFileMakesPiecesOfTheCutSize)
     RuleMessages messages(&usualAnswer);
     EXPECT_EQ(db::DivideFile(source, media + QStringLiteral("/tv250401.bak"), QStringLiteral("b"), 0), 2);
     EXPECT_EQ(QDir(media).entryList(QDir::Files),
-        (QStringList{QStringLiteral("tv250401.b00"), QStringLiteral("tv250401.b01"), QStringLiteral("tv250401.b02")}));
+        (QStringList{QStringLiteral("tv250401.b00"), QStringLiteral("tv250401.b01"), QStringLiteral("tv250401.b02"),
+            QStringLiteral("tv250401.bset")}));
     EXPECT_EQ(QFileInfo(media + QStringLiteral("/tv250401.b00")).size(), 1440000);
     EXPECT_EQ(QFileInfo(media + QStringLiteral("/tv250401.b02")).size(), 3'000'000 - 2 * 1440000);
     EXPECT_EQ(messages.asked.first().prompt, QStringLiteral("ファイルを 3個に分割します"));

@@ -266,6 +266,7 @@ TEST_F(FrmSettingTest, RepairCompactsTheChosenFile)
     msgs.then(win::vbOK).then(win::vbOK);
     QTest::mouseClick(s->cmdRepair, Qt::LeftButton);
     EXPECT_EQ(dialogs.asked()[0].title, QStringLiteral("修復するファイルを指定"));
+    EXPECT_EQ(dialogs.asked()[0].defaultExt, QStringLiteral("*.tvn"));
     EXPECT_EQ(msgs.prompts(),
         (QStringList { QStringLiteral("データベースファイル '") + target + QStringLiteral("' の修復作業を行います"),
             QStringLiteral("修復作業が完了しました") }));
