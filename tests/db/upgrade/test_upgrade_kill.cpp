@@ -233,8 +233,13 @@ class KilledUpgradePart : public KilledUpgrade, public ::testing::WithParamInter
 protected:
     bool mine(int run) const { return run % GetParam().count == GetParam().index; }
 };
-class CrashedUpgradeHalf : public KilledUpgradePart { };
-class KilledProcessThird : public KilledUpgradePart { };
+class CrashedUpgradeRuns : public KilledUpgradePart { };
+class KilledProcessRuns : public KilledUpgradePart { };
+
+void PrintTo(const Part& part, std::ostream* out)
+{
+    *out << "part " << part.index + 1 << " of " << part.count;
+}
 
 std::string partName(const ::testing::TestParamInfo<Part>& info)
 {
@@ -295,7 +300,7 @@ TEST_F(KilledUpgrade, ACrashAfterAVersionWriteIsResumedToTheSameEnd)
     EXPECT_TRUE(msgs.asked().isEmpty()) << msgs.prompts().join(u'\n').toStdString();
 }
 
-TEST_P(CrashedUpgradeHalf, ACrashAfterAnyCommitIsResumedToTheSameEnd)
+TEST_P(CrashedUpgradeRuns, ACrashAfterAnyCommitIsResumedToTheSameEnd)
 {
     // A crash right after a commit leaves the file as it was committed: a
     // copy taken there, upgraded again, must reach the same end.
@@ -320,7 +325,7 @@ TEST_P(CrashedUpgradeHalf, ACrashAfterAnyCommitIsResumedToTheSameEnd)
     EXPECT_TRUE(msgs.asked().isEmpty()) << msgs.prompts().join(u'\n').toStdString();
 }
 
-TEST_P(KilledProcessThird, AProcessKilledAtManyPointsIsResumedToTheSameEnd)
+TEST_P(KilledProcessRuns, AProcessKilledAtManyPointsIsResumedToTheSameEnd)
 {
     restore(fixture);
     const ChildRun whole = runChild(0);
@@ -369,6 +374,7 @@ TEST_P(KilledProcessThird, AProcessKilledAtManyPointsIsResumedToTheSameEnd)
     EXPECT_TRUE(msgs.asked().isEmpty()) << msgs.prompts().join(u'\n').toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, CrashedUpgradeHalf, ::testing::Values(Part { 0, 2 }, Part { 1, 2 }), partName);
 INSTANTIATE_TEST_SUITE_P(
-    Runs, KilledProcessThird, ::testing::Values(Part { 0, 3 }, Part { 1, 3 }, Part { 2, 3 }), partName);
+    Parts, CrashedUpgradeRuns, ::testing::Values(Part { 0, 3 }, Part { 1, 3 }, Part { 2, 3 }), partName);
+INSTANTIATE_TEST_SUITE_P(Parts, KilledProcessRuns,
+    ::testing::Values(Part { 0, 4 }, Part { 1, 4 }, Part { 2, 4 }, Part { 3, 4 }), partName);
