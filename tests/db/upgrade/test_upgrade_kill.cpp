@@ -83,9 +83,9 @@ QStringList stateDifferences(const QStringList& want, const QStringList& got)
 // The tables of an old database (every step has work), made smaller where
 // that shows nothing: most of the fields that 2.00.09 and 5.00.07 add one by
 // one are there already, and most of the old statement items that 2.00.10
-// and 3.02.01 drop are gone, so that those steps add or drop a few each. Every field
-// added or dropped costs a pass over the whole schema, and the tests run the
-// upgrade many times.
+// and 3.02.01 drop are gone, so that those steps add or drop a few each.
+// Every field added or dropped costs a pass over the whole schema, and the
+// tests run the upgrade many times.
 void trimOldTables(QList<TableSpec>& tables)
 {
     auto table = [&tables](const char16_t* name) -> QList<ColumnSpec>& {
