@@ -6,6 +6,7 @@
 #include "app/frmMainMenu.h"
 #include "app/frmOtherMenu.h"
 #include "app/frmSplash.h"
+#include "common/frmDialog.h"
 #include "db/Backup.h"
 #include "db/MainDatabase.h"
 #include "db/ProgramContext.h"
@@ -23,6 +24,7 @@ void InstallProgramServices()
     static win::WidgetFileDialogService dialogs;
     win::setMessageService(&messages);
     win::setFileDialogService(&dialogs);
+    frmDialog::installAsListDialog();
 
     QFont font = QApplication::font();
     font.setFamilies(japaneseFontFamilies());

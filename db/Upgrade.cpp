@@ -18,6 +18,8 @@ const SeamReset resetUpgrade([] {
     g_hooks = UpgradeHooks();
     g_lastVersion.clear();
 });
+// The step the driver is running, for the log ("" outside a run).
+const char* g_step = "";
 
 // The stored version as the steps compare it: the trimmed value of the
 // version row ("" for a null value), or "ﾊﾞｰｼﾞｮﾝ不明" when there is no
@@ -30,7 +32,106 @@ QString storedVersion(dao::Database& db)
     return display;
 }
 
+QString describe(const std::exception& e)
+{
+    return QString::number(upgrade::errorNumber(e)) + u':' + upgrade::errorDescription(e);
+}
+
+// "upgrade <step>", or "upgrade" outside a run.
+QString logPrefix()
+{
+    return *g_step ? QStringLiteral("upgrade ") + QLatin1String(g_step) : QStringLiteral("upgrade");
+}
+
+// Writes what went wrong to the log, with the error when there is one.
+void warn(const QString& what, const std::exception* e = nullptr)
+{
+    QString text = logPrefix() + QStringLiteral(": ") + what;
+    if (e)
+        text += QStringLiteral(": ") + describe(*e);
+    qCWarning(lcDb).noquote() << text;
+}
+
+void checkpoint(const QString& point)
+{
+    if (g_hooks.checkpoint)
+        g_hooks.checkpoint(point);
+}
+
+// The transaction that holds the work of the running step together with its
+// version row, from the step's start until its end or until the step commits
+// it early (before a compaction or a dialog). A process killed on the way
+// leaves the step not begun, so the next start does all of it again.
+class StepTransaction {
+public:
+    StepTransaction(const DatabasePtr& db, const char* step)
+        : step_(step)
+    {
+        try {
+            db->BeginTrans();
+        } catch (const std::exception& e) {
+            warn(QStringLiteral("its transaction cannot begin, the run ends"), &e);
+            return;
+        }
+        db_ = db;
+        current_ = this;
+    }
+    // Still open only when the step was left by something the driver does
+    // not catch (a crash simulated by a test): nothing of it stays.
+    ~StepTransaction()
+    {
+        if (current_ == this)
+            current_ = nullptr;
+        if (db_ && db_->isOpen() && db_->transactionLevel() > 0) {
+            try {
+                db_->Rollback();
+            } catch (const std::exception& e) {
+                warn(QStringLiteral("its rollback failed"), &e);
+            }
+        }
+    }
+    StepTransaction(const StepTransaction&) = delete;
+    StepTransaction& operator=(const StepTransaction&) = delete;
+
+    bool open() const { return db_ != nullptr; }
+    dao::Database* database() const { return db_.get(); }
+
+    // Commits; false when the commit failed (the work is then rolled back).
+    bool commit()
+    {
+        const DatabasePtr db = std::move(db_);
+        db_.reset();
+        if (current_ == this)
+            current_ = nullptr;
+        try {
+            db->CommitTrans();
+        } catch (const std::exception& e) {
+            warn(QStringLiteral("its work could not be saved, the run ends"), &e);
+            try {
+                if (db->isOpen() && db->transactionLevel() > 0)
+                    db->Rollback();
+            } catch (const std::exception&) {
+            }
+            return false;
+        }
+        checkpoint(QStringLiteral("commit ") + QLatin1String(step_));
+        return true;
+    }
+
+    // The transaction of the running step, or null.
+    static StepTransaction* current() { return current_; }
+
+private:
+    DatabasePtr db_;
+    const char* step_;
+    static inline StepTransaction* current_ = nullptr;
+};
+
 using Step = bool (*)(DatabasePtr&, const QString&);
+struct NamedStep {
+    const char* name;
+    Step run;
+};
 
 bool setPvdSvc43Flag(DatabasePtr& db, const QString&)
 {
@@ -42,55 +143,71 @@ bool setPvdSvc31Flag(DatabasePtr& db, const QString&)
 }
 
 // Run only while the stored version is below "3.".
-constexpr Step kOldSteps[] = {
-    UpdateDB_1_00_02a,
-    UpdateDB_1_00_02b,
-    FixWeeklyPlanViewIndex,
-    UpdateDB_1_00_03,
-    UpdateDB_1_00_04,
-    setPvdSvc43Flag,
-    setPvdSvc31Flag,
-    UpdateDB_2_00_00,
-    UpdateDB_2_00_09,
-    UpdateDB_2_00_10,
-    UpdateDB_2_01_00,
-    UpdateDB_2_01_03b,
-    UpdateDB_2_01_04,
+constexpr NamedStep kOldSteps[] = {
+    { "UpdateDB_1_00_02a", UpdateDB_1_00_02a },
+    { "UpdateDB_1_00_02b", UpdateDB_1_00_02b },
+    { "FixWeeklyPlanViewIndex", FixWeeklyPlanViewIndex },
+    { "UpdateDB_1_00_03", UpdateDB_1_00_03 },
+    { "UpdateDB_1_00_04", UpdateDB_1_00_04 },
+    { "SetPvdSvc43Flag", setPvdSvc43Flag },
+    { "SetPvdSvc31Flag", setPvdSvc31Flag },
+    { "UpdateDB_2_00_00", UpdateDB_2_00_00 },
+    { "UpdateDB_2_00_09", UpdateDB_2_00_09 },
+    { "UpdateDB_2_00_10", UpdateDB_2_00_10 },
+    { "UpdateDB_2_01_00", UpdateDB_2_01_00 },
+    { "UpdateDB_2_01_03b", UpdateDB_2_01_03b },
+    { "UpdateDB_2_01_04", UpdateDB_2_01_04 },
 };
 
 // Run whatever the stored version; each has its own test.
-constexpr Step kSteps[] = {
-    UpdateDB_3_00_00,
-    UpdateDB_3_01_00,
-    UpdateDB_3_02_01,
-    UpdateDB_3_02_05,
-    UpdateDB_3_02_10,
-    UpdateDB_3_02_11,
-    UpdateDB_4_00_00,
-    UpdateDB_4_00_01a,
-    UpdateDB_4_00_02,
-    UpdateDB_4_00_07,
-    UpdateDB_4_01_00,
-    UpdateDB_4_01_06,
-    UpdateDB_5_00_00,
-    UpdateDB_5_00_04,
-    UpdateDB_5_00_07,
+constexpr NamedStep kSteps[] = {
+    { "UpdateDB_3_00_00", UpdateDB_3_00_00 },
+    { "UpdateDB_3_01_00", UpdateDB_3_01_00 },
+    { "UpdateDB_3_02_01", UpdateDB_3_02_01 },
+    { "UpdateDB_3_02_05", UpdateDB_3_02_05 },
+    { "UpdateDB_3_02_10", UpdateDB_3_02_10 },
+    { "UpdateDB_3_02_11", UpdateDB_3_02_11 },
+    { "UpdateDB_4_00_00", UpdateDB_4_00_00 },
+    { "UpdateDB_4_00_01a", UpdateDB_4_00_01a },
+    { "UpdateDB_4_00_02", UpdateDB_4_00_02 },
+    { "UpdateDB_4_00_07", UpdateDB_4_00_07 },
+    { "UpdateDB_4_01_00", UpdateDB_4_01_00 },
+    { "UpdateDB_4_01_06", UpdateDB_4_01_06 },
+    { "UpdateDB_5_00_00", UpdateDB_5_00_00 },
+    { "UpdateDB_5_00_04", UpdateDB_5_00_04 },
+    { "UpdateDB_5_00_07", UpdateDB_5_00_07 },
 };
 
-// Runs one step; false when a compaction inside it failed.
-bool runStep(Step step, DatabasePtr& db, const QString& stored)
+// Names the running step for the log while it runs.
+class RunningStep {
+public:
+    explicit RunningStep(const char* name) { g_step = name; }
+    ~RunningStep() { g_step = ""; }
+    RunningStep(const RunningStep&) = delete;
+    RunningStep& operator=(const RunningStep&) = delete;
+};
+
+// Runs one step in its transaction; false when the run must end there (its
+// work could not be begun, saved or compacted).
+bool runStep(const NamedStep& step, DatabasePtr& db, const QString& stored)
 {
     if (!db)
         return false;
+    RunningStep naming(step.name);
+    StepTransaction tx(db, step.name);
+    if (!tx.open())
+        return false;
     try {
-        step(db, stored);
-    } catch (const upgrade::CompactionFailed&) {
-        qCWarning(lcDb) << "upgrade: a compaction failed; the remaining steps are skipped";
+        step.run(db, stored);
+    } catch (const upgrade::RunEnds&) {
         return false;
     } catch (const std::exception& e) {
-        // An error the step does not handle ends that step only.
-        qCWarning(lcDb) << "upgrade from version" << stored << ": a step failed:" << failureText(e);
+        // An error the step does not handle ends that step only; what it did
+        // before stays.
+        warn(QStringLiteral("ended by an error"), &e);
     }
+    if (tx.open() && !tx.commit())
+        return false;
     return db != nullptr;
 }
 
@@ -103,7 +220,7 @@ void reopenAfterFailure(DatabasePtr& db)
     try {
         db = dao::DBEngine::defaultWorkspace().OpenDatabase(DbFilePath, false, false);
     } catch (const std::exception& e) {
-        qCWarning(lcDb) << "upgrade: reopening" << DbFilePath << "failed:" << failureText(e);
+        warn(QStringLiteral("the database cannot be opened again"), &e);
         db.reset();
     }
 }
@@ -133,12 +250,12 @@ QString UpgradeDataBase(DatabasePtr& db)
         const QString stored = storedVersion(*db);
         bool going = true;
         if (versionBelow(stored, QStringLiteral("3."))) {
-            for (Step step : kOldSteps)
+            for (const NamedStep& step : kOldSteps)
                 if (!(going = runStep(step, db, stored)))
                     break;
         }
         if (going) {
-            for (Step step : kSteps)
+            for (const NamedStep& step : kSteps)
                 if (!(going = runStep(step, db, stored)))
                     break;
         }
@@ -155,19 +272,36 @@ QString UpgradeDataBase(DatabasePtr& db)
 
 namespace upgrade {
 
+void commitStepWork(dao::Database& db)
+{
+    StepTransaction* tx = StepTransaction::current();
+    if (tx && tx->database() == &db && !tx->commit())
+        throw RunEnds {};
+}
+
 void compact(dao::DatabasePtr& db)
 {
+    commitStepWork(*db);
     try {
         if (g_hooks.compact)
             g_hooks.compact(db);
         else
             CompactMainDataBase(db);
     } catch (const std::exception& e) {
-        qCWarning(lcDb) << "upgrade: compacting the database failed:" << failureText(e);
-        throw CompactionFailed {};
+        warn(QStringLiteral("the compaction failed, the run ends"), &e);
+        throw RunEnds {};
     }
-    if (!db)
-        throw CompactionFailed {};
+    if (!db) {
+        warn(QStringLiteral("the compacted file was not opened again, the run ends"));
+        throw RunEnds {};
+    }
+}
+
+void logSkipped(const std::exception& e, const QString& what)
+{
+    warn(what.isEmpty() ? QStringLiteral("passed over a failure")
+                        : QStringLiteral("passed over a failure (") + what + u')',
+        &e);
 }
 
 std::optional<dao::TableDef> findTable(dao::Database& db, const QString& name)
@@ -177,7 +311,8 @@ std::optional<dao::TableDef> findTable(dao::Database& db, const QString& name)
         if (!defs.contains(name))
             return std::nullopt;
         return defs[name];
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        logSkipped(e, QStringLiteral("reading the definition of ") + name);
         return std::nullopt;
     }
 }
@@ -186,7 +321,8 @@ bool hasTable(dao::Database& db, const QString& name)
 {
     try {
         return db.TableDefs().contains(name);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        logSkipped(e, QStringLiteral("looking for the table ") + name);
         return false;
     }
 }
@@ -294,6 +430,7 @@ void showError(const std::exception& e, const QString& firstLine)
 void writeVersion(dao::Database& db, const QString& version)
 {
     SetDBVersion(db, version);
+    checkpoint(QStringLiteral("version ") + version);
 }
 
 tvn::DateTime farFutureEnd()

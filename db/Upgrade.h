@@ -14,7 +14,11 @@ namespace tvn::db {
 // reopens the file). Returns the stored version read again at the end, or
 // "ﾊﾞｰｼﾞｮﾝ不明" when the file has no readable version row; the same text is
 // kept in LastUpgradedDBVersion() and passed to the showVersion hook.
-// A compaction that fails inside a step ends the run: no later step runs and
+// Each step runs in one transaction together with its version row, committed
+// when the step ends; a step that compacts does so last, after that commit.
+// So a run killed at any point leaves every step either done or not begun,
+// and the next start resumes to the same end as an uninterrupted run.
+// A commit or a compaction that fails ends the run: no later step runs and
 // no later version is written, so the next start tries again.
 QString UpgradeDataBase(dao::DatabasePtr& db);
 
@@ -42,12 +46,19 @@ struct UpgradeHooks {
     // The splash window's database version, set once at the end of a run.
     std::function<void(const QString& version)> showVersion;
     // The offer to create missing patient receipts, run by UpdateDB_2_01_04
-    // after its history check. It may replace the connection.
+    // after its history check, once the step's work is committed. It may
+    // replace the connection.
     std::function<void(dao::DatabasePtr& db)> offerReceipts;
     // The compaction the steps use; CompactMainDataBase when empty. A
     // replacement must behave like it: close db, compact, reopen into db, and
     // throw on failure.
     std::function<void(dao::DatabasePtr& db)> compact;
+    // Called right after each version write ("version 2.00.00") and right
+    // after the work of a step is committed ("commit UpdateDB_2_00_00"). A
+    // test ends the run there, by throwing something that is not a
+    // std::exception or by ending the process, to see that the next start
+    // reaches the same end as an uninterrupted run.
+    std::function<void(const QString& point)> checkpoint;
 };
 
 // Installs the hooks (process-wide); returns the ones they replace.

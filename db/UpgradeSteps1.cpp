@@ -44,7 +44,9 @@ struct TableRows {
     QList<QList<tvn::Value>> rows;
 };
 
-TableRows readAll(dao::Database& db, const QString& table)
+// A template table without rows counts as a missing one: copying it would
+// leave the master empty.
+TableRows readTemplate(dao::Database& db, const QString& table)
 {
     TableRows out;
     auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM ") + table, dao::dbOpenSnapshot);
@@ -57,6 +59,9 @@ TableRows readAll(dao::Database& db, const QString& table)
             row << rs->value(i);
         out.rows << row;
     }
+    if (out.rows.isEmpty())
+        throw dao::Error(dao::errInputTableNotFound,
+            QStringLiteral("テンプレートのテーブル %1 に行がありません。").arg(table));
     return out;
 }
 
@@ -336,7 +341,7 @@ bool UpdateDB_2_00_00(DatabasePtr& db, const QString&)
         if (!svcCdCurrent) {
             copying = true;
             replaceRows(
-                *db, QStringLiteral("m_svc_cd"), readAll(templ.db(), QStringLiteral("m_svc_cd_200904")));
+                *db, QStringLiteral("m_svc_cd"), readTemplate(templ.db(), QStringLiteral("m_svc_cd_200904")));
         }
 
         auto guarded = [&](auto&& op) {
@@ -362,7 +367,7 @@ bool UpdateDB_2_00_00(DatabasePtr& db, const QString&)
         if (!matrixCurrent) {
             copying = true;
             replaceRows(*db, QStringLiteral("m_pub_exp_matrix"),
-                readAll(templ.db(), QStringLiteral("m_pub_exp_matrix_200904")));
+                readTemplate(templ.db(), QStringLiteral("m_pub_exp_matrix_200904")));
         }
 
         guarded([&] {
@@ -370,7 +375,8 @@ bool UpdateDB_2_00_00(DatabasePtr& db, const QString&)
                     *db, QStringLiteral("SELECT * FROM m_pvd WHERE pvd_self_flg='2' AND svc31_flg <> '2'")))
                 db->Execute(QStringLiteral("UPDATE m_pvd SET svc31_flg='2' WHERE pvd_self_flg='2'"));
         });
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        logSkipped(e, QStringLiteral("refreshing the service-code masters"));
         win::MsgBox(kSvcCdFailed, win::vbCritical | win::vbOKOnly);
         return false;
     }
@@ -396,17 +402,15 @@ bool UpdateDB_2_00_09(DatabasePtr& db, const QString&)
 bool UpdateDB_2_00_10(DatabasePtr& db, const QString&)
 {
     bool added = false;
+    bool dropped = false;
     if (auto table = findTable(*db, QStringLiteral("print_work01"))) {
-        bool dropped = false;
         for (int n = 95; n <= 110; ++n) {
             const QString name = QStringLiteral("f%1").arg(n);
             if (table->Fields().contains(name))
                 dropped |= attempt([&] { table->Fields().Delete(name); });
         }
-        if (dropped) {
-            compact(db);
+        if (dropped)
             table = findTable(*db, QStringLiteral("print_work01"));
-        }
         if (table) {
             for (int item : { 310, 320, 330, 331 })
                 for (const char* suffix : { "01", "02", "00", "10", "20" })
@@ -428,6 +432,10 @@ bool UpdateDB_2_00_10(DatabasePtr& db, const QString&)
             textField(QStringLiteral("kijunkokuji2_1_3"), 255, true) });
     if (added)
         writeVersion(*db, QStringLiteral("2.00.10"));
+    // After the step's work, so that a kill before or during the compaction
+    // finds the step done or not begun.
+    if (dropped)
+        compact(db);
     return added;
 }
 

@@ -169,15 +169,14 @@ bool UpdateDB_2_01_00(DatabasePtr& db, const QString&)
         missing |= !table->Fields().contains(n);
     if (!missing)
         return false;
-    compact(db);
-    table = findTable(*db, QStringLiteral("print_work01"));
-    if (!table)
-        return false;
     bool added = false;
     for (const QString& n : names)
         attempt([&] { added |= addIfMissing(*table, dateField(n)); });
     if (added)
         writeVersion(*db, QStringLiteral("2.01.00"));
+    // The compaction comes after the step's work, so that a kill before or
+    // during it finds the step done or not begun.
+    compact(db);
     return added;
 }
 
@@ -196,6 +195,10 @@ bool UpdateDB_2_01_03b(DatabasePtr& db, const QString&)
         { u"t_med_bill_header", u"kubunhikitugimode", dao::dbInteger, true, u"0" },
     };
     bool added = false;
+    // Each drop and each addition asks for a compaction, done once after the
+    // step's work so that a kill before or during it finds the step done or
+    // not begun.
+    bool compacting = false;
     for (const Entry& e : entries) {
         const QString tableName = QString::fromUtf16(e.table);
         const QString fieldName = QString::fromUtf16(e.field);
@@ -205,12 +208,9 @@ bool UpdateDB_2_01_03b(DatabasePtr& db, const QString&)
         const bool present = table->Fields().contains(fieldName);
         if (!e.mustBePresent && present) {
             if (attempt([&] { table->Fields().Delete(fieldName); }))
-                compact(db);
+                compacting = true;
         } else if (e.mustBePresent && !present) {
-            compact(db);
-            table = findTable(*db, tableName);
-            if (!table)
-                continue;
+            compacting = true;
             dao::Field f = dao::TableDef::CreateField(fieldName, e.type);
             f.Required = false;
             f.DefaultValue = QString::fromUtf16(e.defaultValue);
@@ -226,6 +226,8 @@ bool UpdateDB_2_01_03b(DatabasePtr& db, const QString&)
     }
     if (added)
         writeVersion(*db, QStringLiteral("2.01.03b"));
+    if (compacting)
+        compact(db);
     return added;
 }
 
@@ -292,20 +294,22 @@ bool UpdateDB_2_01_04(DatabasePtr& db, const QString&)
     QString list;
     if (CheckMedInsHist(*db, list))
         changed = true;
+    // The version goes with the step's work; the dialog and the receipt
+    // offer (another subsystem's work, which may replace the connection)
+    // come after the commit. A start killed during them runs the step again,
+    // as the steps below "3." run until a later step lifts the version.
+    if (changed)
+        writeVersion(*db, QStringLiteral("2.01.04"));
+    commitStepWork(*db);
+
     if (!list.isEmpty())
         OpenListDialog(QStringLiteral("履歴確認"),
             QStringLiteral(
                 "以下の利用者の医療保険履歴に問題があります。\n利用者基本情報の修正を行ってください。"),
             0, list, true);
 
-    if (const auto& offer = upgradeHooks().offerReceipts) {
+    if (const auto& offer = upgradeHooks().offerReceipts)
         offer(db);
-        if (!db)
-            return changed;
-    }
-
-    if (changed)
-        writeVersion(*db, QStringLiteral("2.01.04"));
     return changed;
 }
 

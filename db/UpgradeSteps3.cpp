@@ -152,6 +152,7 @@ bool UpdateDB_3_01_00(DatabasePtr& db, const QString&)
 bool UpdateDB_3_02_01(DatabasePtr& db, const QString&)
 {
     bool changed = false;
+    bool dropped = false;
     if (auto table = findTable(*db, QStringLiteral("print_work01"))) {
         QStringList drop;
         for (const dao::Field& f : table->Fields())
@@ -162,16 +163,12 @@ bool UpdateDB_3_02_01(DatabasePtr& db, const QString&)
             if (table->Fields().contains(name))
                 drop << name;
         }
-        bool dropped = false;
         for (const QString& name : drop) {
             table = findTable(*db, QStringLiteral("print_work01"));
             if (table && table->Fields().contains(name))
                 dropped |= attempt([&] { table->Fields().Delete(name); });
         }
-        if (dropped) {
-            changed = true;
-            compact(db);
-        }
+        changed |= dropped;
 
         table = findTable(*db, QStringLiteral("print_work01"));
         if (table) {
@@ -205,6 +202,10 @@ bool UpdateDB_3_02_01(DatabasePtr& db, const QString&)
 
     if (changed)
         writeVersion(*db, QStringLiteral("3.02.01"));
+    // After the step's work, so that a kill before or during the compaction
+    // finds the step done or not begun.
+    if (dropped)
+        compact(db);
     return changed;
 }
 

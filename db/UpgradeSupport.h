@@ -1,7 +1,8 @@
 #pragma once
 
 // Shared pieces of the upgrade steps: catalogue look-ups, field builders, the
-// error boxes and the compaction that ends a run when it fails.
+// error boxes, the commit of a step's work and the compaction that ends a run
+// when it fails.
 
 #include "platform/dao/Dao.h"
 
@@ -11,13 +12,25 @@
 
 namespace tvn::db::upgrade {
 
-// Thrown by compact() when the compaction failed. Not a std::exception, so
-// the statement-by-statement error skipping of the steps lets it through to
-// the driver, which ends the run.
-struct CompactionFailed { };
+// Thrown when the work of a step cannot be kept: its commit or the
+// compaction after it failed. Not a std::exception, so the statement-by-
+// statement error skipping of the steps lets it through to the driver, which
+// ends the run there: no later step runs and no later version is written, so
+// the next start tries again.
+struct RunEnds { };
 
-// Compacts the file through the installed compaction (CompactMainDataBase by
-// default); db is the reopened connection afterwards. Throws CompactionFailed.
+// Commits the work of the running step so far, its version row included: the
+// driver runs each step in one transaction. What the step does afterwards
+// runs outside it (a compaction, a dialog, another subsystem's work). Does
+// nothing when no step transaction is open on db (a step called on its own).
+// Throws RunEnds when the commit failed; the work is then rolled back.
+void commitStepWork(dao::Database& db);
+
+// Commits the step's work (commitStepWork), then compacts the file through
+// the installed compaction (CompactMainDataBase by default); db is the
+// reopened connection afterwards. A compaction cannot run inside a
+// transaction, so a step calls it last, after writing its version. Throws
+// RunEnds.
 void compact(dao::DatabasePtr& db);
 
 // The table's live definition, or nullopt when the table does not exist or
@@ -43,14 +56,19 @@ dao::Field fieldByPrefix(const QString& name);
 // Throws dao::Error when the append fails.
 bool addIfMissing(dao::TableDef& table, const dao::Field& field);
 
-// Runs f; false (and nothing else) when it throws a std::exception. A
-// CompactionFailed passes through.
+// Writes a failure that a step passes over to the log (lcDb), with the
+// running step's name and what is given.
+void logSkipped(const std::exception& e, const QString& what = {});
+
+// Runs f; false when it throws a std::exception, which is logged and
+// otherwise passed over. A RunEnds passes through.
 template <class F> bool attempt(F&& f)
 {
     try {
         f();
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        logSkipped(e);
         return false;
     }
 }

@@ -1,12 +1,17 @@
 #include "AppFixture.h"
 
 #include "app/MenuFormUi.h"
+#include "app/ProgramUi.h"
 #include "app/frmMainMenu.h"
 #include "app/frmOtherMenu.h"
 #include "app/frmReportMenu.h"
 #include "app/frmResultMenu.h"
 
+#include "common/ListDialog.h"
+#include "common/frmDialog.h"
 #include "db/frmSetting.h"
+#include "platform/controls/SpreadGrid.h"
+#include "platform/win/FileDialog.h"
 
 #include <QCloseEvent>
 #include <QTimer>
@@ -270,4 +275,31 @@ TEST_F(MainMenuTest, SettingsOfferOfTheErrorBoxOpensTheSettingsScreen)
     EXPECT_TRUE(msgs.prompts()[0].endsWith(QStringLiteral("設定画面を表示しますか?")));
     EXPECT_FALSE(msgs.prompts().contains(QStringLiteral("データベースが開けませんでした")));
     EXPECT_FALSE(menu.isVisible()) << "the settings screen does not show the menu before its load ends";
+}
+
+TEST_F(MainMenuTest, ProgramServicesShowListsInTheListDialogWindow)
+{
+    // The history check of the upgrade runs before any screen; its list must
+    // reach the real window.
+    win::MessageService* messages = win::setMessageService(nullptr);
+    win::FileDialogService* files = win::setFileDialogService(nullptr);
+    InstallProgramServices();
+    QString caption;
+    QStringList rows;
+    QTimer::singleShot(0, [&] {
+        auto* d = qobject_cast<frmDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        caption = d->windowTitle();
+        for (int r = 1; r <= d->vasList->maxRows(); ++r)
+            rows << d->vasList->text(1, r);
+        d->cmdClose->click();
+    });
+    EXPECT_EQ(OpenListDialog(
+                  QStringLiteral("履歴確認"), QStringLiteral("m"), 0, QStringLiteral("\r\n(P1)一郎"), true),
+        0);
+    setListDialogHandler({});
+    win::setMessageService(messages);
+    win::setFileDialogService(files);
+    EXPECT_EQ(caption, QStringLiteral("履歴確認"));
+    EXPECT_EQ(rows, QStringList { QStringLiteral("(P1)一郎") });
 }

@@ -227,7 +227,8 @@ const QList<Undo>& undos()
 }
 }
 
-void makeOldDatabase(const QString& path, const QString& version)
+void makeOldDatabase(const QString& path, const QString& version,
+    const std::function<void(QList<TableSpec>& tables)>& adjust)
 {
     Schema schema { currentTables(), {} };
     // Newest first, so that each undo sees the table as its step left it.
@@ -235,6 +236,8 @@ void makeOldDatabase(const QString& path, const QString& version)
     for (auto it = list.rbegin(); it != list.rend(); ++it)
         if (QString::fromLatin1(it->version) > version)
             it->apply(schema);
+    if (adjust)
+        adjust(schema.tables);
 
     dao::DatabasePtr db = dao::DBEngine::CreateDatabase(path);
     dao::Transaction tx(*db);

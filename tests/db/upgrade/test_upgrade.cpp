@@ -6,6 +6,7 @@
 #include "platform/dao/Dao.h"
 #include "platform/win/MsgBox.h"
 #include "tests/db/upgrade/OldDatabase.h"
+#include "tests/db/upgrade/UpgradeFixture.h"
 #include "tests/support/TempDir.h"
 
 #include <QCryptographicHash>
@@ -17,6 +18,11 @@
 
 using namespace tvn;
 using namespace tvn::db;
+using tvn::test::DbWarnings;
+using tvn::test::differences;
+using tvn::test::s;
+using tvn::test::shape;
+using tvn::test::Upgrade;
 using tvn::win::ScriptedMessages;
 
 namespace {
@@ -27,41 +33,6 @@ bool SetPvdSvc43Flag_(dao::DatabasePtr& db, const QString&)
 }
 
 namespace {
-
-QString s(const char16_t* t)
-{
-    return QString::fromUtf16(t);
-}
-
-// "table.field" -> "type/size" for every table of the current schema.
-QMap<QString, QString> shape(dao::Database& db)
-{
-    QMap<QString, QString> out;
-    for (const TableSpec& spec : currentTables()) {
-        if (!db.TableDefs().contains(spec.name)) {
-            out.insert(spec.name.toLower(), QStringLiteral("missing"));
-            continue;
-        }
-        const auto def = db.TableDefs()[spec.name];
-        for (const dao::Field& f : def.Fields())
-            out.insert(spec.name.toLower() + u'.' + f.Name.toLower(),
-                QStringLiteral("%1/%2").arg(f.Type).arg(f.Size));
-    }
-    return out;
-}
-
-QStringList differences(const QMap<QString, QString>& want, const QMap<QString, QString>& got)
-{
-    QStringList d;
-    for (auto it = want.begin(); it != want.end(); ++it)
-        if (got.value(it.key()) != it.value())
-            d << it.key() + QStringLiteral(": want ") + it.value() + QStringLiteral(", got ")
-                    + got.value(it.key(), QStringLiteral("none"));
-    for (auto it = got.begin(); it != got.end(); ++it)
-        if (!want.contains(it.key()))
-            d << it.key() + QStringLiteral(": not in the current schema");
-    return d;
-}
 
 // Counts the statements a connection runs and keeps those that write.
 struct StatementTrace {
@@ -76,7 +47,9 @@ struct StatementTrace {
         ++self->count;
         if (qEnvironmentVariableIsSet("TVN_TRACE_SQL"))
             fprintf(stderr, "%s\n", qPrintable(sql));
-        if (!sqlite3_stmt_readonly(static_cast<sqlite3_stmt*>(stmt)))
+        // Each step's transaction begins and ends; it writes nothing unless the step does.
+        const bool transactionControl = sql.startsWith(QLatin1String("BEGIN")) || sql == QLatin1String("COMMIT");
+        if (!sqlite3_stmt_readonly(static_cast<sqlite3_stmt*>(stmt)) && !transactionControl)
             self->writes << sql;
         else if (sql.contains(QLatin1String("FROM sqlite_master WHERE type='table' AND name=?")))
             ++self->tableLoads;
@@ -90,117 +63,6 @@ struct StatementTrace {
         sqlite3_trace_v2(db.handle(), SQLITE_TRACE_STMT, &StatementTrace::callback, this);
     }
     void detach(dao::Database& db) { sqlite3_trace_v2(db.handle(), 0, nullptr, nullptr); }
-};
-
-class Upgrade : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        setAppPathForTests(dir.path());
-        dbPath = dir.file(QStringLiteral("data.tvn"));
-        createNewDatabase(dbPath);
-        DbFilePath = dbPath;
-        createTemplateDatabase(dir.file(QStringLiteral("empty.tvn")));
-        auto t = dao::DBEngine::defaultWorkspace().OpenDatabase(dir.file(QStringLiteral("empty.tvn")));
-        for (const auto& [cd, nm] : { std::pair { u"136101", u"訪看Ⅰ１" }, { u"131111", u"訪看Ⅰ２" } })
-            t->Execute(QStringLiteral("INSERT INTO m_svc_cd_200904 (svc_cd, svc_nm) VALUES (?, ?)"),
-                dao::dbFailOnError, { s(cd), s(nm) });
-        for (const auto& [insType, no, svc] :
-            { std::tuple { u"1", 1201, u"13" }, { u"1", 1201, u"34" }, { u"2", 1202, u"00" } })
-            t->Execute(QStringLiteral("INSERT INTO m_pub_exp_matrix_200904 (ins_type, pub_exp_no, "
-                                      "svc_type_cd) VALUES (?, ?, ?)"),
-                dao::dbFailOnError, { s(insType), no, s(svc) });
-        t->Close();
-        setUpgradeHooks(baseHooks());
-    }
-    void TearDown() override
-    {
-        setUpgradeHooks({});
-        setListDialogHandler({});
-        setAppPathForTests({});
-        Clock::setFixed(QDateTime());
-        DbFilePath.clear();
-    }
-
-    static void noSync(dao::Database& db)
-    {
-        // No test looks at durability; the syncs of hundreds of schema changes would only cost time.
-        sqlite3_exec(db.handle(), "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
-    }
-
-    // The real compaction, with the reopened connection made as fast as open()'s.
-    static UpgradeHooks baseHooks()
-    {
-        UpgradeHooks hooks;
-        hooks.compact = [](dao::DatabasePtr& db) {
-            CompactMainDataBase(db);
-            noSync(*db);
-        };
-        return hooks;
-    }
-
-    dao::DatabasePtr open(const QString& path = {})
-    {
-        auto db = dao::DBEngine::defaultWorkspace().OpenDatabase(path.isEmpty() ? dbPath : path);
-        noSync(*db);
-        return db;
-    }
-
-    // Makes data.tvn a database of the given version; extra fills it.
-    void prepare(const QString& version, const std::function<void(dao::Database&)>& extra = {})
-    {
-        QFile::remove(dbPath);
-        test::makeOldDatabase(dbPath, version);
-        if (extra) {
-            auto db = open();
-            extra(*db);
-            db->Close();
-        }
-    }
-
-    QString upgrade()
-    {
-        auto db = open();
-        const QString v = UpgradeDataBase(db);
-        if (db)
-            db->Close();
-        return v;
-    }
-
-    // Runs one step on data.tvn.
-    bool runStep(bool (*step)(dao::DatabasePtr&, const QString&), const QString& stored)
-    {
-        auto db = open();
-        const bool result = step(db, stored);
-        if (db)
-            db->Close();
-        return result;
-    }
-
-    QMap<QString, QString> currentShape()
-    {
-        const QString fresh = dir.file(QStringLiteral("fresh.tvn"));
-        if (!QFile::exists(fresh))
-            createNewDatabase(fresh);
-        auto db = open(fresh);
-        return shape(*db);
-    }
-
-    tvn::Value scalar(const QString& sql)
-    {
-        auto db = open();
-        auto rs = db->OpenRecordset(sql, dao::dbOpenSnapshot);
-        return rs->Eof() ? tvn::Value() : rs->value(0);
-    }
-
-    bool hasField(const QString& table, const QString& field)
-    {
-        auto db = open();
-        return db->TableDefs().contains(table) && db->TableDefs()[table].Fields().contains(field);
-    }
-
-    test::TempDir dir;
-    QString dbPath;
 };
 
 QByteArray fileHash(const QString& path)
@@ -239,8 +101,10 @@ TEST_P(UpgradeFromVersion, ReachesTheCurrentSchema)
     UpgradeHooks hooks = baseHooks();
     hooks.showVersion = [&](const QString& v) { shown << v; };
     setUpgradeHooks(hooks);
+    DbWarnings warnings;
 
     EXPECT_EQ(upgrade(), kCurrentSchemaVersion);
+    EXPECT_TRUE(warnings.lines.isEmpty()) << warnings.lines.join(u'\n').toStdString();
     EXPECT_EQ(shown, QStringList { kCurrentSchemaVersion });
     EXPECT_EQ(LastUpgradedDBVersion(), kCurrentSchemaVersion);
     EXPECT_TRUE(msgs.asked().isEmpty()) << msgs.prompts().join(u'\n').toStdString();
@@ -352,6 +216,11 @@ TEST_F(Upgrade, FailedMasterCopyKeepsTheOldRowsAndWritesNoVersion)
                     QStringLiteral("INSERT INTO m_svc_cd_200904 (svc_cd, extra) VALUES ('136101', 'x')"));
                 t->Close();
             } },
+        // As shipped until the masters come: the template tables have no rows.
+        { "template table without rows",
+            [this](const QString& path) {
+                open(path)->Execute(QStringLiteral("DELETE FROM m_svc_cd_200904"));
+            } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -377,6 +246,24 @@ TEST_F(Upgrade, FailedMasterCopyKeepsTheOldRowsAndWritesNoVersion)
     }
 }
 
+TEST_F(Upgrade, PublicExpenseMatrixKeepsItsRowsWhenTheTemplateHasNone)
+{
+    prepare({}, [](dao::Database& db) {
+        db.Execute(QStringLiteral("INSERT INTO m_svc_cd (svc_cd, svc_nm) VALUES ('136101', 'kept')"));
+        db.Execute(QStringLiteral(
+            "INSERT INTO m_pub_exp_matrix (ins_type, pub_exp_no, svc_type_cd) VALUES ('1', 1201, '13')"));
+    });
+    open(dir.file(QStringLiteral("empty.tvn")))
+        ->Execute(QStringLiteral("DELETE FROM m_pub_exp_matrix_200904"));
+    const qint64 before = scalar(QStringLiteral("SELECT COUNT(*) FROM m_pub_exp_matrix")).toInt();
+    ASSERT_GT(before, 0);
+    ScriptedMessages msgs;
+    EXPECT_FALSE(runStep(UpdateDB_2_00_00, {}));
+    EXPECT_EQ(msgs.prompts(), QStringList { s(u"サービスコードテーブルが読み込めませんでした。") });
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM m_pub_exp_matrix")).toInt(), before);
+    EXPECT_TRUE(scalar(QStringLiteral("SELECT [_value] FROM m_db_info")).isNull());
+}
+
 TEST_F(Upgrade, CurrentServiceCodeMasterNeverOpensTheTemplate)
 {
     prepare({}, [](dao::Database& db) {
@@ -396,7 +283,7 @@ TEST_F(Upgrade, CurrentServiceCodeMasterNeverOpensTheTemplate)
 TEST_F(Upgrade, FailedCompactionEndsTheRunAndLeavesTheFileWhole)
 {
     // The first compaction of a file below 2.00.10 is the one of 2.00.10,
-    // after it dropped the old statement items.
+    // after it dropped the old statement items and committed its work.
     struct Case {
         const char* name;
         bool realCompaction;
@@ -422,11 +309,15 @@ TEST_F(Upgrade, FailedCompactionEndsTheRunAndLeavesTheFileWhole)
             setUpgradeHooks(hooks);
         }
         ScriptedMessages msgs;
+        DbWarnings warnings;
         auto db = open();
         const QString result = UpgradeDataBase(db);
         ASSERT_TRUE(db) << "the connection is given back";
-        // 2.00.09 was the last version written; nothing after the failed step ran.
-        EXPECT_EQ(result, QStringLiteral("2.00.09"));
+        // 2.00.10 compacts after its committed work; nothing after it ran.
+        EXPECT_EQ(result, QStringLiteral("2.00.10"));
+        EXPECT_TRUE(warnings.lines.join(u'\n').contains(
+            QStringLiteral("upgrade UpdateDB_2_00_10: the compaction failed")))
+            << warnings.lines.join(u'\n').toStdString();
         EXPECT_FALSE(db->TableDefs().contains(QStringLiteral("med_meisai")));
         EXPECT_FALSE(
             db->TableDefs()[QStringLiteral("print_work01")].Fields().contains(QStringLiteral("f95")));
@@ -481,7 +372,15 @@ TEST_F(Upgrade, StepWhoseWorkFailedWritesNoVersion)
     auto db = open();
     db->Execute(QStringLiteral("INSERT INTO m_insd (pat_id, pat_nm) VALUES (5, 'a')"));
     db->Execute(QStringLiteral("INSERT INTO m_nurs_stat_hist (pat_id, nurs_stat) VALUES (5, '21')"));
-    EXPECT_FALSE(UpdateDB_4_00_00(db, QStringLiteral("3.02.11")));
+    {
+        // The failure is passed over without a box, and logged.
+        DbWarnings warnings;
+        EXPECT_FALSE(UpdateDB_4_00_00(db, QStringLiteral("3.02.11")));
+        ASSERT_EQ(warnings.lines.size(), 1);
+        EXPECT_TRUE(warnings.lines[0].startsWith(QStringLiteral("upgrade: passed over a failure")))
+            << warnings.lines[0].toStdString();
+        EXPECT_TRUE(warnings.lines[0].contains(QStringLiteral("planner"))) << warnings.lines[0].toStdString();
+    }
     EXPECT_EQ(GetDBVersion(*db), QStringLiteral("3.02.11"));
     EXPECT_FALSE(
         db->TableDefs()[QStringLiteral("m_nurs_stat_hist")].Fields().contains(QStringLiteral("planner")));
