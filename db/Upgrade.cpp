@@ -153,6 +153,12 @@ void compact(dao::DatabasePtr& db)
             g_hooks.compact(db);
         else
             CompactMainDataBase(db);
+    } catch (const dao::Error& e) {
+        // Refused while another user has the file open: say who; the next
+        // start tries again.
+        if (e.number() == dao::errDatabaseLocked || e.number() == dao::errTableLocked)
+            showError(e);
+        throw CompactionFailed {};
     } catch (const std::exception&) {
         throw CompactionFailed {};
     }

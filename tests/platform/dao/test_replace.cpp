@@ -1,0 +1,231 @@
+// Replacing the live database file (compaction in place, repair, restore of a
+// copy) while other processes use it, and when the replacing process is
+// killed at any point.
+
+#include "DaoTestUtil.h"
+#include "tests/support/OtherProcess.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+#include <gtest/gtest.h>
+
+using namespace tvn;
+using namespace tvn::dao;
+using namespace tvn::dao::test;
+using tvn::test::OtherProcess;
+
+namespace {
+
+Workspace& ws()
+{
+    return DBEngine::defaultWorkspace();
+}
+
+// A database whose t_big holds `rows` rows "<tag><n>" padded to fill pages.
+void makeDatabase(const QString& path, int rows, const QString& tag)
+{
+    auto db = DBEngine::CreateDatabase(path);
+    TableDef t = db->CreateTableDef(QStringLiteral("t_big"));
+    Field id = field(QStringLiteral("id"), dbLong);
+    id.Attributes |= dbAutoIncrField;
+    t.Fields().Append(id);
+    t.Fields().Append(field(QStringLiteral("body"), dbMemo));
+    db->TableDefs().Append(t);
+    Transaction tx(*db);
+    for (int i = 0; i < rows; ++i)
+        db->Execute(QStringLiteral("INSERT INTO t_big (body) VALUES (?)"), dbFailOnError,
+                    { Value(tag + QString::number(i) + QString(300, QLatin1Char('.'))) });
+    tx.commit();
+}
+
+// What the file holds: "corrupt: ..." unless it opens and passes the
+// integrity check, else the row count and a digest of every row in order.
+QString contentOf(const QString& path)
+{
+    try {
+        auto db = ws().OpenDatabase(path);
+        const QString check = rawText(*db, "PRAGMA integrity_check");
+        if (check != QLatin1String("ok"))
+            return QStringLiteral("corrupt: ") + check;
+        const QString rows = rawText(*db, "SELECT group_concat(id || ':' || body, '|') FROM (SELECT * FROM t_big ORDER BY id)");
+        const QString count = rawText(*db, "SELECT count(*) FROM t_big");
+        return count + QLatin1Char(' ')
+            + QString::fromLatin1(QCryptographicHash::hash(rows.toUtf8(), QCryptographicHash::Sha256).toHex());
+    } catch (const Error& e) {
+        return QStringLiteral("error %1 %2").arg(e.number()).arg(e.description());
+    }
+}
+
+qint64 countOf(const QString& path, const QString& like)
+{
+    auto db = ws().OpenDatabase(path);
+    return scalar(*db, QStringLiteral("SELECT Count(*) FROM t_big WHERE body LIKE ?"), { Value(like) }).toInt();
+}
+
+struct Replace {
+    const char* name;
+    std::function<void(const QString& live, const QString& copy)> run;
+};
+
+const Replace kReplaces[] = {
+    { "compaction", [](const QString& live, const QString&) { DBEngine::CompactDatabaseInPlace(live); } },
+    { "repair", [](const QString& live, const QString&) { DBEngine::RepairDatabase(live); } },
+    { "restore", [](const QString& live, const QString& copy) { DBEngine::ReplaceDatabase(live, copy); } },
+};
+
+TEST(DaoReplace, RefusedWhileThisProcessHasTheFileOpen)
+{
+    tvn::test::TempDir dir;
+    const QString live = dir.file(QStringLiteral("data.tvn"));
+    const QString copy = dir.file(QStringLiteral("copy.tvn"));
+    makeDatabase(live, 20, QStringLiteral("old"));
+    makeDatabase(copy, 5, QStringLiteral("new"));
+    const QString before = contentOf(live);
+    {
+        auto db = ws().OpenDatabase(live, false, true);
+        for (const Replace& r : kReplaces)
+            EXPECT_EQ(errorOf([&] { r.run(live, copy); }), errFileInUse) << r.name;
+    }
+    EXPECT_EQ(contentOf(live), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).filter(QStringLiteral(".tmp")), QStringList());
+}
+
+TEST(DaoReplace, RefusedNamingTheOtherProcessWhileItHasTheFileOpenAndNoCommittedRowIsLost)
+{
+    for (const char* mode : { "hold-shared", "hold-transaction", "write-loop" }) {
+        SCOPED_TRACE(mode);
+        tvn::test::TempDir dir;
+        const QString live = dir.file(QStringLiteral("data.tvn"));
+        const QString copy = dir.file(QStringLiteral("copy.tvn"));
+        makeDatabase(live, 50, QStringLiteral("old"));
+        makeDatabase(copy, 5, QStringLiteral("new"));
+        {
+            auto db = ws().OpenDatabase(live);
+            db->Execute(QStringLiteral("DELETE FROM t_big WHERE id > 40")); // something to compact
+        }
+        OtherProcess other(live, mode);
+        ASSERT_EQ(other.firstLine(), QStringLiteral("ready"));
+        // Again and again while the other process writes.
+        for (int round = 0; round < 5; ++round) {
+            QThread::msleep(20);
+            for (const Replace& r : kReplaces) {
+                QString description;
+                const int error = errorOf([&] {
+                    try {
+                        r.run(live, copy);
+                    } catch (const Error& e) {
+                        description = e.description();
+                        throw;
+                    }
+                });
+                EXPECT_EQ(error, errDatabaseLocked) << r.name;
+                EXPECT_TRUE(description.contains(QStringLiteral("プロセス %1").arg(other.pid())))
+                    << r.name << ": " << description.toStdString();
+            }
+        }
+        const QStringList said = other.finish();
+        qint64 written = 0;
+        if (QLatin1String(mode) == QLatin1String("write-loop")) {
+            ASSERT_FALSE(said.isEmpty());
+            ASSERT_EQ(said.size(), 1) << said.join(u'|').toStdString();
+            ASSERT_TRUE(said.last().startsWith(QStringLiteral("stopped "))) << said.join(u'|').toStdString();
+            written = said.last().mid(8).toLongLong();
+            EXPECT_GT(written, 0);
+        }
+        if (QLatin1String(mode) == QLatin1String("hold-transaction")) {
+            ASSERT_EQ(said, QStringList { QStringLiteral("committed") });
+        }
+
+        // Every row the other process committed is in the file.
+        EXPECT_EQ(countOf(live, QStringLiteral("old*")), 40);
+        EXPECT_EQ(countOf(live, QStringLiteral("w*")), written);
+        EXPECT_EQ(countOf(live, QStringLiteral("pending")), QLatin1String(mode) == QLatin1String("hold-transaction") ? 1 : 0);
+
+        // Once it has gone, each goes through.
+        const QString before = contentOf(live);
+        DBEngine::CompactDatabaseInPlace(live);
+        EXPECT_EQ(contentOf(live), before);
+        DBEngine::RepairDatabase(live);
+        EXPECT_EQ(contentOf(live), before);
+        DBEngine::ReplaceDatabase(live, copy);
+        EXPECT_EQ(contentOf(live), contentOf(copy));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).filter(QStringLiteral(".tmp")), QStringList());
+    }
+}
+
+TEST(DaoReplace, NoOtherProcessCanOpenTheFileWhileItIsReplaced)
+{
+    tvn::test::TempDir dir;
+    const QString live = dir.file(QStringLiteral("data.tvn"));
+    const QString a = dir.file(QStringLiteral("a.tvn"));
+    const QString b = dir.file(QStringLiteral("b.tvn"));
+    makeDatabase(live, 10, QStringLiteral("old"));
+    makeDatabase(a, 10, QStringLiteral("a"));
+    makeDatabase(b, 20, QStringLiteral("b"));
+    OtherProcess replacer(live, "restore-loop", { a, b });
+    ASSERT_EQ(replacer.firstLine(), QStringLiteral("ready"));
+    // Each opening either waits its turn (refused, naming the replacer) or
+    // gets a whole file, and holds the replacer off while it is open.
+    int opened = 0;
+    for (int i = 0; i < 200 && opened < 20; ++i) {
+        try {
+            auto db = ws().OpenDatabase(live);
+            ++opened;
+            const qint64 n = scalar(*db, QStringLiteral("SELECT Count(*) FROM t_big")).toInt();
+            EXPECT_TRUE(n == 10 || n == 20) << n;
+            QThread::msleep(5);
+            EXPECT_EQ(scalar(*db, QStringLiteral("SELECT Count(*) FROM t_big")).toInt(), n) << "replaced while open";
+            EXPECT_EQ(rawText(*db, "PRAGMA integrity_check"), QStringLiteral("ok"));
+        } catch (const Error& e) {
+            EXPECT_EQ(e.number(), errDatabaseLocked) << e.description().toStdString();
+        }
+    }
+    EXPECT_GT(opened, 0);
+    replacer.kill();
+}
+
+// Kills a process that replaces the file in a loop at `kills` varied moments
+// and checks after each that the file is one of `whole`.
+void killDuringReplacement(const QString& live, const char* mode, const QStringList& files, const QStringList& whole)
+{
+    constexpr int kills = 30;
+    for (int i = 0; i < kills; ++i) {
+        SCOPED_TRACE(i);
+        OtherProcess replacer(live, mode, files);
+        ASSERT_EQ(replacer.firstLine(), QStringLiteral("ready"));
+        QThread::usleep((i * 7919) % 25000); // 0 to 25 ms, spread over the cycle of the loop
+        replacer.kill();
+        const QString content = contentOf(live);
+        EXPECT_TRUE(whole.contains(content)) << content.toStdString();
+    }
+}
+
+TEST(DaoReplaceKill, ACompactionKilledAtAnyPointLeavesTheFileWhole)
+{
+    tvn::test::TempDir dir;
+    const QString live = dir.file(QStringLiteral("data.tvn"));
+    makeDatabase(live, 400, QStringLiteral("row"));
+    {
+        auto db = ws().OpenDatabase(live);
+        db->Execute(QStringLiteral("DELETE FROM t_big WHERE id Mod 3 = 0"));
+    }
+    const QString before = contentOf(live);
+    ASSERT_TRUE(before.startsWith(QStringLiteral("267 "))) << before.toStdString();
+    killDuringReplacement(live, "compact-loop", {}, { before });
+}
+
+TEST(DaoReplaceKill, ARestoreKilledAtAnyPointLeavesTheOldOrTheNewFileWhole)
+{
+    tvn::test::TempDir dir;
+    const QString live = dir.file(QStringLiteral("data.tvn"));
+    const QString a = dir.file(QStringLiteral("a.tvn"));
+    const QString b = dir.file(QStringLiteral("b.tvn"));
+    makeDatabase(live, 200, QStringLiteral("old"));
+    makeDatabase(a, 300, QStringLiteral("a"));
+    makeDatabase(b, 100, QStringLiteral("b"));
+    killDuringReplacement(live, "restore-loop", { a, b }, { contentOf(live), contentOf(a), contentOf(b) });
+}
+
+} // namespace
