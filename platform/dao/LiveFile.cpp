@@ -104,12 +104,12 @@ namespace detail {
         }
         try {
             live_ = std::make_unique<RawDb>(canonical_, SQLITE_OPEN_READWRITE);
-            // The lock, once taken, is kept until the connection closes. The
-            // first read rolls back a journal left by a killed writer; BEGIN
-            // EXCLUSIVE waits (busy timeout) for readers and refuses while a
-            // writer is inside a transaction.
-            exec(live_->db(), QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
+            // The first read rolls back and removes a journal left by a
+            // killed writer. Then the lock, once taken, is kept until the
+            // connection closes; BEGIN EXCLUSIVE waits (busy timeout) for
+            // readers and refuses while a writer is inside a transaction.
             live_->probe(path);
+            exec(live_->db(), QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
             exec(live_->db(), QStringLiteral("BEGIN EXCLUSIVE"));
             exec(live_->db(), QStringLiteral("COMMIT"));
         } catch (const Error& e) {

@@ -3,6 +3,9 @@
 //   it open until a line arrives on stdin.
 // hold-transaction: opens it, begins a transaction, adds a row "pending" to
 //   t_big, prints "ready"; on a line on stdin commits and prints "committed".
+// hold-spilled-transaction: the same, and the transaction also changes every
+//   row with a cache too small to hold the change, so that the file itself
+//   is written before the commit.
 // write-loop: opens it, prints "ready" and adds rows "w<n>" to t_big, each in
 //   a transaction of its own, until a line arrives on stdin; then closes it
 //   and prints "stopped <number of rows committed>".
@@ -14,6 +17,7 @@
 #include "platform/dao/Dao.h"
 
 #include <atomic>
+#include <sqlite3.h>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -85,9 +89,15 @@ int main(int argc, char** argv)
         }
         const bool exclusive = mode.find("exclusive") != std::string::npos;
         auto db = DBEngine::defaultWorkspace().OpenDatabase(path, exclusive);
-        if (mode == "hold-transaction") {
+        if (mode == "hold-transaction" || mode == "hold-spilled-transaction") {
             db->BeginTrans();
             db->Execute(QStringLiteral("INSERT INTO t_big (body) VALUES ('pending')"));
+            if (mode == "hold-spilled-transaction") {
+                // More than the cache holds: the journal is synced and the
+                // file itself already changed, as in a long batch.
+                sqlite3_exec(db->handle(), "PRAGMA cache_size=2", nullptr, nullptr, nullptr);
+                db->Execute(QStringLiteral("UPDATE t_big SET body = body & 'changed'"));
+            }
             std::cout << "ready" << std::endl;
             waitForLine();
             db->CommitTrans();

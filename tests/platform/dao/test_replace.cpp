@@ -3,6 +3,7 @@
 // killed at any point.
 
 #include "DaoTestUtil.h"
+#include "tests/support/Files.h"
 #include "tests/support/OtherProcess.h"
 
 #include <QCryptographicHash>
@@ -184,6 +185,33 @@ TEST(DaoReplace, NoOtherProcessCanOpenTheFileWhileItIsReplaced)
     }
     EXPECT_GT(opened, 0);
     replacer.kill();
+}
+
+// A writer killed inside a transaction that had already written into the
+// file leaves a hot journal beside it: the old file is rolled back, and the
+// journal never stays beside the new file, where it would corrupt it.
+TEST(DaoReplace, AJournalLeftByAKilledWriterNeverReachesTheNewFile)
+{
+    for (const Replace& r : kReplaces) {
+        SCOPED_TRACE(r.name);
+        tvn::test::TempDir dir;
+        const QString live = dir.file(QStringLiteral("data.tvn"));
+        const QString copy = dir.file(QStringLiteral("copy.tvn"));
+        makeDatabase(live, 300, QStringLiteral("old"));
+        makeDatabase(copy, 300, QStringLiteral("new"));
+        const QString before = contentOf(live);
+        const QByteArray bytesBefore = tvn::test::readFile(live);
+        {
+            OtherProcess writer(live, "hold-spilled-transaction");
+            ASSERT_EQ(writer.firstLine(), QStringLiteral("ready"));
+            writer.kill();
+        }
+        ASSERT_TRUE(QFile::exists(live + QStringLiteral("-journal")));
+        ASSERT_NE(tvn::test::readFile(live), bytesBefore) << "the file was not written before the commit";
+        r.run(live, copy);
+        EXPECT_FALSE(QFile::exists(live + QStringLiteral("-journal")));
+        EXPECT_EQ(contentOf(live), QLatin1String(r.name) == QLatin1String("restore") ? contentOf(copy) : before);
+    }
 }
 
 // Kills a process that replaces the file in a loop at `kills` varied moments
