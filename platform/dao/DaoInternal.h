@@ -199,6 +199,8 @@ void syncDir(const QString& filePath);
 void removeFile(const QString& path) noexcept;
 // A path where a new file may be made (3044, 52, 3204 when a file is there).
 void checkNewPath(const QString& path);
+// A path a file may stand at, in an existing folder (3044, 52).
+void checkFilePath(const QString& path);
 // The path of an existing, non-empty file (3044, 52, 3024, 3343).
 void checkExistingPath(const QString& path);
 

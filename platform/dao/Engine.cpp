@@ -62,7 +62,7 @@ namespace detail {
             fail(errDatabaseExists, path);
     }
 
-    void checkExistingPath(const QString& path)
+    void checkFilePath(const QString& path)
     {
         if (path.trimmed().isEmpty() || path.contains(QChar(0)))
             fail(errInvalidPath, path);
@@ -71,6 +71,12 @@ namespace detail {
             fail(errBadFileName, path);
         if (!QFileInfo(fi.absolutePath()).isDir())
             fail(errInvalidPath, path);
+    }
+
+    void checkExistingPath(const QString& path)
+    {
+        checkFilePath(path);
+        const QFileInfo fi(path);
         if (!fi.exists())
             fail(errFileNotFound, path);
         if (fi.size() == 0)

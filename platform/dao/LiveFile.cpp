@@ -19,121 +19,110 @@ namespace tvn::dao {
 
 namespace detail {
 
-    namespace {
-        bool isLockRefusal(const Error& e)
-        {
-            return e.number() == errDatabaseLocked || e.number() == errTableLocked || e.number() == errTableInUse;
-        }
+namespace {
+bool isLockRefusal(const Error& e)
+{
+    return e.number() == errDatabaseLocked || e.number() == errTableLocked || e.number() == errTableInUse;
+}
 
-        // The canonical path of a file that may not exist (its folder must).
-        QString canonicalOf(const QString& path)
-        {
-            const QFileInfo fi(path);
-            if (fi.exists())
-                return fi.canonicalFilePath();
-            const QString dir = QFileInfo(fi.absolutePath()).canonicalFilePath();
-            if (dir.isEmpty())
-                fail(errInvalidPath, path);
-            return dir + QLatin1Char('/') + fi.fileName();
-        }
+// The canonical path of a file that may not exist (its folder must).
+QString canonicalOf(const QString& path)
+{
+    const QFileInfo fi(path);
+    if (fi.exists())
+        return fi.canonicalFilePath();
+    const QString dir = QFileInfo(fi.absolutePath()).canonicalFilePath();
+    if (dir.isEmpty())
+        fail(errInvalidPath, path);
+    return dir + QLatin1Char('/') + fi.fileName();
+}
 
-        void checkReplaceablePath(const QString& path)
-        {
-            if (path.trimmed().isEmpty() || path.contains(QChar(0)))
-                fail(errInvalidPath, path);
-            const QFileInfo fi(path);
-            if (fi.fileName().isEmpty() || fi.isDir())
-                fail(errBadFileName, path);
-            if (!QFileInfo(fi.absolutePath()).isDir())
-                fail(errInvalidPath, path);
+// Copies a file that nobody has open into a new file at dst, synced.
+void copyInto(const QString& src, const QString& dst)
+{
+    QFile in(src);
+    if (!in.open(QIODevice::ReadOnly))
+        fail(errFileNotFound, src);
+    const int fd = ::open(QFile::encodeName(dst).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        fail(errDiskIo, dst);
+    bool ok = true;
+    int err = 0;
+    while (ok && !in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 20);
+        if (chunk.isEmpty() && in.error() != QFileDevice::NoError) {
+            ok = false;
+            break;
         }
-
-        // Copies a file that nobody has open into a new file at dst, synced.
-        void copyInto(const QString& src, const QString& dst)
-        {
-            QFile in(src);
-            if (!in.open(QIODevice::ReadOnly))
-                fail(errFileNotFound, src);
-            const int fd = ::open(QFile::encodeName(dst).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-            if (fd < 0)
-                fail(errDiskIo, dst);
-            bool ok = true;
-            int err = 0;
-            while (ok && !in.atEnd()) {
-                const QByteArray chunk = in.read(1 << 20);
-                if (chunk.isEmpty() && in.error() != QFileDevice::NoError) {
-                    ok = false;
-                    break;
-                }
-                for (qsizetype done = 0; ok && done < chunk.size();) {
-                    const ssize_t n = ::write(fd, chunk.constData() + done, size_t(chunk.size() - done));
-                    if (n < 0 && errno == EINTR)
-                        continue;
-                    if (n <= 0) {
-                        err = errno;
-                        ok = false;
-                    } else {
-                        done += n;
-                    }
-                }
-            }
-            if (ok && ::fsync(fd) != 0) {
+        for (qsizetype done = 0; ok && done < chunk.size();) {
+            const ssize_t n = ::write(fd, chunk.constData() + done, size_t(chunk.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
                 err = errno;
                 ok = false;
+            } else {
+                done += n;
             }
-            ::close(fd);
-            if (!ok)
-                fail(err == ENOSPC ? errDiskFull : errDiskIo, dst);
         }
-    } // namespace
+    }
+    if (ok && ::fsync(fd) != 0) {
+        err = errno;
+        ok = false;
+    }
+    ::close(fd);
+    if (!ok)
+        fail(err == ENOSPC ? errDiskFull : errDiskIo, dst);
+}
+} // namespace
 
-    Replacement::Replacement(const QString& path, bool mustBeDatabase)
-    {
+Replacement::Replacement(const QString& path, bool mustBeDatabase)
+{
+    if (mustBeDatabase)
+        checkExistingPath(path);
+    else
+        checkFilePath(path);
+    canonical_ = canonicalOf(path);
+    if (openedInProcess(canonical_))
+        fail(errFileInUse, path); // replacing it would cut off this process's own connection
+    lock_ = LockHandle::acquireForReplacement(canonical_);
+    if (!QFileInfo::exists(canonical_)) {
         if (mustBeDatabase)
-            checkExistingPath(path);
-        else
-            checkReplaceablePath(path);
-        canonical_ = canonicalOf(path);
-        if (openedInProcess(canonical_))
-            fail(errFileInUse, path); // replacing it would cut off this process's own connection
-        lock_ = LockHandle::acquireForReplacement(canonical_);
-        if (!QFileInfo::exists(canonical_)) {
-            if (mustBeDatabase)
-                fail(errFileNotFound, path);
-            return;
-        }
-        try {
-            live_ = std::make_unique<RawDb>(canonical_, SQLITE_OPEN_READWRITE);
-            // The first read rolls back and removes a journal left by a
-            // killed writer. Then the lock, once taken, is kept until the
-            // connection closes; BEGIN EXCLUSIVE waits (busy timeout) for
-            // readers and refuses while a writer is inside a transaction.
-            live_->probe(path);
-            exec(live_->db(), QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
-            exec(live_->db(), QStringLiteral("BEGIN EXCLUSIVE"));
-            exec(live_->db(), QStringLiteral("COMMIT"));
-        } catch (const Error& e) {
-            live_.reset();
-            if (mustBeDatabase || isLockRefusal(e))
-                throw;
-            // No database to lock: the lock file alone keeps others out.
-        }
+            fail(errFileNotFound, path);
+        return;
     }
-
-    void Replacement::commit(const QString& tmp)
-    {
-        // Journals beside the old file would be taken for the new file's.
-        for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-            const QByteArray side = QFile::encodeName(canonical_ + QLatin1String(suffix));
-            if (::unlink(side.constData()) != 0 && errno != ENOENT)
-                fail(errDiskIo, canonical_ + QLatin1String(suffix));
-        }
-        if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(canonical_).constData()) != 0)
-            fail(errno == ENOSPC ? errDiskFull : errDiskIo, canonical_);
-        syncDir(canonical_);
+    try {
+        live_ = std::make_unique<RawDb>(canonical_, SQLITE_OPEN_READWRITE);
+        // The first read rolls back and removes a journal left by a
+        // killed writer. Then the lock, once taken, is kept until the
+        // connection closes; BEGIN EXCLUSIVE waits (busy timeout) for
+        // readers and refuses while a writer is inside a transaction.
+        live_->probe(path);
+        exec(live_->db(), QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
+        exec(live_->db(), QStringLiteral("BEGIN EXCLUSIVE"));
+        exec(live_->db(), QStringLiteral("COMMIT"));
+    } catch (const Error& e) {
         live_.reset();
-        lock_.release();
+        if (mustBeDatabase || isLockRefusal(e))
+            throw;
+        // No database to lock: the lock file alone keeps others out.
     }
+}
+
+void Replacement::commit(const QString& tmp)
+{
+    // Journals beside the old file would be taken for the new file's.
+    for (const char* suffix : { "-journal", "-wal", "-shm" }) {
+        const QByteArray side = QFile::encodeName(canonical_ + QLatin1String(suffix));
+        if (::unlink(side.constData()) != 0 && errno != ENOENT)
+            fail(errDiskIo, canonical_ + QLatin1String(suffix));
+    }
+    if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(canonical_).constData()) != 0)
+        fail(errno == ENOSPC ? errDiskFull : errDiskIo, canonical_);
+    syncDir(canonical_);
+    live_.reset();
+    lock_.release();
+}
 
 } // namespace detail
 
@@ -238,7 +227,8 @@ void DBEngine::SnapshotDatabase(const QString& source, const QString& target)
             sqlite3_int64 size = 0;
             if (file->pMethods->xFileSize(file, &size) != SQLITE_OK)
                 fail(errDiskIo, source);
-            const int fd = ::open(QFile::encodeName(tmp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            const int fd
+                = ::open(QFile::encodeName(tmp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
             if (fd < 0)
                 fail(errDiskIo, target);
             QByteArray buffer;
@@ -288,7 +278,8 @@ void DBEngine::SnapshotDatabase(const QString& source, const QString& target)
 void SetSecureDelete(Database& db, bool on)
 {
     db.core()->checkOpen();
-    exec(db.handle(), on ? QStringLiteral("PRAGMA secure_delete=ON") : QStringLiteral("PRAGMA secure_delete=OFF"));
+    exec(db.handle(),
+        on ? QStringLiteral("PRAGMA secure_delete=ON") : QStringLiteral("PRAGMA secure_delete=OFF"));
 }
 
 void Vacuum(Database& db)

@@ -186,24 +186,21 @@ TEST_F(MainDatabase, CompactionAndRepairAreRefusedWhileAnotherProcessHasTheFileO
     test::OtherProcess other(dbPath, "hold-shared");
     ASSERT_EQ(other.firstLine(), QStringLiteral("ready"));
     const QString holder = QStringLiteral("プロセス %1").arg(other.pid());
+    const auto expectRefused = [&](const std::function<void()>& f) {
+        try {
+            f();
+            ADD_FAILURE() << "the compaction went through";
+        } catch (const dao::Error& e) {
+            EXPECT_EQ(e.number(), dao::errDatabaseLocked);
+            EXPECT_TRUE(e.description().contains(holder)) << e.description().toStdString();
+        }
+    };
     {
         ScriptedMessages msgs;
         auto db = OpenMainDataBase();
-        try {
-            CompactMainDataBase(db);
-            ADD_FAILURE() << "the compaction went through";
-        } catch (const dao::Error& e) {
-            EXPECT_EQ(e.number(), dao::errDatabaseLocked);
-            EXPECT_TRUE(e.description().contains(holder)) << e.description().toStdString();
-        }
+        expectRefused([&] { CompactMainDataBase(db); });
         EXPECT_FALSE(db);
-        try {
-            CompactDatabaseFile(dbPath);
-            ADD_FAILURE() << "the compaction went through";
-        } catch (const dao::Error& e) {
-            EXPECT_EQ(e.number(), dao::errDatabaseLocked);
-            EXPECT_TRUE(e.description().contains(holder)) << e.description().toStdString();
-        }
+        expectRefused([&] { CompactDatabaseFile(dbPath); });
         EXPECT_FALSE(RepairMainDataBase());
         EXPECT_TRUE(msgs.asked().isEmpty());
     }

@@ -17,8 +17,8 @@
 #include "platform/dao/Dao.h"
 
 #include <atomic>
-#include <sqlite3.h>
 #include <iostream>
+#include <sqlite3.h>
 #include <string>
 #include <thread>
 
@@ -46,7 +46,7 @@ void writeLoop(const QString& path)
         while (!stop) {
             Transaction tx(*db);
             db->Execute(QStringLiteral("INSERT INTO t_big (body) VALUES (?)"), dbFailOnError,
-                        { tvn::Value(QStringLiteral("w%1").arg(committed)) });
+                { tvn::Value(QStringLiteral("w%1").arg(committed)) });
             tx.commit();
             ++committed;
         }

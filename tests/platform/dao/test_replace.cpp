@@ -19,41 +19,40 @@ using tvn::test::OtherProcess;
 
 namespace {
 
-Workspace& ws()
-{
-    return DBEngine::defaultWorkspace();
-}
-
-// A database whose t_big holds `rows` rows "<tag><n>" padded to fill pages.
-void makeDatabase(const QString& path, int rows, const QString& tag)
-{
-    auto db = DBEngine::CreateDatabase(path);
-    TableDef t = db->CreateTableDef(QStringLiteral("t_big"));
-    Field id = field(QStringLiteral("id"), dbLong);
-    id.Attributes |= dbAutoIncrField;
-    t.Fields().Append(id);
-    t.Fields().Append(field(QStringLiteral("body"), dbMemo));
-    db->TableDefs().Append(t);
-    Transaction tx(*db);
-    for (int i = 0; i < rows; ++i)
-        db->Execute(QStringLiteral("INSERT INTO t_big (body) VALUES (?)"), dbFailOnError,
-                    { Value(tag + QString::number(i) + QString(300, QLatin1Char('.'))) });
-    tx.commit();
-}
+// A temporary folder with the live database and two other databases to put
+// in its place, each with t_big rows of its own tag.
+struct Files {
+    Files(int liveRows, int aRows, int bRows)
+    {
+        makeBigDatabase(live, liveRows, QStringLiteral("old"));
+        makeBigDatabase(a, aRows, QStringLiteral("a"));
+        makeBigDatabase(b, bRows, QStringLiteral("b"));
+    }
+    QStringList temporaries() const
+    {
+        return QDir(dir.path()).entryList(QDir::Files).filter(QStringLiteral(".tmp"));
+    }
+    tvn::test::TempDir dir;
+    const QString live = dir.file(QStringLiteral("data.tvn"));
+    const QString a = dir.file(QStringLiteral("a.tvn"));
+    const QString b = dir.file(QStringLiteral("b.tvn"));
+};
 
 // What the file holds: "corrupt: ..." unless it opens and passes the
 // integrity check, else the row count and a digest of every row in order.
 QString contentOf(const QString& path)
 {
     try {
-        auto db = ws().OpenDatabase(path);
+        auto db = DBEngine::defaultWorkspace().OpenDatabase(path);
         const QString check = rawText(*db, "PRAGMA integrity_check");
         if (check != QLatin1String("ok"))
             return QStringLiteral("corrupt: ") + check;
-        const QString rows = rawText(*db, "SELECT group_concat(id || ':' || body, '|') FROM (SELECT * FROM t_big ORDER BY id)");
+        const QString rows = rawText(
+            *db, "SELECT group_concat(id || ':' || body, '|') FROM (SELECT * FROM t_big ORDER BY id)");
         const QString count = rawText(*db, "SELECT count(*) FROM t_big");
         return count + QLatin1Char(' ')
-            + QString::fromLatin1(QCryptographicHash::hash(rows.toUtf8(), QCryptographicHash::Sha256).toHex());
+            + QString::fromLatin1(
+                QCryptographicHash::hash(rows.toUtf8(), QCryptographicHash::Sha256).toHex());
     } catch (const Error& e) {
         return QStringLiteral("error %1 %2").arg(e.number()).arg(e.description());
     }
@@ -61,8 +60,9 @@ QString contentOf(const QString& path)
 
 qint64 countOf(const QString& path, const QString& like)
 {
-    auto db = ws().OpenDatabase(path);
-    return scalar(*db, QStringLiteral("SELECT Count(*) FROM t_big WHERE body LIKE ?"), { Value(like) }).toInt();
+    auto db = DBEngine::defaultWorkspace().OpenDatabase(path);
+    return scalar(*db, QStringLiteral("SELECT Count(*) FROM t_big WHERE body LIKE ?"), { Value(like) })
+        .toInt();
 }
 
 struct Replace {
@@ -78,32 +78,26 @@ const Replace kReplaces[] = {
 
 TEST(DaoReplace, RefusedWhileThisProcessHasTheFileOpen)
 {
-    tvn::test::TempDir dir;
-    const QString live = dir.file(QStringLiteral("data.tvn"));
-    const QString copy = dir.file(QStringLiteral("copy.tvn"));
-    makeDatabase(live, 20, QStringLiteral("old"));
-    makeDatabase(copy, 5, QStringLiteral("new"));
-    const QString before = contentOf(live);
+    Files f(20, 5, 0);
+    const QString before = contentOf(f.live);
     {
-        auto db = ws().OpenDatabase(live, false, true);
+        auto db = DBEngine::defaultWorkspace().OpenDatabase(f.live, false, true);
         for (const Replace& r : kReplaces)
-            EXPECT_EQ(errorOf([&] { r.run(live, copy); }), errFileInUse) << r.name;
+            EXPECT_EQ(errorOf([&] { r.run(f.live, f.a); }), errFileInUse) << r.name;
     }
-    EXPECT_EQ(contentOf(live), before);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).filter(QStringLiteral(".tmp")), QStringList());
+    EXPECT_EQ(contentOf(f.live), before);
+    EXPECT_EQ(f.temporaries(), QStringList());
 }
 
 TEST(DaoReplace, RefusedNamingTheOtherProcessWhileItHasTheFileOpenAndNoCommittedRowIsLost)
 {
     for (const char* mode : { "hold-shared", "hold-transaction", "write-loop" }) {
         SCOPED_TRACE(mode);
-        tvn::test::TempDir dir;
-        const QString live = dir.file(QStringLiteral("data.tvn"));
-        const QString copy = dir.file(QStringLiteral("copy.tvn"));
-        makeDatabase(live, 50, QStringLiteral("old"));
-        makeDatabase(copy, 5, QStringLiteral("new"));
+        Files f(50, 5, 0);
+        const QString& live = f.live;
+        const QString& copy = f.a;
         {
-            auto db = ws().OpenDatabase(live);
+            auto db = DBEngine::defaultWorkspace().OpenDatabase(live);
             db->Execute(QStringLiteral("DELETE FROM t_big WHERE id > 40")); // something to compact
         }
         OtherProcess other(live, mode);
@@ -142,7 +136,8 @@ TEST(DaoReplace, RefusedNamingTheOtherProcessWhileItHasTheFileOpenAndNoCommitted
         // Every row the other process committed is in the file.
         EXPECT_EQ(countOf(live, QStringLiteral("old*")), 40);
         EXPECT_EQ(countOf(live, QStringLiteral("w*")), written);
-        EXPECT_EQ(countOf(live, QStringLiteral("pending")), QLatin1String(mode) == QLatin1String("hold-transaction") ? 1 : 0);
+        EXPECT_EQ(countOf(live, QStringLiteral("pending")),
+            QLatin1String(mode) == QLatin1String("hold-transaction") ? 1 : 0);
 
         // Once it has gone, each goes through.
         const QString before = contentOf(live);
@@ -152,32 +147,28 @@ TEST(DaoReplace, RefusedNamingTheOtherProcessWhileItHasTheFileOpenAndNoCommitted
         EXPECT_EQ(contentOf(live), before);
         DBEngine::ReplaceDatabase(live, copy);
         EXPECT_EQ(contentOf(live), contentOf(copy));
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).filter(QStringLiteral(".tmp")), QStringList());
+        EXPECT_EQ(f.temporaries(), QStringList());
     }
 }
 
 TEST(DaoReplace, NoOtherProcessCanOpenTheFileWhileItIsReplaced)
 {
-    tvn::test::TempDir dir;
-    const QString live = dir.file(QStringLiteral("data.tvn"));
-    const QString a = dir.file(QStringLiteral("a.tvn"));
-    const QString b = dir.file(QStringLiteral("b.tvn"));
-    makeDatabase(live, 10, QStringLiteral("old"));
-    makeDatabase(a, 10, QStringLiteral("a"));
-    makeDatabase(b, 20, QStringLiteral("b"));
-    OtherProcess replacer(live, "restore-loop", { a, b });
+    Files f(10, 10, 20);
+    const QString& live = f.live;
+    OtherProcess replacer(live, "restore-loop", { f.a, f.b });
     ASSERT_EQ(replacer.firstLine(), QStringLiteral("ready"));
     // Each opening either waits its turn (refused, naming the replacer) or
     // gets a whole file, and holds the replacer off while it is open.
     int opened = 0;
     for (int i = 0; i < 200 && opened < 20; ++i) {
         try {
-            auto db = ws().OpenDatabase(live);
+            auto db = DBEngine::defaultWorkspace().OpenDatabase(live);
             ++opened;
             const qint64 n = scalar(*db, QStringLiteral("SELECT Count(*) FROM t_big")).toInt();
             EXPECT_TRUE(n == 10 || n == 20) << n;
             QThread::msleep(5);
-            EXPECT_EQ(scalar(*db, QStringLiteral("SELECT Count(*) FROM t_big")).toInt(), n) << "replaced while open";
+            EXPECT_EQ(scalar(*db, QStringLiteral("SELECT Count(*) FROM t_big")).toInt(), n)
+                << "replaced while open";
             EXPECT_EQ(rawText(*db, "PRAGMA integrity_check"), QStringLiteral("ok"));
         } catch (const Error& e) {
             EXPECT_EQ(e.number(), errDatabaseLocked) << e.description().toStdString();
@@ -194,11 +185,8 @@ TEST(DaoReplace, AJournalLeftByAKilledWriterNeverReachesTheNewFile)
 {
     for (const Replace& r : kReplaces) {
         SCOPED_TRACE(r.name);
-        tvn::test::TempDir dir;
-        const QString live = dir.file(QStringLiteral("data.tvn"));
-        const QString copy = dir.file(QStringLiteral("copy.tvn"));
-        makeDatabase(live, 300, QStringLiteral("old"));
-        makeDatabase(copy, 300, QStringLiteral("new"));
+        Files f(300, 300, 0);
+        const QString& live = f.live;
         const QString before = contentOf(live);
         const QByteArray bytesBefore = tvn::test::readFile(live);
         {
@@ -208,15 +196,17 @@ TEST(DaoReplace, AJournalLeftByAKilledWriterNeverReachesTheNewFile)
         }
         ASSERT_TRUE(QFile::exists(live + QStringLiteral("-journal")));
         ASSERT_NE(tvn::test::readFile(live), bytesBefore) << "the file was not written before the commit";
-        r.run(live, copy);
+        r.run(live, f.a);
         EXPECT_FALSE(QFile::exists(live + QStringLiteral("-journal")));
-        EXPECT_EQ(contentOf(live), QLatin1String(r.name) == QLatin1String("restore") ? contentOf(copy) : before);
+        EXPECT_EQ(
+            contentOf(live), QLatin1String(r.name) == QLatin1String("restore") ? contentOf(f.a) : before);
     }
 }
 
 // Kills a process that replaces the file in a loop at `kills` varied moments
 // and checks after each that the file is one of `whole`.
-void killDuringReplacement(const QString& live, const char* mode, const QStringList& files, const QStringList& whole)
+void killDuringReplacement(
+    const QString& live, const char* mode, const QStringList& files, const QStringList& whole)
 {
     constexpr int kills = 30;
     for (int i = 0; i < kills; ++i) {
@@ -232,28 +222,21 @@ void killDuringReplacement(const QString& live, const char* mode, const QStringL
 
 TEST(DaoReplaceKill, ACompactionKilledAtAnyPointLeavesTheFileWhole)
 {
-    tvn::test::TempDir dir;
-    const QString live = dir.file(QStringLiteral("data.tvn"));
-    makeDatabase(live, 400, QStringLiteral("row"));
+    Files f(400, 0, 0);
     {
-        auto db = ws().OpenDatabase(live);
+        auto db = DBEngine::defaultWorkspace().OpenDatabase(f.live);
         db->Execute(QStringLiteral("DELETE FROM t_big WHERE id Mod 3 = 0"));
     }
-    const QString before = contentOf(live);
+    const QString before = contentOf(f.live);
     ASSERT_TRUE(before.startsWith(QStringLiteral("267 "))) << before.toStdString();
-    killDuringReplacement(live, "compact-loop", {}, { before });
+    killDuringReplacement(f.live, "compact-loop", {}, { before });
 }
 
 TEST(DaoReplaceKill, ARestoreKilledAtAnyPointLeavesTheOldOrTheNewFileWhole)
 {
-    tvn::test::TempDir dir;
-    const QString live = dir.file(QStringLiteral("data.tvn"));
-    const QString a = dir.file(QStringLiteral("a.tvn"));
-    const QString b = dir.file(QStringLiteral("b.tvn"));
-    makeDatabase(live, 200, QStringLiteral("old"));
-    makeDatabase(a, 300, QStringLiteral("a"));
-    makeDatabase(b, 100, QStringLiteral("b"));
-    killDuringReplacement(live, "restore-loop", { a, b }, { contentOf(live), contentOf(a), contentOf(b) });
+    Files f(200, 300, 100);
+    killDuringReplacement(
+        f.live, "restore-loop", { f.a, f.b }, { contentOf(f.live), contentOf(f.a), contentOf(f.b) });
 }
 
 } // namespace
