@@ -84,7 +84,9 @@ Replacement::Replacement(const QString& path, bool mustBeDatabase)
         checkFilePath(path);
     canonical_ = canonicalOf(path);
     if (openedInProcess(canonical_))
-        fail(errFileInUse, path); // replacing it would cut off this process's own connection
+        // Replacing it would cut off this program's own connection.
+        throw Error(errFileInUse,
+                    QStringLiteral("データベース '%1' はこのプログラムで開いているため、置き換えられません。").arg(path));
     lock_ = LockHandle::acquireForReplacement(canonical_);
     if (!QFileInfo::exists(canonical_)) {
         if (mustBeDatabase)

@@ -17,6 +17,7 @@
 #include "platform/dao/Dao.h"
 
 #include <atomic>
+#include <chrono>
 #include <iostream>
 #include <sqlite3.h>
 #include <string>
@@ -85,6 +86,7 @@ int main(int argc, char** argv)
                 } catch (const Error&) {
                     // refused while another process has it open: try again
                 }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1)); // a moment for others to open it
             }
         }
         const bool exclusive = mode.find("exclusive") != std::string::npos;

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace tvn;
 using namespace tvn::dao;
@@ -89,6 +90,38 @@ TEST(DaoReplace, RefusedWhileThisProcessHasTheFileOpen)
     EXPECT_EQ(f.temporaries(), QStringList());
 }
 
+TEST(DaoReplace, ARestorePutsTheCopyInPlaceOfAMissingOrDamagedFileButNeverAFileThatIsNoDatabase)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString& live)> spoil;
+    } cases[] = {
+        { "missing", [](const QString& live) { QFile::remove(live); } },
+        { "no database", [](const QString& live) { tvn::test::writeFile(live, QByteArray(8192, 'x')); } },
+        { "damaged",
+          [](const QString& live) {
+              QFile f(live);
+              ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+              f.seek(4096);
+              f.write(QByteArray(f.size() - 8192, '\x5a'));
+          } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Files f(300, 5, 0);
+        c.spoil(f.live);
+        DBEngine::ReplaceDatabase(f.live, f.a);
+        EXPECT_EQ(contentOf(f.live), contentOf(f.a));
+        EXPECT_EQ(f.temporaries(), QStringList());
+    }
+    Files f(30, 0, 0);
+    const QString before = contentOf(f.live);
+    tvn::test::writeFile(f.a, QByteArray(8192, 'x'));
+    EXPECT_EQ(errorOf([&] { DBEngine::ReplaceDatabase(f.live, f.a); }), errUnrecognizedFormat);
+    EXPECT_EQ(contentOf(f.live), before);
+    EXPECT_EQ(f.temporaries(), QStringList());
+}
+
 TEST(DaoReplace, RefusedNamingTheOtherProcessWhileItHasTheFileOpenAndNoCommittedRowIsLost)
 {
     for (const char* mode : { "hold-shared", "hold-transaction", "write-loop" }) {
@@ -151,6 +184,13 @@ TEST(DaoReplace, RefusedNamingTheOtherProcessWhileItHasTheFileOpenAndNoCommitted
     }
 }
 
+// The file at path (stat only: no descriptor of it is opened and closed).
+ino_t inodeOf(const QString& path)
+{
+    struct stat st = {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
 TEST(DaoReplace, NoOtherProcessCanOpenTheFileWhileItIsReplaced)
 {
     Files f(10, 10, 20);
@@ -160,15 +200,16 @@ TEST(DaoReplace, NoOtherProcessCanOpenTheFileWhileItIsReplaced)
     // Each opening either waits its turn (refused, naming the replacer) or
     // gets a whole file, and holds the replacer off while it is open.
     int opened = 0;
-    for (int i = 0; i < 200 && opened < 20; ++i) {
+    for (int i = 0; i < 2000 && opened < 20; ++i) {
         try {
             auto db = DBEngine::defaultWorkspace().OpenDatabase(live);
             ++opened;
+            const ino_t openedInode = inodeOf(live);
             const qint64 n = scalar(*db, QStringLiteral("SELECT Count(*) FROM t_big")).toInt();
             EXPECT_TRUE(n == 10 || n == 20) << n;
             QThread::msleep(5);
-            EXPECT_EQ(scalar(*db, QStringLiteral("SELECT Count(*) FROM t_big")).toInt(), n)
-                << "replaced while open";
+            // A rename would leave this connection on a file nobody else sees.
+            EXPECT_EQ(inodeOf(live), openedInode) << "replaced while open";
             EXPECT_EQ(rawText(*db, "PRAGMA integrity_check"), QStringLiteral("ok"));
         } catch (const Error& e) {
             EXPECT_EQ(e.number(), errDatabaseLocked) << e.description().toStdString();
