@@ -86,7 +86,8 @@ Replacement::Replacement(const QString& path, bool mustBeDatabase)
     if (openedInProcess(canonical_))
         // Replacing it would cut off this program's own connection.
         throw Error(errFileInUse,
-                    QStringLiteral("データベース '%1' はこのプログラムで開いているため、置き換えられません。").arg(path));
+            QStringLiteral("データベース '%1' はこのプログラムで開いているため、置き換えられません。")
+                .arg(path));
     lock_ = LockHandle::acquireForReplacement(canonical_);
     if (!QFileInfo::exists(canonical_)) {
         if (mustBeDatabase)

@@ -99,12 +99,12 @@ TEST(DaoReplace, ARestorePutsTheCopyInPlaceOfAMissingOrDamagedFileButNeverAFileT
         { "missing", [](const QString& live) { QFile::remove(live); } },
         { "no database", [](const QString& live) { tvn::test::writeFile(live, QByteArray(8192, 'x')); } },
         { "damaged",
-          [](const QString& live) {
-              QFile f(live);
-              ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-              f.seek(4096);
-              f.write(QByteArray(f.size() - 8192, '\x5a'));
-          } },
+            [](const QString& live) {
+                QFile f(live);
+                ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+                f.seek(4096);
+                f.write(QByteArray(f.size() - 8192, '\x5a'));
+            } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
