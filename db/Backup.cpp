@@ -21,7 +21,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-
 namespace tvn::db {
 
 using namespace win;

@@ -18,7 +18,6 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
-
 namespace tvn::db {
 
 using namespace win;
