@@ -21,8 +21,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <sqlite3.h>
-
 namespace tvn::db {
 
 using namespace win;
@@ -222,23 +220,9 @@ struct CopyCheck {
 CopyCheck checkRestoreCopy(const QString& path)
 {
     CopyCheck c;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        c.error = QString::fromUtf8(sqlite3_errmsg(db));
-        sqlite3_close(db);
-        return c;
-    }
-    sqlite3_stmt* st = nullptr;
-    QString result;
-    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check(1)", -1, &st, nullptr) == SQLITE_OK
-        && sqlite3_step(st) == SQLITE_ROW)
-        result = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-    else
-        result = QString::fromUtf8(sqlite3_errmsg(db));
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    if (result != QLatin1String("ok")) {
-        c.error = result;
+    const QString problem = dao::DBEngine::IntegrityProblem(path);
+    if (!problem.isEmpty()) {
+        c.error = problem;
         return c;
     }
     try {
@@ -253,47 +237,26 @@ CopyCheck checkRestoreCopy(const QString& path)
     return c;
 }
 
-// Rolls back a journal the live file may have left behind, so that it can
-// never be played into the restored file.
-void settleJournal(const QString& live)
-{
-    if (!QFileInfo::exists(live + QStringLiteral("-journal")))
-        return;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(live).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
-        sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-}
-
-// Puts the checked restore copy in the place of the live database file: a
-// copy beside it that is synced and renamed over it, with the old file's
-// permissions (made writable by the owner).
+// Puts the checked restore copy in the place of the live database file (a
+// copy beside it, synced and renamed over it, with the old file's
+// permissions made writable by the owner). Refused, with who has it open,
+// while another user has the database open.
 bool replaceLiveDatabase(const QString& copy, const QString& live, QString* error)
 {
-    settleJournal(live);
-    const QFileInfo old(live);
-    QFileDevice::Permissions perms = old.exists() ? old.permissions()
-                                                  : (QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    perms |= QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    if (!copyFileAtomically(copy, live, error))
+    try {
+        dao::DBEngine::ReplaceDatabase(live, copy);
+        return true;
+    } catch (const dao::Error& e) {
+        *error = e.description();
         return false;
-    QFile::setPermissions(live, perms);
-    return true;
+    }
 }
 
-// Whether the table exists and has the column.
-bool hasColumn(sqlite3* db, const char* table, const char* column)
+// Whether the table exists and has the field.
+bool hasField(dao::Database& db, const QString& table, const QString& field)
 {
-    sqlite3_stmt* st = nullptr;
-    bool found = false;
-    if (sqlite3_prepare_v2(db, "SELECT 1 FROM pragma_table_info(?1) WHERE name=?2 COLLATE NOCASE", -1, &st, nullptr)
-        == SQLITE_OK) {
-        sqlite3_bind_text(st, 1, table, -1, SQLITE_STATIC);
-        sqlite3_bind_text(st, 2, column, -1, SQLITE_STATIC);
-        found = sqlite3_step(st) == SQLITE_ROW;
-    }
-    sqlite3_finalize(st);
-    return found;
+    auto& tables = db.TableDefs();
+    return tables.contains(table) && tables[table].Fields().contains(field);
 }
 
 } // namespace
@@ -542,24 +505,19 @@ bool ErasePersonalInfo(const QString& file)
         db = dao::DBEngine::defaultWorkspace().OpenDatabase(file);
         // Freed space is overwritten, and the file is rebuilt at the end, so
         // the erased texts do not linger in unused parts of the file.
-        sqlite3_exec(db->handle(), "PRAGMA secure_delete=ON", nullptr, nullptr, nullptr);
+        dao::SetSecureDelete(*db, true);
         for (const Step& s : steps) {
             step = QString::fromUtf16(s.name);
             // A table or field the database does not have (the patients' old
             // public-expense table is gone from databases made at the current
             // version) holds nothing to erase; the later steps still run.
-            if (!hasColumn(db->handle(), s.table, s.column))
+            if (!hasField(*db, QLatin1String(s.table), QLatin1String(s.column)))
                 continue;
             db->Execute(QString::fromUtf16(s.sql), dao::dbFailOnError);
             backupStep();
         }
         step = QStringLiteral("DB最適化");
-        char* message = nullptr;
-        if (sqlite3_exec(db->handle(), "VACUUM", nullptr, nullptr, &message) != SQLITE_OK) {
-            const QString text = QString::fromUtf8(message ? message : "VACUUM");
-            sqlite3_free(message);
-            throw dao::Error(3000, text);
-        }
+        dao::Vacuum(*db);
         db->Close();
         return true;
     } catch (const dao::Error& e) {

@@ -9,6 +9,8 @@
 #include "common/DbHelpers.h"
 #include "db/MainDatabase.h"
 #include "db/ProgramContext.h"
+#include "db/Settings.h"
+#include "platform/dao/Dao.h"
 #include "platform/types/DateTime.h"
 #include "platform/types/Seams.h"
 #include "platform/win/Drives.h"
@@ -20,8 +22,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
-
-#include <sqlite3.h>
 
 namespace tvn::db {
 
@@ -79,69 +79,6 @@ bool commitTemp(QTemporaryFile& file, const QString& target, QString* error)
     return true;
 }
 
-QString sqliteError(sqlite3* db)
-{
-    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("メモリが不足しています");
-}
-
-// Reads the whole database file through SQLite's own file handle while a
-// read transaction holds its shared lock: no second descriptor of the file
-// is opened (closing one would drop the process's locks), a hot journal has
-// been rolled back by the first read, and no writer can change the file
-// meanwhile. The copy is byte for byte.
-bool copyUnderSharedLock(sqlite3* db, QTemporaryFile& out, QString* error)
-{
-    sqlite3_file* file = nullptr;
-    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods) {
-        *error = QStringLiteral("データベースファイルを読めません");
-        return false;
-    }
-    sqlite3_int64 size = 0;
-    if (file->pMethods->xFileSize(file, &size) != SQLITE_OK) {
-        *error = QStringLiteral("データベースファイルの大きさを読めません");
-        return false;
-    }
-    QByteArray buffer;
-    for (sqlite3_int64 offset = 0; offset < size;) {
-        const int n = static_cast<int>(std::min<sqlite3_int64>(kChunk, size - offset));
-        buffer.resize(n);
-        if (file->pMethods->xRead(file, buffer.data(), n, offset) != SQLITE_OK) {
-            *error = QStringLiteral("データベースファイルの読み込みに失敗しました");
-            return false;
-        }
-        if (out.write(buffer) != n) {
-            *error = out.errorString();
-            return false;
-        }
-        offset += n;
-    }
-    return true;
-}
-
-// SQLite's backup API into the file path (used for a database in WAL mode,
-// whose main file alone is not the whole database).
-bool copyWithBackupApi(sqlite3* source, const QString& path, QString* error)
-{
-    sqlite3* dest = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &dest, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        *error = sqliteError(dest);
-        sqlite3_close(dest);
-        return false;
-    }
-    sqlite3_backup* b = sqlite3_backup_init(dest, "main", source, "main");
-    bool ok = b != nullptr;
-    if (b) {
-        const int rc = sqlite3_backup_step(b, -1);
-        ok = rc == SQLITE_DONE;
-        sqlite3_backup_finish(b);
-    }
-    if (!ok)
-        *error = sqliteError(dest);
-    if (sqlite3_close(dest) != SQLITE_OK)
-        ok = false;
-    return ok;
-}
-
 } // namespace
 
 namespace backup_detail {
@@ -193,56 +130,14 @@ void setWaitCursorHandler(std::function<void(bool busy)> handler)
 
 bool SnapshotDatabase(const QString& source, const QString& target, QString* error)
 {
-    QString err;
-    if (!QFileInfo(source).isFile()) {
+    try {
+        dao::DBEngine::SnapshotDatabase(source, target);
+        return true;
+    } catch (const dao::Error& e) {
         if (error)
-            *error = QStringLiteral("ファイル '%1' が見つかりません").arg(source);
+            *error = e.description();
         return false;
     }
-    sqlite3* db = nullptr;
-    const QByteArray name = QFile::encodeName(source);
-    // Read-write so that a hot journal can be rolled back; read-only when the
-    // file cannot be written.
-    if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        db = nullptr;
-        if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-            if (error)
-                *error = sqliteError(db);
-            sqlite3_close(db);
-            return false;
-        }
-    }
-    sqlite3_busy_timeout(db, 10'000);
-    bool ok = false;
-    bool wal = false;
-    if (sqlite3_exec(db, "BEGIN; SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        err = sqliteError(db);
-    } else {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-            wal = qstricmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "wal") == 0;
-        sqlite3_finalize(st);
-        auto out = tempBeside(target, &err);
-        if (out) {
-            if (wal) {
-                out->close();
-                ok = copyWithBackupApi(db, out->fileName(), &err);
-            } else {
-                ok = copyUnderSharedLock(db, *out, &err);
-            }
-            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-            if (ok)
-                ok = wal ? (replaceFile(out->fileName(), target) && (out->setAutoRemove(false), true))
-                         : commitTemp(*out, target, &err);
-            if (!ok && err.isEmpty())
-                err = QStringLiteral("ファイル '%1' を書き込めません").arg(target);
-        }
-    }
-    sqlite3_close(db);
-    if (!ok && error)
-        *error = err;
-    return ok;
 }
 
 QString MakeTempDir()

@@ -233,19 +233,11 @@ void CompactMainDataBase(dao::DatabasePtr& db)
         db->Close();
     db.reset();
     // The compacted copy is written beside the file and renamed over it in
-    // one step, so a failure at any point leaves the original file whole.
+    // one step, so a failure at any point leaves the original file whole; it
+    // is refused while another process has the file open.
     const QString temp = DbFilePath + u'_' + stamp() + QStringLiteral(".tmp");
     QFile::remove(temp);
-    try {
-        dao::DBEngine::CompactDatabase(DbFilePath, temp);
-    } catch (...) {
-        QFile::remove(temp);
-        throw;
-    }
-    if (!win::replaceFile(temp, DbFilePath)) {
-        QFile::remove(temp);
-        throw dao::Error(dao::errCannotOpenFile, QStringLiteral("最適化したデータベースファイルを置き換えられませんでした。"));
-    }
+    dao::DBEngine::CompactDatabaseInPlace(DbFilePath, temp);
     db = OpenMainDataBase(QString(), false, false);
     if (!db)
         throw dao::Error(dao::errCannotOpenFile, QStringLiteral("最適化したデータベースファイルを開けませんでした。"));

@@ -44,10 +44,12 @@ QString GetAppVersion();
 QString FormatAppVersion(int major, int minor, int revision, const QString& fileDescription);
 
 // Closes db, compacts the file and opens it again into db. Throws
-// dao::Error on failure; the original file is then left as it was and db is
+// dao::Error on failure (3006 naming who has the file open while another
+// process has it open); the original file is then left as it was and db is
 // null.
 void CompactMainDataBase(dao::DatabasePtr& db);
 // Makes the file writable and, unless it lies on a network path, repairs it.
+// False on failure, also when another process has the file open.
 bool RepairMainDataBase();
 
 // The settings screen that the error box offers, shown modally (the

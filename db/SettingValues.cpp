@@ -4,7 +4,6 @@
 #include "db/ProgramContext.h"
 #include "platform/dao/Dao.h"
 #include "platform/types/DateTime.h"
-#include "platform/win/FileOps.h"
 
 #include <QFile>
 
@@ -84,16 +83,7 @@ void CompactDatabaseFile(const QString& path)
     const QString temp =
         path + u'_' + Clock::now().toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral(".tmp");
     QFile::remove(temp);
-    try {
-        dao::DBEngine::CompactDatabase(path, temp);
-    } catch (...) {
-        QFile::remove(temp);
-        throw;
-    }
-    if (!win::replaceFile(temp, path)) {
-        QFile::remove(temp);
-        throw dao::Error(dao::errCannotOpenFile, QStringLiteral("修復したデータベースファイルを置き換えられませんでした。"));
-    }
+    dao::DBEngine::CompactDatabaseInPlace(path, temp);
 }
 
 } // namespace tvn::db

@@ -57,7 +57,8 @@ bool isNetworkDbPath(const QString& path);
 
 // Compacts the database file at path in place: into a temporary file beside
 // it ("<path>_<yyyymmddhhnnss>.tmp"), which is then renamed over the file.
-// Throws dao::Error; the file is then as it was.
+// Throws dao::Error (3006 naming who has it open while another process has
+// it open); the file is then as it was.
 void CompactDatabaseFile(const QString& path);
 
 } // namespace tvn::db

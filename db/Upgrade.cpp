@@ -287,6 +287,13 @@ void compact(dao::DatabasePtr& db)
             g_hooks.compact(db);
         else
             CompactMainDataBase(db);
+    } catch (const dao::Error& e) {
+        // Refused while another user has the file open: say who; the next
+        // start tries again.
+        if (e.number() == dao::errDatabaseLocked || e.number() == dao::errTableLocked)
+            showError(e);
+        warn(QStringLiteral("the compaction failed, the run ends"), &e);
+        throw RunEnds {};
     } catch (const std::exception& e) {
         warn(QStringLiteral("the compaction failed, the run ends"), &e);
         throw RunEnds {};

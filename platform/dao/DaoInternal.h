@@ -189,4 +189,59 @@ void detachRecordset(RecordsetCore* rs) noexcept;
 // Opening.
 DatabasePtr openDatabase(const QString& path, bool exclusive, bool readOnly);
 
+// ---- files ----------------------------------------------------------------
+
+// "<path>.<what>-<pid>-<n>.tmp": a new name beside path.
+QString tempNameBeside(const QString& path, const char* what);
+void syncFile(const QString& path); // throws 3043
+void syncDir(const QString& filePath);
+// Removes the file and a journal beside it.
+void removeFile(const QString& path) noexcept;
+// A path where a new file may be made (3044, 52, 3204 when a file is there).
+void checkNewPath(const QString& path);
+// A path a file may stand at, in an existing folder (3044, 52).
+void checkFilePath(const QString& path);
+// The path of an existing, non-empty file (3044, 52, 3024, 3343).
+void checkExistingPath(const QString& path);
+
+// A plain connection (no lock file, no Jet functions) for the engine's own
+// work; closed on destruction.
+struct RawDb {
+    DbCore core;
+    RawDb(const QString& path, int flags); // throws
+    sqlite3* db() const { return core.db; }
+    // Reads the schema: 3343 for a file that is no database, 3049 for a damaged one.
+    void probe(const QString& path);
+};
+
+// "" when PRAGMA integrity_check finds the database sound, else its first finding.
+QString integrityProblem(sqlite3* db);
+
+// The live database file held for replacing it, from the check until the new
+// file is in place: refused while any connection has it open (see
+// LockHandle::acquireForReplacement); then no other process can open it, and
+// a connection of its own holds SQLite's EXCLUSIVE lock on the old file, so
+// that no writer outside the lock file's rules is inside a transaction
+// either. The old file is never opened or closed with plain file calls.
+class Replacement {
+public:
+    // mustBeDatabase: the file must exist and be a database (3024, 3343,
+    // 3049); otherwise a missing or unreadable file is replaced as well.
+    Replacement(const QString& path, bool mustBeDatabase);
+    Replacement(const Replacement&) = delete;
+    Replacement& operator=(const Replacement&) = delete;
+    // The connection on the live file; nullptr when it is missing or no database.
+    RawDb* live() const { return live_.get(); }
+    const QString& canonicalPath() const { return canonical_; }
+    // Renames the finished, synced file tmp over the live file (removing the
+    // journals of the old file first, which cannot be hot while the lock is
+    // held) and lets the file go. Throws 3043; tmp is then left to the caller.
+    void commit(const QString& tmp);
+
+private:
+    QString canonical_;
+    LockHandle lock_;
+    std::unique_ptr<RawDb> live_;
+};
+
 } // namespace tvn::dao::detail

@@ -16,39 +16,112 @@
 namespace tvn::dao {
 
 namespace detail {
-    namespace {
-        QString tempNameBeside(const QString& path, const char* what)
-        {
-            static std::atomic<int> counter{0};
-            return QStringLiteral("%1.%2-%3-%4.tmp").arg(path, QLatin1String(what)).arg(qint64(getpid())).arg(++counter);
-        }
+    QString tempNameBeside(const QString& path, const char* what)
+    {
+        static std::atomic<int> counter{0};
+        return QStringLiteral("%1.%2-%3-%4.tmp").arg(path, QLatin1String(what)).arg(qint64(getpid())).arg(++counter);
+    }
 
-        void syncFile(const QString& path)
-        {
-            const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0)
-                fail(errDiskIo, path);
-            const int r = ::fsync(fd);
+    void syncFile(const QString& path)
+    {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            fail(errDiskIo, path);
+        const int r = ::fsync(fd);
+        ::close(fd);
+        if (r != 0)
+            fail(errDiskIo, path);
+    }
+
+    void syncDir(const QString& filePath)
+    {
+        const int fd = ::open(QFile::encodeName(QFileInfo(filePath).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fsync(fd);
             ::close(fd);
-            if (r != 0)
-                fail(errDiskIo, path);
         }
+    }
 
-        void syncDir(const QString& filePath)
-        {
-            const int fd = ::open(QFile::encodeName(QFileInfo(filePath).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (fd >= 0) {
-                ::fsync(fd);
-                ::close(fd);
-            }
+    void removeFile(const QString& path) noexcept
+    {
+        ::unlink(QFile::encodeName(path).constData());
+        ::unlink(QFile::encodeName(path + QStringLiteral("-journal")).constData());
+    }
+
+    void checkNewPath(const QString& path)
+    {
+        if (path.trimmed().isEmpty() || path.contains(QChar(0)))
+            fail(errInvalidPath, path);
+        const QFileInfo fi(path);
+        if (fi.fileName().isEmpty())
+            fail(errBadFileName, path);
+        const QFileInfo dir(fi.absolutePath());
+        if (!dir.exists() || !dir.isDir())
+            fail(errInvalidPath, path);
+        if (fi.exists() || fi.isSymLink())
+            fail(errDatabaseExists, path);
+    }
+
+    void checkFilePath(const QString& path)
+    {
+        if (path.trimmed().isEmpty() || path.contains(QChar(0)))
+            fail(errInvalidPath, path);
+        const QFileInfo fi(path);
+        if (fi.fileName().isEmpty() || fi.isDir())
+            fail(errBadFileName, path);
+        if (!QFileInfo(fi.absolutePath()).isDir())
+            fail(errInvalidPath, path);
+    }
+
+    void checkExistingPath(const QString& path)
+    {
+        checkFilePath(path);
+        const QFileInfo fi(path);
+        if (!fi.exists())
+            fail(errFileNotFound, path);
+        if (fi.size() == 0)
+            fail(errUnrecognizedFormat, path);
+    }
+
+    RawDb::RawDb(const QString& path, int flags)
+    {
+        const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &core.db, flags | SQLITE_OPEN_EXRESCODE, nullptr);
+        if (rc != SQLITE_OK) {
+            const Error e = sqliteError(core.db, rc, true);
+            sqlite3_close_v2(core.db);
+            core.db = nullptr;
+            throw e;
         }
+        core.path = path;
+        sqlite3_busy_timeout(core.db, 3000);
+    }
 
-        void removeFile(const QString& path) noexcept
-        {
-            ::unlink(QFile::encodeName(path).constData());
-            ::unlink(QFile::encodeName(path + QStringLiteral("-journal")).constData());
+    void RawDb::probe(const QString& path)
+    {
+        const int rc = sqlite3_exec(core.db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            const int code = sqlite3_extended_errcode(core.db) & 0xff;
+            if (code == SQLITE_NOTADB)
+                fail(errUnrecognizedFormat, path);
+            if (code == SQLITE_CORRUPT)
+                fail(errCorrupt, path);
+            throwSqlite(core.db, rc, true);
         }
+    }
 
+    QString integrityProblem(sqlite3* db)
+    {
+        sqlite3_stmt* st = nullptr;
+        QString result;
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check(1)", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            result = columnText(st, 0);
+        else
+            result = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(st);
+        return result == QLatin1String("ok") ? QString() : result;
+    }
+
+    namespace {
         // Puts a finished temporary file at dst, refusing to replace a file there.
         void linkNew(const QString& tmp, const QString& dst)
         {
@@ -63,76 +136,9 @@ namespace detail {
             syncDir(dst);
         }
 
-        void checkNewPath(const QString& path)
-        {
-            if (path.trimmed().isEmpty() || path.contains(QChar(0)))
-                fail(errInvalidPath, path);
-            const QFileInfo fi(path);
-            if (fi.fileName().isEmpty())
-                fail(errBadFileName, path);
-            const QFileInfo dir(fi.absolutePath());
-            if (!dir.exists() || !dir.isDir())
-                fail(errInvalidPath, path);
-            if (fi.exists() || fi.isSymLink())
-                fail(errDatabaseExists, path);
-        }
-
-        void checkExistingPath(const QString& path)
-        {
-            if (path.trimmed().isEmpty() || path.contains(QChar(0)))
-                fail(errInvalidPath, path);
-            const QFileInfo fi(path);
-            if (fi.fileName().isEmpty() || fi.isDir())
-                fail(errBadFileName, path);
-            if (!QFileInfo(fi.absolutePath()).isDir())
-                fail(errInvalidPath, path);
-            if (!fi.exists())
-                fail(errFileNotFound, path);
-            if (fi.size() == 0)
-                fail(errUnrecognizedFormat, path);
-        }
-
-        // A plain connection (no lock file, no Jet functions) for the
-        // engine's own work; closed on destruction.
-        struct RawDb {
-            DbCore core;
-            RawDb(const QString& path, int flags)
-            {
-                const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &core.db, flags | SQLITE_OPEN_EXRESCODE, nullptr);
-                if (rc != SQLITE_OK) {
-                    const Error e = sqliteError(core.db, rc, true);
-                    sqlite3_close_v2(core.db);
-                    core.db = nullptr;
-                    throw e;
-                }
-                core.path = path;
-                sqlite3_busy_timeout(core.db, 3000);
-            }
-            sqlite3* db() const { return core.db; }
-            void probe(const QString& path)
-            {
-                const int rc = sqlite3_exec(core.db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-                if (rc != SQLITE_OK) {
-                    const int code = sqlite3_extended_errcode(core.db) & 0xff;
-                    if (code == SQLITE_NOTADB)
-                        fail(errUnrecognizedFormat, path);
-                    if (code == SQLITE_CORRUPT)
-                        fail(errCorrupt, path);
-                    throwSqlite(core.db, rc, true);
-                }
-            }
-        };
-
         bool integrityOk(sqlite3* db)
         {
-            sqlite3_stmt* st = nullptr;
-            if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) != SQLITE_OK) {
-                sqlite3_finalize(st);
-                return false;
-            }
-            const bool ok = sqlite3_step(st) == SQLITE_ROW && columnText(st, 0) == QLatin1String("ok");
-            sqlite3_finalize(st);
-            return ok;
+            return integrityProblem(db).isEmpty();
         }
 
         struct SchemaItem {
@@ -345,34 +351,16 @@ void DBEngine::CompactDatabase(const QString& src, const QString& dst)
 void DBEngine::RepairDatabase(const QString& path)
 {
     checkExistingPath(path);
-    const QFileInfo fi(path);
-    const QString canonical = fi.canonicalFilePath();
-    if (!fi.isWritable())
+    if (!QFileInfo(path).isWritable())
         fail(errCannotOpenFile, path);
-    // Replacing the file under an open connection of this process would cut it off.
-    if (openedInProcess(canonical))
-        fail(errFileInUse, path);
-    LockHandle lock = LockHandle::acquire(canonical, true, false);
-    const QString tmp = tempNameBeside(canonical, "repair");
+    Replacement file(path, true);
+    if (integrityOk(file.live()->db()))
+        return; // sound: left as it is
+    const QString tmp = tempNameBeside(file.canonicalPath(), "repair");
     try {
-        RawDb db(canonical, SQLITE_OPEN_READWRITE);
-        db.probe(path); // a file that is no database at all cannot be repaired (3343)
-        if (integrityOk(db.db()))
-            return; // sound: left as it is
-        rebuild(db.core, tmp);
-        db.core.close();
+        rebuild(file.live()->core, tmp);
         syncFile(tmp);
-        // A journal beside the old file must not be taken for the new file's.
-        const QString journal = canonical + QStringLiteral("-journal");
-        const QString oldJournal = tempNameBeside(journal, "old");
-        const bool hadJournal = QFileInfo::exists(journal);
-        if (hadJournal && ::rename(QFile::encodeName(journal).constData(), QFile::encodeName(oldJournal).constData()) != 0)
-            fail(errDiskIo, journal);
-        if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(canonical).constData()) != 0)
-            fail(errDiskIo, path);
-        if (hadJournal)
-            ::unlink(QFile::encodeName(oldJournal).constData());
-        syncDir(canonical);
+        file.commit(tmp);
     } catch (...) {
         removeFile(tmp);
         throw;

@@ -3,6 +3,7 @@
 #include "platform/dao/DaoInternal.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QHash>
 #include <QSysInfo>
 #include <cerrno>
@@ -15,10 +16,26 @@ namespace tvn::dao::detail {
 
 namespace {
 
+    // The lock file's layout. Locks lie far beyond the records, so that a
+    // lock never covers text another process reads or writes:
+    //  - the use byte: every opening holds a read lock on it, an exclusive
+    //    opening (and the replacement of the file) a write lock;
+    //  - one slot byte for each process that has the file open: the process
+    //    holds a write lock on its slot and keeps its record (host, user,
+    //    process id, time) at the slot's place in the file, so that a refused
+    //    process can name every other process that has the file open. A slot
+    //    whose lock is free holds nothing valid (its owner closed or died).
+    constexpr off_t kUseByte = 0x10000000;
+    constexpr off_t kFirstSlotByte = kUseByte + 1;
+    constexpr int kSlots = 255;
+    constexpr off_t kRecordSize = 512;
+
     struct Entry {
         int fd = -1; // -1: no lock file could be made (read-only folder, read-only opening)
+        int slot = -1; // -1: no record (a read-only lock file, or every slot taken)
         int shared = 0;
         int exclusive = 0;
+        bool replacing = false; // the file is being replaced: no opening of this process
     };
 
     std::mutex& registryMutex()
@@ -32,26 +49,28 @@ namespace {
         return r;
     }
 
-    bool setLock(int fd, short type)
+    struct flock lockRange(short type, off_t start, off_t len)
     {
         struct flock fl = {};
         fl.l_type = type;
         fl.l_whence = SEEK_SET;
-        fl.l_start = 0;
-        fl.l_len = 0; // the whole file
+        fl.l_start = start;
+        fl.l_len = len; // 0: to the end of all possible data
         fl.l_pid = 0;
+        return fl;
+    }
+
+    bool setLock(int fd, short type, off_t start = kUseByte, off_t len = 1)
+    {
+        struct flock fl = lockRange(type, start, len);
         return fcntl(fd, F_OFD_SETLK, &fl) == 0;
     }
 
-    // The type of lock another open file description holds (F_UNLCK: none).
-    short conflictingLock(int fd, short wanted)
+    // The type of lock another open file description holds on the range
+    // (F_UNLCK: none).
+    short conflictingLock(int fd, short wanted, off_t start = kUseByte)
     {
-        struct flock fl = {};
-        fl.l_type = wanted;
-        fl.l_whence = SEEK_SET;
-        fl.l_start = 0;
-        fl.l_len = 0;
-        fl.l_pid = 0;
+        struct flock fl = lockRange(wanted, start, 1);
         if (fcntl(fd, F_OFD_GETLK, &fl) != 0)
             return F_WRLCK;
         return fl.l_type;
@@ -64,34 +83,49 @@ namespace {
         return QString::fromLocal8Bit(qgetenv("USER"));
     }
 
-    void writeHolder(int fd)
+    void writeRecord(int fd, int slot, const QByteArray& text)
     {
-        const QByteArray text = QStringLiteral("host=%1\nuser=%2\npid=%3\nsince=%4\n")
-                                    .arg(QSysInfo::machineHostName(), userName())
-                                    .arg(qint64(getpid()))
-                                    .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-                                    .toUtf8();
-        if (ftruncate(fd, 0) == 0) {
-            const ssize_t n = pwrite(fd, text.constData(), size_t(text.size()), 0);
-            (void)n;
-        }
+        QByteArray record = text.left(kRecordSize - 1);
+        record.append(QByteArray(kRecordSize - record.size(), '\0'));
+        const ssize_t n = pwrite(fd, record.constData(), size_t(record.size()), off_t(slot) * kRecordSize);
+        (void)n; // a missing record only leaves the holder unnamed
     }
 
-    void clearHolder(int fd)
+    // Takes a free slot and writes this process's record into it; -1 when
+    // none can be taken (a read-only lock file, all slots in use).
+    int claimSlot(int fd)
     {
-        const int r = ftruncate(fd, 0);
-        (void)r;
+        for (int i = 0; i < kSlots; ++i) {
+            if (!setLock(fd, F_WRLCK, kFirstSlotByte + i)) {
+                if (errno == EBADF)
+                    return -1; // a lock file opened for reading only
+                continue;
+            }
+            const QByteArray text = QStringLiteral("host=%1\nuser=%2\npid=%3\nsince=%4\n")
+                                        .arg(QSysInfo::machineHostName(), userName())
+                                        .arg(qint64(getpid()))
+                                        .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                                        .toUtf8();
+            writeRecord(fd, i, text);
+            return i;
+        }
+        return -1;
+    }
+
+    // Clears the record, drops every lock of this description and closes it.
+    void closeLockFile(int fd, int slot) noexcept
+    {
+        if (slot >= 0)
+            writeRecord(fd, slot, {});
+        setLock(fd, F_UNLCK, 0, 0);
+        ::close(fd);
     }
 
     // "PC1 の tanaka（プロセス 123、2024-01-05 10:00:00 から）"
-    QString readHolder(int fd)
+    QString describeRecord(const QByteArray& record)
     {
-        char buf[1024];
-        const ssize_t n = pread(fd, buf, sizeof buf - 1, 0);
-        if (n <= 0)
-            return QStringLiteral("ほかのユーザー");
         QHash<QString, QString> kv;
-        for (const QString& line : QString::fromUtf8(buf, int(n)).split(QLatin1Char('\n'))) {
+        for (const QString& line : QString::fromUtf8(record).split(QLatin1Char('\n'))) {
             const int eq = line.indexOf(QLatin1Char('='));
             if (eq > 0)
                 kv.insert(line.left(eq), line.mid(eq + 1));
@@ -101,15 +135,32 @@ namespace {
                  kv.value(QStringLiteral("since")));
     }
 
+    // Every other process that has the file open, by the records of the
+    // slots they hold; "ほかのユーザー" when none has left a record.
+    QString readHolders(int fd)
+    {
+        QStringList names;
+        for (int i = 0; i < kSlots; ++i) {
+            if (conflictingLock(fd, F_WRLCK, kFirstSlotByte + i) == F_UNLCK)
+                continue;
+            char buf[kRecordSize];
+            const ssize_t n = pread(fd, buf, sizeof buf, off_t(i) * kRecordSize);
+            const QByteArray record = n > 0 ? QByteArray(buf, int(qstrnlen(buf, size_t(n)))) : QByteArray();
+            if (!record.isEmpty())
+                names << describeRecord(record);
+        }
+        return names.isEmpty() ? QStringLiteral("ほかのユーザー") : names.join(QStringLiteral("、"));
+    }
+
     [[noreturn]] void failHeldExclusively(int fd, const QString& dbPath)
     {
-        const QString holder = readHolder(fd);
+        const QString holder = readHolders(fd);
         throw Error(errDatabaseLocked, QStringLiteral("データベース '%1' は %2 が排他的に使用中です。").arg(dbPath, holder));
     }
 
     int openLockFile(const QString& dbPath, bool writable, bool readOnlyOpening)
     {
-        const QByteArray name = lockFilePath(dbPath).toLocal8Bit();
+        const QByteArray name = QFile::encodeName(lockFilePath(dbPath));
         int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         if (fd >= 0)
             return fd;
@@ -159,10 +210,11 @@ LockHandle LockHandle::acquire(const QString& dbPath, bool exclusive, bool readO
         Entry e;
         e.fd = openLockFile(dbPath, exclusive, readOnly);
         if (e.fd >= 0) {
+            e.slot = claimSlot(e.fd);
             if (!setLock(e.fd, exclusive ? F_WRLCK : F_RDLCK)) {
                 const int err = errno;
                 if (err != EAGAIN && err != EACCES) {
-                    ::close(e.fd);
+                    closeLockFile(e.fd, e.slot);
                     fail(errCannotLockFile, dbPath);
                 }
                 const short other = conflictingLock(e.fd, F_WRLCK);
@@ -170,15 +222,13 @@ LockHandle LockHandle::acquire(const QString& dbPath, bool exclusive, bool readO
                     try {
                         failHeldExclusively(e.fd, dbPath);
                     } catch (...) {
-                        ::close(e.fd);
+                        closeLockFile(e.fd, e.slot);
                         throw;
                     }
                 }
-                ::close(e.fd);
+                closeLockFile(e.fd, e.slot);
                 fail(errFileInUse, dbPath);
             }
-            if (exclusive)
-                writeHolder(e.fd);
         } else if (exclusive) {
             fail(errCannotOpenFile, dbPath);
         }
@@ -186,6 +236,8 @@ LockHandle LockHandle::acquire(const QString& dbPath, bool exclusive, bool readO
         reg.insert(dbPath, e);
     } else {
         Entry& e = *it;
+        if (e.replacing)
+            fail(errFileInUse, dbPath);
         if (exclusive && e.exclusive == 0) {
             if (e.fd < 0)
                 fail(errCannotOpenFile, dbPath);
@@ -194,13 +246,42 @@ LockHandle LockHandle::acquire(const QString& dbPath, bool exclusive, bool readO
                 // while this process holds a read lock).
                 fail(errFileInUse, dbPath);
             }
-            writeHolder(e.fd);
         }
         ++(exclusive ? e.exclusive : e.shared);
     }
     LockHandle h;
     h.path_ = dbPath;
     h.exclusive_ = exclusive;
+    return h;
+}
+
+LockHandle LockHandle::acquireForReplacement(const QString& dbPath)
+{
+    std::lock_guard g(registryMutex());
+    auto& reg = registry();
+    if (reg.contains(dbPath))
+        fail(errFileInUse, dbPath);
+    Entry e;
+    e.fd = openLockFile(dbPath, true, false);
+    e.slot = claimSlot(e.fd);
+    if (!setLock(e.fd, F_WRLCK)) {
+        const int err = errno;
+        if (err != EAGAIN && err != EACCES) {
+            closeLockFile(e.fd, e.slot);
+            fail(errCannotLockFile, dbPath);
+        }
+        const QString holders = readHolders(e.fd);
+        closeLockFile(e.fd, e.slot);
+        throw Error(errDatabaseLocked,
+                    QStringLiteral("データベース '%1' は %2 が使用中です。使用が終わってから、もう一度実行してください。")
+                        .arg(dbPath, holders));
+    }
+    e.exclusive = 1;
+    e.replacing = true;
+    reg.insert(dbPath, e);
+    LockHandle h;
+    h.path_ = dbPath;
+    h.exclusive_ = true;
     return h;
 }
 
@@ -214,19 +295,14 @@ void LockHandle::release() noexcept
     if (it != reg.end()) {
         Entry& e = *it;
         if (exclusive_) {
-            if (--e.exclusive == 0 && e.fd >= 0) {
-                clearHolder(e.fd);
-                if (e.shared > 0)
-                    setLock(e.fd, F_RDLCK); // back to a shared lock, atomically
-            }
+            if (--e.exclusive == 0 && e.fd >= 0 && e.shared > 0)
+                setLock(e.fd, F_RDLCK); // back to a shared lock, atomically
         } else {
             --e.shared;
         }
         if (e.shared <= 0 && e.exclusive <= 0) {
-            if (e.fd >= 0) {
-                setLock(e.fd, F_UNLCK);
-                ::close(e.fd);
-            }
+            if (e.fd >= 0)
+                closeLockFile(e.fd, e.slot);
             reg.erase(it);
         }
     }

@@ -5,16 +5,20 @@
 namespace tvn::dao::detail {
 
 // Exclusive use of a database file across processes: a lock file beside the
-// database ("<file>.lck") with an open-file-description lock (F_OFD_SETLK).
+// database ("<file>.lck") with open-file-description locks (F_OFD_SETLK).
 // One lock per database file and process: this process's shared openings
 // hold a read lock on it (counted), an exclusive opening turns it into a write
-// lock and writes the holder (host, user, process id, time) into the file, and
-// turns it back into a read lock when the last exclusive opening closes. So
-// this process's own openings go on working while it holds the file
+// lock, and turns it back into a read lock when the last exclusive opening
+// closes. Every process that has the file open also keeps its record (host,
+// user, process id, time) in the file, so that a refusal names who has it
+// open. So this process's own openings go on working while it holds the file
 // exclusively, and other processes are refused at once:
 //  - shared while another process holds it exclusively: 3006, naming the holder;
 //  - exclusive while another process has it open: 3045 (3006 when that
 //    process holds it exclusively).
+// Every opening of a database file by this program, whatever it is for, holds
+// at least the read lock while it is open: so a write lock taken without
+// waiting proves that no other process has the file open.
 // A lock file left by a killed process holds no lock and is overwritten. The
 // file is never deleted: deleting it would let two processes lock two
 // different files of the same name.
@@ -29,6 +33,11 @@ public:
 
     // dbPath must be the canonical path of an existing file. Throws Error.
     static LockHandle acquire(const QString& dbPath, bool exclusive, bool readOnly);
+    // The write lock for replacing the file, taken without waiting: refused
+    // with 3045 while this process has the file open, and with 3006 naming
+    // every holder while another process has it open. Until it is released,
+    // every opening is refused, this process's own ones too (3045).
+    static LockHandle acquireForReplacement(const QString& dbPath);
     void release() noexcept;
     bool held() const { return !path_.isEmpty(); }
 

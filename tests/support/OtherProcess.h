@@ -3,20 +3,23 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 namespace tvn::test {
 
 // Another program using a database file, as on another user's computer: the
 // test program tvn_dao_lock_holder beside the test, holding the file (modes
-// "hold-shared", "hold-exclusive") until it is destroyed, or trying an
-// opening once ("try-shared", "try-exclusive").
+// "hold-shared", "hold-exclusive", "hold-transaction", "write-loop") until it
+// is finished or destroyed, replacing it in a loop until it is killed
+// ("compact-loop", "restore-loop" with two files), or trying an opening once
+// ("try-shared", "try-exclusive").
 class OtherProcess {
 public:
     // Starts the helper holding the database and waits until it has opened it.
-    OtherProcess(const QString& db, const char* mode)
+    OtherProcess(const QString& db, const char* mode, const QStringList& files = {})
     {
         p_.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/tvn_dao_lock_holder"));
-        p_.setArguments({db, QString::fromLatin1(mode)});
+        p_.setArguments(QStringList{db, QString::fromLatin1(mode)} + files);
         p_.start();
         p_.waitForStarted();
         while (!p_.canReadLine() && p_.waitForReadyRead(5000)) { }
@@ -38,6 +41,17 @@ public:
     {
         p_.kill();
         p_.waitForFinished();
+    }
+    // Sends the line that ends the hold and answers what it printed after
+    // its first line.
+    QStringList finish()
+    {
+        p_.write("\n");
+        p_.closeWriteChannel();
+        if (!p_.waitForFinished(20000))
+            p_.kill();
+        p_.waitForFinished();
+        return QString::fromUtf8(p_.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
     // Runs the helper once and returns its answer ("ok" or "error <n> ...").

@@ -1,6 +1,7 @@
 #include "tests/db/backup/BackupFixture.h"
 
 #include "platform/lzh/LzhArchive.h"
+#include "tests/support/OtherProcess.h"
 
 using namespace tvn;
 using namespace tvn::test;
@@ -210,6 +211,34 @@ TEST_F(BackupTest, RestoreRefusesANetworkPathAndStopsOnNo)
     EXPECT_FALSE(db::RestoreDataBase(db::BackupPlain));
     EXPECT_EQ(messages.asked.last().prompt, QStringLiteral("データのリストアを中止しました"));
     EXPECT_EQ(readAll(dbPath), original);
+}
+
+TEST_F(BackupTest, RestoreIsRefusedNamingTheOtherProcessWhileItHasTheDatabaseOpen)
+{
+    const QString backup = media + QStringLiteral("/tv250401.bak");
+    QFile::copy(dbPath, backup);
+    exec(backup, QStringLiteral("DELETE FROM m_insd"));
+    {
+        OtherProcess other(dbPath, "hold-shared");
+        ASSERT_EQ(other.firstLine(), QStringLiteral("ready"));
+        RuleMessages messages(&usualAnswer);
+        win::ScriptedFileDialogs dialogs;
+        dialogs.then(backup);
+        EXPECT_FALSE(db::RestoreDataBase(db::BackupPlain));
+        EXPECT_TRUE(messages.anyContains(QStringLiteral("プロセス %1").arg(other.pid())))
+            << messages.prompts().join(u'|').toStdString();
+        EXPECT_EQ(messages.asked.last().prompt, QStringLiteral("データのリストアに失敗しました"));
+        EXPECT_FALSE(messages.anyContains(QStringLiteral("完了")));
+        EXPECT_EQ(readAll(dbPath), original);
+        EXPECT_TRUE(tempDirsLeft().isEmpty());
+        EXPECT_EQ(QDir(app).entryList({QStringLiteral("*.tmp")}, QDir::Files), QStringList());
+    }
+    // Once it has closed the database, the restore goes through.
+    RuleMessages messages(&usualAnswer);
+    win::ScriptedFileDialogs dialogs;
+    dialogs.then(backup);
+    EXPECT_TRUE(db::RestoreDataBase(db::BackupPlain));
+    EXPECT_EQ(readAll(dbPath), readAll(backup));
 }
 
 TEST_F(BackupTest, LzhChosenForDividedArchiveRestoresAsPlainArchive)

@@ -1,7 +1,10 @@
 #include "tests/support/DbTest.h"
 #include "tests/support/LogCapture.h"
 
+#include "db/SettingValues.h"
+#include "db/UpgradeSupport.h"
 #include "platform/dao/Dao.h"
+#include "tests/support/OtherProcess.h"
 
 #include <QDir>
 #include <QFile>
@@ -170,6 +173,60 @@ TEST_F(MainDatabase, CompactionKeepsDataAndAFailureLeavesTheFileWhole)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("not a database"));
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.tmp")}, QDir::Files).size(), 0);
+}
+
+// Every way of replacing the file is refused, naming the other process,
+// while another process has it open; the file is left as it was.
+TEST_F(MainDatabase, CompactionAndRepairAreRefusedWhileAnotherProcessHasTheFileOpen)
+{
+    QByteArray before;
+    {
+        QFile f(dbPath);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        before = f.readAll();
+    }
+    test::OtherProcess other(dbPath, "hold-shared");
+    ASSERT_EQ(other.firstLine(), QStringLiteral("ready"));
+    const QString holder = QStringLiteral("プロセス %1").arg(other.pid());
+    const auto expectRefused = [&](const std::function<void()>& f) {
+        try {
+            f();
+            ADD_FAILURE() << "the compaction went through";
+        } catch (const dao::Error& e) {
+            EXPECT_EQ(e.number(), dao::errDatabaseLocked);
+            EXPECT_TRUE(e.description().contains(holder)) << e.description().toStdString();
+        }
+    };
+    {
+        ScriptedMessages msgs;
+        auto db = OpenMainDataBase();
+        expectRefused([&] { CompactMainDataBase(db); });
+        EXPECT_FALSE(db);
+        expectRefused([&] { CompactDatabaseFile(dbPath); });
+        EXPECT_FALSE(RepairMainDataBase());
+        EXPECT_TRUE(msgs.asked().isEmpty());
+    }
+    {
+        // The upgrade's compaction tells the user who has the file open.
+        ScriptedMessages msgs;
+        auto db = OpenMainDataBase();
+        EXPECT_THROW(upgrade::compact(db), upgrade::CompactionFailed);
+        ASSERT_EQ(msgs.prompts().size(), 1);
+        EXPECT_TRUE(msgs.prompts().first().startsWith(QStringLiteral("3006:"))) << msgs.prompts().first().toStdString();
+        EXPECT_TRUE(msgs.prompts().first().contains(holder)) << msgs.prompts().first().toStdString();
+    }
+    QFile f(dbPath);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    f.close();
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.tmp")}, QDir::Files), QStringList());
+
+    other.finish();
+    ScriptedMessages msgs;
+    auto db = OpenMainDataBase();
+    CompactMainDataBase(db);
+    EXPECT_TRUE(db);
+    EXPECT_TRUE(msgs.asked().isEmpty());
 }
 
 TEST_F(MainDatabase, RepairSkipsNetworkPathsAndReportsFailure)

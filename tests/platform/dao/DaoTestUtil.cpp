@@ -29,6 +29,22 @@ DatabasePtr newDatabase(const tvn::test::TempDir& dir, const QString& name)
     return DBEngine::CreateDatabase(dir.file(name));
 }
 
+void makeBigDatabase(const QString& path, int rows, const QString& tag)
+{
+    auto db = DBEngine::CreateDatabase(path);
+    TableDef t = db->CreateTableDef(QStringLiteral("t_big"));
+    Field id = field(QStringLiteral("id"), dbLong);
+    id.Attributes |= dbAutoIncrField;
+    t.Fields().Append(id);
+    t.Fields().Append(field(QStringLiteral("body"), dbMemo));
+    db->TableDefs().Append(t);
+    Transaction tx(*db);
+    for (int i = 0; i < rows; ++i)
+        db->Execute(QStringLiteral("INSERT INTO t_big (body) VALUES (?)"), dbFailOnError,
+                    {tvn::Value(tag + QString::number(i) + QLatin1Char(' ') + QString(300, QLatin1Char('x')))});
+    tx.commit();
+}
+
 tvn::Value scalar(Database& db, const QString& sql, const QList<tvn::Value>& params)
 {
     auto rs = db.OpenRecordset(sql, dbOpenSnapshot, 0, params);

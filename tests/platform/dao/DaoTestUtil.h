@@ -23,6 +23,9 @@ QString descriptionOf(const std::function<void()>& f);
 
 // A new database file in dir.
 DatabasePtr newDatabase(const tvn::test::TempDir& dir, const QString& name = QStringLiteral("data.tvn"));
+// A new database file at path with one table t_big (id AutoNumber, body Memo)
+// of `rows` rows "<tag><n> " padded to fill many pages.
+void makeBigDatabase(const QString& path, int rows, const QString& tag = QStringLiteral("row "));
 
 // One value of a scalar query.
 tvn::Value scalar(Database& db, const QString& sql, const QList<tvn::Value>& params = {});

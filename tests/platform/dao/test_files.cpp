@@ -34,29 +34,12 @@ QByteArray fileHash(const QString& path)
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
-// A database with one table of `rows` rows large enough to fill many pages.
-void makeDatabase(const QString& path, int rows)
-{
-    auto db = DBEngine::CreateDatabase(path);
-    TableDef t = db->CreateTableDef(QStringLiteral("t_big"));
-    Field id = field(QStringLiteral("id"), dbLong);
-    id.Attributes |= dbAutoIncrField;
-    t.Fields().Append(id);
-    t.Fields().Append(field(QStringLiteral("body"), dbMemo));
-    db->TableDefs().Append(t);
-    Transaction tx(*db);
-    for (int i = 0; i < rows; ++i)
-        db->Execute(QStringLiteral("INSERT INTO t_big (body) VALUES (?)"), dbFailOnError,
-                    {Value(QStringLiteral("row %1 ").arg(i) + QString(300, QLatin1Char('x')))});
-    tx.commit();
-}
-
 TEST(DaoFiles, OpeningErrorsCarryJetNumbers)
 {
     tvn::test::TempDir dir;
     writeFile(dir.file(QStringLiteral("text.tvn")), "this is not a database at all, just some text to fill a page");
     writeFile(dir.file(QStringLiteral("empty.tvn")), "");
-    makeDatabase(dir.file(QStringLiteral("ro.tvn")), 1);
+    makeBigDatabase(dir.file(QStringLiteral("ro.tvn")), 1);
     QFile::setPermissions(dir.file(QStringLiteral("ro.tvn")), QFile::ReadOwner);
     struct Case {
         const char* name;
@@ -93,7 +76,7 @@ TEST(DaoFiles, CompactionWritesANewFileAndNeverReplacesOne)
 {
     tvn::test::TempDir dir;
     const QString src = dir.file(QStringLiteral("data.tvn"));
-    makeDatabase(src, 300);
+    makeBigDatabase(src, 300);
     {
         auto db = ws().OpenDatabase(src);
         db->Execute(QStringLiteral("DELETE FROM t_big WHERE id > 10"));
@@ -121,7 +104,7 @@ TEST(DaoFiles, RepairRebuildsADamagedFileAndLeavesOthersAlone)
 {
     tvn::test::TempDir dir;
     const QString path = dir.file(QStringLiteral("data.tvn"));
-    makeDatabase(path, 2000);
+    makeBigDatabase(path, 2000);
 
     // A sound file stays byte for byte.
     QByteArray sound = fileHash(path);
@@ -173,7 +156,7 @@ TEST(DaoLock, AnotherProcessHoldingTheFileExclusivelyIsNamed)
 {
     tvn::test::TempDir dir;
     const QString path = dir.file(QStringLiteral("data.tvn"));
-    makeDatabase(path, 1);
+    makeBigDatabase(path, 1);
     OtherProcess holder(path, "hold-exclusive");
     ASSERT_EQ(holder.firstLine(), QStringLiteral("ready"));
     const QString description = descriptionOf([&] { ws().OpenDatabase(path); });
@@ -188,7 +171,7 @@ TEST(DaoLock, ThisProcessKeepsWorkingWhileItHoldsTheFile)
 {
     tvn::test::TempDir dir;
     const QString path = dir.file(QStringLiteral("data.tvn"));
-    makeDatabase(path, 1);
+    makeBigDatabase(path, 1);
     {
         auto shared = ws().OpenDatabase(path);
         // Others may share; nobody else gets it exclusively while this process has it open.
@@ -212,7 +195,7 @@ TEST(DaoLock, ALockFileLeftByAKilledHolderDoesNotBlock)
 {
     tvn::test::TempDir dir;
     const QString path = dir.file(QStringLiteral("data.tvn"));
-    makeDatabase(path, 1);
+    makeBigDatabase(path, 1);
     {
         OtherProcess holder(path, "hold-exclusive");
         ASSERT_EQ(holder.firstLine(), QStringLiteral("ready"));

@@ -1,0 +1,296 @@
+// Replacing the live database file (compaction in place, restore of a copy),
+// the consistent snapshot of a database file, and the integrity check of a
+// file that no connection has open.
+//
+// A process that opened the old file keeps reading and writing the old inode
+// after a rename, and everything it writes there is lost. So a replacement is
+// refused unless the lock file proves that no other process has the file open,
+// and that proof is held until the new file is in place.
+
+#include "platform/dao/DaoInternal.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tvn::dao {
+
+namespace detail {
+
+namespace {
+bool isLockRefusal(const Error& e)
+{
+    return e.number() == errDatabaseLocked || e.number() == errTableLocked || e.number() == errTableInUse;
+}
+
+// The canonical path of a file that may not exist (its folder must).
+QString canonicalOf(const QString& path)
+{
+    const QFileInfo fi(path);
+    if (fi.exists())
+        return fi.canonicalFilePath();
+    const QString dir = QFileInfo(fi.absolutePath()).canonicalFilePath();
+    if (dir.isEmpty())
+        fail(errInvalidPath, path);
+    return dir + QLatin1Char('/') + fi.fileName();
+}
+
+// Copies a file that nobody has open into a new file at dst, synced.
+void copyInto(const QString& src, const QString& dst)
+{
+    QFile in(src);
+    if (!in.open(QIODevice::ReadOnly))
+        fail(errFileNotFound, src);
+    const int fd = ::open(QFile::encodeName(dst).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        fail(errDiskIo, dst);
+    bool ok = true;
+    int err = 0;
+    while (ok && !in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 20);
+        if (chunk.isEmpty() && in.error() != QFileDevice::NoError) {
+            ok = false;
+            break;
+        }
+        for (qsizetype done = 0; ok && done < chunk.size();) {
+            const ssize_t n = ::write(fd, chunk.constData() + done, size_t(chunk.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                err = errno;
+                ok = false;
+            } else {
+                done += n;
+            }
+        }
+    }
+    if (ok && ::fsync(fd) != 0) {
+        err = errno;
+        ok = false;
+    }
+    ::close(fd);
+    if (!ok)
+        fail(err == ENOSPC ? errDiskFull : errDiskIo, dst);
+}
+} // namespace
+
+Replacement::Replacement(const QString& path, bool mustBeDatabase)
+{
+    if (mustBeDatabase)
+        checkExistingPath(path);
+    else
+        checkFilePath(path);
+    canonical_ = canonicalOf(path);
+    if (openedInProcess(canonical_))
+        // Replacing it would cut off this program's own connection.
+        throw Error(errFileInUse,
+            QStringLiteral("データベース '%1' はこのプログラムで開いているため、置き換えられません。")
+                .arg(path));
+    lock_ = LockHandle::acquireForReplacement(canonical_);
+    if (!QFileInfo::exists(canonical_)) {
+        if (mustBeDatabase)
+            fail(errFileNotFound, path);
+        return;
+    }
+    try {
+        live_ = std::make_unique<RawDb>(canonical_, SQLITE_OPEN_READWRITE);
+        // The first read rolls back and removes a journal left by a
+        // killed writer. Then the lock, once taken, is kept until the
+        // connection closes; BEGIN EXCLUSIVE waits (busy timeout) for
+        // readers and refuses while a writer is inside a transaction.
+        live_->probe(path);
+        exec(live_->db(), QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
+        exec(live_->db(), QStringLiteral("BEGIN EXCLUSIVE"));
+        exec(live_->db(), QStringLiteral("COMMIT"));
+    } catch (const Error& e) {
+        live_.reset();
+        if (mustBeDatabase || isLockRefusal(e))
+            throw;
+        // No database to lock: the lock file alone keeps others out.
+    }
+}
+
+void Replacement::commit(const QString& tmp)
+{
+    // Journals beside the old file would be taken for the new file's.
+    for (const char* suffix : { "-journal", "-wal", "-shm" }) {
+        const QByteArray side = QFile::encodeName(canonical_ + QLatin1String(suffix));
+        if (::unlink(side.constData()) != 0 && errno != ENOENT)
+            fail(errDiskIo, canonical_ + QLatin1String(suffix));
+    }
+    if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(canonical_).constData()) != 0)
+        fail(errno == ENOSPC ? errDiskFull : errDiskIo, canonical_);
+    syncDir(canonical_);
+    live_.reset();
+    lock_.release();
+}
+
+} // namespace detail
+
+using namespace detail;
+
+void DBEngine::CompactDatabaseInPlace(const QString& path, const QString& tempPath)
+{
+    checkExistingPath(path);
+    if (!QFileInfo(path).isWritable())
+        fail(errCannotOpenFile, path);
+    if (!tempPath.isEmpty())
+        checkNewPath(tempPath);
+    Replacement file(path, true);
+    const QString tmp = tempPath.isEmpty() ? tempNameBeside(file.canonicalPath(), "compact") : tempPath;
+    try {
+        Stmt st(file.live()->db(), QStringLiteral("VACUUM INTO ?"));
+        bindValue(file.live()->db(), st.get(), 1, tvn::Value(tmp));
+        const int rc = sqlite3_step(st.get());
+        if (rc != SQLITE_DONE)
+            throwSqlite(file.live()->db(), rc);
+        st = Stmt();
+        syncFile(tmp);
+        file.commit(tmp);
+    } catch (...) {
+        removeFile(tmp);
+        throw;
+    }
+}
+
+void DBEngine::ReplaceDatabase(const QString& path, const QString& newFile)
+{
+    checkExistingPath(newFile);
+    Replacement file(path, false);
+    const QString tmp = tempNameBeside(file.canonicalPath(), "replace");
+    try {
+        copyInto(newFile, tmp);
+        RawDb(tmp, SQLITE_OPEN_READONLY).probe(newFile); // never a file that is no database
+        const QFileInfo old(file.canonicalPath());
+        QFileDevice::Permissions perms = old.exists()
+            ? old.permissions()
+            : (QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        perms |= QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        QFile::setPermissions(tmp, perms);
+        file.commit(tmp);
+    } catch (...) {
+        removeFile(tmp);
+        throw;
+    }
+}
+
+QString DBEngine::IntegrityProblem(const QString& path)
+{
+    try {
+        checkExistingPath(path);
+        RawDb db(path, SQLITE_OPEN_READONLY);
+        return integrityProblem(db.db());
+    } catch (const Error& e) {
+        return e.description();
+    }
+}
+
+void DBEngine::SnapshotDatabase(const QString& source, const QString& target)
+{
+    checkExistingPath(source);
+    const QString canonical = QFileInfo(source).canonicalFilePath();
+    // Held like any opening, so the file is not replaced under the copy.
+    LockHandle lock = LockHandle::acquire(canonical, false, true);
+    std::unique_ptr<RawDb> db;
+    try {
+        // Read-write so that a journal left by a killed writer can be rolled
+        // back; read-only when the file cannot be written.
+        db = std::make_unique<RawDb>(canonical, SQLITE_OPEN_READWRITE);
+    } catch (const Error&) {
+        db = std::make_unique<RawDb>(canonical, SQLITE_OPEN_READONLY);
+    }
+    sqlite3_busy_timeout(db->db(), 10'000);
+    exec(db->db(), QStringLiteral("BEGIN"));
+    db->probe(source); // takes the shared lock for the rest of the transaction
+    const QString tmp = tempNameBeside(QFileInfo(target).absoluteFilePath(), "snapshot");
+    try {
+        Stmt mode(db->db(), QStringLiteral("PRAGMA journal_mode"));
+        const bool wal = sqlite3_step(mode.get()) == SQLITE_ROW
+            && columnText(mode.get(), 0).compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+        mode = Stmt();
+        if (wal) {
+            // The main file alone is not the whole database: the backup API.
+            RawDb out(tmp, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+            sqlite3_backup* b = sqlite3_backup_init(out.db(), "main", db->db(), "main");
+            if (!b)
+                throwSqlite(out.db(), sqlite3_errcode(out.db()));
+            const int rc = sqlite3_backup_step(b, -1);
+            sqlite3_backup_finish(b);
+            if (rc != SQLITE_DONE)
+                throwSqlite(out.db(), rc);
+        } else {
+            // The file byte for byte through SQLite's own handle: no second
+            // descriptor of it is opened.
+            sqlite3_file* file = nullptr;
+            if (sqlite3_file_control(db->db(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
+                || !file->pMethods)
+                fail(errDiskIo, source);
+            sqlite3_int64 size = 0;
+            if (file->pMethods->xFileSize(file, &size) != SQLITE_OK)
+                fail(errDiskIo, source);
+            const int fd
+                = ::open(QFile::encodeName(tmp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (fd < 0)
+                fail(errDiskIo, target);
+            QByteArray buffer;
+            int err = 0;
+            for (sqlite3_int64 offset = 0; offset < size && err == 0;) {
+                const int n = int(std::min<sqlite3_int64>(1 << 20, size - offset));
+                buffer.resize(n);
+                if (file->pMethods->xRead(file, buffer.data(), n, offset) != SQLITE_OK) {
+                    err = -1;
+                    break;
+                }
+                for (int done = 0; done < n;) {
+                    const ssize_t w = ::write(fd, buffer.constData() + done, size_t(n - done));
+                    if (w < 0 && errno == EINTR)
+                        continue;
+                    if (w <= 0) {
+                        err = errno ? errno : EIO;
+                        break;
+                    }
+                    done += int(w);
+                }
+                offset += n;
+            }
+            if (err == 0 && ::fsync(fd) != 0)
+                err = errno;
+            ::close(fd);
+            if (err == -1)
+                fail(errDiskIo, source);
+            if (err != 0)
+                fail(err == ENOSPC ? errDiskFull : errDiskIo, target);
+        }
+        sqlite3_exec(db->db(), "COMMIT", nullptr, nullptr, nullptr);
+        db.reset();
+        lock.release();
+        syncFile(tmp);
+        if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()) != 0)
+            fail(errno == ENOSPC ? errDiskFull : errDiskIo, target);
+        syncDir(target);
+    } catch (...) {
+        removeFile(tmp);
+        throw;
+    }
+}
+
+// ---- connection helpers -------------------------------------------------------
+
+void SetSecureDelete(Database& db, bool on)
+{
+    db.core()->checkOpen();
+    exec(db.handle(),
+        on ? QStringLiteral("PRAGMA secure_delete=ON") : QStringLiteral("PRAGMA secure_delete=OFF"));
+}
+
+void Vacuum(Database& db)
+{
+    db.core()->checkWritable();
+    db.core()->beforeWrite();
+    exec(db.handle(), QStringLiteral("VACUUM"));
+    db.core()->schemaChanged();
+}
+
+} // namespace tvn::dao
