@@ -44,41 +44,6 @@ QString twoDigits(int n)
     return QStringLiteral("%1").arg(n % 100, 2, 10, QLatin1Char('0'));
 }
 
-// A temporary file beside target (same folder, so the rename stays on one
-// file system); removed unless released.
-std::unique_ptr<QTemporaryFile> tempBeside(const QString& target, QString* error)
-{
-    const QFileInfo info(target);
-    auto file = std::make_unique<QTemporaryFile>(info.absolutePath() + QStringLiteral("/.") + info.fileName()
-        + QStringLiteral(".XXXXXX"));
-    if (!file->open()) {
-        if (error)
-            *error = file->errorString();
-        return nullptr;
-    }
-    return file;
-}
-
-// Flushes and renames the written temporary file over target.
-bool commitTemp(QTemporaryFile& file, const QString& target, QString* error)
-{
-    if (!file.flush()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    file.close();
-    backupStep();
-    if (!replaceFile(file.fileName(), target)) {
-        if (error)
-            *error = QStringLiteral("ファイル '%1' を書き込めません").arg(target);
-        return false;
-    }
-    file.setAutoRemove(false);
-    backupStep();
-    return true;
-}
-
 } // namespace
 
 namespace backup_detail {
@@ -118,7 +83,10 @@ bool copyFileAtomically(const QString& source, const QString& target, QString* e
             break;
         backupStep();
     }
-    return out.commitOrCancel(error);
+    if (!out.commitOrCancel(error))
+        return false;
+    backupStep();
+    return true;
 }
 
 } // namespace backup_detail
@@ -131,7 +99,9 @@ void setWaitCursorHandler(std::function<void(bool busy)> handler)
 bool SnapshotDatabase(const QString& source, const QString& target, QString* error)
 {
     try {
+        backupStep();
         dao::DBEngine::SnapshotDatabase(source, target);
+        backupStep();
         return true;
     } catch (const dao::Error& e) {
         if (error)
@@ -234,8 +204,10 @@ bool writePiece(const QString& name, const QByteArray& data, int* number, QStrin
     SafeFile out(name);
     if (out.openForWriting(error)) {
         out.write(data);
-        if (out.commitOrCancel(error))
+        if (out.commitOrCancel(error)) {
+            backupStep();
             return true;
+        }
     }
     *number = kErrFileAccess;
     return false;

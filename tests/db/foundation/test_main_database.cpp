@@ -210,7 +210,7 @@ TEST_F(MainDatabase, CompactionAndRepairAreRefusedWhileAnotherProcessHasTheFileO
         // The upgrade's compaction tells the user who has the file open.
         ScriptedMessages msgs;
         auto db = OpenMainDataBase();
-        EXPECT_THROW(upgrade::compact(db), upgrade::CompactionFailed);
+        EXPECT_THROW(upgrade::compact(db), upgrade::RunEnds);
         ASSERT_EQ(msgs.prompts().size(), 1);
         EXPECT_TRUE(msgs.prompts().first().startsWith(QStringLiteral("3006:"))) << msgs.prompts().first().toStdString();
         EXPECT_TRUE(msgs.prompts().first().contains(holder)) << msgs.prompts().first().toStdString();
