@@ -10,33 +10,32 @@ extern const int kPubExpTsvSize;
 namespace tvn::db {
 
 namespace {
-    const QStringList kColumns = { QStringLiteral("ins_type"), QStringLiteral("pub_exp_no"),
-        QStringLiteral("pub_exp_kouban"), QStringLiteral("law_no"), QStringLiteral("pub_exp_nm"),
-        QStringLiteral("pub_exp_snm"), QStringLiteral("rate"), QStringLiteral("sort_order"),
-        QStringLiteral("valid_start"), QStringLiteral("valid_end"), QStringLiteral("svc_type_cd") };
+const QStringList kColumns = { QStringLiteral("ins_type"), QStringLiteral("pub_exp_no"),
+    QStringLiteral("pub_exp_kouban"), QStringLiteral("law_no"), QStringLiteral("pub_exp_nm"),
+    QStringLiteral("pub_exp_snm"), QStringLiteral("rate"), QStringLiteral("sort_order"),
+    QStringLiteral("valid_start"), QStringLiteral("valid_end"), QStringLiteral("svc_type_cd") };
 
-    [[noreturn]] void fault(int lineNo, const QString& what)
-    {
-        throw std::runtime_error(
-            QStringLiteral("pub_exp.tsv line %1: %2").arg(lineNo).arg(what).toStdString());
-    }
+[[noreturn]] void fault(int lineNo, const QString& what)
+{
+    throw std::runtime_error(QStringLiteral("pub_exp.tsv line %1: %2").arg(lineNo).arg(what).toStdString());
+}
 
-    int number(const QString& text, int lineNo, const char* column)
-    {
-        bool ok = false;
-        const int n = text.toInt(&ok);
-        if (!ok)
-            fault(lineNo, QStringLiteral("%1 is not a whole number").arg(QLatin1String(column)));
-        return n;
-    }
+int number(const QString& text, int lineNo, const char* column)
+{
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (!ok)
+        fault(lineNo, QStringLiteral("%1 is not a whole number").arg(QLatin1String(column)));
+    return n;
+}
 
-    QDate date(const QString& text, int lineNo, const char* column)
-    {
-        const QDate d = QDate::fromString(text, Qt::ISODate);
-        if (!d.isValid())
-            fault(lineNo, QStringLiteral("%1 is not a date").arg(QLatin1String(column)));
-        return d;
-    }
+QDate date(const QString& text, int lineNo, const char* column)
+{
+    const QDate d = QDate::fromString(text, Qt::ISODate);
+    if (!d.isValid())
+        fault(lineNo, QStringLiteral("%1 is not a date").arg(QLatin1String(column)));
+    return d;
+}
 }
 
 QList<PubExpKindRow> parsePubExpKinds(const QByteArray& tsv)

@@ -12,39 +12,39 @@
 namespace tvn::masters {
 
 namespace {
-    struct KindEntry {
-        int lawNo = 0;
-        Currency rate;
-        QString name;
-        std::bitset<100> svcTypes; // by the numeric value of the service-type code
-    };
+struct KindEntry {
+    int lawNo = 0;
+    Currency rate;
+    QString name;
+    std::bitset<100> svcTypes; // by the numeric value of the service-type code
+};
 
-    // Keyed by (insurance kind, kind number) in place of a dense table that
-    // would hold every number up to the highest user-defined kind.
-    QHash<quint64, KindEntry> g_kinds;
-    bool g_loaded = false;
+// Keyed by (insurance kind, kind number) in place of a dense table that
+// would hold every number up to the highest user-defined kind.
+QHash<quint64, KindEntry> g_kinds;
+bool g_loaded = false;
 
-    quint64 key(int insType, int pubExpNo)
-    {
-        return (quint64(quint32(insType)) << 32) | quint32(pubExpNo);
+quint64 key(int insType, int pubExpNo)
+{
+    return (quint64(quint32(insType)) << 32) | quint32(pubExpNo);
+}
+
+int wholeNumber(const QString& text)
+{
+    return int(std::lround(Val(text)));
+}
+
+const KindEntry* entry(int insType, int pubExpNo)
+{
+    try {
+        LoadPubExpTable();
+    } catch (const std::exception& e) {
+        qCWarning(lcMasters) << "the public-expense kinds could not be read:" << e.what();
+        return nullptr;
     }
-
-    int wholeNumber(const QString& text)
-    {
-        return int(std::lround(Val(text)));
-    }
-
-    const KindEntry* entry(int insType, int pubExpNo)
-    {
-        try {
-            LoadPubExpTable();
-        } catch (const std::exception& e) {
-            qCWarning(lcMasters) << "the public-expense kinds could not be read:" << e.what();
-            return nullptr;
-        }
-        const auto it = g_kinds.constFind(key(insType, pubExpNo));
-        return it == g_kinds.constEnd() ? nullptr : &*it;
-    }
+    const auto it = g_kinds.constFind(key(insType, pubExpNo));
+    return it == g_kinds.constEnd() ? nullptr : &*it;
+}
 }
 
 void LoadPubExpTable()
@@ -56,8 +56,9 @@ void LoadPubExpTable()
         throw dao::Error(dao::errCannotOpenFile, QStringLiteral("データベースが開けません。"));
     dao::Database& db = *q.db();
     QHash<quint64, KindEntry> kinds;
-    auto rs = db.OpenRecordset(
-        QStringLiteral("SELECT * FROM m_pub_exp ORDER BY ins_type,sort_order,pub_exp_no"), dao::dbOpenSnapshot);
+    auto rs
+        = db.OpenRecordset(QStringLiteral("SELECT * FROM m_pub_exp ORDER BY ins_type,sort_order,pub_exp_no"),
+            dao::dbOpenSnapshot);
     for (; !rs->Eof(); rs->MoveNext()) {
         const QString insType = rs->value(QStringLiteral("ins_type")).toString().trimmed();
         const int no = int(rs->value(QStringLiteral("pub_exp_no")).toInt());
@@ -90,7 +91,10 @@ void InvalidatePubExpTable()
     g_kinds.clear();
 }
 
-bool PubExpCacheLoaded() { return g_loaded; }
+bool PubExpCacheLoaded()
+{
+    return g_loaded;
+}
 
 Currency GetPubExpRate(int insType, int pubExpNo)
 {
@@ -117,7 +121,10 @@ bool IsPubExpSvcType(int insType, int pubExpNo, const QString& svcTypeCd)
     return k && svc >= 0 && svc < 100 && k->svcTypes.test(svc);
 }
 
-QString PubFieldName(qint32 n) { return QStringLiteral("pub") + QString::number(n); }
+QString PubFieldName(qint32 n)
+{
+    return QStringLiteral("pub") + QString::number(n);
+}
 
 bool FixSeihoPubExp(qint32 patID, bool /*rewrite*/)
 {
@@ -127,18 +134,21 @@ bool FixSeihoPubExp(qint32 patID, bool /*rewrite*/)
         if (!q.db())
             throw dao::Error(dao::errCannotOpenFile, QStringLiteral("データベースが開けません。"));
         dao::Database& db = *q.db();
-        db.OpenRecordset(QStringLiteral("SELECT * FROM m_insd WHERE pat_id=?"), dao::dbOpenSnapshot, 0, { patID });
+        db.OpenRecordset(
+            QStringLiteral("SELECT * FROM m_insd WHERE pat_id=?"), dao::dbOpenSnapshot, 0, { patID });
         auto others = db.OpenRecordset(
-            QStringLiteral("SELECT h.*, m.ins_type FROM m_pub_exp_hist h INNER JOIN m_pub_exp m ON "
-                           "h.pub_exp_no=m.pub_exp_no WHERE h.pat_id=? And h.pub_exp_no <> ? AND m.ins_type='1' "
-                           "AND h.valid_from IS NULL AND h.valid_thru IS NULL"),
+            QStringLiteral(
+                "SELECT h.*, m.ins_type FROM m_pub_exp_hist h INNER JOIN m_pub_exp m ON "
+                "h.pub_exp_no=m.pub_exp_no WHERE h.pat_id=? And h.pub_exp_no <> ? AND m.ins_type='1' "
+                "AND h.valid_from IS NULL AND h.valid_thru IS NULL"),
             dao::dbOpenSnapshot, 0, { patID, kSeiho });
         if (!others->Eof()) {
             win::MsgBox(QStringLiteral("生保以外の公費が設定されています"), win::vbExclamation);
             return false;
         }
-        auto seiho = db.OpenRecordset(QStringLiteral("SELECT * FROM m_pub_exp_hist WHERE pat_id=? AND pub_exp_no=?"),
-            dao::dbOpenSnapshot, 0, { patID, kSeiho });
+        auto seiho
+            = db.OpenRecordset(QStringLiteral("SELECT * FROM m_pub_exp_hist WHERE pat_id=? AND pub_exp_no=?"),
+                dao::dbOpenSnapshot, 0, { patID, kSeiho });
         if (seiho->Eof()) {
             win::MsgBox(QStringLiteral("生保の公費が設定されていません"), win::vbExclamation);
             return false;

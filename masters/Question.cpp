@@ -12,19 +12,19 @@ struct QuestionState {
 };
 
 namespace {
-    KeptConnection* g_kept = nullptr;
-    QuestionState* g_question = nullptr;
+KeptConnection* g_kept = nullptr;
+QuestionState* g_question = nullptr;
 
-    // Read-only, so that its read transaction takes no write lock.
-    dao::DatabasePtr openForReading()
-    {
-        try {
-            return db::OpenMainDataBase(QString(), false, true);
-        } catch (const std::exception& e) {
-            qCWarning(lcMasters) << "opening the database failed:" << e.what();
-            return nullptr;
-        }
+// Read-only, so that its read transaction takes no write lock.
+dao::DatabasePtr openForReading()
+{
+    try {
+        return db::OpenMainDataBase(QString(), false, true);
+    } catch (const std::exception& e) {
+        qCWarning(lcMasters) << "opening the database failed:" << e.what();
+        return nullptr;
     }
+}
 }
 
 KeptConnection::KeptConnection()
@@ -39,7 +39,10 @@ KeptConnection::KeptConnection(dao::DatabasePtr db)
     g_kept = this;
 }
 
-KeptConnection::~KeptConnection() { g_kept = outer_; }
+KeptConnection::~KeptConnection()
+{
+    g_kept = outer_;
+}
 
 Question::Question()
 {
@@ -78,7 +81,10 @@ Question::~Question()
     delete state_;
 }
 
-dao::Database* Question::db() const { return state_->db.get(); }
+dao::Database* Question::db() const
+{
+    return state_->db.get();
+}
 
 std::optional<PubExpKindFields> Question::kind(int pubExpNo)
 {

@@ -8,78 +8,77 @@
 namespace tvn::masters {
 
 namespace {
-    // The row's fields of a period, as texts (null as "") and the share.
-    struct MedInsRow {
-        QString insrNo, insrNm, insdNo, insType, selfFlg;
-        std::optional<int> rate; // nullopt when the share cannot be read as a 16-bit number
-        std::optional<DateTime> thru;
-    };
+// The row's fields of a period, as texts (null as "") and the share.
+struct MedInsRow {
+    QString insrNo, insrNm, insdNo, insType, selfFlg;
+    std::optional<int> rate; // nullopt when the share cannot be read as a 16-bit number
+    std::optional<DateTime> thru;
+};
 
-    std::optional<int> shareOf(const Value& v)
-    {
-        std::optional<Currency> amount;
-        if (v.isNumber()) {
-            try {
-                amount = v.toCurrency();
-            } catch (const std::exception&) {
-            }
-        } else if (const QString* text = v.textIf()) {
-            amount = Currency::parse(*text);
+std::optional<int> shareOf(const Value& v)
+{
+    std::optional<Currency> amount;
+    if (v.isNumber()) {
+        try {
+            amount = v.toCurrency();
+        } catch (const std::exception&) {
         }
-        if (!amount)
-            return std::nullopt;
-        const qint64 whole = amount->rounded(Rounding::HalfEven).wholePart();
-        if (whole < std::numeric_limits<qint16>::min() || whole > std::numeric_limits<qint16>::max())
-            return std::nullopt;
-        return int(whole);
+    } else if (const QString* text = v.textIf()) {
+        amount = Currency::parse(*text);
     }
+    if (!amount)
+        return std::nullopt;
+    const qint64 whole = amount->rounded(Rounding::HalfEven).wholePart();
+    if (whole < std::numeric_limits<qint16>::min() || whole > std::numeric_limits<qint16>::max())
+        return std::nullopt;
+    return int(whole);
+}
 
-    MedInsRow readRow(const dao::Recordset& rs)
-    {
-        auto text = [&](const char* name) { return rs.value(QLatin1String(name)).toString(); };
-        return { text("med_insr_no"), text("med_insr_nm"), text("med_insd_no"), text("med_ins_type"),
-            text("ins_self_flg"), shareOf(rs.value(QStringLiteral("med_ins_rate"))),
-            rs.value(QStringLiteral("valid_thru")).toDate() };
-    }
+MedInsRow readRow(const dao::Recordset& rs)
+{
+    auto text = [&](const char* name) { return rs.value(QLatin1String(name)).toString(); };
+    return { text("med_insr_no"), text("med_insr_nm"), text("med_insd_no"), text("med_ins_type"),
+        text("ins_self_flg"), shareOf(rs.value(QStringLiteral("med_ins_rate"))),
+        rs.value(QStringLiteral("valid_thru")).toDate() };
+}
 
-    // The patient's high-cost limit (null without a row or a value).
-    Value highCostLimit(dao::Database& db, qint32 patID)
-    {
-        auto rs = db.OpenRecordset(
-            QStringLiteral("SELECT * FROM m_insd WHERE pat_id=?"), dao::dbOpenSnapshot, 0, { patID });
-        const int col = rs->fieldIndex(QStringLiteral("KougakuRyouyouhi"));
-        return rs->Eof() || col < 0 ? Value() : rs->value(col);
-    }
+// The patient's high-cost limit (null without a row or a value).
+Value highCostLimit(dao::Database& db, qint32 patID)
+{
+    auto rs = db.OpenRecordset(
+        QStringLiteral("SELECT * FROM m_insd WHERE pat_id=?"), dao::dbOpenSnapshot, 0, { patID });
+    const int col = rs->fieldIndex(QStringLiteral("KougakuRyouyouhi"));
+    return rs->Eof() || col < 0 ? Value() : rs->value(col);
+}
 
-    dao::Database& questionDb(Question& q)
-    {
-        if (!q.db())
-            throw dao::Error(dao::errCannotOpenFile, QStringLiteral("データベースが開けません。"));
-        return *q.db();
-    }
+dao::Database& questionDb(Question& q)
+{
+    if (!q.db())
+        throw dao::Error(dao::errCannotOpenFile, QStringLiteral("データベースが開けません。"));
+    return *q.db();
+}
 
-    // The rows of the patient in end order, open rows last; when `from` and
-    // `to` are given only those that touch that period.
-    dao::RecordsetPtr medInsRows(
-        dao::Database& db, qint32 patID, const std::optional<std::pair<DateTime, DateTime>>& period)
-    {
-        const QString order = QStringLiteral(" ORDER BY IIF(valid_thru IS NULL, 1, 0), valid_thru");
-        if (!period)
-            return db.OpenRecordset(
-                QStringLiteral("SELECT * FROM m_med_ins_hist WHERE pat_id=?") + order, dao::dbOpenSnapshot, 0,
-                { patID });
-        return db.OpenRecordset(QStringLiteral("SELECT * FROM m_med_ins_hist WHERE pat_id=? AND (valid_from IS "
-                                               "NULL OR valid_from <= ?) AND (valid_thru IS NULL OR valid_thru "
-                                               ">= ?)")
-                + order,
-            dao::dbOpenSnapshot, 0, { patID, period->second.dateOnly(), period->first.dateOnly() });
-    }
+// The rows of the patient in end order, open rows last; when `from` and
+// `to` are given only those that touch that period.
+dao::RecordsetPtr medInsRows(
+    dao::Database& db, qint32 patID, const std::optional<std::pair<DateTime, DateTime>>& period)
+{
+    const QString order = QStringLiteral(" ORDER BY IIF(valid_thru IS NULL, 1, 0), valid_thru");
+    if (!period)
+        return db.OpenRecordset(QStringLiteral("SELECT * FROM m_med_ins_hist WHERE pat_id=?") + order,
+            dao::dbOpenSnapshot, 0, { patID });
+    return db.OpenRecordset(QStringLiteral("SELECT * FROM m_med_ins_hist WHERE pat_id=? AND (valid_from IS "
+                                           "NULL OR valid_from <= ?) AND (valid_thru IS NULL OR valid_thru "
+                                           ">= ?)")
+            + order,
+        dao::dbOpenSnapshot, 0, { patID, period->second.dateOnly(), period->first.dateOnly() });
+}
 
-    void reportShare(qint32 patID, const MedInsRow& row)
-    {
-        qCWarning(lcMasters) << "the benefit share of the medical insurance of patient" << patID << "insurer"
-                             << row.insrNo << "cannot be read; its period has 0";
-    }
+void reportShare(qint32 patID, const MedInsRow& row)
+{
+    qCWarning(lcMasters) << "the benefit share of the medical insurance of patient" << patID << "insurer"
+                         << row.insrNo << "cannot be read; its period has 0";
+}
 }
 
 void clsMedIns::setKougakuRyouyouhi(const Value& v)
@@ -97,7 +96,8 @@ void clsMedIns::setKougakuRyouyouhi(const Value& v)
 
 void clsMedIns::setFields(qint32 aPatID, const DateTime& aYM, const DateTime& aStartDate,
     const DateTime& aEndDate, const QString& aMedInsrNo, const QString& aMedInsrNm, const QString& aMedInsdNo,
-    const QString& aMedInsType, const QString& aMedInsSelfFlg, int aMedInsRate, const Value& aKougakuRyouyouhi)
+    const QString& aMedInsType, const QString& aMedInsSelfFlg, int aMedInsRate,
+    const Value& aKougakuRyouyouhi)
 {
     patID_ = aPatID;
     ym_ = aYM;
@@ -115,7 +115,8 @@ void clsMedIns::setFields(qint32 aPatID, const DateTime& aYM, const DateTime& aS
 
 void clsMedIns::InitClass(qint32 aPatID, const DateTime& aYM, const DateTime& aStartDate,
     const DateTime& aEndDate, const QString& aMedInsrNo, const QString& aMedInsrNm, const QString& aMedInsdNo,
-    const QString& aMedInsType, const QString& aMedInsSelfFlg, int aMedInsRate, const Value& aKougakuRyouyouhi)
+    const QString& aMedInsType, const QString& aMedInsSelfFlg, int aMedInsRate,
+    const Value& aKougakuRyouyouhi)
 {
     setFields(aPatID, aYM, aStartDate, aEndDate, aMedInsrNo, aMedInsrNm, aMedInsdNo, aMedInsType,
         aMedInsSelfFlg, aMedInsRate, aKougakuRyouyouhi);
@@ -169,8 +170,8 @@ bool clsMedInsList::InitClassWithAllMedIns(qint32 aPatID)
             }
             const DateTime end = row.thru && *row.thru < listEnd_ ? *row.thru : listEnd_;
             auto period = std::make_shared<clsMedIns>();
-            period->InitClass(aPatID, listStart_, cursor, end, row.insrNo, row.insrNm, row.insdNo, row.insType,
-                row.selfFlg, row.rate.value_or(0), limit);
+            period->InitClass(aPatID, listStart_, cursor, end, row.insrNo, row.insrNm, row.insdNo,
+                row.insType, row.selfFlg, row.rate.value_or(0), limit);
             items_ << period;
             cursor = end.addDays(1);
         }
@@ -197,7 +198,8 @@ bool clsMedInsList::InitClass(qint32 aPatID, const DateTime& aYM)
         dao::Database& db = questionDb(q);
         const Value limit = highCostLimit(db, aPatID);
         DateTime cursor = listStart_;
-        for (auto rs = medInsRows(db, aPatID, std::pair { listStart_, listEnd_ }); !rs->Eof(); rs->MoveNext()) {
+        for (auto rs = medInsRows(db, aPatID, std::pair { listStart_, listEnd_ }); !rs->Eof();
+             rs->MoveNext()) {
             const MedInsRow row = readRow(*rs);
             if (!row.rate) {
                 reportShare(aPatID, row);
@@ -228,7 +230,8 @@ bool clsMedInsList::InitClass(qint32 aPatID, const DateTime& aYM)
         items_ = assignPubExps(cut, month);
         return sound;
     } catch (const std::exception& e) {
-        qCWarning(lcMasters) << "the medical insurance of patient" << aPatID << "could not be read:" << e.what();
+        qCWarning(lcMasters) << "the medical insurance of patient" << aPatID
+                             << "could not be read:" << e.what();
         sound = false;
     }
     // What was cut so far, each period with the public expenses of its own dates.
@@ -244,7 +247,8 @@ bool clsMedInsList::InitClass(qint32 aPatID, const DateTime& aYM)
     return sound;
 }
 
-QList<MedInsPtr> clsMedInsList::assignPubExps(const QList<MedInsPtr>& cut, const clsMedPubExpList& month) const
+QList<MedInsPtr> clsMedInsList::assignPubExps(
+    const QList<MedInsPtr>& cut, const clsMedPubExpList& month) const
 {
     QList<PubExpPtr> entitlements;
     for (int i = 0; i < month.Count(); ++i)

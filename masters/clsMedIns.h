@@ -31,8 +31,9 @@ public:
     // Stores the arguments and reads the period's medical public expenses for
     // its dates. Throws dao::Error when they cannot be read.
     void InitClass(qint32 aPatID, const DateTime& aYM, const DateTime& aStartDate, const DateTime& aEndDate,
-        const QString& aMedInsrNo, const QString& aMedInsrNm, const QString& aMedInsdNo, const QString& aMedInsType,
-        const QString& aMedInsSelfFlg, int aMedInsRate, const Value& aKougakuRyouyouhi);
+        const QString& aMedInsrNo, const QString& aMedInsrNm, const QString& aMedInsdNo,
+        const QString& aMedInsType, const QString& aMedInsSelfFlg, int aMedInsRate,
+        const Value& aKougakuRyouyouhi);
 
     // The period's public expenses (the list itself).
     clsMedPubExpList& MedPubExpList() { return pubExps_; }
@@ -47,8 +48,9 @@ private:
     friend class clsMedInsList;
     // InitClass without reading the public expenses.
     void setFields(qint32 aPatID, const DateTime& aYM, const DateTime& aStartDate, const DateTime& aEndDate,
-        const QString& aMedInsrNo, const QString& aMedInsrNm, const QString& aMedInsdNo, const QString& aMedInsType,
-        const QString& aMedInsSelfFlg, int aMedInsRate, const Value& aKougakuRyouyouhi);
+        const QString& aMedInsrNo, const QString& aMedInsrNm, const QString& aMedInsdNo,
+        const QString& aMedInsType, const QString& aMedInsSelfFlg, int aMedInsRate,
+        const Value& aKougakuRyouyouhi);
     // Everything but the public expenses, which the caller fills.
     std::shared_ptr<clsMedIns> copyWithoutPubExps() const;
 

@@ -5,9 +5,15 @@
 
 namespace tvn::masters {
 
-bool clsPubExp::PubExpFlag(const DateTime& aHiduke) const { return flags_[aHiduke.day()]; }
+bool clsPubExp::PubExpFlag(const DateTime& aHiduke) const
+{
+    return flags_[aHiduke.day()];
+}
 
-void clsPubExp::setPubExpFlag(const DateTime& aHiduke, bool on) { flags_[aHiduke.day()] = on; }
+void clsPubExp::setPubExpFlag(const DateTime& aHiduke, bool on)
+{
+    flags_[aHiduke.day()] = on;
+}
 
 void clsPubExp::setPubExpPatShareNullable(const Value& share)
 {
@@ -77,7 +83,8 @@ std::shared_ptr<clsPubExp> clsPubExp::Copy() const
     return copy;
 }
 
-void clsPubExpList::InitClass(int aInsType, qint32 aPatID, const DateTime& aStartDate, const DateTime& aEndDate)
+void clsPubExpList::InitClass(
+    int aInsType, qint32 aPatID, const DateTime& aStartDate, const DateTime& aEndDate)
 {
     patID_ = aPatID;
     start_ = aStartDate;
@@ -86,10 +93,11 @@ void clsPubExpList::InitClass(int aInsType, qint32 aPatID, const DateTime& aStar
     if (!q.db())
         throw dao::Error(dao::errCannotOpenFile, QStringLiteral("データベースが開けません。"));
     auto rs = q.db()->OpenRecordset(
-        QStringLiteral("SELECT h.*, m.rate AS perate FROM m_pub_exp_hist h INNER JOIN m_pub_exp m ON "
-                       "h.pub_exp_no=m.pub_exp_no WHERE h.pat_id=? AND m.ins_type=? AND (h.valid_thru IS NULL "
-                       "OR h.valid_thru >= ?) AND (h.valid_from IS NULL OR h.valid_from <= ?) ORDER BY "
-                       "m.sort_order, IIF(h.valid_thru IS NULL, 1, 0), h.valid_thru"),
+        QStringLiteral(
+            "SELECT h.*, m.rate AS perate FROM m_pub_exp_hist h INNER JOIN m_pub_exp m ON "
+            "h.pub_exp_no=m.pub_exp_no WHERE h.pat_id=? AND m.ins_type=? AND (h.valid_thru IS NULL "
+            "OR h.valid_thru >= ?) AND (h.valid_from IS NULL OR h.valid_from <= ?) ORDER BY "
+            "m.sort_order, IIF(h.valid_thru IS NULL, 1, 0), h.valid_thru"),
         dao::dbOpenSnapshot, 0,
         { aPatID, QString::number(aInsType).trimmed(), aStartDate.dateOnly(), aEndDate.dateOnly() });
     Clear();
@@ -104,8 +112,9 @@ void clsPubExpList::InitClass(int aInsType, qint32 aPatID, const DateTime& aStar
             continue;
         auto e = std::make_shared<clsPubExp>();
         e->InitClass(aPatID, start, end, int(rs->value(QStringLiteral("pub_exp_no")).toInt()),
-            rs->value(QStringLiteral("pub_f_no")).toString(), rs->value(QStringLiteral("pub_j_no")).toString(),
-            rs->value(QStringLiteral("pat_share")), rs->value(QStringLiteral("perate")).toCurrency());
+            rs->value(QStringLiteral("pub_f_no")).toString(),
+            rs->value(QStringLiteral("pub_j_no")).toString(), rs->value(QStringLiteral("pat_share")),
+            rs->value(QStringLiteral("perate")).toCurrency());
         AddItem(e);
     }
 }
@@ -116,29 +125,29 @@ PubExpPtr clsPubExpList::PubExp(int Index) const
 }
 
 namespace detail {
-    void PubExpListOfKind::InitClass(qint32 aPatID, const DateTime& aStartDate, const DateTime& aEndDate)
-    {
-        patID_ = aPatID;
-        start_ = aStartDate;
-        end_ = aEndDate;
+void PubExpListOfKind::InitClass(qint32 aPatID, const DateTime& aStartDate, const DateTime& aEndDate)
+{
+    patID_ = aPatID;
+    start_ = aStartDate;
+    end_ = aEndDate;
+    list_ = std::make_unique<clsPubExpList>();
+    list_->InitClass(insType_, aPatID, aStartDate, aEndDate);
+}
+
+void PubExpListOfKind::Clear()
+{
+    if (list_)
+        list_->Clear();
+    else
         list_ = std::make_unique<clsPubExpList>();
-        list_->InitClass(insType_, aPatID, aStartDate, aEndDate);
-    }
+}
 
-    void PubExpListOfKind::Clear()
-    {
-        if (list_)
-            list_->Clear();
-        else
-            list_ = std::make_unique<clsPubExpList>();
-    }
-
-    void PubExpListOfKind::AddItem(PubExpPtr aPubExp)
-    {
-        if (!list_)
-            list_ = std::make_unique<clsPubExpList>();
-        list_->AddItem(std::move(aPubExp));
-    }
+void PubExpListOfKind::AddItem(PubExpPtr aPubExp)
+{
+    if (!list_)
+        list_ = std::make_unique<clsPubExpList>();
+    list_->AddItem(std::move(aPubExp));
+}
 }
 
 } // namespace tvn::masters

@@ -99,39 +99,48 @@ private:
 };
 
 namespace detail {
-    // What the two insurance-kind lists share: an inner list made by InitClass
-    // (or by the first Clear or AddItem).
-    class PubExpListOfKind {
-    public:
-        void InitClass(qint32 aPatID, const DateTime& aStartDate, const DateTime& aEndDate);
-        int Count() const { return list_ ? list_->Count() : 0; }
-        void Clear();
-        void AddItem(PubExpPtr aPubExp);
+// What the two insurance-kind lists share: an inner list made by InitClass
+// (or by the first Clear or AddItem).
+class PubExpListOfKind {
+public:
+    void InitClass(qint32 aPatID, const DateTime& aStartDate, const DateTime& aEndDate);
+    int Count() const { return list_ ? list_->Count() : 0; }
+    void Clear();
+    void AddItem(PubExpPtr aPubExp);
 
-    protected:
-        explicit PubExpListOfKind(int insType) : insType_(insType) { }
-        PubExpPtr item(int Index) const { return list_ ? list_->PubExp(Index) : nullptr; }
+protected:
+    explicit PubExpListOfKind(int insType)
+        : insType_(insType)
+    {
+    }
+    PubExpPtr item(int Index) const { return list_ ? list_->PubExp(Index) : nullptr; }
 
-    private:
-        int insType_;
-        qint32 patID_ = 0;
-        DateTime start_;
-        DateTime end_;
-        std::unique_ptr<clsPubExpList> list_;
-    };
+private:
+    int insType_;
+    qint32 patID_ = 0;
+    DateTime start_;
+    DateTime end_;
+    std::unique_ptr<clsPubExpList> list_;
+};
 }
 
 // The long-term-care entitlements of a patient (insurance kind 1).
 class clsNursPubExpList : public detail::PubExpListOfKind {
 public:
-    clsNursPubExpList() : PubExpListOfKind(1) { }
+    clsNursPubExpList()
+        : PubExpListOfKind(1)
+    {
+    }
     PubExpPtr PubExp(int Index) const { return item(Index); }
 };
 
 // The medical entitlements of a patient (insurance kind 2).
 class clsMedPubExpList : public detail::PubExpListOfKind {
 public:
-    clsMedPubExpList() : PubExpListOfKind(2) { }
+    clsMedPubExpList()
+        : PubExpListOfKind(2)
+    {
+    }
     PubExpPtr MedPubExp(int Index) const { return item(Index); }
 };
 

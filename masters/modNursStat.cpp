@@ -9,199 +9,199 @@
 namespace tvn::masters {
 
 namespace {
-    const QString kCode01 = QStringLiteral("01");
+const QString kCode01 = QStringLiteral("01");
 
-    NursStatMonth g_dayTable;
+NursStatMonth g_dayTable;
 
-    std::optional<DateTime> dateOf(const Value& v)
-    {
-        return v.isDate() ? v.toDate() : std::nullopt;
+std::optional<DateTime> dateOf(const Value& v)
+{
+    return v.isDate() ? v.toDate() : std::nullopt;
+}
+
+int wholeNumber(const Value& v)
+{
+    return int(std::lround(Val(v.toString())));
+}
+
+// The code read as a number, written with at least two digits ("1" is "01").
+QString numericCode(const Value& v)
+{
+    const long long n = std::llround(Val(v.toString()));
+    const QString digits = QStringLiteral("%1").arg(std::llabs(n), 2, 10, QLatin1Char('0'));
+    return n < 0 ? QLatin1Char('-') + digits : digits;
+}
+
+struct Span {
+    std::optional<DateTime> start;
+    std::optional<DateTime> end;
+};
+
+// A row without dates and with a level other than "01" resolves no day.
+bool undated(const NursStatHistRow& r)
+{
+    return r.nursStat.toString() != kCode01 && r.validFrom.isNull() && r.applyDate.isNull();
+}
+
+Span spanOf(const NursStatHistRow& r)
+{
+    return { r.validFrom.isDate() ? dateOf(r.validFrom) : dateOf(r.applyDate), dateOf(r.validThru) };
+}
+
+// How a row of the code "01" covers: from its start (or always) up to its end (or always).
+bool coversAsNone(const Span& s, const DateTime& day)
+{
+    return (!s.start || *s.start <= day) && (!s.end || day <= *s.end);
+}
+
+NursStatMonth emptyMonth(const QDate& month)
+{
+    NursStatMonth m;
+    m.month = QDate(month.year(), month.month(), 1);
+    m.daysInMonth = m.month.daysInMonth();
+    return m;
+}
+
+NursStatMonth failedMonth(const QDate& month)
+{
+    NursStatMonth m = emptyMonth(month);
+    for (NursStatDay& d : m.days) {
+        d.nursStat.clear();
+        d.decision = 2;
     }
+    return m;
+}
 
-    int wholeNumber(const Value& v)
-    {
-        return int(std::lround(Val(v.toString())));
-    }
-
-    // The code read as a number, written with at least two digits ("1" is "01").
-    QString numericCode(const Value& v)
-    {
-        const long long n = std::llround(Val(v.toString()));
-        const QString digits = QStringLiteral("%1").arg(std::llabs(n), 2, 10, QLatin1Char('0'));
-        return n < 0 ? QLatin1Char('-') + digits : digits;
-    }
-
-    struct Span {
-        std::optional<DateTime> start;
-        std::optional<DateTime> end;
-    };
-
-    // A row without dates and with a level other than "01" resolves no day.
-    bool undated(const NursStatHistRow& r)
-    {
-        return r.nursStat.toString() != kCode01 && r.validFrom.isNull() && r.applyDate.isNull();
-    }
-
-    Span spanOf(const NursStatHistRow& r)
-    {
-        return { r.validFrom.isDate() ? dateOf(r.validFrom) : dateOf(r.applyDate), dateOf(r.validThru) };
-    }
-
-    // How a row of the code "01" covers: from its start (or always) up to its end (or always).
-    bool coversAsNone(const Span& s, const DateTime& day)
-    {
-        return (!s.start || *s.start <= day) && (!s.end || day <= *s.end);
-    }
-
-    NursStatMonth emptyMonth(const QDate& month)
-    {
-        NursStatMonth m;
-        m.month = QDate(month.year(), month.month(), 1);
-        m.daysInMonth = m.month.daysInMonth();
-        return m;
-    }
-
-    NursStatMonth failedMonth(const QDate& month)
-    {
-        NursStatMonth m = emptyMonth(month);
-        for (NursStatDay& d : m.days) {
-            d.nursStat.clear();
-            d.decision = 2;
-        }
-        return m;
-    }
-
-    // The decision state of every day: the first walk.
-    void decide(const QList<NursStatHistRow>& rows, NursStatMonth& m)
-    {
-        qsizetype cursor = 0;
-        bool decidedSeen = false;
-        for (int d = m.daysInMonth; d >= 1; --d) {
-            const DateTime day = DateTime::fromDate(m.month.addDays(d - 1));
-            for (;;) {
-                if (cursor >= rows.size()) {
-                    cursor = 0;
-                    break;
-                }
-                const NursStatHistRow& r = rows[cursor];
-                const bool pendingNotChange
-                    = r.changeApply.toString() == u"2" && r.applyType.toString() != u"3";
-                if (pendingNotChange || undated(r)) {
-                    ++cursor;
-                    continue;
-                }
-                const Span s = spanOf(r);
-                const QString code = numericCode(r.nursStat);
-                bool covers = false;
-                if (code == kCode01) {
-                    covers = coversAsNone(s, day);
-                } else if (s.start && *s.start <= day) {
-                    if (s.end && day > *s.end)
-                        break; // the search for this day stops on this row
-                    covers = true;
-                }
-                if (!covers) {
-                    ++cursor;
-                    continue;
-                }
-                const int state = decidedSeen || code == kCode01 ? 3 : wholeNumber(r.changeApply);
-                m.days[d].decision = state;
-                decidedSeen = state == 3;
+// The decision state of every day: the first walk.
+void decide(const QList<NursStatHistRow>& rows, NursStatMonth& m)
+{
+    qsizetype cursor = 0;
+    bool decidedSeen = false;
+    for (int d = m.daysInMonth; d >= 1; --d) {
+        const DateTime day = DateTime::fromDate(m.month.addDays(d - 1));
+        for (;;) {
+            if (cursor >= rows.size()) {
+                cursor = 0;
                 break;
             }
+            const NursStatHistRow& r = rows[cursor];
+            const bool pendingNotChange = r.changeApply.toString() == u"2" && r.applyType.toString() != u"3";
+            if (pendingNotChange || undated(r)) {
+                ++cursor;
+                continue;
+            }
+            const Span s = spanOf(r);
+            const QString code = numericCode(r.nursStat);
+            bool covers = false;
+            if (code == kCode01) {
+                covers = coversAsNone(s, day);
+            } else if (s.start && *s.start <= day) {
+                if (s.end && day > *s.end)
+                    break; // the search for this day stops on this row
+                covers = true;
+            }
+            if (!covers) {
+                ++cursor;
+                continue;
+            }
+            const int state = decidedSeen || code == kCode01 ? 3 : wholeNumber(r.changeApply);
+            m.days[d].decision = state;
+            decidedSeen = state == 3;
+            break;
         }
     }
+}
 
-    // The code and values of every day: the second walk.
-    void fill(const QList<NursStatHistRow>& rows, NursStatMonth& m)
-    {
-        qsizetype cursor = 0;
-        for (int d = m.daysInMonth; d >= 1; --d) {
-            const DateTime day = DateTime::fromDate(m.month.addDays(d - 1));
-            for (;;) {
-                if (cursor >= rows.size()) {
-                    cursor = 0;
-                    break;
-                }
-                const NursStatHistRow& r = rows[cursor];
-                if (undated(r)) {
-                    ++cursor;
-                    continue;
-                }
-                const Span s = spanOf(r);
-                const QString code = r.nursStat.toString();
-                bool covers;
-                if (code == kCode01) {
-                    covers = coversAsNone(s, day);
-                } else {
-                    // A decided certification without an end is open, as the first walk reads it.
-                    const bool openDecided = !s.end && r.changeApply.toString() == u"3";
-                    covers = s.start && *s.start <= day && (s.end ? day <= *s.end : openDecided);
-                }
-                if (!covers) {
-                    ++cursor;
-                    continue;
-                }
-                NursStatDay& out = m.days[d];
-                out.nursStat = code;
-                out.validFrom = dateOf(r.validFrom);
-                out.validThru = dateOf(r.validThru);
-                out.reportedDate = dateOf(r.reportedDate);
-                out.provisionLimit1 = ValCur(r.provisionLimit1.toString());
-                out.provisionLimit2 = ValCur(r.provisionLimit2.toString());
-                out.applyDate = dateOf(r.applyDate);
-                out.applyType = wholeNumber(r.applyType);
-                out.insRate = wholeNumber(r.insRate);
+// The code and values of every day: the second walk.
+void fill(const QList<NursStatHistRow>& rows, NursStatMonth& m)
+{
+    qsizetype cursor = 0;
+    for (int d = m.daysInMonth; d >= 1; --d) {
+        const DateTime day = DateTime::fromDate(m.month.addDays(d - 1));
+        for (;;) {
+            if (cursor >= rows.size()) {
+                cursor = 0;
                 break;
             }
+            const NursStatHistRow& r = rows[cursor];
+            if (undated(r)) {
+                ++cursor;
+                continue;
+            }
+            const Span s = spanOf(r);
+            const QString code = r.nursStat.toString();
+            bool covers;
+            if (code == kCode01) {
+                covers = coversAsNone(s, day);
+            } else {
+                // A decided certification without an end is open, as the first walk reads it.
+                const bool openDecided = !s.end && r.changeApply.toString() == u"3";
+                covers = s.start && *s.start <= day && (s.end ? day <= *s.end : openDecided);
+            }
+            if (!covers) {
+                ++cursor;
+                continue;
+            }
+            NursStatDay& out = m.days[d];
+            out.nursStat = code;
+            out.validFrom = dateOf(r.validFrom);
+            out.validThru = dateOf(r.validThru);
+            out.reportedDate = dateOf(r.reportedDate);
+            out.provisionLimit1 = ValCur(r.provisionLimit1.toString());
+            out.provisionLimit2 = ValCur(r.provisionLimit2.toString());
+            out.applyDate = dateOf(r.applyDate);
+            out.applyType = wholeNumber(r.applyType);
+            out.insRate = wholeNumber(r.insRate);
+            break;
         }
     }
+}
 
-    // Reads the patient's rows once and builds the day table of the month.
-    const NursStatMonth& loadMonth(qint32 patID, const DateTime& date)
-    {
-        Question q;
-        try {
-            if (!q.db())
-                throw dao::Error(dao::errCannotOpenFile, QStringLiteral("データベースが開けません。"));
-            auto rs = q.db()->OpenRecordset(QStringLiteral("SELECT * FROM m_nurs_stat_hist WHERE pat_id=? ORDER "
-                                                           "BY change_apply , valid_from DESC , valid_thru DESC , "
-                                                           "id DESC"),
+// Reads the patient's rows once and builds the day table of the month.
+const NursStatMonth& loadMonth(qint32 patID, const DateTime& date)
+{
+    Question q;
+    try {
+        if (!q.db())
+            throw dao::Error(dao::errCannotOpenFile, QStringLiteral("データベースが開けません。"));
+        auto rs
+            = q.db()->OpenRecordset(QStringLiteral("SELECT * FROM m_nurs_stat_hist WHERE pat_id=? ORDER "
+                                                   "BY change_apply , valid_from DESC , valid_thru DESC , "
+                                                   "id DESC"),
                 dao::dbOpenSnapshot, 0, { patID });
-            const int cols[] = { rs->fieldIndex(QStringLiteral("nurs_stat")),
-                rs->fieldIndex(QStringLiteral("valid_from")), rs->fieldIndex(QStringLiteral("valid_thru")),
-                rs->fieldIndex(QStringLiteral("apply_date")), rs->fieldIndex(QStringLiteral("apply_type")),
-                rs->fieldIndex(QStringLiteral("change_apply")), rs->fieldIndex(QStringLiteral("reported_date")),
-                rs->fieldIndex(QStringLiteral("provision_limit1")),
-                rs->fieldIndex(QStringLiteral("provision_limit2")), rs->fieldIndex(QStringLiteral("ins_rate")) };
-            auto at = [&](int i) { return cols[i] < 0 ? Value() : rs->value(cols[i]); };
-            QList<NursStatHistRow> rows;
-            for (; !rs->Eof(); rs->MoveNext())
-                rows << NursStatHistRow { at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7), at(8), at(9) };
-            g_dayTable = ResolveNursStatMonth(rows, date.date());
-        } catch (const std::exception& e) {
-            qCWarning(lcMasters) << "GetNursStat: reading the care levels of patient" << patID
-                                 << "failed:" << e.what();
-            g_dayTable = failedMonth(date.date());
-        }
-        return g_dayTable;
+        const int cols[] = { rs->fieldIndex(QStringLiteral("nurs_stat")),
+            rs->fieldIndex(QStringLiteral("valid_from")), rs->fieldIndex(QStringLiteral("valid_thru")),
+            rs->fieldIndex(QStringLiteral("apply_date")), rs->fieldIndex(QStringLiteral("apply_type")),
+            rs->fieldIndex(QStringLiteral("change_apply")), rs->fieldIndex(QStringLiteral("reported_date")),
+            rs->fieldIndex(QStringLiteral("provision_limit1")),
+            rs->fieldIndex(QStringLiteral("provision_limit2")), rs->fieldIndex(QStringLiteral("ins_rate")) };
+        auto at = [&](int i) { return cols[i] < 0 ? Value() : rs->value(cols[i]); };
+        QList<NursStatHistRow> rows;
+        for (; !rs->Eof(); rs->MoveNext())
+            rows << NursStatHistRow { at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7), at(8), at(9) };
+        g_dayTable = ResolveNursStatMonth(rows, date.date());
+    } catch (const std::exception& e) {
+        qCWarning(lcMasters) << "GetNursStat: reading the care levels of patient" << patID
+                             << "failed:" << e.what();
+        g_dayTable = failedMonth(date.date());
     }
+    return g_dayTable;
+}
 
-    bool certified(const QString& code)
-    {
-        return code >= QStringLiteral("11");
-    }
+bool certified(const QString& code)
+{
+    return code >= QStringLiteral("11");
+}
 
-    // A day's values with the dates taken away: what the month queries give
-    // when no day qualifies.
-    NursStatDay nullDates(NursStatDay d)
-    {
-        d.validFrom.reset();
-        d.validThru.reset();
-        d.reportedDate.reset();
-        d.insRate = 0;
-        return d;
-    }
+// A day's values with the dates taken away: what the month queries give
+// when no day qualifies.
+NursStatDay nullDates(NursStatDay d)
+{
+    d.validFrom.reset();
+    d.validThru.reset();
+    d.reportedDate.reset();
+    d.insRate = 0;
+    return d;
+}
 }
 
 NursStatMonth ResolveNursStatMonth(const QList<NursStatHistRow>& rows, const QDate& month)
@@ -214,7 +214,10 @@ NursStatMonth ResolveNursStatMonth(const QList<NursStatHistRow>& rows, const QDa
     return m;
 }
 
-const NursStatMonth& DayTable() { return g_dayTable; }
+const NursStatMonth& DayTable()
+{
+    return g_dayTable;
+}
 
 QString GetNursStat(qint32 patID, const DateTime& date, NursStatDay* day)
 {

@@ -39,7 +39,10 @@ protected:
         DbTest::TearDown();
     }
 
-    void exec(const QString& sql, const QList<Value>& params = {}) { conn->Execute(sql, dao::dbFailOnError, params); }
+    void exec(const QString& sql, const QList<Value>& params = {})
+    {
+        conn->Execute(sql, dao::dbFailOnError, params);
+    }
 
     void addPubExp(qint32 pat, int no, const char* from, const char* thru, const Value& share = {},
         const char* payer = "12345678", const char* recipient = "7654321")

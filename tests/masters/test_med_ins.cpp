@@ -31,10 +31,12 @@ class MedIns : public MastersTest {
 protected:
     void addIns(qint32 pat, const InsRow& r)
     {
-        exec(QStringLiteral("INSERT INTO m_med_ins_hist (pat_id, med_insr_no, med_insr_nm, med_insd_no, "
-                            "valid_from, valid_thru, med_ins_type, med_ins_rate, ins_self_flg) VALUES (?, ?, ?, ?, "
-                            "?, ?, '1', ?, '1')"),
-            { pat, text(r.insrNo), QStringLiteral("協会けんぽ"), text(r.insdNo), date(r.from), date(r.thru), r.rate });
+        exec(QStringLiteral(
+                 "INSERT INTO m_med_ins_hist (pat_id, med_insr_no, med_insr_nm, med_insd_no, "
+                 "valid_from, valid_thru, med_ins_type, med_ins_rate, ins_self_flg) VALUES (?, ?, ?, ?, "
+                 "?, ?, '1', ?, '1')"),
+            { pat, text(r.insrNo), QStringLiteral("協会けんぽ"), text(r.insdNo), date(r.from), date(r.thru),
+                r.rate });
     }
 
     static QList<int> kindsOf(const clsMedIns& p)
@@ -72,7 +74,8 @@ TEST_F(MedIns, MonthIsCutAtTheEndsOfTheRows)
         { "OneOpenRow", { { "A", nullptr } }, { { 1, 31, "A", 7 } } },
         { "StartLaterInTheMonth", { { "A", nullptr, 7, "2020-01-15" } }, { { 1, 31, "A", 7 } } },
         { "SameInsuranceNewNumber", { { "A", "2020-01-10" }, { "B", nullptr } }, { { 1, 31, "B", 7 } } },
-        { "OtherShare", { { "A", "2020-01-10" }, { "B", nullptr, 9 } }, { { 1, 10, "A", 7 }, { 11, 31, "B", 9 } } },
+        { "OtherShare", { { "A", "2020-01-10" }, { "B", nullptr, 9 } },
+            { { 1, 10, "A", 7 }, { 11, 31, "B", 9 } } },
         { "OtherInsurer", { { "A", "2020-01-10" }, { "B", nullptr, 7, nullptr, "39130012" } },
             { { 1, 10, "A", 7 }, { 11, 31, "B", 7 } } },
         { "DaysAfterTheLastRowHaveNoPeriod", { { "A", "2020-01-10" }, { "B", "2020-01-20", 9 } },
@@ -80,7 +83,8 @@ TEST_F(MedIns, MonthIsCutAtTheEndsOfTheRows)
         { "RowReachingTheMonthEndEndsTheCut",
             { { "A", "2020-01-10" }, { "B", "2021-03-31", 9 }, { "C", nullptr, 8 } },
             { { 1, 10, "A", 7 }, { 11, 31, "B", 9 } } },
-        { "RowsOutsideTheMonthAreNotRead", { { "A", "2019-12-31", 9 }, { "B", nullptr, 7, "2020-02-01" } }, {} },
+        { "RowsOutsideTheMonthAreNotRead", { { "A", "2019-12-31", 9 }, { "B", nullptr, 7, "2020-02-01" } },
+            {} },
         // A share that cannot be read does not end the load; the caller is told.
         { "UnreadableShare", { { "A", "2020-01-10" }, { "B", "2020-01-20", Value() }, { "C", nullptr, 9 } },
             { { 1, 10, "A", 7 }, { 11, 20, "B", 0 }, { 21, 31, "C", 9 } }, false },
@@ -111,7 +115,8 @@ TEST_F(MedIns, PublicExpensesOfTheMonthGoToThePeriods)
         QList<Period> periods;
     };
     const Case cases[] = {
-        { "TwoStayTogether", { { "A", nullptr } }, { { 5402, nullptr, nullptr }, { 1202, "2020-01-05", nullptr } },
+        { "TwoStayTogether", { { "A", nullptr } },
+            { { 5402, nullptr, nullptr }, { 1202, "2020-01-05", nullptr } },
             { { 1, 31, "A", 7, { 5402, 1202 } } } },
         { "ThreeCutThePeriodWhereOneBegins", { { "A", nullptr } },
             { { 5402, nullptr, nullptr }, { 5201, "2020-01-10", nullptr }, { 1202, "2020-01-20", nullptr } },

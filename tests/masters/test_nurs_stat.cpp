@@ -37,11 +37,13 @@ class NursStat : public MastersTest {
 protected:
     void add(qint32 pat, const HistRow& r, int limit = 0, int rate = 0, const char* reported = nullptr)
     {
-        exec(QStringLiteral("INSERT INTO m_nurs_stat_hist (pat_id, nurs_stat, valid_from, valid_thru, "
-                            "change_apply, apply_type, apply_date, provision_limit1, ins_rate, reported_date) "
-                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        exec(
+            QStringLiteral("INSERT INTO m_nurs_stat_hist (pat_id, nurs_stat, valid_from, valid_thru, "
+                           "change_apply, apply_type, apply_date, provision_limit1, ins_rate, reported_date) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             { pat, text(r.code), date(r.from), date(r.thru), text(r.changeApply), text(r.applyType),
-                date(r.applyDate), limit ? Value(limit) : Value(), rate ? Value(rate) : Value(), date(reported) });
+                date(r.applyDate), limit ? Value(limit) : Value(), rate ? Value(rate) : Value(),
+                date(reported) });
     }
     // Two certifications of January 2020: "23" up to the 15th, "21" from the 16th.
     void addLevelChange(qint32 pat)
@@ -63,7 +65,8 @@ TEST_F(NursStat, DayTableOfAMonthFollowsTheTwoWalks)
             { { "21", "2020-01-01", "2020-01-10", "3" }, { "22", "2019-06-01", "2020-03-31", "3" } },
             { { 1, 31, "22", 3 } } },
         // A decided certification without an end covers every day from its start.
-        { "DecidedWithoutEnd", { { "22", "2020-01-10", nullptr, "3" } }, { { 1, 9, "01", 3 }, { 10, 31, "22", 3 } } },
+        { "DecidedWithoutEnd", { { "22", "2020-01-10", nullptr, "3" } },
+            { { 1, 9, "01", 3 }, { 10, 31, "22", 3 } } },
         // A pending one without an end never gives its level.
         { "PendingChangeWithoutEnd", { { "22", "2020-01-10", nullptr, "2", "3" } },
             { { 1, 9, "01", 3 }, { 10, 31, "01", 2 } } },
@@ -223,7 +226,8 @@ TEST(NursStatLookups, LimitsIndexesAndNames)
              Limit { "1", "11", QDate(2020, 1, 1), 6150 }, Limit { "1", "12", QDate(2020, 1, 1), 5003 },
              Limit { "1", "25", QDate(2014, 3, 31), 35830 }, Limit { "1", "01", QDate(2020, 1, 1), 0 },
              Limit { "1", "", QDate(2020, 1, 1), 0 }, Limit { "3", "21", QDate(2020, 1, 1), 0 } })
-        EXPECT_EQ(GetLimitPts(QLatin1String(c.kind), QLatin1String(c.code), DateTime::fromDate(c.date)), c.units)
+        EXPECT_EQ(
+            GetLimitPts(QLatin1String(c.kind), QLatin1String(c.code), DateTime::fromDate(c.date)), c.units)
             << c.kind << " " << c.code;
 
     struct Index {
@@ -247,8 +251,8 @@ TEST(NursStatLookups, LimitsIndexesAndNames)
              Name { "要介護５", "25" }, Name { "要介護", "" }, Name { "要介護6", "" } })
         EXPECT_EQ(NursStatNameToCode(QString::fromUtf8(c.name)), QLatin1String(c.code)) << c.name;
     for (const Name& c : { Name { "非該当", "01" }, Name { "経過的要介護", "11" }, Name { "要支援１", "12" },
-             Name { "要支援２", "13" }, Name { "要介護１", "21" }, Name { "要介護５", "25" }, Name { "", "1" },
-             Name { "", "26" } })
+             Name { "要支援２", "13" }, Name { "要介護１", "21" }, Name { "要介護５", "25" },
+             Name { "", "1" }, Name { "", "26" } })
         EXPECT_EQ(NursStatCodeToName(QLatin1String(c.code)), QString::fromUtf8(c.name)) << c.code;
 }
 

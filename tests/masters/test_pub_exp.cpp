@@ -117,8 +117,8 @@ TEST_F(PubExp, ListOrderIsKindOrderThenDatedBeforeOpen)
 TEST_F(PubExp, ShareFlagsAndCopy)
 {
     clsPubExp e;
-    e.InitClass(1, day(2020, 4, 1), day(2020, 4, 20), 1201, QStringLiteral("12"), QStringLiteral("34"), Value(),
-        Currency::fromInt(100));
+    e.InitClass(1, day(2020, 4, 1), day(2020, 4, 20), 1201, QStringLiteral("12"), QStringLiteral("34"),
+        Value(), Currency::fromInt(100));
     EXPECT_EQ(e.PubExpPatShareNZ(), Currency());
     EXPECT_FALSE(e.PubExpPatShareFlag());
     EXPECT_TRUE(e.PubExpPatShareNullable().isNull());
@@ -130,10 +130,11 @@ TEST_F(PubExp, ShareFlagsAndCopy)
         Value in;
         std::optional<Currency> stored;
     };
-    for (const Share& c : { Share { Value(0), Currency() }, Share { Value(QStringLiteral("1500")), Currency::fromInt(1500) },
-             Share { Value(2.5), Currency::fromRaw(25000) }, Share { Value(QString()), std::nullopt },
-             Share { Value(QStringLiteral("abc")), std::nullopt }, Share { Value(day(2020, 1, 1)), std::nullopt },
-             Share { Value(true), std::nullopt } }) {
+    for (const Share& c :
+        { Share { Value(0), Currency() }, Share { Value(QStringLiteral("1500")), Currency::fromInt(1500) },
+            Share { Value(2.5), Currency::fromRaw(25000) }, Share { Value(QString()), std::nullopt },
+            Share { Value(QStringLiteral("abc")), std::nullopt },
+            Share { Value(day(2020, 1, 1)), std::nullopt }, Share { Value(true), std::nullopt } }) {
         e.setPubExpPatShareNullable(c.in);
         EXPECT_EQ(e.PubExpPatShareFlag(), c.stored.has_value()) << c.in.toString().toStdString();
         EXPECT_EQ(e.PubExpPatShareNZ(), c.stored.value_or(Currency()));
@@ -204,9 +205,11 @@ TEST_F(PubExp, KindLookups)
 TEST_F(PubExp, KindTableIsReadAgainAfterTheKindsChange)
 {
     EXPECT_EQ(GetPubExpName(2, 10000), QString());
-    exec(QStringLiteral("INSERT INTO m_pub_exp (ins_type, pub_exp_no, pub_exp_kouban, law_no, pub_exp_nm, "
-                        "pub_exp_snm, rate, sort_order) VALUES ('2', 10000, '99', '80', 'ひとり親', 'ひとり親', 90, 9999)"));
-    exec(QStringLiteral("INSERT INTO m_pub_exp_matrix (ins_type, pub_exp_no, svc_type_cd) VALUES ('2', 10000, '00')"));
+    exec(QStringLiteral(
+        "INSERT INTO m_pub_exp (ins_type, pub_exp_no, pub_exp_kouban, law_no, pub_exp_nm, "
+        "pub_exp_snm, rate, sort_order) VALUES ('2', 10000, '99', '80', 'ひとり親', 'ひとり親', 90, 9999)"));
+    exec(QStringLiteral(
+        "INSERT INTO m_pub_exp_matrix (ins_type, pub_exp_no, svc_type_cd) VALUES ('2', 10000, '00')"));
     exec(QStringLiteral("UPDATE m_pub_exp SET rate = 70 WHERE pub_exp_no = 5402"));
     EXPECT_EQ(GetPubExpName(2, 10000), QString()); // read once per run
     EXPECT_EQ(GetPubExpRate(2, 5402), Currency::fromInt(80));

@@ -26,11 +26,12 @@ using namespace tvn::test;
 namespace {
 
 // The kinds of a database with their coverage, by kind number.
-QMap<int, PubExpKindRow> kindsIn(dao::Database& db, const QString& matrixTable = QStringLiteral("m_pub_exp_matrix"))
+QMap<int, PubExpKindRow> kindsIn(
+    dao::Database& db, const QString& matrixTable = QStringLiteral("m_pub_exp_matrix"))
 {
     QMap<int, PubExpKindRow> out;
-    for (auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM m_pub_exp"), dao::dbOpenSnapshot); !rs->Eof();
-         rs->MoveNext()) {
+    for (auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM m_pub_exp"), dao::dbOpenSnapshot);
+         !rs->Eof(); rs->MoveNext()) {
         PubExpKindRow r;
         r.insType = rs->value(QStringLiteral("ins_type")).toString();
         r.pubExpNo = int(rs->value(QStringLiteral("pub_exp_no")).toInt());
@@ -81,9 +82,9 @@ TEST_F(ShippedPubExp, DataFileHoldsTheStandardKinds)
         EXPECT_LE(r.rate, 100);
         EXPECT_FALSE(r.name.isEmpty());
         EXPECT_FALSE(r.shortName.isEmpty());
-        const QStringList allowed = r.insType == u"1"
-            ? QStringList { QStringLiteral("13"), QStringLiteral("63"), QStringLiteral("31"), QStringLiteral("34") }
-            : QStringList { QStringLiteral("00") };
+        const QStringList allowed = r.insType == u"1" ? QStringList { QStringLiteral("13"),
+            QStringLiteral("63"), QStringLiteral("31"), QStringLiteral("34") }
+                                                      : QStringList { QStringLiteral("00") };
         for (const QString& svc : r.svcTypes)
             EXPECT_TRUE(allowed.contains(svc)) << svc.toStdString();
     }
@@ -108,7 +109,8 @@ TEST_F(ShippedPubExp, UpgradeStepsAgreeWithTheDataFile)
     exec(QStringLiteral("DELETE FROM m_pub_exp_matrix WHERE pub_exp_no IN (5401, 5402, 6201)"));
     exec(QStringLiteral("UPDATE m_pub_exp SET sort_order = 1 WHERE pub_exp_no IN (5103, 3801)"));
     exec(QStringLiteral("UPDATE m_pub_exp SET rate = 100 WHERE pub_exp_no = 5201"));
-    exec(QStringLiteral("UPDATE m_pub_exp SET pub_exp_snm = 'old' WHERE pub_exp_no IN (1502, 1601, 2401, 3801)"));
+    exec(QStringLiteral(
+        "UPDATE m_pub_exp SET pub_exp_snm = 'old' WHERE pub_exp_no IN (1502, 1601, 2401, 3801)"));
     win::ScriptedMessages msgs;
     EXPECT_TRUE(UpdateDB_3_00_00(conn, QStringLiteral("2.01.04")));
     EXPECT_TRUE(UpdateDB_3_02_10(conn, QStringLiteral("3.00.00")));
@@ -124,8 +126,9 @@ TEST_F(ShippedPubExp, UpgradeStepsAgreeWithTheDataFile)
 
 TEST(PubExpDataFile, MalformedLinesAreRefusedWithTheirNumber)
 {
-    const QByteArray header = "# source\nins_type\tpub_exp_no\tpub_exp_kouban\tlaw_no\tpub_exp_nm\tpub_exp_snm\t"
-                              "rate\tsort_order\tvalid_start\tvalid_end\tsvc_type_cd\n";
+    const QByteArray header
+        = "# source\nins_type\tpub_exp_no\tpub_exp_kouban\tlaw_no\tpub_exp_nm\tpub_exp_snm\t"
+          "rate\tsort_order\tvalid_start\tvalid_end\tsvc_type_cd\n";
     const QByteArray good = "1\t1201\t12\t12\tA\tB\t100\t99\t2000-04-01\t9999-12-31\t13 63\n";
     const QList<PubExpKindRow> rows = parsePubExpKinds(header + good + "\r\n");
     ASSERT_EQ(rows.size(), 1);
