@@ -17,7 +17,11 @@ namespace tvn::masters {
 //
 // A caller that asks many questions in a row (a claim run over every patient)
 // keeps one connection for its run with a KeptConnection; the questions then
-// reuse it instead of opening the database each time.
+// reuse it instead of opening the database each time. A run that only reads
+// may go further and keep one read transaction for its whole length (a
+// read-only connection of its own with BeginTrans, given to KeptConnection):
+// the questions then take no lock of their own, but nobody can write to the
+// file until that transaction ends.
 class KeptConnection {
 public:
     // Opens the main database for reading (OpenMainDataBase, which tells the

@@ -5,6 +5,7 @@
 #include "masters/Question.h"
 
 #include <cmath>
+#include <vector>
 
 namespace tvn::masters {
 
@@ -24,34 +25,51 @@ int wholeNumber(const Value& v)
 }
 
 // The code read as a number, written with at least two digits ("1" is "01").
-QString numericCode(const Value& v)
+QString numericCodeOf(const Value& v)
 {
     const long long n = std::llround(Val(v.toString()));
     const QString digits = QStringLiteral("%1").arg(std::llabs(n), 2, 10, QLatin1Char('0'));
     return n < 0 ? QLatin1Char('-') + digits : digits;
 }
 
-struct Span {
-    std::optional<DateTime> start;
+// A row as both walks read it, worked out once.
+struct Row {
+    bool undated = false; // a level other than "01" without any date: passed over
+    bool pendingNotChange = false; // pending ("2") and not a change of level: passed over in the first walk
+    std::optional<DateTime> start; // valid_from when it is a date, else apply_date
     std::optional<DateTime> end;
+    QString numericCode; // the code read as a number, at least two digits ("1" is "01")
+    int state = 0; // change_apply read as a number
+    bool openDecided = false; // decided ("3") without an end
+    NursStatDay values; // what the second walk writes for a covered day
+
+    explicit Row(const NursStatHistRow& r)
+    {
+        const QString code = r.nursStat.toString();
+        undated = code != kCode01 && r.validFrom.isNull() && r.applyDate.isNull();
+        pendingNotChange = r.changeApply.toString() == u"2" && r.applyType.toString() != u"3";
+        start = r.validFrom.isDate() ? dateOf(r.validFrom) : dateOf(r.applyDate);
+        end = dateOf(r.validThru);
+        numericCode = numericCodeOf(r.nursStat);
+        state = wholeNumber(r.changeApply);
+        openDecided = !end && r.changeApply.toString() == u"3";
+        values.nursStat = code;
+        values.validFrom = dateOf(r.validFrom);
+        values.validThru = end;
+        values.reportedDate = dateOf(r.reportedDate);
+        values.provisionLimit1 = ValCur(r.provisionLimit1.toString());
+        values.provisionLimit2 = ValCur(r.provisionLimit2.toString());
+        values.applyDate = dateOf(r.applyDate);
+        values.applyType = wholeNumber(r.applyType);
+        values.insRate = wholeNumber(r.insRate);
+    }
+
+    // How a row of the code "01" covers: from its start (or always) up to its end (or always).
+    bool coversAsNone(const DateTime& day) const
+    {
+        return (!start || *start <= day) && (!end || day <= *end);
+    }
 };
-
-// A row without dates and with a level other than "01" resolves no day.
-bool undated(const NursStatHistRow& r)
-{
-    return r.nursStat.toString() != kCode01 && r.validFrom.isNull() && r.applyDate.isNull();
-}
-
-Span spanOf(const NursStatHistRow& r)
-{
-    return { r.validFrom.isDate() ? dateOf(r.validFrom) : dateOf(r.applyDate), dateOf(r.validThru) };
-}
-
-// How a row of the code "01" covers: from its start (or always) up to its end (or always).
-bool coversAsNone(const Span& s, const DateTime& day)
-{
-    return (!s.start || *s.start <= day) && (!s.end || day <= *s.end);
-}
 
 NursStatMonth emptyMonth(const QDate& month)
 {
@@ -71,31 +89,30 @@ NursStatMonth failedMonth(const QDate& month)
     return m;
 }
 
-// The decision state of every day: the first walk.
-void decide(const QList<NursStatHistRow>& rows, NursStatMonth& m)
+// The decision state of every day: the first walk, from the last day down,
+// with one cursor carried from day to day.
+void decide(const std::vector<Row>& rows, NursStatMonth& m)
 {
-    qsizetype cursor = 0;
+    const DateTime first = DateTime::fromDate(m.month);
+    std::size_t cursor = 0;
     bool decidedSeen = false;
     for (int d = m.daysInMonth; d >= 1; --d) {
-        const DateTime day = DateTime::fromDate(m.month.addDays(d - 1));
+        const DateTime day = first.addDays(d - 1);
         for (;;) {
             if (cursor >= rows.size()) {
                 cursor = 0;
                 break;
             }
-            const NursStatHistRow& r = rows[cursor];
-            const bool pendingNotChange = r.changeApply.toString() == u"2" && r.applyType.toString() != u"3";
-            if (pendingNotChange || undated(r)) {
+            const Row& r = rows[cursor];
+            if (r.pendingNotChange || r.undated) {
                 ++cursor;
                 continue;
             }
-            const Span s = spanOf(r);
-            const QString code = numericCode(r.nursStat);
             bool covers = false;
-            if (code == kCode01) {
-                covers = coversAsNone(s, day);
-            } else if (s.start && *s.start <= day) {
-                if (s.end && day > *s.end)
+            if (r.numericCode == kCode01) {
+                covers = r.coversAsNone(day);
+            } else if (r.start && *r.start <= day) {
+                if (r.end && day > *r.end)
                     break; // the search for this day stops on this row
                 covers = true;
             }
@@ -103,7 +120,7 @@ void decide(const QList<NursStatHistRow>& rows, NursStatMonth& m)
                 ++cursor;
                 continue;
             }
-            const int state = decidedSeen || code == kCode01 ? 3 : wholeNumber(r.changeApply);
+            const int state = decidedSeen || r.numericCode == kCode01 ? 3 : r.state;
             m.days[d].decision = state;
             decidedSeen = state == 3;
             break;
@@ -112,45 +129,35 @@ void decide(const QList<NursStatHistRow>& rows, NursStatMonth& m)
 }
 
 // The code and values of every day: the second walk.
-void fill(const QList<NursStatHistRow>& rows, NursStatMonth& m)
+void fill(const std::vector<Row>& rows, NursStatMonth& m)
 {
-    qsizetype cursor = 0;
+    const DateTime first = DateTime::fromDate(m.month);
+    std::size_t cursor = 0;
     for (int d = m.daysInMonth; d >= 1; --d) {
-        const DateTime day = DateTime::fromDate(m.month.addDays(d - 1));
+        const DateTime day = first.addDays(d - 1);
         for (;;) {
             if (cursor >= rows.size()) {
                 cursor = 0;
                 break;
             }
-            const NursStatHistRow& r = rows[cursor];
-            if (undated(r)) {
+            const Row& r = rows[cursor];
+            if (r.undated) {
                 ++cursor;
                 continue;
             }
-            const Span s = spanOf(r);
-            const QString code = r.nursStat.toString();
             bool covers;
-            if (code == kCode01) {
-                covers = coversAsNone(s, day);
-            } else {
+            if (r.values.nursStat == kCode01)
+                covers = r.coversAsNone(day);
+            else
                 // A decided certification without an end is open, as the first walk reads it.
-                const bool openDecided = !s.end && r.changeApply.toString() == u"3";
-                covers = s.start && *s.start <= day && (s.end ? day <= *s.end : openDecided);
-            }
+                covers = r.start && *r.start <= day && (r.end ? day <= *r.end : r.openDecided);
             if (!covers) {
                 ++cursor;
                 continue;
             }
-            NursStatDay& out = m.days[d];
-            out.nursStat = code;
-            out.validFrom = dateOf(r.validFrom);
-            out.validThru = dateOf(r.validThru);
-            out.reportedDate = dateOf(r.reportedDate);
-            out.provisionLimit1 = ValCur(r.provisionLimit1.toString());
-            out.provisionLimit2 = ValCur(r.provisionLimit2.toString());
-            out.applyDate = dateOf(r.applyDate);
-            out.applyType = wholeNumber(r.applyType);
-            out.insRate = wholeNumber(r.insRate);
+            const int decision = m.days[d].decision;
+            m.days[d] = r.values;
+            m.days[d].decision = decision;
             break;
         }
     }
@@ -209,8 +216,9 @@ NursStatMonth ResolveNursStatMonth(const QList<NursStatHistRow>& rows, const QDa
     NursStatMonth m = emptyMonth(month);
     if (rows.isEmpty())
         return m;
-    decide(rows, m);
-    fill(rows, m);
+    const std::vector<Row> prepared(rows.begin(), rows.end());
+    decide(prepared, m);
+    fill(prepared, m);
     return m;
 }
 
