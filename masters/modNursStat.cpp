@@ -89,13 +89,19 @@ NursStatMonth failedMonth(const QDate& month)
     return m;
 }
 
-// The decision state of every day: the first walk, from the last day down,
-// with one cursor carried from day to day.
-void decide(const std::vector<Row>& rows, NursStatMonth& m)
+enum class Match { Covers, Next, Stop };
+
+// One walk over the days of the month from the last down, with one cursor
+// carried from day to day: a day is resolved by the first row at or after the
+// cursor that covers it, and the cursor stays there for the next day. A row
+// that does not cover moves the cursor on; passing the last row puts it back
+// on the first and leaves the day without a row, and so does Stop (the
+// cursor staying on that row).
+template <typename MatchRow, typename TakeRow>
+void walkDays(const std::vector<Row>& rows, const NursStatMonth& m, MatchRow match, TakeRow take)
 {
     const DateTime first = DateTime::fromDate(m.month);
     std::size_t cursor = 0;
-    bool decidedSeen = false;
     for (int d = m.daysInMonth; d >= 1; --d) {
         const DateTime day = first.addDays(d - 1);
         for (;;) {
@@ -103,64 +109,60 @@ void decide(const std::vector<Row>& rows, NursStatMonth& m)
                 cursor = 0;
                 break;
             }
-            const Row& r = rows[cursor];
-            if (r.pendingNotChange || r.undated) {
+            const Match found = match(rows[cursor], day);
+            if (found == Match::Next) {
                 ++cursor;
                 continue;
             }
-            bool covers = false;
-            if (r.numericCode == kCode01) {
-                covers = r.coversAsNone(day);
-            } else if (r.start && *r.start <= day) {
-                if (r.end && day > *r.end)
-                    break; // the search for this day stops on this row
-                covers = true;
-            }
-            if (!covers) {
-                ++cursor;
-                continue;
-            }
-            const int state = decidedSeen || r.numericCode == kCode01 ? 3 : r.state;
-            m.days[d].decision = state;
-            decidedSeen = state == 3;
+            if (found == Match::Covers)
+                take(d, rows[cursor]);
             break;
         }
     }
 }
 
+// The decision state of every day: the first walk.
+void decide(const std::vector<Row>& rows, NursStatMonth& m)
+{
+    bool decidedSeen = false;
+    walkDays(
+        rows, m,
+        [](const Row& r, const DateTime& day) {
+            if (r.pendingNotChange || r.undated)
+                return Match::Next;
+            if (r.numericCode == kCode01)
+                return r.coversAsNone(day) ? Match::Covers : Match::Next;
+            if (!r.start || *r.start > day)
+                return Match::Next;
+            // Started and ended before the day: the search for this day stops on this row.
+            return r.end && day > *r.end ? Match::Stop : Match::Covers;
+        },
+        [&](int d, const Row& r) {
+            const int state = decidedSeen || r.numericCode == kCode01 ? 3 : r.state;
+            m.days[d].decision = state;
+            decidedSeen = state == 3;
+        });
+}
+
 // The code and values of every day: the second walk.
 void fill(const std::vector<Row>& rows, NursStatMonth& m)
 {
-    const DateTime first = DateTime::fromDate(m.month);
-    std::size_t cursor = 0;
-    for (int d = m.daysInMonth; d >= 1; --d) {
-        const DateTime day = first.addDays(d - 1);
-        for (;;) {
-            if (cursor >= rows.size()) {
-                cursor = 0;
-                break;
-            }
-            const Row& r = rows[cursor];
-            if (r.undated) {
-                ++cursor;
-                continue;
-            }
-            bool covers;
+    walkDays(
+        rows, m,
+        [](const Row& r, const DateTime& day) {
+            if (r.undated)
+                return Match::Next;
             if (r.values.nursStat == kCode01)
-                covers = r.coversAsNone(day);
-            else
-                // A decided certification without an end is open, as the first walk reads it.
-                covers = r.start && *r.start <= day && (r.end ? day <= *r.end : r.openDecided);
-            if (!covers) {
-                ++cursor;
-                continue;
-            }
+                return r.coversAsNone(day) ? Match::Covers : Match::Next;
+            // A decided certification without an end is open, as the first walk reads it.
+            const bool covers = r.start && *r.start <= day && (r.end ? day <= *r.end : r.openDecided);
+            return covers ? Match::Covers : Match::Next;
+        },
+        [&](int d, const Row& r) {
             const int decision = m.days[d].decision;
             m.days[d] = r.values;
             m.days[d].decision = decision;
-            break;
-        }
-    }
+        });
 }
 
 // Reads the patient's rows once and builds the day table of the month.

@@ -101,31 +101,30 @@ void CareLevelMonthOf300PatientsInOneTransaction(benchmark::State& state)
 }
 BENCHMARK(CareLevelMonthOf300PatientsInOneTransaction)->Unit(benchmark::kMillisecond);
 
-void PublicExpenseListOfAMonth(benchmark::State& state)
+// One list after the other, each of the next patient.
+template <typename List, typename Load> void listOfAMonth(benchmark::State& state, Load load)
 {
     prepare();
     KeptConnection kept;
     int pat = 0;
     for (auto _ : state) {
-        clsNursPubExpList list;
-        list.InitClass(pat % kPatients + 1, kMonth, kMonth.addMonths(1).addDays(-1));
+        List list;
+        load(list, pat % kPatients + 1);
         benchmark::DoNotOptimize(list.Count());
         ++pat;
     }
+}
+
+void PublicExpenseListOfAMonth(benchmark::State& state)
+{
+    listOfAMonth<clsNursPubExpList>(state,
+        [](clsNursPubExpList& l, int pat) { l.InitClass(pat, kMonth, kMonth.addMonths(1).addDays(-1)); });
 }
 BENCHMARK(PublicExpenseListOfAMonth)->Unit(benchmark::kMicrosecond);
 
 void MedicalInsuranceListOfAMonth(benchmark::State& state)
 {
-    prepare();
-    KeptConnection kept;
-    int pat = 0;
-    for (auto _ : state) {
-        clsMedInsList list;
-        list.InitClass(pat % kPatients + 1, kMonth);
-        benchmark::DoNotOptimize(list.Count());
-        ++pat;
-    }
+    listOfAMonth<clsMedInsList>(state, [](clsMedInsList& l, int pat) { l.InitClass(pat, kMonth); });
 }
 BENCHMARK(MedicalInsuranceListOfAMonth)->Unit(benchmark::kMicrosecond);
 
