@@ -39,6 +39,16 @@ protected:
                 r.rate });
     }
 
+    // A new patient with these medical-insurance rows.
+    qint32 patientWith(const QList<InsRow>& rows)
+    {
+        ++lastPatient;
+        for (const InsRow& r : rows)
+            addIns(lastPatient, r);
+        return lastPatient;
+    }
+    qint32 lastPatient = 100;
+
     static QList<int> kindsOf(const clsMedIns& p)
     {
         QList<int> out;
@@ -89,12 +99,9 @@ TEST_F(MedIns, MonthIsCutAtTheEndsOfTheRows)
         { "UnreadableShare", { { "A", "2020-01-10" }, { "B", "2020-01-20", Value() }, { "C", nullptr, 9 } },
             { { 1, 10, "A", 7 }, { 11, 20, "B", 0 }, { 21, 31, "C", 9 } }, false },
     };
-    qint32 pat = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ++pat;
-        for (const InsRow& r : c.rows)
-            addIns(pat, r);
+        const qint32 pat = patientWith(c.rows);
         clsMedInsList list;
         EXPECT_EQ(list.InitClass(pat, day(2020, 1, 17)), c.sound);
         expectPeriods(list, c.periods);
@@ -133,21 +140,18 @@ TEST_F(MedIns, PublicExpensesOfTheMonthGoToThePeriods)
             { { 1, 10, "A", 7, { 5402 } }, { 11, 14, "B", 9, { 5402 } }, { 15, 19, "B", 9, { 5201, 5402 } },
                 { 20, 31, "B", 9, { 5201, 5402, 1202 } } } },
     };
-    qint32 pat = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ++pat;
-        for (const InsRow& r : c.rows)
-            addIns(pat, r);
+        const qint32 pat = patientWith(c.rows);
         for (const Pub& p : c.pubs)
             addPubExp(pat, p.kind, p.from, p.thru);
         clsMedInsList list;
         EXPECT_TRUE(list.InitClass(pat, day(2020, 1, 1)));
         expectPeriods(list, c.periods);
     }
-    // The later of two is flagged from its first day; the pieces hold copies.
+    // The later of two is flagged from its first day.
     clsMedInsList list;
-    list.InitClass(1, day(2020, 1, 1));
+    list.InitClass(101, day(2020, 1, 1));
     const PubExpPtr later = list.MedIns(0)->MedPubExpList().MedPubExp(1);
     EXPECT_FALSE(later->PubExpFlag(day(2020, 1, 4)));
     EXPECT_TRUE(later->PubExpFlag(day(2020, 1, 5)));
