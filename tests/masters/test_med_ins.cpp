@@ -1,8 +1,12 @@
+#include "masters/Question.h"
 #include "masters/clsMedIns.h"
 #include "masters/clsMedInsKouhiTandoku.h"
+#include "masters/modNursStat.h"
 #include "tests/masters/MastersTest.h"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace tvn;
 using namespace tvn::masters;
@@ -227,6 +231,61 @@ TEST_F(MedIns, PublicExpenseOnlyRow)
     ASSERT_EQ(msgs.asked().size(), 1);
     EXPECT_EQ(msgs.asked()[0].icon(), int(win::vbCritical));
     EXPECT_TRUE(msgs.asked()[0].prompt.contains(u':'));
+}
+
+} // namespace
+
+namespace {
+
+// The statements of one connection that read a table ("FROM" and its name).
+struct Reads {
+    QString table;
+    int count = 0;
+    static int callback(unsigned, void* ctx, void* stmt, void*)
+    {
+        auto* self = static_cast<Reads*>(ctx);
+        if (QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt))).contains(self->table))
+            ++self->count;
+        return 0;
+    }
+};
+
+// A question reads each table once through one connection, whatever the
+// number of days, periods and copies it works out.
+TEST_F(MedIns, AQuestionReadsEachRowOnce)
+{
+    addIns(1, { "A", "2020-01-10" });
+    addIns(1, { "B", nullptr, 9 });
+    addPubExp(1, 5402, nullptr, nullptr);
+    addPubExp(1, 5201, "2020-01-15", nullptr);
+    addPubExp(1, 1202, "2020-01-20", nullptr);
+    exec(QStringLiteral(
+        "INSERT INTO m_nurs_stat_hist (pat_id, nurs_stat, valid_from, valid_thru, change_apply) "
+        "VALUES (1, '22', '2019-01-01', '2020-12-31', '3')"));
+    auto readOnly = dao::DBEngine::defaultWorkspace().OpenDatabase(dbPath, false, true);
+    KeptConnection kept(readOnly);
+    for (const auto& [table, ask] : {
+             std::pair<QString, std::function<void()>> { QStringLiteral("FROM m_nurs_stat_hist"),
+                 [] { EXPECT_EQ(GetMaxNursStatOfMonth(1, day(2020, 1, 1)), QStringLiteral("22")); } },
+             { QStringLiteral("FROM m_pub_exp WHERE"),
+                 [] {
+                     clsMedInsList list;
+                     EXPECT_TRUE(list.InitClass(1, day(2020, 1, 1)));
+                     EXPECT_EQ(list.Count(), 4);
+                 } },
+             { QStringLiteral("FROM m_pub_exp_hist"),
+                 [] {
+                     clsMedInsList list;
+                     list.InitClass(1, day(2020, 1, 1));
+                 } },
+         }) {
+        Reads reads { table };
+        sqlite3_trace_v2(readOnly->handle(), SQLITE_TRACE_STMT, &Reads::callback, &reads);
+        ask();
+        sqlite3_trace_v2(readOnly->handle(), 0, nullptr, nullptr);
+        // One per kind for the kind rows, one for the others.
+        EXPECT_EQ(reads.count, table.endsWith(u"WHERE") ? 3 : 1) << table.toStdString();
+    }
 }
 
 } // namespace

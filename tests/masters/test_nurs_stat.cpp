@@ -114,6 +114,7 @@ TEST_F(NursStat, DayValuesComeFromTheCoveringRow)
 {
     addLevelChange(1);
     add(2, { "01", nullptr, "2020-01-20", "3" }, 0, 95);
+    add(3, { "01", nullptr, nullptr, "3" }, 0, 85);
 
     NursStatDay d;
     EXPECT_EQ(GetNursStat(1, day(2020, 1, 15), &d), QStringLiteral("23"));
@@ -134,6 +135,9 @@ TEST_F(NursStat, DayValuesComeFromTheCoveringRow)
     EXPECT_EQ(d.insRate, 95);
     EXPECT_EQ(GetNursStat(2, day(2020, 1, 21), &d), QStringLiteral("01"));
     EXPECT_EQ(d.insRate, 0);
+    // Without an end too: every day.
+    EXPECT_EQ(GetNursStat(3, day(2020, 1, 31), &d), QStringLiteral("01"));
+    EXPECT_EQ(d.insRate, 85);
 }
 
 TEST_F(NursStat, MonthQueries)
