@@ -16,7 +16,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
   math(EXPR size "${hexLength} / 2")
   string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
   string(REGEX REPLACE "(('\\\\x[0-9a-f][0-9a-f]',){16})" "\\1\n    " bytes "${bytes}")
-  file(WRITE ${OUT}.tmp
+  file(WRITE ${OUT}
     "// Generated from ${IN}; edit that file instead.\n"
     "namespace tvn::data {\n"
     "extern const char ${SYMBOL}[];\n"
@@ -24,8 +24,6 @@ if(CMAKE_SCRIPT_MODE_FILE)
     "const char ${SYMBOL}[] = {\n    ${bytes}0 };\n"
     "const int ${SYMBOL}Size = ${size};\n"
     "}\n")
-  file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)
-  file(REMOVE ${OUT}.tmp)
   return()
 endif()
 
