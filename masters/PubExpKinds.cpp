@@ -129,6 +129,9 @@ QString PubFieldName(qint32 n)
 bool FixSeihoPubExp(qint32 patID, bool /*rewrite*/)
 {
     constexpr int kSeiho = 1201; // livelihood protection, long-term care
+    // The warning is shown once the question has ended, so that no read lock
+    // is held while the box waits for the user.
+    QString warning;
     try {
         Question q;
         if (!q.db())
@@ -143,17 +146,14 @@ bool FixSeihoPubExp(qint32 patID, bool /*rewrite*/)
                 "AND h.valid_from IS NULL AND h.valid_thru IS NULL"),
             dao::dbOpenSnapshot, 0, { patID, kSeiho });
         if (!others->Eof()) {
-            win::MsgBox(QStringLiteral("生保以外の公費が設定されています"), win::vbExclamation);
-            return false;
-        }
-        auto seiho
-            = db.OpenRecordset(QStringLiteral("SELECT * FROM m_pub_exp_hist WHERE pat_id=? AND pub_exp_no=?"),
+            warning = QStringLiteral("生保以外の公費が設定されています");
+        } else {
+            auto seiho = db.OpenRecordset(
+                QStringLiteral("SELECT * FROM m_pub_exp_hist WHERE pat_id=? AND pub_exp_no=?"),
                 dao::dbOpenSnapshot, 0, { patID, kSeiho });
-        if (seiho->Eof()) {
-            win::MsgBox(QStringLiteral("生保の公費が設定されていません"), win::vbExclamation);
-            return false;
+            if (seiho->Eof())
+                warning = QStringLiteral("生保の公費が設定されていません");
         }
-        return true;
     } catch (const std::exception& e) {
         const auto* daoError = dynamic_cast<const dao::Error*>(&e);
         win::MsgBox(QStringLiteral("公費の書き換えでエラーが発生しました") + u'\n'
@@ -161,6 +161,10 @@ bool FixSeihoPubExp(qint32 patID, bool /*rewrite*/)
             win::vbCritical);
         return false;
     }
+    if (warning.isEmpty())
+        return true;
+    win::MsgBox(warning, win::vbExclamation);
+    return false;
 }
 
 } // namespace tvn::masters
