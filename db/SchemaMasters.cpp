@@ -162,8 +162,8 @@ void seedPublicExpenseKinds(dao::Database& db)
             { k.insType, k.pubExpNo, k.kouban, k.lawNo, k.name, k.shortName, k.rate, k.sortOrder,
                 tvn::DateTime::fromDate(k.validStart), tvn::DateTime::fromDate(k.validEnd) });
         for (const QString& svcType : k.svcTypes)
-            db.Execute(QStringLiteral(
-                           "INSERT INTO m_pub_exp_matrix (ins_type, pub_exp_no, svc_type_cd) VALUES (?, ?, ?)"),
+            db.Execute(QStringLiteral("INSERT INTO m_pub_exp_matrix (ins_type, pub_exp_no, svc_type_cd) "
+                                      "VALUES (?, ?, ?)"),
                 dao::dbFailOnError, { k.insType, k.pubExpNo, svcType });
     }
 }
