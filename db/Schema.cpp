@@ -142,6 +142,9 @@ void createTemplateDatabase(const QString& path)
     dao::Transaction tx(*db);
     createTables(*db, withTemplates);
     seed(*db);
+    // The coverage an old file receives in the upgrade to 2.00.00 is the one a new file ships with.
+    db->Execute(QStringLiteral("INSERT INTO m_pub_exp_matrix_200904 (ins_type, pub_exp_no, svc_type_cd) "
+                               "SELECT ins_type, pub_exp_no, svc_type_cd FROM m_pub_exp_matrix"));
     tx.commit();
     db->Close();
 }

@@ -61,7 +61,8 @@ QList<TableSpec> medicalTables();
 QList<TableSpec> documentTables();
 
 // The public-expense kinds (and their service types) that a database of the
-// current version holds from the start.
+// current version holds from the start: the rows of the shipped data file
+// data/pub_exp.tsv (ShippedPubExp.h).
 void seedPublicExpenseKinds(dao::Database& db);
 
 // Creates the tables on an empty database through the catalogue.

@@ -1,5 +1,7 @@
 #include "db/Schema.h"
 
+#include "db/ShippedPubExp.h"
+
 #include <QDate>
 
 namespace tvn::db {
@@ -151,42 +153,19 @@ QList<TableSpec> masterTables()
 
 void seedPublicExpenseKinds(dao::Database& db)
 {
-    struct Kind {
-        const char16_t* insType;
-        int no;
-        const char16_t* kouban;
-        const char16_t* lawNo;
-        const char16_t* name;
-        int rate;
-        int sortOrder;
-        QDate start;
-    };
-    // The kinds that the schema steps of 2012 and 2015 add to older files.
-    const Kind kinds[] = {
-        { u"2", 6201, u"15", u"62", u"B型肝炎", 100, 313, QDate(2012, 4, 1) },
-        { u"1", 5401, u"54", u"54", u"難病医療", 100, 65, QDate(2015, 1, 1) },
-        { u"2", 5402, u"54", u"54", u"難病医療", 80, 293, QDate(2015, 1, 1) },
-    };
-    for (const Kind& k : kinds)
+    for (const PubExpKindRow& k : shippedPubExpKinds()) {
         db.Execute(
             QStringLiteral("INSERT INTO m_pub_exp (ins_type, pub_exp_no, pub_exp_kouban, law_no, pub_exp_nm, "
                            "pub_exp_snm, rate, sort_order, valid_start, valid_end) VALUES (?, ?, ?, ?, ?, ?, "
                            "?, ?, ?, ?)"),
             dao::dbFailOnError,
-            { s(k.insType), k.no, s(k.kouban), s(k.lawNo), s(k.name), s(k.name), k.rate, k.sortOrder,
-                tvn::DateTime::fromDate(k.start), tvn::DateTime::fromDate(QDate(9999, 12, 31)) });
-    const std::tuple<const char16_t*, int, const char16_t*> matrix[] = {
-        { u"2", 6201, u"00" },
-        { u"1", 5401, u"13" },
-        { u"1", 5401, u"31" },
-        { u"1", 5401, u"34" },
-        { u"1", 5401, u"63" },
-        { u"2", 5402, u"00" },
-    };
-    for (const auto& [insType, no, svcType] : matrix)
-        db.Execute(QStringLiteral(
-                       "INSERT INTO m_pub_exp_matrix (ins_type, pub_exp_no, svc_type_cd) VALUES (?, ?, ?)"),
-            dao::dbFailOnError, { s(insType), no, s(svcType) });
+            { k.insType, k.pubExpNo, k.kouban, k.lawNo, k.name, k.shortName, k.rate, k.sortOrder,
+                tvn::DateTime::fromDate(k.validStart), tvn::DateTime::fromDate(k.validEnd) });
+        for (const QString& svcType : k.svcTypes)
+            db.Execute(QStringLiteral("INSERT INTO m_pub_exp_matrix (ins_type, pub_exp_no, svc_type_cd) "
+                                      "VALUES (?, ?, ?)"),
+                dao::dbFailOnError, { k.insType, k.pubExpNo, svcType });
+    }
 }
 
 } // namespace tvn::db

@@ -96,6 +96,8 @@ protected:
         for (const auto& [cd, nm] : { std::pair { u"136101", u"訪看Ⅰ１" }, { u"131111", u"訪看Ⅰ２" } })
             t->Execute(QStringLiteral("INSERT INTO m_svc_cd_200904 (svc_cd, svc_nm) VALUES (?, ?)"),
                 dao::dbFailOnError, { s(cd), s(nm) });
+        // A small matrix of its own, to see that the copy replaces the live one.
+        t->Execute(QStringLiteral("DELETE FROM m_pub_exp_matrix_200904"));
         for (const auto& [insType, no, svc] :
             { std::tuple { u"1", 1201, u"13" }, { u"1", 1201, u"34" }, { u"2", 1202, u"00" } })
             t->Execute(QStringLiteral("INSERT INTO m_pub_exp_matrix_200904 (ins_type, pub_exp_no, "

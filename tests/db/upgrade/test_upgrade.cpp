@@ -166,7 +166,7 @@ TEST_F(Upgrade, StepsCompareWithTheVersionReadAtTheStart)
 {
     prepare(QStringLiteral("3.02.05"), [](dao::Database& db) {
         db.Execute(
-            QStringLiteral("INSERT INTO m_pub_exp (ins_type, pub_exp_no, rate) VALUES ('2', 5201, 100)"));
+            QStringLiteral("UPDATE m_pub_exp SET rate = 100 WHERE pub_exp_no = 5201"));
     });
     ScriptedMessages msgs;
     EXPECT_EQ(upgrade(), kCurrentSchemaVersion);
@@ -413,7 +413,7 @@ TEST_F(Upgrade, HistoryTablesAreSeededFromThePatientRows)
         const QString pub = QStringLiteral(
             "INSERT INTO m_insd_pub_exp (pat_id, pub_exp_no, pub_j_no, pub_exp_flg) VALUES (?, ?, ?, ?)");
         db.Execute(
-            QStringLiteral("INSERT INTO m_pub_exp (ins_type, pub_exp_no, rate) VALUES ('2', 1202, 90)"));
+            QStringLiteral("UPDATE m_pub_exp SET rate = 90 WHERE pub_exp_no = 1202"));
         db.Execute(pub, dao::dbFailOnError, { 1, 1202, QStringLiteral("1234567"), QStringLiteral("2") });
         db.Execute(pub, dao::dbFailOnError, { 1, 9999, QStringLiteral("7654321"), QStringLiteral("2") });
         db.Execute(pub, dao::dbFailOnError, { 2, 1202, QStringLiteral("1111111"), QStringLiteral("1") });
@@ -571,7 +571,7 @@ TEST_F(Upgrade, ShortNamesAreRenamedUpToTheirVersion)
         SCOPED_TRACE(c.version);
         prepare(QString::fromLatin1(c.version), [](dao::Database& db) {
             db.Execute(QStringLiteral(
-                "INSERT INTO m_pub_exp (ins_type, pub_exp_no, pub_exp_snm) VALUES ('2', 1502, 'user')"));
+                "UPDATE m_pub_exp SET pub_exp_snm = 'user' WHERE pub_exp_no = 1502"));
         });
         EXPECT_EQ(upgrade(), QString::fromLatin1(c.expectedVersion));
         EXPECT_EQ(

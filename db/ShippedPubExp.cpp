@@ -1,0 +1,93 @@
+#include "db/ShippedPubExp.h"
+
+#include <stdexcept>
+
+namespace tvn::data {
+extern const char kPubExpTsv[];
+extern const int kPubExpTsvSize;
+}
+
+namespace tvn::db {
+
+namespace {
+const QStringList kColumns = { QStringLiteral("ins_type"), QStringLiteral("pub_exp_no"),
+    QStringLiteral("pub_exp_kouban"), QStringLiteral("law_no"), QStringLiteral("pub_exp_nm"),
+    QStringLiteral("pub_exp_snm"), QStringLiteral("rate"), QStringLiteral("sort_order"),
+    QStringLiteral("valid_start"), QStringLiteral("valid_end"), QStringLiteral("svc_type_cd") };
+
+[[noreturn]] void fault(int lineNo, const QString& what)
+{
+    throw std::runtime_error(QStringLiteral("pub_exp.tsv line %1: %2").arg(lineNo).arg(what).toStdString());
+}
+
+int number(const QString& text, int lineNo, const char* column)
+{
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (!ok)
+        fault(lineNo, QStringLiteral("%1 is not a whole number").arg(QLatin1String(column)));
+    return n;
+}
+
+QDate date(const QString& text, int lineNo, const char* column)
+{
+    const QDate d = QDate::fromString(text, Qt::ISODate);
+    if (!d.isValid())
+        fault(lineNo, QStringLiteral("%1 is not a date").arg(QLatin1String(column)));
+    return d;
+}
+}
+
+QList<PubExpKindRow> parsePubExpKinds(const QByteArray& tsv)
+{
+    QList<PubExpKindRow> rows;
+    bool headerSeen = false;
+    int lineNo = 0;
+    for (const QByteArray& raw : tsv.split('\n')) {
+        ++lineNo;
+        QString line = QString::fromUtf8(raw);
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        if (line.startsWith(u'#') || line.trimmed().isEmpty())
+            continue;
+        const QStringList f = line.split(u'\t');
+        if (!headerSeen) {
+            if (f != kColumns)
+                fault(lineNo, QStringLiteral("the column names are not those of m_pub_exp"));
+            headerSeen = true;
+            continue;
+        }
+        if (f.size() != kColumns.size())
+            fault(lineNo, QStringLiteral("%1 columns instead of %2").arg(f.size()).arg(kColumns.size()));
+        PubExpKindRow r;
+        r.insType = f[0];
+        if (r.insType != u"1" && r.insType != u"2")
+            fault(lineNo, QStringLiteral("ins_type is neither 1 nor 2"));
+        r.pubExpNo = number(f[1], lineNo, "pub_exp_no");
+        r.kouban = f[2];
+        r.lawNo = f[3];
+        r.name = f[4];
+        r.shortName = f[5];
+        r.rate = number(f[6], lineNo, "rate");
+        r.sortOrder = number(f[7], lineNo, "sort_order");
+        r.validStart = date(f[8], lineNo, "valid_start");
+        r.validEnd = date(f[9], lineNo, "valid_end");
+        r.svcTypes = f[10].split(u' ', Qt::SkipEmptyParts);
+        for (const QString& svc : r.svcTypes)
+            if (svc.size() != 2 || !svc[0].isDigit() || !svc[1].isDigit())
+                fault(lineNo, QStringLiteral("service type %1 is not two digits").arg(svc));
+        rows << r;
+    }
+    if (!headerSeen)
+        fault(lineNo, QStringLiteral("no column names"));
+    return rows;
+}
+
+const QList<PubExpKindRow>& shippedPubExpKinds()
+{
+    static const QList<PubExpKindRow> rows
+        = parsePubExpKinds(QByteArray::fromRawData(data::kPubExpTsv, data::kPubExpTsvSize));
+    return rows;
+}
+
+} // namespace tvn::db

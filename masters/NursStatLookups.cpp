@@ -1,0 +1,111 @@
+#include "masters/NursStatLookups.h"
+
+#include "db/SvcCdConnection.h"
+#include "masters/Log.h"
+#include "platform/types/Value.h"
+
+#include <cmath>
+
+namespace tvn::masters {
+
+namespace {
+// Units by level index 0 ("11") to 7 ("25").
+constexpr long kLimitsBefore201404[] = { 6150, 4970, 10400, 16580, 19480, 26750, 30600, 35830 };
+constexpr long kLimitsFrom201404[] = { 6150, 5003, 10473, 16692, 19616, 26931, 30806, 36065 };
+
+// Half-width ASCII and katakana become their full-width forms.
+QString toWide(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u' ') {
+            out += QChar(0x3000);
+        } else if (c > 0x20 && c < 0x7F) {
+            out += QChar(char16_t(c + 0xFEE0));
+        } else if (c >= 0xFF61 && c <= 0xFF9F) {
+            // A half-width kana with its voicing mark becomes one full-width kana.
+            qsizetype end = i + 1;
+            while (end < text.size() && (text[end] == QChar(0xFF9E) || text[end] == QChar(0xFF9F)))
+                ++end;
+            out += text.mid(i, end - i).normalized(QString::NormalizationForm_KC);
+            i = end - 1;
+        } else {
+            out += QChar(c);
+        }
+    }
+    return out;
+}
+
+const QString kLevelNames[]
+    = { QStringLiteral("非該当"), QStringLiteral("経過的要介護"), QStringLiteral("要支援１"),
+          QStringLiteral("要支援２"), QStringLiteral("要介護１"), QStringLiteral("要介護２"),
+          QStringLiteral("要介護３"), QStringLiteral("要介護４"), QStringLiteral("要介護５") };
+const QString kLevelCodes[] = { QStringLiteral("01"), QStringLiteral("11"), QStringLiteral("12"),
+    QStringLiteral("13"), QStringLiteral("21"), QStringLiteral("22"), QStringLiteral("23"),
+    QStringLiteral("24"), QStringLiteral("25") };
+}
+
+long GetLimitPts(const QString& kind, const QString& nursStat, const DateTime& date)
+{
+    const int index = NursStatToLevelIndex(nursStat, 6);
+    if (!kind.startsWith(u'1') || index < 0)
+        return 0;
+    return date < DateTime::fromDate(QDate(2014, 4, 1)) ? kLimitsBefore201404[index]
+                                                        : kLimitsFrom201404[index];
+}
+
+int NursStatToLevelIndex(const QString& code, int mode)
+{
+    const double n = std::round(Val(code));
+    struct Entry {
+        int code, mode6, mode3;
+    };
+    static constexpr Entry table[] = { { 1, -1, 0 }, { 11, 0, 1 }, { 12, 1, 1 }, { 13, 2, 1 }, { 21, 3, 2 },
+        { 22, 4, 2 }, { 23, 5, 3 }, { 24, 6, 3 }, { 25, 7, 3 } };
+    if (mode != 6 && mode != 3)
+        return -1;
+    for (const Entry& e : table)
+        if (n == e.code)
+            return mode == 6 ? e.mode6 : e.mode3;
+    return -1;
+}
+
+QString NursStatNameToCode(const QString& name)
+{
+    const QString wide = toWide(name);
+    if (wide == QStringLiteral("要支援"))
+        return QStringLiteral("11");
+    for (int i = 0; i < 9; ++i)
+        if (wide == kLevelNames[i])
+            return kLevelCodes[i];
+    return QString();
+}
+
+QString NursStatCodeToName(const QString& code)
+{
+    for (int i = 0; i < 9; ++i)
+        if (code == kLevelCodes[i])
+            return kLevelNames[i];
+    return QString();
+}
+
+bool IsSeihoTandoku(qint32 patID)
+{
+    bool result = false;
+    if (db::OpenSvcCdDB(QString()) == 0) {
+        try {
+            auto rs = db::SvcCdDB->OpenRecordset(
+                QStringLiteral("SELECT * FROM m_insd WHERE pat_id=?"), dao::dbOpenSnapshot, 0, { patID });
+            if (!rs->Eof())
+                result = rs->value(QStringLiteral("insd_no")).toString().left(1).toUpper() == u"H";
+        } catch (const std::exception& e) {
+            qCWarning(lcMasters) << "IsSeihoTandoku: reading the patient failed:" << e.what();
+        }
+    }
+    db::CloseSvcCdDB(QString());
+    return result;
+}
+
+} // namespace tvn::masters

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/types/Currency.h"
+
+#include <QString>
+
+namespace tvn::masters {
+
+// The public-expense kinds (m_pub_exp) and the service types each pays for
+// (m_pub_exp_matrix), read into memory at the first lookup of a run and
+// answered from there. The lookups take the insurance kind (1 long-term
+// care, 2 medical) and the kind number; a pair the table does not hold
+// answers the default (0, "" or false), and so does any failure to read.
+
+// Fills the table unless it is filled already. Throws dao::Error when the
+// kinds cannot be read (the table then stays unfilled and the next lookup
+// tries again).
+void LoadPubExpTable();
+// Makes the next lookup read the kinds again; called after kinds are added,
+// changed or deleted, so that a claim built in the same run sees them.
+void InvalidatePubExpTable();
+// True once the table has been filled.
+bool PubExpCacheLoaded();
+
+Currency GetPubExpRate(int insType, int pubExpNo); // benefit rate in percent
+int GetPubExpLawNo(int insType, int pubExpNo); // leading number of law_no, 0 when none
+QString GetPubExpName(int insType, int pubExpNo);
+// Whether the kind pays for the service type, taken as the whole number its
+// leading digits form ("XX" is 0, "150" is outside 0 to 99 and gives false).
+bool IsPubExpSvcType(int insType, int pubExpNo, const QString& svcTypeCd);
+
+// "pub" followed by n: the stem of the public-expense columns of the claim
+// tables ("pub1", "pub2", "pub3").
+QString PubFieldName(qint32 n);
+
+// The check the patient master runs for a patient under livelihood protection
+// (生保): false, after a warning, when the patient has a long-term-care
+// entitlement of another kind than 1201 open at both ends ("生保以外の公費が設定
+// されています") or no entitlement of kind 1201 at all ("生保の公費が設定されてい
+// ません"); true otherwise. A failure shows "公費の書き換えでエラーが発生しました"
+// and the error's description and answers false. Only the checking mode
+// exists: rewrite is accepted for the caller's sake and changes nothing.
+bool FixSeihoPubExp(qint32 patID, bool rewrite);
+
+} // namespace tvn::masters

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "platform/types/Currency.h"
+#include "platform/types/DateTime.h"
+#include "platform/types/Value.h"
+
+#include <QList>
+#include <QString>
+#include <array>
+#include <optional>
+
+namespace tvn::masters {
+
+// Care level of a patient on a day and in a month, from the patient's rows of
+// m_nurs_stat_hist. Care-level codes (NursStat) are two-character texts:
+// "01" not certified (also a day no row covers), "11" transitional, "12" and
+// "13" support levels 1 and 2, "21" to "25" care levels 1 to 5; they compare
+// as texts, a code is certified when it is "11" or greater, and the empty
+// text is the result of a failed lookup.
+
+// What the day table holds for one day: the values of the row that covers the
+// day, or those of a day that no row covers (the defaults below).
+struct NursStatDay {
+    QString nursStat = QStringLiteral("01"); // the code as stored in the row
+    std::optional<DateTime> validFrom;
+    std::optional<DateTime> validThru;
+    std::optional<DateTime> reportedDate;
+    Currency provisionLimit1; // units, read by the leading-number reading
+    Currency provisionLimit2;
+    std::optional<DateTime> applyDate;
+    int applyType = 0;
+    // 3 decided; 2 resting on a pending application for a change of level,
+    // or the lookup failed; otherwise the number in change_apply of the row.
+    int decision = 3;
+    int insRate = 0; // benefit rate in percent
+
+    friend bool operator==(const NursStatDay&, const NursStatDay&) = default;
+};
+
+// The day table of one month: days[1] to days[daysInMonth].
+struct NursStatMonth {
+    QDate month; // its first day
+    int daysInMonth = 0;
+    std::array<NursStatDay, 32> days;
+};
+
+// One row of m_nurs_stat_hist, the columns the walk reads.
+struct NursStatHistRow {
+    Value nursStat;
+    Value validFrom;
+    Value validThru;
+    Value applyDate;
+    Value applyType;
+    Value changeApply;
+    Value reportedDate;
+    Value provisionLimit1;
+    Value provisionLimit2;
+    Value insRate;
+};
+
+// The two walks over the rows (in the order of the question: pending rows
+// first, then by start, end and id, each newest first) that fill the day
+// table of the month of `month`: the first finds each day's decision state,
+// the second its code and values. A decided row ("3") with a start and no end
+// covers every day from its start in both walks.
+NursStatMonth ResolveNursStatMonth(const QList<NursStatHistRow>& rows, const QDate& month);
+
+// The care-level code of the patient on the day of date; day, when given,
+// receives the day's values. Builds the module's day table for the whole
+// month (one read of the patient's rows); when the rows cannot be read every
+// day of it has the empty code and decision state 2.
+QString GetNursStat(qint32 patID, const DateTime& date, NursStatDay* day = nullptr);
+// The day table of the month of the last GetNursStat call (or month query).
+const NursStatMonth& DayTable();
+
+// The greatest code of any day of the month ("" when every day failed).
+QString GetMaxNursStatOfMonth(qint32 patID, const DateTime& date);
+// The first certified code of the month with that day's values. When no day
+// is certified: the code of the first decided day with a code ("01" as a
+// rule, "" when every day failed) and day gets null dates.
+QString GetFirstNursStatOfMonth(qint32 patID, const DateTime& date, NursStatDay* day = nullptr);
+// The last certified code of the month with that day's values; "01" with
+// null dates (and benefit rate 0) when no day is certified.
+QString GetLastNursStatOfMonth(qint32 patID, const DateTime& date, NursStatDay* day = nullptr);
+// The day on which the certified level first changes within the month, or
+// nullopt. before and after receive the two codes (before the first certified
+// code and after "" when nothing changes); limit receives the monthly limit in
+// units (GetLimitPts kind "1" on date) of the first code, or of the later one
+// when it is heavier, and is left alone when no day is certified.
+std::optional<DateTime> GetNursStatChangeOfMonth(
+    qint32 patID, const DateTime& date, QString& before, QString& after, Currency& limit);
+
+} // namespace tvn::masters

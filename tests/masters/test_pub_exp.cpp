@@ -1,0 +1,276 @@
+#include "masters/PubExpKinds.h"
+#include "masters/Question.h"
+#include "masters/clsPubExp.h"
+#include "tests/masters/MastersTest.h"
+
+#include <gtest/gtest.h>
+
+using namespace tvn;
+using namespace tvn::masters;
+using namespace tvn::test;
+
+namespace {
+
+class PubExp : public MastersTest {
+protected:
+    // The days of the month whose flag is set.
+    static QList<int> flaggedDays(const clsPubExp& e)
+    {
+        QList<int> days;
+        for (int d = 1; d <= 31; ++d)
+            if (e.PubExpFlag(day(2020, 1, d)))
+                days << d;
+        return days;
+    }
+    static QList<int> range(int from, int to)
+    {
+        QList<int> days;
+        for (int d = from; d <= to; ++d)
+            days << d;
+        return days;
+    }
+    // The kind numbers of a list, in order.
+    template <typename List> static QList<int> kinds(const List& list)
+    {
+        QList<int> out;
+        for (int i = 0; i < list.Count(); ++i)
+            out << list.PubExp(i)->PubExpNo;
+        return out;
+    }
+};
+
+TEST_F(PubExp, ListClipsEachEntitlementToThePeriod)
+{
+    // April 2020 has 30 days.
+    addPubExp(1, 1201, nullptr, nullptr);
+    addPubExp(2, 1201, "2020-04-10", "2020-04-20");
+    addPubExp(3, 1201, "2020-03-25", nullptr);
+    addPubExp(4, 5401, "2020-05-01", nullptr); // after the period
+    addPubExp(4, 1201, nullptr, "2020-03-31"); // before it
+    addPubExp(4, 5402, nullptr, nullptr); // a medical kind
+    struct Case {
+        qint32 pat;
+        QList<int> days;
+    };
+    for (const Case& c : { Case { 1, range(1, 30) }, Case { 2, range(10, 20) }, Case { 3, range(1, 30) } }) {
+        clsNursPubExpList list;
+        list.InitClass(c.pat, day(2020, 4, 1), day(2020, 4, 30));
+        ASSERT_EQ(list.Count(), 1) << c.pat;
+        EXPECT_EQ(flaggedDays(*list.PubExp(0)), c.days) << c.pat;
+    }
+    clsNursPubExpList none;
+    none.InitClass(4, day(2020, 4, 1), day(2020, 4, 30));
+    EXPECT_EQ(none.Count(), 0);
+    clsMedPubExpList medical;
+    medical.InitClass(4, day(2020, 4, 1), day(2020, 4, 30));
+    ASSERT_EQ(medical.Count(), 1);
+    EXPECT_EQ(medical.MedPubExp(0)->PubExpNo, 5402);
+}
+
+TEST_F(PubExp, EntitlementCarriesItsKindAndNumbers)
+{
+    addPubExp(1, 5402, "2020-01-01", nullptr, Value(Currency::fromInt(10000)), "54136018", "0123456");
+    exec(QStringLiteral("UPDATE m_pub_exp_hist SET rate = 55"));
+    clsMedPubExpList list;
+    list.InitClass(1, day(2020, 1, 1), day(2020, 1, 31));
+    ASSERT_EQ(list.Count(), 1);
+    const clsPubExp& e = *list.MedPubExp(0);
+    EXPECT_EQ(e.PubExpNo, 5402);
+    EXPECT_EQ(e.PubExpRate, 80); // the kind's rate, not the entitlement's own
+    EXPECT_EQ(e.PubExpLawNo, QStringLiteral("54"));
+    EXPECT_EQ(e.PubExpKouban, QStringLiteral("54"));
+    EXPECT_EQ(e.PubExpNm, QStringLiteral("難病医療"));
+    EXPECT_EQ(e.PubExpSNm, QStringLiteral("難病医療"));
+    EXPECT_EQ(e.PubExpFutanshaNo(), QStringLiteral("54136018"));
+    EXPECT_EQ(e.PubExpJukyuushaNo(), QStringLiteral("0123456"));
+    EXPECT_EQ(e.PubExpPatShareNZ(), Currency::fromInt(10000));
+    EXPECT_TRUE(e.PubExpPatShareFlag());
+}
+
+TEST_F(PubExp, ListOrderIsKindOrderThenDatedBeforeOpen)
+{
+    // 5401 has sort order 65, 1201 has 99: 5401 first whatever the dates.
+    addPubExp(1, 1201, "2020-01-01", "2020-01-10");
+    addPubExp(1, 5401, "2020-01-05", nullptr);
+    // One kind twice: by end date; an open row last.
+    addPubExp(2, 1201, "2020-01-21", nullptr);
+    addPubExp(2, 1201, "2020-01-01", "2020-01-10");
+    addPubExp(2, 1201, "2019-12-01", "2019-12-31");
+    // Two kinds of one sort order: the dated row first.
+    exec(QStringLiteral("UPDATE m_pub_exp SET sort_order = 50 WHERE pub_exp_no IN (1001, 1901)"));
+    addPubExp(3, 1001, "2020-01-01", nullptr);
+    addPubExp(3, 1901, nullptr, "2020-01-20");
+
+    clsNursPubExpList list;
+    list.InitClass(1, day(2020, 1, 1), day(2020, 1, 31));
+    EXPECT_EQ(kinds(list), (QList<int> { 5401, 1201 }));
+    list.InitClass(2, day(2020, 1, 1), day(2020, 1, 31));
+    ASSERT_EQ(kinds(list), (QList<int> { 1201, 1201 }));
+    EXPECT_EQ(flaggedDays(*list.PubExp(0)), range(1, 10));
+    EXPECT_EQ(flaggedDays(*list.PubExp(1)), range(21, 31));
+    list.InitClass(3, day(2020, 1, 1), day(2020, 1, 31));
+    EXPECT_EQ(kinds(list), (QList<int> { 1901, 1001 }));
+    EXPECT_EQ(list.PubExp(-1), nullptr);
+    EXPECT_EQ(list.PubExp(list.Count()), nullptr);
+}
+
+TEST_F(PubExp, ShareFlagsAndCopy)
+{
+    clsPubExp e;
+    e.InitClass(1, day(2020, 4, 1), day(2020, 4, 20), 1201, QStringLiteral("12"), QStringLiteral("34"),
+        Value(), Currency::fromInt(100));
+    EXPECT_EQ(e.PubExpPatShareNZ(), Currency());
+    EXPECT_FALSE(e.PubExpPatShareFlag());
+    EXPECT_TRUE(e.PubExpPatShareNullable().isNull());
+    EXPECT_TRUE(e.PubExpFlag(day(2020, 5, 15))); // only the day number counts
+    EXPECT_FALSE(e.PubExpFlag(day(2020, 4, 21)));
+    EXPECT_EQ(e.PubExpNm, QStringLiteral("生活保護"));
+
+    struct Share {
+        Value in;
+        std::optional<Currency> stored;
+    };
+    for (const Share& c :
+        { Share { Value(0), Currency() }, Share { Value(QStringLiteral("1500")), Currency::fromInt(1500) },
+            Share { Value(2.5), Currency::fromRaw(25000) }, Share { Value(QString()), std::nullopt },
+            Share { Value(QStringLiteral("abc")), std::nullopt },
+            Share { Value(day(2020, 1, 1)), std::nullopt }, Share { Value(true), std::nullopt } }) {
+        e.setPubExpPatShareNullable(c.in);
+        EXPECT_EQ(e.PubExpPatShareFlag(), c.stored.has_value()) << c.in.toString().toStdString();
+        EXPECT_EQ(e.PubExpPatShareNZ(), c.stored.value_or(Currency()));
+    }
+
+    e.setPubExpFlag(day(2020, 4, 3), false);
+    const auto copy = e.Copy();
+    EXPECT_TRUE(copy->PubExpFlag(day(2020, 4, 3)));
+    EXPECT_FALSE(e.PubExpFlag(day(2020, 4, 3)));
+    EXPECT_EQ(copy->PubExpJukyuushaNo(), QStringLiteral("34"));
+    EXPECT_EQ(copy->PubExpRate, 100);
+}
+
+TEST_F(PubExp, FlagsOfLongPeriodsAreThoseOfTheDayWalk)
+{
+    struct Case {
+        QDate from, to;
+        QList<int> days;
+    };
+    const Case cases[] = {
+        { QDate(2019, 2, 1), QDate(2019, 3, 3), range(1, 28) << 1 << 2 << 3 },
+        { QDate(2019, 2, 2), QDate(2019, 3, 30), range(1, 30) },
+        { QDate(1989, 1, 1), QDate(2999, 12, 31), range(1, 31) },
+        { QDate(2020, 4, 20), QDate(2020, 4, 10), {} },
+    };
+    for (const Case& c : cases) {
+        clsPubExp e;
+        e.InitClass(1, DateTime::fromDate(c.from), DateTime::fromDate(c.to), 9999, {}, {}, {}, Currency());
+        QList<int> expected = c.days;
+        std::sort(expected.begin(), expected.end());
+        expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+        EXPECT_EQ(flaggedDays(e), expected) << c.from.toString().toStdString();
+        // A kind without a row keeps empty names and its flags.
+        EXPECT_EQ(e.PubExpNm, QString());
+    }
+}
+
+TEST_F(PubExp, KindThatCannotBeReadLeavesNoDay)
+{
+    conn->TableDefs().Delete(QStringLiteral("m_pub_exp"));
+    clsPubExp e;
+    e.InitClass(1, day(2020, 4, 1), day(2020, 4, 30), 1201, {}, {}, {}, Currency::fromInt(100));
+    EXPECT_EQ(flaggedDays(e), QList<int>());
+    EXPECT_EQ(e.PubExpRate, 100);
+    clsNursPubExpList list;
+    EXPECT_THROW(list.InitClass(1, day(2020, 4, 1), day(2020, 4, 30)), dao::Error);
+}
+
+TEST_F(PubExp, KindLookups)
+{
+    EXPECT_EQ(GetPubExpRate(2, 5402), Currency::fromInt(80));
+    EXPECT_EQ(GetPubExpRate(1, 5402), Currency()); // the medical kind asked as long-term care
+    EXPECT_EQ(GetPubExpRate(1, 1001), Currency::fromInt(95));
+    EXPECT_EQ(GetPubExpLawNo(2, 6201), 62);
+    EXPECT_EQ(GetPubExpLawNo(3, 6201), 0);
+    EXPECT_EQ(GetPubExpName(1, 1201), QStringLiteral("生活保護"));
+    EXPECT_EQ(GetPubExpName(2, 99999), QString());
+    EXPECT_TRUE(IsPubExpSvcType(2, 5402, QStringLiteral("00")));
+    EXPECT_TRUE(IsPubExpSvcType(1, 5401, QStringLiteral("34")));
+    EXPECT_FALSE(IsPubExpSvcType(1, 2101, QStringLiteral("31")));
+    EXPECT_TRUE(IsPubExpSvcType(2, 5402, QStringLiteral("XX"))); // asked as "00"
+    EXPECT_FALSE(IsPubExpSvcType(2, 5402, QStringLiteral("150")));
+    EXPECT_FALSE(IsPubExpSvcType(2, 1101, QStringLiteral("00"))); // hospital care only
+    EXPECT_EQ(PubFieldName(2), QStringLiteral("pub2"));
+    EXPECT_TRUE(PubExpCacheLoaded());
+}
+
+TEST_F(PubExp, KindTableIsReadAgainAfterTheKindsChange)
+{
+    EXPECT_EQ(GetPubExpName(2, 10000), QString());
+    exec(QStringLiteral(
+        "INSERT INTO m_pub_exp (ins_type, pub_exp_no, pub_exp_kouban, law_no, pub_exp_nm, "
+        "pub_exp_snm, rate, sort_order) VALUES ('2', 10000, '99', '80', 'ひとり親', 'ひとり親', 90, 9999)"));
+    exec(QStringLiteral(
+        "INSERT INTO m_pub_exp_matrix (ins_type, pub_exp_no, svc_type_cd) VALUES ('2', 10000, '00')"));
+    exec(QStringLiteral("UPDATE m_pub_exp SET rate = 70 WHERE pub_exp_no = 5402"));
+    EXPECT_EQ(GetPubExpName(2, 10000), QString()); // read once per run
+    EXPECT_EQ(GetPubExpRate(2, 5402), Currency::fromInt(80));
+    InvalidatePubExpTable();
+    EXPECT_EQ(GetPubExpName(2, 10000), QStringLiteral("ひとり親"));
+    EXPECT_TRUE(IsPubExpSvcType(2, 10000, QStringLiteral("00")));
+    EXPECT_EQ(GetPubExpRate(2, 5402), Currency::fromInt(70));
+}
+
+TEST_F(PubExp, KindTableEdgeCases)
+{
+    // A kind without a rate answers 0 and leaves the others as they are.
+    exec(QStringLiteral("UPDATE m_pub_exp SET rate = NULL WHERE pub_exp_no = 1202"));
+    EXPECT_EQ(GetPubExpRate(2, 1202), Currency());
+    EXPECT_EQ(GetPubExpName(2, 1202), QStringLiteral("生活保護"));
+    EXPECT_EQ(GetPubExpRate(2, 5402), Currency::fromInt(80));
+    // An empty table: loaded, every lookup its default.
+    InvalidatePubExpTable();
+    exec(QStringLiteral("DELETE FROM m_pub_exp"));
+    EXPECT_EQ(GetPubExpRate(2, 5402), Currency());
+    EXPECT_TRUE(PubExpCacheLoaded());
+    // A table that cannot be read: defaults, and tried again at the next lookup.
+    InvalidatePubExpTable();
+    conn->TableDefs().Delete(QStringLiteral("m_pub_exp"));
+    EXPECT_EQ(GetPubExpName(1, 1201), QString());
+    EXPECT_FALSE(PubExpCacheLoaded());
+}
+
+TEST_F(PubExp, LivelihoodProtectionCheck)
+{
+    const QString others = QStringLiteral("生保以外の公費が設定されています");
+    const QString noSeiho = QStringLiteral("生保の公費が設定されていません");
+    addPubExp(1, 1201, "2019-04-01", nullptr);
+    addPubExp(2, 1201, "2019-04-01", nullptr);
+    addPubExp(2, 5401, nullptr, nullptr);
+    addPubExp(3, 1202, nullptr, nullptr);
+    addPubExp(4, 1201, nullptr, nullptr);
+    addPubExp(4, 5401, "2019-04-01", nullptr); // dated: not counted
+    struct Case {
+        qint32 pat;
+        bool passes;
+        QString message;
+    };
+    for (const Case& c : { Case { 1, true, {} }, Case { 2, false, others }, Case { 3, false, noSeiho },
+             Case { 4, true, {} }, Case { 5, false, noSeiho } }) {
+        win::ScriptedMessages msgs;
+        EXPECT_EQ(FixSeihoPubExp(c.pat, false), c.passes) << c.pat;
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(msgs.asked().isEmpty()) << c.pat;
+        } else {
+            ASSERT_EQ(msgs.asked().size(), 1) << c.pat;
+            EXPECT_EQ(msgs.asked()[0].prompt, c.message);
+            EXPECT_EQ(msgs.asked()[0].icon(), int(win::vbExclamation));
+        }
+    }
+    conn->TableDefs().Delete(QStringLiteral("m_pub_exp_hist"));
+    win::ScriptedMessages msgs;
+    EXPECT_FALSE(FixSeihoPubExp(1, false));
+    ASSERT_EQ(msgs.asked().size(), 1);
+    EXPECT_TRUE(msgs.asked()[0].prompt.startsWith(QStringLiteral("公費の書き換えでエラーが発生しました\n")));
+    EXPECT_EQ(msgs.asked()[0].icon(), int(win::vbCritical));
+}
+
+} // namespace
