@@ -214,7 +214,7 @@ TEST_F(NursStat, DatabaseThatCannotBeOpenedGivesEmptyCode)
     NursStatDay d;
     EXPECT_EQ(GetNursStat(1, day(2020, 1, 20), &d), QString());
     EXPECT_EQ(d.decision, 2);
-    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(ended(), 1);
 }
 
 TEST(NursStatLookups, LimitsIndexesAndNames)

@@ -250,8 +250,10 @@ TEST_F(Upgrade, PublicExpenseMatrixKeepsItsRowsWhenTheTemplateHasNone)
 {
     prepare({}, [](dao::Database& db) {
         db.Execute(QStringLiteral("INSERT INTO m_svc_cd (svc_cd, svc_nm) VALUES ('136101', 'kept')"));
+        // A coverage table from before the kind '34' asks for the template's.
+        db.Execute(QStringLiteral("DELETE FROM m_pub_exp_matrix WHERE svc_type_cd='34'"));
         db.Execute(QStringLiteral(
-            "INSERT INTO m_pub_exp_matrix (ins_type, pub_exp_no, svc_type_cd) VALUES ('1', 1201, '13')"));
+            "INSERT INTO m_pub_exp_matrix (ins_type, pub_exp_no, svc_type_cd) VALUES ('1', 9, '13')"));
     });
     open(dir.file(QStringLiteral("empty.tvn")))
         ->Execute(QStringLiteral("DELETE FROM m_pub_exp_matrix_200904"));
