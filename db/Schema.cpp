@@ -40,6 +40,7 @@ namespace {
         SetDBVersion(db, kCurrentSchemaVersion);
         db.Execute(QStringLiteral("INSERT INTO m_user_fac_type (fac_type) VALUES ('1')"));
         seedPublicExpenseKinds(db);
+        seedScheduleMasters(db);
     }
 
     dao::DatabasePtr createEmpty(const QString& path)

@@ -65,6 +65,10 @@ QList<TableSpec> documentTables();
 // data/pub_exp.tsv (ShippedPubExp.h).
 void seedPublicExpenseKinds(dao::Database& db);
 
+// The one-row masters of the schedule screen (m_svc_master, m_oth_master,
+// m_actv_master) as the shipped data files hold them (ShippedMasters.h).
+void seedScheduleMasters(dao::Database& db);
+
 // Creates the tables on an empty database through the catalogue.
 void createTables(dao::Database& db, const QList<TableSpec>& tables);
 

@@ -1,5 +1,10 @@
 #include "db/Schema.h"
 
+#include "db/ShippedMasters.h"
+
+#include <algorithm>
+#include <stdexcept>
+
 namespace tvn::db {
 
 namespace {
@@ -21,13 +26,36 @@ QList<ColumnSpec> itemColumns()
     return c;
 }
 
+// One row: the display name of each service kind of the pick list, in the
+// order of the providers' flag columns (svc99 is その他, which has no flag).
+TableSpec serviceKindNames()
+{
+    TableSpec t { s(u"m_svc_master"), {}, {} };
+    for (const char16_t* n : { u"svc11", u"svc12", u"svc13", u"svc00", u"svc14", u"svc15", u"svc16", u"svc17",
+             u"svc21", u"svc22", u"svc23", u"svc31", u"svc99" })
+        t.columns << Text(s(n), 50);
+    return t;
+}
+
+// One row of ten preset texts of a detail panel (prefix01 .. prefix10),
+// read by position, followed by the row's key.
+TableSpec presetTexts(const char16_t* table, const char16_t* prefix)
+{
+    TableSpec t { s(table), {}, { PrimaryKey({ s(u"id") }) } };
+    for (int n = 1; n <= 10; ++n)
+        t.columns << Text(s(prefix) + QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')), 255);
+    t.columns << Long(s(u"id"));
+    return t;
+}
+
 QList<ColumnSpec> monthColumns()
 {
     return { Long(s(u"pat_id")), Integer(s(u"svc_y")), Integer(s(u"svc_m")) };
 }
 }
 
-// The monthly plan, the results, the weekly plan and the service patterns.
+// The monthly plan, the results, the weekly plan and the service patterns,
+// and the masters of the schedule screen's pick list and preset texts.
 QList<TableSpec> scheduleTables()
 {
     const IndexSpec byMonth = PlainIndex(s(u"pat_month"), { s(u"pat_id"), s(u"svc_y"), s(u"svc_m") });
@@ -48,7 +76,33 @@ QList<TableSpec> scheduleTables()
         { PrimaryKey({ s(u"rec_id") }) } };
     patterns.columns << itemColumns();
 
-    return { monthly, results, weekly, patterns };
+    return { monthly, results, weekly, patterns, serviceKindNames(), presetTexts(u"m_oth_master", u"oth"),
+        presetTexts(u"m_actv_master", u"actv") };
+}
+
+void seedScheduleMasters(dao::Database& db)
+{
+    const QList<TableSpec> tables = scheduleTables();
+    for (const ShippedTable& shipped : shippedScheduleMasters()) {
+        // Column names reach the statement only when the table's spec has them.
+        const auto spec = std::find_if(
+            tables.begin(), tables.end(), [&](const TableSpec& t) { return t.name == shipped.table; });
+        QStringList names;
+        for (const QString& column : shipped.columns) {
+            const bool known = spec != tables.end()
+                && std::any_of(spec->columns.begin(), spec->columns.end(),
+                    [&](const ColumnSpec& c) { return c.name == column; });
+            if (!known)
+                throw std::runtime_error(
+                    QStringLiteral("%1 has no column %2").arg(shipped.table, column).toStdString());
+            names << column;
+        }
+        const QString sql = QStringLiteral("INSERT INTO ") + spec->name + QStringLiteral(" (")
+            + names.join(u',') + QStringLiteral(") VALUES (")
+            + QStringList(names.size(), QStringLiteral("?")).join(u',') + QStringLiteral(")");
+        for (const QStringList& row : shipped.rows)
+            db.Execute(sql, dao::dbFailOnError, QList<tvn::Value>(row.begin(), row.end()));
+    }
 }
 
 } // namespace tvn::db

@@ -1,0 +1,57 @@
+#include "db/ShippedMasters.h"
+
+#include <stdexcept>
+
+namespace tvn::data {
+extern const char kSvcMasterTsv[];
+extern const int kSvcMasterTsvSize;
+extern const char kOthMasterTsv[];
+extern const int kOthMasterTsvSize;
+extern const char kActvMasterTsv[];
+extern const int kActvMasterTsvSize;
+}
+
+namespace tvn::db {
+
+ShippedTable parseShippedTable(const QString& table, const QByteArray& tsv)
+{
+    ShippedTable out { table, {}, {} };
+    int lineNo = 0;
+    for (const QByteArray& raw : tsv.split('\n')) {
+        ++lineNo;
+        QString line = QString::fromUtf8(raw);
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        if (line.startsWith(u'#') || line.trimmed().isEmpty())
+            continue;
+        const QStringList f = line.split(u'\t');
+        if (out.columns.isEmpty()) {
+            out.columns = f;
+            continue;
+        }
+        if (f.size() != out.columns.size())
+            throw std::runtime_error(QStringLiteral("%1 line %2: %3 columns instead of %4")
+                                         .arg(table)
+                                         .arg(lineNo)
+                                         .arg(f.size())
+                                         .arg(out.columns.size())
+                                         .toStdString());
+        out.rows << f;
+    }
+    return out;
+}
+
+const QList<ShippedTable>& shippedScheduleMasters()
+{
+    static const QList<ShippedTable> tables = {
+        parseShippedTable(
+            QStringLiteral("m_svc_master"), QByteArray(data::kSvcMasterTsv, data::kSvcMasterTsvSize)),
+        parseShippedTable(
+            QStringLiteral("m_oth_master"), QByteArray(data::kOthMasterTsv, data::kOthMasterTsvSize)),
+        parseShippedTable(
+            QStringLiteral("m_actv_master"), QByteArray(data::kActvMasterTsv, data::kActvMasterTsvSize)),
+    };
+    return tables;
+}
+
+} // namespace tvn::db

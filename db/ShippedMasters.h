@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace tvn::db {
+
+// The rows of one shipped master table as its data file under data/ holds
+// them: the column names and each row's texts.
+struct ShippedTable {
+    QString table;
+    QStringList columns;
+    QList<QStringList> rows;
+};
+
+// Reads a data file's text: lines beginning with "#" are notes, the first
+// other line names the columns, every further non-empty line is one row with
+// one tab-separated text per column. Throws std::runtime_error naming the
+// file's line when a row does not fit.
+ShippedTable parseShippedTable(const QString& table, const QByteArray& tsv);
+
+// The one-row masters of the schedule screen that the program ships:
+// m_svc_master (data/svc_master.tsv), m_oth_master (data/oth_master.tsv) and
+// m_actv_master (data/actv_master.tsv).
+const QList<ShippedTable>& shippedScheduleMasters();
+
+} // namespace tvn::db

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "schedule/ScheduleItem.h"
+
+#include <QString>
+
+namespace tvn::schedule {
+
+// Adds the month calendar's items to the mode's month table (t_svc_result in
+// results mode, t_monthly_svc_plan in plan mode), one row per item of each
+// day list whose header is not " ", and, when tempFlg is "", "0", "!" or
+// "[", rewrites the month's report-state rows in t_report_printed:
+// - results mode: "RESULT" and "MedRSLT" are deleted, then "RESULT" (state
+//   "0") is inserted when an item is not of type "00", "MedRSLT" when one is;
+// - plan mode: "SvcUse" is deleted, the month's "RESULT" and "MedRSLT" states
+//   above "0" fall back to "0", "SvcUse" is inserted when an item's type is
+//   not "00", "31" or "34", and *planRegistered (when given) becomes true.
+// Results-mode rows carry the mark only for "!" and "$"; plan rows carry
+// tempFlg. Rows and report states are written in one transaction: 0 on
+// success; -1 after an error, which is shown, and then nothing is stored.
+// After a stored month with long-term-care items that begins before
+// 2015-04-01 the warning box of that version's limit is shown.
+int SaveMonthlyPlan(const ScheduleMonth& month, const QString& tempFlg, const MonthDays& days,
+    bool* planRegistered = nullptr);
+
+// Confirming or registering a month: deletes the month's rows and weekly
+// rows (DeleteMonthlyPlan), then saves the days marked "0" with their report
+// states (SaveMonthlyPlan) and the weekly plan marked "0" (SaveWeeklyPlan),
+// all in one transaction, so a failure leaves the stored month as it was.
+// 0, or -1 after an error (shown).
+int ReplaceMonthlyPlan(const ScheduleMonth& month, const MonthDays& days, const WeeklyPlan& weekly,
+    bool* planRegistered = nullptr);
+
+// The burden estimate's copy of the month: the days are stored marked "$" on
+// construction and every copy of the month is deleted again on destruction
+// (DeleteTempSvcPlan("$")), whether or not the estimate in between
+// succeeded, so a left-over copy is never read as visits.
+class EstimateCopy {
+public:
+    EstimateCopy(const ScheduleMonth& month, const MonthDays& days);
+    ~EstimateCopy();
+    EstimateCopy(const EstimateCopy&) = delete;
+    EstimateCopy& operator=(const EstimateCopy&) = delete;
+
+    bool stored() const { return stored_; }
+
+private:
+    ScheduleMonth month_;
+    bool stored_ = false;
+};
+
+} // namespace tvn::schedule

@@ -1,0 +1,51 @@
+#include "schedule/ScheduleDb.h"
+
+#include "db/MainDatabase.h"
+#include "platform/dao/Error.h"
+#include "platform/win/MsgBox.h"
+#include "schedule/Log.h"
+
+namespace tvn::schedule::detail {
+
+QString errorText(const std::exception& e)
+{
+    if (const auto* dbError = dynamic_cast<const dao::Error*>(&e))
+        return dbError->description();
+    return QString::fromUtf8(e.what());
+}
+
+bool guarded(const char* what, const std::function<void(dao::Database&)>& body)
+{
+    try {
+        // A failure to open has been explained by OpenMainDataBase already.
+        dao::DatabasePtr db = db::OpenMainDataBase();
+        if (!db) {
+            qCWarning(lcSchedule) << what << "no database";
+            return false;
+        }
+        body(*db);
+        db->Close();
+        return true;
+    } catch (const std::exception& e) {
+        qCWarning(lcSchedule) << what << errorText(e);
+        win::MsgBox(errorText(e));
+        return false;
+    }
+}
+
+QString monthWhere()
+{
+    return QStringLiteral(" pat_id=? AND svc_y=? AND svc_m=?");
+}
+
+QList<tvn::Value> monthParams(qint32 patId, int year, int month)
+{
+    return { tvn::Value(patId), tvn::Value(year), tvn::Value(month) };
+}
+
+QString monthTable(const ScheduleMonth& m)
+{
+    return m.results() ? QStringLiteral("t_svc_result") : QStringLiteral("t_monthly_svc_plan");
+}
+
+} // namespace tvn::schedule::detail

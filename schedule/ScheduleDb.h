@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/dao/Dao.h"
+#include "platform/types/Value.h"
+#include "schedule/ScheduleItem.h"
+
+#include <QString>
+#include <functional>
+
+namespace tvn::schedule::detail {
+
+// Runs body on a connection of its own (OpenMainDataBase), closed before it
+// returns. An error is logged under what and its description shown in a
+// plain message box (OK only, no icon, default title); false then.
+bool guarded(const char* what, const std::function<void(dao::Database&)>& body);
+
+// The description of a caught error, as the message box shows it.
+QString errorText(const std::exception& e);
+
+// " pat_id=? AND svc_y=? AND svc_m=?" and its parameters.
+QString monthWhere();
+QList<tvn::Value> monthParams(qint32 patId, int year, int month);
+inline QList<tvn::Value> monthParams(const ScheduleMonth& m)
+{
+    return monthParams(m.patId, m.year, m.month);
+}
+
+// The month table of a mode: t_svc_result for "RESULT", else t_monthly_svc_plan.
+QString monthTable(const ScheduleMonth& m);
+
+// The writing steps that the month save and the confirm share, on an open
+// connection inside the caller's transaction.
+void addWeeklyRows(
+    dao::Database& db, const ScheduleMonth& month, const QString& tempFlg, const WeeklyPlan& plan);
+void deleteMonthRows(dao::Database& db, const ScheduleMonth& month);
+
+} // namespace tvn::schedule::detail

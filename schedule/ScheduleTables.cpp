@@ -1,0 +1,350 @@
+#include "schedule/ScheduleTables.h"
+
+#include "common/TextUtil.h"
+#include "db/ProgramContext.h"
+#include "platform/win/MsgBox.h"
+#include "schedule/Log.h"
+#include "schedule/ScheduleDb.h"
+#include "schedule/ServiceData.h"
+
+namespace tvn::schedule {
+
+using detail::guarded;
+using detail::monthParams;
+using detail::monthWhere;
+
+namespace {
+QString dtlColumn(int n)
+{
+    return QStringLiteral("dtl%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+// The columns of SubItems 1..30 that the tables keep (11 and 12 are not common columns).
+QString subItemColumn(int k)
+{
+    switch (k) {
+    case kSubStartTime:
+        return QStringLiteral("start_time");
+    case kSubEndTime:
+        return QStringLiteral("end_time");
+    case kSubPvdNo:
+        return QStringLiteral("pvd_no");
+    case kSubPlanDateCd:
+    case kSubPlanDays:
+        return {};
+    default:
+        return dtlColumn(SubItemToDtlNo(k));
+    }
+}
+
+// Rows that cannot be placed are passed over; the first one is shown, every
+// one is logged, so the rows after it still load.
+class UnreadRows {
+public:
+    explicit UnreadRows(const char* what)
+        : what_(what)
+    {
+    }
+    void add(const QString& description)
+    {
+        qCWarning(lcSchedule) << what_ << description;
+        if (first_.isEmpty())
+            first_ = description;
+    }
+    void report() const
+    {
+        if (!first_.isEmpty())
+            win::MsgBox(first_);
+    }
+
+private:
+    const char* what_;
+    QString first_;
+};
+
+// The descriptions of the errors that an unreadable row raised before.
+const QString kOutOfRange = QStringLiteral("インデックスが有効範囲にありません。");
+const QString kInvalidNull = QStringLiteral("Null の使い方が不正です。");
+
+ScheduleItem itemFromRow(const dao::Recordset& row)
+{
+    ScheduleItem item;
+    item.text = GetSvcShortName(GetSvcNameByTypeCd(row.value(QStringLiteral("svc_type_cd")).toString()));
+    ReadSvcDetailFields(item, row);
+    return item;
+}
+
+void addRows(dao::Database& db, const QString& table, const std::function<void(dao::Recordset&)>& fill)
+{
+    dao::RecordsetPtr rs = db.OpenRecordset(table, dao::dbOpenDynaset, dao::dbAppendOnly);
+    fill(*rs);
+    rs->Close();
+}
+
+QString svcTypeOf(const ScheduleItem& item)
+{
+    return GetSvcTypeCd(item.text, item.sub[1]);
+}
+}
+
+void CopySvcDetailFields(const ScheduleItem& item, dao::Recordset& row, const QString& svcTypeCd)
+{
+    row.setValue(QStringLiteral("svc_type_cd"), svcTypeCd);
+    for (int k = 1; k <= ScheduleItem::SubItemCount; ++k) {
+        const QString column = subItemColumn(k);
+        if (!column.isEmpty())
+            row.setValue(column, item.sub[k]);
+    }
+}
+
+void ReadSvcDetailFields(ScheduleItem& item, const dao::Recordset& row)
+{
+    for (int k = 1; k <= ScheduleItem::SubItemCount; ++k) {
+        const QString column = subItemColumn(k);
+        if (!column.isEmpty())
+            item.sub[k] = row.value(column).toString();
+    }
+}
+
+qint32 LoadMonthlyPlan(
+    const ScheduleMonth& month, const QString& tempFlg, const QString& mode, MonthDays& days)
+{
+    const bool countOnly = tempFlg == u"-";
+    const QString flag = countOnly ? kFlagConfirmed : tempFlg;
+    qint32 count = 0;
+    if (!countOnly)
+        for (DayList& list : days)
+            list.items.clear();
+    UnreadRows unread("LoadMonthlyPlan");
+    guarded("LoadMonthlyPlan", [&](dao::Database& db) {
+        QList<Value> params = monthParams(month);
+        QString sql;
+        if (mode == kModeResult) {
+            // The estimate's copies live only until its conversion; never visits.
+            sql = QStringLiteral("SELECT * FROM t_svc_result WHERE") + monthWhere()
+                + QStringLiteral(" AND (temp_flg IS NULL OR temp_flg <> ?)");
+            params << kFlagEstimateCopy;
+        } else {
+            sql = QStringLiteral("SELECT * FROM t_monthly_svc_plan WHERE temp_flg=? AND") + monthWhere();
+            params.prepend(flag);
+        }
+        dao::RecordsetPtr rs = db.OpenRecordset(sql, dao::dbOpenForwardOnly, dao::dbReadOnly, params);
+        for (; !rs->Eof(); rs->MoveNext()) {
+            ++count;
+            if (countOnly)
+                continue;
+            const Value index = rs->value(QStringLiteral("view_index"));
+            const qint64 i = index.toInt();
+            if (index.isNull() || i < 0 || i >= kDayListCount) {
+                unread.add(kOutOfRange);
+                continue;
+            }
+            days[i].items << itemFromRow(*rs);
+        }
+    });
+    unread.report();
+    return count;
+}
+
+qint32 LoadWeeklyPlan(
+    const ScheduleMonth& month, const QString& tempFlg, const QString& which, WeeklyPlan& plan)
+{
+    plan = WeeklyPlan {};
+    int year = month.year;
+    int mon = month.month;
+    if (which != u"T") {
+        mon = month.month == 1 ? 12 : month.month - 1;
+        year = month.month == 1 ? month.year - 1 : month.year;
+    }
+    qint32 count = 0;
+    UnreadRows unread("LoadWeeklyPlan");
+    guarded("LoadWeeklyPlan", [&](dao::Database& db) {
+        QList<Value> params = monthParams(month.patId, year, mon);
+        params.prepend(tempFlg);
+        dao::RecordsetPtr rs = db.OpenRecordset(
+            QStringLiteral("SELECT * FROM t_weekly_svc_plan WHERE temp_flg=? AND") + monthWhere(),
+            dao::dbOpenForwardOnly, dao::dbReadOnly, params);
+        for (; !rs->Eof(); rs->MoveNext()) {
+            ScheduleItem item = itemFromRow(*rs);
+            if (rs->value(QStringLiteral("plan_type")).toString() == u"M") {
+                const Value dateCd = rs->value(QStringLiteral("plan_date_cd"));
+                const Value days = rs->value(QStringLiteral("plan_days"));
+                if (dateCd.isNull() || days.isNull()) {
+                    unread.add(kInvalidNull);
+                    continue;
+                }
+                item.sub[kSubPlanDateCd] = dateCd.toString();
+                item.sub[kSubPlanDays] = days.toString();
+                plan.spSrv << item;
+            } else {
+                const Value index = rs->value(QStringLiteral("view_index"));
+                const qint64 i = index.toInt();
+                if (index.isNull() || i < 0 || i >= kWeekListCount) {
+                    unread.add(kOutOfRange);
+                    continue;
+                }
+                plan.week[i] << item;
+            }
+            ++count;
+        }
+    });
+    unread.report();
+    return count;
+}
+
+namespace detail {
+// The weekly rows of plan, added on db.
+void addWeeklyRows(
+    dao::Database& db, const ScheduleMonth& month, const QString& tempFlg, const WeeklyPlan& plan)
+{
+    addRows(db, QStringLiteral("t_weekly_svc_plan"), [&](dao::Recordset& rs) {
+        auto add = [&](const ScheduleItem& item, const std::function<void()>& own) {
+            rs.AddNew();
+            rs.setValue(QStringLiteral("svc_y"), month.year);
+            rs.setValue(QStringLiteral("svc_m"), month.month);
+            rs.setValue(QStringLiteral("pat_id"), month.patId);
+            rs.setValue(QStringLiteral("temp_flg"), tempFlg);
+            own();
+            CopySvcDetailFields(item, rs, svcTypeOf(item));
+            rs.Update();
+        };
+        for (int i = 0; i < kWeekListCount; ++i)
+            for (const ScheduleItem& item : plan.week[i])
+                add(item, [&] {
+                    rs.setValue(QStringLiteral("plan_type"), QString::number(i / 4 + 1));
+                    rs.setValue(QStringLiteral("view_index"), i);
+                });
+        for (const ScheduleItem& item : plan.spSrv)
+            add(item, [&] {
+                rs.setValue(QStringLiteral("plan_type"), QStringLiteral("M"));
+                rs.setValue(QStringLiteral("plan_date_cd"), item.sub[kSubPlanDateCd]);
+                rs.setValue(QStringLiteral("plan_days"), item.sub[kSubPlanDays]);
+            });
+    });
+}
+
+void deleteMonthRows(dao::Database& db, const ScheduleMonth& month)
+{
+    db.Execute(QStringLiteral("DELETE FROM ") + monthTable(month) + QStringLiteral(" WHERE") + monthWhere(),
+        dao::dbFailOnError, monthParams(month));
+    db.Execute(QStringLiteral("DELETE FROM t_weekly_svc_plan WHERE") + monthWhere(), dao::dbFailOnError,
+        monthParams(month));
+}
+}
+
+int SaveWeeklyPlan(const ScheduleMonth& month, const QString& tempFlg, const WeeklyPlan& plan)
+{
+    const bool ok = guarded("SaveWeeklyPlan", [&](dao::Database& db) {
+        dao::Transaction tx(db);
+        detail::addWeeklyRows(db, month, tempFlg, plan);
+        tx.commit();
+    });
+    return ok ? 0 : -1;
+}
+
+int DeleteMonthlyPlan(const ScheduleMonth& month)
+{
+    const bool ok = guarded("DeleteMonthlyPlan", [&](dao::Database& db) {
+        dao::Transaction tx(db);
+        detail::deleteMonthRows(db, month);
+        tx.commit();
+    });
+    return ok ? 0 : -1;
+}
+
+int DeleteTempSvcPlan(const ScheduleMonth& month, const QString& tempFlg)
+{
+    const bool ok = guarded("DeleteTempSvcPlan", [&](dao::Database& db) {
+        dao::Transaction tx(db);
+        QList<Value> params = monthParams(month);
+        params.prepend(tempFlg);
+        db.Execute(QStringLiteral("DELETE FROM t_monthly_svc_plan WHERE temp_flg=? AND") + monthWhere(),
+            dao::dbFailOnError, params);
+        db.Execute(QStringLiteral("DELETE FROM t_weekly_svc_plan WHERE temp_flg=? AND") + monthWhere(),
+            dao::dbFailOnError, params);
+        db.Execute(
+            QStringLiteral("DELETE FROM t_svc_result WHERE NOT ((temp_flg = '') OR (temp_flg IS NULL)) AND")
+                + monthWhere(),
+            dao::dbFailOnError, monthParams(month));
+        tx.commit();
+    });
+    return ok ? 0 : -1;
+}
+
+QString ListTempPlanPatterns(const ScheduleMonth& month, QStringList& combo)
+{
+    QString first;
+    bool found = false;
+    guarded("ListTempPlanPatterns", [&](dao::Database& db) {
+        for (int index = 0; index <= 9; ++index) {
+            const QString letter = GetPatternLetter(index);
+            QList<Value> params = monthParams(month);
+            params.prepend(letter);
+            dao::RecordsetPtr rs = db.OpenRecordset(
+                QStringLiteral("SELECT pat_id FROM t_monthly_svc_plan WHERE temp_flg=? AND") + monthWhere(),
+                dao::dbOpenForwardOnly, dao::dbReadOnly, params);
+            if (rs->Eof())
+                continue;
+            combo << PatternEntry(letter);
+            if (!found)
+                first = letter;
+            found = true;
+        }
+    });
+    return first;
+}
+
+bool SaveSvcPtn(qint32 patId, ScheduleItem& item)
+{
+    return guarded("SaveSvcPtn", [&](dao::Database& db) {
+        const QString type = GetSvcTypeCd(GetDelimField(item.text, 1, QStringLiteral("-")), item.sub[1]);
+        qint64 recId = 0;
+        addRows(db, QStringLiteral("t_svc_ptn"), [&](dao::Recordset& rs) {
+            rs.AddNew();
+            rs.setValue(QStringLiteral("pat_id"), patId);
+            CopySvcDetailFields(item, rs, type);
+            rs.setValue(QStringLiteral("svc_ptn_nm"), item.text);
+            rs.Update();
+            rs.setBookmark(rs.lastModified());
+            recId = rs.value(QStringLiteral("rec_id")).toInt();
+        });
+        item.tag = type + u'-' + QString::number(recId);
+    });
+}
+
+void LoadSvcPtnList(qint32 patId, QList<ScheduleItem>& list)
+{
+    guarded("LoadSvcPtnList", [&](dao::Database& db) {
+        const bool own = db::settings().SvcPtnMode == 0;
+        dao::RecordsetPtr rs = own
+            ? db.OpenRecordset(QStringLiteral("SELECT * FROM t_svc_ptn WHERE pat_id=?"),
+                dao::dbOpenForwardOnly, dao::dbReadOnly, { patId })
+            : db.OpenRecordset(QStringLiteral("SELECT * FROM t_svc_ptn ORDER BY svc_ptn_nm"),
+                dao::dbOpenForwardOnly, dao::dbReadOnly);
+        for (; !rs->Eof(); rs->MoveNext()) {
+            ScheduleItem item;
+            item.text = rs->value(QStringLiteral("svc_ptn_nm")).toString();
+            ReadSvcDetailFields(item, *rs);
+            item.tag = rs->value(QStringLiteral("svc_type_cd")).toString() + u'-'
+                + rs->value(QStringLiteral("rec_id")).toString();
+            list << item;
+        }
+    });
+}
+
+void DeleteSvcPtnById(const ScheduleItem& item)
+{
+    guarded("DeleteSvcPtnById", [&](dao::Database& db) {
+        db.Execute(QStringLiteral("DELETE FROM t_svc_ptn WHERE rec_id=?"), dao::dbFailOnError,
+            { qint64(Val(GetDelimField(item.tag, 2, QStringLiteral("-")))) });
+    });
+}
+
+void DeleteSvcPtnByName(const QString& name)
+{
+    guarded("DeleteSvcPtnByName", [&](dao::Database& db) {
+        db.Execute(QStringLiteral("DELETE FROM t_svc_ptn WHERE svc_ptn_nm=?"), dao::dbFailOnError, { name });
+    });
+}
+
+} // namespace tvn::schedule

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "platform/dao/Dao.h"
+#include "schedule/ScheduleItem.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace tvn::schedule {
+
+// The plan (t_monthly_svc_plan), results (t_svc_result), weekly
+// (t_weekly_svc_plan) and single-item pattern (t_svc_ptn) tables of a
+// patient's month, read into and written from plain item lists. Each call
+// opens its own connection; an error is shown in a plain message box and the
+// call answers as each comment says.
+
+// The copy marks (temp_flg) of the month tables.
+inline const QString kFlagConfirmed = QStringLiteral("0");
+inline const QString kFlagVoucherCopy = QStringLiteral("!");
+inline const QString kFlagEstimateCopy = QStringLiteral("$");
+inline const QString kFlagResultVoucher = QStringLiteral("[");
+
+// Writes svc_type_cd and the common item columns of the row being added or
+// edited: dtl01..dtl08 from SubItems 1..8, dtl09..dtl25 from 14..30, pvd_no
+// from 13, start_time and end_time from 9 and 10. Throws as the row does.
+void CopySvcDetailFields(const ScheduleItem& item, dao::Recordset& row, const QString& svcTypeCd);
+// The reverse: fills SubItems 1..10, 13 and 14..30 (null gives ""); leaves
+// 11 and 12 alone.
+void ReadSvcDetailFields(ScheduleItem& item, const dao::Recordset& row);
+
+// Loads the month's rows into the day lists (headers kept, items replaced)
+// and answers the number of rows read. Mode "RESULT" reads t_svc_result
+// whatever the mark, except the estimate's copies ("$"); any other mode the
+// t_monthly_svc_plan rows marked tempFlg. tempFlg "-" only counts the
+// confirmed rows ("0") and leaves days alone. A row whose view_index names
+// no day list is reported and passed over. 0 after an error (items read
+// before it stay).
+qint32 LoadMonthlyPlan(
+    const ScheduleMonth& month, const QString& tempFlg, const QString& mode, MonthDays& days);
+
+// Loads the weekly rows marked tempFlg of the month (which "T") or of the
+// month before (any other which) into an emptied plan; the number of rows
+// placed. A row that cannot be read (a grid row whose view_index names no
+// list, an "M" row without start day or number of days) is reported and
+// passed over, and the rows after it are still loaded.
+qint32 LoadWeeklyPlan(
+    const ScheduleMonth& month, const QString& tempFlg, const QString& which, WeeklyPlan& plan);
+
+// Adds the weekly rows of plan marked tempFlg; deletes nothing. 0, or -1
+// after an error (in one transaction: then nothing is added).
+int SaveWeeklyPlan(const ScheduleMonth& month, const QString& tempFlg, const WeeklyPlan& plan);
+
+// Deletes every row of the mode's month table and of t_weekly_svc_plan of the
+// month, whatever their marks. 0, or -1 after an error (nothing deleted).
+int DeleteMonthlyPlan(const ScheduleMonth& month);
+
+// Deletes the month's plan and weekly rows marked tempFlg and every marked
+// t_svc_result row of the month (mark neither null nor ""). 0, or -1 after
+// an error (nothing deleted).
+int DeleteTempSvcPlan(const ScheduleMonth& month, const QString& tempFlg);
+
+// For the pattern indexes 0 to 9, adds "パターン " and the letter to combo
+// when t_monthly_svc_plan holds a row of the month with that mark; answers
+// the first letter found, or "".
+QString ListTempPlanPatterns(const ScheduleMonth& month, QStringList& combo);
+
+// Stores item as a single-item pattern of the patient (name: the item text)
+// and sets its tag to svc_type_cd & "-" & rec_id. False after an error.
+bool SaveSvcPtn(qint32 patId, ScheduleItem& item);
+// The patterns to offer: with the setting SvcPtnMode 0 the patient's in
+// table order, otherwise every patient's ordered by name. Appended to list.
+void LoadSvcPtnList(qint32 patId, QList<ScheduleItem>& list);
+// Deletes the pattern whose rec_id is the second "-" field of the item's tag.
+void DeleteSvcPtnById(const ScheduleItem& item);
+// Deletes every pattern of that name, of all patients.
+void DeleteSvcPtnByName(const QString& name);
+
+} // namespace tvn::schedule

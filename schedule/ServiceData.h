@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace tvn::schedule {
+
+// One service kind of the schedule screen, in the order every lookup tests
+// them.
+struct SvcKind {
+    int frame; // detail frame fraSvcDetail(frame), 1 to 13
+    QString name; // full name: the pick-list text and the frame caption's first word
+    QString shortName; // the text of the schedule items
+    QString typeCd; // svc_type_cd; 短期入所療養介護 is "22" or "23" by facility (GetSvcTypeCd)
+};
+
+// The thirteen kinds, 居宅療養管理指導 (frame 1) to 主な日常生活上の活動 (frame 13).
+const QList<SvcKind>& SvcKinds();
+// The kind whose full or short name is name; nullptr for none.
+const SvcKind* FindSvcKind(const QString& name);
+
+// The short name of the kind named by the text before the first "-" of text
+// (a full or short name); that text unchanged when it names no kind.
+QString GetSvcShortName(const QString& text);
+// The svc_type_cd of a full or short name (the whole text): for
+// 短期入所療養介護 "22" when facility is exactly "介護老人保健施設", else "23";
+// "" for a name not in the table.
+QString GetSvcTypeCd(const QString& name, const QString& facility);
+// The full name of a svc_type_cd or short name ("22" and "23" both give
+// 短期入所療養介護); any other text unchanged.
+QString GetSvcNameByTypeCd(const QString& code);
+
+// Kind properties, by full or short name.
+bool SvcNeedsTimes(const QString& name); // 看介 通リ 訪介 通介: times required on validation
+bool SvcStoresNoTimes(const QString& name); // 短療 短生 用具: no start and end time kept
+bool SvcRefreshesNursStat(const QString& name); // 通所リハ 短期入所療養介護 通所介護 短期入所生活介護
+// Frames 12 and 13 (その他, 主な日常生活上の活動) have no provider.
+bool SvcFrameHasProvider(int frame);
+
+// Welfare-tool kinds: code "1" to "12" and name; "" for values not in the table.
+QString GetToolKindCd(const QString& name);
+QString GetToolKindName(const QString& code);
+// The twelve names in the order of the tool combo (移動用リフト seventh).
+QStringList ToolComboNames();
+
+// Plan-pattern letters: "A" to "I" for indexes 0 to 8, "" otherwise.
+QString GetPatternLetter(int index);
+// The combo entry of a pattern letter: "パターン " (one ASCII blank) and the letter.
+QString PatternEntry(const QString& letter);
+// The index of PatternEntry(letter) in entries, compared exactly; -1 for none.
+int FindPatternIndex(const QStringList& entries, const QString& letter);
+
+} // namespace tvn::schedule

@@ -1,0 +1,241 @@
+#include "db/ProgramContext.h"
+#include "schedule/MonthSave.h"
+#include "schedule/ScheduleTables.h"
+#include "schedule/ServiceData.h"
+#include "tests/schedule/ScheduleFixture.h"
+
+using namespace tvn;
+using namespace tvn::schedule;
+using namespace tvn::test;
+
+namespace {
+QString q(const char16_t* s)
+{
+    return QString::fromUtf16(s);
+}
+
+const ScheduleMonth kApril2015Results { 1001, 2015, 4, kModeResult };
+const ScheduleMonth kApril2015Plan { 1001, 2015, 4, kModePlan };
+
+// April 2015 begins on a Wednesday: day 1 in list 3.
+MonthDays aprilWithVisits()
+{
+    MonthDays days = calendar(2015, 4, 3);
+    days[3].items << scheduleItem(q(u"看介"), QStringLiteral("a"));
+    days[3].items << scheduleItem(q(u"看医"), QStringLiteral("b"));
+    days[20].items << scheduleItem(q(u"居宅"), QStringLiteral("c"));
+    days[kNoDayList].items << scheduleItem(q(u"用具"), QStringLiteral("d"));
+    return days;
+}
+
+WeeklyPlan weeklyPlan()
+{
+    WeeklyPlan plan;
+    plan.week[6] << scheduleItem(q(u"看介"), QStringLiteral("w"));
+    plan.week[29] << scheduleItem(q(u"日常"), QStringLiteral("x"));
+    ScheduleItem other = scheduleItem(q(u"短期入所生活介護"), QStringLiteral("y"));
+    other.sub[kSubPlanDateCd] = q(u"第１月曜日");
+    other.sub[kSubPlanDays] = QStringLiteral("3");
+    plan.spSrv << other;
+    return plan;
+}
+
+// The items as loading gives them back: the kind's short name as text.
+WeeklyPlan asLoaded(WeeklyPlan plan)
+{
+    for (ScheduleItem& item : plan.spSrv)
+        item.text = GetSvcShortName(item.text);
+    return plan;
+}
+
+void expectSameDays(const MonthDays& got, const MonthDays& want)
+{
+    for (int i = 0; i < kDayListCount; ++i) {
+        EXPECT_EQ(got[i].header, want[i].header) << "list " << i;
+        EXPECT_EQ(got[i].items, want[i].items) << "list " << i;
+    }
+}
+
+void expectSameWeek(const WeeklyPlan& got, const WeeklyPlan& want)
+{
+    for (int i = 0; i < kWeekListCount; ++i)
+        EXPECT_EQ(got.week[i], want.week[i]) << "list " << i;
+    EXPECT_EQ(got.spSrv, want.spSrv);
+}
+}
+
+class ScheduleTables : public ScheduleTest {
+protected:
+    // A row of a month table written directly, as another program or an
+    // older version left it.
+    void addRow(
+        const QString& table, const ScheduleMonth& m, const Value& flag, const QString& type = q(u"13"))
+    {
+        conn().Execute(QStringLiteral("INSERT INTO ") + table
+                + QStringLiteral(
+                    " (pat_id, svc_y, svc_m, temp_flg, svc_type_cd, view_index) VALUES (?, ?, ?, ?, ?, 5)"),
+            dao::dbFailOnError, { m.patId, m.year, m.month, flag, type });
+    }
+    QStringList marks(const QString& table)
+    {
+        QStringList out = column(QStringLiteral("SELECT temp_flg FROM ") + table);
+        out.sort();
+        return out;
+    }
+    ScriptedMessages messages;
+};
+
+TEST_F(ScheduleTables, AResultsMonthRoundTripsThroughTheTables)
+{
+    const MonthDays days = aprilWithVisits();
+    ASSERT_EQ(ReplaceMonthlyPlan(kApril2015Results, days, weeklyPlan()), 0);
+
+    MonthDays loaded = calendar(2015, 4, 3);
+    loaded[10].items << scheduleItem(q(u"看介"), QStringLiteral("stale")); // emptied by the load
+    EXPECT_EQ(LoadMonthlyPlan(kApril2015Results, kFlagConfirmed, kModeResult, loaded), 4);
+    expectSameDays(loaded, days);
+
+    WeeklyPlan week;
+    EXPECT_EQ(LoadWeeklyPlan(kApril2015Results, kFlagConfirmed, QStringLiteral("T"), week), 3);
+    expectSameWeek(week, asLoaded(weeklyPlan()));
+    EXPECT_TRUE(messages.asked().isEmpty());
+
+    // Result rows carry no mark; the day list without a day has no date.
+    EXPECT_EQ(
+        column(QStringLiteral("SELECT Nz(temp_flg, 'null') & '/' & Nz(plan_date, 'none') & '/' & view_index "
+                              "FROM t_svc_result ORDER BY view_index, svc_type_cd")),
+        QStringList({ q(u"null/2015-04-01/3"), q(u"null/2015-04-01/3"), q(u"null/2015-04-18/20"),
+            q(u"null/none/38") }));
+    EXPECT_EQ(column(QStringLiteral("SELECT plan_type & '/' & Nz(view_index, '-') & '/' & temp_flg FROM "
+                                    "t_weekly_svc_plan ORDER BY plan_type")),
+        QStringList({ q(u"2/6/0"), q(u"8/29/0"), q(u"M/-/0") }));
+}
+
+TEST_F(ScheduleTables, APlanMonthRoundTripsAndTheDashOnlyCounts)
+{
+    const MonthDays days = aprilWithVisits();
+    ASSERT_EQ(SaveMonthlyPlan(kApril2015Plan, kFlagConfirmed, days), 0);
+    MonthDays loaded = calendar(2015, 4, 3);
+    EXPECT_EQ(LoadMonthlyPlan(kApril2015Plan, kFlagConfirmed, kModePlan, loaded), 4);
+    expectSameDays(loaded, days);
+
+    // The results screen's 予定読込 reads the confirmed plan into its own lists.
+    MonthDays intoResults = calendar(2015, 4, 3);
+    EXPECT_EQ(LoadMonthlyPlan(kApril2015Results, kFlagConfirmed, kModePlan, intoResults), 4);
+    expectSameDays(intoResults, days);
+
+    MonthDays untouched = calendar(2015, 4, 3);
+    untouched[4].items << scheduleItem(q(u"看介"), QStringLiteral("kept"));
+    const MonthDays before = untouched;
+    EXPECT_GT(LoadMonthlyPlan(kApril2015Plan, QStringLiteral("-"), kModePlan, untouched), 0);
+    expectSameDays(untouched, before);
+    EXPECT_EQ(LoadMonthlyPlan({ 1001, 2015, 5, kModePlan }, QStringLiteral("-"), kModePlan, untouched), 0);
+    EXPECT_EQ(
+        column(QStringLiteral("SELECT DISTINCT temp_flg FROM t_monthly_svc_plan")), QStringList({ q(u"0") }));
+}
+
+TEST_F(ScheduleTables, TheWeeklyPlanOfJanuaryBeforeIsDecember)
+{
+    ASSERT_EQ(SaveWeeklyPlan({ 7, 2014, 12, kModeResult }, kFlagConfirmed, weeklyPlan()), 0);
+    ASSERT_EQ(SaveWeeklyPlan({ 7, 2015, 1, kModeResult }, q(u"A"), weeklyPlan()), 0);
+    WeeklyPlan week;
+    EXPECT_EQ(LoadWeeklyPlan({ 7, 2015, 1, kModeResult }, kFlagConfirmed, QStringLiteral("L"), week), 3);
+    expectSameWeek(week, asLoaded(weeklyPlan()));
+    EXPECT_EQ(LoadWeeklyPlan({ 7, 2015, 1, kModeResult }, kFlagConfirmed, QStringLiteral("T"), week), 0);
+    expectSameWeek(week, WeeklyPlan {});
+}
+
+TEST_F(ScheduleTables, AnUnreadableWeeklyRowIsReportedAndTheRestStillLoads)
+{
+    const ScheduleMonth m { 8, 2020, 6, kModeResult };
+    const QString insert
+        = QStringLiteral("INSERT INTO t_weekly_svc_plan (pat_id, svc_y, svc_m, temp_flg, plan_type, "
+                         "view_index, plan_date_cd, plan_days, svc_type_cd) VALUES (8, 2020, 6, '0', "
+                         "?, ?, ?, ?, '13')");
+    conn().Execute(insert, dao::dbFailOnError, { q(u"1"), 1, Value(), Value() });
+    conn().Execute(insert, dao::dbFailOnError, { q(u"M"), Value(), q(u"指定なし"), Value() });
+    conn().Execute(insert, dao::dbFailOnError, { q(u"9"), 40, Value(), Value() });
+    conn().Execute(insert, dao::dbFailOnError, { q(u"M"), Value(), q(u"指定なし"), q(u"2") });
+    conn().Execute(insert, dao::dbFailOnError, { q(u"2"), 5, Value(), Value() });
+
+    WeeklyPlan week;
+    EXPECT_EQ(LoadWeeklyPlan(m, kFlagConfirmed, QStringLiteral("T"), week), 3);
+    EXPECT_EQ(week.week[1].size(), 1);
+    EXPECT_EQ(week.week[5].size(), 1);
+    ASSERT_EQ(week.spSrv.size(), 1);
+    EXPECT_EQ(week.spSrv[0].sub[kSubPlanDays], q(u"2"));
+    EXPECT_EQ(week.spSrv[0].text, q(u"看介"));
+    // One box for the load, with the first row's fault.
+    EXPECT_EQ(messages.prompts(), QStringList({ q(u"Null の使い方が不正です。") }));
+    EXPECT_EQ(messages.asked()[0].style, win::vbOKOnly);
+}
+
+TEST_F(ScheduleTables, EachMarkIsReadAndRemovedByItsOwnCalls)
+{
+    for (const Value& flag : { Value(), Value(q(u"")), Value(q(u"0")), Value(q(u"$")), Value(q(u"!")) })
+        addRow(QStringLiteral("t_svc_result"), kApril2015Results, flag);
+    for (const char16_t* flag : { u"0", u"A", u"C", u"!", u"$" }) {
+        addRow(QStringLiteral("t_monthly_svc_plan"), kApril2015Plan, q(flag));
+        addRow(QStringLiteral("t_weekly_svc_plan"), kApril2015Plan, q(flag));
+    }
+    addRow(QStringLiteral("t_svc_result"), { 1001, 2015, 5, kModeResult }, q(u"$")); // another month
+
+    // Results load every row but the estimate's copy.
+    MonthDays days = calendar(2015, 4, 3);
+    EXPECT_EQ(LoadMonthlyPlan(kApril2015Results, kFlagConfirmed, kModeResult, days), 4);
+    EXPECT_EQ(days[5].items.size(), 4);
+
+    QStringList combo;
+    EXPECT_EQ(ListTempPlanPatterns(kApril2015Plan, combo), q(u"A"));
+    EXPECT_EQ(combo, QStringList({ q(u"パターン A"), q(u"パターン C") }));
+
+    // A pattern's deletion takes its rows and every marked result row of the month.
+    ASSERT_EQ(DeleteTempSvcPlan(kApril2015Plan, q(u"A")), 0);
+    EXPECT_EQ(
+        marks(QStringLiteral("t_monthly_svc_plan")), QStringList({ q(u"!"), q(u"$"), q(u"0"), q(u"C") }));
+    EXPECT_EQ(
+        marks(QStringLiteral("t_weekly_svc_plan")), QStringList({ q(u"!"), q(u"$"), q(u"0"), q(u"C") }));
+    EXPECT_EQ(column(QStringLiteral(
+                  "SELECT Nz(temp_flg, 'null') FROM t_svc_result WHERE svc_m=4 ORDER BY temp_flg")),
+        QStringList({ q(u"null"), q(u"") }));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_svc_result WHERE svc_m=5")), 1);
+
+    // The plan-mode deletion takes every mark of the plan and weekly tables.
+    ASSERT_EQ(DeleteMonthlyPlan(kApril2015Plan), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_monthly_svc_plan")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_weekly_svc_plan")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_svc_result")), 3);
+    ASSERT_EQ(DeleteMonthlyPlan(kApril2015Results), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_svc_result")), 1);
+    EXPECT_TRUE(messages.asked().isEmpty());
+}
+
+TEST_F(ScheduleTables, SingleItemPatterns)
+{
+    ScheduleItem mine = scheduleItem(q(u"訪問看護(介護保険)-朝の訪問"), QStringLiteral("p"));
+    ScheduleItem quoted = scheduleItem(q(u"看医-O'Brien"), QStringLiteral("q"));
+    ScheduleItem others = scheduleItem(q(u"居宅-あ"), QStringLiteral("r"));
+    ASSERT_TRUE(SaveSvcPtn(5, mine));
+    ASSERT_TRUE(SaveSvcPtn(5, quoted));
+    ASSERT_TRUE(SaveSvcPtn(6, others));
+    const QStringList ids = column(QStringLiteral("SELECT rec_id FROM t_svc_ptn ORDER BY rec_id"));
+    ASSERT_EQ(ids.size(), 3);
+    EXPECT_EQ(mine.tag, q(u"13-") + ids[0]);
+    EXPECT_EQ(quoted.tag, q(u"00-") + ids[1]);
+    EXPECT_EQ(others.tag, q(u"31-") + ids[2]);
+
+    // Every patient's patterns by name, or the patient's own in table order.
+    QList<ScheduleItem> all;
+    LoadSvcPtnList(5, all);
+    EXPECT_EQ(all, QList<ScheduleItem>({ others, quoted, mine })); // 居 看 訪
+    db::programContext().settings.SvcPtnMode = 0;
+    QList<ScheduleItem> own;
+    LoadSvcPtnList(5, own);
+    EXPECT_EQ(own, QList<ScheduleItem>({ mine, quoted }));
+
+    // A name with an apostrophe is a plain value.
+    DeleteSvcPtnByName(q(u"看医-O'Brien"));
+    DeleteSvcPtnById(others);
+    EXPECT_EQ(column(QStringLiteral("SELECT svc_ptn_nm FROM t_svc_ptn")), QStringList({ mine.text }));
+    EXPECT_TRUE(messages.asked().isEmpty());
+}

@@ -1,0 +1,110 @@
+#include "schedule/ScheduleItem.h"
+#include "schedule/ServiceData.h"
+
+#include <gtest/gtest.h>
+
+using namespace tvn::schedule;
+
+namespace {
+QString q(const char16_t* s)
+{
+    return QString::fromUtf16(s);
+}
+}
+
+TEST(ServiceKinds, ShortNamesTakeTheTextBeforeTheFirstDash)
+{
+    const struct {
+        const char16_t* text;
+        const char16_t* shortName;
+    } cases[] = {
+        { u"福祉用具貸与-ADD", u"用具" },
+        { u"訪問看護(介護保険)", u"看介" },
+        { u"看介", u"看介" },
+        { u"訪問看護(医療保険)-月曜の訪問", u"看医" },
+        { u"介護予防訪問看護-A", u"介護予防訪問看護" },
+        { u"", u"" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GetSvcShortName(q(c.text)), q(c.shortName)) << q(c.text).toStdString();
+}
+
+TEST(ServiceKinds, TypeCodesAndNamesByCode)
+{
+    const struct {
+        const char16_t* name;
+        const char16_t* facility;
+        const char16_t* type;
+    } types[] = {
+        { u"短療", u"", u"23" }, { u"短期入所療養介護", u"介護老人保健施設", u"22" },
+        { u"短期入所療養介護", u"療養型病床群を有する病院", u"23" }, { u"介護予防訪問看護", u"", u"" },
+        { u"看医", u"", u"00" }, { u"居宅療養管理指導", u"", u"31" }, { u"日常", u"", u"XX" },
+        { u"訪問看護(介護保険)-ADD", u"", u"" }, // the whole text is the name
+    };
+    for (const auto& c : types)
+        EXPECT_EQ(GetSvcTypeCd(q(c.name), q(c.facility)), q(c.type)) << q(c.name).toStdString();
+
+    EXPECT_EQ(GetSvcNameByTypeCd(q(u"63")), q(u"63"));
+    EXPECT_EQ(GetSvcNameByTypeCd(q(u"22")), q(u"短期入所療養介護"));
+    EXPECT_EQ(GetSvcNameByTypeCd(q(u"23")), q(u"短期入所療養介護"));
+    EXPECT_EQ(GetSvcNameByTypeCd(q(u"他")), q(u"その他"));
+    // Every kind survives the way through the tables: name, type code, name, short name.
+    for (const SvcKind& k : SvcKinds())
+        EXPECT_EQ(GetSvcShortName(GetSvcNameByTypeCd(GetSvcTypeCd(k.name, {}))), k.shortName)
+            << k.name.toStdString();
+}
+
+TEST(ServiceKinds, PropertiesAcceptFullAndShortNames)
+{
+    EXPECT_TRUE(SvcNeedsTimes(q(u"訪問看護(介護保険)")));
+    EXPECT_TRUE(SvcNeedsTimes(q(u"通介")));
+    EXPECT_FALSE(SvcNeedsTimes(q(u"訪問リハ")));
+    EXPECT_TRUE(SvcStoresNoTimes(q(u"短期入所生活介護")));
+    EXPECT_TRUE(SvcStoresNoTimes(q(u"用具")));
+    EXPECT_FALSE(SvcStoresNoTimes(q(u"看介")));
+    EXPECT_TRUE(SvcRefreshesNursStat(q(u"短期入所療養介護")));
+    EXPECT_FALSE(SvcRefreshesNursStat(q(u"訪問介護")));
+    EXPECT_FALSE(SvcFrameHasProvider(12));
+    EXPECT_FALSE(SvcFrameHasProvider(13));
+    EXPECT_TRUE(SvcFrameHasProvider(2));
+}
+
+TEST(ServiceKinds, ToolKinds)
+{
+    EXPECT_EQ(GetToolKindCd(q(u"移動用リフト")), q(u"12"));
+    EXPECT_EQ(GetToolKindName(q(u"10")), q(u"歩行補助つえ"));
+    EXPECT_EQ(GetToolKindName(q(u"13")), QString());
+    EXPECT_EQ(GetToolKindCd(q(u"杖")), QString());
+    const QStringList combo = ToolComboNames();
+    ASSERT_EQ(combo.size(), 12);
+    EXPECT_EQ(combo[6], q(u"移動用リフト"));
+    EXPECT_EQ(combo[7], q(u"手すり"));
+    EXPECT_EQ(combo[11], q(u"痴呆性老人徘徊感知器"));
+}
+
+TEST(PatternLetters, NineLettersAndTheirComboEntries)
+{
+    EXPECT_EQ(GetPatternLetter(0), q(u"A"));
+    EXPECT_EQ(GetPatternLetter(8), q(u"I"));
+    EXPECT_EQ(GetPatternLetter(9), QString());
+    EXPECT_EQ(GetPatternLetter(-1), QString());
+    const QStringList combo { q(u"パターン A"), q(u"パターン B"), q(u"パターンC") };
+    EXPECT_EQ(FindPatternIndex(combo, q(u"B")), 1);
+    EXPECT_EQ(FindPatternIndex(combo, q(u"C")), -1);
+    EXPECT_EQ(FindPatternIndex(combo, q(u"b")), -1);
+}
+
+TEST(ScheduleItemColumns, DetailNumbersAndSubItems)
+{
+    const struct {
+        int dtl, sub;
+    } pairs[] = { { 1, 1 }, { 8, 8 }, { 9, 14 }, { 25, 30 } };
+    for (const auto& p : pairs) {
+        EXPECT_EQ(DtlNoToSubItem(p.dtl), p.sub);
+        EXPECT_EQ(SubItemToDtlNo(p.sub), p.dtl);
+    }
+    EXPECT_EQ(DtlNoToSubItem(0), 0);
+    EXPECT_EQ(DtlNoToSubItem(-3), 0);
+    for (int k : { 0, -1, 9, 11, 13 })
+        EXPECT_EQ(SubItemToDtlNo(k), 0) << k;
+}
