@@ -13,21 +13,28 @@ extern const int kActvMasterTsvSize;
 
 namespace tvn::db {
 
-ShippedTable parseShippedTable(const QString& table, const QByteArray& tsv)
+int forEachDataLine(
+    const QByteArray& tsv, const std::function<void(int lineNo, const QStringList& fields)>& fn)
 {
-    ShippedTable out { table, {}, {} };
     int lineNo = 0;
     for (const QByteArray& raw : tsv.split('\n')) {
         ++lineNo;
         QString line = QString::fromUtf8(raw);
         if (line.endsWith(u'\r'))
             line.chop(1);
-        if (line.startsWith(u'#') || line.trimmed().isEmpty())
-            continue;
-        const QStringList f = line.split(u'\t');
+        if (!line.startsWith(u'#') && !line.trimmed().isEmpty())
+            fn(lineNo, line.split(u'\t'));
+    }
+    return lineNo;
+}
+
+ShippedTable parseShippedTable(const QString& table, const QByteArray& tsv)
+{
+    ShippedTable out { table, {}, {} };
+    forEachDataLine(tsv, [&](int lineNo, const QStringList& f) {
         if (out.columns.isEmpty()) {
             out.columns = f;
-            continue;
+            return;
         }
         if (f.size() != out.columns.size())
             throw std::runtime_error(QStringLiteral("%1 line %2: %3 columns instead of %4")
@@ -37,7 +44,7 @@ ShippedTable parseShippedTable(const QString& table, const QByteArray& tsv)
                                          .arg(out.columns.size())
                                          .toStdString());
         out.rows << f;
-    }
+    });
     return out;
 }
 

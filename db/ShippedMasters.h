@@ -4,8 +4,15 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace tvn::db {
+
+// Calls fn with the line number (from 1) and the tab-separated fields of
+// every line of a shipped data file's text that is neither a note (beginning
+// with "#") nor empty; a line may end in CR LF. Answers the number of lines.
+int forEachDataLine(
+    const QByteArray& tsv, const std::function<void(int lineNo, const QStringList& fields)>& fn);
 
 // The rows of one shipped master table as its data file under data/ holds
 // them: the column names and each row's texts.

@@ -1,5 +1,7 @@
 #include "db/ShippedPubExp.h"
 
+#include "db/ShippedMasters.h"
+
 #include <stdexcept>
 
 namespace tvn::data {
@@ -42,20 +44,12 @@ QList<PubExpKindRow> parsePubExpKinds(const QByteArray& tsv)
 {
     QList<PubExpKindRow> rows;
     bool headerSeen = false;
-    int lineNo = 0;
-    for (const QByteArray& raw : tsv.split('\n')) {
-        ++lineNo;
-        QString line = QString::fromUtf8(raw);
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        if (line.startsWith(u'#') || line.trimmed().isEmpty())
-            continue;
-        const QStringList f = line.split(u'\t');
+    const int lines = forEachDataLine(tsv, [&](int lineNo, const QStringList& f) {
         if (!headerSeen) {
             if (f != kColumns)
                 fault(lineNo, QStringLiteral("the column names are not those of m_pub_exp"));
             headerSeen = true;
-            continue;
+            return;
         }
         if (f.size() != kColumns.size())
             fault(lineNo, QStringLiteral("%1 columns instead of %2").arg(f.size()).arg(kColumns.size()));
@@ -77,9 +71,9 @@ QList<PubExpKindRow> parsePubExpKinds(const QByteArray& tsv)
             if (svc.size() != 2 || !svc[0].isDigit() || !svc[1].isDigit())
                 fault(lineNo, QStringLiteral("service type %1 is not two digits").arg(svc));
         rows << r;
-    }
+    });
     if (!headerSeen)
-        fault(lineNo, QStringLiteral("no column names"));
+        fault(lines, QStringLiteral("no column names"));
     return rows;
 }
 

@@ -7,6 +7,7 @@
 #include "schedule/ScheduleTables.h"
 #include "schedule/ServiceData.h"
 
+#include <functional>
 #include <stdexcept>
 
 namespace tvn::schedule {
@@ -135,9 +136,22 @@ void warnOldMonth(const ScheduleMonth& month, const MonthKinds& kinds)
             win::vbCritical | win::vbOKOnly, QStringLiteral("警告"));
 }
 
-int finish(
-    bool ok, const ScheduleMonth& month, const MonthKinds& kinds, bool registered, bool* planRegistered)
+// Runs the writing steps in one transaction on a connection of their own:
+// the rows, then the days with their report states (saveMonth), then more
+// rows. After a commit the plan is marked registered and an old month warned.
+int saveInOneTransaction(const char* what, const ScheduleMonth& month, const QString& tempFlg,
+    const MonthDays& days, bool* planRegistered, const std::function<void(dao::Database&)>& before,
+    const std::function<void(dao::Database&)>& after)
 {
+    MonthKinds kinds;
+    bool registered = false;
+    const bool ok = guarded(what, [&](dao::Database& db) {
+        dao::Transaction tx(db);
+        before(db);
+        kinds = saveMonth(db, month, tempFlg, days, registered);
+        after(db);
+        tx.commit();
+    });
     if (!ok)
         return -1;
     if (registered && planRegistered)
@@ -145,34 +159,23 @@ int finish(
     warnOldMonth(month, kinds);
     return 0;
 }
+
+void nothing(dao::Database&) { }
 }
 
 int SaveMonthlyPlan(
     const ScheduleMonth& month, const QString& tempFlg, const MonthDays& days, bool* planRegistered)
 {
-    MonthKinds kinds;
-    bool registered = false;
-    const bool ok = guarded("SaveMonthlyPlan", [&](dao::Database& db) {
-        dao::Transaction tx(db);
-        kinds = saveMonth(db, month, tempFlg, days, registered);
-        tx.commit();
-    });
-    return finish(ok, month, kinds, registered, planRegistered);
+    return saveInOneTransaction("SaveMonthlyPlan", month, tempFlg, days, planRegistered, nothing, nothing);
 }
 
 int ReplaceMonthlyPlan(
     const ScheduleMonth& month, const MonthDays& days, const WeeklyPlan& weekly, bool* planRegistered)
 {
-    MonthKinds kinds;
-    bool registered = false;
-    const bool ok = guarded("ReplaceMonthlyPlan", [&](dao::Database& db) {
-        dao::Transaction tx(db);
-        detail::deleteMonthRows(db, month);
-        kinds = saveMonth(db, month, kFlagConfirmed, days, registered);
-        detail::addWeeklyRows(db, month, kFlagConfirmed, weekly);
-        tx.commit();
-    });
-    return finish(ok, month, kinds, registered, planRegistered);
+    return saveInOneTransaction(
+        "ReplaceMonthlyPlan", month, kFlagConfirmed, days, planRegistered,
+        [&](dao::Database& db) { detail::deleteMonthRows(db, month); },
+        [&](dao::Database& db) { detail::addWeeklyRows(db, month, kFlagConfirmed, weekly); });
 }
 
 EstimateCopy::EstimateCopy(const ScheduleMonth& month, const MonthDays& days)

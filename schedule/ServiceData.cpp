@@ -85,6 +85,24 @@ QString GetSvcNameByTypeCd(const QString& code)
     return code;
 }
 
+QString SvcFrameCaption(int frame)
+{
+    for (const SvcKind& k : SvcKinds())
+        if (k.frame == frame)
+            return frame == 7 ? k.name : k.name + QStringLiteral(" 内容詳細");
+    return {};
+}
+
+int FindSvcFrame(const QString& name)
+{
+    if (name.isEmpty())
+        return 0;
+    for (const SvcKind& k : SvcKinds())
+        if (GetDelimField(SvcFrameCaption(k.frame), 1, QStringLiteral(" ")) == name)
+            return k.frame;
+    return 0;
+}
+
 bool SvcNeedsTimes(const QString& name)
 {
     return shortNameIn(name, { u"看介", u"通リ", u"訪介", u"通介" });

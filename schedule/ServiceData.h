@@ -30,6 +30,14 @@ QString GetSvcTypeCd(const QString& name, const QString& facility);
 // 短期入所療養介護); any other text unchanged.
 QString GetSvcNameByTypeCd(const QString& code);
 
+// The caption of detail frame fraSvcDetail(frame): the kind's full name and
+// " 内容詳細" (訪問介護 alone for frame 7); "" for frame 0 and unknown frames.
+QString SvcFrameCaption(int frame);
+// The frame that shows a kind: the first whose caption, cut at its first
+// blank, equals name; 0 (the frame "現在、このサービスは提供されていません。")
+// when none does or name is empty.
+int FindSvcFrame(const QString& name);
+
 // Kind properties, by full or short name.
 bool SvcNeedsTimes(const QString& name); // 看介 通リ 訪介 通介: times required on validation
 bool SvcStoresNoTimes(const QString& name); // 短療 短生 用具: no start and end time kept

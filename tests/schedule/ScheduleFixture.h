@@ -25,6 +25,11 @@ namespace tvn::test {
 using schedule::ScheduleItem;
 using win::ScriptedMessages;
 
+inline QString q(const char16_t* s)
+{
+    return QString::fromUtf16(s);
+}
+
 // An item of kind text whose detail values and times tell it apart: every
 // kept SubItem holds tag and its number, start and end time are times, the
 // provider a number.

@@ -7,11 +7,6 @@ using namespace tvn::schedule;
 using namespace tvn::test;
 
 namespace {
-QString q(const char16_t* s)
-{
-    return QString::fromUtf16(s);
-}
-
 const QString kOldMonthWarning = q(u"本バージョンでは、平成27年3月以前の介護請求作業は行えません。\r\n"
                                    u"(集計処理は可能ですが、返戻になります)y");
 

@@ -7,13 +7,6 @@ using namespace tvn;
 using namespace tvn::schedule;
 using namespace tvn::test;
 
-namespace {
-QString q(const char16_t* s)
-{
-    return QString::fromUtf16(s);
-}
-}
-
 class ScheduleMasters : public ScheduleTest {
 protected:
     // An office with the given flag columns set to "2" (every other flag "1").

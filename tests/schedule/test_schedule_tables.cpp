@@ -9,11 +9,6 @@ using namespace tvn::schedule;
 using namespace tvn::test;
 
 namespace {
-QString q(const char16_t* s)
-{
-    return QString::fromUtf16(s);
-}
-
 const ScheduleMonth kApril2015Results { 1001, 2015, 4, kModeResult };
 const ScheduleMonth kApril2015Plan { 1001, 2015, 4, kModePlan };
 

@@ -1,16 +1,11 @@
 #include "schedule/ScheduleItem.h"
 #include "schedule/ServiceData.h"
+#include "tests/schedule/ScheduleFixture.h"
 
 #include <gtest/gtest.h>
 
 using namespace tvn::schedule;
-
-namespace {
-QString q(const char16_t* s)
-{
-    return QString::fromUtf16(s);
-}
-}
+using tvn::test::q;
 
 TEST(ServiceKinds, ShortNamesTakeTheTextBeforeTheFirstDash)
 {
@@ -67,6 +62,19 @@ TEST(ServiceKinds, PropertiesAcceptFullAndShortNames)
     EXPECT_FALSE(SvcFrameHasProvider(12));
     EXPECT_FALSE(SvcFrameHasProvider(13));
     EXPECT_TRUE(SvcFrameHasProvider(2));
+}
+
+TEST(ServiceKinds, DetailFramesByCaption)
+{
+    EXPECT_EQ(SvcFrameCaption(2), q(u"訪問看護(介護保険) 内容詳細"));
+    EXPECT_EQ(SvcFrameCaption(7), q(u"訪問介護"));
+    EXPECT_EQ(SvcFrameCaption(0), QString());
+    EXPECT_EQ(FindSvcFrame(q(u"短期入所療養介護")), 6);
+    EXPECT_EQ(FindSvcFrame(q(u"訪問介護")), 7);
+    EXPECT_EQ(FindSvcFrame(q(u"主な日常生活上の活動")), 13);
+    // Only full names match captions.
+    EXPECT_EQ(FindSvcFrame(q(u"看介")), 0);
+    EXPECT_EQ(FindSvcFrame(QString()), 0);
 }
 
 TEST(ServiceKinds, ToolKinds)
