@@ -123,6 +123,20 @@ bool SvcFrameHasProvider(int frame)
     return frame != 12 && frame != 13;
 }
 
+bool SvcTimesMissing(const QString& name, const QString& start, const QString& end)
+{
+    return SvcNeedsTimes(name) && (start.isEmpty() || end.isEmpty());
+}
+
+void StoreSvcTimesAndProvider(
+    ScheduleItem& item, const QString& name, const QString& start, const QString& end, const QString& pvdNo)
+{
+    const bool noTimes = SvcStoresNoTimes(name);
+    item.sub[kSubStartTime] = noTimes ? QString() : start;
+    item.sub[kSubEndTime] = noTimes ? QString() : end;
+    item.sub[kSubPvdNo] = pvdNo;
+}
+
 QString GetToolKindCd(const QString& name)
 {
     for (const ToolKind& t : kToolKinds)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "schedule/ScheduleItem.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -44,6 +46,15 @@ bool SvcStoresNoTimes(const QString& name); // 短療 短生 用具: no start an
 bool SvcRefreshesNursStat(const QString& name); // 通所リハ 短期入所療養介護 通所介護 短期入所生活介護
 // Frames 12 and 13 (その他, 主な日常生活上の活動) have no provider.
 bool SvcFrameHasProvider(int frame);
+
+// Whether placing an item of the kind named must be refused for want of a
+// time: the kind needs times and start or end is empty.
+bool SvcTimesMissing(const QString& name, const QString& start, const QString& end);
+// The fields of an item that the panel does not write: start and end time
+// (cleared for the kinds that keep none) and the chosen office's number
+// ("" when none is chosen).
+void StoreSvcTimesAndProvider(
+    ScheduleItem& item, const QString& name, const QString& start, const QString& end, const QString& pvdNo);
 
 // Welfare-tool kinds: code "1" to "12" and name; "" for values not in the table.
 QString GetToolKindCd(const QString& name);

@@ -77,6 +77,23 @@ TEST(ServiceKinds, DetailFramesByCaption)
     EXPECT_EQ(FindSvcFrame(QString()), 0);
 }
 
+TEST(ServiceKinds, TimesAndProviderOfAnItem)
+{
+    EXPECT_TRUE(SvcTimesMissing(q(u"訪問看護(介護保険)"), q(u"9:00"), QString()));
+    EXPECT_FALSE(SvcTimesMissing(q(u"訪問看護(介護保険)"), q(u"9:00"), q(u"9:30")));
+    EXPECT_FALSE(SvcTimesMissing(q(u"訪問リハ"), QString(), QString()));
+
+    ScheduleItem item;
+    StoreSvcTimesAndProvider(item, q(u"短期入所生活介護"), q(u"9:00"), q(u"17:00"), q(u"1310000002"));
+    EXPECT_EQ(item.sub[kSubStartTime], QString());
+    EXPECT_EQ(item.sub[kSubEndTime], QString());
+    EXPECT_EQ(item.sub[kSubPvdNo], q(u"1310000002"));
+    StoreSvcTimesAndProvider(item, q(u"看介"), q(u"9:00"), q(u"9:30"), QString());
+    EXPECT_EQ(item.sub[kSubStartTime], q(u"9:00"));
+    EXPECT_EQ(item.sub[kSubEndTime], q(u"9:30"));
+    EXPECT_EQ(item.sub[kSubPvdNo], QString());
+}
+
 TEST(ServiceKinds, ToolKinds)
 {
     EXPECT_EQ(GetToolKindCd(q(u"移動用リフト")), q(u"12"));
