@@ -165,6 +165,7 @@ qint32 LoadWeeklyPlan(
             QStringLiteral("SELECT * FROM t_weekly_svc_plan WHERE temp_flg=? AND") + monthWhere(),
             dao::dbOpenForwardOnly, dao::dbReadOnly, params);
         for (; !rs->Eof(); rs->MoveNext()) {
+            ++count;
             ScheduleItem item = itemFromRow(*rs);
             if (rs->value(QStringLiteral("plan_type")).toString() == u"M") {
                 const Value dateCd = rs->value(QStringLiteral("plan_date_cd"));
@@ -185,7 +186,6 @@ qint32 LoadWeeklyPlan(
                 }
                 plan.week[i] << item;
             }
-            ++count;
         }
     });
     unread.report();

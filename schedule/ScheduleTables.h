@@ -40,7 +40,7 @@ qint32 LoadMonthlyPlan(
 
 // Loads the weekly rows marked tempFlg of the month (which "T") or of the
 // month before (any other which) into an emptied plan; the number of rows
-// placed. A row that cannot be read (a grid row whose view_index names no
+// read. A row that cannot be read (a grid row whose view_index names no
 // list, an "M" row without start day or number of days) is reported and
 // passed over, and the rows after it are still loaded.
 qint32 LoadWeeklyPlan(

@@ -48,6 +48,8 @@ TEST_F(MonthSave, ReportStatesAfterASave)
             { q(u"MedRSLT=1"), q(u"RESULT=1") }, {}, false },
         { "an item of empty type counts as care", kModeResult, q(u""), 4, { u"訪問看護" }, {},
             { q(u"RESULT=0") }, false },
+        { "a results voucher print is a confirm", kModeResult, kFlagResultVoucher, 4, { u"看医" },
+            { q(u"RESULT=2") }, { q(u"MedRSLT=0") }, false },
         { "the estimate's copy touches nothing", kModeResult, kFlagEstimateCopy, 4, { u"看介" },
             { q(u"MedRSLT=2") }, { q(u"MedRSLT=2") }, false },
         { "a plan confirm", kModePlan, kFlagConfirmed, 4, { u"看介" },

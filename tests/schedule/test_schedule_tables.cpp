@@ -154,7 +154,7 @@ TEST_F(ScheduleTables, AnUnreadableWeeklyRowIsReportedAndTheRestStillLoads)
     conn().Execute(insert, dao::dbFailOnError, { q(u"2"), 5, Value(), Value() });
 
     WeeklyPlan week;
-    EXPECT_EQ(LoadWeeklyPlan(m, kFlagConfirmed, QStringLiteral("T"), week), 3);
+    EXPECT_EQ(LoadWeeklyPlan(m, kFlagConfirmed, QStringLiteral("T"), week), 5);
     EXPECT_EQ(week.week[1].size(), 1);
     EXPECT_EQ(week.week[5].size(), 1);
     ASSERT_EQ(week.spSrv.size(), 1);
@@ -163,6 +163,20 @@ TEST_F(ScheduleTables, AnUnreadableWeeklyRowIsReportedAndTheRestStillLoads)
     // One box for the load, with the first row's fault.
     EXPECT_EQ(messages.prompts(), QStringList({ q(u"Null の使い方が不正です。") }));
     EXPECT_EQ(messages.asked()[0].style, win::vbOKOnly);
+}
+
+TEST_F(ScheduleTables, ADayRowOutsideTheCalendarIsReportedAndPassedOver)
+{
+    for (int index : { 4, 39, -1, 38 })
+        conn().Execute(
+            QStringLiteral("INSERT INTO t_svc_result (pat_id, svc_y, svc_m, svc_type_cd, view_index) "
+                           "VALUES (1001, 2015, 4, '13', ?)"),
+            dao::dbFailOnError, { index });
+    MonthDays days = calendar(2015, 4, 3);
+    EXPECT_EQ(LoadMonthlyPlan(kApril2015Results, kFlagConfirmed, kModeResult, days), 4);
+    EXPECT_EQ(days[4].items.size(), 1);
+    EXPECT_EQ(days[kNoDayList].items.size(), 1);
+    EXPECT_EQ(messages.prompts(), QStringList({ q(u"インデックスが有効範囲にありません。") }));
 }
 
 TEST_F(ScheduleTables, EachMarkIsReadAndRemovedByItsOwnCalls)
