@@ -116,7 +116,7 @@ qint32 LoadMonthlyPlan(
         for (DayList& list : days)
             list.items.clear();
     UnreadRows unread("LoadMonthlyPlan");
-    guarded("LoadMonthlyPlan", [&](dao::Database& db) {
+    const bool ok = guarded("LoadMonthlyPlan", [&](dao::Database& db) {
         QList<Value> params = monthParams(month);
         QString sql;
         if (mode == kModeResult) {
@@ -143,7 +143,7 @@ qint32 LoadMonthlyPlan(
         }
     });
     unread.report();
-    return count;
+    return ok ? count : 0;
 }
 
 qint32 LoadWeeklyPlan(
@@ -158,7 +158,7 @@ qint32 LoadWeeklyPlan(
     }
     qint32 count = 0;
     UnreadRows unread("LoadWeeklyPlan");
-    guarded("LoadWeeklyPlan", [&](dao::Database& db) {
+    const bool ok = guarded("LoadWeeklyPlan", [&](dao::Database& db) {
         QList<Value> params = monthParams(month.patId, year, mon);
         params.prepend(tempFlg);
         dao::RecordsetPtr rs = db.OpenRecordset(
@@ -189,7 +189,7 @@ qint32 LoadWeeklyPlan(
         }
     });
     unread.report();
-    return count;
+    return ok ? count : 0;
 }
 
 namespace detail {

@@ -248,3 +248,20 @@ TEST_F(ScheduleTables, SingleItemPatterns)
     EXPECT_EQ(column(QStringLiteral("SELECT svc_ptn_nm FROM t_svc_ptn")), QStringList({ mine.text }));
     EXPECT_TRUE(messages.asked().isEmpty());
 }
+
+TEST_F(ScheduleTables, AFailureIsShownAndAnsweredAsTheCallersExpect)
+{
+    conn().Execute(QStringLiteral("DROP TABLE t_weekly_svc_plan"));
+    conn().Execute(QStringLiteral("DROP TABLE t_monthly_svc_plan"));
+    MonthDays days = calendar(2015, 4, 3);
+    WeeklyPlan week;
+    EXPECT_EQ(LoadMonthlyPlan(kApril2015Plan, kFlagConfirmed, kModePlan, days), 0);
+    EXPECT_EQ(LoadWeeklyPlan(kApril2015Plan, kFlagConfirmed, QStringLiteral("T"), week), 0);
+    EXPECT_EQ(SaveWeeklyPlan(kApril2015Plan, kFlagConfirmed, weeklyPlan()), -1);
+    EXPECT_EQ(DeleteMonthlyPlan(kApril2015Results), -1);
+    QStringList combo;
+    EXPECT_EQ(ListTempPlanPatterns(kApril2015Plan, combo), QString());
+    EXPECT_EQ(messages.asked().size(), 5);
+    for (const auto& asked : messages.asked())
+        EXPECT_EQ(asked.style, win::vbOKOnly);
+}
