@@ -9,6 +9,18 @@ Value whenNotBlank(const QString& s)
 }
 } // namespace
 
+QString ToHalfWidth(const QString& s)
+{
+    QString out = s;
+    for (QChar& c : out) {
+        if (c.unicode() >= 0xFF01 && c.unicode() <= 0xFF5E)
+            c = QChar(c.unicode() - 0xFEE0);
+        else if (c.unicode() == 0x3000)
+            c = u' ';
+    }
+    return out;
+}
+
 QStringList LoadInsrNos(dao::Database& db)
 {
     QStringList nos;

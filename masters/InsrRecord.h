@@ -20,6 +20,10 @@ struct InsrRecord {
     bool operator==(const InsrRecord&) const = default;
 };
 
+// Full-width ASCII characters and the ideographic space turned into their
+// half-width forms ("１２３" → "123").
+QString ToHalfWidth(const QString& s);
+
 // Every insurer number in number order.
 QStringList LoadInsrNos(dao::Database& db);
 // The first insurer whose number begins with prefix (an empty prefix: the

@@ -87,6 +87,11 @@ PvdRecord NewPvdRecord();
 // provider number; without it the three additions are null.
 QList<std::pair<QString, Value>> PvdColumnValues(const PvdRecord& r);
 
+// Whether m_user_fac_type marks the database of a care-management office
+// (fac_type 2), whose office master this program must not change. A failure
+// to read answers false.
+bool IsCareManagementDatabase(dao::Database& db);
+
 // Reads the office of the number (equality, no wildcards); nullopt when none.
 std::optional<PvdRecord> LoadPvd(dao::Database& db, const QString& pvdNo);
 // The numbers of the offices stored as the station's own (pvd_self_flg "2").

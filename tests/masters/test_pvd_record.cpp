@@ -44,9 +44,14 @@ protected:
                 continue;
             dao::TableDef def = conn->CreateTableDef(t);
             const bool withNo = t != u"svc_dtl_temp_p";
-            def.Fields().Append(
-                dao::Field { withNo ? QStringLiteral("pvd_no") : QStringLiteral("office"), dao::dbText, 10 });
-            def.Fields().Append(dao::Field { QStringLiteral("line_no"), dao::dbLong });
+            dao::Field no;
+            no.Name = withNo ? QStringLiteral("pvd_no") : QStringLiteral("office");
+            no.Size = 10;
+            def.Fields().Append(no);
+            dao::Field line;
+            line.Name = QStringLiteral("line_no");
+            line.Type = dao::dbLong;
+            def.Fields().Append(line);
             if (withNo)
                 def.Indexes().Append(
                     dao::Index { QStringLiteral("PrimaryKey"), { "pvd_no", "line_no" }, true, true });
