@@ -20,6 +20,19 @@
 
 namespace tvn::app {
 
+namespace {
+// Shows a screen that deletes itself on closing, modally when asked.
+QWidget* showAsRequested(QDialog* w, const ScreenRequest& r)
+{
+    if (r.modal) {
+        w->exec();
+        return nullptr;
+    }
+    w->show();
+    return w;
+}
+}
+
 void RegisterScreens()
 {
     ScreenRegistry::add(Screen::PvdMaster, [](const ScreenRequest& r) -> QWidget* {
@@ -33,23 +46,13 @@ void RegisterScreens()
     ScreenRegistry::add(Screen::PvdList, [](const ScreenRequest& r) -> QWidget* {
         auto* w = new masters::frmPvdList;
         w->setFormToReturn(r.returnTo);
-        if (r.modal) {
-            w->exec();
-            return nullptr;
-        }
-        w->show();
-        return w;
+        return showAsRequested(w, r);
     });
     ScreenRegistry::add(Screen::InsrMaster, [](const ScreenRequest& r) -> QWidget* {
         auto* w = new masters::frmInsrMaster;
         w->setFirstBoot(r.FirstBoot);
         w->setFormToReturn(r.returnTo);
-        if (r.modal) {
-            w->exec();
-            return nullptr;
-        }
-        w->show();
-        return w;
+        return showAsRequested(w, r);
     });
 }
 

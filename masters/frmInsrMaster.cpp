@@ -1,10 +1,9 @@
 #include "masters/frmInsrMaster.h"
 
 #include "common/Confirm.h"
-#include "db/MainDatabase.h"
+#include "masters/MasterScreenUi.h"
 #include "platform/win/MsgBox.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -16,28 +15,13 @@ namespace tvn::masters {
 
 using namespace tvn::win;
 
-namespace {
-void hourglass()
-{
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-}
-void defaultPointer()
-{
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
-}
-} // namespace
-
 frmInsrMaster::frmInsrMaster(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmInsrMaster"));
     setWindowTitle(QStringLiteral("保険者情報編集"));
     setAttribute(Qt::WA_DeleteOnClose);
-    QFont font;
-    font.setFamilies({ QStringLiteral("IPAexGothic"), QStringLiteral("Noto Sans CJK JP") });
-    font.setPointSizeF(10);
-    setFont(font);
+    setFont(MasterScreenFont(10));
 
     const auto text = [this](const char* name, int maxLength) {
         auto* t = new controls::ImText(this);
@@ -150,50 +134,32 @@ void frmInsrMaster::SetInsrMode(int mode)
 bool frmInsrMaster::LoadInsrNoList()
 {
     cboInsrNo->clear();
-    try {
-        dao::DatabasePtr db = db::OpenMainDataBase();
-        if (!db)
-            return false;
-        cboInsrNo->addItems(LoadInsrNos(*db));
+    return RunOnMainDatabase([this](dao::Database& db) {
+        cboInsrNo->addItems(LoadInsrNos(db));
         if (cboInsrNo->count() > 0)
             cboInsrNo->setListIndex(0);
         return true;
-    } catch (const std::exception& e) {
-        defaultPointer();
-        MsgBox(QString::fromUtf8(e.what()));
-        return false;
-    }
+    });
 }
 
 bool frmInsrMaster::SearchInsr()
 {
-    hourglass();
     ClearInsrFields();
     imTextInsrNo->setText(curInsrNo_);
-    try {
-        dao::DatabasePtr db = db::OpenMainDataBase();
-        if (!db) {
-            defaultPointer();
-            return false;
-        }
-        const std::optional<InsrRecord> r = FindInsr(*db, curInsrNo_);
+    return RunOnMainDatabase([this](dao::Database& db) {
+        const std::optional<InsrRecord> r = FindInsr(db, curInsrNo_);
         if (!r) {
             SetInsrMode(1);
-        } else {
-            SetInsrMode(2);
-            imTextInsrNo->setText(r->insr_no);
-            imTextInsrNm->setText(r->insr_nm);
-            txtInsrZipCode->setText(r->insr_zip_code);
-            imTextInsrAddress->setText(r->insr_address);
-            imTextInsrTel->setText(r->insr_tel);
+            return true;
         }
-        defaultPointer();
+        SetInsrMode(2);
+        imTextInsrNo->setText(r->insr_no);
+        imTextInsrNm->setText(r->insr_nm);
+        txtInsrZipCode->setText(r->insr_zip_code);
+        imTextInsrAddress->setText(r->insr_address);
+        imTextInsrTel->setText(r->insr_tel);
         return true;
-    } catch (const std::exception& e) {
-        defaultPointer();
-        MsgBox(QString::fromUtf8(e.what()));
-        return false;
-    }
+    });
 }
 
 bool frmInsrMaster::confirmLeave()
@@ -287,20 +253,12 @@ bool frmInsrMaster::Register()
     if (MsgBox(q, vbYesNo | vbQuestion, QStringLiteral("確認")) != vbYes)
         return false;
     curInsrNo_ = imTextInsrNo->text();
-    hourglass();
-    try {
-        dao::DatabasePtr db = db::OpenMainDataBase();
-        if (!db) {
-            defaultPointer();
-            return false;
-        }
-        SaveInsr(*db, screenRecord());
-        defaultPointer();
-    } catch (const std::exception& e) {
-        defaultPointer();
-        MsgBox(QString::fromUtf8(e.what()));
+    const InsrRecord r = screenRecord();
+    if (!RunOnMainDatabase([&r](dao::Database& db) {
+            SaveInsr(db, r);
+            return true;
+        }))
         return false;
-    }
     ClearInsrFields();
     LoadInsrNoList();
     searched_ = changed_ = false;
@@ -325,16 +283,11 @@ void frmInsrMaster::Delete()
         != vbYes)
         return;
     curInsrNo_ = imTextInsrNo->text();
-    try {
-        dao::DatabasePtr db = db::OpenMainDataBase();
-        if (!db)
-            return;
-        DeleteInsr(*db, curInsrNo_);
-    } catch (const std::exception& e) {
-        defaultPointer();
-        MsgBox(QString::fromUtf8(e.what()));
+    if (!RunOnMainDatabase([this](dao::Database& db) {
+            DeleteInsr(db, curInsrNo_);
+            return true;
+        }))
         return;
-    }
     ClearInsrFields();
     searched_ = changed_ = false;
     imTextInsrNo->setFocus();

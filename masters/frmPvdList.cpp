@@ -1,6 +1,7 @@
 #include "masters/frmPvdList.h"
 
 #include "db/MainDatabase.h"
+#include "masters/MasterScreenUi.h"
 #include "masters/PvdRecord.h"
 #include "masters/frmPvdMaster.h"
 #include "platform/win/MsgBox.h"
@@ -22,10 +23,7 @@ frmPvdList::frmPvdList(QWidget* parent)
     setObjectName(QStringLiteral("frmPvdList"));
     setWindowTitle(QStringLiteral("事業所一覧"));
     setAttribute(Qt::WA_DeleteOnClose);
-    QFont font;
-    font.setFamilies({ QStringLiteral("IPAexGothic"), QStringLiteral("Noto Sans CJK JP") });
-    font.setPointSizeF(10);
-    setFont(font);
+    setFont(MasterScreenFont(10));
 
     const auto button = [this](int index, const QString& caption) {
         auto* b = new QPushButton(caption, this);

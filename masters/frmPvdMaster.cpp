@@ -4,9 +4,9 @@
 #include "db/MainDatabase.h"
 #include "db/ProgramContext.h"
 #include "masters/Log.h"
+#include "masters/MasterScreenUi.h"
 #include "platform/win/MsgBox.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -69,16 +69,6 @@ void setTwoWay(const OptArray& a, int v)
         a[v]->setValue(true);
 }
 
-void hourglass()
-{
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-}
-void defaultPointer()
-{
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
-}
-
 bool noNumberYet(const QString& no)
 {
     return no.isEmpty() || no == u"0";
@@ -92,10 +82,7 @@ frmPvdMaster::frmPvdMaster(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmPvdMaster"));
     setWindowTitle(QStringLiteral("事業所情報登録・変更"));
-    QFont font;
-    font.setFamilies({ QStringLiteral("IPAexGothic"), QStringLiteral("Noto Sans CJK JP") });
-    font.setPointSizeF(9);
-    setFont(font);
+    setFont(MasterScreenFont(9));
     buildForm();
 
     // Load: a new office.
@@ -600,19 +587,19 @@ void frmPvdMaster::ShowPvdSelfKind(int kind)
 
 bool frmPvdMaster::OpenPvdRecord()
 {
-    hourglass();
+    HourglassPointer();
     bool frameDone = false;
     try {
         dao::DatabasePtr db = db::OpenMainDataBase();
         if (!db) {
-            defaultPointer();
+            DefaultPointer();
             return false;
         }
         std::optional<PvdRecord> rec;
         if (selfFlag_ == 2) {
             const QStringList own = OwnPvdNos(*db);
             if (own.size() > 1) {
-                defaultPointer();
+                DefaultPointer();
                 MsgBox(QStringLiteral("自事業所が複数存在します。"), vbExclamation);
                 selfError_ = true;
                 return false;
@@ -657,10 +644,10 @@ bool frmPvdMaster::OpenPvdRecord()
         SetMode(mode);
         for (int i = 0; i < PvdSvcCount; ++i)
             applySvcBoxRule(i);
-        defaultPointer();
+        DefaultPointer();
         return true;
     } catch (const std::exception& e) {
-        defaultPointer();
+        DefaultPointer();
         MsgBox(QString::fromUtf8(e.what()));
         return frameDone;
     }
@@ -817,38 +804,23 @@ bool frmPvdMaster::Register()
     if (!SavePvdInTransaction(r))
         return false;
     changed_ = false;
-    if (q.renumber) {
-        hourglass();
-        try {
-            dao::DatabasePtr db = db::OpenMainDataBase();
-            if (db)
-                ChangePvdNoInTables(*db, pvdNo_, r.pvd_no);
-            defaultPointer();
-        } catch (const std::exception& e) {
-            // The office is saved under its new number; the history stays
-            // under the former one, whole, until the change is made again.
-            defaultPointer();
-            MsgBox(QStringLiteral("過去のデータの事業所番号を変更できませんでした。") + QStringLiteral("\r\n")
-                    + QString::fromUtf8(e.what()),
-                vbCritical);
-        }
-    }
+    // A failure is shown and changes nothing: the office is saved under its
+    // new number and the history stays whole under the former one.
+    if (q.renumber)
+        RunOnMainDatabase([&](dao::Database& db) {
+            ChangePvdNoInTables(db, pvdNo_, r.pvd_no);
+            return true;
+        });
     close();
     return true;
 }
 
 bool frmPvdMaster::SavePvdInTransaction(const PvdRecord& r)
 {
-    hourglass();
-    try {
-        dao::DatabasePtr db = db::OpenMainDataBase();
-        if (!db) {
-            defaultPointer();
-            return false;
-        }
-        db::UserFacTypeFlag = IsCareManagementDatabase(*db) ? 0 : 1;
+    return RunOnMainDatabase([&](dao::Database& db) {
+        db::UserFacTypeFlag = IsCareManagementDatabase(db) ? 0 : 1;
         if (db::UserFacTypeFlag == 0) {
-            defaultPointer();
+            DefaultPointer();
             MsgBox(QStringLiteral("このプログラムでは、居宅介護支援事業者向けのデータベースの事業所マスタを操"
                                   "作することはできません。")
                     + QStringLiteral("\r\n")
@@ -859,24 +831,18 @@ bool frmPvdMaster::SavePvdInTransaction(const PvdRecord& r)
         clearDisabledSvcBoxes();
         const QString removed = RemovedServicesQuestion(loadedSvc_, r.svc);
         if (!removed.isEmpty()) {
-            defaultPointer();
+            DefaultPointer();
             if (MsgBox(removed, vbExclamation | vbYesNo, QStringLiteral("サービス削除確認")) != vbYes)
                 return false;
-            hourglass();
         }
-        const PvdSaveResult result = SavePvd(*db, r, mode_ == 2 ? storedNo_ : std::nullopt);
-        defaultPointer();
-        if (result == PvdSaveResult::NumberTaken) {
+        if (SavePvd(db, r, mode_ == 2 ? storedNo_ : std::nullopt) == PvdSaveResult::NumberTaken) {
+            DefaultPointer();
             MsgBox(QStringLiteral("事業所番号 ") + r.pvd_no + QStringLiteral(" は既に登録されています"),
                 vbCritical, QStringLiteral("事業所番号"));
             return false;
         }
         return true;
-    } catch (const std::exception& e) {
-        defaultPointer();
-        MsgBox(QString::fromUtf8(e.what()));
-        return false;
-    }
+    });
 }
 
 void frmPvdMaster::Delete()
@@ -891,29 +857,19 @@ void frmPvdMaster::Delete()
         return;
     // The office shown is the one deleted, whatever the number field holds now.
     const QString no = storedNo_.value_or(txtPvdNo->text());
-    hourglass();
-    try {
-        dao::DatabasePtr db = db::OpenMainDataBase();
-        if (!db) {
-            defaultPointer();
-            return;
-        }
-        if (IsPvdInUse(*db, no)) {
-            defaultPointer();
+    const bool deleted = RunOnMainDatabase([&no](dao::Database& db) {
+        if (IsPvdInUse(db, no)) {
+            DefaultPointer();
             if (MsgBox(QStringLiteral("この事業所を利用している利用者がいます。\r\n本当に削除しますか？"),
                     vbQuestion | vbYesNo, QStringLiteral("事業所削除"))
                 != vbYes)
-                return;
-            hourglass();
+                return false;
         }
-        DeletePvd(*db, no);
-        defaultPointer();
-    } catch (const std::exception& e) {
-        defaultPointer();
-        MsgBox(QString::fromUtf8(e.what()));
-        return;
-    }
-    close();
+        DeletePvd(db, no);
+        return true;
+    });
+    if (deleted)
+        close();
 }
 
 void frmPvdMaster::cmdMan_Click(int index)
