@@ -289,6 +289,16 @@ void ChangePvdNoInTables(Database& db, const QString& former, const QString& new
     t.commit();
 }
 
+PvdSaveResult SavePvdWithNewNumber(Database& db, const PvdRecord& r, const QString& storedNo)
+{
+    dao::Transaction t(db);
+    if (SavePvd(db, r, storedNo) == PvdSaveResult::NumberTaken)
+        return PvdSaveResult::NumberTaken;
+    ChangePvdNoInTables(db, storedNo, r.pvd_no);
+    t.commit();
+    return PvdSaveResult::Saved;
+}
+
 bool IsPvdInUse(Database& db, const QString& pvdNo)
 {
     static const char* const counts[] = { "SELECT COUNT(*) FROM t_svc_result WHERE pvd_no = ?",

@@ -115,6 +115,12 @@ const QStringList& PvdNoTables();
 // changed) when any statement fails.
 void ChangePvdNoInTables(dao::Database& db, const QString& former, const QString& newNo);
 
+// Saves the own office under its first long-term-care number and moves its
+// history from the stored number to it (ChangePvdNoInTables), all in one
+// transaction: a failure anywhere leaves the office and its history as they
+// were, so the save can simply be tried again.
+PvdSaveResult SavePvdWithNewNumber(dao::Database& db, const PvdRecord& r, const QString& storedNo);
+
 // Whether results, plans or patients (as planning office) refer to the number.
 // A failure to count answers false.
 bool IsPvdInUse(dao::Database& db, const QString& pvdNo);

@@ -801,21 +801,14 @@ bool frmPvdMaster::Register()
     const PvdSaveQuestion q = PvdSaveQuestionFor(mode_, pvdNo_, selfFlag_, r.pvd_no);
     if (MsgBox(q.prompt, vbQuestion | vbYesNo, QStringLiteral("確認")) != vbYes)
         return false;
-    if (!SavePvdInTransaction(r))
+    if (!SavePvdInTransaction(r, q.renumber))
         return false;
     changed_ = false;
-    // A failure is shown and changes nothing: the office is saved under its
-    // new number and the history stays whole under the former one.
-    if (q.renumber)
-        RunOnMainDatabase([&](dao::Database& db) {
-            ChangePvdNoInTables(db, pvdNo_, r.pvd_no);
-            return true;
-        });
     close();
     return true;
 }
 
-bool frmPvdMaster::SavePvdInTransaction(const PvdRecord& r)
+bool frmPvdMaster::SavePvdInTransaction(const PvdRecord& r, bool renumber)
 {
     return RunOnMainDatabase([&](dao::Database& db) {
         db::UserFacTypeFlag = IsCareManagementDatabase(db) ? 0 : 1;
@@ -835,7 +828,9 @@ bool frmPvdMaster::SavePvdInTransaction(const PvdRecord& r)
             if (MsgBox(removed, vbExclamation | vbYesNo, QStringLiteral("サービス削除確認")) != vbYes)
                 return false;
         }
-        if (SavePvd(db, r, mode_ == 2 ? storedNo_ : std::nullopt) == PvdSaveResult::NumberTaken) {
+        const PvdSaveResult result = renumber ? SavePvdWithNewNumber(db, r, pvdNo_)
+                                              : SavePvd(db, r, mode_ == 2 ? storedNo_ : std::nullopt);
+        if (result == PvdSaveResult::NumberTaken) {
             DefaultPointer();
             MsgBox(QStringLiteral("事業所番号 ") + r.pvd_no + QStringLiteral(" は既に登録されています"),
                 vbCritical, QStringLiteral("事業所番号"));

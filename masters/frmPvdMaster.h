@@ -104,7 +104,9 @@ private:
     void focusField(PvdField field);
     // The register button; true when the office was saved and the screen closed.
     bool Register();
-    bool SavePvdInTransaction(const PvdRecord& r);
+    // renumber: the own office takes its first long-term-care number, and its
+    // history moves with it in the same transaction.
+    bool SavePvdInTransaction(const PvdRecord& r, bool renumber);
     void Delete();
     void cmdMan_Click(int index);
     void Close();

@@ -277,6 +277,15 @@ TEST_F(PvdRecordTest, AFailingTableLeavesEverythingUnchanged)
     EXPECT_EQ(count("t_svc_result", QStringLiteral("pvd_no = '0'")), 1);
     EXPECT_EQ(count(keyed, QStringLiteral("pvd_no = '0'")), 1);
     EXPECT_EQ(count("m_pvd", QStringLiteral("pvd_no = '0'")), 1);
+
+    // Saved together with the office, the office stays under "0" as well.
+    std::optional<PvdRecord> own = LoadPvd(*conn, QStringLiteral("0"));
+    own->pvd_no = QStringLiteral("1371234567");
+    own->kaigo = true;
+    EXPECT_THROW(SavePvdWithNewNumber(*conn, *own, QStringLiteral("0")), dao::Error);
+    EXPECT_EQ(count("m_pvd", QStringLiteral("1 = 1")), 1);
+    EXPECT_EQ(count("m_pvd", QStringLiteral("pvd_no = '0'")), 1);
+    EXPECT_EQ(count("t_svc_result", QStringLiteral("pvd_no = '0'")), 1);
 }
 
 TEST_F(PvdRecordTest, DeletionTakesTheFacilitiesAndTheInUseCountSeesEveryReference)

@@ -122,6 +122,42 @@ TEST_F(PvdScreens, OwnOfficeTakingALongTermCareNumberMovesItsResults)
         << "the hidden column went with the office";
 }
 
+// A history that cannot move (a receipt under the new number with the same
+// key) stops the save: the error is shown, nothing changes, the edit stays.
+TEST_F(PvdScreens, AHistoryThatCannotMoveKeepsTheOfficeUnderItsFormerNumber)
+{
+    exec(QStringLiteral(
+        "INSERT INTO m_pvd (pvd_no, pvd_nm, pvd_self_flg, pref_no, svc00_station_cd, svc00_manager_nm, "
+        "jigyoushashimei, svc00_24h, svc00_serious_disease) VALUES ('0', '自', '2', '13', "
+        "'1234567', 'm', 'j', '1', '1')"));
+    exec(QStringLiteral("INSERT INTO t_svc_result (pat_id, pvd_no, plan_date) VALUES (1, '0', ?)"),
+        { date("2024-04-01") });
+    exec(QStringLiteral(
+        "INSERT INTO t_med_bill_header (pat_id, pvd_no, jikofutan) VALUES (1, '1371234567', 'x')"));
+    exec(QStringLiteral("INSERT INTO t_med_bill_header (pat_id, pvd_no, jikofutan) VALUES (1, '0', 'x')"));
+    dao::TableDef receipts = conn->TableDefs()[QStringLiteral("t_med_bill_header")];
+    receipts.Indexes().Append(
+        dao::Index { QStringLiteral("one_receipt"), { "pat_id", "pvd_no" }, false, true });
+    frmPvdMaster w;
+    ASSERT_TRUE(w.setSelfFlag(2));
+    w.show();
+    w.chkKaigo->setValue(1);
+    w.txtPvdNo->setText(QStringLiteral("1371234567"));
+    chooseCareGroups(w);
+    ScriptedMessages msgs;
+    msgs.then(win::vbYes).then(win::vbOK);
+    click(w.cmdJob[0]);
+    ASSERT_EQ(msgs.prompts().size(), 2);
+    EXPECT_EQ(msgs.asked().last().icon(), 0) << "the engine's error: " << msgs.prompts().last().toStdString();
+    EXPECT_TRUE(msgs.prompts().last().contains(QStringLiteral("重複")))
+        << msgs.prompts().last().toStdString();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.changed());
+    EXPECT_EQ(count("m_pvd", "1 = 1"), 1);
+    EXPECT_EQ(count("m_pvd", "pvd_no = '0'"), 1);
+    EXPECT_EQ(count("t_svc_result", "pvd_no = '0'"), 1);
+}
+
 TEST_F(PvdScreens, SupportOfficeIsAddedEditedAndDeleted)
 {
     {
