@@ -50,7 +50,7 @@ frmPvdList::frmPvdList(QWidget* parent)
     vasList->setMaxCols(5);
     vasList->setMaxRows(0);
     const char16_t* headers[] = { u"ステーションコード", u"事業所番号", u"事業所名", u"", u"事業所種別" };
-    const double widths[] = { 12, 12, 36, 2, 12 };
+    const double widths[] = { 19, 12, 40, 2, 14 };
     for (int c = 1; c <= 5; ++c) {
         vasList->setColumnHeader(c, QString::fromUtf16(headers[c - 1]));
         vasList->setColumnWidthChars(c, widths[c - 1]);

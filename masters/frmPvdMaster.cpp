@@ -311,6 +311,7 @@ void frmPvdMaster::buildForm()
     imTextSvc00JigyoushaShimei = text("imTextSvc00JigyoushaShimei", 64);
     {
         auto* g = new QGridLayout;
+        g->setHorizontalSpacing(10);
         g->addWidget(new QLabel(QStringLiteral("管理者氏名"), fraSvc13), 0, 0);
         g->addWidget(imTextSvc00ManagerNm, 0, 1);
         g->addWidget(new QLabel(QStringLiteral("事業者氏名"), fraSvc13), 1, 0);
@@ -326,6 +327,7 @@ void frmPvdMaster::buildForm()
     imtAccountName = text("imtAccountName", 50);
     {
         auto* g = new QGridLayout;
+        g->setHorizontalSpacing(10);
         const std::pair<const char16_t*, controls::ImText*> bank[]
             = { { u"銀行名", imtBankName }, { u"支店名", imtBranchName }, { u"口座種別", imtAccountType },
                   { u"口座番号", imtAccountNumber }, { u"口座名義", imtAccountName } };
