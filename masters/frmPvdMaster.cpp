@@ -139,6 +139,9 @@ void frmPvdMaster::buildForm()
     txtPvdZipCode = text("txtPvdZipCode", 7, QStringLiteral("[0-9]*"));
     txtPvdAddress = text("txtPvdAddress", 0);
     txtPvdAddress->setMaxBytes(128);
+    // Enter in the postal code and the address moves to the next field.
+    txtPvdZipCode->setEnterNavigation();
+    txtPvdAddress->setEnterNavigation();
     txtPvdTel = text("txtPvdTel", 20, QStringLiteral("[-0-9()+ ]*"));
     txtPvdFax = text("txtPvdFax", 20, QStringLiteral("[-0-9()+ ]*"));
     vasManNm = new controls::SpreadGrid(this);

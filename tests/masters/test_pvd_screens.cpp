@@ -329,3 +329,34 @@ TEST_F(PvdScreens, InsurerIsSearchedSavedAndAFailedSaveKeepsTheScreen)
     }
     EXPECT_TRUE(menu.isVisible()) << "the other menu comes back";
 }
+
+TEST_F(PvdScreens, StaffListKeepsItsEmptyRowsAndTwoOwnOfficesAreRefused)
+{
+    exec(QStringLiteral(
+        "INSERT INTO m_pvd (pvd_no, pvd_nm, pvd_self_flg, designate_type, area_type, pvd_man_nm) "
+        "VALUES ('1370000001', 'A', '1', '1', '1', 'X')"));
+    {
+        frmPvdMaster w;
+        w.setSelfFlag(-1);
+        w.setPvdNo(QStringLiteral("1370000001"));
+        w.show();
+        ASSERT_EQ(w.vasManNm->maxRows(), 1);
+        click(w.cmdMan[0]);
+        ASSERT_EQ(w.vasManNm->maxRows(), 2);
+        w.vasManNm->setMaxRows(3);
+        w.vasManNm->setText(1, 3, QStringLiteral("B"));
+        ScriptedMessages msgs;
+        msgs.then(win::vbYes);
+        click(w.cmdJob[0]);
+        EXPECT_FALSE(w.isVisible());
+    }
+    EXPECT_EQ(column("pvd_man_nm", "pvd_no = '1370000001'"), Value("X\t\tB"));
+
+    exec(QStringLiteral(
+        "INSERT INTO m_pvd (pvd_no, pvd_nm, pvd_self_flg) VALUES ('1', 'own', '2'), ('2', 'own', '2')"));
+    frmPvdMaster w;
+    ScriptedMessages msgs;
+    EXPECT_FALSE(w.setSelfFlag(2));
+    EXPECT_TRUE(w.SelfError());
+    EXPECT_EQ(msgs.prompts(), QStringList { QStringLiteral("自事業所が複数存在します。") });
+}
