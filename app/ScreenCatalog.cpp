@@ -14,11 +14,46 @@
 //   });
 #include "app/ProgramUi.h"
 #include "app/ScreenRegistry.h"
+#include "masters/frmInsrMaster.h"
+#include "masters/frmPvdList.h"
+#include "masters/frmPvdMaster.h"
 
 namespace tvn::app {
 
+namespace {
+// Shows a screen that deletes itself on closing, modally when asked.
+QWidget* showAsRequested(QDialog* w, const ScreenRequest& r)
+{
+    if (r.modal) {
+        w->exec();
+        return nullptr;
+    }
+    w->show();
+    return w;
+}
+}
+
 void RegisterScreens()
 {
+    ScreenRegistry::add(Screen::PvdMaster, [](const ScreenRequest& r) -> QWidget* {
+        // Only the first-start offer opens the office master from here.
+        masters::frmPvdMaster w(r.returnTo);
+        w.setFirstBoot(r.FirstBoot);
+        w.SetMode(r.SetMode);
+        w.exec();
+        return nullptr;
+    });
+    ScreenRegistry::add(Screen::PvdList, [](const ScreenRequest& r) -> QWidget* {
+        auto* w = new masters::frmPvdList;
+        w->setFormToReturn(r.returnTo);
+        return showAsRequested(w, r);
+    });
+    ScreenRegistry::add(Screen::InsrMaster, [](const ScreenRequest& r) -> QWidget* {
+        auto* w = new masters::frmInsrMaster;
+        w->setFirstBoot(r.FirstBoot);
+        w->setFormToReturn(r.returnTo);
+        return showAsRequested(w, r);
+    });
 }
 
 } // namespace tvn::app

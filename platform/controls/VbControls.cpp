@@ -32,6 +32,18 @@ VbOptionButton::VbOptionButton(QWidget* parent) : QRadioButton(parent) { init();
 
 VbOptionButton::VbOptionButton(const QString& text, QWidget* parent) : QRadioButton(text, parent) { init(); }
 
+void VbOptionButton::setValue(bool on)
+{
+    if (on || !isChecked() || !autoExclusive()) {
+        setChecked(on);
+        return;
+    }
+    // An exclusive button refuses to be turned off while it is the chosen one.
+    setAutoExclusive(false);
+    setChecked(false);
+    setAutoExclusive(true);
+}
+
 void VbOptionButton::init()
 {
     connect(this, &QRadioButton::toggled, this, [this](bool on) {

@@ -41,7 +41,8 @@ public:
     explicit VbOptionButton(QWidget* parent = nullptr);
     explicit VbOptionButton(const QString& text, QWidget* parent = nullptr);
     bool value() const { return isChecked(); }
-    void setValue(bool on) { setChecked(on); }
+    // false unselects it, leaving its group with nothing selected.
+    void setValue(bool on);
 
 signals:
     void click();
