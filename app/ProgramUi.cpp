@@ -11,6 +11,7 @@
 #include "db/MainDatabase.h"
 #include "db/Settings.h"
 #include "db/frmSetting.h"
+#include "platform/report/SystemPrinter.h"
 #include "platform/win/FileDialogUi.h"
 #include "platform/win/MsgBoxUi.h"
 
@@ -24,6 +25,7 @@ void InstallProgramServices()
     static win::WidgetFileDialogService dialogs;
     win::setMessageService(&messages);
     win::setFileDialogService(&dialogs);
+    report::InstallSystemPrinters();
 
     QFont font = QApplication::font();
     font.setFamilies(japaneseFontFamilies());

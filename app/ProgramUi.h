@@ -3,7 +3,8 @@
 namespace tvn::app {
 
 // Installs what the program's layers reach through seams: the message-box
-// and file-dialog services, the settings screen for the database error box,
+// and file-dialog services, the system's printers for the page designs, the
+// settings screen for the database error box,
 // the ender, the settings screen's hooks, the beep and the wait cursor.
 void InstallProgramServices();
 
