@@ -3,18 +3,18 @@
 namespace tvn::win {
 
 namespace {
-    FileDialogService* g_service = nullptr;
+    FileDialogService* g_dialogService = nullptr;
 }
 
 QString ShowFileDialog(const FileDialogRequest& request)
 {
-    return g_service ? g_service->ask(request) : QString();
+    return g_dialogService ? g_dialogService->ask(request) : QString();
 }
 
 FileDialogService* setFileDialogService(FileDialogService* service)
 {
-    FileDialogService* old = g_service;
-    g_service = service;
+    FileDialogService* old = g_dialogService;
+    g_dialogService = service;
     return old;
 }
 
