@@ -71,6 +71,13 @@ function(tvn_forbid_widgets target)
   endwhile()
 endfunction()
 
+# Test code is mostly assertions and runs briefly; compiled with -O2 it took
+# most of a clean build's time, so a release build compiles it with -O1 (the
+# code under test keeps -O2).
+function(tvn_test_optimisation target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
+endfunction()
+
 # Fails the configure step when `user` links a library of ours that has no
 # target: a program cannot leave out a library it names.
 function(_tvn_check_targets user)
@@ -99,6 +106,7 @@ function(tvn_test name)
     set(main tvn_test_main)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock ${main})
+  tvn_test_optimisation(${name})
   if(ARG_PRINT)
     tvn_forbid_widgets(${name})
   endif()
