@@ -148,11 +148,18 @@ void MenuForm::openScreen(Screen screen, ScreenRequest request)
     DefaultPointer();
 }
 
+void ShowOnTop(QWidget* w)
+{
+    if (!w)
+        return;
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
 void MenuForm::openMenu(QWidget* menu)
 {
-    menu->show();
-    menu->raise();
-    menu->activateWindow();
+    ShowOnTop(menu);
     hide();
 }
 

@@ -17,6 +17,10 @@ namespace tvn::app {
 void HourglassPointer();
 void DefaultPointer();
 
+// Shows a window (nothing for nullptr), brings it to the front and gives it
+// the focus.
+void ShowOnTop(QWidget* w);
+
 // What the menus share: a fixed window with a title bar label, coloured row
 // bands (Label2) each holding a command button (cmdJob) with its
 // explanation labels (lblExplain), and the close button cmdJob(0) at the

@@ -11,6 +11,7 @@
 #include "db/MainDatabase.h"
 #include "db/ProgramContext.h"
 #include "db/frmSetting.h"
+#include "platform/report/SystemPrinter.h"
 #include "platform/win/FileDialogUi.h"
 #include "platform/win/MsgBoxUi.h"
 
@@ -25,6 +26,7 @@ void InstallProgramServices()
     win::setMessageService(&messages);
     win::setFileDialogService(&dialogs);
     frmDialog::installAsListDialog();
+    report::InstallSystemPrinters();
 
     QFont font = QApplication::font();
     font.setFamilies(japaneseFontFamilies());

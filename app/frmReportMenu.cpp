@@ -11,15 +11,6 @@ namespace {
     QPointer<frmReportMenu> g_reportMenu;
     QPointer<frmReportNursBillMenu> g_billMenu;
 
-    void showWindow(QWidget* w)
-    {
-        if (!w)
-            return;
-        w->show();
-        w->raise();
-        w->activateWindow();
-    }
-
     ScreenRequest hubRequest(bool csvMode, int reportType)
     {
         ScreenRequest r;
@@ -84,7 +75,7 @@ void frmReportMenu::cmdJob_Click(int index)
 void frmReportMenu::closeEvent(QCloseEvent* e)
 {
     e->accept();
-    showWindow(frmMainMenu::instance());
+    ShowOnTop(frmMainMenu::instance());
 }
 
 frmReportNursBillMenu* frmReportNursBillMenu::instance()
@@ -135,7 +126,7 @@ void frmReportNursBillMenu::cmdJob_Click(int index)
 void frmReportNursBillMenu::closeEvent(QCloseEvent* e)
 {
     e->accept();
-    showWindow(frmReportMenu::instance());
+    ShowOnTop(frmReportMenu::instance());
 }
 
 } // namespace tvn::app

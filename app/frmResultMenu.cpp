@@ -10,15 +10,6 @@ namespace tvn::app {
 namespace {
     QPointer<frmResultMenu> g_resultMenu;
     QPointer<frmMedReportMenu> g_medReportMenu;
-
-    void showWindow(QWidget* w)
-    {
-        if (!w)
-            return;
-        w->show();
-        w->raise();
-        w->activateWindow();
-    }
 }
 
 frmResultMenu* frmResultMenu::instance()
@@ -74,7 +65,7 @@ void frmResultMenu::cmdJob_Click(int index)
 void frmResultMenu::closeEvent(QCloseEvent* e)
 {
     e->accept();
-    showWindow(frmMainMenu::instance());
+    ShowOnTop(frmMainMenu::instance());
 }
 
 frmMedReportMenu* frmMedReportMenu::instance()
@@ -115,7 +106,7 @@ void frmMedReportMenu::cmdJob_Click(int index)
 void frmMedReportMenu::closeEvent(QCloseEvent* e)
 {
     e->accept();
-    showWindow(frmResultMenu::instance());
+    ShowOnTop(frmResultMenu::instance());
 }
 
 } // namespace tvn::app

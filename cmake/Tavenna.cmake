@@ -1,5 +1,29 @@
 # Shared build helpers.
 
+# tvn_known_layers(<folder>... EXTRA <target>...): the library names our
+# layers may have, kept for tvn_library. Each folder (platform/win, db, ...)
+# may give tvn_<last part of the folder> and its _print and _ui targets; EXTRA
+# names the layers' further targets.
+function(tvn_known_layers)
+  cmake_parse_arguments(ARG "" "" "EXTRA" ${ARGN})
+  set(known ${ARG_EXTRA})
+  foreach(folder IN LISTS ARG_UNPARSED_ARGUMENTS)
+    get_filename_component(base ${folder} NAME)
+    list(APPEND known tvn_${base} tvn_${base}_print tvn_${base}_ui)
+  endforeach()
+  set_property(GLOBAL PROPERTY TVN_KNOWN_TARGETS ${known})
+endfunction()
+
+# Fails the configure step when `user` links a library of ours that has no
+# target and is not a known layer target (a misspelt name would otherwise
+# surface only as a link error, or not at all).
+function(_tvn_check_known user lib)
+  get_property(known GLOBAL PROPERTY TVN_KNOWN_TARGETS)
+  if(NOT lib IN_LIST known)
+    message(FATAL_ERROR "${user} links ${lib}, which is not a library of any layer")
+  endif()
+endfunction()
+
 # tvn_library(name SOURCES ... LIBS ...): a static library of one layer.
 function(tvn_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
@@ -9,6 +33,7 @@ function(tvn_library name)
   set(libs "")
   foreach(lib IN LISTS ARG_LIBS)
     if(lib MATCHES "^tvn_" AND NOT TARGET ${lib})
+      _tvn_check_known(${name} ${lib})
       continue()
     endif()
     list(APPEND libs ${lib})
@@ -16,19 +41,75 @@ function(tvn_library name)
   target_link_libraries(${name} PUBLIC ${libs})
 endfunction()
 
-# tvn_test(name [GUI] SOURCES ... LIBS ...): one GoogleTest program; its tests
-# are listed when ctest runs, not at build time. GUI tests get a QApplication
-# and run offscreen; the others get a QCoreApplication.
+# tvn_forbid_widgets(target): fails the configure step when the target links
+# Qt Widgets, directly or through any library it links. The page designs and
+# their tests draw with Qt Gui only.
+function(tvn_forbid_widgets target)
+  set(todo ${target})
+  set(seen "")
+  while(todo)
+    list(POP_FRONT todo t)
+    if(t IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${t})
+    get_target_property(imported ${t} IMPORTED)
+    if(imported)
+      get_target_property(deps ${t} INTERFACE_LINK_LIBRARIES)
+    else()
+      get_target_property(deps ${t} LINK_LIBRARIES)
+    endif()
+    foreach(dep IN LISTS deps)
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" dep "${dep}")
+      if(dep MATCHES "^Qt6?::Widgets$")
+        message(FATAL_ERROR "${target} must not link Qt Widgets; ${t} links it")
+      endif()
+      if(NOT dep MATCHES "\\$<" AND TARGET ${dep})
+        list(APPEND todo ${dep})
+      endif()
+    endforeach()
+  endwhile()
+endfunction()
+
+# Test code is mostly assertions and runs briefly; compiled with -O2 it took
+# most of a clean build's time, so a release build compiles it with -O1 (the
+# code under test keeps -O2).
+function(tvn_test_optimisation target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
+endfunction()
+
+# Fails the configure step when `user` links a library of ours that has no
+# target: a program cannot leave out a library it names.
+function(_tvn_check_targets user)
+  foreach(lib IN LISTS ARGN)
+    if(lib MATCHES "^tvn_" AND NOT TARGET ${lib})
+      message(FATAL_ERROR "${user} links ${lib}, which has no target")
+    endif()
+  endforeach()
+endfunction()
+
+# tvn_test(name [GUI|PRINT] SOURCES ... LIBS ...): one GoogleTest program; its
+# tests are listed when ctest runs, not at build time. GUI tests get a
+# QApplication and run offscreen; PRINT tests (page designs, PDF) get a
+# QGuiApplication and must not link Qt Widgets; the others get a
+# QCoreApplication.
 function(tvn_test name)
-  cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;PRINT" "" "SOURCES;LIBS" ${ARGN})
+  _tvn_check_targets(${name} ${ARG_LIBS})
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   if(ARG_GUI)
     set(main tvn_test_main_gui)
+  elseif(ARG_PRINT)
+    set(main tvn_test_main_print)
   else()
     set(main tvn_test_main)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock ${main})
+  tvn_test_optimisation(${name})
+  if(ARG_PRINT)
+    tvn_forbid_widgets(${name})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Asia/Tokyo;LC_ALL=C.UTF-8"
@@ -84,6 +165,7 @@ function(tvn_layer name)
   endif()
   if(print)
     tvn_library(tvn_${name}_print SOURCES ${print} LIBS Qt6::Gui ${below} ${ARG_PRINT_LIBS})
+    tvn_forbid_widgets(tvn_${name}_print)
     list(APPEND below tvn_${name}_print)
   endif()
   if(ui)
@@ -95,6 +177,7 @@ endfunction()
 # -DTVN_BUILD_BENCHMARKS=ON and run by hand, never by ctest.
 function(tvn_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  _tvn_check_targets(${name} ${ARG_LIBS})
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)

@@ -34,6 +34,14 @@ struct TableSpec {
     QList<IndexSpec> indexes;
 };
 
+// The schema files write names as u"" literals: s(u"名前").
+namespace schemaText {
+inline QString s(const char16_t* text)
+{
+    return QString::fromUtf16(text);
+}
+} // namespace schemaText
+
 // Column builders, so that a table reads as a list of its columns.
 ColumnSpec Text(const QString& name, int size);
 ColumnSpec Memo(const QString& name);

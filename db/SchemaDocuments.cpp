@@ -3,10 +3,7 @@
 namespace tvn::db {
 
 namespace {
-QString s(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
+using schemaText::s;
 
 // Every document table: the row number, the editor's key (equal to ID)
 // and the patient, then the document's own columns.

@@ -7,10 +7,7 @@
 namespace tvn::db {
 
 namespace {
-QString s(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
+using schemaText::s;
 
 // Text columns of one size, one per name.
 QList<ColumnSpec> texts(std::initializer_list<const char16_t*> names, int size)

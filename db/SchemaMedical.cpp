@@ -3,10 +3,7 @@
 namespace tvn::db {
 
 namespace {
-QString s(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
+using schemaText::s;
 
 QString f(int n)
 {

@@ -8,10 +8,7 @@
 namespace tvn::db {
 
 namespace {
-QString s(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
+using schemaText::s;
 
 // The columns of one schedule item, shared by the plan, results and
 // pattern tables: service type, the 30 detail values, times and office.

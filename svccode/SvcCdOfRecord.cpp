@@ -195,34 +195,26 @@ void oldTable31(const QString& svcType, const SvcDtl& d, SvcCdResult& out, int& 
     }
 }
 
-// Lines from the code tables; false when the converter failed.
+// Lines from the code tables; false when the converter failed. The faults
+// the converter met are added to `faults`.
 bool fromTables(const tvn::DateTime& svcDate, bool allowOver30, const QString& pvdNo, const QString& nursStat,
-    const QString& svcType, const SvcDtl& d, SvcCdResult& out, int& count)
+    const QString& svcType, const SvcDtl& d, SvcCdResult& out, int& count, SvcCdFaults& faults)
 {
     const clsSvcCdConverter* conv = modSvcCdConverter::GetSvcCdConverter(svcType);
     if (!conv)
         return false;
-    bool failed = false;
-    conv->GetSvcCdAndUnit(svcDate, allowOver30, pvdNo, nursStat, svcType, d, out, &failed);
+    SvcCdFaults met;
+    conv->GetSvcCdAndUnit(svcDate, allowOver30, pvdNo, nursStat, svcType, d, out, &met);
+    const bool failed = AnyStops(met);
+    faults.insert(faults.end(), met.begin(), met.end());
     if (failed)
         return false;
     count = out.cnt;
     return true;
 }
 
-} // namespace
-
-void AddSvcCdLine(int& count, const QString& svcType, SvcCdResult& out, int item, tvn::Currency pts,
-    const QString& calcTerm, const QString& calcLimit, const QString& limitMng, const QString& trFlg,
-    const QString& cmt, const QString& svcNm)
-{
-    out.Put(count, svcType + QStringLiteral("%1").arg(item, 4, 10, QLatin1Char('0')), pts, calcTerm,
-        calcLimit, limitMng, trFlg, cmt, svcNm);
-    ++count;
-}
-
-bool GetSvcCdOfRecord(const tvn::DateTime& SvcDate, bool AllowOver30DaysSvc, const QString& PvdNo,
-    const QString& NursStat, QString& SvcType, const SvcDtl& aSvcDtl, SvcCdResult& out)
+bool convert(const tvn::DateTime& SvcDate, bool AllowOver30DaysSvc, const QString& PvdNo,
+    const QString& NursStat, QString& SvcType, const SvcDtl& aSvcDtl, SvcCdResult& out, SvcCdFaults& faults)
 {
     if (!isCertified(NursStat))
         return false;
@@ -236,7 +228,7 @@ bool GetSvcCdOfRecord(const tvn::DateTime& SvcDate, bool AllowOver30DaysSvc, con
             SvcType = QStringLiteral("63");
         Currency base;
         if (tables) {
-            if (!fromTables(SvcDate, AllowOver30DaysSvc, PvdNo, NursStat, SvcType, aSvcDtl, out, count))
+            if (!fromTables(SvcDate, AllowOver30DaysSvc, PvdNo, NursStat, SvcType, aSvcDtl, out, count, faults))
                 return false;
             // Without any line the marker has no visit to refer to: 0 units.
             if (count > 0)
@@ -258,7 +250,7 @@ bool GetSvcCdOfRecord(const tvn::DateTime& SvcDate, bool AllowOver30DaysSvc, con
         if (isSupportLevel(NursStat))
             SvcType = QStringLiteral("34");
         if (tables) {
-            if (!fromTables(SvcDate, AllowOver30DaysSvc, PvdNo, NursStat, SvcType, aSvcDtl, out, count))
+            if (!fromTables(SvcDate, AllowOver30DaysSvc, PvdNo, NursStat, SvcType, aSvcDtl, out, count, faults))
                 return false;
         } else {
             oldTable31(SvcType, aSvcDtl, out, count);
@@ -268,10 +260,29 @@ bool GetSvcCdOfRecord(const tvn::DateTime& SvcDate, bool AllowOver30DaysSvc, con
     return true;
 }
 
-bool GetSvcCdOfRecord(SvcRecord& rec, SvcCdResult& out)
+} // namespace
+
+void AddSvcCdLine(int& count, const QString& svcType, SvcCdResult& out, int item, tvn::Currency pts,
+    const QString& calcTerm, const QString& calcLimit, const QString& limitMng, const QString& trFlg,
+    const QString& cmt, const QString& svcNm)
+{
+    out.Put(count, svcType + QStringLiteral("%1").arg(item, 4, 10, QLatin1Char('0')), pts, calcTerm,
+        calcLimit, limitMng, trFlg, cmt, svcNm);
+    ++count;
+}
+
+bool GetSvcCdOfRecord(const tvn::DateTime& SvcDate, bool AllowOver30DaysSvc, const QString& PvdNo,
+    const QString& NursStat, QString& SvcType, const SvcDtl& aSvcDtl, SvcCdResult& out, SvcCdFaults* faults)
+{
+    return CollectSvcCdFaults(faults, [&](SvcCdFaults& met) {
+        return convert(SvcDate, AllowOver30DaysSvc, PvdNo, NursStat, SvcType, aSvcDtl, out, met);
+    });
+}
+
+bool GetSvcCdOfRecord(SvcRecord& rec, SvcCdResult& out, SvcCdFaults* faults)
 {
     return GetSvcCdOfRecord(
-        rec.SvcDate, rec.AllowOver30DaysSvc, rec.PvdNo, rec.NursStat, rec.SvcType, rec.Dtl, out);
+        rec.SvcDate, rec.AllowOver30DaysSvc, rec.PvdNo, rec.NursStat, rec.SvcType, rec.Dtl, out, faults);
 }
 
 } // namespace tvn::svccode

@@ -2,6 +2,7 @@
 
 #include "platform/types/Currency.h"
 #include "platform/types/DateTime.h"
+#include "svccode/SvcCdFault.h"
 #include "svccode/SvcCdResult.h"
 #include "svccode/SvcDtl.h"
 
@@ -32,11 +33,15 @@ struct SvcRecord {
 // True when the care level is certified and nothing failed, even with no
 // line (out.cnt = 0). False for an uncertified care level (nothing changed)
 // or a failure (out.cnt unchanged; lines already written stay in the arrays).
+// The faults of the code tables met on the way are added to `faults`, for
+// the caller to show (ShowSvcCdFaults) before its own message; without
+// `faults` they are logged. Nothing is shown here.
 bool GetSvcCdOfRecord(const tvn::DateTime& SvcDate, bool AllowOver30DaysSvc, const QString& PvdNo,
-    const QString& NursStat, QString& SvcType, const SvcDtl& aSvcDtl, SvcCdResult& out);
+    const QString& NursStat, QString& SvcType, const SvcDtl& aSvcDtl, SvcCdResult& out,
+    SvcCdFaults* faults = nullptr);
 
 // The same for a record; rec.SvcType is updated as above.
-bool GetSvcCdOfRecord(SvcRecord& rec, SvcCdResult& out);
+bool GetSvcCdOfRecord(SvcRecord& rec, SvcCdResult& out, SvcCdFaults* faults = nullptr);
 
 // Writes entry `count` (code = svcType + item as four digits) and adds 1 to count.
 void AddSvcCdLine(int& count, const QString& svcType, SvcCdResult& out, int item, tvn::Currency pts,

@@ -1,7 +1,6 @@
 #include "svccode/clsSvcCdConverter.h"
 
 #include "platform/types/Value.h"
-#include "platform/win/MsgBox.h"
 
 #include <stdexcept>
 
@@ -68,10 +67,15 @@ const clsSvcCdConverterHeader* clsSvcCdConverter::GetHeaderOfRow(int i) const
 
 bool clsSvcCdConverter::GetSvcCdAndUnit(const tvn::DateTime& SvcDate, bool /*AllowOver30DaysSvc*/,
     const QString& /*PvdNo*/, const QString& NursStat, const QString& SvcType, const SvcDtl& aSvcDtl,
-    SvcCdResult& out, bool* failed) const
+    SvcCdResult& out, SvcCdFaults* faults) const
 {
-    if (failed)
-        *failed = false;
+    return CollectSvcCdFaults(
+        faults, [&](SvcCdFaults& met) { return Match(SvcDate, NursStat, SvcType, aSvcDtl, out, met); });
+}
+
+bool clsSvcCdConverter::Match(const tvn::DateTime& SvcDate, const QString& NursStat, const QString& SvcType,
+    const SvcDtl& aSvcDtl, SvcCdResult& out, SvcCdFaults& faults) const
+{
     // The values every header type's columns test, read once per service.
     constexpr int kLocal = 64;
     int local[kLocal];
@@ -87,18 +91,14 @@ bool clsSvcCdConverter::GetSvcCdAndUnit(const tvn::DateTime& SvcDate, bool /*All
     int count = 0;
     for (const Row_& r : rows_) {
         if (r.header < 0) {
-            if (failed)
-                *failed = true;
+            faults.push_back({ SvcCdFault::Kind::RowWithoutHeaderType, {} });
             return false;
         }
         const clsSvcCdConverterHeader& h = headers_[r.header];
-        if (!h.Matches(r.prepared, ids + valueOffset_[r.header]))
+        if (!h.Matches(r.prepared, ids + valueOffset_[r.header], faults))
             continue;
-        const QString error = h.AddSvcDtlInfo(SvcDate, aSvcDtl, count, SvcType, out, r.prepared);
-        if (!error.isEmpty()) {
-            tvn::win::MsgBox(error, tvn::win::vbOKOnly);
-            if (failed)
-                *failed = true;
+        if (auto fault = h.AddSvcDtlInfo(SvcDate, aSvcDtl, count, SvcType, out, r.prepared)) {
+            faults.push_back(std::move(*fault));
             return false;
         }
     }

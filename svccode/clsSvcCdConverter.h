@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/types/DateTime.h"
+#include "svccode/SvcCdFault.h"
 #include "svccode/SvcCdResult.h"
 #include "svccode/SvcDtl.h"
 #include "svccode/clsSvcCdConverterHeader.h"
@@ -38,12 +39,13 @@ public:
     // was emitted. AllowOver30DaysSvc and PvdNo take no part. SvcType is the
     // service type put in front of the items (the converter's own type).
     // A row without a header type ends the call with False and out.cnt
-    // unchanged; so does a row that cannot be emitted, after a message box
-    // with the reason. `failed`, when given, tells those failures apart from
-    // a service that matches nothing.
+    // unchanged; so does a row that cannot be emitted. Each fault met is
+    // added to `faults` (AnyStops tells those failures apart from a service
+    // that matches nothing; the caller shows the messages); without
+    // `faults` they are logged. Nothing is shown here.
     bool GetSvcCdAndUnit(const tvn::DateTime& SvcDate, bool AllowOver30DaysSvc, const QString& PvdNo,
         const QString& NursStat, const QString& SvcType, const SvcDtl& aSvcDtl, SvcCdResult& out,
-        bool* failed = nullptr) const;
+        SvcCdFaults* faults = nullptr) const;
 
     // Lookups by code: the first row in table order whose item equals the
     // last four characters of the code answers; the type digits are not
@@ -71,6 +73,8 @@ private:
         SvcCdPreparedRow prepared;
     };
     const Row_* FindByCode(const QString& aSvcCd) const;
+    bool Match(const tvn::DateTime& SvcDate, const QString& NursStat, const QString& SvcType,
+        const SvcDtl& aSvcDtl, SvcCdResult& out, SvcCdFaults& faults) const;
 
     QString svcTypeCd_;
     std::vector<clsSvcCdConverterHeader> headers_;

@@ -1,7 +1,6 @@
 #include "svccode/clsSvcCdConverterHeader.h"
 
 #include "platform/types/Value.h"
-#include "platform/win/MsgBox.h"
 
 #include <algorithm>
 
@@ -160,12 +159,11 @@ void clsSvcCdConverterHeader::ResolveValues(const QString& aNursStat, const SvcD
     }
 }
 
-bool clsSvcCdConverterHeader::Matches(const SvcCdPreparedRow& aData, const int* ids) const
+bool clsSvcCdConverterHeader::Matches(const SvcCdPreparedRow& aData, const int* ids, SvcCdFaults& faults) const
 {
     if (!aData.condsComplete) {
-        tvn::win::MsgBox(
-            QStringLiteral("サービスコード表の行（コード %1）に条件の列が足りません。").arg(aData.item),
-            tvn::win::vbOKOnly);
+        faults.push_back({ SvcCdFault::Kind::ConditionCellsMissing,
+            QStringLiteral("サービスコード表の行（コード %1）に条件の列が足りません。").arg(aData.item) });
         return false;
     }
     for (const SvcCdPreparedRow::Cond& cond : aData.conds)
@@ -174,18 +172,20 @@ bool clsSvcCdConverterHeader::Matches(const SvcCdPreparedRow& aData, const int* 
     return true;
 }
 
-QString clsSvcCdConverterHeader::AddSvcDtlInfo(const tvn::DateTime& aSvcDate, const SvcDtl& aSvcDtl, int& cnt,
-    const QString& SvcType, SvcCdResult& out, const SvcCdPreparedRow& aData) const
+std::optional<SvcCdFault> clsSvcCdConverterHeader::AddSvcDtlInfo(const tvn::DateTime& aSvcDate,
+    const SvcDtl& aSvcDtl, int& cnt, const QString& SvcType, SvcCdResult& out,
+    const SvcCdPreparedRow& aData) const
 {
     if ((SvcType == u"13" || SvcType == u"63") && !aData.additionOrReduction
         && aSvcDtl.at(dtl13::AdditionsOnly) == u"2")
         return {};
     if (!aData.cellsComplete)
-        return QStringLiteral("サービスコード表の行（コード %1）に単位数から後の列が足りません。")
-            .arg(aData.item);
+        return SvcCdFault { SvcCdFault::Kind::TrailingCellsMissing,
+            QStringLiteral("サービスコード表の行（コード %1）に単位数から後の列が足りません。").arg(aData.item) };
     if (!aData.pts)
-        return QStringLiteral("サービスコード %1%2 の単位数「%3」は数値ではありません。")
-            .arg(SvcType, aData.item4, aData.ptsText);
+        return SvcCdFault { SvcCdFault::Kind::UnitsNotNumeric,
+            QStringLiteral("サービスコード %1%2 の単位数「%3」は数値ではありません。")
+                .arg(SvcType, aData.item4, aData.ptsText) };
     out.Put(cnt, SvcType + aData.item4, *aData.pts, aData.calcTerm, aData.calcLimit, aData.limitMng,
         QString(), FillSvcCdComment(aData.cmt, aSvcDate, aSvcDtl), aData.svcNm);
     ++cnt;

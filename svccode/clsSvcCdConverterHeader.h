@@ -2,6 +2,7 @@
 
 #include "platform/types/Currency.h"
 #include "platform/types/DateTime.h"
+#include "svccode/SvcCdFault.h"
 #include "svccode/SvcCdResult.h"
 #include "svccode/SvcDtl.h"
 
@@ -88,16 +89,15 @@ public:
     void ResolveValues(const QString& aNursStat, const SvcDtl& aSvcDtl, int* ids) const;
     // The row test on values resolved for one service (the service type
     // takes no part): every condition column holds ("*", or the value equals
-    // one of the alternatives). A row without all its condition cells shows a
-    // message and does not match.
-    bool Matches(const SvcCdPreparedRow& aData, const int* ids) const;
+    // one of the alternatives). A row without all its condition cells does
+    // not match and adds a ConditionCellsMissing fault to `faults`.
+    bool Matches(const SvcCdPreparedRow& aData, const int* ids, SvcCdFaults& faults) const;
 
     // Emits the row as entry `cnt` of the result and advances `cnt`, unless
     // the service asks for additions only (index 20 = "2" on types 13/63) and
-    // the row is a base code. Returns an error description when the row
-    // cannot be emitted (a missing cell, units that are not a number), else
-    // an empty text.
-    QString AddSvcDtlInfo(const tvn::DateTime& aSvcDate, const SvcDtl& aSvcDtl, int& cnt,
+    // the row is a base code. Returns the fault when the row cannot be
+    // emitted (a missing cell, units that are not a number).
+    std::optional<SvcCdFault> AddSvcDtlInfo(const tvn::DateTime& aSvcDate, const SvcDtl& aSvcDtl, int& cnt,
         const QString& SvcType, SvcCdResult& out, const SvcCdPreparedRow& aData) const;
 
 private:

@@ -2,6 +2,7 @@
 
 #include "platform/report/Render.h"
 #include "platform/report/Report.h"
+#include "platform/report/SystemPrinter.h"
 #include "platform/report/Units.h"
 #include "platform/win/MsgBox.h"
 

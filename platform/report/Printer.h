@@ -9,8 +9,6 @@
 
 namespace tvn::report {
 
-class Pages;
-
 enum Orientation { OrientPortrait = 1, OrientLandscape = 2 };
 enum PaperSize { PaperA4 = 9, PaperUser = 256 };
 
@@ -31,14 +29,14 @@ struct Printer {
     QSizeF pageSize() const;
 };
 
-// The names of the printers installed on this computer.
+// The names of the printers installed on this computer, as the installed
+// query answers (InstallSystemPrinters in SystemPrinter.h asks the system);
+// none while no query is installed.
 QStringList installedPrinters();
-// Tests replace the list of installed printers (nullopt: ask the system).
+// Installs the query behind installedPrinters() (nullptr: none).
+using PrinterQuery = QStringList (*)();
+void setPrinterQuery(PrinterQuery query);
+// Tests replace the list of installed printers (nullopt: ask the query).
 void setInstalledPrintersForTests(std::optional<QStringList> names);
-
-// Prints pages on a printer (the default one when deviceName is empty),
-// each page on paper of its own size, within the printer's page range.
-// False with a message in error when it could not print.
-bool printPages(const Pages& pages, const Printer& printer, const QString& jobName, QString* error = nullptr);
 
 } // namespace tvn::report

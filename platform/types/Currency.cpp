@@ -73,15 +73,22 @@ std::optional<Currency> Currency::parse(QStringView text)
         negative = text[i] == u'-';
         ++i;
     }
+    // A whole part above the largest amount's is out of range whatever the
+    // decimals say; refusing it as soon as it is reached keeps every product
+    // below within __int128 (at most 10^15 * 10^18 * 10^4 < 2^127).
+    constexpr __int128 maxWhole = std::numeric_limits<std::int64_t>::max() / Scale;
     __int128 whole = 0;
     int digits = 0;
     while (i < text.size() && text[i] >= u'0' && text[i] <= u'9') {
         whole = whole * 10 + (text[i].unicode() - u'0');
-        if (whole > (__int128(1) << 100))
+        if (whole > maxWhole)
             return std::nullopt;
         ++i;
         ++digits;
     }
+    // Decimals after the 18th are dropped: they cannot decide a rounding half
+    // away from zero at the fourth place (18 kept decimals below half stay
+    // below half whatever follows).
     __int128 frac = 0; // in 1/10^decimals
     int decimals = 0;
     if (i < text.size() && text[i] == u'.') {

@@ -6,7 +6,7 @@
 namespace tvn::win {
 
 namespace {
-    FileDialogService* g_service = nullptr;
+    FileDialogService* g_dialogService = nullptr;
 
     // A description that already names its patterns at its end, as Windows
     // filters often do ("バックアップファイル (*.bak)"), loses them: the
@@ -16,18 +16,18 @@ namespace {
         static const QRegularExpression trailing(QStringLiteral(R"(\s*\([^()]*[*?][^()]*\)\s*$)"));
         return QString(description).remove(trailing);
     }
-    const SeamReset resetService([] { g_service = nullptr; });
+    const SeamReset resetService([] { g_dialogService = nullptr; });
 }
 
 QString ShowFileDialog(const FileDialogRequest& request)
 {
-    return g_service ? g_service->ask(request) : QString();
+    return g_dialogService ? g_dialogService->ask(request) : QString();
 }
 
 FileDialogService* setFileDialogService(FileDialogService* service)
 {
-    FileDialogService* old = g_service;
-    g_service = service;
+    FileDialogService* old = g_dialogService;
+    g_dialogService = service;
     return old;
 }
 

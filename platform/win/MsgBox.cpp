@@ -8,8 +8,8 @@
 namespace tvn::win {
 
 namespace {
-    MessageService* g_service = nullptr;
-    const SeamReset resetService([] { g_service = nullptr; });
+    MessageService* g_messageService = nullptr;
+    const SeamReset resetService([] { g_messageService = nullptr; });
 }
 
 QString appTitle() { return QStringLiteral("Tavenna"); }
@@ -32,16 +32,16 @@ int MsgBoxRequest::defaultAnswer() const
 int MsgBox(const QString& prompt, int style, const QString& title)
 {
     MsgBoxRequest request { prompt, style, title.isEmpty() ? appTitle() : title };
-    if (g_service)
-        return g_service->ask(request);
+    if (g_messageService)
+        return g_messageService->ask(request);
     std::fprintf(stderr, "%s: %s\n", qPrintable(request.title), qPrintable(prompt));
     return request.defaultAnswer();
 }
 
 MessageService* setMessageService(MessageService* service)
 {
-    MessageService* old = g_service;
-    g_service = service;
+    MessageService* old = g_messageService;
+    g_messageService = service;
     return old;
 }
 

@@ -307,7 +307,7 @@ TEST(CodeTables, EveryPanelCombinationGivesOneBaseCode63)
     checkEveryPanelCombination("63", "12", "予訪看");
 }
 
-SvcDtl medical(const char* staff, const char* sameBuilding)
+SvcDtl nurseManagement(const char* staff, const char* sameBuilding)
 {
     SvcDtl d;
     d.set(1, "6").set(2, staff).set(3, sameBuilding);
@@ -332,7 +332,7 @@ TEST(CodeTables, Examples)
     const SvcDtl nv = NurseVisit();
     const ExampleCase cases[] = {
         // Detail values
-        { "medical_empty_same_building_reads_1", "31", "21", d0, medical("2", ""), "311262:362", 0,
+        { "medical_empty_same_building_reads_1", "31", "21", d0, nurseManagement("2", ""), "311262:362", 0,
             "311262|362||||||看護職員居宅療養Ⅰ・准看" },
         { "empty_same_building_keeps_base", "13", "21", d0, With(nv, "14="), "131211:816" },
         { "beyond_two_ignored_for_nurse", "13", "21", d0, With(nv, "15=2"), "131211:816" },
@@ -377,11 +377,11 @@ TEST(CodeTables, Examples)
         { "preventive_same_building_no_limit", "63", "13", d0, With(nv, "14=3"), "631211:787 634112:-15", 1,
             "634112|-15|M||1|||予防訪問看護同一建物減算２" },
         // In-home medical management
-        { "medical_nurse", "31", "21", d0, medical("1", "1"), "311261:402" },
-        { "medical_same_building_nurse", "31", "21", d0, medical("1", "2"), "311263:362" },
-        { "medical_same_building_assistant", "31", "21", d0, medical("2", "2"), "311264:326" },
-        { "medical_other_staff", "31", "21", d0, medical("3", "1"), "" },
-        { "preventive_medical", "34", "13", d0, medical("1", ""), "341261:402", 0,
+        { "medical_nurse", "31", "21", d0, nurseManagement("1", "1"), "311261:402" },
+        { "medical_same_building_nurse", "31", "21", d0, nurseManagement("1", "2"), "311263:362" },
+        { "medical_same_building_assistant", "31", "21", d0, nurseManagement("2", "2"), "311264:326" },
+        { "medical_other_staff", "31", "21", d0, nurseManagement("3", "1"), "" },
+        { "preventive_medical", "34", "13", d0, nurseManagement("1", ""), "341261:402", 0,
             "341261|402||||||予防看護職員居宅療養Ⅰ" },
     };
     for (const ExampleCase& c : cases) {

@@ -171,8 +171,9 @@ TEST(Matcher, RowAddedBeforeItsHeaderTypeMatches)
     EXPECT_EQ(Codes(r), "631010:100");
 }
 
-TEST(Matcher, FaultyRowsFailTheCall)
+TEST(Matcher, FaultyRowsAreReportedNotShown)
 {
+    using Kind = SvcCdFault::Kind;
     tvn::win::ScriptedMessages msgs;
     clsSvcCdConverter c;
     c.Init("13");
@@ -183,35 +184,70 @@ TEST(Matcher, FaultyRowsFailTheCall)
     SvcCdResult r;
     r.cnt = 7;
 
-    // A row of a header type that was never set: False, count unchanged, no message.
+    // A row of a header type that was never set: False, count unchanged, a
+    // fault without a message.
     c.Add(L({ "5", "13", "2000", "不明", "1", "100", "", "", "", "" }));
-    bool failed = false;
-    EXPECT_FALSE(c.GetSvcCdAndUnit(kDay, false, "", "21", "13", d, r, &failed));
-    EXPECT_TRUE(failed);
+    SvcCdFaults faults;
+    EXPECT_FALSE(c.GetSvcCdAndUnit(kDay, false, "", "21", "13", d, r, &faults));
     EXPECT_EQ(r.cnt, 7);
-    EXPECT_TRUE(msgs.asked().isEmpty());
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_EQ(faults[0].kind, Kind::RowWithoutHeaderType);
+    EXPECT_TRUE(faults[0].message.isEmpty());
+    EXPECT_TRUE(AnyStops(faults));
 
-    // A matching row whose units are a percentage cannot be emitted.
+    // Matching rows that cannot be emitted: a percentage as units, cells
+    // missing after the units.
     c.Init("13");
     c.SetHeader(L({ "1", "", "", "サービス内容略称", "1", "合成単位数", "算定単位", "算定限度", "限度管理",
         "コメント" }));
     c.Add(L({ "1", "13", "8000", "地域加算", "1", "*+15", "", "", "", "" }));
-    EXPECT_FALSE(c.GetSvcCdAndUnit(kDay, false, "", "21", "13", d, r, &failed));
-    EXPECT_TRUE(failed);
+    faults.clear();
+    EXPECT_FALSE(c.GetSvcCdAndUnit(kDay, false, "", "21", "13", d, r, &faults));
     EXPECT_EQ(r.cnt, 7);
-    ASSERT_EQ(msgs.asked().size(), 1);
-    EXPECT_EQ(msgs.asked()[0].prompt, "サービスコード 138000 の単位数「*+15」は数値ではありません。");
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_EQ(faults[0].kind, Kind::UnitsNotNumeric);
+    EXPECT_EQ(faults[0].message, "サービスコード 138000 の単位数「*+15」は数値ではありません。");
 
-    // A row short of condition cells is reported and skipped; matching goes on.
+    c.Init("13");
+    c.SetHeader(L({ "1", "", "", "サービス内容略称", "1", "合成単位数", "算定単位", "算定限度", "限度管理",
+        "コメント" }));
+    c.Add(L({ "1", "13", "1010", "基本", "1", "100", "" }));
+    faults.clear();
+    EXPECT_FALSE(c.GetSvcCdAndUnit(kDay, false, "", "21", "13", d, r, &faults));
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_EQ(faults[0].kind, Kind::TrailingCellsMissing);
+    EXPECT_EQ(faults[0].message, "サービスコード表の行（コード 1010）に単位数から後の列が足りません。");
+
+    // A row short of condition cells is reported and skipped; matching goes
+    // on and the call succeeds.
     c.Init("13");
     c.SetHeader(L({ "1", "", "", "サービス内容略称", "1", "2", "合成単位数", "算定単位", "算定限度",
         "限度管理", "コメント" }));
     c.Add(L({ "1", "13", "1010", "短い" }));
     c.Add(L({ "1", "13", "1011", "基本", "1", "*", "100", "", "", "", "" }));
-    EXPECT_TRUE(c.GetSvcCdAndUnit(kDay, false, "", "21", "13", d, r, &failed));
-    EXPECT_FALSE(failed);
+    faults.clear();
+    EXPECT_TRUE(c.GetSvcCdAndUnit(kDay, false, "", "21", "13", d, r, &faults));
     EXPECT_EQ(Codes(r), "131011:100");
-    EXPECT_EQ(msgs.asked().size(), 2);
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_EQ(faults[0].kind, Kind::ConditionCellsMissing);
+    EXPECT_EQ(faults[0].message, "サービスコード表の行（コード 1010）に条件の列が足りません。");
+    EXPECT_FALSE(AnyStops(faults));
+
+    // Without a collection the faults are only logged.
+    EXPECT_TRUE(c.GetSvcCdAndUnit(kDay, false, "", "21", "13", d, r));
+    EXPECT_TRUE(msgs.asked().isEmpty());
+}
+
+TEST(Matcher, CallerShowsTheFaultMessagesInOrder)
+{
+    tvn::win::ScriptedMessages msgs;
+    ShowSvcCdFaults({ { SvcCdFault::Kind::ConditionCellsMissing, "一つ目" },
+        { SvcCdFault::Kind::RowWithoutHeaderType, {} }, { SvcCdFault::Kind::UnitsNotNumeric, "二つ目" } });
+    ASSERT_EQ(msgs.asked().size(), 2);
+    EXPECT_EQ(msgs.asked()[0].prompt, "一つ目");
+    EXPECT_EQ(msgs.asked()[1].prompt, "二つ目");
+    for (const auto& q : msgs.asked())
+        EXPECT_EQ(q.style, tvn::win::vbOKOnly);
 }
 
 TEST(Matcher, RemarkPlaceholders)

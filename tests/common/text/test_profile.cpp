@@ -95,7 +95,8 @@ TEST(Profile, MissingEmptyOrBinaryFileGivesTheDefault)
     EXPECT_EQ(GetPrivateProfileString("tvn", "Key", "dflt", 255, dir.file("none.ini")), "dflt");
     writeFile(dir.file("empty.ini"), "");
     EXPECT_EQ(GetPrivateProfileString("tvn", "Key", "dflt", 255, dir.file("empty.ini")), "dflt");
-    writeFile(dir.file("bin.ini"), QByteArray("\x00\xFF\x81\n[\x00]\r\x89=\xFE", 13));
+    static const char binary[] = "\x00\xFF\x81\n[\x00]\r\x89=\xFE";
+    writeFile(dir.file("bin.ini"), QByteArray(binary, sizeof binary - 1));
     EXPECT_EQ(GetPrivateProfileString("tvn", "Key", "dflt", 255, dir.file("bin.ini")), "dflt");
     EXPECT_EQ(GetPrivateProfileString("tvn", "Key", "dflt", 255, dir.path()), "dflt"); // a folder
 }

@@ -1,6 +1,8 @@
 #include "platform/types/Currency.h"
 
 #include <gtest/gtest.h>
+#include <limits>
+#include <optional>
 #include <stdexcept>
 
 using tvn::Currency;
@@ -23,6 +25,58 @@ TEST(Currency, ParseAndPrintRoundTrip)
     EXPECT_FALSE(Currency::parse(u""));
     EXPECT_FALSE(Currency::parse(u"."));
     EXPECT_FALSE(Currency::parse(u"922337203685478"));
+}
+
+TEST(Currency, ParseRefusesOutOfRangeAndRoundsExtraDecimals)
+{
+    constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t min = std::numeric_limits<std::int64_t>::min();
+    struct Row {
+        const char* in;
+        std::optional<std::int64_t> raw; // nullopt: refused
+    };
+    const Row rows[] = {
+        // The ends of the range, and one ten-thousandth past them.
+        { "922337203685477.5807", max },
+        { "922337203685477.5808", std::nullopt },
+        { "-922337203685477.5808", min },
+        { "-922337203685477.5809", std::nullopt },
+        { "922337203685478", std::nullopt },
+        { "-922337203685478", std::nullopt },
+        // A fifth decimal that rounds across an end.
+        { "922337203685477.58074", max },
+        { "922337203685477.58075", std::nullopt },
+        { "-922337203685477.58084", min },
+        { "-922337203685477.58085", std::nullopt },
+        // Texts far past the range (2^128 once wrapped round to 0).
+        { "340282366920938463463374607431.768211456", std::nullopt },
+        { "99999999999999999999999999999999999999999999999999", std::nullopt },
+        { "-99999999999999999999999999999999999999999999999999.5", std::nullopt },
+        { "0000000000000000000000000000000000000000000000000012.5", 125000 },
+        // Extra decimals round half away from zero at the fourth place, also
+        // when the deciding digits come after the eighteenth.
+        { "1.99995", 20000 },
+        { "1.99994999999999999999999999999", 19999 },
+        { "0.0000499999999999999999999", 0 },
+        { "0.00005000000000000000000000001", 1 },
+        { "-0.00005000000000000000000000001", -1 },
+        { "-0.0000499999999999999999999", 0 },
+        { "0.12345678901234567890123456789", 1235 },
+        // Not a plain decimal.
+        { "1e5", std::nullopt },
+        { "--1", std::nullopt },
+        { "1.2.3", std::nullopt },
+        { "-", std::nullopt },
+    };
+    for (const auto& r : rows) {
+        const auto got = Currency::parse(QString::fromLatin1(r.in));
+        ASSERT_EQ(got.has_value(), r.raw.has_value()) << r.in;
+        if (got) {
+            EXPECT_EQ(got->raw(), *r.raw) << r.in;
+        }
+    }
+    EXPECT_THROW(Currency::fromDouble(1e30), std::overflow_error);
+    EXPECT_THROW(Currency::fromDouble(-1e300), std::overflow_error);
 }
 
 TEST(Currency, NamedRoundings)
