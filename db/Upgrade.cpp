@@ -334,6 +334,12 @@ bool hasTable(dao::Database& db, const QString& name)
     }
 }
 
+bool hasRow(dao::Database& db, const QString& sql, const QList<tvn::Value>& params)
+{
+    auto rs = db.OpenRecordset(sql, dao::dbOpenSnapshot, dao::dbReadOnly, params);
+    return !rs->Eof();
+}
+
 dao::Field textField(const QString& name, int size, bool allowZeroLength)
 {
     dao::Field f = dao::TableDef::CreateField(name, dao::dbText, size);

@@ -82,12 +82,6 @@ void replaceRows(dao::Database& db, const QString& target, const TableRows& rows
     tx.commit();
 }
 
-bool hasRow(dao::Database& db, const QString& sql, const QList<tvn::Value>& params = {})
-{
-    auto rs = db.OpenRecordset(sql, dao::dbOpenSnapshot, dao::dbReadOnly, params);
-    return !rs->Eof();
-}
-
 // The template database beside the program, opened read-only on first use.
 class Template {
 public:

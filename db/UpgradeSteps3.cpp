@@ -16,12 +16,6 @@ namespace tvn::db {
 using namespace upgrade;
 
 namespace {
-bool hasRow(dao::Database& db, const QString& sql)
-{
-    auto rs = db.OpenRecordset(sql, dao::dbOpenSnapshot, dao::dbReadOnly);
-    return !rs->Eof();
-}
-
 // Creates a table with one primary index; true when created.
 bool createKeyedTable(dao::Database& db, const QString& name, const QList<dao::Field>& fields,
     const QString& indexName, const QStringList& key)

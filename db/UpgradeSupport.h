@@ -37,6 +37,8 @@ void compact(dao::DatabasePtr& db);
 // the catalogue cannot be read.
 std::optional<dao::TableDef> findTable(dao::Database& db, const QString& name);
 bool hasTable(dao::Database& db, const QString& name);
+// True when the query finds at least one row.
+bool hasRow(dao::Database& db, const QString& sql, const QList<tvn::Value>& params = {});
 
 // New field objects (Required off, appended at the end of the table).
 dao::Field textField(const QString& name, int size, bool allowZeroLength);

@@ -16,7 +16,7 @@ namespace {
         static const QRegularExpression trailing(QStringLiteral(R"(\s*\([^()]*[*?][^()]*\)\s*$)"));
         return QString(description).remove(trailing);
     }
-    const SeamReset resetService([] { g_dialogService = nullptr; });
+    const SeamReset resetDialogService([] { g_dialogService = nullptr; });
 }
 
 QString ShowFileDialog(const FileDialogRequest& request)

@@ -9,7 +9,7 @@ namespace tvn::win {
 
 namespace {
     MessageService* g_messageService = nullptr;
-    const SeamReset resetService([] { g_messageService = nullptr; });
+    const SeamReset resetMessageService([] { g_messageService = nullptr; });
 }
 
 QString appTitle() { return QStringLiteral("Tavenna"); }

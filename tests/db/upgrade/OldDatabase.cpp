@@ -10,11 +10,9 @@ namespace tvn::test {
 
 using namespace tvn::db;
 
+using db::schemaText::s;
+
 namespace {
-QString s(const char16_t* t)
-{
-    return QString::fromUtf16(t);
-}
 
 // The description of a database: its tables, and statements that run once
 // the tables and the shipped rows are written.

@@ -18,10 +18,7 @@ namespace tvn::test {
 
 using namespace tvn::db;
 
-inline QString s(const char16_t* t)
-{
-    return QString::fromUtf16(t);
-}
+using db::schemaText::s;
 
 // "table.field" -> "type/size" for every table of the current schema.
 inline QMap<QString, QString> shape(dao::Database& db)
