@@ -12,8 +12,9 @@ QString aboutVersionText(const QString& appVersion, const QString& comments, con
 
 QString aboutDescriptionText(int userFacTypeFlag, const QString& dbFilePath)
 {
-    return QStringLiteral("現在の使用データベースファイル") + (userFacTypeFlag == 1 ? QStringLiteral("=") : QString())
-        + QStringLiteral(":\n") + dbFilePath + u'\n';
+    return QStringLiteral("現在の使用データベースファイル")
+        + (userFacTypeFlag == 1 ? QStringLiteral("=") : QString()) + QStringLiteral(":\n") + dbFilePath
+        + u'\n';
 }
 
 QString databaseFolder(const QString& dbFilePath)

@@ -10,21 +10,24 @@ using namespace tvn::win;
 const RegistrationCheck& pvdRegistrationCheck()
 {
     static const RegistrationCheck check { QStringLiteral("m_pvd"), false,
-        QStringLiteral("事業所がまだ登録されていません。\n事業所の登録を行いますか？"), QStringLiteral("事業所登録のすすめ") };
+        QStringLiteral("事業所がまだ登録されていません。\n事業所の登録を行いますか？"),
+        QStringLiteral("事業所登録のすすめ") };
     return check;
 }
 
 const RegistrationCheck& insrRegistrationCheck()
 {
     static const RegistrationCheck check { QStringLiteral("m_insr"), true,
-        QStringLiteral("保険者がまだ登録されていません。\n保険者の登録を行いますか？"), QStringLiteral("保険者登録のすすめ") };
+        QStringLiteral("保険者がまだ登録されていません。\n保険者の登録を行いますか？"),
+        QStringLiteral("保険者登録のすすめ") };
     return check;
 }
 
 const RegistrationCheck& patRegistrationCheck()
 {
     static const RegistrationCheck check { QStringLiteral("m_insd"), false,
-        QStringLiteral("利用者がまだ登録されていません。\n利用者の登録を行いますか？"), QStringLiteral("利用者登録のすすめ") };
+        QStringLiteral("利用者がまだ登録されていません。\n利用者の登録を行いますか？"),
+        QStringLiteral("利用者登録のすすめ") };
     return check;
 }
 
@@ -37,7 +40,8 @@ bool CheckRegistered(const RegistrationCheck& check, const std::function<void()>
             return false;
         // One row tells whether the table is empty; the table name is one of
         // the three fixed names above.
-        empty = db->OpenRecordset(QStringLiteral("SELECT TOP 1 * FROM ") + check.table, dao::dbOpenSnapshot)->Eof();
+        empty = db->OpenRecordset(QStringLiteral("SELECT TOP 1 * FROM ") + check.table, dao::dbOpenSnapshot)
+                    ->Eof();
         db->Close();
     } catch (const std::exception&) {
         return false;

@@ -8,9 +8,9 @@ namespace tvn::app {
 // The first-start checks of the main menu: that at least one provider
 // office, one insurer and one patient are registered.
 struct RegistrationCheck {
-    QString table;    // m_pvd, m_insr, m_insd
-    bool readOnly;    // the insurer check opens the database read-only
-    QString prompt;   // the question when the table is empty
+    QString table; // m_pvd, m_insr, m_insd
+    bool readOnly; // the insurer check opens the database read-only
+    QString prompt; // the question when the table is empty
     QString title;
 };
 const RegistrationCheck& pvdRegistrationCheck();

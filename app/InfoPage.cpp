@@ -40,8 +40,8 @@ QString decodeInfoPage(const QByteArray& body)
         QRegularExpression::CaseInsensitiveOption);
     const QString head = QString::fromLatin1(body.left(2048));
     const QString name = charset.match(head).captured(1).toLower();
-    if (name == u"shift_jis" || name == u"shift-jis" || name == u"sjis" || name == u"x-sjis" || name == u"windows-31j"
-        || name == u"cp932" || name == u"ms932")
+    if (name == u"shift_jis" || name == u"shift-jis" || name == u"sjis" || name == u"x-sjis"
+        || name == u"windows-31j" || name == u"cp932" || name == u"ms932")
         return fromCp932(body);
     if (!name.isEmpty()) {
         QStringDecoder decoder(name.toLatin1().constData());
@@ -67,7 +67,8 @@ QString stripActiveContent(const QString& html)
     // on...= attributes, quoted or not, and javascript: in any attribute.
     static const RE handlers(QStringLiteral("\\s+on[a-z]+\\s*=\\s*(\"[^\"]*\"|'[^']*'|[^\\s>]+)"), opts);
     out.remove(handlers);
-    static const RE jsUrls(QStringLiteral("(href|src|action)\\s*=\\s*([\"']?)\\s*(java|vb)script:[^\"'>\\s]*\\2"), opts);
+    static const RE jsUrls(
+        QStringLiteral("(href|src|action)\\s*=\\s*([\"']?)\\s*(java|vb)script:[^\"'>\\s]*\\2"), opts);
     out.replace(jsUrls, QStringLiteral("\\1=\"#\""));
     return out;
 }

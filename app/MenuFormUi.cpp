@@ -8,7 +8,10 @@
 
 namespace tvn::app {
 
-void HourglassPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+void HourglassPointer()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
 
 void DefaultPointer()
 {
@@ -50,7 +53,8 @@ MenuForm::MenuForm(const QString& objectName, const QString& title, const QColor
     cmdJob.connect(&QPushButton::clicked, this, [this](int index) { cmdJob_Click(index); });
 }
 
-void MenuForm::addRow(int band, int button, const QString& caption, const QList<std::pair<int, QString>>& explains)
+void MenuForm::addRow(
+    int band, int button, const QString& caption, const QList<std::pair<int, QString>>& explains)
 {
     auto* row = new QFrame(this);
     row->setObjectName(QStringLiteral("Label2_%1").arg(band));
@@ -102,7 +106,10 @@ void MenuForm::addFootRow(const QString& caption, QWidget* left)
     cmdJob.add(0, cmd);
 }
 
-void MenuForm::addFoot(QWidget* w) { rows_->addWidget(w); }
+void MenuForm::addFoot(QWidget* w)
+{
+    rows_->addWidget(w);
+}
 
 void MenuForm::hideRow(int band, int button, const QList<int>& explains)
 {

@@ -10,25 +10,25 @@
 namespace tvn::app {
 
 namespace {
-    QFont pictureFont(double points, bool bold)
-    {
-        QFont f;
-        f.setFamilies(japaneseFontFamilies());
-        f.setPointSizeF(points);
-        f.setBold(bold);
-        return f;
-    }
+QFont pictureFont(double points, bool bold)
+{
+    QFont f;
+    f.setFamilies(japaneseFontFamilies());
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    return f;
+}
 
-    QPixmap gradientPicture(QSize size, QColor top, QColor bottom)
-    {
-        QPixmap pm(size);
-        QPainter p(&pm);
-        QLinearGradient g(0, 0, 0, size.height());
-        g.setColorAt(0, top);
-        g.setColorAt(1, bottom);
-        p.fillRect(pm.rect(), g);
-        return pm;
-    }
+QPixmap gradientPicture(QSize size, QColor top, QColor bottom)
+{
+    QPixmap pm(size);
+    QPainter p(&pm);
+    QLinearGradient g(0, 0, 0, size.height());
+    g.setColorAt(0, top);
+    g.setColorAt(1, bottom);
+    p.fillRect(pm.rect(), g);
+    return pm;
+}
 }
 
 QStringList japaneseFontFamilies()
@@ -49,7 +49,8 @@ QPixmap builtInSplashPicture()
     p.setFont(pictureFont(34, true));
     p.drawText(QRect(30, 70, 420, 70), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Tavenna"));
     p.setFont(pictureFont(12, false));
-    p.drawText(QRect(34, 140, 420, 30), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("訪問看護ステーション業務システム"));
+    p.drawText(QRect(34, 140, 420, 30), Qt::AlignLeft | Qt::AlignVCenter,
+        QStringLiteral("訪問看護ステーション業務システム"));
     return pm;
 }
 
@@ -65,7 +66,8 @@ QPixmap aboutPicture(bool pressed)
     p.setFont(pictureFont(17, true));
     p.drawText(QRect(shift, 14 + shift, size.width(), 36), Qt::AlignCenter, QStringLiteral("Tavenna"));
     p.setFont(pictureFont(8, false));
-    p.drawText(QRect(shift, 52 + shift, size.width(), 18), Qt::AlignCenter, QStringLiteral("Ver.") + db::GetAppVersion());
+    p.drawText(QRect(shift, 52 + shift, size.width(), 18), Qt::AlignCenter,
+        QStringLiteral("Ver.") + db::GetAppVersion());
     p.drawText(QRect(shift, 70 + shift, size.width(), 18), Qt::AlignCenter, QStringLiteral("バージョン情報"));
     p.setPen(QPen(QColor(255, 255, 255, pressed ? 60 : 120), 2));
     p.drawRect(QRect(QPoint(1, 1), size - QSize(2, 2)));

@@ -7,12 +7,12 @@
 namespace tvn::app {
 
 namespace {
-    std::map<Screen, ScreenOpener>& openers()
-    {
-        static std::map<Screen, ScreenOpener> map;
-        return map;
-    }
-    const SeamReset resetOpeners([] { openers().clear(); });
+std::map<Screen, ScreenOpener>& openers()
+{
+    static std::map<Screen, ScreenOpener> map;
+    return map;
+}
+const SeamReset resetOpeners([] { openers().clear(); });
 }
 
 QString screenName(Screen screen)
@@ -50,9 +50,15 @@ void ScreenRegistry::add(Screen screen, ScreenOpener opener)
         openers().erase(screen);
 }
 
-void ScreenRegistry::remove(Screen screen) { openers().erase(screen); }
+void ScreenRegistry::remove(Screen screen)
+{
+    openers().erase(screen);
+}
 
-bool ScreenRegistry::has(Screen screen) { return openers().count(screen) != 0; }
+bool ScreenRegistry::has(Screen screen)
+{
+    return openers().count(screen) != 0;
+}
 
 QWidget* ScreenRegistry::open(Screen screen, const ScreenRequest& request)
 {
@@ -64,6 +70,9 @@ QWidget* ScreenRegistry::open(Screen screen, const ScreenRequest& request)
     return opener(request);
 }
 
-void ScreenRegistry::clear() { openers().clear(); }
+void ScreenRegistry::clear()
+{
+    openers().clear();
+}
 
 } // namespace tvn::app

@@ -13,16 +13,16 @@ namespace tvn::app {
 // (ScreenCatalog.cpp of the program does it at start), without touching the
 // menus.
 enum class Screen {
-    PvdMaster,        // frmPvdMaster: provider-office master (first start: FirstBoot, SetMode 1)
-    InsrMaster,       // frmInsrMaster: insurer master (FirstBoot)
-    PatMaster,        // frmPatMaster: patient master (first start: FirstBoot and IsNewPat)
-    SelectPat,        // frmSelectPat: patient list
-    PvdList,          // frmPvdList: provider-office list
-    SelectPat4CP,     // frmSelectPat4CP.OpenForm(Mode): the schedule's patient chooser, "CP" or "RESULT"
-    FixResult,        // frmFixResult: results fixing
-    SelectReportPat,  // frmSelectReportPat: print and output hub (CSVMode, ReportType, FormToReturn)
+    PvdMaster, // frmPvdMaster: provider-office master (first start: FirstBoot, SetMode 1)
+    InsrMaster, // frmInsrMaster: insurer master (FirstBoot)
+    PatMaster, // frmPatMaster: patient master (first start: FirstBoot and IsNewPat)
+    SelectPat, // frmSelectPat: patient list
+    PvdList, // frmPvdList: provider-office list
+    SelectPat4CP, // frmSelectPat4CP.OpenForm(Mode): the schedule's patient chooser, "CP" or "RESULT"
+    FixResult, // frmFixResult: results fixing
+    SelectReportPat, // frmSelectReportPat: print and output hub (CSVMode, ReportType, FormToReturn)
     SelectPat4Report, // frmSelectPat4Report: document patient chooser (ReportType, FormToReturn)
-    TavennaV3Import,  // frmTavennaV3Import: import of the earlier version's data
+    TavennaV3Import, // frmTavennaV3Import: import of the earlier version's data
 };
 
 // The screen's class name ("frmPvdMaster").
@@ -36,13 +36,13 @@ struct ScreenRequest {
     // FormToReturn/RetForm; a screen that returns to a fixed window (the
     // patient list to the main menu) may ignore it. nullptr at first start.
     QWidget* returnTo = nullptr;
-    bool modal = false;      // show modally and return when the screen has closed
-    bool FirstBoot = false;  // the master screens offered at first start
-    bool IsNewPat = false;   // frmPatMaster: start with a new patient
-    int SetMode = 0;         // frmPvdMaster: SetMode (1 at first start)
-    QString Mode;            // frmSelectPat4CP.OpenForm: "CP" or "RESULT"
-    bool CSVMode = false;    // frmSelectReportPat: set before ReportType
-    int ReportType = 0;      // frmSelectReportPat / frmSelectPat4Report
+    bool modal = false; // show modally and return when the screen has closed
+    bool FirstBoot = false; // the master screens offered at first start
+    bool IsNewPat = false; // frmPatMaster: start with a new patient
+    int SetMode = 0; // frmPvdMaster: SetMode (1 at first start)
+    QString Mode; // frmSelectPat4CP.OpenForm: "CP" or "RESULT"
+    bool CSVMode = false; // frmSelectReportPat: set before ReportType
+    int ReportType = 0; // frmSelectReportPat / frmSelectPat4Report
 };
 
 // Opens the screen and returns its window (for a modal screen, once it has

@@ -16,12 +16,12 @@
 namespace tvn::app {
 
 namespace {
-    constexpr char kLockName[] = "tavenna.lock";
+constexpr char kLockName[] = "tavenna.lock";
 
-    int openExisting(const QByteArray& path)
-    {
-        return ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    }
+int openExisting(const QByteArray& path)
+{
+    return ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+}
 }
 
 SingleInstanceGuard::SingleInstanceGuard(QString lockPath)
@@ -29,12 +29,16 @@ SingleInstanceGuard::SingleInstanceGuard(QString lockPath)
 {
 }
 
-SingleInstanceGuard::~SingleInstanceGuard() { release(); }
+SingleInstanceGuard::~SingleInstanceGuard()
+{
+    release();
+}
 
 QString SingleInstanceGuard::defaultLockPath()
 {
     const QFileInfo runLock(QStringLiteral("/run/lock"));
-    const QString dir = runLock.isDir() && runLock.isWritable() ? QStringLiteral("/run/lock") : QStringLiteral("/tmp");
+    const QString dir
+        = runLock.isDir() && runLock.isWritable() ? QStringLiteral("/run/lock") : QStringLiteral("/tmp");
     return dir + u'/' + QLatin1String(kLockName);
 }
 
@@ -77,16 +81,16 @@ void SingleInstanceGuard::release()
 }
 
 namespace {
-    QString g_lockPathForTests;
-    std::unique_ptr<SingleInstanceGuard>& programGuard()
-    {
-        static std::unique_ptr<SingleInstanceGuard> guard;
-        return guard;
-    }
-    const SeamReset resetGuard([] {
-        programGuard().reset();
-        g_lockPathForTests.clear();
-    });
+QString g_lockPathForTests;
+std::unique_ptr<SingleInstanceGuard>& programGuard()
+{
+    static std::unique_ptr<SingleInstanceGuard> guard;
+    return guard;
+}
+const SeamReset resetGuard([] {
+    programGuard().reset();
+    g_lockPathForTests.clear();
+});
 }
 
 bool AcquireSingleInstance()

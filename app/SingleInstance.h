@@ -21,9 +21,9 @@ public:
     SingleInstanceGuard& operator=(const SingleInstanceGuard&) = delete;
 
     enum class Result {
-        Acquired,       // this is the only running program
-        HeldElsewhere,  // another program holds the lock
-        Undecided,      // the lock file could not be used; the start goes on
+        Acquired, // this is the only running program
+        HeldElsewhere, // another program holds the lock
+        Undecided, // the lock file could not be used; the start goes on
     };
     Result tryAcquire();
     bool held() const { return fd_ >= 0; }

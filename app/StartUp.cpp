@@ -14,45 +14,44 @@
 namespace tvn::app {
 
 namespace {
-    // Runs one step; whatever it throws is logged with the step's name and
-    // the sequence goes on.
-    template <class F>
-    void guarded(const char* step, F&& f)
-    {
-        try {
-            f();
-        } catch (const std::exception& e) {
-            qCWarning(lcApp) << "start-up:" << step << "failed:" << db::failureText(e);
-        } catch (...) {
-            qCWarning(lcApp) << "start-up:" << step << "failed";
-        }
+// Runs one step; whatever it throws is logged with the step's name and
+// the sequence goes on.
+template <class F> void guarded(const char* step, F&& f)
+{
+    try {
+        f();
+    } catch (const std::exception& e) {
+        qCWarning(lcApp) << "start-up:" << step << "failed:" << db::failureText(e);
+    } catch (...) {
+        qCWarning(lcApp) << "start-up:" << step << "failed";
     }
+}
 
-    // Shows the upgrade's status line and final version on the splash while
-    // the database is opened, and puts the previous hooks back afterwards.
-    class UpgradeOnSplash {
-    public:
-        explicit UpgradeOnSplash(StartUpSplash& splash)
-        {
-            db::UpgradeHooks hooks = db::upgradeHooks();
-            saved_ = hooks;
-            hooks.showStatus = [&splash](const QString& text) { splash.Msg(text); };
-            hooks.showVersion = [&splash](const QString& version) { splash.setDBVersion(version); };
-            db::setUpgradeHooks(std::move(hooks));
-        }
-        ~UpgradeOnSplash()
-        {
-            db::UpgradeHooks hooks = db::upgradeHooks();
-            hooks.showStatus = saved_.showStatus;
-            hooks.showVersion = saved_.showVersion;
-            db::setUpgradeHooks(std::move(hooks));
-        }
-        UpgradeOnSplash(const UpgradeOnSplash&) = delete;
-        UpgradeOnSplash& operator=(const UpgradeOnSplash&) = delete;
+// Shows the upgrade's status line and final version on the splash while
+// the database is opened, and puts the previous hooks back afterwards.
+class UpgradeOnSplash {
+public:
+    explicit UpgradeOnSplash(StartUpSplash& splash)
+    {
+        db::UpgradeHooks hooks = db::upgradeHooks();
+        saved_ = hooks;
+        hooks.showStatus = [&splash](const QString& text) { splash.Msg(text); };
+        hooks.showVersion = [&splash](const QString& version) { splash.setDBVersion(version); };
+        db::setUpgradeHooks(std::move(hooks));
+    }
+    ~UpgradeOnSplash()
+    {
+        db::UpgradeHooks hooks = db::upgradeHooks();
+        hooks.showStatus = saved_.showStatus;
+        hooks.showVersion = saved_.showVersion;
+        db::setUpgradeHooks(std::move(hooks));
+    }
+    UpgradeOnSplash(const UpgradeOnSplash&) = delete;
+    UpgradeOnSplash& operator=(const UpgradeOnSplash&) = delete;
 
-    private:
-        db::UpgradeHooks saved_;
-    };
+private:
+    db::UpgradeHooks saved_;
+};
 }
 
 StartUpSteps defaultStartUpSteps()

@@ -21,10 +21,10 @@ public:
 
 // The status lines of the start-up, in the order they appear.
 namespace startup {
-    inline const QString kMsgSettings = QStringLiteral("設定を取得しています...");
-    inline const QString kMsgOpening = QStringLiteral("データベースを開いています...");
-    inline const QString kMsgRepair = QStringLiteral("データベースを調査しています...");
-    inline const QString kMsgDone = QStringLiteral("終了しました");
+inline const QString kMsgSettings = QStringLiteral("設定を取得しています...");
+inline const QString kMsgOpening = QStringLiteral("データベースを開いています...");
+inline const QString kMsgRepair = QStringLiteral("データベースを調査しています...");
+inline const QString kMsgDone = QStringLiteral("終了しました");
 }
 
 // The work of each step, replaceable for tests. defaultStartUpSteps() gives

@@ -15,18 +15,21 @@
 namespace tvn::app {
 
 namespace {
-    std::function<bool(const QString&)> g_folderOpener;
-    const SeamReset resetFolderOpener([] { g_folderOpener = nullptr; });
+std::function<bool(const QString&)> g_folderOpener;
+const SeamReset resetFolderOpener([] { g_folderOpener = nullptr; });
 
-    bool openFolder(const QString& folder)
-    {
-        if (g_folderOpener)
-            return g_folderOpener(folder);
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
-    }
+bool openFolder(const QString& folder)
+{
+    if (g_folderOpener)
+        return g_folderOpener(folder);
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
 }
 
-void frmAbout::setFolderOpenerForTests(std::function<bool(const QString&)> opener) { g_folderOpener = std::move(opener); }
+void frmAbout::setFolderOpenerForTests(std::function<bool(const QString&)> opener)
+{
+    g_folderOpener = std::move(opener);
+}
 
 frmAbout::frmAbout(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)

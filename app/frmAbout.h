@@ -20,7 +20,7 @@ public:
     QLabel* lblDescription = nullptr;
     QPushButton* cmdOK = nullptr;
     QPushButton* cmdSysInfo = nullptr; // hidden "ｼｽﾃﾑ情報(&S)..."
-    QLabel* lblDisclaimer = nullptr;   // hidden "警告: ..."
+    QLabel* lblDisclaimer = nullptr; // hidden "警告: ..."
 
     // The background picture shown now: "forward", "down" or "laught".
     const QString& pictureName() const { return picture_; }

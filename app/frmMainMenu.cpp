@@ -23,10 +23,10 @@ namespace tvn::app {
 using namespace tvn::win;
 
 namespace {
-    QPointer<frmMainMenu> g_mainMenu;
-    frmMainMenu::InfoFetcher g_infoFetcher;
-    const SeamReset resetInfoFetcher([] { g_infoFetcher = nullptr; });
-    const QString kPictureTip = QStringLiteral("クリックするとバージョン情報等を表示します");
+QPointer<frmMainMenu> g_mainMenu;
+frmMainMenu::InfoFetcher g_infoFetcher;
+const SeamReset resetInfoFetcher([] { g_infoFetcher = nullptr; });
+const QString kPictureTip = QStringLiteral("クリックするとバージョン情報等を表示します");
 }
 
 InfoBrowser::InfoBrowser(QWidget* parent)
@@ -36,17 +36,28 @@ InfoBrowser::InfoBrowser(QWidget* parent)
     setOpenExternalLinks(false);
 }
 
-QVariant InfoBrowser::loadResource(int, const QUrl&) { return {}; }
+QVariant InfoBrowser::loadResource(int, const QUrl&)
+{
+    return {};
+}
 
-void frmMainMenu::setInfoFetcherForTests(InfoFetcher fetcher) { g_infoFetcher = std::move(fetcher); }
+void frmMainMenu::setInfoFetcherForTests(InfoFetcher fetcher)
+{
+    g_infoFetcher = std::move(fetcher);
+}
 
-frmMainMenu* frmMainMenu::instance() { return g_mainMenu; }
+frmMainMenu* frmMainMenu::instance()
+{
+    return g_mainMenu;
+}
 
 frmMainMenu::frmMainMenu(QWidget* parent)
-    : MenuForm(QStringLiteral("frmMainMenu"), QStringLiteral("メインメニュー"), QColor(0xd7, 0xec, 0xf0), parent)
+    : MenuForm(
+        QStringLiteral("frmMainMenu"), QStringLiteral("メインメニュー"), QColor(0xd7, 0xec, 0xf0), parent)
 {
     g_mainMenu = this;
-    addRow(3, 1, QStringLiteral("利用者登録／修正(&U)"), { { 0, QStringLiteral("利用者のデータ登録および修正を行います") } });
+    addRow(3, 1, QStringLiteral("利用者登録／修正(&U)"),
+        { { 0, QStringLiteral("利用者のデータ登録および修正を行います") } });
     addRow(2, 3, QStringLiteral("サービス予定作成／変更(&S)"), { { 1, QString() } });
     addRow(1, 4, QStringLiteral("サービス実績入力／確認(&R)"),
         { { 2, QStringLiteral("サービス実績の入力および確認を行います") },
@@ -156,7 +167,8 @@ bool frmMainMenu::Load()
 void frmMainMenu::ArrangeMenu()
 {
     hideRow(2, 3, { 1 });
-    lblExplain[3]->setText(QStringLiteral("実績の確定、介護給付費請求書・明細書の印刷 および CSV形式での出力を行います。"));
+    lblExplain[3]->setText(
+        QStringLiteral("実績の確定、介護給付費請求書・明細書の印刷 および CSV形式での出力を行います。"));
 }
 
 void frmMainMenu::LoadInfoPage()

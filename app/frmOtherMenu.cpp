@@ -9,7 +9,7 @@
 namespace tvn::app {
 
 namespace {
-    QPointer<frmOtherMenu> g_otherMenu;
+QPointer<frmOtherMenu> g_otherMenu;
 }
 
 frmOtherMenu* frmOtherMenu::instance()
@@ -19,16 +19,23 @@ frmOtherMenu* frmOtherMenu::instance()
     return g_otherMenu;
 }
 
-frmOtherMenu* frmOtherMenu::existing() { return g_otherMenu; }
+frmOtherMenu* frmOtherMenu::existing()
+{
+    return g_otherMenu;
+}
 
 frmOtherMenu::frmOtherMenu(QWidget* parent)
-    : MenuForm(QStringLiteral("frmOtherMenu"), QStringLiteral("その他メニュー"), QColor(0xe3, 0xe3, 0xe3), parent)
+    : MenuForm(
+        QStringLiteral("frmOtherMenu"), QStringLiteral("その他メニュー"), QColor(0xe3, 0xe3, 0xe3), parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    addRow(0, 1, QStringLiteral("事業所情報登録／修正"), { { 0, QStringLiteral("自事業所や居宅介護支援事業所のデータ登録および修正を行います") } });
-    addRow(1, 2, QStringLiteral("保険者情報登録／修正"), { { 1, QStringLiteral("保険者のデータ登録および修正を行います") } });
+    addRow(0, 1, QStringLiteral("事業所情報登録／修正"),
+        { { 0, QStringLiteral("自事業所や居宅介護支援事業所のデータ登録および修正を行います") } });
+    addRow(1, 2, QStringLiteral("保険者情報登録／修正"),
+        { { 1, QStringLiteral("保険者のデータ登録および修正を行います") } });
     addRow(2, 3, QStringLiteral("設定変更・メンテナンス"),
-        { { 2, QStringLiteral("データベースの場所や印刷の設定の変更、バックアップ・リストアなどを行います") } });
+        { { 2,
+            QStringLiteral("データベースの場所や印刷の設定の変更、バックアップ・リストアなどを行います") } });
     addFootRow(QStringLiteral("閉じる(&C)"));
     bindScreen(1, Screen::PvdList);
     bindScreen(2, Screen::InsrMaster);

@@ -8,8 +8,8 @@
 namespace tvn::app {
 
 namespace {
-    QPointer<frmResultMenu> g_resultMenu;
-    QPointer<frmMedReportMenu> g_medReportMenu;
+QPointer<frmResultMenu> g_resultMenu;
+QPointer<frmMedReportMenu> g_medReportMenu;
 }
 
 frmResultMenu* frmResultMenu::instance()
@@ -19,17 +19,22 @@ frmResultMenu* frmResultMenu::instance()
     return g_resultMenu;
 }
 
-frmResultMenu* frmResultMenu::existing() { return g_resultMenu; }
+frmResultMenu* frmResultMenu::existing()
+{
+    return g_resultMenu;
+}
 
 frmResultMenu::frmResultMenu(QWidget* parent)
-    : MenuForm(QStringLiteral("frmResultMenu"), QStringLiteral("実績入力／確認メニュー"), QColor(0xdf, 0xee, 0xd8), parent)
+    : MenuForm(QStringLiteral("frmResultMenu"), QStringLiteral("実績入力／確認メニュー"),
+        QColor(0xdf, 0xee, 0xd8), parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     addRow(0, 1, QStringLiteral("サービス実績入力・確認"),
         { { 0, QStringLiteral("利用者ごとに訪問したサービスの実績を入力・確認します") } });
     addRow(1, 2, QStringLiteral("訪問看護報告書等作成"),
         { { 1, QStringLiteral("訪問看護計画書・報告書・記録書Ⅰ・情報提供書を作成します") } });
-    addRow(2, 3, QStringLiteral("居宅療養管理指導書作成"), { { 2, QStringLiteral("居宅療養管理指導書を作成します") } });
+    addRow(2, 3, QStringLiteral("居宅療養管理指導書作成"),
+        { { 2, QStringLiteral("居宅療養管理指導書を作成します") } });
     addFootRow(QStringLiteral("閉じる(&C)"));
     // The home-care guidance document is hidden by the window's design.
     hideRow(2, 3, { 2 });
@@ -75,17 +80,24 @@ frmMedReportMenu* frmMedReportMenu::instance()
     return g_medReportMenu;
 }
 
-frmMedReportMenu* frmMedReportMenu::existing() { return g_medReportMenu; }
+frmMedReportMenu* frmMedReportMenu::existing()
+{
+    return g_medReportMenu;
+}
 
 frmMedReportMenu::frmMedReportMenu(QWidget* parent)
     : MenuForm(QStringLiteral("frmMedReportMenu"), QStringLiteral("訪問看護計画書等入力・印刷メニュー"),
         QColor(0xec, 0xe4, 0xf3), parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    addRow(0, 1, QStringLiteral("訪問看護の情報提供書"), { { 0, QStringLiteral("市町村等への訪問看護の情報提供書を作成・印刷します") } });
-    addRow(1, 2, QStringLiteral("訪問看護記録書Ⅰ"), { { 1, QStringLiteral("訪問看護記録書Ⅰを作成・印刷します") } });
-    addRow(2, 3, QStringLiteral("訪問看護計画書"), { { 2, QStringLiteral("訪問看護計画書を作成・印刷します") } });
-    addRow(3, 4, QStringLiteral("訪問看護報告書"), { { 3, QStringLiteral("訪問看護報告書を作成・印刷します") } });
+    addRow(0, 1, QStringLiteral("訪問看護の情報提供書"),
+        { { 0, QStringLiteral("市町村等への訪問看護の情報提供書を作成・印刷します") } });
+    addRow(1, 2, QStringLiteral("訪問看護記録書Ⅰ"),
+        { { 1, QStringLiteral("訪問看護記録書Ⅰを作成・印刷します") } });
+    addRow(2, 3, QStringLiteral("訪問看護計画書"),
+        { { 2, QStringLiteral("訪問看護計画書を作成・印刷します") } });
+    addRow(3, 4, QStringLiteral("訪問看護報告書"),
+        { { 3, QStringLiteral("訪問看護報告書を作成・印刷します") } });
     addFootRow(QStringLiteral("閉じる(&C)"));
     for (int i = 1; i <= 4; ++i)
         bindScreen(i, Screen::SelectPat4Report);

@@ -5,8 +5,8 @@
 #include "db/MainDatabase.h"
 #include "db/ProgramContext.h"
 #include "platform/types/DateTime.h"
-#include "platform/win/WindowsHabitsUi.h"
 #include "platform/types/Seams.h"
+#include "platform/win/WindowsHabitsUi.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -16,12 +16,18 @@
 namespace tvn::app {
 
 namespace {
-    int g_holdMs = 1000;
-    const SeamReset resetHoldTime([] { g_holdMs = 1000; });
+int g_holdMs = 1000;
+const SeamReset resetHoldTime([] { g_holdMs = 1000; });
 }
 
-void frmSplash::setHoldTimeForTests(int ms) { g_holdMs = ms; }
-int frmSplash::holdTime() { return g_holdMs; }
+void frmSplash::setHoldTimeForTests(int ms)
+{
+    g_holdMs = ms;
+}
+int frmSplash::holdTime()
+{
+    return g_holdMs;
+}
 
 frmSplash::frmSplash(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)

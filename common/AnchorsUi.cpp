@@ -2,16 +2,16 @@
 
 namespace tvn {
 
-void clsObjectLocation::InitItem(QWidget* obj, bool aAnchorLeft, bool aAnchorTop, bool aAnchorRight,
-                                 bool aAnchorBottom)
+void clsObjectLocation::InitItem(
+    QWidget* obj, bool aAnchorLeft, bool aAnchorTop, bool aAnchorRight, bool aAnchorBottom)
 {
     if (!obj || !obj->parentWidget())
         return;
     InitLocation(obj->parentWidget(), obj, aAnchorLeft, aAnchorTop, aAnchorRight, aAnchorBottom);
 }
 
-void clsObjectLocation::InitLocation(QWidget* frm, QWidget* obj, bool aAnchorLeft, bool aAnchorTop,
-                                     bool aAnchorRight, bool aAnchorBottom)
+void clsObjectLocation::InitLocation(
+    QWidget* frm, QWidget* obj, bool aAnchorLeft, bool aAnchorTop, bool aAnchorRight, bool aAnchorBottom)
 {
     container_ = frm;
     control_ = obj;
@@ -53,8 +53,8 @@ void clsObjectLocation::FormResized()
     control_->setGeometry(g);
 }
 
-void clsObjectLocationCollection::AddControl(QWidget* obj, bool aAnchorLeft, bool aAnchorTop, bool aAnchorRight,
-                                             bool aAnchorBottom)
+void clsObjectLocationCollection::AddControl(
+    QWidget* obj, bool aAnchorLeft, bool aAnchorTop, bool aAnchorRight, bool aAnchorBottom)
 {
     if (!obj || !obj->parentWidget())
         return;

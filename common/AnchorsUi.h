@@ -18,8 +18,8 @@ public:
     // happens for a null control or one without a container.
     void InitItem(QWidget* obj, bool aAnchorLeft, bool aAnchorTop, bool aAnchorRight, bool aAnchorBottom);
     // Registers obj inside frm, keeping the sizes and position of both now.
-    void InitLocation(QWidget* frm, QWidget* obj, bool aAnchorLeft, bool aAnchorTop, bool aAnchorRight,
-                      bool aAnchorBottom);
+    void InitLocation(
+        QWidget* frm, QWidget* obj, bool aAnchorLeft, bool aAnchorTop, bool aAnchorRight, bool aAnchorBottom);
     // Moves or stretches the control to the container's current size:
     // anchored left and right it stretches, right only it moves; likewise
     // top and bottom. A size that would fall below zero is left as it is.

@@ -7,10 +7,13 @@
 namespace tvn {
 
 namespace {
-    constexpr std::uint32_t kObjectErrorBase = 0x80040000u;
+constexpr std::uint32_t kObjectErrorBase = 0x80040000u;
 }
 
-CBrowseFolder::CBrowseFolder() : initDir_(QDir::currentPath()) { }
+CBrowseFolder::CBrowseFolder()
+    : initDir_(QDir::currentPath())
+{
+}
 
 QString CBrowseFolder::Show()
 {
@@ -24,10 +27,10 @@ QString CBrowseFolder::Show()
         return win::ShowFileDialog(request);
     } catch (const BrowseFolderError& e) {
         throw BrowseFolderError(std::int32_t(std::uint32_t(e.number()) | kObjectErrorBase),
-                                QStringLiteral("CBrowseFolder.Show(") + e.source() + u')', e.description());
+            QStringLiteral("CBrowseFolder.Show(") + e.source() + u')', e.description());
     } catch (const std::exception& e) {
         throw BrowseFolderError(std::int32_t(kObjectErrorBase), QStringLiteral("CBrowseFolder.Show()"),
-                                QString::fromUtf8(e.what()));
+            QString::fromUtf8(e.what()));
     }
 }
 

@@ -14,7 +14,10 @@ namespace tvn {
 class BrowseFolderError : public std::runtime_error {
 public:
     BrowseFolderError(std::int32_t number, const QString& source, const QString& description)
-        : std::runtime_error(description.toStdString()), number_(number), source_(source), description_(description)
+        : std::runtime_error(description.toStdString())
+        , number_(number)
+        , source_(source)
+        , description_(description)
     {
     }
     std::int32_t number() const { return number_; }

@@ -5,7 +5,8 @@
 namespace tvn {
 
 namespace {
-    constexpr std::array<const char16_t*, 9> kCodes = { u"01", u"11", u"12", u"13", u"21", u"22", u"23", u"24", u"25" };
+constexpr std::array<const char16_t*, 9> kCodes
+    = { u"01", u"11", u"12", u"13", u"21", u"22", u"23", u"24", u"25" };
 }
 
 int NursStatToIndex(const QString& code)

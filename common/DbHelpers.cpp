@@ -3,7 +3,10 @@
 namespace tvn {
 
 namespace {
-    bool isSeparator(QChar c) { return c == u'/' || c == u'\\' || c == u':'; }
+bool isSeparator(QChar c)
+{
+    return c == u'/' || c == u'\\' || c == u':';
+}
 }
 
 QString SqlDate(const DateTime& date, bool bare)
@@ -43,11 +46,20 @@ Value StrToDbValue(const Value& v)
     return NumToDbValue(v);
 }
 
-Value CurToDbValue(Currency amount) { return amount.isZero() ? Value() : Value(amount); }
+Value CurToDbValue(Currency amount)
+{
+    return amount.isZero() ? Value() : Value(amount);
+}
 
-Currency NzCur(const Value& v) { return v.isNull() ? Currency() : ValCur(v.toString()); }
+Currency NzCur(const Value& v)
+{
+    return v.isNull() ? Currency() : ValCur(v.toString());
+}
 
-Currency RoundCur(Currency amount) { return amount.rounded(Rounding::HalfAwayFromZero); }
+Currency RoundCur(Currency amount)
+{
+    return amount.rounded(Rounding::HalfAwayFromZero);
+}
 
 QString JoinPath(const QString& dir, const QString& name)
 {

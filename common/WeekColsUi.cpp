@@ -6,7 +6,10 @@
 
 namespace tvn {
 
-int WeekColumnWidth(int gridWidthTwips) { return int(std::lround(gridWidthTwips / 7.0)); }
+int WeekColumnWidth(int gridWidthTwips)
+{
+    return int(std::lround(gridWidthTwips / 7.0));
+}
 
 void SetupWeekCols(controls::FlexGrid* grid, int row, const QStringList& headers)
 {

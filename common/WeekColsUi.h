@@ -5,7 +5,7 @@
 namespace tvn {
 
 namespace controls {
-    class FlexGrid;
+class FlexGrid;
 }
 
 // The width of each of the seven day columns of a week grid: the grid's

@@ -5,9 +5,13 @@
 
 namespace tvn {
 
-acrA4_Base::acrA4_Base() : acrA4_Base(QStringLiteral("acrA4_Base"), false) { }
+acrA4_Base::acrA4_Base()
+    : acrA4_Base(QStringLiteral("acrA4_Base"), false)
+{
+}
 
-acrA4_Base::acrA4_Base(const QString& name, bool landscape) : landscape_(landscape)
+acrA4_Base::acrA4_Base(const QString& name, bool landscape)
+    : landscape_(landscape)
 {
     documentName = name;
 }

@@ -2,6 +2,9 @@
 
 namespace tvn {
 
-acrA4_Base_Yoko::acrA4_Base_Yoko() : acrA4_Base(QStringLiteral("acrA4_Base_Yoko"), true) { }
+acrA4_Base_Yoko::acrA4_Base_Yoko()
+    : acrA4_Base(QStringLiteral("acrA4_Base_Yoko"), true)
+{
+}
 
 } // namespace tvn

@@ -74,13 +74,16 @@ QString kindFilter(int kind)
     case BackupLzhDivided:
         return QStringLiteral("圧縮分割バックアップファイル (*.l*)|*.l*|すべてのファイル (*.*)|*.*");
     case BackupSecret:
-        return QStringLiteral("個人情報削除済みバックアップファイル (*.sbk)|*.sbk|すべてのファイル (*.*)|*.*");
+        return QStringLiteral(
+            "個人情報削除済みバックアップファイル (*.sbk)|*.sbk|すべてのファイル (*.*)|*.*");
     default:
-        return QStringLiteral("バックアップファイル (*.bak)|*.bak|TVNファイル (*.tvn)|*.tvn|すべてのファイル (*.*)|*.*");
+        return QStringLiteral(
+            "バックアップファイル (*.bak)|*.bak|TVNファイル (*.tvn)|*.tvn|すべてのファイル (*.*)|*.*");
     }
 }
 
-const QString kUnpackedFilter = QStringLiteral("すべてのファイル (*.*)|*.*|TVNファイル (*.tvn)|*.tvn|ZRBファイル (*.zrb)|*.zrb");
+const QString kUnpackedFilter
+    = QStringLiteral("すべてのファイル (*.*)|*.*|TVNファイル (*.tvn)|*.tvn|ZRBファイル (*.zrb)|*.zrb");
 
 QString openFile(const QString& title, const QString& folder, const QString& fileName, const QString& filter)
 {
@@ -97,7 +100,8 @@ QString openFile(const QString& title, const QString& folder, const QString& fil
 // The file name the backup offers: "tv", today as yymmdd and the kind's extension.
 QString offeredBackupName(int kind)
 {
-    return QStringLiteral("tv") + DateTime::today().toQDateTime().toString(QStringLiteral("yyMMdd")) + backupExtension(kind);
+    return QStringLiteral("tv") + DateTime::today().toQDateTime().toString(QStringLiteral("yyMMdd"))
+        + backupExtension(kind);
 }
 
 void showFailure(const QString& title)
@@ -115,7 +119,7 @@ void showCancelled(const QString& title)
 QString packInto(const QString& archive, const QString& file)
 {
     QFile::remove(archive);
-    const lzh::Result r = lzh::addToArchive(archive, {file});
+    const lzh::Result r = lzh::addToArchive(archive, { file });
     return r.code == 0 ? QString() : lzh::UnlhaErrorText(r.code);
 }
 
@@ -150,8 +154,8 @@ Outcome runBackup(int kind, const QString& chosen, const QString& temp)
 
     const auto divideResult = [&](int n) {
         if (n >= 1) {
-            MsgBox(QStringLiteral("ファイルを") + QString::number(n + 1) + QStringLiteral("個に分割しました"), vbInformation,
-                QStringLiteral("分割結果"));
+            MsgBox(QStringLiteral("ファイルを") + QString::number(n + 1) + QStringLiteral("個に分割しました"),
+                vbInformation, QStringLiteral("分割結果"));
             return Outcome::Done;
         }
         if (n == 0) {
@@ -162,7 +166,8 @@ Outcome runBackup(int kind, const QString& chosen, const QString& temp)
         }
         if (n == kDivideFailed)
             return Outcome::Failed;
-        if (MsgBox(QStringLiteral("分割せずにバックアップしますか？"), vbQuestion | vbYesNo, QStringLiteral("非分割バックアップ"))
+        if (MsgBox(QStringLiteral("分割せずにバックアップしますか？"), vbQuestion | vbYesNo,
+                QStringLiteral("非分割バックアップ"))
             != vbYes)
             return Outcome::Cancelled;
         return CopyFileWithConfirm(work, chosen) ? Outcome::Done : Outcome::Cancelled;
@@ -210,9 +215,9 @@ Outcome runBackup(int kind, const QString& chosen, const QString& temp)
 
 struct CopyCheck {
     bool opened = false;
-    QString error;      // why the copy cannot be used as a database
-    QString version;    // "" when no version row can be read
-    QString display;    // the version or "ﾊﾞｰｼﾞｮﾝ不明"
+    QString error; // why the copy cannot be used as a database
+    QString version; // "" when no version row can be read
+    QString display; // the version or "ﾊﾞｰｼﾞｮﾝ不明"
 };
 
 // Opens the restore copy as a database, checks its integrity and reads its
@@ -266,19 +271,25 @@ QList<BackupMenuItem> BackupMenuItems(bool restore)
     const bool archiver = lzh::GetUnlhaVersion() != 0;
     QList<BackupMenuItem> items;
     if (restore) {
-        items << BackupMenuItem{BackupPlain, QStringLiteral("そのままリストア(&N)"), true, true}
-              << BackupMenuItem{BackupLzh, QStringLiteral("LZH形式のファイルを解凍してリストア(&L)"), archiver, true}
-              << BackupMenuItem{2, QStringLiteral("-"), true, true}
-              << BackupMenuItem{BackupDivided, QStringLiteral("分割ファイルをリストア(&D)"), true, true}
-              << BackupMenuItem{BackupLzhDivided, QStringLiteral("LZH形式の分割ファイルをリストア(&B)"), archiver, true}
-              << BackupMenuItem{BackupSecret, QStringLiteral("個人情報を消去してバックアップ(&S)"), true, false};
+        items << BackupMenuItem { BackupPlain, QStringLiteral("そのままリストア(&N)"), true, true }
+              << BackupMenuItem { BackupLzh, QStringLiteral("LZH形式のファイルを解凍してリストア(&L)"),
+                     archiver, true }
+              << BackupMenuItem { 2, QStringLiteral("-"), true, true }
+              << BackupMenuItem { BackupDivided, QStringLiteral("分割ファイルをリストア(&D)"), true, true }
+              << BackupMenuItem { BackupLzhDivided, QStringLiteral("LZH形式の分割ファイルをリストア(&B)"),
+                     archiver, true }
+              << BackupMenuItem { BackupSecret, QStringLiteral("個人情報を消去してバックアップ(&S)"), true,
+                     false };
     } else {
-        items << BackupMenuItem{BackupPlain, QStringLiteral("そのままバックアップ(&N)"), true, true}
-              << BackupMenuItem{BackupLzh, QStringLiteral("LZH形式で圧縮してバックアップ(&L)"), archiver, true}
-              << BackupMenuItem{2, QStringLiteral("-"), true, true}
-              << BackupMenuItem{BackupDivided, QStringLiteral("分割してバックアップ(&D)"), true, true}
-              << BackupMenuItem{BackupLzhDivided, QStringLiteral("LZH形式で圧縮後分割してバックアップ(&B)"), archiver, true}
-              << BackupMenuItem{BackupSecret, QStringLiteral("個人情報を消去してバックアップ(&S)"), true, true};
+        items << BackupMenuItem { BackupPlain, QStringLiteral("そのままバックアップ(&N)"), true, true }
+              << BackupMenuItem { BackupLzh, QStringLiteral("LZH形式で圧縮してバックアップ(&L)"), archiver,
+                     true }
+              << BackupMenuItem { 2, QStringLiteral("-"), true, true }
+              << BackupMenuItem { BackupDivided, QStringLiteral("分割してバックアップ(&D)"), true, true }
+              << BackupMenuItem { BackupLzhDivided, QStringLiteral("LZH形式で圧縮後分割してバックアップ(&B)"),
+                     archiver, true }
+              << BackupMenuItem { BackupSecret, QStringLiteral("個人情報を消去してバックアップ(&S)"), true,
+                     true };
     }
     return items;
 }
@@ -305,8 +316,8 @@ bool BackupDataBase(int kind)
         if (temp.isEmpty())
             continue;
 
-        QString prompt = QStringLiteral("現在のデータベース('") + DbFilePath + QStringLiteral("') を") + u'\n' + u'\''
-            + chosen + QStringLiteral("' という名前で");
+        QString prompt = QStringLiteral("現在のデータベース('") + DbFilePath + QStringLiteral("') を") + u'\n'
+            + u'\'' + chosen + QStringLiteral("' という名前で");
         switch (kind) {
         case BackupPlain:
             prompt += QStringLiteral("バックアップします。");
@@ -316,8 +327,9 @@ bool BackupDataBase(int kind)
             break;
         case BackupDivided:
         case BackupLzhDivided:
-            prompt += (kind == BackupDivided ? QStringLiteral("バックアップ") : QStringLiteral("圧縮")) + QStringLiteral("した後、")
-                + u'\n' + QString::number(settings().BackupFileCutSize) + QStringLiteral("バイト単位で分割します。");
+            prompt += (kind == BackupDivided ? QStringLiteral("バックアップ") : QStringLiteral("圧縮"))
+                + QStringLiteral("した後、") + u'\n' + QString::number(settings().BackupFileCutSize)
+                + QStringLiteral("バイト単位で分割します。");
             break;
         case BackupSecret:
             prompt += QStringLiteral("個人情報を消去してバックアップします。");
@@ -357,7 +369,8 @@ bool RestoreDataBase(int kind)
         return false;
     }
     for (;;) {
-        const QString chosen = openFile(QStringLiteral("リストアするファイル名を入力"), AppPath(), restorePattern(kind), kindFilter(kind));
+        const QString chosen = openFile(QStringLiteral("リストアするファイル名を入力"), AppPath(),
+            restorePattern(kind), kindFilter(kind));
         if (chosen.isEmpty())
             return false;
         int k = kind;
@@ -383,7 +396,8 @@ bool RestoreDataBase(int kind)
                 // A set that is not whole has been shown; for a missing first
                 // piece the error is shown here. Then the file choice again.
                 if (joined.status == JoinResult::FirstPieceMissing)
-                    MsgBox(QStringLiteral("分割バックアップファイル '") + joined.firstPiece + QStringLiteral("' が見つかりません。"),
+                    MsgBox(QStringLiteral("分割バックアップファイル '") + joined.firstPiece
+                            + QStringLiteral("' が見つかりません。"),
                         vbCritical | vbOKCancel);
                 RemoveTempDir(temp);
                 continue;
@@ -408,7 +422,8 @@ bool RestoreDataBase(int kind)
             }
         }
 
-        QFile::setPermissions(copy, QFile::permissions(copy) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile::setPermissions(
+            copy, QFile::permissions(copy) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         const CopyCheck check = checkRestoreCopy(copy);
         if (!check.opened) {
             MsgBox(QStringLiteral("指定されたファイルはデータベースとして開けません。") + u'\n' + check.error,
@@ -417,14 +432,17 @@ bool RestoreDataBase(int kind)
         }
         if (check.version.isEmpty() || check.version < QLatin1String(kMinRestoreVersion)) {
             if (check.version.isEmpty()) {
-                if (MsgBox(QStringLiteral("指定されたファイルはTavennaVer.4用のデータベースではない可能性があります。") + u'\n' + u'('
-                            + check.display + u')' + u'\n' + QStringLiteral("強制的に上書きを行いますか？"),
+                if (MsgBox(QStringLiteral(
+                               "指定されたファイルはTavennaVer.4用のデータベースではない可能性があります。")
+                            + u'\n' + u'(' + check.display + u')' + u'\n'
+                            + QStringLiteral("強制的に上書きを行いますか？"),
                         vbCritical | vbYesNo | vbDefaultButton2, QStringLiteral("DBが違います"))
                     != vbYes)
                     return stop();
             } else {
-                MsgBox(QStringLiteral("指定されたファイルは古いバージョンのデータベースです。") + u'\n' + check.version, vbCritical,
-                    QStringLiteral("DBが違います"));
+                MsgBox(QStringLiteral("指定されたファイルは古いバージョンのデータベースです。") + u'\n'
+                        + check.version,
+                    vbCritical, QStringLiteral("DBが違います"));
                 return stop();
             }
         }
@@ -438,8 +456,9 @@ bool RestoreDataBase(int kind)
             RemoveTempDir(temp);
             continue;
         }
-        if (MsgBox(QStringLiteral("リストアはファイルを直接上書きしますので、以前の状態に戻すことはできません。") + u'\n'
-                    + QStringLiteral("実行しますか？"),
+        if (MsgBox(
+                QStringLiteral("リストアはファイルを直接上書きしますので、以前の状態に戻すことはできません。")
+                    + u'\n' + QStringLiteral("実行しますか？"),
                 vbExclamation | vbYesNo | vbDefaultButton2)
             != vbYes) {
             stop();
@@ -464,19 +483,22 @@ bool RestoreDataBase(int kind)
 
 QString GetUnpackedFileName(const QString& archive, const QString& folder)
 {
-    const lzh::Result r = lzh::extractArchive(archive, folder, {QStringLiteral("*.tvn"), QStringLiteral("*.zrb")});
+    const lzh::Result r
+        = lzh::extractArchive(archive, folder, { QStringLiteral("*.tvn"), QStringLiteral("*.zrb") });
     if (r.code != 0)
         MsgBox(lzh::UnlhaErrorText(r.code), vbCritical, QStringLiteral("解凍リストア中のエラー"));
     const QDir dir(folder);
-    for (const QString& pattern : {QStringLiteral("*.tvn"), QStringLiteral("*.zrb")}) {
-        const QStringList found = dir.entryList({pattern}, QDir::Files, QDir::Name);
+    for (const QString& pattern : { QStringLiteral("*.tvn"), QStringLiteral("*.zrb") }) {
+        const QStringList found = dir.entryList({ pattern }, QDir::Files, QDir::Name);
         if (found.isEmpty())
             continue;
         if (found.size() == 1)
             return dir.filePath(found.first());
-        return openFile(QStringLiteral("リストアするファイル名を入力"), folder, QStringLiteral("*.*"), kUnpackedFilter);
+        return openFile(
+            QStringLiteral("リストアするファイル名を入力"), folder, QStringLiteral("*.*"), kUnpackedFilter);
     }
-    MsgBox(QStringLiteral("解凍されたファイルが存在しません"), vbCritical, QStringLiteral("GetUnpackedFileName"));
+    MsgBox(QStringLiteral("解凍されたファイルが存在しません"), vbCritical,
+        QStringLiteral("GetUnpackedFileName"));
     return {};
 }
 
@@ -489,15 +511,20 @@ bool ErasePersonalInfo(const QString& file)
         const char* column; // the personal field the statement erases
     };
     static const Step steps[] = {
-        {u"利用者マスタ修正",
-            u"UPDATE m_insd SET pat_nm='利用者' & pat_id, pat_knm = 'リヨウシャ' & pat_id, pat_zip_code='', pat_address = '', "
+        { u"利用者マスタ修正",
+            u"UPDATE m_insd SET pat_nm='利用者' & pat_id, pat_knm = 'リヨウシャ' & pat_id, pat_zip_code='', "
+            u"pat_address = '', "
             u"pat_tel='', insd_no=FORMAT(pat_id,'0000000000')",
-            "m_insd", "pat_nm"},
-        {u"利用者公費マスタ修正", u"UPDATE m_insd_pub_exp SET pub_j_no='00000000'", "m_insd_pub_exp", "pub_j_no"},
-        {u"医療保険履歴マスタ修正", u"UPDATE m_med_ins_hist SET med_insd_no='0'", "m_med_ins_hist", "med_insd_no"},
-        {u"公費履歴マスタ修正", u"UPDATE m_pub_exp_hist SET pub_j_no='0'", "m_pub_exp_hist", "pub_j_no"},
-        {u"医療保険明細書情報修正", u"UPDATE t_med_bill_header SET pat_nm='利用者' & pat_id", "t_med_bill_header", "pat_nm"},
-        {u"医療保険明細書ヘッダ修正", u"UPDATE print_work01 SET f18='利用者' & pat_id", "print_work01", "f18"},
+            "m_insd", "pat_nm" },
+        { u"利用者公費マスタ修正", u"UPDATE m_insd_pub_exp SET pub_j_no='00000000'", "m_insd_pub_exp",
+            "pub_j_no" },
+        { u"医療保険履歴マスタ修正", u"UPDATE m_med_ins_hist SET med_insd_no='0'", "m_med_ins_hist",
+            "med_insd_no" },
+        { u"公費履歴マスタ修正", u"UPDATE m_pub_exp_hist SET pub_j_no='0'", "m_pub_exp_hist", "pub_j_no" },
+        { u"医療保険明細書情報修正", u"UPDATE t_med_bill_header SET pat_nm='利用者' & pat_id",
+            "t_med_bill_header", "pat_nm" },
+        { u"医療保険明細書ヘッダ修正", u"UPDATE print_work01 SET f18='利用者' & pat_id", "print_work01",
+            "f18" },
     };
     QString step = QStringLiteral("DBオープン");
     dao::DatabasePtr db;
@@ -523,8 +550,8 @@ bool ErasePersonalInfo(const QString& file)
     } catch (const dao::Error& e) {
         if (db)
             db->Close();
-        MsgBox(QStringLiteral("個人情報の消去中(") + step + QStringLiteral("中)にエラーが発生しました。") + u'\n'
-                + QString::number(e.number()) + u':' + e.description(),
+        MsgBox(QStringLiteral("個人情報の消去中(") + step + QStringLiteral("中)にエラーが発生しました。")
+                + u'\n' + QString::number(e.number()) + u':' + e.description(),
             vbCritical);
         return false;
     }
@@ -546,7 +573,7 @@ QString RunArchiveCommand()
     if (!SnapshotDatabase(DbFilePath, snapshot, &error)) {
         answer = error;
     } else {
-        const lzh::Result r = lzh::addToArchive(DbFilePath + QStringLiteral(".lzh"), {snapshot});
+        const lzh::Result r = lzh::addToArchive(DbFilePath + QStringLiteral(".lzh"), { snapshot });
         answer = lzh::UnlhaErrorText(r.code);
     }
     RemoveTempDir(temp);

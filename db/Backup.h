@@ -13,11 +13,11 @@ namespace tvn::db {
 // The kinds: the index of the item chosen in the backup or restore menu
 // (item 2 is a separator).
 enum BackupKind : int {
-    BackupPlain = 0,      // plain copy (.bak)
-    BackupLzh = 1,        // LZH archive (.lzh)
-    BackupDivided = 3,    // plain copy divided into pieces .b00, .b01, ...
+    BackupPlain = 0, // plain copy (.bak)
+    BackupLzh = 1, // LZH archive (.lzh)
+    BackupDivided = 3, // plain copy divided into pieces .b00, .b01, ...
     BackupLzhDivided = 4, // LZH archive divided into pieces .l00, .l01, ...
-    BackupSecret = 5,     // plain copy with the patients' personal data erased (.sbk)
+    BackupSecret = 5, // plain copy with the patients' personal data erased (.sbk)
 };
 
 // One item of the backup or restore popup menu (mnuBackupType(0..4), with

@@ -119,14 +119,16 @@ QString MakeTempDir()
         if (QFileInfo::exists(name))
             continue;
         if (!QDir().mkdir(name)) {
-            MsgBox(QStringLiteral("フォルダ '%1' を作成できません").arg(name), vbCritical, QStringLiteral("MakeTempDir"));
+            MsgBox(QStringLiteral("フォルダ '%1' を作成できません").arg(name), vbCritical,
+                QStringLiteral("MakeTempDir"));
             return {};
         }
         holdTempDir(name);
         backupStep();
         return name;
     }
-    MsgBox(QStringLiteral("テンポラリディレクトリが作成できませんでした"), vbCritical, QStringLiteral("MakeTempDir"));
+    MsgBox(QStringLiteral("テンポラリディレクトリが作成できませんでした"), vbCritical,
+        QStringLiteral("MakeTempDir"));
     return {};
 }
 
@@ -159,7 +161,8 @@ void RemoveTempDir(const QString& folder)
     releaseTempDir(dir);
     QDir::setCurrent(app);
     if (!QDir().rmdir(dir))
-        MsgBox(QStringLiteral("フォルダを削除できません。") + u'\n' + folder, vbCritical, QStringLiteral("RemoveTempDir"));
+        MsgBox(QStringLiteral("フォルダを削除できません。") + u'\n' + folder, vbCritical,
+            QStringLiteral("RemoveTempDir"));
 }
 
 namespace {
@@ -182,7 +185,8 @@ CopyOutcome copyWithConfirm(const QString& source, const QString& target, QStrin
 
 void showWriteError(int number, const QString& description)
 {
-    MsgBox(QStringLiteral("書きこみエラーが発生しました。") + u'\n' + QString::number(number) + u':' + description,
+    MsgBox(QStringLiteral("書きこみエラーが発生しました。") + u'\n' + QString::number(number) + u':'
+            + description,
         vbCritical);
 }
 
@@ -265,7 +269,8 @@ int DivideFile(const QString& source, const QString& target, const QString& lett
 
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
-        MsgBox(QStringLiteral("ファイル '%1' を開けません (%2)").arg(source, in.errorString()), vbCritical | vbOKCancel);
+        MsgBox(QStringLiteral("ファイル '%1' を開けません (%2)").arg(source, in.errorString()),
+            vbCritical | vbOKCancel);
         return kDivideFailed;
     }
     const auto interrupted = [] {
@@ -278,7 +283,8 @@ int DivideFile(const QString& source, const QString& target, const QString& lett
         // The pieces written are the ones the set file describes.
         if (data.size() != expected.size
             || QCryptographicHash::hash(data, QCryptographicHash::Sha256) != expected.sha256) {
-            MsgBox(QStringLiteral("ファイル '%1' を読めません (%2)").arg(source, in.errorString()), vbCritical | vbOKCancel);
+            MsgBox(QStringLiteral("ファイル '%1' を読めません (%2)").arg(source, in.errorString()),
+                vbCritical | vbOKCancel);
             return kDivideFailed;
         }
         const QString name = base + u'.' + letter + twoDigits(expected.number);
@@ -290,7 +296,8 @@ int DivideFile(const QString& source, const QString& target, const QString& lett
                 == vbCancel)
                 return interrupted();
             if (QFileInfo::exists(name)) {
-                if (MsgBox(QStringLiteral("分割後のファイル '") + name + QStringLiteral("' が既に存在します。") + u'\n'
+                if (MsgBox(QStringLiteral("分割後のファイル '") + name
+                            + QStringLiteral("' が既に存在します。") + u'\n'
                             + QStringLiteral("上書きしてもよろしいですか？"),
                         vbQuestion | vbYesNo, QStringLiteral("上書き確認"))
                     == vbNo)
@@ -355,7 +362,9 @@ bool digestOf(const QString& path, QByteArray* sha256, qint64* size)
 
 void refuseSet(const QString& why)
 {
-    MsgBox(QStringLiteral("分割バックアップのファイルがそろっていないため、リストアできません。") + u'\n' + why, vbCritical);
+    MsgBox(
+        QStringLiteral("分割バックアップのファイルがそろっていないため、リストアできません。") + u'\n' + why,
+        vbCritical);
 }
 
 } // namespace
@@ -388,7 +397,8 @@ JoinResult joinPieces(const QString& folder, const QString& chosenPiece)
 
     SafeFile out(joined);
     if (QString reason; !out.openForWriting(&reason)) {
-        MsgBox(QStringLiteral("ファイル '%1' を作成できません (%2)").arg(joined, reason), vbCritical | vbOKCancel);
+        MsgBox(QStringLiteral("ファイル '%1' を作成できません (%2)").arg(joined, reason),
+            vbCritical | vbOKCancel);
         return result;
     }
     // Before the commit the joined file is dropped and whatever stood at its
@@ -437,7 +447,8 @@ JoinResult joinPieces(const QString& folder, const QString& chosenPiece)
             if (!set || (expected && expected->size == pieceInfo.size())) {
                 const Append a = appendPiece(piece, out, expected ? &expected->sha256 : nullptr);
                 if (a == Append::Failed) {
-                    MsgBox(QStringLiteral("ファイル '%1' を結合できません").arg(piece), vbCritical | vbOKCancel);
+                    MsgBox(
+                        QStringLiteral("ファイル '%1' を結合できません").arg(piece), vbCritical | vbOKCancel);
                     return fail(JoinResult::Failed);
                 }
                 valid = a == Append::Appended;
@@ -450,9 +461,11 @@ JoinResult joinPieces(const QString& folder, const QString& chosenPiece)
             continue;
         }
         // Missing, or not a piece of this set: the user may set another disk.
-        if (MsgBox(QStringLiteral("有効なバックアップファイル '") + piece + QStringLiteral("' が見つかりません。") + u'\n'
-                    + QStringLiteral("バックアップファイル '") + pieceName + QStringLiteral("' が入ったディスクが存在する場合は")
-                    + u'\n' + QStringLiteral("正しいディスクをセットしてから [はい] ボタンを押してください。") + u'\n'
+        if (MsgBox(QStringLiteral("有効なバックアップファイル '") + piece
+                    + QStringLiteral("' が見つかりません。") + u'\n'
+                    + QStringLiteral("バックアップファイル '") + pieceName
+                    + QStringLiteral("' が入ったディスクが存在する場合は") + u'\n'
+                    + QStringLiteral("正しいディスクをセットしてから [はい] ボタンを押してください。") + u'\n'
                     + QStringLiteral("存在しない場合は、[いいえ]を押してください。"),
                 vbInformation | vbYesNo | vbDefaultButton2)
             != vbYes)
@@ -461,11 +474,15 @@ JoinResult joinPieces(const QString& folder, const QString& chosenPiece)
     if (pieces == 0)
         return fail(JoinResult::FirstPieceMissing);
     if (set && pieces < set->pieces.size()) {
-        refuseSet(u'\'' + pieceName + QStringLiteral("' が見つからないか、別のバックアップ(または書き込みを中断したバックアップ)のファイルです。"));
+        refuseSet(u'\'' + pieceName
+            + QStringLiteral(
+                "' "
+                "が見つからないか、別のバックアップ(または書き込みを中断したバックアップ)のファイルです。"));
         return fail(JoinResult::Refused);
     }
     if (QString reason; !out.commitOrCancel(&reason)) {
-        MsgBox(QStringLiteral("ファイル '%1' を書き込めません (%2)").arg(joined, reason), vbCritical | vbOKCancel);
+        MsgBox(QStringLiteral("ファイル '%1' を書き込めません (%2)").arg(joined, reason),
+            vbCritical | vbOKCancel);
         result.status = JoinResult::Failed;
         return result;
     }

@@ -31,14 +31,14 @@ void releaseTempDir(const QString& dir);
 // The joining of the pieces of a divided backup, with why it stopped.
 struct JoinResult {
     enum Status {
-        Joined,            // path holds the whole file (or, for a set without
-                           // set file, the pieces found)
+        Joined, // path holds the whole file (or, for a set without
+                // set file, the pieces found)
         FirstPieceMissing, // not even the first piece was found (nothing shown)
-        Refused,           // the pieces are not one whole set (shown)
-        Failed,            // a file could not be read or written (shown)
+        Refused, // the pieces are not one whole set (shown)
+        Failed, // a file could not be read or written (shown)
     };
     Status status = Failed;
-    QString path;       // the joined file
+    QString path; // the joined file
     QString firstPiece; // the path of the first piece looked for
 };
 JoinResult joinPieces(const QString& folder, const QString& chosenPiece);

@@ -5,8 +5,8 @@
 #include "db/ProgramContext.h"
 #include "db/Settings.h"
 #include "db/Upgrade.h"
-#include "platform/win/FileOps.h"
 #include "platform/types/Seams.h"
+#include "platform/win/FileOps.h"
 #include "platform/win/MsgBox.h"
 
 #include <QCoreApplication>
@@ -22,23 +22,29 @@ QString DbFilePath;
 int UserFacTypeFlag = 1;
 
 namespace {
-    QString g_appPathForTests;
-    std::function<void()> g_settingsOpener;
-    const SeamReset resetOpening([] {
-        g_appPathForTests.clear();
-        g_settingsOpener = nullptr;
-        DbFilePath.clear();
-        UserFacTypeFlag = 1;
-    });
+QString g_appPathForTests;
+std::function<void()> g_settingsOpener;
+const SeamReset resetOpening([] {
+    g_appPathForTests.clear();
+    g_settingsOpener = nullptr;
+    DbFilePath.clear();
+    UserFacTypeFlag = 1;
+});
 
-    bool fileExists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+bool fileExists(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
 
-    bool isNetworkPath(const QString& path)
-    {
-        return path.startsWith(QLatin1String("\\\\")) || path.startsWith(QLatin1String("//"));
-    }
+bool isNetworkPath(const QString& path)
+{
+    return path.startsWith(QLatin1String("\\\\")) || path.startsWith(QLatin1String("//"));
+}
 
-    QString stamp() { return DateTime::now().toQDateTime().toString(QStringLiteral("yyyyMMddHHmmss")); }
+QString stamp()
+{
+    return DateTime::now().toQDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+}
 }
 
 QString AppPath()
@@ -48,15 +54,22 @@ QString AppPath()
     return QCoreApplication::applicationDirPath();
 }
 
-void setAppPathForTests(const QString& path) { g_appPathForTests = path; }
+void setAppPathForTests(const QString& path)
+{
+    g_appPathForTests = path;
+}
 
-void setSettingsScreenOpener(std::function<void()> opener) { g_settingsOpener = std::move(opener); }
+void setSettingsScreenOpener(std::function<void()> opener)
+{
+    g_settingsOpener = std::move(opener);
+}
 
 void OpenAndUpgradeDB()
 {
     GetIniFileName();
     const QString tvnPath
-        = ReadIniValue(programContext().IniFilePath, QStringLiteral("TvnPath"), QStringLiteral(" ")).value_or(QString());
+        = ReadIniValue(programContext().IniFilePath, QStringLiteral("TvnPath"), QStringLiteral(" "))
+              .value_or(QString());
     DbFilePath = tvnPath.isEmpty() ? JoinPath(AppPath(), QStringLiteral("data.tvn")) : tvnPath;
     UserFacTypeFlag = 1;
     if (!fileExists(DbFilePath)) {
@@ -83,7 +96,8 @@ void OpenAndUpgradeDB()
     }
 }
 
-dao::DatabasePtr OpenMainDataBase(const QString& /*fileName*/, bool exclusive, bool readOnly, dao::Workspace* workspace)
+dao::DatabasePtr OpenMainDataBase(
+    const QString& /*fileName*/, bool exclusive, bool readOnly, dao::Workspace* workspace)
 {
     if (DbFilePath.isEmpty())
         OpenAndUpgradeDB();
@@ -104,10 +118,12 @@ dao::DatabasePtr OpenMainDataBase(const QString& /*fileName*/, bool exclusive, b
             number = e.number();
             description = e.description();
         }
-        if (ShowDBError(number, QStringLiteral("OpenMainDataBase"), description) == vbRetry && !ProgramEnding())
+        if (ShowDBError(number, QStringLiteral("OpenMainDataBase"), description) == vbRetry
+            && !ProgramEnding())
             continue;
         if (!ProgramEnding())
-            MsgBox(QStringLiteral("データベースが開けません。"), vbCritical, QStringLiteral("データベースが開けません"));
+            MsgBox(QStringLiteral("データベースが開けません。"), vbCritical,
+                QStringLiteral("データベースが開けません"));
         return nullptr;
     }
 }
@@ -140,7 +156,8 @@ int ShowDBError(int errNumber, const QString& title, const QString& description)
     if (!settingsOffer)
         return MsgBox(prompt, vbRetryCancel, boxTitle) == vbRetry ? vbRetry : vbCancel;
 
-    if (MsgBox(prompt + u'\n' + QStringLiteral("設定画面を表示しますか?"), vbCritical | vbYesNo, boxTitle) == vbYes) {
+    if (MsgBox(prompt + u'\n' + QStringLiteral("設定画面を表示しますか?"), vbCritical | vbYesNo, boxTitle)
+        == vbYes) {
         if (g_settingsOpener)
             g_settingsOpener();
         return fileExists(DbFilePath) ? vbRetry : vbCancel;
@@ -158,7 +175,8 @@ QString GetDBVersion(dao::Database& db, QString* displayText)
     bool found = false;
     try {
         auto rs = db.OpenRecordset(
-            QStringLiteral("SELECT [_value] FROM m_db_info WHERE [_section]='db' AND [_key]='version'"), dao::dbOpenSnapshot);
+            QStringLiteral("SELECT [_value] FROM m_db_info WHERE [_section]='db' AND [_key]='version'"),
+            dao::dbOpenSnapshot);
         if (!rs->Eof()) {
             version = rs->value(0).toString().trimmed();
             found = true;
@@ -179,8 +197,9 @@ bool SetDBVersion(dao::Database& db, const QString& version)
 {
     for (;;) {
         try {
-            auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM m_db_info WHERE [_section]='db' AND [_key]='version' "
-                                                      "ORDER BY [_value] DESC"),
+            auto rs = db.OpenRecordset(
+                QStringLiteral("SELECT * FROM m_db_info WHERE [_section]='db' AND [_key]='version' "
+                               "ORDER BY [_value] DESC"),
                 dao::dbOpenDynaset);
             if (rs->Eof()) {
                 rs->AddNew();
@@ -198,8 +217,8 @@ bool SetDBVersion(dao::Database& db, const QString& version)
             }
             return false;
         } catch (const dao::Error& e) {
-            const int answer = MsgBox(QString::number(e.number()) + u':' + e.description(), vbCritical | vbAbortRetryIgnore,
-                QStringLiteral("DBバージョン更新"));
+            const int answer = MsgBox(QString::number(e.number()) + u':' + e.description(),
+                vbCritical | vbAbortRetryIgnore, QStringLiteral("DBバージョン更新"));
             if (answer != vbRetry)
                 return false;
         }
@@ -240,7 +259,8 @@ void CompactMainDataBase(dao::DatabasePtr& db)
     dao::DBEngine::CompactDatabaseInPlace(DbFilePath, temp);
     db = OpenMainDataBase(QString(), false, false);
     if (!db)
-        throw dao::Error(dao::errCannotOpenFile, QStringLiteral("最適化したデータベースファイルを開けませんでした。"));
+        throw dao::Error(
+            dao::errCannotOpenFile, QStringLiteral("最適化したデータベースファイルを開けませんでした。"));
 }
 
 bool RepairMainDataBase()

@@ -6,14 +6,14 @@
 namespace tvn::db {
 
 namespace {
-    // Databases of older versions lack some columns of the table.
-    bool hasField(const dao::Recordset& rs, const QString& name)
-    {
-        for (int i = 0; i < rs.fieldCount(); ++i)
-            if (rs.fieldName(i).compare(name, Qt::CaseInsensitive) == 0)
-                return true;
-        return false;
-    }
+// Databases of older versions lack some columns of the table.
+bool hasField(const dao::Recordset& rs, const QString& name)
+{
+    for (int i = 0; i < rs.fieldCount(); ++i)
+        if (rs.fieldName(i).compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
 }
 
 void SetReportStat(const QString& reportType, qint32 patId, const DateTime& ym, int state, bool create)
@@ -24,8 +24,8 @@ void SetReportStat(const QString& reportType, qint32 patId, const DateTime& ym, 
     }
     try {
         auto rs = SvcCdDB->OpenRecordset(
-            QStringLiteral("SELECT * FROM t_report_printed WHERE pat_id=? AND report_type=? AND ym=?"), dao::dbOpenDynaset, 0,
-            {Value(patId), Value(reportType), Value(ym.dateOnly())});
+            QStringLiteral("SELECT * FROM t_report_printed WHERE pat_id=? AND report_type=? AND ym=?"),
+            dao::dbOpenDynaset, 0, { Value(patId), Value(reportType), Value(ym.dateOnly()) });
         bool write = true;
         if (rs->Eof()) {
             if (state == -1 || !create) {

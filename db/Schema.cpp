@@ -7,59 +7,86 @@
 namespace tvn::db {
 
 namespace {
-    ColumnSpec column(const QString& name, int type, int size = 0)
-    {
-        ColumnSpec c;
-        c.name = name;
-        c.type = type;
-        c.size = size;
-        return c;
-    }
-
-    // Tables whose rows the template carries for the upgrade of old files: the
-    // template table has the columns of the live one under another name.
-    TableSpec renamed(TableSpec t, const QString& name)
-    {
-        t.name = name;
-        for (auto& i : t.indexes)
-            if (!i.primary)
-                i.name = name + u'_' + i.name;
-        return t;
-    }
-
-    const TableSpec* find(const QList<TableSpec>& tables, const QString& name)
-    {
-        for (const auto& t : tables)
-            if (t.name == name)
-                return &t;
-        return nullptr;
-    }
-
-    void seed(dao::Database& db)
-    {
-        SetDBVersion(db, kCurrentSchemaVersion);
-        db.Execute(QStringLiteral("INSERT INTO m_user_fac_type (fac_type) VALUES ('1')"));
-        seedPublicExpenseKinds(db);
-        seedScheduleMasters(db);
-    }
-
-    dao::DatabasePtr createEmpty(const QString& path)
-    {
-        if (QFile::exists(path))
-            throw dao::Error(dao::errTableExists, QStringLiteral("ファイル '%1' は既に存在します。").arg(path));
-        return dao::DBEngine::CreateDatabase(path);
-    }
+ColumnSpec column(const QString& name, int type, int size = 0)
+{
+    ColumnSpec c;
+    c.name = name;
+    c.type = type;
+    c.size = size;
+    return c;
 }
 
-ColumnSpec Text(const QString& name, int size) { return column(name, dao::dbText, size); }
-ColumnSpec Memo(const QString& name) { return column(name, dao::dbMemo); }
-ColumnSpec Byte(const QString& name) { return column(name, dao::dbByte); }
-ColumnSpec Integer(const QString& name) { return column(name, dao::dbInteger); }
-ColumnSpec Long(const QString& name) { return column(name, dao::dbLong); }
-ColumnSpec Cur(const QString& name) { return column(name, dao::dbCurrency); }
-ColumnSpec Dbl(const QString& name) { return column(name, dao::dbDouble); }
-ColumnSpec Date(const QString& name) { return column(name, dao::dbDate); }
-ColumnSpec YesNo(const QString& name) { return column(name, dao::dbBoolean); }
+// Tables whose rows the template carries for the upgrade of old files: the
+// template table has the columns of the live one under another name.
+TableSpec renamed(TableSpec t, const QString& name)
+{
+    t.name = name;
+    for (auto& i : t.indexes)
+        if (!i.primary)
+            i.name = name + u'_' + i.name;
+    return t;
+}
+
+const TableSpec* find(const QList<TableSpec>& tables, const QString& name)
+{
+    for (const auto& t : tables)
+        if (t.name == name)
+            return &t;
+    return nullptr;
+}
+
+void seed(dao::Database& db)
+{
+    SetDBVersion(db, kCurrentSchemaVersion);
+    db.Execute(QStringLiteral("INSERT INTO m_user_fac_type (fac_type) VALUES ('1')"));
+    seedPublicExpenseKinds(db);
+    seedScheduleMasters(db);
+}
+
+dao::DatabasePtr createEmpty(const QString& path)
+{
+    if (QFile::exists(path))
+        throw dao::Error(dao::errTableExists, QStringLiteral("ファイル '%1' は既に存在します。").arg(path));
+    return dao::DBEngine::CreateDatabase(path);
+}
+}
+
+ColumnSpec Text(const QString& name, int size)
+{
+    return column(name, dao::dbText, size);
+}
+ColumnSpec Memo(const QString& name)
+{
+    return column(name, dao::dbMemo);
+}
+ColumnSpec Byte(const QString& name)
+{
+    return column(name, dao::dbByte);
+}
+ColumnSpec Integer(const QString& name)
+{
+    return column(name, dao::dbInteger);
+}
+ColumnSpec Long(const QString& name)
+{
+    return column(name, dao::dbLong);
+}
+ColumnSpec Cur(const QString& name)
+{
+    return column(name, dao::dbCurrency);
+}
+ColumnSpec Dbl(const QString& name)
+{
+    return column(name, dao::dbDouble);
+}
+ColumnSpec Date(const QString& name)
+{
+    return column(name, dao::dbDate);
+}
+ColumnSpec YesNo(const QString& name)
+{
+    return column(name, dao::dbBoolean);
+}
 
 ColumnSpec AutoNumber(const QString& name)
 {
@@ -80,9 +107,18 @@ ColumnSpec required(ColumnSpec c)
     return c;
 }
 
-IndexSpec PrimaryKey(const QStringList& fields) { return IndexSpec { QStringLiteral("PrimaryKey"), fields, true, true }; }
-IndexSpec UniqueIndex(const QString& name, const QStringList& fields) { return IndexSpec { name, fields, false, true }; }
-IndexSpec PlainIndex(const QString& name, const QStringList& fields) { return IndexSpec { name, fields, false, false }; }
+IndexSpec PrimaryKey(const QStringList& fields)
+{
+    return IndexSpec { QStringLiteral("PrimaryKey"), fields, true, true };
+}
+IndexSpec UniqueIndex(const QString& name, const QStringList& fields)
+{
+    return IndexSpec { name, fields, false, true };
+}
+IndexSpec PlainIndex(const QString& name, const QStringList& fields)
+{
+    return IndexSpec { name, fields, false, false };
+}
 
 QList<TableSpec> currentTables()
 {
@@ -136,7 +172,8 @@ void createTemplateDatabase(const QString& path)
 {
     const QList<TableSpec> tables = currentTables();
     QList<TableSpec> withTemplates = tables;
-    for (const auto& [live, copy] : {std::pair { u"m_svc_cd", u"m_svc_cd_200904" }, { u"m_pub_exp_matrix", u"m_pub_exp_matrix_200904" }})
+    for (const auto& [live, copy] : { std::pair { u"m_svc_cd", u"m_svc_cd_200904" },
+             { u"m_pub_exp_matrix", u"m_pub_exp_matrix_200904" } })
         if (const TableSpec* t = find(tables, QString::fromUtf16(live)))
             withTemplates += renamed(*t, QString::fromUtf16(copy));
     dao::DatabasePtr db = createEmpty(path);

@@ -14,7 +14,7 @@ inline const QString kCurrentSchemaVersion = QStringLiteral("5.00.07");
 struct ColumnSpec {
     QString name;
     int type = dao::dbText; // dao::DataType
-    int size = 0;           // characters, for text
+    int size = 0; // characters, for text
     bool required = false;
     bool allowZeroLength = true;
     bool autoIncrement = false;

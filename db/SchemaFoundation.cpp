@@ -9,17 +9,22 @@ QList<TableSpec> foundationTables()
 {
     return {
         { QStringLiteral("m_db_info"),
-            { Text(QStringLiteral("_section"), 50), Text(QStringLiteral("_key"), 50), Text(QStringLiteral("_value"), 255) },
+            { Text(QStringLiteral("_section"), 50), Text(QStringLiteral("_key"), 50),
+                Text(QStringLiteral("_value"), 255) },
             {} },
         { QStringLiteral("m_user_fac_type"), { Text(QStringLiteral("fac_type"), 2) }, {} },
         { QStringLiteral("t_report_printed"),
-            { Long(QStringLiteral("pat_id")), Date(QStringLiteral("ym")), Text(QStringLiteral("report_type"), 10),
-                Text(QStringLiteral("reported_stat"), 1), Text(QStringLiteral("old_reported_stat"), 1) },
-            { PrimaryKey({ QStringLiteral("pat_id"), QStringLiteral("ym"), QStringLiteral("report_type") }) } },
+            { Long(QStringLiteral("pat_id")), Date(QStringLiteral("ym")),
+                Text(QStringLiteral("report_type"), 10), Text(QStringLiteral("reported_stat"), 1),
+                Text(QStringLiteral("old_reported_stat"), 1) },
+            { PrimaryKey(
+                { QStringLiteral("pat_id"), QStringLiteral("ym"), QStringLiteral("report_type") }) } },
         { QStringLiteral("m_svc_cd"),
-            { Text(QStringLiteral("svc_cd"), 6), Text(QStringLiteral("svc_nm"), 255), Text(QStringLiteral("addition_flg"), 1) },
+            { Text(QStringLiteral("svc_cd"), 6), Text(QStringLiteral("svc_nm"), 255),
+                Text(QStringLiteral("addition_flg"), 1) },
             { PrimaryKey({ QStringLiteral("svc_cd") }) } },
-        { QStringLiteral("m_svc_type_cd"), { Text(QStringLiteral("svc_type_cd"), 2), Text(QStringLiteral("svc_type"), 50),
+        { QStringLiteral("m_svc_type_cd"),
+            { Text(QStringLiteral("svc_type_cd"), 2), Text(QStringLiteral("svc_type"), 50),
                 Text(QStringLiteral("svc_class_cd"), 1), Integer(QStringLiteral("sort_order")) },
             { PrimaryKey({ QStringLiteral("svc_type_cd") }) } },
     };

@@ -80,8 +80,8 @@ bool isNetworkDbPath(const QString& path)
 
 void CompactDatabaseFile(const QString& path)
 {
-    const QString temp =
-        path + u'_' + Clock::now().toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral(".tmp");
+    const QString temp
+        = path + u'_' + Clock::now().toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral(".tmp");
     QFile::remove(temp);
     dao::DBEngine::CompactDatabaseInPlace(path, temp);
 }

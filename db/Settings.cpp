@@ -319,7 +319,8 @@ Settings ReadSettings(const QString& path)
             return std::nullopt;
         return float(*v);
     });
-    load(path, "VelboServiceCodes", s.VelboServiceCodes, [](const QString& t) { return std::optional<QString>(t); });
+    load(path, "VelboServiceCodes", s.VelboServiceCodes,
+        [](const QString& t) { return std::optional<QString>(t); });
     load(path, "UpdateCheckMode", s.UpdateCheckMode, [](const QString& t) { return toLong(Val(t)); });
     return s;
 }

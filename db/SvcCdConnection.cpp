@@ -11,16 +11,19 @@ dao::RecordsetPtr RsSvcCd;
 dao::RecordsetPtr RsPvd, RsInsd, RsNursStatHist, RsSvcResult, RsSvcDtl, RsNpbBase, RsNpbDtl, RsNpbSum;
 
 namespace {
-    QString framed(const QString& holder) { return u'\t' + holder + u'\t'; }
+QString framed(const QString& holder)
+{
+    return u'\t' + holder + u'\t';
+}
 
-    bool connectionOpen()
-    {
-        try {
-            return SvcCdDB && SvcCdDB->isOpen() && !SvcCdDB->Name().isEmpty();
-        } catch (const dao::Error&) {
-            return false;
-        }
+bool connectionOpen()
+{
+    try {
+        return SvcCdDB && SvcCdDB->isOpen() && !SvcCdDB->Name().isEmpty();
+    } catch (const dao::Error&) {
+        return false;
     }
+}
 }
 
 int OpenSvcCdDB(const QString& holder)
@@ -58,7 +61,8 @@ void CloseSvcCdDB(const QString& holder)
     if (!SvcCdDBHolders.isEmpty())
         return;
     SvcCdDBOpened = false;
-    for (dao::RecordsetPtr* rs : {&RsSvcCd, &RsPvd, &RsInsd, &RsNursStatHist, &RsSvcResult, &RsSvcDtl, &RsNpbDtl, &RsNpbSum, &RsNpbBase})
+    for (dao::RecordsetPtr* rs : { &RsSvcCd, &RsPvd, &RsInsd, &RsNursStatHist, &RsSvcResult, &RsSvcDtl,
+             &RsNpbDtl, &RsNpbSum, &RsNpbBase })
         rs->reset();
     if (SvcCdDB) {
         try {
@@ -69,8 +73,17 @@ void CloseSvcCdDB(const QString& holder)
     }
 }
 
-dao::Database* ConvDb() { return SvcCdDB.get(); }
-dao::Recordset* ConvRsInsd() { return RsInsd.get(); }
-dao::Recordset* ConvRsSvcResult() { return RsSvcResult.get(); }
+dao::Database* ConvDb()
+{
+    return SvcCdDB.get();
+}
+dao::Recordset* ConvRsInsd()
+{
+    return RsInsd.get();
+}
+dao::Recordset* ConvRsSvcResult()
+{
+    return RsSvcResult.get();
+}
 
 } // namespace tvn::db

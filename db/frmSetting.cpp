@@ -22,34 +22,46 @@ namespace tvn::db {
 using namespace tvn::win;
 
 namespace {
-    frmSetting::Hooks& hooksStore()
-    {
-        static frmSetting::Hooks h;
-        return h;
-    }
-    const SeamReset resetHooks([] { hooksStore() = frmSetting::Hooks(); });
+frmSetting::Hooks& hooksStore()
+{
+    static frmSetting::Hooks h;
+    return h;
+}
+const SeamReset resetHooks([] { hooksStore() = frmSetting::Hooks(); });
 
-    bool fileExists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
-
-    void hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    void defaultPointer()
-    {
-        while (QApplication::overrideCursor())
-            QApplication::restoreOverrideCursor();
-    }
-
-    QString folderOf(const QString& path)
-    {
-        const qsizetype i = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
-        return i < 0 ? QString() : path.left(i);
-    }
-
-    const QString kUpdateTip =
-        QStringLiteral("標準以外の設定にした場合、起動時の更新チェックでエラーメッセージが表示される場合があります。");
+bool fileExists(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
 }
 
-void frmSetting::setHooks(Hooks hooks) { hooksStore() = std::move(hooks); }
-const frmSetting::Hooks& frmSetting::hooks() { return hooksStore(); }
+void hourglass()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+void defaultPointer()
+{
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
+
+QString folderOf(const QString& path)
+{
+    const qsizetype i = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    return i < 0 ? QString() : path.left(i);
+}
+
+const QString kUpdateTip = QStringLiteral(
+    "標準以外の設定にした場合、起動時の更新チェックでエラーメッセージが表示される場合があります。");
+}
+
+void frmSetting::setHooks(Hooks hooks)
+{
+    hooksStore() = std::move(hooks);
+}
+const frmSetting::Hooks& frmSetting::hooks()
+{
+    return hooksStore();
+}
 
 frmSetting::frmSetting(QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
@@ -100,8 +112,10 @@ frmSetting::frmSetting(QWidget* parent)
     // Print options.
     auto* fraPrint = new QGroupBox(QStringLiteral("印刷"), this);
     chkPrintFormID = check("chkPrintFormID", QStringLiteral("様式番号印刷(&F)"),
-        QStringLiteral("チェックをつけると、介護給付費明細書・請求書の右肩に「様式第二」などの様式番号を印字します"));
-    chkPrintPvdNmOnMedBill = check("chkPrintPvdNmOnMedBill", QStringLiteral("療養費請求書に事業所名等を印字(&P)"));
+        QStringLiteral(
+            "チェックをつけると、介護給付費明細書・請求書の右肩に「様式第二」などの様式番号を印字します"));
+    chkPrintPvdNmOnMedBill
+        = check("chkPrintPvdNmOnMedBill", QStringLiteral("療養費請求書に事業所名等を印字(&P)"));
     chkPrintKasan = check("chkPrintKasan", QStringLiteral("提供票に限度管理対象外加算も印字"),
         QStringLiteral("提供票に限度管理対象外の加算も記載するかどうかを設定します"));
     lblSvcUseListLineType = new QLabel(QStringLiteral("利用票の点線の種類(&L)"), this);
@@ -112,11 +126,14 @@ frmSetting::frmSetting(QWidget* parent)
         cboSvcUseListLineType->addItem(item.caption, item.value);
     lblSvcUseListLineType->setBuddy(cboSvcUseListLineType);
     connect(cboSvcUseListLineType, &controls::VbComboBox::click, this, [this] { setChanged(true); });
-    chkPrintFurikomisakiwaku = check("chkPrintFurikomisakiwaku", QStringLiteral("利用者向け請求書の振込先枠を印字"));
+    chkPrintFurikomisakiwaku
+        = check("chkPrintFurikomisakiwaku", QStringLiteral("利用者向け請求書の振込先枠を印字"));
     fraMedBill = new QGroupBox(QStringLiteral("訪問看護療養費明細書"), this);
     fraMedBill->setObjectName(QStringLiteral("fraMedBill"));
-    chkKouhiKingakuHyouji = check("chkKouhiKingakuHyouji", QStringLiteral("保険と公費が同じ場合は印字しない"));
-    chkMeisaishoShahoWariai = check("chkMeisaishoShahoWariai", QStringLiteral("社保の場合、割合に○を付けない"));
+    chkKouhiKingakuHyouji
+        = check("chkKouhiKingakuHyouji", QStringLiteral("保険と公費が同じ場合は印字しない"));
+    chkMeisaishoShahoWariai
+        = check("chkMeisaishoShahoWariai", QStringLiteral("社保の場合、割合に○を付けない"));
     {
         auto* v = new QVBoxLayout(fraMedBill);
         v->addWidget(chkKouhiKingakuHyouji);
@@ -301,7 +318,8 @@ SettingValues frmSetting::screenValues() const
 bool frmSetting::RegDBFileName(const QString& path)
 {
     if (!fileExists(path)
-        && MsgBox(QStringLiteral("ファイル '") + path + QStringLiteral("' は存在しません。\nこのまま設定してよろしいですか?"),
+        && MsgBox(QStringLiteral("ファイル '") + path
+                   + QStringLiteral("' は存在しません。\nこのまま設定してよろしいですか?"),
                vbExclamation | vbYesNo | vbDefaultButton2, QStringLiteral("ファイルが見つかりません"))
             == vbNo)
         return false;
@@ -379,7 +397,8 @@ void frmSetting::cmdRepair_Click()
             try {
                 CompactDatabaseFile(file);
                 defaultPointer();
-                MsgBox(QStringLiteral("修復作業が完了しました"), vbInformation, QStringLiteral("修復作業完了"));
+                MsgBox(
+                    QStringLiteral("修復作業が完了しました"), vbInformation, QStringLiteral("修復作業完了"));
                 return;
             } catch (const std::exception& e) {
                 defaultPointer();

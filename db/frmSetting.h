@@ -27,10 +27,10 @@ public:
     // What the screen reaches above the database layer; the program installs
     // them at start.
     struct Hooks {
-        std::function<void()> startUp;          // the start-up sequence (StartUpApp)
-        std::function<QWidget*()> mainMenu;     // frmMainMenu
-        std::function<QWidget*()> otherMenu;    // frmOtherMenu (loaded when needed)
-        std::function<bool()> importAvailable;  // whether the import screen exists
+        std::function<void()> startUp; // the start-up sequence (StartUpApp)
+        std::function<QWidget*()> mainMenu; // frmMainMenu
+        std::function<QWidget*()> otherMenu; // frmOtherMenu (loaded when needed)
+        std::function<bool()> importAvailable; // whether the import screen exists
         std::function<void(QWidget* owner)> openImport; // shows it modally
     };
     static void setHooks(Hooks hooks);

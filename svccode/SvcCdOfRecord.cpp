@@ -228,7 +228,8 @@ bool convert(const tvn::DateTime& SvcDate, bool AllowOver30DaysSvc, const QStrin
             SvcType = QStringLiteral("63");
         Currency base;
         if (tables) {
-            if (!fromTables(SvcDate, AllowOver30DaysSvc, PvdNo, NursStat, SvcType, aSvcDtl, out, count, faults))
+            if (!fromTables(
+                    SvcDate, AllowOver30DaysSvc, PvdNo, NursStat, SvcType, aSvcDtl, out, count, faults))
                 return false;
             // Without any line the marker has no visit to refer to: 0 units.
             if (count > 0)
@@ -250,7 +251,8 @@ bool convert(const tvn::DateTime& SvcDate, bool AllowOver30DaysSvc, const QStrin
         if (isSupportLevel(NursStat))
             SvcType = QStringLiteral("34");
         if (tables) {
-            if (!fromTables(SvcDate, AllowOver30DaysSvc, PvdNo, NursStat, SvcType, aSvcDtl, out, count, faults))
+            if (!fromTables(
+                    SvcDate, AllowOver30DaysSvc, PvdNo, NursStat, SvcType, aSvcDtl, out, count, faults))
                 return false;
         } else {
             oldTable31(SvcType, aSvcDtl, out, count);

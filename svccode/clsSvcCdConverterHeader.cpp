@@ -159,7 +159,8 @@ void clsSvcCdConverterHeader::ResolveValues(const QString& aNursStat, const SvcD
     }
 }
 
-bool clsSvcCdConverterHeader::Matches(const SvcCdPreparedRow& aData, const int* ids, SvcCdFaults& faults) const
+bool clsSvcCdConverterHeader::Matches(
+    const SvcCdPreparedRow& aData, const int* ids, SvcCdFaults& faults) const
 {
     if (!aData.condsComplete) {
         faults.push_back({ SvcCdFault::Kind::ConditionCellsMissing,
@@ -181,7 +182,8 @@ std::optional<SvcCdFault> clsSvcCdConverterHeader::AddSvcDtlInfo(const tvn::Date
         return {};
     if (!aData.cellsComplete)
         return SvcCdFault { SvcCdFault::Kind::TrailingCellsMissing,
-            QStringLiteral("サービスコード表の行（コード %1）に単位数から後の列が足りません。").arg(aData.item) };
+            QStringLiteral("サービスコード表の行（コード %1）に単位数から後の列が足りません。")
+                .arg(aData.item) };
     if (!aData.pts)
         return SvcCdFault { SvcCdFault::Kind::UnitsNotNumeric,
             QStringLiteral("サービスコード %1%2 の単位数「%3」は数値ではありません。")

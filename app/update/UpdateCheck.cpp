@@ -81,15 +81,16 @@ QByteArray sha256OfFile(const QString& path)
 
 void showDownloadError(const QString& address, int number, const QString& description)
 {
-    win::MsgBox(QStringLiteral("ファイル '") + address + QStringLiteral("' をダウンロード中にエラーが発生しました") + u'\n'
-            + QString::number(number) + u':' + description,
+    win::MsgBox(QStringLiteral("ファイル '") + address
+            + QStringLiteral("' をダウンロード中にエラーが発生しました") + u'\n' + QString::number(number)
+            + u':' + description,
         win::vbInformation);
 }
 
 void showNotVerified(const QString& address, const QString& reason)
 {
-    win::MsgBox(QStringLiteral("ダウンロードしたファイル '") + address + QStringLiteral("' を検証できないため、実行しません。")
-            + u'\n' + reason,
+    win::MsgBox(QStringLiteral("ダウンロードしたファイル '") + address
+            + QStringLiteral("' を検証できないため、実行しません。") + u'\n' + reason,
         win::vbCritical);
 }
 
@@ -102,7 +103,8 @@ QString versionFileUrl(const QString& host)
 
 QString updateServerHost()
 {
-    return db::ReadIniValue(db::programContext().IniFilePath, QLatin1String(kUpdateServerHostKey), QStringLiteral(" "))
+    return db::ReadIniValue(
+        db::programContext().IniFilePath, QLatin1String(kUpdateServerHostKey), QStringLiteral(" "))
         .value_or(QString())
         .trimmed();
 }
@@ -146,8 +148,8 @@ QString clsDownloadUpdater::ResolveHostName(const QString& host) const
 
 QString clsDownloadUpdater::GetTempFileName() const
 {
-    const QString name = tvn::JoinPath(db::AppPath(),
-        u'$' + Clock::now().toString(QStringLiteral("yyMMddHHmmss")) + QStringLiteral(".$$$"));
+    const QString name = tvn::JoinPath(
+        db::AppPath(), u'$' + Clock::now().toString(QStringLiteral("yyMMddHHmmss")) + QStringLiteral(".$$$"));
     return QFileInfo::exists(name) ? QString() : name;
 }
 
@@ -222,7 +224,8 @@ bool clsDownloadUpdater::CheckUpdate(const QString& verFileUrl, const QString& c
             return fail(QStringLiteral("更新情報取得失敗"), error);
         verFileName_ = local;
         const bool newer = CompareVersionFile(curVerFile, local);
-        status_ = (newer ? QStringLiteral("新しいバージョンが存在します") : QStringLiteral("最新バージョンです"))
+        status_
+            = (newer ? QStringLiteral("新しいバージョンが存在します") : QStringLiteral("最新バージョンです"))
             + QStringLiteral(" (") + verStrNew_ + u')';
         return newer;
     } catch (const std::exception& e) {
@@ -243,7 +246,8 @@ bool clsDownloadUpdater::DownloadUpdater()
     const QStringList lines = readLines(verFileName_);
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QString t = lines[i].trimmed();
-        if (t.isEmpty() || t.startsWith(u';') || t.startsWith(QLatin1String("--")) || t.startsWith(QLatin1String("//")))
+        if (t.isEmpty() || t.startsWith(u';') || t.startsWith(QLatin1String("--"))
+            || t.startsWith(QLatin1String("//")))
             continue;
         addressLine = t;
         break;
@@ -271,11 +275,13 @@ bool clsDownloadUpdater::DownloadUpdater()
     if (sha256OfFile(pending) != line.sha256) {
         QFile::remove(pending);
         showNotVerified(line.address,
-            QStringLiteral("ファイルのSHA-256値が更新情報と一致しません。ダウンロードしたファイルは削除しました。"));
+            QStringLiteral(
+                "ファイルのSHA-256値が更新情報と一致しません。ダウンロードしたファイルは削除しました。"));
         return false;
     }
-    QFile::setPermissions(pending, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-            | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    QFile::setPermissions(pending,
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+            | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
     if (!win::replaceFile(pending, target)) {
         QFile::remove(pending);
         showDownloadError(line.address, 0, QStringLiteral("ファイル '%1' を書き込めません").arg(target));
@@ -288,7 +294,8 @@ bool clsDownloadUpdater::DownloadUpdater()
     return true;
 }
 
-UpdateOutcome CheckUpdate(const std::function<void(const QString&)>& showStatus, const std::function<void()>& bringToFront)
+UpdateOutcome CheckUpdate(
+    const std::function<void(const QString&)>& showStatus, const std::function<void()>& bringToFront)
 {
     clsDownloadUpdater updater;
     updater.setUpdateCheckMode(db::settings().UpdateCheckMode);

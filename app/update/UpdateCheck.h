@@ -83,7 +83,7 @@ enum class UpdateOutcome { Continue, EndProgram };
 // a newer version (bringToFront is called before the question), and hands
 // the final status to showStatus (the caller keeps it as the update status
 // and refreshes its label). EndProgram when the updater has been started.
-UpdateOutcome CheckUpdate(const std::function<void(const QString&)>& showStatus,
-    const std::function<void()>& bringToFront = {});
+UpdateOutcome CheckUpdate(
+    const std::function<void(const QString&)>& showStatus, const std::function<void()>& bringToFront = {});
 
 } // namespace tvn::app

@@ -44,14 +44,18 @@ void prepare()
     db::createNewDatabase(path);
     auto d = dao::DBEngine::defaultWorkspace().OpenDatabase(path);
     dao::Transaction t(*d);
-    d->Execute(QStringLiteral("INSERT INTO m_pvd (pvd_no, pvd_nm, pvd_self_flg) VALUES ('1310000001', 'ステーション', '2')"));
+    d->Execute(QStringLiteral(
+        "INSERT INTO m_pvd (pvd_no, pvd_nm, pvd_self_flg) VALUES ('1310000001', 'ステーション', '2')"));
     d->Execute(QStringLiteral("INSERT INTO m_insr (insr_no, insr_nm) VALUES ('131011', '千代田区')"));
     for (int i = 1; i <= kPatients; ++i)
-        d->Execute(QStringLiteral("INSERT INTO m_insd (pat_cd, pat_nm, pat_knm, pat_sex, pat_birthday, pat_address, insd_no) "
-                                  "VALUES (?, ?, ?, '2', #1935/04/01#, ?, ?)"),
+        d->Execute(
+            QStringLiteral(
+                "INSERT INTO m_insd (pat_cd, pat_nm, pat_knm, pat_sex, pat_birthday, pat_address, insd_no) "
+                "VALUES (?, ?, ?, '2', #1935/04/01#, ?, ?)"),
             dao::dbFailOnError,
-            { Value(QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0'))), Value(QStringLiteral("利用者 %1").arg(i)),
-                Value(QStringLiteral("リヨウシャ %1").arg(i)), Value(QStringLiteral("東京都千代田区一番町%1").arg(i)),
+            { Value(QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0'))),
+                Value(QStringLiteral("利用者 %1").arg(i)), Value(QStringLiteral("リヨウシャ %1").arg(i)),
+                Value(QStringLiteral("東京都千代田区一番町%1").arg(i)),
                 Value(QStringLiteral("%1").arg(i, 10, 10, QLatin1Char('0'))) });
     t.commit();
     d->Close();

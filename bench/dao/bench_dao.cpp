@@ -64,8 +64,9 @@ void prepare()
     createTable(*db, QStringLiteral("t_read"));
     createTable(*db, QStringLiteral("t_add"));
     createTable(*db, QStringLiteral("t_bare"));
-    db->Execute(QStringLiteral("CREATE TABLE m_db_info (_section TEXT(32) COLLATE NOCASE, _key TEXT(32) COLLATE NOCASE, "
-                               "_value TEXT(255) COLLATE NOCASE)"));
+    db->Execute(QStringLiteral(
+        "CREATE TABLE m_db_info (_section TEXT(32) COLLATE NOCASE, _key TEXT(32) COLLATE NOCASE, "
+        "_value TEXT(255) COLLATE NOCASE)"));
     db->Execute(QStringLiteral("INSERT INTO m_db_info VALUES ('db', 'version', '5.00.07')"));
     Transaction tx(*db);
     auto rs = db->OpenRecordset(QStringLiteral("t_read"));
@@ -118,10 +119,13 @@ void BM_ReadBare(benchmark::State& state)
         qint64 sum = 0;
         while (sqlite3_step(st) == SQLITE_ROW) {
             sum += sqlite3_column_int64(st, 0);
-            QString code = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)), sqlite3_column_bytes(st, 1));
-            QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)), sqlite3_column_bytes(st, 2));
+            QString code = QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(st, 1)), sqlite3_column_bytes(st, 1));
+            QString name = QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(st, 2)), sqlite3_column_bytes(st, 2));
             sum += Currency::fromDouble(sqlite3_column_double(st, 3)).raw();
-            auto day = DateTime::parse(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 4)), sqlite3_column_bytes(st, 4)));
+            auto day = DateTime::parse(QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(st, 4)), sqlite3_column_bytes(st, 4)));
             sum += sqlite3_column_int64(st, 5);
             benchmark::DoNotOptimize(code);
             benchmark::DoNotOptimize(name);
@@ -148,7 +152,8 @@ void BM_AddNewRecordset(benchmark::State& state)
             rs->setValue(QStringLiteral("code"), Value(QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0'))));
             rs->setValue(QStringLiteral("name"), Value(QStringLiteral("利用者 %1").arg(i)));
             rs->setValue(QStringLiteral("amount"), Value(Currency::fromRaw(qint64(i) * 125)));
-            rs->setValue(QStringLiteral("day"), Value(DateTime::fromDate(QDate(2024, 1, 1).addDays(i % 365))));
+            rs->setValue(
+                QStringLiteral("day"), Value(DateTime::fromDate(QDate(2024, 1, 1).addDays(i % 365))));
             rs->setValue(QStringLiteral("n"), Value(i));
             rs->Update();
         }
@@ -169,7 +174,8 @@ void BM_InsertBare(benchmark::State& state)
         state.ResumeTiming();
         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO t_bare (code, name, amount, day, n) VALUES (?, ?, ?, ?, ?)", -1, &st, nullptr);
+        sqlite3_prepare_v2(
+            db, "INSERT INTO t_bare (code, name, amount, day, n) VALUES (?, ?, ?, ?, ?)", -1, &st, nullptr);
         for (int i = 0; i < kRows; ++i) {
             const QByteArray code = QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')).toUtf8();
             const QByteArray name = QStringLiteral("利用者 %1").arg(i).toUtf8();
@@ -195,7 +201,8 @@ void BM_OpenAndReadVersionRow(benchmark::State& state)
     for (auto _ : state) {
         auto db = DBEngine::defaultWorkspace().OpenDatabase(dbPath());
         auto rs = db->OpenRecordset(
-            QStringLiteral("SELECT [_value] FROM m_db_info WHERE [_section]='db' AND [_key]='version'"), dbOpenSnapshot);
+            QStringLiteral("SELECT [_value] FROM m_db_info WHERE [_section]='db' AND [_key]='version'"),
+            dbOpenSnapshot);
         Value v = rs->value(0);
         benchmark::DoNotOptimize(v);
         rs->Close();
@@ -203,7 +210,12 @@ void BM_OpenAndReadVersionRow(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_ReadRecordset)->Arg(dbOpenDynaset)->Arg(dbOpenSnapshot)->Arg(dbOpenForwardOnly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ReadRecordset)
+    ->Arg(dbOpenDynaset)
+    ->Arg(dbOpenSnapshot)
+    ->Arg(dbOpenForwardOnly)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 BENCHMARK(BM_ReadBare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_AddNewRecordset)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_InsertBare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -228,16 +240,16 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto& m = reporter.ms;
-    const char* kinds[][2] = {{"2", "dynaset"}, {"4", "snapshot"}, {"8", "forward-only"}};
+    const char* kinds[][2] = { { "2", "dynaset" }, { "4", "snapshot" }, { "8", "forward-only" } };
     for (auto& k : kinds) {
         const std::string name = std::string("BM_ReadRecordset/") + k[0] + "/min_time:2.000";
         if (m.count(name) && m.count("BM_ReadBare/min_time:2.000"))
             std::printf("read 100000 rows:   %s recordset / bare = %.2f (limit 2.00)\n", k[1],
-                        m[name] / m["BM_ReadBare/min_time:2.000"]);
+                m[name] / m["BM_ReadBare/min_time:2.000"]);
     }
     if (m.count("BM_AddNewRecordset/min_time:2.000") && m.count("BM_InsertBare/min_time:2.000"))
         std::printf("add 100000 rows:    AddNew/Update / prepared insert = %.2f (limit 2.00)\n",
-                    m["BM_AddNewRecordset/min_time:2.000"] / m["BM_InsertBare/min_time:2.000"]);
+            m["BM_AddNewRecordset/min_time:2.000"] / m["BM_InsertBare/min_time:2.000"]);
     if (m.count("BM_OpenAndReadVersionRow"))
         std::printf("open + version row: %.3f ms (limit 20 ms)\n", m["BM_OpenAndReadVersionRow"]);
     return 0;

@@ -22,7 +22,10 @@ QByteArray mixedData()
     while (out.size() < kSize) {
         switch (rng() % 4) {
         case 0:
-            out += QStringLiteral("利用者%1 訪問看護ステーション 〒%2 ").arg(rng() % 1000).arg(rng() % 10000000).toUtf8();
+            out += QStringLiteral("利用者%1 訪問看護ステーション 〒%2 ")
+                       .arg(rng() % 1000)
+                       .arg(rng() % 10000000)
+                       .toUtf8();
             break;
         case 1:
             for (int i = 0, n = static_cast<int>(rng() % 100); i < n; ++i)
@@ -82,19 +85,24 @@ void run(benchmark::State& state, QByteArray data, bool decode)
             out.open(QIODevice::WriteOnly);
             std::uint16_t crc = 0;
             tvn::lzh::lhDecode(tvn::lzh::kLh5, in, static_cast<quint64>(packed.size()), out,
-                               static_cast<quint64>(data.size()), &crc);
+                static_cast<quint64>(data.size()), &crc);
             benchmark::DoNotOptimize(unpacked);
         }
     }
     state.SetBytesProcessed(state.iterations() * data.size());
-    state.counters["ratio_pct"] = 100.0 * static_cast<double>(packed.size()) / static_cast<double>(data.size());
+    state.counters["ratio_pct"]
+        = 100.0 * static_cast<double>(packed.size()) / static_cast<double>(data.size());
 }
 
 } // namespace
 
 BENCHMARK_CAPTURE(run, pack_mixed_20MB, mixedData(), false)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(run, unpack_mixed_20MB, mixedData(), true)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(run, pack_programs_20MB, programBytes(), false)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(run, unpack_programs_20MB, programBytes(), true)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(run, pack_programs_20MB, programBytes(), false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(run, unpack_programs_20MB, programBytes(), true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 BENCHMARK_MAIN();

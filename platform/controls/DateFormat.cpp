@@ -8,89 +8,93 @@ namespace tvn::controls {
 
 namespace {
 
-    const QStringView kTokens[] = { u"ggg", u"gg", u"g", u"ee", u"e", u"yyyy", u"yy", u"mm", u"m",
-                                    u"dd",  u"d",  u"hh", u"h", u"nn", u"n", u"ss", u"s" };
+const QStringView kTokens[] = { u"ggg", u"gg", u"g", u"ee", u"e", u"yyyy", u"yy", u"mm", u"m", u"dd", u"d",
+    u"hh", u"h", u"nn", u"n", u"ss", u"s" };
 
-    // The token at pos, or an empty view.
-    QStringView tokenAt(QStringView pattern, qsizetype pos)
-    {
-        for (QStringView t : kTokens)
-            if (pattern.size() - pos >= t.size() && pattern.mid(pos, t.size()).compare(t, Qt::CaseInsensitive) == 0)
-                return t;
-        return {};
-    }
+// The token at pos, or an empty view.
+QStringView tokenAt(QStringView pattern, qsizetype pos)
+{
+    for (QStringView t : kTokens)
+        if (pattern.size() - pos >= t.size()
+            && pattern.mid(pos, t.size()).compare(t, Qt::CaseInsensitive) == 0)
+            return t;
+    return {};
+}
 
-    QString two(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+QString two(int n)
+{
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
 
-    template <class Replace>
-    QString format(QStringView pattern, Replace replace)
-    {
-        QString out;
-        for (qsizetype i = 0; i < pattern.size();) {
-            const QStringView t = tokenAt(pattern, i);
-            if (t.isEmpty()) {
-                out.append(pattern[i]);
-                ++i;
-                continue;
-            }
-            out.append(replace(t));
-            i += t.size();
+template <class Replace> QString format(QStringView pattern, Replace replace)
+{
+    QString out;
+    for (qsizetype i = 0; i < pattern.size();) {
+        const QStringView t = tokenAt(pattern, i);
+        if (t.isEmpty()) {
+            out.append(pattern[i]);
+            ++i;
+            continue;
         }
-        return out;
+        out.append(replace(t));
+        i += t.size();
     }
+    return out;
+}
 
-    bool hasToken(QStringView pattern, QList<QStringView> wanted)
-    {
-        for (qsizetype i = 0; i < pattern.size();) {
-            const QStringView t = tokenAt(pattern, i);
-            if (t.isEmpty()) {
-                ++i;
-                continue;
-            }
-            if (wanted.contains(t))
-                return true;
-            i += t.size();
+bool hasToken(QStringView pattern, QList<QStringView> wanted)
+{
+    for (qsizetype i = 0; i < pattern.size();) {
+        const QStringView t = tokenAt(pattern, i);
+        if (t.isEmpty()) {
+            ++i;
+            continue;
         }
-        return false;
+        if (wanted.contains(t))
+            return true;
+        i += t.size();
     }
+    return false;
+}
 
-    struct Split {
-        QString eraText;      // the leading non-digit, non-separator run
-        QList<QString> groups; // digit runs
-    };
+struct Split {
+    QString eraText; // the leading non-digit, non-separator run
+    QList<QString> groups; // digit runs
+};
 
-    Split split(QStringView text)
-    {
-        Split s;
-        const QString t = text.toString().normalized(QString::NormalizationForm_KC).trimmed();
-        qsizetype i = 0;
-        while (i < t.size() && !t[i].isDigit() && (t[i].isLetter()))
-            s.eraText.append(t[i++]);
-        QString run;
-        for (; i < t.size(); ++i) {
-            if (t[i].isDigit() && t[i].unicode() < 128) {
-                run.append(t[i]);
-            } else {
-                if (!run.isEmpty())
-                    s.groups.append(run);
-                run.clear();
-                if (t[i].isLetter() && !(t[i] == u'年' || t[i] == u'月' || t[i] == u'日' || t[i] == u'時'
-                                         || t[i] == u'分' || t[i] == u'秒'))
-                    s.groups.append(QStringLiteral("x")); // marks the text as unreadable
-            }
+Split split(QStringView text)
+{
+    Split s;
+    const QString t = text.toString().normalized(QString::NormalizationForm_KC).trimmed();
+    qsizetype i = 0;
+    while (i < t.size() && !t[i].isDigit() && (t[i].isLetter()))
+        s.eraText.append(t[i++]);
+    QString run;
+    for (; i < t.size(); ++i) {
+        if (t[i].isDigit() && t[i].unicode() < 128) {
+            run.append(t[i]);
+        } else {
+            if (!run.isEmpty())
+                s.groups.append(run);
+            run.clear();
+            if (t[i].isLetter()
+                && !(t[i] == u'年' || t[i] == u'月' || t[i] == u'日' || t[i] == u'時' || t[i] == u'分'
+                    || t[i] == u'秒'))
+                s.groups.append(QStringLiteral("x")); // marks the text as unreadable
         }
-        if (!run.isEmpty())
-            s.groups.append(run);
-        return s;
     }
+    if (!run.isEmpty())
+        s.groups.append(run);
+    return s;
+}
 
-    bool allDigits(const QList<QString>& groups)
-    {
-        for (const QString& g : groups)
-            if (g == u"x")
-                return false;
-        return true;
-    }
+bool allDigits(const QList<QString>& groups)
+{
+    for (const QString& g : groups)
+        if (g == u"x")
+            return false;
+    return true;
+}
 
 } // namespace
 
@@ -150,9 +154,15 @@ QString formatTime(const QTime& t, QStringView pattern)
     });
 }
 
-bool patternHasDay(QStringView pattern) { return hasToken(pattern, { u"dd", u"d" }); }
+bool patternHasDay(QStringView pattern)
+{
+    return hasToken(pattern, { u"dd", u"d" });
+}
 
-bool patternHasEra(QStringView pattern) { return hasToken(pattern, { u"ggg", u"gg", u"g", u"ee", u"e" }); }
+bool patternHasEra(QStringView pattern)
+{
+    return hasToken(pattern, { u"ggg", u"gg", u"g", u"ee", u"e" });
+}
 
 std::optional<QDate> parseDateInput(QStringView text, QStringView pattern, QStringView defaultEra)
 {

@@ -10,24 +10,29 @@ namespace tvn::controls {
 
 namespace {
 
-    // Fixed cells look like headings: the button face unless coloured.
-    class FlexDelegate : public QStyledItemDelegate {
-    public:
-        explicit FlexDelegate(FlexGrid* grid) : QStyledItemDelegate(grid), grid_(grid) { }
-        void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
-        {
-            QStyledItemDelegate::initStyleOption(option, index);
-            if (grid_->isFixed(index.row(), index.column()) && !index.data(Qt::BackgroundRole).isValid())
-                option->backgroundBrush = grid_->palette().button();
-        }
+// Fixed cells look like headings: the button face unless coloured.
+class FlexDelegate : public QStyledItemDelegate {
+public:
+    explicit FlexDelegate(FlexGrid* grid)
+        : QStyledItemDelegate(grid)
+        , grid_(grid)
+    {
+    }
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (grid_->isFixed(index.row(), index.column()) && !index.data(Qt::BackgroundRole).isValid())
+            option->backgroundBrush = grid_->palette().button();
+    }
 
-    private:
-        FlexGrid* grid_;
-    };
+private:
+    FlexGrid* grid_;
+};
 
 } // namespace
 
-FlexGrid::FlexGrid(QWidget* parent) : QTableWidget(2, 2, parent)
+FlexGrid::FlexGrid(QWidget* parent)
+    : QTableWidget(2, 2, parent)
 {
     horizontalHeader()->hide();
     verticalHeader()->hide();
@@ -80,7 +85,8 @@ QTableWidgetItem* FlexGrid::ensureItem(int row, int col)
     QTableWidgetItem* it = item(row, col);
     if (!it) {
         it = new QTableWidgetItem;
-        const Qt::ItemFlags data = Qt::ItemIsEnabled | Qt::ItemIsSelectable | (editable_ ? Qt::ItemIsEditable : Qt::NoItemFlags);
+        const Qt::ItemFlags data
+            = Qt::ItemIsEnabled | Qt::ItemIsSelectable | (editable_ ? Qt::ItemIsEditable : Qt::NoItemFlags);
         it->setFlags(isFixed(row, col) ? Qt::ItemIsEnabled : data);
         setItem(row, col, it);
     }
@@ -93,8 +99,8 @@ void FlexGrid::styleFixed()
     for (int r = 0; r < rowCount(); ++r)
         for (int c = 0; c < columnCount(); ++c) {
             QTableWidgetItem* it = ensureItem(r, c);
-            const Qt::ItemFlags data
-                = Qt::ItemIsEnabled | Qt::ItemIsSelectable | (editable_ ? Qt::ItemIsEditable : Qt::NoItemFlags);
+            const Qt::ItemFlags data = Qt::ItemIsEnabled | Qt::ItemIsSelectable
+                | (editable_ ? Qt::ItemIsEditable : Qt::NoItemFlags);
             it->setFlags(isFixed(r, c) ? Qt::ItemIsEnabled : data);
         }
 }
@@ -119,8 +125,14 @@ void FlexGrid::clearTexts()
                 it->setText(QString());
 }
 
-int FlexGrid::activeRow() const { return currentRow(); }
-int FlexGrid::activeCol() const { return currentColumn(); }
+int FlexGrid::activeRow() const
+{
+    return currentRow();
+}
+int FlexGrid::activeCol() const
+{
+    return currentColumn();
+}
 
 int FlexGrid::rowSel() const
 {
@@ -149,9 +161,9 @@ void FlexGrid::select(int row, int col, int rowSel, int colSel)
     selectionModel()->setCurrentIndex(model()->index(row, col), QItemSelectionModel::Clear);
     const int r2 = rowSel < 0 ? row : std::min(rowSel, rowCount() - 1);
     const int c2 = colSel < 0 ? col : std::min(colSel, columnCount() - 1);
-    setRangeSelected(QTableWidgetSelectionRange(std::min(row, r2), std::min(col, c2), std::max(row, r2),
-                                                std::max(col, c2)),
-                     true);
+    setRangeSelected(QTableWidgetSelectionRange(
+                         std::min(row, r2), std::min(col, c2), std::max(row, r2), std::max(col, c2)),
+        true);
 }
 
 void FlexGrid::setCellAlignment(int row, int col, Qt::Alignment a)
@@ -226,8 +238,14 @@ void FlexGrid::setRowHeightTwips(int row, int twips)
         setRowHeight(row, twipsToPixels(twips));
 }
 
-int FlexGrid::widthTwips() const { return pixelsToTwips(width()); }
-int FlexGrid::heightTwips() const { return pixelsToTwips(height()); }
+int FlexGrid::widthTwips() const
+{
+    return pixelsToTwips(width());
+}
+int FlexGrid::heightTwips() const
+{
+    return pixelsToTwips(height());
+}
 
 QRect FlexGrid::cellRect(int row, int col) const
 {

@@ -8,71 +8,74 @@ namespace tvn::controls {
 
 namespace {
 
-    __int128 abs128(__int128 v) { return v < 0 ? -v : v; }
+__int128 abs128(__int128 v)
+{
+    return v < 0 ? -v : v;
+}
 
-    __int128 gcd128(__int128 a, __int128 b)
-    {
-        a = abs128(a);
-        b = abs128(b);
-        while (b != 0) {
-            const __int128 t = a % b;
-            a = b;
-            b = t;
-        }
-        return a;
+__int128 gcd128(__int128 a, __int128 b)
+{
+    a = abs128(a);
+    b = abs128(b);
+    while (b != 0) {
+        const __int128 t = a % b;
+        a = b;
+        b = t;
     }
+    return a;
+}
 
-    std::optional<__int128> mul(__int128 a, __int128 b)
-    {
-        __int128 r;
-        if (__builtin_mul_overflow(a, b, &r))
+std::optional<__int128> mul(__int128 a, __int128 b)
+{
+    __int128 r;
+    if (__builtin_mul_overflow(a, b, &r))
+        return std::nullopt;
+    return r;
+}
+
+std::optional<__int128> add(__int128 a, __int128 b)
+{
+    __int128 r;
+    if (__builtin_add_overflow(a, b, &r))
+        return std::nullopt;
+    return r;
+}
+
+std::optional<__int128> pow10(int n)
+{
+    __int128 r = 1;
+    for (int i = 0; i < n; ++i) {
+        auto m = mul(r, 10);
+        if (!m)
             return std::nullopt;
-        return r;
+        r = *m;
     }
+    return r;
+}
 
-    std::optional<__int128> add(__int128 a, __int128 b)
-    {
-        __int128 r;
-        if (__builtin_add_overflow(a, b, &r))
-            return std::nullopt;
-        return r;
-    }
+// a / b rounded half away from zero (b > 0).
+__int128 divHalfAway(__int128 a, __int128 b)
+{
+    __int128 q = a / b;
+    const __int128 rem = abs128(a % b);
+    if (rem * 2 >= b)
+        q += a < 0 ? -1 : 1;
+    return q;
+}
 
-    std::optional<__int128> pow10(int n)
-    {
-        __int128 r = 1;
-        for (int i = 0; i < n; ++i) {
-            auto m = mul(r, 10);
-            if (!m)
-                return std::nullopt;
-            r = *m;
-        }
-        return r;
+QString int128Text(__int128 v)
+{
+    if (v == 0)
+        return QStringLiteral("0");
+    const bool neg = v < 0;
+    unsigned __int128 u = neg ? (unsigned __int128)(-(v + 1)) + 1 : (unsigned __int128)v;
+    QString digits;
+    while (u != 0) {
+        digits.prepend(QChar(u'0' + int(u % 10)));
+        u /= 10;
     }
-
-    // a / b rounded half away from zero (b > 0).
-    __int128 divHalfAway(__int128 a, __int128 b)
-    {
-        __int128 q = a / b;
-        const __int128 rem = abs128(a % b);
-        if (rem * 2 >= b)
-            q += a < 0 ? -1 : 1;
-        return q;
-    }
-
-    QString int128Text(__int128 v)
-    {
-        if (v == 0)
-            return QStringLiteral("0");
-        const bool neg = v < 0;
-        unsigned __int128 u = neg ? (unsigned __int128)(-(v + 1)) + 1 : (unsigned __int128)v;
-        QString digits;
-        while (u != 0) {
-            digits.prepend(QChar(u'0' + int(u % 10)));
-            u /= 10;
-        }
-        return neg ? QLatin1Char('-') + digits : digits;
-    }
+    return neg ? QLatin1Char('-') + digits : digits;
+}
 
 } // namespace
 
@@ -193,7 +196,10 @@ std::optional<Ratio> operator+(Ratio a, Ratio b)
     return Ratio::make(*n, *bd);
 }
 
-std::optional<Ratio> operator-(Ratio a, Ratio b) { return a + Ratio(-b.num_, b.den_); }
+std::optional<Ratio> operator-(Ratio a, Ratio b)
+{
+    return a + Ratio(-b.num_, b.den_);
+}
 
 std::optional<Ratio> operator*(Ratio a, Ratio b)
 {
@@ -240,248 +246,251 @@ struct Formula::Node {
 
 namespace {
 
-    using NodePtr = std::shared_ptr<const Formula::Node>;
-    using Kind = Formula::Node::Kind;
+using NodePtr = std::shared_ptr<const Formula::Node>;
+using Kind = Formula::Node::Kind;
 
-    class Parser {
-    public:
-        explicit Parser(QStringView s) : s_(s) { }
-
-        NodePtr parseAll()
-        {
-            NodePtr n = expr();
-            skip();
-            if (n && pos_ < s_.size())
-                fail(QStringLiteral("余分な文字があります: ") + s_.mid(pos_).toString());
-            return error_.isEmpty() ? n : nullptr;
-        }
-        const QString& error() const { return error_; }
-
-    private:
-        void skip()
-        {
-            while (pos_ < s_.size() && s_[pos_].isSpace())
-                ++pos_;
-        }
-        bool eat(QChar c)
-        {
-            skip();
-            if (pos_ < s_.size() && s_[pos_] == c) {
-                ++pos_;
-                return true;
-            }
-            return false;
-        }
-        NodePtr fail(const QString& message)
-        {
-            if (error_.isEmpty())
-                error_ = message;
-            return nullptr;
-        }
-        static std::shared_ptr<Formula::Node> node(Kind k, std::vector<NodePtr> args = {})
-        {
-            auto n = std::make_shared<Formula::Node>();
-            n->kind = k;
-            n->args = std::move(args);
-            return n;
-        }
-
-        NodePtr expr()
-        {
-            NodePtr left = term();
-            while (left) {
-                if (eat(u'+'))
-                    left = binary(Kind::Add, left, term());
-                else if (eat(u'-'))
-                    left = binary(Kind::Sub, left, term());
-                else
-                    break;
-            }
-            return left;
-        }
-        NodePtr term()
-        {
-            NodePtr left = unary();
-            while (left) {
-                if (eat(u'*'))
-                    left = binary(Kind::Mul, left, unary());
-                else if (eat(u'/'))
-                    left = binary(Kind::Div, left, unary());
-                else
-                    break;
-            }
-            return left;
-        }
-        NodePtr binary(Kind k, NodePtr a, NodePtr b)
-        {
-            if (!b)
-                return nullptr;
-            return node(k, { std::move(a), std::move(b) });
-        }
-        NodePtr unary()
-        {
-            if (eat(u'-')) {
-                NodePtr n = unary();
-                return n ? node(Kind::Neg, { n }) : nullptr;
-            }
-            if (eat(u'+'))
-                return unary();
-            return primary();
-        }
-        NodePtr primary()
-        {
-            skip();
-            if (pos_ >= s_.size())
-                return fail(QStringLiteral("式が途中で終わっています"));
-            const QChar c = s_[pos_];
-            if (eat(u'(')) {
-                NodePtr n = expr();
-                if (n && !eat(u')'))
-                    return fail(QStringLiteral("「)」がありません"));
-                return n;
-            }
-            if (c.isDigit() || c == u'.')
-                return number();
-            if (isLetter(c))
-                return nameOrCell();
-            return fail(QStringLiteral("式に使えない文字です: ") + c);
-        }
-        static bool isLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
-        NodePtr number()
-        {
-            const qsizetype start = pos_;
-            while (pos_ < s_.size() && (s_[pos_].isDigit() || s_[pos_] == u'.'))
-                ++pos_;
-            auto r = Ratio::parse(s_.mid(start, pos_ - start));
-            if (!r)
-                return fail(QStringLiteral("数値が正しくありません"));
-            auto n = node(Kind::Number);
-            n->number = *r;
-            return n;
-        }
-        NodePtr nameOrCell()
-        {
-            const qsizetype start = pos_;
-            while (pos_ < s_.size() && isLetter(s_[pos_]))
-                ++pos_;
-            const QString letters = s_.mid(start, pos_ - start).toString().toUpper();
-            if (pos_ < s_.size() && s_[pos_] == u'#') {
-                ++pos_;
-                return cell(letters, 0);
-            }
-            if (pos_ < s_.size() && s_[pos_].isDigit()) {
-                const qsizetype ds = pos_;
-                while (pos_ < s_.size() && s_[pos_].isDigit())
-                    ++pos_;
-                bool ok = false;
-                const int row = s_.mid(ds, pos_ - ds).toInt(&ok);
-                if (!ok || row < 1)
-                    return fail(QStringLiteral("行番号が正しくありません"));
-                return cell(letters, row);
-            }
-            if (!eat(u'('))
-                return fail(QStringLiteral("セルの参照が正しくありません: ") + letters);
-            auto call = std::make_shared<Formula::Node>();
-            call->kind = Kind::Call;
-            call->name = letters;
-            if (!eat(u')')) {
-                do {
-                    NodePtr a = expr();
-                    if (!a)
-                        return nullptr;
-                    call->args.push_back(a);
-                } while (eat(u','));
-                if (!eat(u')'))
-                    return fail(QStringLiteral("「)」がありません"));
-            }
-            return call;
-        }
-        NodePtr cell(const QString& letters, int row)
-        {
-            int col = 0;
-            for (QChar c : letters) {
-                col = col * 26 + (c.unicode() - u'A' + 1);
-                if (col > 18278)
-                    return fail(QStringLiteral("列が正しくありません"));
-            }
-            auto n = node(Kind::Cell);
-            n->col = col;
-            n->row = row;
-            return n;
-        }
-
-        QStringView s_;
-        qsizetype pos_ = 0;
-        QString error_;
-    };
-
-    std::optional<Ratio> eval(const Formula::Node& n, int row, const Formula::CellReader& cell,
-                              const FormulaFunctions& functions)
+class Parser {
+public:
+    explicit Parser(QStringView s)
+        : s_(s)
     {
+    }
+
+    NodePtr parseAll()
+    {
+        NodePtr n = expr();
+        skip();
+        if (n && pos_ < s_.size())
+            fail(QStringLiteral("余分な文字があります: ") + s_.mid(pos_).toString());
+        return error_.isEmpty() ? n : nullptr;
+    }
+    const QString& error() const { return error_; }
+
+private:
+    void skip()
+    {
+        while (pos_ < s_.size() && s_[pos_].isSpace())
+            ++pos_;
+    }
+    bool eat(QChar c)
+    {
+        skip();
+        if (pos_ < s_.size() && s_[pos_] == c) {
+            ++pos_;
+            return true;
+        }
+        return false;
+    }
+    NodePtr fail(const QString& message)
+    {
+        if (error_.isEmpty())
+            error_ = message;
+        return nullptr;
+    }
+    static std::shared_ptr<Formula::Node> node(Kind k, std::vector<NodePtr> args = {})
+    {
+        auto n = std::make_shared<Formula::Node>();
+        n->kind = k;
+        n->args = std::move(args);
+        return n;
+    }
+
+    NodePtr expr()
+    {
+        NodePtr left = term();
+        while (left) {
+            if (eat(u'+'))
+                left = binary(Kind::Add, left, term());
+            else if (eat(u'-'))
+                left = binary(Kind::Sub, left, term());
+            else
+                break;
+        }
+        return left;
+    }
+    NodePtr term()
+    {
+        NodePtr left = unary();
+        while (left) {
+            if (eat(u'*'))
+                left = binary(Kind::Mul, left, unary());
+            else if (eat(u'/'))
+                left = binary(Kind::Div, left, unary());
+            else
+                break;
+        }
+        return left;
+    }
+    NodePtr binary(Kind k, NodePtr a, NodePtr b)
+    {
+        if (!b)
+            return nullptr;
+        return node(k, { std::move(a), std::move(b) });
+    }
+    NodePtr unary()
+    {
+        if (eat(u'-')) {
+            NodePtr n = unary();
+            return n ? node(Kind::Neg, { n }) : nullptr;
+        }
+        if (eat(u'+'))
+            return unary();
+        return primary();
+    }
+    NodePtr primary()
+    {
+        skip();
+        if (pos_ >= s_.size())
+            return fail(QStringLiteral("式が途中で終わっています"));
+        const QChar c = s_[pos_];
+        if (eat(u'(')) {
+            NodePtr n = expr();
+            if (n && !eat(u')'))
+                return fail(QStringLiteral("「)」がありません"));
+            return n;
+        }
+        if (c.isDigit() || c == u'.')
+            return number();
+        if (isLetter(c))
+            return nameOrCell();
+        return fail(QStringLiteral("式に使えない文字です: ") + c);
+    }
+    static bool isLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+    NodePtr number()
+    {
+        const qsizetype start = pos_;
+        while (pos_ < s_.size() && (s_[pos_].isDigit() || s_[pos_] == u'.'))
+            ++pos_;
+        auto r = Ratio::parse(s_.mid(start, pos_ - start));
+        if (!r)
+            return fail(QStringLiteral("数値が正しくありません"));
+        auto n = node(Kind::Number);
+        n->number = *r;
+        return n;
+    }
+    NodePtr nameOrCell()
+    {
+        const qsizetype start = pos_;
+        while (pos_ < s_.size() && isLetter(s_[pos_]))
+            ++pos_;
+        const QString letters = s_.mid(start, pos_ - start).toString().toUpper();
+        if (pos_ < s_.size() && s_[pos_] == u'#') {
+            ++pos_;
+            return cell(letters, 0);
+        }
+        if (pos_ < s_.size() && s_[pos_].isDigit()) {
+            const qsizetype ds = pos_;
+            while (pos_ < s_.size() && s_[pos_].isDigit())
+                ++pos_;
+            bool ok = false;
+            const int row = s_.mid(ds, pos_ - ds).toInt(&ok);
+            if (!ok || row < 1)
+                return fail(QStringLiteral("行番号が正しくありません"));
+            return cell(letters, row);
+        }
+        if (!eat(u'('))
+            return fail(QStringLiteral("セルの参照が正しくありません: ") + letters);
+        auto call = std::make_shared<Formula::Node>();
+        call->kind = Kind::Call;
+        call->name = letters;
+        if (!eat(u')')) {
+            do {
+                NodePtr a = expr();
+                if (!a)
+                    return nullptr;
+                call->args.push_back(a);
+            } while (eat(u','));
+            if (!eat(u')'))
+                return fail(QStringLiteral("「)」がありません"));
+        }
+        return call;
+    }
+    NodePtr cell(const QString& letters, int row)
+    {
+        int col = 0;
+        for (QChar c : letters) {
+            col = col * 26 + (c.unicode() - u'A' + 1);
+            if (col > 18278)
+                return fail(QStringLiteral("列が正しくありません"));
+        }
+        auto n = node(Kind::Cell);
+        n->col = col;
+        n->row = row;
+        return n;
+    }
+
+    QStringView s_;
+    qsizetype pos_ = 0;
+    QString error_;
+};
+
+std::optional<Ratio> eval(
+    const Formula::Node& n, int row, const Formula::CellReader& cell, const FormulaFunctions& functions)
+{
+    switch (n.kind) {
+    case Kind::Number:
+        return n.number;
+    case Kind::Cell:
+        return cell(n.col, n.row == 0 ? row : n.row);
+    case Kind::Neg: {
+        auto v = eval(*n.args[0], row, cell, functions);
+        if (!v)
+            return std::nullopt;
+        return Ratio() - *v;
+    }
+    case Kind::Add:
+    case Kind::Sub:
+    case Kind::Mul:
+    case Kind::Div: {
+        auto a = eval(*n.args[0], row, cell, functions);
+        auto b = eval(*n.args[1], row, cell, functions);
+        if (!a || !b)
+            return std::nullopt;
         switch (n.kind) {
-        case Kind::Number:
-            return n.number;
-        case Kind::Cell:
-            return cell(n.col, n.row == 0 ? row : n.row);
-        case Kind::Neg: {
-            auto v = eval(*n.args[0], row, cell, functions);
+        case Kind::Add:
+            return *a + *b;
+        case Kind::Sub:
+            return *a - *b;
+        case Kind::Mul:
+            return *a * *b;
+        default:
+            return *a / *b;
+        }
+    }
+    case Kind::Call: {
+        std::vector<Ratio> args;
+        for (const auto& a : n.args) {
+            auto v = eval(*a, row, cell, functions);
             if (!v)
                 return std::nullopt;
-            return Ratio() - *v;
+            args.push_back(*v);
         }
-        case Kind::Add:
-        case Kind::Sub:
-        case Kind::Mul:
-        case Kind::Div: {
-            auto a = eval(*n.args[0], row, cell, functions);
-            auto b = eval(*n.args[1], row, cell, functions);
-            if (!a || !b)
+        if (n.name == u"TRUNCATE") {
+            if (args.size() != 2 || !args[1].isWhole())
                 return std::nullopt;
-            switch (n.kind) {
-            case Kind::Add:
-                return *a + *b;
-            case Kind::Sub:
-                return *a - *b;
-            case Kind::Mul:
-                return *a * *b;
-            default:
-                return *a / *b;
-            }
-        }
-        case Kind::Call: {
-            std::vector<Ratio> args;
-            for (const auto& a : n.args) {
-                auto v = eval(*a, row, cell, functions);
-                if (!v)
-                    return std::nullopt;
-                args.push_back(*v);
-            }
-            if (n.name == u"TRUNCATE") {
-                if (args.size() != 2 || !args[1].isWhole())
-                    return std::nullopt;
-                const auto places = args[1].num();
-                if (places < 0 || places > 18)
-                    return std::nullopt;
-                return args[0].truncated(int(places));
-            }
-            auto f = functions.constFind(n.name);
-            if (f == functions.cend() || int(args.size()) != f->argCount || !f->call)
+            const auto places = args[1].num();
+            if (places < 0 || places > 18)
                 return std::nullopt;
-            std::vector<Currency> amounts;
-            for (const Ratio& r : args) {
-                auto c = r.toCurrency(Rounding::HalfAwayFromZero);
-                if (!c)
-                    return std::nullopt;
-                amounts.push_back(*c);
-            }
-            auto result = f->call(std::span<const Currency>(amounts));
-            if (!result)
+            return args[0].truncated(int(places));
+        }
+        auto f = functions.constFind(n.name);
+        if (f == functions.cend() || int(args.size()) != f->argCount || !f->call)
+            return std::nullopt;
+        std::vector<Currency> amounts;
+        for (const Ratio& r : args) {
+            auto c = r.toCurrency(Rounding::HalfAwayFromZero);
+            if (!c)
                 return std::nullopt;
-            return Ratio::fromCurrency(*result);
+            amounts.push_back(*c);
         }
-        }
-        return std::nullopt;
+        auto result = f->call(std::span<const Currency>(amounts));
+        if (!result)
+            return std::nullopt;
+        return Ratio::fromCurrency(*result);
     }
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -500,7 +509,8 @@ std::optional<Formula> Formula::parse(QStringView text, QString* error)
     return f;
 }
 
-std::optional<Ratio> Formula::evaluate(int row, const CellReader& cell, const FormulaFunctions& functions) const
+std::optional<Ratio> Formula::evaluate(
+    int row, const CellReader& cell, const FormulaFunctions& functions) const
 {
     if (!root_)
         return std::nullopt;

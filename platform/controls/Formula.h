@@ -47,7 +47,11 @@ public:
     friend int compare(Ratio a, Ratio b);
 
 private:
-    Ratio(__int128 n, __int128 d) : num_(n), den_(d) { }
+    Ratio(__int128 n, __int128 d)
+        : num_(n)
+        , den_(d)
+    {
+    }
     __int128 num_ = 0;
     __int128 den_ = 1;
 };

@@ -8,7 +8,8 @@ namespace tvn::controls {
 // fields; hiding or disabling it hides or disables what it holds.
 class ImContainer3D : public QFrame {
 public:
-    explicit ImContainer3D(QWidget* parent = nullptr) : QFrame(parent)
+    explicit ImContainer3D(QWidget* parent = nullptr)
+        : QFrame(parent)
     {
         setFrameStyle(QFrame::Panel | QFrame::Raised);
         setLineWidth(1);

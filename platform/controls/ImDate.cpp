@@ -13,8 +13,9 @@
 namespace tvn::controls {
 
 ImDate::ImDate(QWidget* parent)
-    : InputField(parent), inputFormat_(QStringLiteral("gee/mm/dd")),
-      displayFormat_(QStringLiteral("ggg ee年mm月dd日"))
+    : InputField(parent)
+    , inputFormat_(QStringLiteral("gee/mm/dd"))
+    , displayFormat_(QStringLiteral("ggg ee年mm月dd日"))
 {
     setToolTip(QStringLiteral("F2キーで内容クリア、F3キーで今日の日付、F4キーでカレンダーを表示します"));
 }
@@ -72,9 +73,15 @@ void ImDate::setRange(const QDate& min, const QDate& max)
     max_ = max;
 }
 
-QString ImDate::editText() const { return date_ ? formatDate(*date_, inputFormat_) : QString(); }
+QString ImDate::editText() const
+{
+    return date_ ? formatDate(*date_, inputFormat_) : QString();
+}
 
-QString ImDate::displayText() const { return date_ ? formatDate(*date_, displayFormat_) : QString(); }
+QString ImDate::displayText() const
+{
+    return date_ ? formatDate(*date_, displayFormat_) : QString();
+}
 
 QString ImDate::defaultEra() const
 {
@@ -127,7 +134,10 @@ void ImDate::keyPressEvent(QKeyEvent* e)
     InputField::keyPressEvent(e);
 }
 
-QCalendarWidget* ImDate::calendar() const { return popup_ ? popup_->findChild<QCalendarWidget*>() : nullptr; }
+QCalendarWidget* ImDate::calendar() const
+{
+    return popup_ ? popup_->findChild<QCalendarWidget*>() : nullptr;
+}
 
 void ImDate::showCalendar()
 {

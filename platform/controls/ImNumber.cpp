@@ -9,7 +9,9 @@
 namespace tvn::controls {
 
 ImNumber::ImNumber(QWidget* parent)
-    : InputField(parent), min_(Currency::fromInt(-999999999)), max_(Currency::fromInt(999999999))
+    : InputField(parent)
+    , min_(Currency::fromInt(-999999999))
+    , max_(Currency::fromInt(999999999))
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setImeMode(ImeMode::Closed);
@@ -21,7 +23,8 @@ void ImNumber::updateValidator()
     const QString sign = min_ < Currency() ? QStringLiteral("-?") : QString();
     const QString fraction = decimals_ > 0 ? QStringLiteral("(\\.[0-9]{0,%1})?").arg(decimals_) : QString();
     delete validator();
-    setValidator(new QRegularExpressionValidator(QRegularExpression(u'^' + sign + "[0-9,]*" + fraction + u'$'), this));
+    setValidator(
+        new QRegularExpressionValidator(QRegularExpression(u'^' + sign + "[0-9,]*" + fraction + u'$'), this));
 }
 
 void ImNumber::setDecimals(int places)
@@ -93,7 +96,10 @@ QString groupThousands(QString s)
     return neg ? u'-' + s : s;
 }
 
-QString ImNumber::editText() const { return value_ ? plain(*value_) : QString(); }
+QString ImNumber::editText() const
+{
+    return value_ ? plain(*value_) : QString();
+}
 
 QString ImNumber::displayText() const
 {

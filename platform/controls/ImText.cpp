@@ -15,30 +15,34 @@ namespace tvn::controls {
 
 namespace {
 
-    // Refuses every change that makes the text longer than the limit.
-    class ByteLimitValidator : public QValidator {
-    public:
-        ByteLimitValidator(int maxBytes, QObject* parent) : QValidator(parent), max_(maxBytes) { }
-        State validate(QString& input, int&) const override
-        {
-            return cp932Length(input) <= max_ ? Acceptable : Invalid;
-        }
-
-    private:
-        int max_;
-    };
-
-    // The part of `insert` that fits when it joins `current` (whose
-    // selection of `replaced` bytes goes away).
-    QString fitting(const QString& current, int replacedBytes, const QString& insert, int maxBytes)
+// Refuses every change that makes the text longer than the limit.
+class ByteLimitValidator : public QValidator {
+public:
+    ByteLimitValidator(int maxBytes, QObject* parent)
+        : QValidator(parent)
+        , max_(maxBytes)
     {
-        if (maxBytes <= 0)
-            return insert;
-        const int room = maxBytes - (cp932Length(current) - replacedBytes);
-        if (room <= 0)
-            return {};
-        return cp932Left(insert, room);
     }
+    State validate(QString& input, int&) const override
+    {
+        return cp932Length(input) <= max_ ? Acceptable : Invalid;
+    }
+
+private:
+    int max_;
+};
+
+// The part of `insert` that fits when it joins `current` (whose
+// selection of `replaced` bytes goes away).
+QString fitting(const QString& current, int replacedBytes, const QString& insert, int maxBytes)
+{
+    if (maxBytes <= 0)
+        return insert;
+    const int room = maxBytes - (cp932Length(current) - replacedBytes);
+    if (room <= 0)
+        return {};
+    return cp932Left(insert, room);
+}
 
 } // namespace
 
@@ -48,14 +52,16 @@ bool isKanaOnly(QStringView s)
         return false;
     for (QChar c : s) {
         const char16_t u = c.unicode();
-        const bool kana = (u >= 0x3041 && u <= 0x309F) || (u >= 0x30A0 && u <= 0x30FF) || (u >= 0xFF66 && u <= 0xFF9F);
+        const bool kana
+            = (u >= 0x3041 && u <= 0x309F) || (u >= 0x30A0 && u <= 0x30FF) || (u >= 0xFF66 && u <= 0xFF9F);
         if (!kana)
             return false;
     }
     return true;
 }
 
-ImText::ImText(QWidget* parent) : InputField(parent)
+ImText::ImText(QWidget* parent)
+    : InputField(parent)
 {
     connect(this, &QLineEdit::textChanged, this, &InputField::changed);
 }
@@ -126,7 +132,8 @@ void ImText::inputMethodEvent(QInputMethodEvent* e)
     }
 }
 
-ImTextMulti::ImTextMulti(QWidget* parent) : QPlainTextEdit(parent)
+ImTextMulti::ImTextMulti(QWidget* parent)
+    : QPlainTextEdit(parent)
 {
     setTabChangesFocus(true);
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
@@ -145,7 +152,10 @@ void ImTextMulti::setMaxBytes(int bytes)
         setPlainText(cp932Left(toPlainText(), maxBytes_));
 }
 
-void ImTextMulti::setText(const QString& t) { setPlainText(maxBytes_ > 0 ? cp932Left(t, maxBytes_) : t); }
+void ImTextMulti::setText(const QString& t)
+{
+    setPlainText(maxBytes_ > 0 ? cp932Left(t, maxBytes_) : t);
+}
 
 void ImTextMulti::setEnterNavigation()
 {

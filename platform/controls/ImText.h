@@ -33,7 +33,7 @@ protected:
 
 private:
     int maxBytes_ = 0;
-    QString reading_;      // kana typed in the running composition
+    QString reading_; // kana typed in the running composition
     bool converting_ = false; // the composition shows more than kana
 };
 

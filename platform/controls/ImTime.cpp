@@ -6,7 +6,11 @@
 
 namespace tvn::controls {
 
-ImTime::ImTime(QWidget* parent) : InputField(parent) { setImeMode(ImeMode::Closed); }
+ImTime::ImTime(QWidget* parent)
+    : InputField(parent)
+{
+    setImeMode(ImeMode::Closed);
+}
 
 std::optional<QTime> ImTime::normalised(std::optional<QTime> t) const
 {
@@ -50,9 +54,15 @@ void ImTime::setDisplayFormat(const QString& pattern)
     refreshText();
 }
 
-QString ImTime::editText() const { return time_ ? formatTime(*time_, inputFormat_) : QString(); }
+QString ImTime::editText() const
+{
+    return time_ ? formatTime(*time_, inputFormat_) : QString();
+}
 
-QString ImTime::displayText() const { return time_ ? formatTime(*time_, displayFormat_) : QString(); }
+QString ImTime::displayText() const
+{
+    return time_ ? formatTime(*time_, displayFormat_) : QString();
+}
 
 bool ImTime::commitInput()
 {

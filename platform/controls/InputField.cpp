@@ -10,7 +10,10 @@
 
 namespace tvn::controls {
 
-InputField::InputField(QWidget* parent) : QLineEdit(parent) { }
+InputField::InputField(QWidget* parent)
+    : QLineEdit(parent)
+{
+}
 
 void InputField::setCaption(const QString& caption)
 {
@@ -21,7 +24,10 @@ void InputField::setCaption(const QString& caption)
     update();
 }
 
-int InputField::captionWidth() const { return fontMetrics().horizontalAdvance(caption_) + 4; }
+int InputField::captionWidth() const
+{
+    return fontMetrics().horizontalAdvance(caption_) + 4;
+}
 
 void InputField::setEnterNavigation()
 {

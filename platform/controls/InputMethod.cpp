@@ -9,29 +9,29 @@ namespace tvn::controls {
 
 namespace {
 
-    const char* const kModeProperty = "tvnImeMode"; // int(ImeMode) once set
+const char* const kModeProperty = "tvnImeMode"; // int(ImeMode) once set
 
-    const char* const kWasEnabledProperty = "tvnImeWasEnabled"; // before the first close
+const char* const kWasEnabledProperty = "tvnImeWasEnabled"; // before the first close
 
-    void applyOne(QWidget* w, ImeMode mode)
-    {
-        w->setProperty(kModeProperty, int(mode));
-        Qt::InputMethodHints hints = w->inputMethodHints();
-        if (mode == ImeMode::Closed) {
-            if (!w->property(kWasEnabledProperty).isValid())
-                w->setProperty(kWasEnabledProperty, w->testAttribute(Qt::WA_InputMethodEnabled));
-            hints |= Qt::ImhLatinOnly | Qt::ImhNoPredictiveText;
-            w->setAttribute(Qt::WA_InputMethodEnabled, false);
-        } else {
-            hints &= ~(Qt::ImhLatinOnly | Qt::ImhPreferLatin | Qt::ImhNoPredictiveText);
-            // Only a widget that took the input method before it was closed
-            // takes it again; buttons and frames stay without.
-            const QVariant was = w->property(kWasEnabledProperty);
-            if (was.isValid())
-                w->setAttribute(Qt::WA_InputMethodEnabled, was.toBool());
-        }
-        w->setInputMethodHints(hints);
+void applyOne(QWidget* w, ImeMode mode)
+{
+    w->setProperty(kModeProperty, int(mode));
+    Qt::InputMethodHints hints = w->inputMethodHints();
+    if (mode == ImeMode::Closed) {
+        if (!w->property(kWasEnabledProperty).isValid())
+            w->setProperty(kWasEnabledProperty, w->testAttribute(Qt::WA_InputMethodEnabled));
+        hints |= Qt::ImhLatinOnly | Qt::ImhNoPredictiveText;
+        w->setAttribute(Qt::WA_InputMethodEnabled, false);
+    } else {
+        hints &= ~(Qt::ImhLatinOnly | Qt::ImhPreferLatin | Qt::ImhNoPredictiveText);
+        // Only a widget that took the input method before it was closed
+        // takes it again; buttons and frames stay without.
+        const QVariant was = w->property(kWasEnabledProperty);
+        if (was.isValid())
+            w->setAttribute(Qt::WA_InputMethodEnabled, was.toBool());
     }
+    w->setInputMethodHints(hints);
+}
 
 } // namespace
 

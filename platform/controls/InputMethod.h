@@ -13,7 +13,7 @@ namespace tvn::controls {
 // input method's own key, as 半角/全角), and "closed" takes the keys
 // directly, with the Latin-only hints kept for input methods that read them.
 enum class ImeMode {
-    Open,   // Japanese input allowed
+    Open, // Japanese input allowed
     Closed, // Latin only
 };
 

@@ -7,13 +7,16 @@ namespace tvn::controls {
 
 namespace {
 
-    bool takesTabFocus(QWidget* w, QWidget* window)
-    {
-        return w->window() == window && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isEnabled()
-            && w->isVisible() && !w->focusProxy();
-    }
+bool takesTabFocus(QWidget* w, QWidget* window)
+{
+    return w->window() == window && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isEnabled()
+        && w->isVisible() && !w->focusProxy();
+}
 
-    Qt::Key normalKey(int key) { return key == Qt::Key_Enter ? Qt::Key_Return : Qt::Key(key); }
+Qt::Key normalKey(int key)
+{
+    return key == Qt::Key_Enter ? Qt::Key_Return : Qt::Key(key);
+}
 
 } // namespace
 
@@ -39,15 +42,20 @@ bool matchesKey(const QList<QKeyCombination>& keys, const QKeyEvent* e)
 {
     const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
     for (const QKeyCombination& k : keys)
-        if (normalKey(k.key()) == normalKey(e->key()) && (k.keyboardModifiers() & ~Qt::KeypadModifier) == mods)
+        if (normalKey(k.key()) == normalKey(e->key())
+            && (k.keyboardModifiers() & ~Qt::KeypadModifier) == mods)
             return true;
     return false;
 }
 
-FieldNavigator::FieldNavigator(QWidget* owner) : QObject(owner) { owner->installEventFilter(this); }
+FieldNavigator::FieldNavigator(QWidget* owner)
+    : QObject(owner)
+{
+    owner->installEventFilter(this);
+}
 
-FieldNavigator* FieldNavigator::install(QWidget* w, QList<QKeyCombination> nextKeys,
-                                        QList<QKeyCombination> previousKeys)
+FieldNavigator* FieldNavigator::install(
+    QWidget* w, QList<QKeyCombination> nextKeys, QList<QKeyCombination> previousKeys)
 {
     auto* n = new FieldNavigator(w);
     n->next_ = std::move(nextKeys);
@@ -57,7 +65,8 @@ FieldNavigator* FieldNavigator::install(QWidget* w, QList<QKeyCombination> nextK
 
 FieldNavigator* FieldNavigator::installEnter(QWidget* w)
 {
-    return install(w, { QKeyCombination(Qt::Key_Return) }, { QKeyCombination(Qt::ShiftModifier, Qt::Key_Return) });
+    return install(
+        w, { QKeyCombination(Qt::Key_Return) }, { QKeyCombination(Qt::ShiftModifier, Qt::Key_Return) });
 }
 
 bool FieldNavigator::eventFilter(QObject* watched, QEvent* event)

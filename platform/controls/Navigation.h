@@ -20,8 +20,8 @@ bool moveFocus(QWidget* from, bool next);
 class FieldNavigator : public QObject {
     Q_OBJECT
 public:
-    static FieldNavigator* install(QWidget* w, QList<QKeyCombination> nextKeys,
-                                   QList<QKeyCombination> previousKeys = {});
+    static FieldNavigator* install(
+        QWidget* w, QList<QKeyCombination> nextKeys, QList<QKeyCombination> previousKeys = {});
     // "{Enter}" moves on, "+{Enter}" (Shift+Enter) back.
     static FieldNavigator* installEnter(QWidget* w);
 

@@ -73,63 +73,66 @@ CellFormat CellFormat::list(const QStringList& items)
 
 namespace {
 
-    constexpr int CheckedRole = Qt::UserRole + 1;
-    const QString kFormulaError = QStringLiteral("#VALUE!");
+constexpr int CheckedRole = Qt::UserRole + 1;
+const QString kFormulaError = QStringLiteral("#VALUE!");
 
-    struct Cell {
-        QString value;
-        std::shared_ptr<const CellFormat> format; // null: the column's
-        std::optional<bool> locked;               // unset: the column's
-        QColor fore;
-        QColor back;
-        std::optional<Formula> formula;
-        std::optional<Ratio> result; // the formula's last result
-        bool error = false;          // the formula's last run failed
-    };
+struct Cell {
+    QString value;
+    std::shared_ptr<const CellFormat> format; // null: the column's
+    std::optional<bool> locked; // unset: the column's
+    QColor fore;
+    QColor back;
+    std::optional<Formula> formula;
+    std::optional<Ratio> result; // the formula's last result
+    bool error = false; // the formula's last run failed
+};
 
-    struct RowData {
-        std::vector<Cell> cells;
-        bool hidden = false;
-    };
+struct RowData {
+    std::vector<Cell> cells;
+    bool hidden = false;
+};
 
-    struct ColumnData {
-        QString header;
-        CellFormat format;
-        bool locked = false;
-    };
+struct ColumnData {
+    QString header;
+    CellFormat format;
+    bool locked = false;
+};
 
-    QString columnLetters(int col)
-    {
-        QString s;
-        for (; col > 0; col = (col - 1) / 26)
-            s.prepend(QChar(u'A' + (col - 1) % 26));
-        return s;
-    }
+QString columnLetters(int col)
+{
+    QString s;
+    for (; col > 0; col = (col - 1) / 26)
+        s.prepend(QChar(u'A' + (col - 1) % 26));
+    return s;
+}
 
-    bool isNumberType(CellType t) { return t == CellType::Integer || t == CellType::Decimal; }
+bool isNumberType(CellType t)
+{
+    return t == CellType::Integer || t == CellType::Decimal;
+}
 
-    // A number shown with the format's places (Integer: none).
-    QString numberText(const Ratio& r, const CellFormat& f)
-    {
-        const int places = f.type == CellType::Decimal ? f.decimals : 0;
-        QString s = r.toString(places);
-        if (places > 0) {
-            qsizetype dot = s.indexOf(u'.');
-            if (dot < 0) {
-                s += u'.';
-                dot = s.size() - 1;
-            }
-            while (s.size() - dot - 1 < places)
-                s += u'0';
+// A number shown with the format's places (Integer: none).
+QString numberText(const Ratio& r, const CellFormat& f)
+{
+    const int places = f.type == CellType::Decimal ? f.decimals : 0;
+    QString s = r.toString(places);
+    if (places > 0) {
+        qsizetype dot = s.indexOf(u'.');
+        if (dot < 0) {
+            s += u'.';
+            dot = s.size() - 1;
         }
-        return f.thousands ? groupThousands(s) : s;
+        while (s.size() - dot - 1 < places)
+            s += u'0';
     }
+    return f.thousands ? groupThousands(s) : s;
+}
 
-    QString todayEra()
-    {
-        const Era* e = eraOf(Clock::now().date());
-        return e ? e->name : QString();
-    }
+QString todayEra()
+{
+    const Era* e = eraOf(Clock::now().date());
+    return e ? e->name : QString();
+}
 
 } // namespace
 
@@ -137,9 +140,16 @@ namespace {
 // public numbers start at 1.
 class SpreadModel : public QAbstractTableModel {
 public:
-    explicit SpreadModel(SpreadGrid* grid) : QAbstractTableModel(grid), grid_(grid) { }
+    explicit SpreadModel(SpreadGrid* grid)
+        : QAbstractTableModel(grid)
+        , grid_(grid)
+    {
+    }
 
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows.size()); }
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(rows.size());
+    }
     int columnCount(const QModelIndex& parent = {}) const override
     {
         return parent.isValid() ? 0 : int(cols.size());
@@ -497,7 +507,11 @@ private:
 // Editors of the cell types, and the check boxes drawn in the middle.
 class SpreadDelegate : public QStyledItemDelegate {
 public:
-    SpreadDelegate(SpreadGrid* grid) : QStyledItemDelegate(grid), grid_(grid) { }
+    SpreadDelegate(SpreadGrid* grid)
+        : QStyledItemDelegate(grid)
+        , grid_(grid)
+    {
+    }
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -514,11 +528,13 @@ public:
         const int w = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, grid_);
         const int h = style->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, grid_);
         box.rect = QRect(option.rect.center().x() - w / 2, option.rect.center().y() - h / 2, w, h);
-        box.state = QStyle::State_Enabled | (index.data(CheckedRole).toBool() ? QStyle::State_On : QStyle::State_Off);
+        box.state = QStyle::State_Enabled
+            | (index.data(CheckedRole).toBool() ? QStyle::State_On : QStyle::State_Off);
         style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, p, grid_);
     }
 
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
+    QWidget* createEditor(
+        QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
         const CellFormat& f = grid_->model_->format(index.column() + 1, index.row() + 1);
         QWidget* editor = nullptr;
@@ -600,7 +616,8 @@ public:
         grid_->editChanged_ = grid_->editChanged_ || changed;
     }
 
-    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override
+    void updateEditorGeometry(
+        QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override
     {
         editor->setGeometry(option.rect);
     }
@@ -611,12 +628,14 @@ private:
 
 // ---------------------------------------------------------------------------
 
-SpreadGrid::SpreadGrid(QWidget* parent) : QTableView(parent), model_(new SpreadModel(this))
+SpreadGrid::SpreadGrid(QWidget* parent)
+    : QTableView(parent)
+    , model_(new SpreadModel(this))
 {
     setModel(model_);
     setItemDelegate(new SpreadDelegate(this));
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                    | QAbstractItemView::AnyKeyPressed);
+        | QAbstractItemView::AnyKeyPressed);
     setSelectionMode(SelectionMode::Cells);
     horizontalHeader()->setSectionsClickable(false);
     horizontalHeader()->setHighlightSections(false);
@@ -624,22 +643,32 @@ SpreadGrid::SpreadGrid(QWidget* parent) : QTableView(parent), model_(new SpreadM
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& now, const QModelIndex& before) {
-                emit leaveCell(before.isValid() ? before.column() + 1 : 0, before.isValid() ? before.row() + 1 : 0,
-                               now.isValid() ? now.column() + 1 : 0, now.isValid() ? now.row() + 1 : 0);
-            });
+        [this](const QModelIndex& now, const QModelIndex& before) {
+            emit leaveCell(before.isValid() ? before.column() + 1 : 0,
+                before.isValid() ? before.row() + 1 : 0, now.isValid() ? now.column() + 1 : 0,
+                now.isValid() ? now.row() + 1 : 0);
+        });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &SpreadGrid::selChange);
     connect(this, &QAbstractItemView::clicked, this,
-            [this](const QModelIndex& i) { emit cellClicked(i.column() + 1, i.row() + 1); });
+        [this](const QModelIndex& i) { emit cellClicked(i.column() + 1, i.row() + 1); });
     connect(this, &QAbstractItemView::doubleClicked, this,
-            [this](const QModelIndex& i) { emit cellDoubleClicked(i.column() + 1, i.row() + 1); });
+        [this](const QModelIndex& i) { emit cellDoubleClicked(i.column() + 1, i.row() + 1); });
 }
 
 SpreadGrid::~SpreadGrid() = default;
 
-int SpreadGrid::maxCols() const { return int(model_->cols.size()); }
-void SpreadGrid::setMaxCols(int cols) { model_->resizeColumns(cols); }
-int SpreadGrid::maxRows() const { return int(model_->rows.size()); }
+int SpreadGrid::maxCols() const
+{
+    return int(model_->cols.size());
+}
+void SpreadGrid::setMaxCols(int cols)
+{
+    model_->resizeColumns(cols);
+}
+int SpreadGrid::maxRows() const
+{
+    return int(model_->rows.size());
+}
 
 void SpreadGrid::setMaxRows(int rows)
 {
@@ -728,7 +757,10 @@ void SpreadGrid::setColumnHidden(int col, bool hidden)
         QTableView::setColumnHidden(col - 1, hidden);
 }
 
-bool SpreadGrid::isColumnHidden(int col) const { return QTableView::isColumnHidden(col - 1); }
+bool SpreadGrid::isColumnHidden(int col) const
+{
+    return QTableView::isColumnHidden(col - 1);
+}
 
 void SpreadGrid::setColumnLocked(int col, bool locked)
 {
@@ -738,7 +770,10 @@ void SpreadGrid::setColumnLocked(int col, bool locked)
     model_->emitAll();
 }
 
-void SpreadGrid::setRowHeadersVisible(bool visible) { verticalHeader()->setVisible(visible); }
+void SpreadGrid::setRowHeadersVisible(bool visible)
+{
+    verticalHeader()->setVisible(visible);
+}
 
 void SpreadGrid::setRowHidden(int row, bool hidden)
 {
@@ -794,9 +829,15 @@ QString SpreadGrid::value(int col, int row) const
     return model_->cell(col, row).value;
 }
 
-bool SpreadGrid::setText(int col, int row, const QString& text) { return model_->setText(col, row, text); }
+bool SpreadGrid::setText(int col, int row, const QString& text)
+{
+    return model_->setText(col, row, text);
+}
 
-bool SpreadGrid::isChecked(int col, int row) const { return value(col, row) == u"1"; }
+bool SpreadGrid::isChecked(int col, int row) const
+{
+    return value(col, row) == u"1";
+}
 
 void SpreadGrid::setChecked(int col, int row, bool checked)
 {
@@ -858,11 +899,23 @@ void SpreadGrid::setLocked(int col, int row, bool locked)
     model_->cell(col, row).locked = locked;
 }
 
-bool SpreadGrid::isLocked(int col, int row) const { return model_->valid(col, row) && model_->locked(col, row); }
+bool SpreadGrid::isLocked(int col, int row) const
+{
+    return model_->valid(col, row) && model_->locked(col, row);
+}
 
-void SpreadGrid::setProtected(bool on) { model_->protect = on; }
-bool SpreadGrid::isProtected() const { return model_->protect; }
-bool SpreadGrid::isEditable(int col, int row) const { return model_->valid(col, row) && model_->editable(col, row); }
+void SpreadGrid::setProtected(bool on)
+{
+    model_->protect = on;
+}
+bool SpreadGrid::isProtected() const
+{
+    return model_->protect;
+}
+bool SpreadGrid::isEditable(int col, int row) const
+{
+    return model_->valid(col, row) && model_->editable(col, row);
+}
 
 void SpreadGrid::setForeColor(int col, int row, const QColor& c)
 {
@@ -947,9 +1000,15 @@ void SpreadGrid::setAutoCalc(bool on)
         model_->afterChange();
 }
 
-bool SpreadGrid::autoCalc() const { return model_->autoCalc; }
+bool SpreadGrid::autoCalc() const
+{
+    return model_->autoCalc;
+}
 
-void SpreadGrid::recalc() { model_->calcNow(); }
+void SpreadGrid::recalc()
+{
+    model_->calcNow();
+}
 
 void SpreadGrid::registerFunction(const QString& name, FormulaFunction function)
 {
@@ -963,7 +1022,10 @@ void SpreadGrid::sortRows(int col, Qt::SortOrder order, int row, int row2)
     applyRowHidden();
 }
 
-void SpreadGrid::setUserSort(bool on) { userSort_ = on; }
+void SpreadGrid::setUserSort(bool on)
+{
+    userSort_ = on;
+}
 
 void SpreadGrid::setSelectionMode(SelectionMode mode)
 {
@@ -983,17 +1045,24 @@ void SpreadGrid::setSelectionMode(SelectionMode mode)
     }
 }
 
-int SpreadGrid::activeCol() const { return currentIndex().isValid() ? currentIndex().column() + 1 : 0; }
-int SpreadGrid::activeRow() const { return currentIndex().isValid() ? currentIndex().row() + 1 : 0; }
+int SpreadGrid::activeCol() const
+{
+    return currentIndex().isValid() ? currentIndex().column() + 1 : 0;
+}
+int SpreadGrid::activeRow() const
+{
+    return currentIndex().isValid() ? currentIndex().row() + 1 : 0;
+}
 
 void SpreadGrid::setActiveCell(int col, int row)
 {
     if (!model_->valid(col, row))
         return;
     const QModelIndex i = model_->index(row - 1, col - 1);
-    selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect
-                                             | (selectionBehavior() == SelectRows ? QItemSelectionModel::Rows
-                                                                                   : QItemSelectionModel::NoUpdate));
+    selectionModel()->setCurrentIndex(i,
+        QItemSelectionModel::ClearAndSelect
+            | (selectionBehavior() == SelectRows ? QItemSelectionModel::Rows
+                                                 : QItemSelectionModel::NoUpdate));
     scrollTo(i);
 }
 
@@ -1116,7 +1185,8 @@ void SpreadGrid::userEdited(int col, int row, bool changedByEdit)
 void SpreadGrid::toggleCheck(const QModelIndex& index)
 {
     const int col = index.column() + 1, row = index.row() + 1;
-    if (!model_->valid(col, row) || model_->format(col, row).type != CellType::Check || !model_->editable(col, row))
+    if (!model_->valid(col, row) || model_->format(col, row).type != CellType::Check
+        || !model_->editable(col, row))
         return;
     const bool now = !isChecked(col, row);
     setChecked(col, row, now);
@@ -1146,8 +1216,8 @@ void SpreadGrid::mouseReleaseEvent(QMouseEvent* e)
 void SpreadGrid::keyPressEvent(QKeyEvent* e)
 {
     const QModelIndex i = currentIndex();
-    if (e->key() == Qt::Key_Space && e->modifiers() == Qt::NoModifier && i.isValid() && state() != EditingState
-        && model_->format(i.column() + 1, i.row() + 1).type == CellType::Check) {
+    if (e->key() == Qt::Key_Space && e->modifiers() == Qt::NoModifier && i.isValid()
+        && state() != EditingState && model_->format(i.column() + 1, i.row() + 1).type == CellType::Check) {
         toggleCheck(i);
         e->accept();
         return;

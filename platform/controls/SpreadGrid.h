@@ -17,21 +17,21 @@ enum class CellType {
     Text,
     Integer, // whole numbers within a range
     Decimal, // fixed decimal places within a range
-    Date,    // value "yyyymmdd", shown by a pattern of DateFormat.h
-    Check,   // value "1" ticked, "0" unticked ("" never set)
-    List,    // one of the entries; value the entry's text
+    Date, // value "yyyymmdd", shown by a pattern of DateFormat.h
+    Check, // value "1" ticked, "0" unticked ("" never set)
+    List, // one of the entries; value the entry's text
 };
 
 // The type of a column or of a single cell.
 struct CellFormat {
     CellType type = CellType::Text;
-    int decimals = 0;             // Decimal: places (0..4)
+    int decimals = 0; // Decimal: places (0..4)
     Currency min = Currency::fromInt(-999999999);
     Currency max = Currency::fromInt(999999999);
-    bool thousands = false;       // numbers shown as "#,##0"
+    bool thousands = false; // numbers shown as "#,##0"
     QString datePattern = QStringLiteral("yyyy/mm/dd");
-    QStringList items;            // List entries
-    int maxBytes = 0;             // Text: limit in CP932 bytes, 0 none
+    QStringList items; // List entries
+    int maxBytes = 0; // Text: limit in CP932 bytes, 0 none
 
     static CellFormat text(int maxBytes = 0);
     static CellFormat integer(std::int64_t min, std::int64_t max);
@@ -66,9 +66,9 @@ class SpreadGrid : public QTableView {
     Q_OBJECT
 public:
     enum class SelectionMode {
-        Cells,     // one cell or a block of cells
+        Cells, // one cell or a block of cells
         SingleRow, // whole rows, one at a time
-        MultiRow,  // whole rows, several with Ctrl and Shift
+        MultiRow, // whole rows, several with Ctrl and Shift
     };
 
     explicit SpreadGrid(QWidget* parent = nullptr);
@@ -79,11 +79,11 @@ public:
     int maxCols() const;
     void setMaxCols(int cols);
     int maxRows() const;
-    void setMaxRows(int rows);      // new rows are empty; rows beyond go away
-    int appendRow();                // returns the new row's number
+    void setMaxRows(int rows); // new rows are empty; rows beyond go away
+    int appendRow(); // returns the new row's number
     void insertRows(int row, int count = 1);
     void deleteRows(int row, int count = 1);
-    void clearData();               // every value and formula emptied, rows kept
+    void clearData(); // every value and formula emptied, rows kept
 
     // Columns ---------------------------------------------------------------
     void setColumnHeader(int col, const QString& text);

@@ -14,6 +14,9 @@ inline int twipsToPixels(double twips)
 {
     return int(std::lround(twips / TwipsPerPixel));
 }
-inline int pixelsToTwips(int pixels) { return pixels * TwipsPerPixel; }
+inline int pixelsToTwips(int pixels)
+{
+    return pixels * TwipsPerPixel;
+}
 
 } // namespace tvn::controls

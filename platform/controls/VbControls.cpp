@@ -2,12 +2,17 @@
 
 namespace tvn::controls {
 
-VbCheckBox::VbCheckBox(QWidget* parent) : QCheckBox(parent)
+VbCheckBox::VbCheckBox(QWidget* parent)
+    : QCheckBox(parent)
 {
     connect(this, &QCheckBox::stateChanged, this, &VbCheckBox::click);
 }
 
-VbCheckBox::VbCheckBox(const QString& text, QWidget* parent) : VbCheckBox(parent) { setText(text); }
+VbCheckBox::VbCheckBox(const QString& text, QWidget* parent)
+    : VbCheckBox(parent)
+{
+    setText(text);
+}
 
 int VbCheckBox::value() const
 {
@@ -28,9 +33,17 @@ void VbCheckBox::setValue(int v)
     setCheckState(v == 1 ? Qt::Checked : (v == 2 ? Qt::PartiallyChecked : Qt::Unchecked));
 }
 
-VbOptionButton::VbOptionButton(QWidget* parent) : QRadioButton(parent) { init(); }
+VbOptionButton::VbOptionButton(QWidget* parent)
+    : QRadioButton(parent)
+{
+    init();
+}
 
-VbOptionButton::VbOptionButton(const QString& text, QWidget* parent) : QRadioButton(text, parent) { init(); }
+VbOptionButton::VbOptionButton(const QString& text, QWidget* parent)
+    : QRadioButton(text, parent)
+{
+    init();
+}
 
 void VbOptionButton::setValue(bool on)
 {
@@ -59,7 +72,8 @@ void VbOptionButton::init()
     });
 }
 
-VbComboBox::VbComboBox(QWidget* parent) : QComboBox(parent)
+VbComboBox::VbComboBox(QWidget* parent)
+    : QComboBox(parent)
 {
     connect(this, &QComboBox::currentIndexChanged, this, [this] {
         changedInInteraction_ = true;

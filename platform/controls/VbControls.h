@@ -79,8 +79,7 @@ private:
 // A control array: controls of one kind under whole-number indexes, with one
 // handler per event that receives the index. Controls may be added at any
 // time; handlers connected before are connected to them too.
-template <class W>
-class ControlArray {
+template <class W> class ControlArray {
 public:
     void add(int index, W* w)
     {
@@ -98,8 +97,7 @@ public:
 
     // Calls handler(index) whenever `signal` of a member is emitted (the
     // signal's own arguments are dropped). `context` ends the connections.
-    template <class Signal>
-    void connect(Signal signal, QObject* context, std::function<void(int)> handler)
+    template <class Signal> void connect(Signal signal, QObject* context, std::function<void(int)> handler)
     {
         auto connectTo = [signal, context, handler](int index, W* w) {
             QObject::connect(w, signal, context, [handler, index] { handler(index); });

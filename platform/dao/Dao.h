@@ -46,9 +46,9 @@ using DatabasePtr = std::shared_ptr<Database>;
 using RecordsetPtr = std::unique_ptr<Recordset>;
 
 namespace detail {
-    struct DbCore;
-    struct TableBinding;
-    struct RecordsetCore;
+struct DbCore;
+struct TableBinding;
+struct RecordsetCore;
 }
 
 // A field of a table or a column of a recordset. Size is in characters for
@@ -169,7 +169,10 @@ public:
 
 private:
     friend class Database;
-    explicit TableDefList(Database* db) : db_(db) { }
+    explicit TableDefList(Database* db)
+        : db_(db)
+    {
+    }
     Database* db_;
 };
 
@@ -187,8 +190,8 @@ public:
 
     // source: a table name (default type: table), a view name or Jet SQL
     // (default type: dynaset). params bind the '?' parameters in order.
-    RecordsetPtr OpenRecordset(const QString& source, int type = 0, int options = 0,
-                               const QList<tvn::Value>& params = {});
+    RecordsetPtr OpenRecordset(
+        const QString& source, int type = 0, int options = 0, const QList<tvn::Value>& params = {});
     // Runs one Jet SQL action statement. A failing statement changes nothing
     // and always throws, with or without dbFailOnError.
     void Execute(const QString& sql, int options = dbFailOnError, const QList<tvn::Value>& params = {});
@@ -293,8 +296,8 @@ private:
 class Workspace {
 public:
     // connect is accepted for the DAO signature and not used.
-    DatabasePtr OpenDatabase(const QString& path, bool exclusive = false, bool readOnly = false,
-                             const QString& connect = {});
+    DatabasePtr OpenDatabase(
+        const QString& path, bool exclusive = false, bool readOnly = false, const QString& connect = {});
     // Act on every database this workspace opened that is still open.
     void BeginTrans();
     void CommitTrans();
@@ -305,36 +308,36 @@ private:
 };
 
 namespace DBEngine {
-    Workspace& defaultWorkspace();
-    DatabasePtr CreateDatabase(const QString& path);              // new empty file (refuses to overwrite: 3204)
-    void CompactDatabase(const QString& src, const QString& dst); // VACUUM INTO (refuses an existing dst: 3204)
+Workspace& defaultWorkspace();
+DatabasePtr CreateDatabase(const QString& path); // new empty file (refuses to overwrite: 3204)
+void CompactDatabase(const QString& src, const QString& dst); // VACUUM INTO (refuses an existing dst: 3204)
 
-    // The operations below replace the database file at path with a new file
-    // renamed over it. Each is refused while the file is open: 3045 while a
-    // connection of this process has it open, 3006 naming every holder
-    // (host, user, process) while another process has it open. From that
-    // check until the new file is in place no other process can open it. A
-    // failure at any point leaves the old file whole.
+// The operations below replace the database file at path with a new file
+// renamed over it. Each is refused while the file is open: 3045 while a
+// connection of this process has it open, 3006 naming every holder
+// (host, user, process) while another process has it open. From that
+// check until the new file is in place no other process can open it. A
+// failure at any point leaves the old file whole.
 
-    // Compacts the file in place: VACUUM INTO tempPath (a new name beside
-    // path; "" for one of the engine's own), which is then renamed over path.
-    void CompactDatabaseInPlace(const QString& path, const QString& tempPath = {});
-    // Rebuilds a damaged file from what can be read; a sound one stays as it is.
-    void RepairDatabase(const QString& path);
-    // Puts a copy of newFile (a database file no connection has open) in the
-    // place of path, which may be missing, damaged or sound. The copy gets the
-    // old file's permissions, writable by the owner.
-    void ReplaceDatabase(const QString& path, const QString& newFile);
+// Compacts the file in place: VACUUM INTO tempPath (a new name beside
+// path; "" for one of the engine's own), which is then renamed over path.
+void CompactDatabaseInPlace(const QString& path, const QString& tempPath = {});
+// Rebuilds a damaged file from what can be read; a sound one stays as it is.
+void RepairDatabase(const QString& path);
+// Puts a copy of newFile (a database file no connection has open) in the
+// place of path, which may be missing, damaged or sound. The copy gets the
+// old file's permissions, writable by the owner.
+void ReplaceDatabase(const QString& path, const QString& newFile);
 
-    // Writes a consistent copy of the database file source into target (a
-    // temporary file beside target, synced and renamed over it), read under
-    // SQLite's shared lock through its own file handle, so that no descriptor
-    // of a file this process has open is ever closed by the copy.
-    void SnapshotDatabase(const QString& source, const QString& target);
-    // Opens a database file that no connection has open, read-only, and
-    // answers "" when PRAGMA integrity_check finds it sound, else what is
-    // wrong (the first finding, or why it cannot be read).
-    QString IntegrityProblem(const QString& path);
+// Writes a consistent copy of the database file source into target (a
+// temporary file beside target, synced and renamed over it), read under
+// SQLite's shared lock through its own file handle, so that no descriptor
+// of a file this process has open is ever closed by the copy.
+void SnapshotDatabase(const QString& source, const QString& target);
+// Opens a database file that no connection has open, read-only, and
+// answers "" when PRAGMA integrity_check finds it sound, else what is
+// wrong (the first finding, or why it cannot be read).
+QString IntegrityProblem(const QString& path);
 }
 
 // Overwrites freed space with zeros from now on (SQLite's secure_delete), so

@@ -39,7 +39,11 @@ public:
     Stmt() = default;
     Stmt(sqlite3* db, const QString& sql); // throws
     ~Stmt() { sqlite3_finalize(s_); }
-    Stmt(Stmt&& o) noexcept : s_(o.s_) { o.s_ = nullptr; }
+    Stmt(Stmt&& o) noexcept
+        : s_(o.s_)
+    {
+        o.s_ = nullptr;
+    }
     Stmt& operator=(Stmt&& o) noexcept
     {
         std::swap(s_, o.s_);
@@ -91,7 +95,7 @@ struct TableInfo {
     QList<Field> fields;
     QList<Index> indexes;
     QStringList indexSqlNames; // the SQLite name of each index ("" for the row id key)
-    QString rowidName;  // how to address the row id; empty for a table without one
+    QString rowidName; // how to address the row id; empty for a table without one
     int autoField = -1; // the AutoNumber field (the row id alias), or -1
     bool sequence = false; // AUTOINCREMENT: numbers are never used twice (sqlite_sequence)
     int fieldIndex(const QString& name) const;

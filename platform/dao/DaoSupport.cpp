@@ -10,62 +10,112 @@ namespace tvn::dao::detail {
 QString describe(int number, const QString& arg)
 {
     switch (number) {
-    case 7: return QStringLiteral("メモリが不足しています。");
-    case errBadFileName: return QStringLiteral("ファイル名 '%1' が正しくありません。").arg(arg);
-    case errEngine: return QStringLiteral("データベース エラーが発生しました。(%1)").arg(arg);
-    case errInvalidArgument: return QStringLiteral("引数が正しくありません。%1").arg(arg);
-    case 3019: return QStringLiteral("カレント インデックスが設定されていないため、この操作は実行できません。");
-    case errUpdateWithoutEdit: return QStringLiteral("Edit または AddNew を実行せずに Update または CancelUpdate を実行しました。");
-    case errNoCurrentRecord: return QStringLiteral("カレント レコードがありません。");
+    case 7:
+        return QStringLiteral("メモリが不足しています。");
+    case errBadFileName:
+        return QStringLiteral("ファイル名 '%1' が正しくありません。").arg(arg);
+    case errEngine:
+        return QStringLiteral("データベース エラーが発生しました。(%1)").arg(arg);
+    case errInvalidArgument:
+        return QStringLiteral("引数が正しくありません。%1").arg(arg);
+    case 3019:
+        return QStringLiteral("カレント インデックスが設定されていないため、この操作は実行できません。");
+    case errUpdateWithoutEdit:
+        return QStringLiteral("Edit または AddNew を実行せずに Update または CancelUpdate を実行しました。");
+    case errNoCurrentRecord:
+        return QStringLiteral("カレント レコードがありません。");
     case errDuplicateKey:
-        return QStringLiteral("インデックスまたは主キーに重複する値が生成されるため、変更できませんでした。%1").arg(arg);
-    case errFileNotFound: return QStringLiteral("ファイル '%1' が見つかりませんでした。").arg(arg);
-    case errDiskFull: return QStringLiteral("ディスクの空き容量が不足しています。");
-    case errReadOnly: return QStringLiteral("データベースまたはオブジェクトが読み取り専用のため、更新できません。");
-    case 3034: return QStringLiteral("トランザクションが開始されていないため、コミットまたはロールバックできません。");
-    case errDiskIo: return QStringLiteral("ディスクまたはネットワークでエラーが発生しました。%1").arg(arg);
-    case errInvalidPath: return QStringLiteral("'%1' は正しいパスではありません。").arg(arg);
+        return QStringLiteral(
+            "インデックスまたは主キーに重複する値が生成されるため、変更できませんでした。%1")
+            .arg(arg);
+    case errFileNotFound:
+        return QStringLiteral("ファイル '%1' が見つかりませんでした。").arg(arg);
+    case errDiskFull:
+        return QStringLiteral("ディスクの空き容量が不足しています。");
+    case errReadOnly:
+        return QStringLiteral("データベースまたはオブジェクトが読み取り専用のため、更新できません。");
+    case 3034:
+        return QStringLiteral(
+            "トランザクションが開始されていないため、コミットまたはロールバックできません。");
+    case errDiskIo:
+        return QStringLiteral("ディスクまたはネットワークでエラーが発生しました。%1").arg(arg);
+    case errInvalidPath:
+        return QStringLiteral("'%1' は正しいパスではありません。").arg(arg);
     case errFileInUse:
         return QStringLiteral("ファイル '%1' はほかのユーザーが使用中のため、排他的に開けません。").arg(arg);
-    case errCorrupt: return QStringLiteral("データベース '%1' を開けません。ファイルが壊れている可能性があります。").arg(arg);
-    case errCannotLockFile: return QStringLiteral("ファイル '%1' をロックできませんでした。").arg(arg);
+    case errCorrupt:
+        return QStringLiteral("データベース '%1' を開けません。ファイルが壊れている可能性があります。")
+            .arg(arg);
+    case errCannotLockFile:
+        return QStringLiteral("ファイル '%1' をロックできませんでした。").arg(arg);
     case errCannotOpenFile:
-        return QStringLiteral("ファイル '%1' を開けません。ほかのユーザーが排他的に使用しているか、アクセス許可がありません。").arg(arg);
-    case errPrimaryKeyNull: return QStringLiteral("主キーのフィールド '%1' に Null は使用できません。").arg(arg);
-    case errTooFewParameters: return QStringLiteral("パラメータが少なすぎます。%1").arg(arg);
-    case errCannotExecuteSelect: return QStringLiteral("選択クエリは実行できません。");
-    case errSyntax: return QStringLiteral("SQL の構文エラーです。%1").arg(arg);
-    case errInputTableNotFound: return QStringLiteral("入力テーブルまたはクエリ '%1' が見つかりませんでした。").arg(arg);
-    case 3085: return QStringLiteral("式に未定義の関数 '%1' があります。").arg(arg);
-    case errCharactersAfterEnd: return QStringLiteral("SQL ステートメントの後に文字があります。");
+        return QStringLiteral(
+            "ファイル '%1' を開けません。ほかのユーザーが排他的に使用しているか、アクセス許可がありません。")
+            .arg(arg);
+    case errPrimaryKeyNull:
+        return QStringLiteral("主キーのフィールド '%1' に Null は使用できません。").arg(arg);
+    case errTooFewParameters:
+        return QStringLiteral("パラメータが少なすぎます。%1").arg(arg);
+    case errCannotExecuteSelect:
+        return QStringLiteral("選択クエリは実行できません。");
+    case errSyntax:
+        return QStringLiteral("SQL の構文エラーです。%1").arg(arg);
+    case errInputTableNotFound:
+        return QStringLiteral("入力テーブルまたはクエリ '%1' が見つかりませんでした。").arg(arg);
+    case 3085:
+        return QStringLiteral("式に未定義の関数 '%1' があります。").arg(arg);
+    case errCharactersAfterEnd:
+        return QStringLiteral("SQL ステートメントの後に文字があります。");
     case errFieldTooSmall:
         return QStringLiteral("フィールド '%1' が小さすぎるため、データを格納できません。").arg(arg);
-    case errCannotUpdateField: return QStringLiteral("フィールド '%1' は更新できません。").arg(arg);
-    case 3159: return QStringLiteral("ブックマークが正しくありません。");
-    case errRecordDeleted: return QStringLiteral("レコードは削除されています。");
-    case errFieldExists: return QStringLiteral("フィールド '%1' は既に存在します。").arg(arg);
-    case 3201: return QStringLiteral("関連テーブルにレコードが必要なため、変更できません。");
-    case errDatabaseExists: return QStringLiteral("データベース '%1' は既に存在します。").arg(arg);
-    case errTableExists: return QStringLiteral("テーブル '%1' は既に存在します。").arg(arg);
-    case errTableInUse: return QStringLiteral("テーブル '%1' は使用中のため、ロックできませんでした。").arg(arg);
-    case errUpdateLocked: return QStringLiteral("ほかのユーザーがロックしているため、更新できませんでした。");
+    case errCannotUpdateField:
+        return QStringLiteral("フィールド '%1' は更新できません。").arg(arg);
+    case 3159:
+        return QStringLiteral("ブックマークが正しくありません。");
+    case errRecordDeleted:
+        return QStringLiteral("レコードは削除されています。");
+    case errFieldExists:
+        return QStringLiteral("フィールド '%1' は既に存在します。").arg(arg);
+    case 3201:
+        return QStringLiteral("関連テーブルにレコードが必要なため、変更できません。");
+    case errDatabaseExists:
+        return QStringLiteral("データベース '%1' は既に存在します。").arg(arg);
+    case errTableExists:
+        return QStringLiteral("テーブル '%1' は既に存在します。").arg(arg);
+    case errTableInUse:
+        return QStringLiteral("テーブル '%1' は使用中のため、ロックできませんでした。").arg(arg);
+    case errUpdateLocked:
+        return QStringLiteral("ほかのユーザーがロックしているため、更新できませんでした。");
     case errTableLocked:
         return QStringLiteral("ほかのユーザーがロックしているため、データベースを使用できませんでした。");
-    case errDatabaseLocked: return QStringLiteral("データベース '%1' はほかのユーザーが排他的に使用中です。").arg(arg);
-    case errInvalidOperation: return QStringLiteral("この操作は実行できません。%1").arg(arg);
-    case errNotSupported: return QStringLiteral("この種類のオブジェクトでは、この操作はサポートされていません。");
-    case 3264: return QStringLiteral("フィールドが定義されていないため、テーブル '%1' を追加できません。").arg(arg);
-    case errItemNotFound: return QStringLiteral("コレクションにアイテム '%1' が見つかりません。").arg(arg);
+    case errDatabaseLocked:
+        return QStringLiteral("データベース '%1' はほかのユーザーが排他的に使用中です。").arg(arg);
+    case errInvalidOperation:
+        return QStringLiteral("この操作は実行できません。%1").arg(arg);
+    case errNotSupported:
+        return QStringLiteral("この種類のオブジェクトでは、この操作はサポートされていません。");
+    case 3264:
+        return QStringLiteral("フィールドが定義されていないため、テーブル '%1' を追加できません。").arg(arg);
+    case errItemNotFound:
+        return QStringLiteral("コレクションにアイテム '%1' が見つかりません。").arg(arg);
     case errFieldInIndex:
         return QStringLiteral("フィールド '%1' はインデックスの一部のため、削除できません。").arg(arg);
-    case 3283: return QStringLiteral("主キーは既に存在します。");
-    case errRequiredNull: return QStringLiteral("フィールド '%1' には値が必要です。").arg(arg);
-    case errZeroLength: return QStringLiteral("フィールド '%1' に長さ 0 の文字列は入力できません。").arg(arg);
-    case errValidationRule: return QStringLiteral("入力規則に違反しています。%1").arg(arg);
-    case errUnrecognizedFormat: return QStringLiteral("'%1' はデータベース ファイルとして認識できません。").arg(arg);
-    case errNumericOverflow: return QStringLiteral("数値フィールドのオーバーフローです。%1").arg(arg);
-    case errObjectInvalid: return QStringLiteral("オブジェクトは閉じられています。");
-    case errTypeConversion: return QStringLiteral("データ型の変換エラーです。%1").arg(arg);
+    case 3283:
+        return QStringLiteral("主キーは既に存在します。");
+    case errRequiredNull:
+        return QStringLiteral("フィールド '%1' には値が必要です。").arg(arg);
+    case errZeroLength:
+        return QStringLiteral("フィールド '%1' に長さ 0 の文字列は入力できません。").arg(arg);
+    case errValidationRule:
+        return QStringLiteral("入力規則に違反しています。%1").arg(arg);
+    case errUnrecognizedFormat:
+        return QStringLiteral("'%1' はデータベース ファイルとして認識できません。").arg(arg);
+    case errNumericOverflow:
+        return QStringLiteral("数値フィールドのオーバーフローです。%1").arg(arg);
+    case errObjectInvalid:
+        return QStringLiteral("オブジェクトは閉じられています。");
+    case errTypeConversion:
+        return QStringLiteral("データ型の変換エラーです。%1").arg(arg);
     }
     return QStringLiteral("データベース エラー %1 が発生しました。%2").arg(number).arg(arg);
 }
@@ -76,17 +126,17 @@ void fail(int number, const QString& arg)
 }
 
 namespace {
-    // "...: table.column" -> "column"
-    QString columnOfMessage(const QString& msg)
-    {
-        const int colon = msg.lastIndexOf(QLatin1Char(':'));
-        QString name = colon >= 0 ? msg.mid(colon + 1).trimmed() : QString();
-        const int comma = name.indexOf(QLatin1Char(','));
-        if (comma >= 0)
-            name = name.left(comma);
-        const int dot = name.lastIndexOf(QLatin1Char('.'));
-        return dot >= 0 ? name.mid(dot + 1) : name;
-    }
+// "...: table.column" -> "column"
+QString columnOfMessage(const QString& msg)
+{
+    const int colon = msg.lastIndexOf(QLatin1Char(':'));
+    QString name = colon >= 0 ? msg.mid(colon + 1).trimmed() : QString();
+    const int comma = name.indexOf(QLatin1Char(','));
+    if (comma >= 0)
+        name = name.left(comma);
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot >= 0 ? name.mid(dot + 1) : name;
+}
 }
 
 Error sqliteError(sqlite3* db, int rc, bool opening)
@@ -97,28 +147,44 @@ Error sqliteError(sqlite3* db, int rc, bool opening)
     const QString file = db ? QString::fromUtf8(sqlite3_db_filename(db, "main")) : QString();
     auto e = [](int n, const QString& arg = {}) { return Error(n, describe(n, arg)); };
     switch (primary & 0xff) {
-    case SQLITE_BUSY: return opening ? e(errDatabaseLocked, file) : e(errTableLocked);
-    case SQLITE_LOCKED: return e(errTableInUse, msg);
-    case SQLITE_READONLY: return e(errReadOnly);
-    case SQLITE_NOTADB: return e(errUnrecognizedFormat, file);
-    case SQLITE_CORRUPT: return e(errCorrupt, file);
-    case SQLITE_FULL: return e(errDiskFull);
-    case SQLITE_IOERR: return e(errDiskIo, msg);
+    case SQLITE_BUSY:
+        return opening ? e(errDatabaseLocked, file) : e(errTableLocked);
+    case SQLITE_LOCKED:
+        return e(errTableInUse, msg);
+    case SQLITE_READONLY:
+        return e(errReadOnly);
+    case SQLITE_NOTADB:
+        return e(errUnrecognizedFormat, file);
+    case SQLITE_CORRUPT:
+        return e(errCorrupt, file);
+    case SQLITE_FULL:
+        return e(errDiskFull);
+    case SQLITE_IOERR:
+        return e(errDiskIo, msg);
     case SQLITE_CANTOPEN:
     case SQLITE_PERM:
-    case SQLITE_AUTH: return e(errCannotOpenFile, file);
-    case SQLITE_MISMATCH: return e(errTypeConversion);
-    case SQLITE_TOOBIG: return e(errFieldTooSmall, msg);
-    case SQLITE_NOMEM: return e(7);
-    case SQLITE_RANGE: return e(errTooFewParameters);
+    case SQLITE_AUTH:
+        return e(errCannotOpenFile, file);
+    case SQLITE_MISMATCH:
+        return e(errTypeConversion);
+    case SQLITE_TOOBIG:
+        return e(errFieldTooSmall, msg);
+    case SQLITE_NOMEM:
+        return e(7);
+    case SQLITE_RANGE:
+        return e(errTooFewParameters);
     case SQLITE_CONSTRAINT:
         switch (primary) {
         case SQLITE_CONSTRAINT_UNIQUE:
         case SQLITE_CONSTRAINT_PRIMARYKEY:
-        case SQLITE_CONSTRAINT_ROWID: return e(errDuplicateKey, QStringLiteral("(%1)").arg(columnOfMessage(msg)));
-        case SQLITE_CONSTRAINT_NOTNULL: return e(errRequiredNull, columnOfMessage(msg));
-        case SQLITE_CONSTRAINT_CHECK: return e(errValidationRule, msg);
-        case SQLITE_CONSTRAINT_FOREIGNKEY: return e(3201);
+        case SQLITE_CONSTRAINT_ROWID:
+            return e(errDuplicateKey, QStringLiteral("(%1)").arg(columnOfMessage(msg)));
+        case SQLITE_CONSTRAINT_NOTNULL:
+            return e(errRequiredNull, columnOfMessage(msg));
+        case SQLITE_CONSTRAINT_CHECK:
+            return e(errValidationRule, msg);
+        case SQLITE_CONSTRAINT_FOREIGNKEY:
+            return e(3201);
         case SQLITE_CONSTRAINT_TRIGGER: {
             // Our field-rule triggers raise "tvn:<number>:<field>".
             if (msg.startsWith(QLatin1String("tvn:"))) {
@@ -130,13 +196,16 @@ Error sqliteError(sqlite3* db, int rc, bool opening)
             }
             return e(errValidationRule, msg);
         }
-        default: return e(errValidationRule, msg);
+        default:
+            return e(errValidationRule, msg);
         }
-    default: break;
+    default:
+        break;
     }
     static const QRegularExpression noTable(QStringLiteral("^no such table: (?:main\\.)?(.*)$"));
     static const QRegularExpression noColumn(QStringLiteral("^no such column: (.*)$"));
-    static const QRegularExpression exists(QStringLiteral("^(?:table|index|view|trigger) (.*) already exists$"));
+    static const QRegularExpression exists(
+        QStringLiteral("^(?:table|index|view|trigger) (.*) already exists$"));
     static const QRegularExpression dupColumn(QStringLiteral("^duplicate column name: (.*)$"));
     static const QRegularExpression noFunction(QStringLiteral("^no such function: (.*)$"));
     if (auto m = noTable.match(msg); m.hasMatch())
@@ -197,21 +266,31 @@ void bindValue(sqlite3* db, sqlite3_stmt* st, int index, const tvn::Value& v)
 {
     int rc = SQLITE_OK;
     switch (v.kind()) {
-    case tvn::Value::Kind::Null: rc = sqlite3_bind_null(st, index); break;
+    case tvn::Value::Kind::Null:
+        rc = sqlite3_bind_null(st, index);
+        break;
     case tvn::Value::Kind::Text: {
         const QByteArray u = v.textIf()->toUtf8();
         rc = sqlite3_bind_text(st, index, u.constData(), int(u.size()), SQLITE_TRANSIENT);
         break;
     }
-    case tvn::Value::Kind::Int: rc = sqlite3_bind_int64(st, index, v.toInt()); break;
-    case tvn::Value::Kind::Double: rc = sqlite3_bind_double(st, index, v.toDouble()); break;
-    case tvn::Value::Kind::Currency: rc = sqlite3_bind_double(st, index, v.toCurrency().toDouble()); break;
+    case tvn::Value::Kind::Int:
+        rc = sqlite3_bind_int64(st, index, v.toInt());
+        break;
+    case tvn::Value::Kind::Double:
+        rc = sqlite3_bind_double(st, index, v.toDouble());
+        break;
+    case tvn::Value::Kind::Currency:
+        rc = sqlite3_bind_double(st, index, v.toCurrency().toDouble());
+        break;
     case tvn::Value::Kind::Date: {
         const QByteArray u = v.toDate()->toIso().toLatin1();
         rc = sqlite3_bind_text(st, index, u.constData(), int(u.size()), SQLITE_TRANSIENT);
         break;
     }
-    case tvn::Value::Kind::Bool: rc = sqlite3_bind_int(st, index, v.toBool() ? -1 : 0); break;
+    case tvn::Value::Kind::Bool:
+        rc = sqlite3_bind_int(st, index, v.toBool() ? -1 : 0);
+        break;
     }
     if (rc != SQLITE_OK)
         throwSqlite(db, rc);
@@ -228,15 +307,24 @@ QString columnText(sqlite3_stmt* st, int col)
 int fixedSize(int type)
 {
     switch (type) {
-    case dbBoolean: return 1;
-    case dbByte: return 1;
-    case dbInteger: return 2;
-    case dbLong: return 4;
-    case dbCurrency: return 8;
-    case dbSingle: return 4;
-    case dbDouble: return 8;
-    case dbDate: return 8;
-    default: return 0;
+    case dbBoolean:
+        return 1;
+    case dbByte:
+        return 1;
+    case dbInteger:
+        return 2;
+    case dbLong:
+        return 4;
+    case dbCurrency:
+        return 8;
+    case dbSingle:
+        return 4;
+    case dbDouble:
+        return 8;
+    case dbDate:
+        return 8;
+    default:
+        return 0;
     }
 }
 
@@ -258,37 +346,60 @@ ColumnType parseDeclaredType(const QString& declared)
         return d.mid(open + 1, close - open - 1).trimmed().toInt();
     };
     static const QHash<QString, int> words = {
-        {QStringLiteral("TEXT"), dbText},         {QStringLiteral("VARCHAR"), dbText},
-        {QStringLiteral("CHAR"), dbText},         {QStringLiteral("NVARCHAR"), dbText},
-        {QStringLiteral("NCHAR"), dbText},        {QStringLiteral("CHARACTER"), dbText},
-        {QStringLiteral("STRING"), dbText},       {QStringLiteral("MEMO"), dbMemo},
-        {QStringLiteral("LONGTEXT"), dbMemo},     {QStringLiteral("CLOB"), dbMemo},
-        {QStringLiteral("NOTE"), dbMemo},         {QStringLiteral("NTEXT"), dbMemo},
-        {QStringLiteral("BYTE"), dbByte},         {QStringLiteral("TINYINT"), dbByte},
-        {QStringLiteral("SHORT"), dbInteger},     {QStringLiteral("SMALLINT"), dbInteger},
-        {QStringLiteral("INTEGER2"), dbInteger},  {QStringLiteral("LONG"), dbLong},
-        {QStringLiteral("INT"), dbLong},          {QStringLiteral("INTEGER"), dbLong},
-        {QStringLiteral("INTEGER4"), dbLong},     {QStringLiteral("BIGINT"), dbLong},
-        {QStringLiteral("COUNTER"), dbLong},      {QStringLiteral("AUTOINCREMENT"), dbLong},
-        {QStringLiteral("CURRENCY"), dbCurrency}, {QStringLiteral("MONEY"), dbCurrency},
-        {QStringLiteral("SINGLE"), dbSingle},     {QStringLiteral("REAL"), dbSingle},
-        {QStringLiteral("FLOAT4"), dbSingle},     {QStringLiteral("DOUBLE"), dbDouble},
-        {QStringLiteral("FLOAT"), dbDouble},      {QStringLiteral("FLOAT8"), dbDouble},
-        {QStringLiteral("NUMERIC"), dbDouble},    {QStringLiteral("DECIMAL"), dbDouble},
-        {QStringLiteral("DATETIME"), dbDate},     {QStringLiteral("DATE"), dbDate},
-        {QStringLiteral("TIME"), dbDate},         {QStringLiteral("TIMESTAMP"), dbDate},
-        {QStringLiteral("YESNO"), dbBoolean},     {QStringLiteral("BIT"), dbBoolean},
-        {QStringLiteral("LOGICAL"), dbBoolean},   {QStringLiteral("BOOLEAN"), dbBoolean},
-        {QStringLiteral("BOOL"), dbBoolean},
+        { QStringLiteral("TEXT"), dbText },
+        { QStringLiteral("VARCHAR"), dbText },
+        { QStringLiteral("CHAR"), dbText },
+        { QStringLiteral("NVARCHAR"), dbText },
+        { QStringLiteral("NCHAR"), dbText },
+        { QStringLiteral("CHARACTER"), dbText },
+        { QStringLiteral("STRING"), dbText },
+        { QStringLiteral("MEMO"), dbMemo },
+        { QStringLiteral("LONGTEXT"), dbMemo },
+        { QStringLiteral("CLOB"), dbMemo },
+        { QStringLiteral("NOTE"), dbMemo },
+        { QStringLiteral("NTEXT"), dbMemo },
+        { QStringLiteral("BYTE"), dbByte },
+        { QStringLiteral("TINYINT"), dbByte },
+        { QStringLiteral("SHORT"), dbInteger },
+        { QStringLiteral("SMALLINT"), dbInteger },
+        { QStringLiteral("INTEGER2"), dbInteger },
+        { QStringLiteral("LONG"), dbLong },
+        { QStringLiteral("INT"), dbLong },
+        { QStringLiteral("INTEGER"), dbLong },
+        { QStringLiteral("INTEGER4"), dbLong },
+        { QStringLiteral("BIGINT"), dbLong },
+        { QStringLiteral("COUNTER"), dbLong },
+        { QStringLiteral("AUTOINCREMENT"), dbLong },
+        { QStringLiteral("CURRENCY"), dbCurrency },
+        { QStringLiteral("MONEY"), dbCurrency },
+        { QStringLiteral("SINGLE"), dbSingle },
+        { QStringLiteral("REAL"), dbSingle },
+        { QStringLiteral("FLOAT4"), dbSingle },
+        { QStringLiteral("DOUBLE"), dbDouble },
+        { QStringLiteral("FLOAT"), dbDouble },
+        { QStringLiteral("FLOAT8"), dbDouble },
+        { QStringLiteral("NUMERIC"), dbDouble },
+        { QStringLiteral("DECIMAL"), dbDouble },
+        { QStringLiteral("DATETIME"), dbDate },
+        { QStringLiteral("DATE"), dbDate },
+        { QStringLiteral("TIME"), dbDate },
+        { QStringLiteral("TIMESTAMP"), dbDate },
+        { QStringLiteral("YESNO"), dbBoolean },
+        { QStringLiteral("BIT"), dbBoolean },
+        { QStringLiteral("LOGICAL"), dbBoolean },
+        { QStringLiteral("BOOLEAN"), dbBoolean },
+        { QStringLiteral("BOOL"), dbBoolean },
     };
     t.type = words.value(word, 0);
     if (t.type == 0) {
         // Unknown names: by SQLite's affinity rules.
         if (d.contains(QLatin1String("INT")))
             t.type = dbLong;
-        else if (d.contains(QLatin1String("CHAR")) || d.contains(QLatin1String("TEXT")) || d.contains(QLatin1String("CLOB")))
+        else if (d.contains(QLatin1String("CHAR")) || d.contains(QLatin1String("TEXT"))
+            || d.contains(QLatin1String("CLOB")))
             t.type = dbText;
-        else if (d.contains(QLatin1String("REAL")) || d.contains(QLatin1String("FLOA")) || d.contains(QLatin1String("DOUB")))
+        else if (d.contains(QLatin1String("REAL")) || d.contains(QLatin1String("FLOA"))
+            || d.contains(QLatin1String("DOUB")))
             t.type = dbDouble;
     }
     if (t.type == dbText) {
@@ -303,63 +414,77 @@ ColumnType parseDeclaredType(const QString& declared)
 QString declaredType(const Field& f)
 {
     switch (f.Type) {
-    case dbBoolean: return QStringLiteral("YESNO INTEGER");
-    case dbByte: return QStringLiteral("BYTE INTEGER");
-    case dbInteger: return QStringLiteral("SHORT INTEGER");
-    case dbLong: return f.autoIncrement() ? QStringLiteral("INTEGER") : QStringLiteral("LONG INTEGER");
-    case dbCurrency: return QStringLiteral("CURRENCY REAL");
-    case dbSingle: return QStringLiteral("SINGLE REAL");
-    case dbDouble: return QStringLiteral("DOUBLE");
-    case dbDate: return QStringLiteral("DATETIME TEXT");
-    case dbText: return QStringLiteral("TEXT(%1)").arg(f.Size > 0 ? f.Size : 255);
-    case dbMemo: return QStringLiteral("MEMO TEXT");
+    case dbBoolean:
+        return QStringLiteral("YESNO INTEGER");
+    case dbByte:
+        return QStringLiteral("BYTE INTEGER");
+    case dbInteger:
+        return QStringLiteral("SHORT INTEGER");
+    case dbLong:
+        return f.autoIncrement() ? QStringLiteral("INTEGER") : QStringLiteral("LONG INTEGER");
+    case dbCurrency:
+        return QStringLiteral("CURRENCY REAL");
+    case dbSingle:
+        return QStringLiteral("SINGLE REAL");
+    case dbDouble:
+        return QStringLiteral("DOUBLE");
+    case dbDate:
+        return QStringLiteral("DATETIME TEXT");
+    case dbText:
+        return QStringLiteral("TEXT(%1)").arg(f.Size > 0 ? f.Size : 255);
+    case dbMemo:
+        return QStringLiteral("MEMO TEXT");
     }
-    fail(errInvalidArgument, QStringLiteral("フィールド '%1' のデータ型 %2 は使用できません。").arg(f.Name).arg(f.Type));
+    fail(errInvalidArgument,
+        QStringLiteral("フィールド '%1' のデータ型 %2 は使用できません。").arg(f.Name).arg(f.Type));
 }
 
 // ---- values ---------------------------------------------------------------
 
 namespace {
-    bool isCanonicalDate(const char* p, int n)
-    {
-        auto digits = [p](int from, int count) {
-            for (int i = from; i < from + count; ++i)
-                if (p[i] < '0' || p[i] > '9')
-                    return false;
-            return true;
-        };
-        if (n != 10 && n != 19)
-            return false;
-        if (!digits(0, 4) || p[4] != '-' || !digits(5, 2) || p[7] != '-' || !digits(8, 2))
-            return false;
-        if (n == 19 && (p[10] != ' ' || !digits(11, 2) || p[13] != ':' || !digits(14, 2) || p[16] != ':' || !digits(17, 2)))
-            return false;
+bool isCanonicalDate(const char* p, int n)
+{
+    auto digits = [p](int from, int count) {
+        for (int i = from; i < from + count; ++i)
+            if (p[i] < '0' || p[i] > '9')
+                return false;
         return true;
-    }
+    };
+    if (n != 10 && n != 19)
+        return false;
+    if (!digits(0, 4) || p[4] != '-' || !digits(5, 2) || p[7] != '-' || !digits(8, 2))
+        return false;
+    if (n == 19
+        && (p[10] != ' ' || !digits(11, 2) || p[13] != ':' || !digits(14, 2) || p[16] != ':'
+            || !digits(17, 2)))
+        return false;
+    return true;
+}
 
-    tvn::Value textValue(sqlite3_stmt* st, int col)
-    {
-        return tvn::Value(columnText(st, col));
-    }
+tvn::Value textValue(sqlite3_stmt* st, int col)
+{
+    return tvn::Value(columnText(st, col));
+}
 
-    std::optional<double> strictNumber(const QString& text)
-    {
-        bool ok = false;
-        const double d = text.trimmed().toDouble(&ok);
-        if (!ok || !std::isfinite(d))
-            return std::nullopt;
-        return d;
-    }
+std::optional<double> strictNumber(const QString& text)
+{
+    bool ok = false;
+    const double d = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(d))
+        return std::nullopt;
+    return d;
+}
 
-    [[noreturn]] void mismatch(const Field& f, const tvn::Value& v)
-    {
-        fail(errTypeConversion, QStringLiteral("'%1' をフィールド '%2' に格納できません。").arg(v.toString(), f.Name));
-    }
+[[noreturn]] void mismatch(const Field& f, const tvn::Value& v)
+{
+    fail(errTypeConversion,
+        QStringLiteral("'%1' をフィールド '%2' に格納できません。").arg(v.toString(), f.Name));
+}
 
-    std::int64_t roundHalfEven(double d)
-    {
-        return std::int64_t(std::nearbyint(d)); // the default rounding mode is to nearest, ties to even
-    }
+std::int64_t roundHalfEven(double d)
+{
+    return std::int64_t(std::nearbyint(d)); // the default rounding mode is to nearest, ties to even
+}
 }
 
 tvn::Value readValue(sqlite3_stmt* st, int col, int type)
@@ -369,7 +494,8 @@ tvn::Value readValue(sqlite3_stmt* st, int col, int type)
         return {};
     switch (type) {
     case dbText:
-    case dbMemo: return textValue(st, col);
+    case dbMemo:
+        return textValue(st, col);
     case dbByte:
     case dbInteger:
     case dbLong:
@@ -403,11 +529,14 @@ tvn::Value readValue(sqlite3_stmt* st, int col, int type)
         if (ct == SQLITE_INTEGER || ct == SQLITE_FLOAT)
             return tvn::Value(sqlite3_column_double(st, col) != 0);
         return tvn::Value(tvn::Value(columnText(st, col)).toBool());
-    default: break;
+    default:
+        break;
     }
     switch (ct) {
-    case SQLITE_INTEGER: return tvn::Value(qint64(sqlite3_column_int64(st, col)));
-    case SQLITE_FLOAT: return tvn::Value(sqlite3_column_double(st, col));
+    case SQLITE_INTEGER:
+        return tvn::Value(qint64(sqlite3_column_int64(st, col)));
+    case SQLITE_FLOAT:
+        return tvn::Value(sqlite3_column_double(st, col));
     default: {
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
         const int n = sqlite3_column_bytes(st, col);
@@ -501,22 +630,23 @@ tvn::Value toFieldType(const tvn::Value& v, const Field& f)
         }
         return tvn::Value(v.toBool());
     }
-    default: return v;
+    default:
+        return v;
     }
 }
 
 namespace {
-    // The DefaultValue text without Jet's quotes or date signs.
-    QString unquotedDefault(const QString& text)
-    {
-        const QString t = text.trimmed();
-        if (t.size() >= 2
-            && ((t.startsWith(QLatin1Char('"')) && t.endsWith(QLatin1Char('"')))
-                || (t.startsWith(QLatin1Char('\'')) && t.endsWith(QLatin1Char('\'')))
-                || (t.startsWith(QLatin1Char('#')) && t.endsWith(QLatin1Char('#')))))
-            return t.mid(1, t.size() - 2);
-        return t;
-    }
+// The DefaultValue text without Jet's quotes or date signs.
+QString unquotedDefault(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.size() >= 2
+        && ((t.startsWith(QLatin1Char('"')) && t.endsWith(QLatin1Char('"')))
+            || (t.startsWith(QLatin1Char('\'')) && t.endsWith(QLatin1Char('\'')))
+            || (t.startsWith(QLatin1Char('#')) && t.endsWith(QLatin1Char('#')))))
+        return t.mid(1, t.size() - 2);
+    return t;
+}
 }
 
 tvn::Value defaultAsValue(const Field& f)
@@ -536,13 +666,20 @@ QString defaultLiteral(const Field& f)
         return {};
     const tvn::Value v = toFieldType(tvn::Value(unquotedDefault(f.DefaultValue)), f);
     switch (v.kind()) {
-    case tvn::Value::Kind::Null: return {};
-    case tvn::Value::Kind::Text: return quoteLiteral(*v.textIf());
-    case tvn::Value::Kind::Int: return QString::number(v.toInt());
-    case tvn::Value::Kind::Double: return tvn::numberText(v.toDouble());
-    case tvn::Value::Kind::Currency: return v.toCurrency().toString();
-    case tvn::Value::Kind::Date: return quoteLiteral(v.toDate()->toIso());
-    case tvn::Value::Kind::Bool: return v.toBool() ? QStringLiteral("-1") : QStringLiteral("0");
+    case tvn::Value::Kind::Null:
+        return {};
+    case tvn::Value::Kind::Text:
+        return quoteLiteral(*v.textIf());
+    case tvn::Value::Kind::Int:
+        return QString::number(v.toInt());
+    case tvn::Value::Kind::Double:
+        return tvn::numberText(v.toDouble());
+    case tvn::Value::Kind::Currency:
+        return v.toCurrency().toString();
+    case tvn::Value::Kind::Date:
+        return quoteLiteral(v.toDate()->toIso());
+    case tvn::Value::Kind::Bool:
+        return v.toBool() ? QStringLiteral("-1") : QStringLiteral("0");
     }
     return {};
 }

@@ -11,282 +11,282 @@ namespace tvn::dao {
 
 namespace detail {
 
-    namespace {
-        // Data definition is SQLite's own (Jet's DDL is not translated).
-        bool isDataDefinition(const QString& sql)
-        {
-            static const QRegularExpression re(QStringLiteral("^\\s*(CREATE|ALTER|DROP)\\b"),
-                                               QRegularExpression::CaseInsensitiveOption);
-            return re.match(sql).hasMatch();
-        }
+namespace {
+// Data definition is SQLite's own (Jet's DDL is not translated).
+bool isDataDefinition(const QString& sql)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*(CREATE|ALTER|DROP)\\b"), QRegularExpression::CaseInsensitiveOption);
+    return re.match(sql).hasMatch();
+}
 
-        // The table an ALTER TABLE statement changes, or "".
-        QString alteredTable(const QString& sql)
-        {
-            static const QRegularExpression re(
-                QStringLiteral("^\\s*ALTER\\s+TABLE\\s+(?:\"((?:[^\"]|\"\")+)\"|\\[([^\\]]+)\\]|([^\\s\"\\[]+))"),
-                QRegularExpression::CaseInsensitiveOption);
-            const auto m = re.match(sql);
-            if (!m.hasMatch())
-                return {};
-            if (!m.captured(1).isEmpty())
-                return m.captured(1).replace(QLatin1String("\"\""), QLatin1String("\""));
-            return !m.captured(2).isEmpty() ? m.captured(2) : m.captured(3);
-        }
-    } // namespace
+// The table an ALTER TABLE statement changes, or "".
+QString alteredTable(const QString& sql)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*ALTER\\s+TABLE\\s+(?:\"((?:[^\"]|\"\")+)\"|\\[([^\\]]+)\\]|([^\\s\"\\[]+))"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(sql);
+    if (!m.hasMatch())
+        return {};
+    if (!m.captured(1).isEmpty())
+        return m.captured(1).replace(QLatin1String("\"\""), QLatin1String("\""));
+    return !m.captured(2).isEmpty() ? m.captured(2) : m.captured(3);
+}
+} // namespace
 
-    // ---- DbCore -----------------------------------------------------------
+// ---- DbCore -----------------------------------------------------------
 
-    DbCore::~DbCore()
-    {
-        close();
-    }
+DbCore::~DbCore()
+{
+    close();
+}
 
-    void DbCore::close()
-    {
-        if (!db)
-            return;
-        const auto open = recordsets;
-        for (RecordsetCore* rs : open)
-            detachRecordset(rs);
-        recordsets.clear();
-        for (sqlite3_stmt* st : std::as_const(stmtCache_))
-            sqlite3_finalize(st);
-        stmtCache_.clear();
-        schemaVersionStmt_ = Stmt();
-        tables_.clear();
-        if (transLevel > 0 && !sqlite3_get_autocommit(db))
-            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        transLevel = 0;
-        sqlite3_close_v2(db);
-        db = nullptr;
-        lock.release();
-    }
+void DbCore::close()
+{
+    if (!db)
+        return;
+    const auto open = recordsets;
+    for (RecordsetCore* rs : open)
+        detachRecordset(rs);
+    recordsets.clear();
+    for (sqlite3_stmt* st : std::as_const(stmtCache_))
+        sqlite3_finalize(st);
+    stmtCache_.clear();
+    schemaVersionStmt_ = Stmt();
+    tables_.clear();
+    if (transLevel > 0 && !sqlite3_get_autocommit(db))
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    transLevel = 0;
+    sqlite3_close_v2(db);
+    db = nullptr;
+    lock.release();
+}
 
-    void DbCore::checkOpen() const
-    {
-        if (!db)
-            fail(errObjectInvalid);
-    }
+void DbCore::checkOpen() const
+{
+    if (!db)
+        fail(errObjectInvalid);
+}
 
-    void DbCore::checkWritable() const
-    {
-        checkOpen();
-        if (readOnly)
-            fail(errReadOnly);
-    }
+void DbCore::checkWritable() const
+{
+    checkOpen();
+    if (readOnly)
+        fail(errReadOnly);
+}
 
-    void DbCore::beforeWrite()
-    {
-        for (RecordsetCore* rs : std::as_const(recordsets))
-            drainRecordset(rs);
-    }
+void DbCore::beforeWrite()
+{
+    for (RecordsetCore* rs : std::as_const(recordsets))
+        drainRecordset(rs);
+}
 
-    void DbCore::begin(const char* name)
-    {
-        exec(db, QStringLiteral("SAVEPOINT %1").arg(QLatin1String(name)));
-    }
+void DbCore::begin(const char* name)
+{
+    exec(db, QStringLiteral("SAVEPOINT %1").arg(QLatin1String(name)));
+}
 
-    void DbCore::commit(const char* name)
-    {
-        exec(db, QStringLiteral("RELEASE %1").arg(QLatin1String(name)));
-    }
+void DbCore::commit(const char* name)
+{
+    exec(db, QStringLiteral("RELEASE %1").arg(QLatin1String(name)));
+}
 
-    void DbCore::rollback(const char* name) noexcept
-    {
-        const QByteArray sql = QByteArray("ROLLBACK TO ") + name + "; RELEASE " + name;
-        sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
-    }
+void DbCore::rollback(const char* name) noexcept
+{
+    const QByteArray sql = QByteArray("ROLLBACK TO ") + name + "; RELEASE " + name;
+    sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+}
 
-    sqlite3_stmt* DbCore::executeStatement(const QString& jetSql)
-    {
-        if (sqlite3_stmt* st = stmtCache_.value(jetSql))
-            return st;
-        const QByteArray u = (isDataDefinition(jetSql) ? jetSql : translateJetSql(jetSql).sql).toUtf8();
-        sqlite3_stmt* st = nullptr;
-        const char* tail = nullptr;
-        const int rc = sqlite3_prepare_v2(db, u.constData(), int(u.size()), &st, &tail);
-        if (rc != SQLITE_OK)
-            throwSqlite(db, rc);
-        if (!st)
-            fail(errSyntax, jetSql);
-        if (tail && QByteArray(tail).trimmed().size() > 0) {
-            sqlite3_finalize(st);
-            fail(errCharactersAfterEnd);
-        }
-        if (stmtCache_.size() >= 64) {
-            for (sqlite3_stmt* old : std::as_const(stmtCache_))
-                sqlite3_finalize(old);
-            stmtCache_.clear();
-        }
-        stmtCache_.insert(jetSql, st);
+sqlite3_stmt* DbCore::executeStatement(const QString& jetSql)
+{
+    if (sqlite3_stmt* st = stmtCache_.value(jetSql))
         return st;
+    const QByteArray u = (isDataDefinition(jetSql) ? jetSql : translateJetSql(jetSql).sql).toUtf8();
+    sqlite3_stmt* st = nullptr;
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v2(db, u.constData(), int(u.size()), &st, &tail);
+    if (rc != SQLITE_OK)
+        throwSqlite(db, rc);
+    if (!st)
+        fail(errSyntax, jetSql);
+    if (tail && QByteArray(tail).trimmed().size() > 0) {
+        sqlite3_finalize(st);
+        fail(errCharactersAfterEnd);
     }
-
-    void DbCore::checkSchemaVersion()
-    {
-        if (!schemaVersionStmt_)
-            schemaVersionStmt_ = Stmt(db, QStringLiteral("PRAGMA schema_version"));
-        sqlite3_stmt* st = schemaVersionStmt_.get();
-        int v = -1;
-        if (sqlite3_step(st) == SQLITE_ROW)
-            v = sqlite3_column_int(st, 0);
-        sqlite3_reset(st);
-        if (v != schemaVersion_) {
-            tables_.clear();
-            schemaVersion_ = v;
-        }
+    if (stmtCache_.size() >= 64) {
+        for (sqlite3_stmt* old : std::as_const(stmtCache_))
+            sqlite3_finalize(old);
+        stmtCache_.clear();
     }
+    stmtCache_.insert(jetSql, st);
+    return st;
+}
 
-    void DbCore::schemaChanged()
-    {
+void DbCore::checkSchemaVersion()
+{
+    if (!schemaVersionStmt_)
+        schemaVersionStmt_ = Stmt(db, QStringLiteral("PRAGMA schema_version"));
+    sqlite3_stmt* st = schemaVersionStmt_.get();
+    int v = -1;
+    if (sqlite3_step(st) == SQLITE_ROW)
+        v = sqlite3_column_int(st, 0);
+    sqlite3_reset(st);
+    if (v != schemaVersion_) {
         tables_.clear();
-        schemaVersion_ = -1;
+        schemaVersion_ = v;
     }
+}
 
-    TableInfoPtr DbCore::table(const QString& name)
-    {
-        checkOpen();
-        checkSchemaVersion();
-        const QString key = name.toLower();
-        if (auto it = tables_.constFind(key); it != tables_.constEnd())
-            return *it;
-        TableInfoPtr t = loadTable(name);
-        if (t)
-            tables_.insert(key, t);
-        return t;
+void DbCore::schemaChanged()
+{
+    tables_.clear();
+    schemaVersion_ = -1;
+}
+
+TableInfoPtr DbCore::table(const QString& name)
+{
+    checkOpen();
+    checkSchemaVersion();
+    const QString key = name.toLower();
+    if (auto it = tables_.constFind(key); it != tables_.constEnd())
+        return *it;
+    TableInfoPtr t = loadTable(name);
+    if (t)
+        tables_.insert(key, t);
+    return t;
+}
+
+TableInfoPtr DbCore::tableOrThrow(const QString& name)
+{
+    TableInfoPtr t = table(name);
+    if (!t)
+        fail(errItemNotFound, name);
+    return t;
+}
+
+bool DbCore::viewExists(const QString& name)
+{
+    Stmt st(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='view' AND name=? COLLATE NOCASE"));
+    bindValue(db, st.get(), 1, tvn::Value(name));
+    return sqlite3_step(st.get()) == SQLITE_ROW;
+}
+
+QStringList DbCore::tableNames()
+{
+    checkOpen();
+    Stmt st(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"));
+    QStringList names;
+    int rc;
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+        const QString n = columnText(st.get(), 0);
+        if (!isSystemTable(n))
+            names << n;
     }
+    if (rc != SQLITE_DONE)
+        throwSqlite(db, rc);
+    return names;
+}
 
-    TableInfoPtr DbCore::tableOrThrow(const QString& name)
-    {
-        TableInfoPtr t = table(name);
-        if (!t)
-            fail(errItemNotFound, name);
-        return t;
+// ---- opening ----------------------------------------------------------
+
+namespace {
+void checkPath(const QString& path)
+{
+    if (path.trimmed().isEmpty() || path.contains(QChar(0)))
+        fail(errInvalidPath, path);
+    const QFileInfo fi(path);
+    if (fi.fileName().isEmpty() || fi.fileName().toLocal8Bit().size() > NAME_MAX)
+        fail(errBadFileName, path);
+    const QFileInfo dir(fi.absolutePath());
+    if (!dir.exists() || !dir.isDir())
+        fail(errInvalidPath, path);
+    if (!fi.exists())
+        fail(errFileNotFound, path);
+    if (fi.isDir())
+        fail(errBadFileName, path);
+}
+}
+
+DatabasePtr openDatabase(const QString& path, bool exclusive, bool readOnly)
+{
+    checkPath(path);
+    const QFileInfo fi(path);
+    if (!fi.isReadable() || (!readOnly && !fi.isWritable()))
+        fail(errCannotOpenFile, path);
+    if (fi.size() == 0)
+        fail(errUnrecognizedFormat, path); // SQLite would take an empty file for a new database
+    auto core = std::make_shared<DbCore>();
+    core->path = path;
+    core->canonicalPath = fi.canonicalFilePath();
+    core->exclusive = exclusive;
+    core->readOnly = readOnly;
+    core->lock = LockHandle::acquire(core->canonicalPath, exclusive, readOnly);
+
+    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX
+        | SQLITE_OPEN_EXRESCODE;
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(core->canonicalPath.toUtf8().constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const Error e = sqliteError(db, rc, true);
+        sqlite3_close_v2(db);
+        throw e;
     }
-
-    bool DbCore::viewExists(const QString& name)
+    core->db = db;
+    sqlite3_busy_timeout(db, 3000);
+    sqlite3_extended_result_codes(db, 1);
+    // Reading the schema tells a database from any other file.
     {
-        Stmt st(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='view' AND name=? COLLATE NOCASE"));
-        bindValue(db, st.get(), 1, tvn::Value(name));
-        return sqlite3_step(st.get()) == SQLITE_ROW;
-    }
-
-    QStringList DbCore::tableNames()
-    {
-        checkOpen();
-        Stmt st(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"));
-        QStringList names;
-        int rc;
-        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
-            const QString n = columnText(st.get(), 0);
-            if (!isSystemTable(n))
-                names << n;
+        sqlite3_stmt* st = nullptr;
+        int r = sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &st, nullptr);
+        if (r == SQLITE_OK)
+            r = sqlite3_step(st);
+        const QString mode = r == SQLITE_ROW ? columnText(st, 0) : QString();
+        sqlite3_finalize(st);
+        if (r != SQLITE_ROW && r != SQLITE_DONE) {
+            const int code = sqlite3_extended_errcode(db) & 0xff;
+            if (code == SQLITE_NOTADB)
+                fail(errUnrecognizedFormat, path);
+            if (code == SQLITE_CORRUPT)
+                fail(errCorrupt, path);
+            throwSqlite(db, r, true);
         }
-        if (rc != SQLITE_DONE)
-            throwSqlite(db, rc);
-        return names;
-    }
-
-    // ---- opening ----------------------------------------------------------
-
-    namespace {
-        void checkPath(const QString& path)
-        {
-            if (path.trimmed().isEmpty() || path.contains(QChar(0)))
-                fail(errInvalidPath, path);
-            const QFileInfo fi(path);
-            if (fi.fileName().isEmpty() || fi.fileName().toLocal8Bit().size() > NAME_MAX)
-                fail(errBadFileName, path);
-            const QFileInfo dir(fi.absolutePath());
-            if (!dir.exists() || !dir.isDir())
-                fail(errInvalidPath, path);
-            if (!fi.exists())
-                fail(errFileNotFound, path);
-            if (fi.isDir())
-                fail(errBadFileName, path);
+        if (!readOnly && mode.compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
+            exec(db, QStringLiteral("PRAGMA journal_mode=DELETE"));
+        r = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        if (r != SQLITE_OK) {
+            const int code = sqlite3_extended_errcode(db) & 0xff;
+            if (code == SQLITE_NOTADB)
+                fail(errUnrecognizedFormat, path);
+            if (code == SQLITE_CORRUPT)
+                fail(errCorrupt, path);
+            throwSqlite(db, r, true);
         }
     }
+    if (!readOnly && sqlite3_db_readonly(db, "main") == 1)
+        fail(errCannotOpenFile, path);
+    registerJetFunctions(db);
+    return std::make_shared<Database>(std::move(core));
+}
 
-    DatabasePtr openDatabase(const QString& path, bool exclusive, bool readOnly)
-    {
-        checkPath(path);
-        const QFileInfo fi(path);
-        if (!fi.isReadable() || (!readOnly && !fi.isWritable()))
-            fail(errCannotOpenFile, path);
-        if (fi.size() == 0)
-            fail(errUnrecognizedFormat, path); // SQLite would take an empty file for a new database
-        auto core = std::make_shared<DbCore>();
-        core->path = path;
-        core->canonicalPath = fi.canonicalFilePath();
-        core->exclusive = exclusive;
-        core->readOnly = readOnly;
-        core->lock = LockHandle::acquire(core->canonicalPath, exclusive, readOnly);
+bool isSystemTable(const QString& name)
+{
+    return name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive)
+        || name.startsWith(QLatin1String("tvn_sys_"), Qt::CaseInsensitive);
+}
 
-        const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX
-            | SQLITE_OPEN_EXRESCODE;
-        sqlite3* db = nullptr;
-        const int rc = sqlite3_open_v2(core->canonicalPath.toUtf8().constData(), &db, flags, nullptr);
-        if (rc != SQLITE_OK) {
-            const Error e = sqliteError(db, rc, true);
-            sqlite3_close_v2(db);
-            throw e;
-        }
-        core->db = db;
-        sqlite3_busy_timeout(db, 3000);
-        sqlite3_extended_result_codes(db, 1);
-        // Reading the schema tells a database from any other file.
-        {
-            sqlite3_stmt* st = nullptr;
-            int r = sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &st, nullptr);
-            if (r == SQLITE_OK)
-                r = sqlite3_step(st);
-            const QString mode = r == SQLITE_ROW ? columnText(st, 0) : QString();
-            sqlite3_finalize(st);
-            if (r != SQLITE_ROW && r != SQLITE_DONE) {
-                const int code = sqlite3_extended_errcode(db) & 0xff;
-                if (code == SQLITE_NOTADB)
-                    fail(errUnrecognizedFormat, path);
-                if (code == SQLITE_CORRUPT)
-                    fail(errCorrupt, path);
-                throwSqlite(db, r, true);
-            }
-            if (!readOnly && mode.compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
-                exec(db, QStringLiteral("PRAGMA journal_mode=DELETE"));
-            r = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-            if (r != SQLITE_OK) {
-                const int code = sqlite3_extended_errcode(db) & 0xff;
-                if (code == SQLITE_NOTADB)
-                    fail(errUnrecognizedFormat, path);
-                if (code == SQLITE_CORRUPT)
-                    fail(errCorrupt, path);
-                throwSqlite(db, r, true);
-            }
-        }
-        if (!readOnly && sqlite3_db_readonly(db, "main") == 1)
-            fail(errCannotOpenFile, path);
-        registerJetFunctions(db);
-        return std::make_shared<Database>(std::move(core));
-    }
+QString sqliteIndexName(const QString& table, const QString& index)
+{
+    return table + QLatin1Char(':') + index;
+}
 
-    bool isSystemTable(const QString& name)
-    {
-        return name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive)
-            || name.startsWith(QLatin1String("tvn_sys_"), Qt::CaseInsensitive);
-    }
-
-    QString sqliteIndexName(const QString& table, const QString& index)
-    {
-        return table + QLatin1Char(':') + index;
-    }
-
-    std::shared_ptr<DbCore> TableBinding::core() const
-    {
-        auto c = db.lock();
-        if (!c || !c->db)
-            fail(errObjectInvalid);
-        return c;
-    }
+std::shared_ptr<DbCore> TableBinding::core() const
+{
+    auto c = db.lock();
+    if (!c || !c->db)
+        fail(errObjectInvalid);
+    return c;
+}
 
 } // namespace detail
 
@@ -294,7 +294,11 @@ using namespace detail;
 
 // ---- Database ---------------------------------------------------------------
 
-Database::Database(std::shared_ptr<DbCore> core) : core_(std::move(core)), tableDefs_(this) { }
+Database::Database(std::shared_ptr<DbCore> core)
+    : core_(std::move(core))
+    , tableDefs_(this)
+{
+}
 
 Database::~Database()
 {
@@ -445,7 +449,8 @@ TableDef Database::CreateTableDef(const QString& name)
 
 // ---- Transaction --------------------------------------------------------------
 
-Transaction::Transaction(Database& db) : db_(db)
+Transaction::Transaction(Database& db)
+    : db_(db)
 {
     db_.BeginTrans();
 }

@@ -22,7 +22,7 @@ namespace tvn::dao {
 //    becomes UPDATE a SET ... FROM b WHERE c.
 // Identifiers keep their case. Parameters are written '?' and counted.
 struct JetSqlStatement {
-    QString sql;            // SQLite SQL; '?' parameters in order
+    QString sql; // SQLite SQL; '?' parameters in order
     int parameterCount = 0;
 };
 

@@ -16,161 +16,163 @@ namespace tvn::dao::detail {
 
 namespace {
 
-    // The lock file's layout. Locks lie far beyond the records, so that a
-    // lock never covers text another process reads or writes:
-    //  - the use byte: every opening holds a read lock on it, an exclusive
-    //    opening (and the replacement of the file) a write lock;
-    //  - one slot byte for each process that has the file open: the process
-    //    holds a write lock on its slot and keeps its record (host, user,
-    //    process id, time) at the slot's place in the file, so that a refused
-    //    process can name every other process that has the file open. A slot
-    //    whose lock is free holds nothing valid (its owner closed or died).
-    constexpr off_t kUseByte = 0x10000000;
-    constexpr off_t kFirstSlotByte = kUseByte + 1;
-    constexpr int kSlots = 255;
-    constexpr off_t kRecordSize = 512;
+// The lock file's layout. Locks lie far beyond the records, so that a
+// lock never covers text another process reads or writes:
+//  - the use byte: every opening holds a read lock on it, an exclusive
+//    opening (and the replacement of the file) a write lock;
+//  - one slot byte for each process that has the file open: the process
+//    holds a write lock on its slot and keeps its record (host, user,
+//    process id, time) at the slot's place in the file, so that a refused
+//    process can name every other process that has the file open. A slot
+//    whose lock is free holds nothing valid (its owner closed or died).
+constexpr off_t kUseByte = 0x10000000;
+constexpr off_t kFirstSlotByte = kUseByte + 1;
+constexpr int kSlots = 255;
+constexpr off_t kRecordSize = 512;
 
-    struct Entry {
-        int fd = -1; // -1: no lock file could be made (read-only folder, read-only opening)
-        int slot = -1; // -1: no record (a read-only lock file, or every slot taken)
-        int shared = 0;
-        int exclusive = 0;
-        bool replacing = false; // the file is being replaced: no opening of this process
-    };
+struct Entry {
+    int fd = -1; // -1: no lock file could be made (read-only folder, read-only opening)
+    int slot = -1; // -1: no record (a read-only lock file, or every slot taken)
+    int shared = 0;
+    int exclusive = 0;
+    bool replacing = false; // the file is being replaced: no opening of this process
+};
 
-    std::mutex& registryMutex()
-    {
-        static std::mutex m;
-        return m;
-    }
-    QHash<QString, Entry>& registry()
-    {
-        static QHash<QString, Entry> r;
-        return r;
-    }
+std::mutex& registryMutex()
+{
+    static std::mutex m;
+    return m;
+}
+QHash<QString, Entry>& registry()
+{
+    static QHash<QString, Entry> r;
+    return r;
+}
 
-    struct flock lockRange(short type, off_t start, off_t len)
-    {
-        struct flock fl = {};
-        fl.l_type = type;
-        fl.l_whence = SEEK_SET;
-        fl.l_start = start;
-        fl.l_len = len; // 0: to the end of all possible data
-        fl.l_pid = 0;
-        return fl;
-    }
+struct flock lockRange(short type, off_t start, off_t len)
+{
+    struct flock fl = {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = len; // 0: to the end of all possible data
+    fl.l_pid = 0;
+    return fl;
+}
 
-    bool setLock(int fd, short type, off_t start = kUseByte, off_t len = 1)
-    {
-        struct flock fl = lockRange(type, start, len);
-        return fcntl(fd, F_OFD_SETLK, &fl) == 0;
-    }
+bool setLock(int fd, short type, off_t start = kUseByte, off_t len = 1)
+{
+    struct flock fl = lockRange(type, start, len);
+    return fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
 
-    // The type of lock another open file description holds on the range
-    // (F_UNLCK: none).
-    short conflictingLock(int fd, short wanted, off_t start = kUseByte)
-    {
-        struct flock fl = lockRange(wanted, start, 1);
-        if (fcntl(fd, F_OFD_GETLK, &fl) != 0)
-            return F_WRLCK;
-        return fl.l_type;
-    }
+// The type of lock another open file description holds on the range
+// (F_UNLCK: none).
+short conflictingLock(int fd, short wanted, off_t start = kUseByte)
+{
+    struct flock fl = lockRange(wanted, start, 1);
+    if (fcntl(fd, F_OFD_GETLK, &fl) != 0)
+        return F_WRLCK;
+    return fl.l_type;
+}
 
-    QString userName()
-    {
-        if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_name)
-            return QString::fromLocal8Bit(pw->pw_name);
-        return QString::fromLocal8Bit(qgetenv("USER"));
-    }
+QString userName()
+{
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_name)
+        return QString::fromLocal8Bit(pw->pw_name);
+    return QString::fromLocal8Bit(qgetenv("USER"));
+}
 
-    void writeRecord(int fd, int slot, const QByteArray& text)
-    {
-        QByteArray record = text.left(kRecordSize - 1);
-        record.append(QByteArray(kRecordSize - record.size(), '\0'));
-        const ssize_t n = pwrite(fd, record.constData(), size_t(record.size()), off_t(slot) * kRecordSize);
-        (void)n; // a missing record only leaves the holder unnamed
-    }
+void writeRecord(int fd, int slot, const QByteArray& text)
+{
+    QByteArray record = text.left(kRecordSize - 1);
+    record.append(QByteArray(kRecordSize - record.size(), '\0'));
+    const ssize_t n = pwrite(fd, record.constData(), size_t(record.size()), off_t(slot) * kRecordSize);
+    (void)n; // a missing record only leaves the holder unnamed
+}
 
-    // Takes a free slot and writes this process's record into it; -1 when
-    // none can be taken (a read-only lock file, all slots in use).
-    int claimSlot(int fd)
-    {
-        for (int i = 0; i < kSlots; ++i) {
-            if (!setLock(fd, F_WRLCK, kFirstSlotByte + i)) {
-                if (errno == EBADF)
-                    return -1; // a lock file opened for reading only
-                continue;
-            }
-            const QByteArray text = QStringLiteral("host=%1\nuser=%2\npid=%3\nsince=%4\n")
-                                        .arg(QSysInfo::machineHostName(), userName())
-                                        .arg(qint64(getpid()))
-                                        .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-                                        .toUtf8();
-            writeRecord(fd, i, text);
-            return i;
+// Takes a free slot and writes this process's record into it; -1 when
+// none can be taken (a read-only lock file, all slots in use).
+int claimSlot(int fd)
+{
+    for (int i = 0; i < kSlots; ++i) {
+        if (!setLock(fd, F_WRLCK, kFirstSlotByte + i)) {
+            if (errno == EBADF)
+                return -1; // a lock file opened for reading only
+            continue;
         }
-        return -1;
+        const QByteArray text
+            = QStringLiteral("host=%1\nuser=%2\npid=%3\nsince=%4\n")
+                  .arg(QSysInfo::machineHostName(), userName())
+                  .arg(qint64(getpid()))
+                  .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                  .toUtf8();
+        writeRecord(fd, i, text);
+        return i;
     }
+    return -1;
+}
 
-    // Clears the record, drops every lock of this description and closes it.
-    void closeLockFile(int fd, int slot) noexcept
-    {
-        if (slot >= 0)
-            writeRecord(fd, slot, {});
-        setLock(fd, F_UNLCK, 0, 0);
-        ::close(fd);
-    }
+// Clears the record, drops every lock of this description and closes it.
+void closeLockFile(int fd, int slot) noexcept
+{
+    if (slot >= 0)
+        writeRecord(fd, slot, {});
+    setLock(fd, F_UNLCK, 0, 0);
+    ::close(fd);
+}
 
-    // "PC1 の tanaka（プロセス 123、2024-01-05 10:00:00 から）"
-    QString describeRecord(const QByteArray& record)
-    {
-        QHash<QString, QString> kv;
-        for (const QString& line : QString::fromUtf8(record).split(QLatin1Char('\n'))) {
-            const int eq = line.indexOf(QLatin1Char('='));
-            if (eq > 0)
-                kv.insert(line.left(eq), line.mid(eq + 1));
-        }
-        return QStringLiteral("%1 の %2（プロセス %3、%4 から）")
-            .arg(kv.value(QStringLiteral("host")), kv.value(QStringLiteral("user")), kv.value(QStringLiteral("pid")),
-                 kv.value(QStringLiteral("since")));
+// "PC1 の tanaka（プロセス 123、2024-01-05 10:00:00 から）"
+QString describeRecord(const QByteArray& record)
+{
+    QHash<QString, QString> kv;
+    for (const QString& line : QString::fromUtf8(record).split(QLatin1Char('\n'))) {
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0)
+            kv.insert(line.left(eq), line.mid(eq + 1));
     }
+    return QStringLiteral("%1 の %2（プロセス %3、%4 から）")
+        .arg(kv.value(QStringLiteral("host")), kv.value(QStringLiteral("user")),
+            kv.value(QStringLiteral("pid")), kv.value(QStringLiteral("since")));
+}
 
-    // Every other process that has the file open, by the records of the
-    // slots they hold; "ほかのユーザー" when none has left a record.
-    QString readHolders(int fd)
-    {
-        QStringList names;
-        for (int i = 0; i < kSlots; ++i) {
-            if (conflictingLock(fd, F_WRLCK, kFirstSlotByte + i) == F_UNLCK)
-                continue;
-            char buf[kRecordSize];
-            const ssize_t n = pread(fd, buf, sizeof buf, off_t(i) * kRecordSize);
-            const QByteArray record = n > 0 ? QByteArray(buf, int(qstrnlen(buf, size_t(n)))) : QByteArray();
-            if (!record.isEmpty())
-                names << describeRecord(record);
-        }
-        return names.isEmpty() ? QStringLiteral("ほかのユーザー") : names.join(QStringLiteral("、"));
+// Every other process that has the file open, by the records of the
+// slots they hold; "ほかのユーザー" when none has left a record.
+QString readHolders(int fd)
+{
+    QStringList names;
+    for (int i = 0; i < kSlots; ++i) {
+        if (conflictingLock(fd, F_WRLCK, kFirstSlotByte + i) == F_UNLCK)
+            continue;
+        char buf[kRecordSize];
+        const ssize_t n = pread(fd, buf, sizeof buf, off_t(i) * kRecordSize);
+        const QByteArray record = n > 0 ? QByteArray(buf, int(qstrnlen(buf, size_t(n)))) : QByteArray();
+        if (!record.isEmpty())
+            names << describeRecord(record);
     }
+    return names.isEmpty() ? QStringLiteral("ほかのユーザー") : names.join(QStringLiteral("、"));
+}
 
-    [[noreturn]] void failHeldExclusively(int fd, const QString& dbPath)
-    {
-        const QString holder = readHolders(fd);
-        throw Error(errDatabaseLocked, QStringLiteral("データベース '%1' は %2 が排他的に使用中です。").arg(dbPath, holder));
-    }
+[[noreturn]] void failHeldExclusively(int fd, const QString& dbPath)
+{
+    const QString holder = readHolders(fd);
+    throw Error(errDatabaseLocked,
+        QStringLiteral("データベース '%1' は %2 が排他的に使用中です。").arg(dbPath, holder));
+}
 
-    int openLockFile(const QString& dbPath, bool writable, bool readOnlyOpening)
-    {
-        const QByteArray name = QFile::encodeName(lockFilePath(dbPath));
-        int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (fd >= 0)
-            return fd;
-        if (!writable && readOnlyOpening) {
-            fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-            if (fd >= 0 || errno == ENOENT)
-                return fd; // -1: a read-only folder without a lock file; nobody can hold it there
-        }
-        fail(errCannotOpenFile, dbPath);
+int openLockFile(const QString& dbPath, bool writable, bool readOnlyOpening)
+{
+    const QByteArray name = QFile::encodeName(lockFilePath(dbPath));
+    int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd >= 0)
+        return fd;
+    if (!writable && readOnlyOpening) {
+        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0 || errno == ENOENT)
+            return fd; // -1: a read-only folder without a lock file; nobody can hold it there
     }
+    fail(errCannotOpenFile, dbPath);
+}
 
 } // namespace
 
@@ -185,7 +187,9 @@ bool openedInProcess(const QString& canonicalDbPath)
     return registry().contains(canonicalDbPath);
 }
 
-LockHandle::LockHandle(LockHandle&& o) noexcept : path_(std::move(o.path_)), exclusive_(o.exclusive_)
+LockHandle::LockHandle(LockHandle&& o) noexcept
+    : path_(std::move(o.path_))
+    , exclusive_(o.exclusive_)
 {
     o.path_.clear();
 }
@@ -273,8 +277,9 @@ LockHandle LockHandle::acquireForReplacement(const QString& dbPath)
         const QString holders = readHolders(e.fd);
         closeLockFile(e.fd, e.slot);
         throw Error(errDatabaseLocked,
-                    QStringLiteral("データベース '%1' は %2 が使用中です。使用が終わってから、もう一度実行してください。")
-                        .arg(dbPath, holders));
+            QStringLiteral(
+                "データベース '%1' は %2 が使用中です。使用が終わってから、もう一度実行してください。")
+                .arg(dbPath, holders));
     }
     e.exclusive = 1;
     e.replacing = true;

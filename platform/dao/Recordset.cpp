@@ -17,583 +17,531 @@ namespace tvn::dao {
 
 namespace detail {
 
-    namespace {
-        constexpr long kBof = -1;
-        constexpr long kEof = -2;
+namespace {
+constexpr long kBof = -1;
+constexpr long kEof = -2;
 
-        struct Row {
-            qint64 rowid = 0;
-            bool deleted = false;
-        };
+struct Row {
+    qint64 rowid = 0;
+    bool deleted = false;
+};
 
-        // True when the SQL (outside literals and quoted names) groups,
-        // removes duplicates or combines results: such rows cannot be written back.
-        bool aggregatesOrCombines(const QString& sql)
-        {
-            QString plain;
-            plain.reserve(sql.size());
-            QChar quote;
-            for (QChar ch : sql) {
-                if (!quote.isNull()) {
-                    if (ch == quote)
-                        quote = QChar();
-                    continue;
-                }
-                if (ch == QLatin1Char('\'') || ch == QLatin1Char('"') || ch == QLatin1Char('`')) {
-                    quote = ch;
-                    plain += QLatin1Char(' ');
-                    continue;
-                }
-                if (ch == QLatin1Char('[')) {
-                    quote = QLatin1Char(']');
-                    plain += QLatin1Char(' ');
-                    continue;
-                }
-                plain += ch;
-            }
-            static const QRegularExpression re(QStringLiteral("\\b(GROUP\\s+BY|DISTINCT|UNION|INTERSECT|EXCEPT|HAVING)\\b"),
-                                               QRegularExpression::CaseInsensitiveOption);
-            return re.match(plain).hasMatch();
+// True when the SQL (outside literals and quoted names) groups,
+// removes duplicates or combines results: such rows cannot be written back.
+bool aggregatesOrCombines(const QString& sql)
+{
+    QString plain;
+    plain.reserve(sql.size());
+    QChar quote;
+    for (QChar ch : sql) {
+        if (!quote.isNull()) {
+            if (ch == quote)
+                quote = QChar();
+            continue;
         }
-
-        // A table or view name on its own ("m_insd", "[m insd]"), or an empty text.
-        QString bareName(const QString& source)
-        {
-            static const QRegularExpression bracketed(QStringLiteral("^\\[([^\\]]+)\\]$"));
-            static const QRegularExpression plain(QStringLiteral("^[^\\s\\[\\]'\"(),;*=<>]+$"));
-            if (auto m = bracketed.match(source); m.hasMatch())
-                return m.captured(1);
-            if (plain.match(source).hasMatch())
-                return source;
-            return {};
+        if (ch == QLatin1Char('\'') || ch == QLatin1Char('"') || ch == QLatin1Char('`')) {
+            quote = ch;
+            plain += QLatin1Char(' ');
+            continue;
         }
-
-        // The position after a leading "SELECT" (and "ALL"), or -1.
-        int afterSelect(const QString& sql)
-        {
-            static const QRegularExpression re(QStringLiteral("^\\s*SELECT\\s+(ALL\\s+)?"), QRegularExpression::CaseInsensitiveOption);
-            auto m = re.match(sql);
-            return m.hasMatch() ? int(m.capturedEnd(0)) : -1;
+        if (ch == QLatin1Char('[')) {
+            quote = QLatin1Char(']');
+            plain += QLatin1Char(' ');
+            continue;
         }
+        plain += ch;
+    }
+    static const QRegularExpression re(
+        QStringLiteral("\\b(GROUP\\s+BY|DISTINCT|UNION|INTERSECT|EXCEPT|HAVING)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return re.match(plain).hasMatch();
+}
 
-        QString fieldBase(const QString& f)
-        {
-            return f.startsWith(QLatin1Char('-')) || f.startsWith(QLatin1Char('+')) ? f.mid(1) : f;
-        }
-    } // namespace
+// A table or view name on its own ("m_insd", "[m insd]"), or an empty text.
+QString bareName(const QString& source)
+{
+    static const QRegularExpression bracketed(QStringLiteral("^\\[([^\\]]+)\\]$"));
+    static const QRegularExpression plain(QStringLiteral("^[^\\s\\[\\]'\"(),;*=<>]+$"));
+    if (auto m = bracketed.match(source); m.hasMatch())
+        return m.captured(1);
+    if (plain.match(source).hasMatch())
+        return source;
+    return {};
+}
 
-    struct RecordsetCore {
-        std::shared_ptr<DbCore> db;
-        bool closed = false;
-        int type = dbOpenDynaset;
-        int options = 0;
-        bool updatable = false;
-        QString sql; // the rows, in SQLite SQL (without the index order of a table recordset)
-        QList<tvn::Value> params;
-        TableInfoPtr table; // the table written to
-        Stmt stmt;
-        bool stmtDone = true;
-        int valueOffset = 0; // 1 when column 0 is the row id
-        int n = 0;           // number of fields
-        QList<Field> fields;
-        std::vector<int> colType;
-        std::vector<int> baseColumn; // field -> field index of the table, -1 when not writable
-        QHash<QString, int> names;
-        // How rows are kept. An updatable recordset keeps the row id of each
-        // row and reads a row again by its id when it is visited again (as a
-        // Jet dynaset does); only its expression columns are kept. Other
-        // recordsets keep every value of every row read. slotOf gives the
-        // place of a column in a kept row (-1: read again by row id).
-        bool keyset = false;
-        std::vector<int> slotOf;
-        int m = 0; // kept values per row
-        // Deques: the rows already read never move while more are read.
-        std::deque<Row> rows;
-        std::deque<tvn::Value> values; // (rows.size() - firstKept) * m
-        size_t firstKept = 0;          // forward-only: rows behind are dropped
-        // The values of one row, the current one as a rule.
-        std::vector<tvn::Value> cur;
-        long curPos = -1;
-        // Row id -> position; built on the first Seek and kept up to date after.
-        QHash<qint64, long> rowidPos;
-        bool rowidIndexed = false;
-        long pos = kBof;
-        long live = 0;
-        QString indexName;
-        Index index;
-        int editMode = dbEditNone;
-        std::vector<tvn::Value> buffer;
-        std::vector<char> assigned;
-        bool noMatch = false;
-        long lastModified = -1;
-        QHash<QByteArray, std::shared_ptr<Stmt>> writeStmts;
-        sqlite3_stmt* lastWrite = nullptr; // the statement of the last write, for the same columns
-        bool lastInsert = false;
-        std::vector<int> lastCols;
-        Stmt reloadStmt;
-        Stmt deleteStmt;
-        QString findCriteria;
-        Stmt findStmt;
-        QHash<QString, std::shared_ptr<Stmt>> seekStmts;
+// The position after a leading "SELECT" (and "ALL"), or -1.
+int afterSelect(const QString& sql)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*SELECT\\s+(ALL\\s+)?"), QRegularExpression::CaseInsensitiveOption);
+    auto m = re.match(sql);
+    return m.hasMatch() ? int(m.capturedEnd(0)) : -1;
+}
 
-        ~RecordsetCore() { detach(); }
+QString fieldBase(const QString& f)
+{
+    return f.startsWith(QLatin1Char('-')) || f.startsWith(QLatin1Char('+')) ? f.mid(1) : f;
+}
+} // namespace
 
-        void detach() noexcept
-        {
-            if (closed)
-                return;
-            closed = true;
-            if (db)
-                db->recordsets.removeAll(this);
-            stmt = Stmt();
-            lastWrite = nullptr;
-            writeStmts.clear();
-            reloadStmt = Stmt();
-            deleteStmt = Stmt();
-            findStmt = Stmt();
-            seekStmts.clear();
-        }
+struct RecordsetCore {
+    std::shared_ptr<DbCore> db;
+    bool closed = false;
+    int type = dbOpenDynaset;
+    int options = 0;
+    bool updatable = false;
+    QString sql; // the rows, in SQLite SQL (without the index order of a table recordset)
+    QList<tvn::Value> params;
+    TableInfoPtr table; // the table written to
+    Stmt stmt;
+    bool stmtDone = true;
+    int valueOffset = 0; // 1 when column 0 is the row id
+    int n = 0; // number of fields
+    QList<Field> fields;
+    std::vector<int> colType;
+    std::vector<int> baseColumn; // field -> field index of the table, -1 when not writable
+    QHash<QString, int> names;
+    // How rows are kept. An updatable recordset keeps the row id of each
+    // row and reads a row again by its id when it is visited again (as a
+    // Jet dynaset does); only its expression columns are kept. Other
+    // recordsets keep every value of every row read. slotOf gives the
+    // place of a column in a kept row (-1: read again by row id).
+    bool keyset = false;
+    std::vector<int> slotOf;
+    int m = 0; // kept values per row
+    // Deques: the rows already read never move while more are read.
+    std::deque<Row> rows;
+    std::deque<tvn::Value> values; // (rows.size() - firstKept) * m
+    size_t firstKept = 0; // forward-only: rows behind are dropped
+    // The values of one row, the current one as a rule.
+    std::vector<tvn::Value> cur;
+    long curPos = -1;
+    // Row id -> position; built on the first Seek and kept up to date after.
+    QHash<qint64, long> rowidPos;
+    bool rowidIndexed = false;
+    long pos = kBof;
+    long live = 0;
+    QString indexName;
+    Index index;
+    int editMode = dbEditNone;
+    std::vector<tvn::Value> buffer;
+    std::vector<char> assigned;
+    bool noMatch = false;
+    long lastModified = -1;
+    QHash<QByteArray, std::shared_ptr<Stmt>> writeStmts;
+    sqlite3_stmt* lastWrite = nullptr; // the statement of the last write, for the same columns
+    bool lastInsert = false;
+    std::vector<int> lastCols;
+    Stmt reloadStmt;
+    Stmt deleteStmt;
+    QString findCriteria;
+    Stmt findStmt;
+    QHash<QString, std::shared_ptr<Stmt>> seekStmts;
 
-        void checkOpen() const
-        {
-            if (closed || !db || !db->db)
-                fail(errObjectInvalid);
-        }
+    ~RecordsetCore() { detach(); }
 
-        sqlite3* h() const { return db->db; }
+    void detach() noexcept
+    {
+        if (closed)
+            return;
+        closed = true;
+        if (db)
+            db->recordsets.removeAll(this);
+        stmt = Stmt();
+        lastWrite = nullptr;
+        writeStmts.clear();
+        reloadStmt = Stmt();
+        deleteStmt = Stmt();
+        findStmt = Stmt();
+        seekStmts.clear();
+    }
 
-        // ---- reading --------------------------------------------------------
+    void checkOpen() const
+    {
+        if (closed || !db || !db->db)
+            fail(errObjectInvalid);
+    }
 
-        QString rowsSql() const
-        {
-            if (type != dbOpenTable || index.Fields.isEmpty())
-                return sql;
-            QStringList order;
-            for (const QString& f : index.Fields)
-                order << quoteIdent(fieldBase(f)) + (f.startsWith(QLatin1Char('-')) ? QLatin1String(" DESC") : QLatin1String(""));
-            if (!table->rowidName.isEmpty())
-                order << quoteIdent(table->rowidName);
-            return sql + QLatin1String(" ORDER BY ") + order.join(QLatin1String(", "));
-        }
+    sqlite3* h() const { return db->db; }
 
-        void start(bool fetchFirst)
-        {
-            rows.clear();
-            values.clear();
-            rowidPos.clear();
-            rowidIndexed = false;
-            firstKept = 0;
-            curPos = -1;
-            live = 0;
-            pos = kBof;
-            lastModified = -1;
-            editMode = dbEditNone;
-            stmt = Stmt(h(), rowsSql());
-            const int wanted = sqlite3_bind_parameter_count(stmt.get());
-            if (params.size() < wanted)
-                fail(errTooFewParameters, QStringLiteral("%1 個必要です。").arg(wanted));
-            for (int i = 0; i < wanted; ++i)
-                bindValue(h(), stmt.get(), i + 1, params[i]);
-            setupColumns();
-            cur.assign(size_t(n), tvn::Value());
-            buffer.assign(size_t(n), tvn::Value());
-            assigned.assign(size_t(n), 0);
-            stmtDone = !fetchFirst;
-            if (fetchFirst)
-                pos = fetchOne() ? 0 : kEof;
-            else
-                pos = kEof;
-        }
+    // ---- reading --------------------------------------------------------
 
-        bool fetchOne()
-        {
-            if (stmtDone)
-                return false;
-            sqlite3_stmt* st = stmt.get();
-            const int rc = sqlite3_step(st);
-            if (rc == SQLITE_ROW) {
-                Row r;
-                if (valueOffset) {
-                    r.rowid = sqlite3_column_int64(st, 0);
-                    if (rowidIndexed)
-                        rowidPos.insert(r.rowid, long(rows.size()));
-                }
-                rows.push_back(r);
-                for (int i = 0; i < n; ++i) {
-                    cur[size_t(i)] = readValue(st, i + valueOffset, colType[size_t(i)]);
-                    if (slotOf[size_t(i)] >= 0)
-                        values.push_back(cur[size_t(i)]);
-                }
-                curPos = long(rows.size()) - 1;
-                ++live;
-                if (type == dbOpenForwardOnly && pos >= 0 && size_t(pos) > firstKept) {
-                    // Rows behind a forward-only recordset are never read again.
-                    for (; firstKept < size_t(pos); ++firstKept)
-                        for (int i = 0; i < m; ++i)
-                            values.pop_front();
-                }
-                return true;
-            }
-            stmtDone = true;
-            if (rc == SQLITE_DONE) {
-                sqlite3_reset(st); // ends the read
-                return false;
-            }
-            const Error e = sqliteError(h(), rc);
-            sqlite3_reset(st);
-            throw e;
-        }
+    QString rowsSql() const
+    {
+        if (type != dbOpenTable || index.Fields.isEmpty())
+            return sql;
+        QStringList order;
+        for (const QString& f : index.Fields)
+            order << quoteIdent(fieldBase(f))
+                    + (f.startsWith(QLatin1Char('-')) ? QLatin1String(" DESC") : QLatin1String(""));
+        if (!table->rowidName.isEmpty())
+            order << quoteIdent(table->rowidName);
+        return sql + QLatin1String(" ORDER BY ") + order.join(QLatin1String(", "));
+    }
 
-        void drain()
-        {
-            while (fetchOne()) { }
-        }
+    void start(bool fetchFirst)
+    {
+        rows.clear();
+        values.clear();
+        rowidPos.clear();
+        rowidIndexed = false;
+        firstKept = 0;
+        curPos = -1;
+        live = 0;
+        pos = kBof;
+        lastModified = -1;
+        editMode = dbEditNone;
+        stmt = Stmt(h(), rowsSql());
+        const int wanted = sqlite3_bind_parameter_count(stmt.get());
+        if (params.size() < wanted)
+            fail(errTooFewParameters, QStringLiteral("%1 個必要です。").arg(wanted));
+        for (int i = 0; i < wanted; ++i)
+            bindValue(h(), stmt.get(), i + 1, params[i]);
+        setupColumns();
+        cur.assign(size_t(n), tvn::Value());
+        buffer.assign(size_t(n), tvn::Value());
+        assigned.assign(size_t(n), 0);
+        stmtDone = !fetchFirst;
+        if (fetchFirst)
+            pos = fetchOne() ? 0 : kEof;
+        else
+            pos = kEof;
+    }
 
-        // Makes row i available (reading on as needed); false when there is none.
-        bool have(long i)
-        {
-            while (long(rows.size()) <= i)
-                if (!fetchOne())
-                    return false;
-            return i >= 0;
-        }
-
-        bool anyLive()
-        {
-            if (live > 0)
-                return true;
-            while (fetchOne())
-                if (live > 0)
-                    return true;
+    bool fetchOne()
+    {
+        if (stmtDone)
             return false;
-        }
-
-        // Puts the values of row i into cur.
-        void loadRow(long i)
-        {
-            if (curPos == i)
-                return;
-            Row& r = rows[size_t(i)];
-            for (int c = 0; c < n; ++c)
-                if (slotOf[size_t(c)] >= 0)
-                    cur[size_t(c)] = values[(size_t(i) - firstKept) * size_t(m) + size_t(slotOf[size_t(c)])];
-            curPos = i;
-            if (!keyset || r.deleted)
-                return;
-            if (!reloadStmt) {
-                QStringList cols;
-                for (int c = 0; c < n; ++c)
-                    cols << (slotOf[size_t(c)] < 0 ? quoteIdent(table->fields[baseColumn[size_t(c)]].Name)
-                                                   : QStringLiteral("NULL"));
-                reloadStmt = Stmt(h(), QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                                           .arg(cols.join(QLatin1String(", ")), quoteIdent(table->name),
-                                                quoteIdent(table->rowidName)));
-            }
-            sqlite3_stmt* st = reloadStmt.get();
-            sqlite3_reset(st);
-            sqlite3_bind_int64(st, 1, r.rowid);
-            const int rc = sqlite3_step(st);
-            if (rc == SQLITE_ROW) {
-                for (int c = 0; c < n; ++c)
-                    if (slotOf[size_t(c)] < 0)
-                        cur[size_t(c)] = readValue(st, c, colType[size_t(c)]);
-            } else if (rc == SQLITE_DONE) {
-                r.deleted = true; // removed by another writer
-                --live;
-            } else {
-                const Error e = sqliteError(h(), rc);
-                sqlite3_reset(st);
-                curPos = -1;
-                throw e;
-            }
-            sqlite3_reset(st);
-        }
-
-        bool isCurrent() const { return pos >= 0 && pos < long(rows.size()); }
-
-        void requireCurrent()
-        {
-            checkOpen();
-            if (!isCurrent())
-                fail(errNoCurrentRecord);
-            loadRow(pos);
-            if (rows[size_t(pos)].deleted)
-                fail(errRecordDeleted);
-        }
-
-        long nextLive(long from)
-        {
-            for (long i = from; have(i); ++i)
-                if (!rows[size_t(i)].deleted)
-                    return i;
-            return kEof;
-        }
-
-        long prevLive(long from)
-        {
-            for (long i = std::min(from, long(rows.size()) - 1); i >= 0; --i)
-                if (!rows[size_t(i)].deleted)
-                    return i;
-            return kBof;
-        }
-
-        void leaveEdit() { editMode = dbEditNone; }
-
-        void notForwardOnly() const
-        {
-            if (type == dbOpenForwardOnly)
-                fail(errNotSupported);
-        }
-
-        void requireUpdatable() const
-        {
-            if (!updatable)
-                fail(errReadOnly);
-        }
-
-        // ---- columns --------------------------------------------------------
-
-        void setupColumns()
-        {
-            sqlite3_stmt* st = stmt.get();
-            const int count = sqlite3_column_count(st);
-            n = count - valueOffset;
-            fields.clear();
-            colType.assign(size_t(n), 0);
-            baseColumn.assign(size_t(n), -1);
-            names.clear();
-            for (int i = 0; i < n; ++i) {
-                const int c = i + valueOffset;
-                const QString name = QString::fromUtf8(sqlite3_column_name(st, c));
-                const char* tbl = sqlite3_column_table_name(st, c);
-                const char* origin = sqlite3_column_origin_name(st, c);
-                Field f;
-                bool fromTable = false;
-                if (tbl && origin) {
-                    const QString tname = QString::fromUtf8(tbl);
-                    const QString fname = QString::fromUtf8(origin);
-                    TableInfoPtr ti = (table && table->name.compare(tname, Qt::CaseInsensitive) == 0) ? table : db->table(tname);
-                    const int fi = ti ? ti->fieldIndex(fname) : -1;
-                    if (fi >= 0) {
-                        f = ti->fields[fi];
-                        fromTable = true;
-                        if (updatable && ti == table)
-                            baseColumn[size_t(i)] = fi;
-                    }
-                    f.SourceTable = ti ? ti->name : tname;
-                    f.SourceField = fi >= 0 ? f.Name : fname;
-                }
-                if (!fromTable) {
-                    const char* decl = sqlite3_column_decltype(st, c);
-                    const ColumnType ct = parseDeclaredType(decl ? QString::fromUtf8(decl) : QString());
-                    f.Type = ct.type;
-                    f.Size = ct.size;
-                    f.Attributes = f.Type == dbText || f.Type == dbMemo ? dbVariableField : dbFixedField;
-                }
-                f.Name = name;
-                colType[size_t(i)] = f.Type;
-                if (!names.contains(name))
-                    names.insert(name, i);
-                fields << f;
-            }
-            keyset = updatable && valueOffset == 1;
-            slotOf.assign(size_t(n), -1);
-            m = 0;
-            for (int i = 0; i < n; ++i)
-                if (!keyset || baseColumn[size_t(i)] < 0)
-                    slotOf[size_t(i)] = m++;
-        }
-
-        int fieldIndex(const QString& name) const
-        {
-            const auto it = names.constFind(name);
-            if (it != names.constEnd())
-                return *it;
-            for (int i = 0; i < n; ++i)
-                if (fields[i].Name.compare(name, Qt::CaseInsensitive) == 0)
-                    return i;
-            const int dot = name.lastIndexOf(QLatin1Char('.'));
-            if (dot > 0) {
-                const QString t = name.left(dot), f = name.mid(dot + 1);
-                for (int i = 0; i < n; ++i)
-                    if (fields[i].SourceTable.compare(t, Qt::CaseInsensitive) == 0
-                        && fields[i].SourceField.compare(f, Qt::CaseInsensitive) == 0)
-                        return i;
-            }
-            return -1;
-        }
-
-        int fieldOrThrow(const QString& name) const
-        {
-            const int i = fieldIndex(name);
-            if (i < 0)
-                fail(errItemNotFound, name);
-            return i;
-        }
-
-        void checkField(int i) const
-        {
-            if (i < 0 || i >= n)
-                fail(errItemNotFound, QString::number(i));
-        }
-
-        tvn::Value value(int i)
-        {
-            checkOpen();
-            checkField(i);
-            if (editMode != dbEditNone) {
-                if (editMode == dbEditAdd && !assigned[size_t(i)] && baseColumn[size_t(i)] >= 0
-                    && baseColumn[size_t(i)] == table->autoField) {
-                    // Jet gives the new AutoNumber as soon as the record is added.
-                    db->beforeWrite();
-                    buffer[size_t(i)] = tvn::Value(reserveAutoNumber(*db, *table));
-                    assigned[size_t(i)] = 1;
-                }
-                return buffer[size_t(i)];
-            }
-            requireCurrent();
-            return cur[size_t(i)];
-        }
-
-        // ---- writing --------------------------------------------------------
-
-        sqlite3_stmt* writeStatement(bool insert, const std::vector<int>& cols)
-        {
-            if (lastWrite && lastInsert == insert && lastCols == cols)
-                return lastWrite;
-            lastInsert = insert;
-            lastCols = cols;
-            lastWrite = writeStatementFor(insert, cols);
-            return lastWrite;
-        }
-
-        sqlite3_stmt* writeStatementFor(bool insert, const std::vector<int>& cols)
-        {
-            QByteArray key(1, insert ? 'I' : 'U');
-            for (int c : cols)
-                key.append(reinterpret_cast<const char*>(&c), sizeof c);
-            if (auto it = writeStmts.constFind(key); it != writeStmts.constEnd())
-                return (*it)->get();
-            QString sqlText;
-            QStringList names;
-            for (int c : cols)
-                names << quoteIdent(table->fields[baseColumn[size_t(c)]].Name);
-            if (insert) {
-                if (cols.empty())
-                    sqlText = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(table->name));
-                else
-                    sqlText = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                  .arg(quoteIdent(table->name), names.join(QLatin1String(", ")),
-                                       QStringList(int(cols.size()), QStringLiteral("?")).join(QLatin1String(", ")));
-            } else {
-                for (QString& nm : names)
-                    nm += QLatin1String(" = ?");
-                sqlText = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                              .arg(quoteIdent(table->name), names.join(QLatin1String(", ")), quoteIdent(table->rowidName));
-            }
-            auto s = std::make_shared<Stmt>(h(), sqlText);
-            writeStmts.insert(key, s);
-            return s->get();
-        }
-
-        int autoColumn() const
-        {
-            for (int c = 0; c < n; ++c)
-                if (baseColumn[size_t(c)] >= 0 && baseColumn[size_t(c)] == table->autoField)
-                    return c;
-            return -1;
-        }
-
-        void update()
-        {
-            checkOpen();
-            if (editMode == dbEditNone)
-                fail(errUpdateWithoutEdit);
-            db->checkWritable();
-            db->beforeWrite();
-            std::vector<int> cols;
-            for (int c = 0; c < n; ++c)
-                if (assigned[size_t(c)] && baseColumn[size_t(c)] >= 0)
-                    cols.push_back(c);
-            // Two columns of a query may name the same field; the later one wins.
-            for (size_t a = 0; a < cols.size(); ++a)
-                for (size_t b = a + 1; b < cols.size(); ++b)
-                    if (baseColumn[size_t(cols[a])] == baseColumn[size_t(cols[b])]) {
-                        cols.erase(cols.begin() + long(a));
-                        --a;
-                        break;
-                    }
-            if (editMode == dbEditAdd) {
-                const int autoCol = autoColumn();
-                if (autoCol >= 0 && !assigned[size_t(autoCol)] && autoNumbersReserved(*db, *table)) {
-                    buffer[size_t(autoCol)] = tvn::Value(reserveAutoNumber(*db, *table));
-                    assigned[size_t(autoCol)] = 1;
-                    cols.push_back(autoCol);
-                }
-                sqlite3_stmt* st = writeStatement(true, cols);
-                sqlite3_reset(st);
-                for (size_t k = 0; k < cols.size(); ++k)
-                    bindValue(h(), st, int(k) + 1, buffer[size_t(cols[k])]);
-                const int rc = sqlite3_step(st);
-                if (rc != SQLITE_DONE) {
-                    const Error e = sqliteError(h(), rc);
-                    sqlite3_reset(st);
-                    throw e;
-                }
-                sqlite3_reset(st);
-                Row r;
-                r.rowid = sqlite3_last_insert_rowid(h());
+        sqlite3_stmt* st = stmt.get();
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) {
+            Row r;
+            if (valueOffset) {
+                r.rowid = sqlite3_column_int64(st, 0);
                 if (rowidIndexed)
                     rowidPos.insert(r.rowid, long(rows.size()));
-                rows.push_back(r);
-                values.resize(values.size() + size_t(m));
-                ++live;
-                lastModified = long(rows.size()) - 1;
-            } else {
-                requireCurrent();
-                if (!cols.empty()) {
-                    sqlite3_stmt* st = writeStatement(false, cols);
-                    sqlite3_reset(st);
-                    for (size_t k = 0; k < cols.size(); ++k)
-                        bindValue(h(), st, int(k) + 1, buffer[size_t(cols[k])]);
-                    sqlite3_bind_int64(st, int(cols.size()) + 1, rows[size_t(pos)].rowid);
-                    const int rc = sqlite3_step(st);
-                    if (rc != SQLITE_DONE) {
-                        const Error e = sqliteError(h(), rc);
-                        sqlite3_reset(st);
-                        throw e;
-                    }
-                    sqlite3_reset(st);
-                    if (sqlite3_changes64(h()) == 0) {
-                        rows[size_t(pos)].deleted = true;
-                        --live;
-                        editMode = dbEditNone;
-                        fail(errRecordDeleted);
-                    }
-                    for (int c = 0; c < n; ++c) {
-                        if (assigned[size_t(c)] && curPos == pos)
-                            cur[size_t(c)] = buffer[size_t(c)];
-                    }
-                }
-                lastModified = pos;
             }
-            editMode = dbEditNone;
+            rows.push_back(r);
+            for (int i = 0; i < n; ++i) {
+                cur[size_t(i)] = readValue(st, i + valueOffset, colType[size_t(i)]);
+                if (slotOf[size_t(i)] >= 0)
+                    values.push_back(cur[size_t(i)]);
+            }
+            curPos = long(rows.size()) - 1;
+            ++live;
+            if (type == dbOpenForwardOnly && pos >= 0 && size_t(pos) > firstKept) {
+                // Rows behind a forward-only recordset are never read again.
+                for (; firstKept < size_t(pos); ++firstKept)
+                    for (int i = 0; i < m; ++i)
+                        values.pop_front();
+            }
+            return true;
         }
+        stmtDone = true;
+        if (rc == SQLITE_DONE) {
+            sqlite3_reset(st); // ends the read
+            return false;
+        }
+        const Error e = sqliteError(h(), rc);
+        sqlite3_reset(st);
+        throw e;
+    }
 
-        void remove()
-        {
-            checkOpen();
-            requireUpdatable();
-            leaveEdit();
-            requireCurrent();
-            db->checkWritable();
-            db->beforeWrite();
-            if (!deleteStmt)
-                deleteStmt = Stmt(h(), QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
-                                           .arg(quoteIdent(table->name), quoteIdent(table->rowidName)));
-            sqlite3_stmt* st = deleteStmt.get();
+    void drain()
+    {
+        while (fetchOne()) { }
+    }
+
+    // Makes row i available (reading on as needed); false when there is none.
+    bool have(long i)
+    {
+        while (long(rows.size()) <= i)
+            if (!fetchOne())
+                return false;
+        return i >= 0;
+    }
+
+    bool anyLive()
+    {
+        if (live > 0)
+            return true;
+        while (fetchOne())
+            if (live > 0)
+                return true;
+        return false;
+    }
+
+    // Puts the values of row i into cur.
+    void loadRow(long i)
+    {
+        if (curPos == i)
+            return;
+        Row& r = rows[size_t(i)];
+        for (int c = 0; c < n; ++c)
+            if (slotOf[size_t(c)] >= 0)
+                cur[size_t(c)] = values[(size_t(i) - firstKept) * size_t(m) + size_t(slotOf[size_t(c)])];
+        curPos = i;
+        if (!keyset || r.deleted)
+            return;
+        if (!reloadStmt) {
+            QStringList cols;
+            for (int c = 0; c < n; ++c)
+                cols << (slotOf[size_t(c)] < 0 ? quoteIdent(table->fields[baseColumn[size_t(c)]].Name)
+                                               : QStringLiteral("NULL"));
+            reloadStmt = Stmt(h(),
+                QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                    .arg(cols.join(QLatin1String(", ")), quoteIdent(table->name),
+                        quoteIdent(table->rowidName)));
+        }
+        sqlite3_stmt* st = reloadStmt.get();
+        sqlite3_reset(st);
+        sqlite3_bind_int64(st, 1, r.rowid);
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) {
+            for (int c = 0; c < n; ++c)
+                if (slotOf[size_t(c)] < 0)
+                    cur[size_t(c)] = readValue(st, c, colType[size_t(c)]);
+        } else if (rc == SQLITE_DONE) {
+            r.deleted = true; // removed by another writer
+            --live;
+        } else {
+            const Error e = sqliteError(h(), rc);
             sqlite3_reset(st);
-            sqlite3_bind_int64(st, 1, rows[size_t(pos)].rowid);
+            curPos = -1;
+            throw e;
+        }
+        sqlite3_reset(st);
+    }
+
+    bool isCurrent() const { return pos >= 0 && pos < long(rows.size()); }
+
+    void requireCurrent()
+    {
+        checkOpen();
+        if (!isCurrent())
+            fail(errNoCurrentRecord);
+        loadRow(pos);
+        if (rows[size_t(pos)].deleted)
+            fail(errRecordDeleted);
+    }
+
+    long nextLive(long from)
+    {
+        for (long i = from; have(i); ++i)
+            if (!rows[size_t(i)].deleted)
+                return i;
+        return kEof;
+    }
+
+    long prevLive(long from)
+    {
+        for (long i = std::min(from, long(rows.size()) - 1); i >= 0; --i)
+            if (!rows[size_t(i)].deleted)
+                return i;
+        return kBof;
+    }
+
+    void leaveEdit() { editMode = dbEditNone; }
+
+    void notForwardOnly() const
+    {
+        if (type == dbOpenForwardOnly)
+            fail(errNotSupported);
+    }
+
+    void requireUpdatable() const
+    {
+        if (!updatable)
+            fail(errReadOnly);
+    }
+
+    // ---- columns --------------------------------------------------------
+
+    void setupColumns()
+    {
+        sqlite3_stmt* st = stmt.get();
+        const int count = sqlite3_column_count(st);
+        n = count - valueOffset;
+        fields.clear();
+        colType.assign(size_t(n), 0);
+        baseColumn.assign(size_t(n), -1);
+        names.clear();
+        for (int i = 0; i < n; ++i) {
+            const int c = i + valueOffset;
+            const QString name = QString::fromUtf8(sqlite3_column_name(st, c));
+            const char* tbl = sqlite3_column_table_name(st, c);
+            const char* origin = sqlite3_column_origin_name(st, c);
+            Field f;
+            bool fromTable = false;
+            if (tbl && origin) {
+                const QString tname = QString::fromUtf8(tbl);
+                const QString fname = QString::fromUtf8(origin);
+                TableInfoPtr ti = (table && table->name.compare(tname, Qt::CaseInsensitive) == 0)
+                    ? table
+                    : db->table(tname);
+                const int fi = ti ? ti->fieldIndex(fname) : -1;
+                if (fi >= 0) {
+                    f = ti->fields[fi];
+                    fromTable = true;
+                    if (updatable && ti == table)
+                        baseColumn[size_t(i)] = fi;
+                }
+                f.SourceTable = ti ? ti->name : tname;
+                f.SourceField = fi >= 0 ? f.Name : fname;
+            }
+            if (!fromTable) {
+                const char* decl = sqlite3_column_decltype(st, c);
+                const ColumnType ct = parseDeclaredType(decl ? QString::fromUtf8(decl) : QString());
+                f.Type = ct.type;
+                f.Size = ct.size;
+                f.Attributes = f.Type == dbText || f.Type == dbMemo ? dbVariableField : dbFixedField;
+            }
+            f.Name = name;
+            colType[size_t(i)] = f.Type;
+            if (!names.contains(name))
+                names.insert(name, i);
+            fields << f;
+        }
+        keyset = updatable && valueOffset == 1;
+        slotOf.assign(size_t(n), -1);
+        m = 0;
+        for (int i = 0; i < n; ++i)
+            if (!keyset || baseColumn[size_t(i)] < 0)
+                slotOf[size_t(i)] = m++;
+    }
+
+    int fieldIndex(const QString& name) const
+    {
+        const auto it = names.constFind(name);
+        if (it != names.constEnd())
+            return *it;
+        for (int i = 0; i < n; ++i)
+            if (fields[i].Name.compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        const int dot = name.lastIndexOf(QLatin1Char('.'));
+        if (dot > 0) {
+            const QString t = name.left(dot), f = name.mid(dot + 1);
+            for (int i = 0; i < n; ++i)
+                if (fields[i].SourceTable.compare(t, Qt::CaseInsensitive) == 0
+                    && fields[i].SourceField.compare(f, Qt::CaseInsensitive) == 0)
+                    return i;
+        }
+        return -1;
+    }
+
+    int fieldOrThrow(const QString& name) const
+    {
+        const int i = fieldIndex(name);
+        if (i < 0)
+            fail(errItemNotFound, name);
+        return i;
+    }
+
+    void checkField(int i) const
+    {
+        if (i < 0 || i >= n)
+            fail(errItemNotFound, QString::number(i));
+    }
+
+    tvn::Value value(int i)
+    {
+        checkOpen();
+        checkField(i);
+        if (editMode != dbEditNone) {
+            if (editMode == dbEditAdd && !assigned[size_t(i)] && baseColumn[size_t(i)] >= 0
+                && baseColumn[size_t(i)] == table->autoField) {
+                // Jet gives the new AutoNumber as soon as the record is added.
+                db->beforeWrite();
+                buffer[size_t(i)] = tvn::Value(reserveAutoNumber(*db, *table));
+                assigned[size_t(i)] = 1;
+            }
+            return buffer[size_t(i)];
+        }
+        requireCurrent();
+        return cur[size_t(i)];
+    }
+
+    // ---- writing --------------------------------------------------------
+
+    sqlite3_stmt* writeStatement(bool insert, const std::vector<int>& cols)
+    {
+        if (lastWrite && lastInsert == insert && lastCols == cols)
+            return lastWrite;
+        lastInsert = insert;
+        lastCols = cols;
+        lastWrite = writeStatementFor(insert, cols);
+        return lastWrite;
+    }
+
+    sqlite3_stmt* writeStatementFor(bool insert, const std::vector<int>& cols)
+    {
+        QByteArray key(1, insert ? 'I' : 'U');
+        for (int c : cols)
+            key.append(reinterpret_cast<const char*>(&c), sizeof c);
+        if (auto it = writeStmts.constFind(key); it != writeStmts.constEnd())
+            return (*it)->get();
+        QString sqlText;
+        QStringList names;
+        for (int c : cols)
+            names << quoteIdent(table->fields[baseColumn[size_t(c)]].Name);
+        if (insert) {
+            if (cols.empty())
+                sqlText = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(table->name));
+            else
+                sqlText
+                    = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                          .arg(quoteIdent(table->name), names.join(QLatin1String(", ")),
+                              QStringList(int(cols.size()), QStringLiteral("?")).join(QLatin1String(", ")));
+        } else {
+            for (QString& nm : names)
+                nm += QLatin1String(" = ?");
+            sqlText = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                          .arg(quoteIdent(table->name), names.join(QLatin1String(", ")),
+                              quoteIdent(table->rowidName));
+        }
+        auto s = std::make_shared<Stmt>(h(), sqlText);
+        writeStmts.insert(key, s);
+        return s->get();
+    }
+
+    int autoColumn() const
+    {
+        for (int c = 0; c < n; ++c)
+            if (baseColumn[size_t(c)] >= 0 && baseColumn[size_t(c)] == table->autoField)
+                return c;
+        return -1;
+    }
+
+    void update()
+    {
+        checkOpen();
+        if (editMode == dbEditNone)
+            fail(errUpdateWithoutEdit);
+        db->checkWritable();
+        db->beforeWrite();
+        std::vector<int> cols;
+        for (int c = 0; c < n; ++c)
+            if (assigned[size_t(c)] && baseColumn[size_t(c)] >= 0)
+                cols.push_back(c);
+        // Two columns of a query may name the same field; the later one wins.
+        for (size_t a = 0; a < cols.size(); ++a)
+            for (size_t b = a + 1; b < cols.size(); ++b)
+                if (baseColumn[size_t(cols[a])] == baseColumn[size_t(cols[b])]) {
+                    cols.erase(cols.begin() + long(a));
+                    --a;
+                    break;
+                }
+        if (editMode == dbEditAdd) {
+            const int autoCol = autoColumn();
+            if (autoCol >= 0 && !assigned[size_t(autoCol)] && autoNumbersReserved(*db, *table)) {
+                buffer[size_t(autoCol)] = tvn::Value(reserveAutoNumber(*db, *table));
+                assigned[size_t(autoCol)] = 1;
+                cols.push_back(autoCol);
+            }
+            sqlite3_stmt* st = writeStatement(true, cols);
+            sqlite3_reset(st);
+            for (size_t k = 0; k < cols.size(); ++k)
+                bindValue(h(), st, int(k) + 1, buffer[size_t(cols[k])]);
             const int rc = sqlite3_step(st);
             if (rc != SQLITE_DONE) {
                 const Error e = sqliteError(h(), rc);
@@ -601,191 +549,258 @@ namespace detail {
                 throw e;
             }
             sqlite3_reset(st);
-            rows[size_t(pos)].deleted = true;
-            --live;
-        }
-
-        // ---- seek and find --------------------------------------------------
-
-        void positionAtRowid(qint64 rowid)
-        {
-            if (!rowidIndexed) {
-                for (size_t i = 0; i < rows.size(); ++i)
-                    rowidPos.insert(rows[i].rowid, long(i));
-                rowidIndexed = true;
-            }
-            auto it = rowidPos.constFind(rowid);
-            while (it == rowidPos.constEnd() && fetchOne())
-                it = rowidPos.constFind(rowid);
-            if (it == rowidPos.constEnd()) {
-                // A row written after this recordset was opened: it joins at the end.
-                Row r;
-                r.rowid = rowid;
-                rowidPos.insert(rowid, long(rows.size()));
-                rows.push_back(r);
-                values.resize(values.size() + size_t(m));
-                ++live;
-                pos = long(rows.size()) - 1;
-                return;
-            }
-            pos = *it;
-        }
-
-        void seek(const QString& comparison, const QList<tvn::Value>& keys)
-        {
-            checkOpen();
-            if (type != dbOpenTable)
-                fail(errNotSupported);
-            if (indexName.isEmpty())
-                fail(3019);
-            const QString cmp = comparison.trimmed();
-            const bool eq = cmp == QLatin1String("=");
-            const bool forward = cmp == QLatin1String(">=") || cmp == QLatin1String(">");
-            const bool backward = cmp == QLatin1String("<=") || cmp == QLatin1String("<");
-            if (!eq && !forward && !backward)
-                fail(errInvalidArgument, QStringLiteral("比較演算子 '%1' は使用できません。").arg(comparison));
-            const int k = int(keys.size());
-            if (k < 1 || k > index.Fields.size())
-                fail(errInvalidArgument, QStringLiteral("キーの数が正しくありません。"));
-            leaveEdit();
-            const QString cacheKey = cmp + QLatin1Char('/') + QString::number(k);
-            std::shared_ptr<Stmt> st = seekStmts.value(cacheKey);
-            if (!st) {
-                QStringList cols;
-                QList<bool> desc;
-                for (int j = 0; j < k; ++j) {
-                    cols << quoteIdent(fieldBase(index.Fields[j]));
-                    desc << index.Fields[j].startsWith(QLatin1Char('-'));
+            Row r;
+            r.rowid = sqlite3_last_insert_rowid(h());
+            if (rowidIndexed)
+                rowidPos.insert(r.rowid, long(rows.size()));
+            rows.push_back(r);
+            values.resize(values.size() + size_t(m));
+            ++live;
+            lastModified = long(rows.size()) - 1;
+        } else {
+            requireCurrent();
+            if (!cols.empty()) {
+                sqlite3_stmt* st = writeStatement(false, cols);
+                sqlite3_reset(st);
+                for (size_t k = 0; k < cols.size(); ++k)
+                    bindValue(h(), st, int(k) + 1, buffer[size_t(cols[k])]);
+                sqlite3_bind_int64(st, int(cols.size()) + 1, rows[size_t(pos)].rowid);
+                const int rc = sqlite3_step(st);
+                if (rc != SQLITE_DONE) {
+                    const Error e = sqliteError(h(), rc);
+                    sqlite3_reset(st);
+                    throw e;
                 }
-                QStringList terms;
-                if (eq) {
+                sqlite3_reset(st);
+                if (sqlite3_changes64(h()) == 0) {
+                    rows[size_t(pos)].deleted = true;
+                    --live;
+                    editMode = dbEditNone;
+                    fail(errRecordDeleted);
+                }
+                for (int c = 0; c < n; ++c) {
+                    if (assigned[size_t(c)] && curPos == pos)
+                        cur[size_t(c)] = buffer[size_t(c)];
+                }
+            }
+            lastModified = pos;
+        }
+        editMode = dbEditNone;
+    }
+
+    void remove()
+    {
+        checkOpen();
+        requireUpdatable();
+        leaveEdit();
+        requireCurrent();
+        db->checkWritable();
+        db->beforeWrite();
+        if (!deleteStmt)
+            deleteStmt = Stmt(h(),
+                QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+                    .arg(quoteIdent(table->name), quoteIdent(table->rowidName)));
+        sqlite3_stmt* st = deleteStmt.get();
+        sqlite3_reset(st);
+        sqlite3_bind_int64(st, 1, rows[size_t(pos)].rowid);
+        const int rc = sqlite3_step(st);
+        if (rc != SQLITE_DONE) {
+            const Error e = sqliteError(h(), rc);
+            sqlite3_reset(st);
+            throw e;
+        }
+        sqlite3_reset(st);
+        rows[size_t(pos)].deleted = true;
+        --live;
+    }
+
+    // ---- seek and find --------------------------------------------------
+
+    void positionAtRowid(qint64 rowid)
+    {
+        if (!rowidIndexed) {
+            for (size_t i = 0; i < rows.size(); ++i)
+                rowidPos.insert(rows[i].rowid, long(i));
+            rowidIndexed = true;
+        }
+        auto it = rowidPos.constFind(rowid);
+        while (it == rowidPos.constEnd() && fetchOne())
+            it = rowidPos.constFind(rowid);
+        if (it == rowidPos.constEnd()) {
+            // A row written after this recordset was opened: it joins at the end.
+            Row r;
+            r.rowid = rowid;
+            rowidPos.insert(rowid, long(rows.size()));
+            rows.push_back(r);
+            values.resize(values.size() + size_t(m));
+            ++live;
+            pos = long(rows.size()) - 1;
+            return;
+        }
+        pos = *it;
+    }
+
+    void seek(const QString& comparison, const QList<tvn::Value>& keys)
+    {
+        checkOpen();
+        if (type != dbOpenTable)
+            fail(errNotSupported);
+        if (indexName.isEmpty())
+            fail(3019);
+        const QString cmp = comparison.trimmed();
+        const bool eq = cmp == QLatin1String("=");
+        const bool forward = cmp == QLatin1String(">=") || cmp == QLatin1String(">");
+        const bool backward = cmp == QLatin1String("<=") || cmp == QLatin1String("<");
+        if (!eq && !forward && !backward)
+            fail(errInvalidArgument, QStringLiteral("比較演算子 '%1' は使用できません。").arg(comparison));
+        const int k = int(keys.size());
+        if (k < 1 || k > index.Fields.size())
+            fail(errInvalidArgument, QStringLiteral("キーの数が正しくありません。"));
+        leaveEdit();
+        const QString cacheKey = cmp + QLatin1Char('/') + QString::number(k);
+        std::shared_ptr<Stmt> st = seekStmts.value(cacheKey);
+        if (!st) {
+            QStringList cols;
+            QList<bool> desc;
+            for (int j = 0; j < k; ++j) {
+                cols << quoteIdent(fieldBase(index.Fields[j]));
+                desc << index.Fields[j].startsWith(QLatin1Char('-'));
+            }
+            QStringList terms;
+            if (eq) {
+                QStringList parts;
+                for (int j = 0; j < k; ++j)
+                    parts << QStringLiteral("%1 = ?%2").arg(cols[j]).arg(j + 1);
+                terms << parts.join(QLatin1String(" AND "));
+            } else {
+                const bool strict = cmp.size() == 1;
+                for (int j = 0; j < k; ++j) {
+                    QStringList parts;
+                    for (int e = 0; e < j; ++e)
+                        parts << QStringLiteral("%1 = ?%2").arg(cols[e]).arg(e + 1);
+                    const bool later = forward != desc[j];
+                    parts << QStringLiteral("%1 %2 ?%3")
+                                 .arg(cols[j], later ? QStringLiteral(">") : QStringLiteral("<"))
+                                 .arg(j + 1);
+                    terms << QLatin1Char('(') + parts.join(QLatin1String(" AND ")) + QLatin1Char(')');
+                }
+                if (!strict) {
                     QStringList parts;
                     for (int j = 0; j < k; ++j)
                         parts << QStringLiteral("%1 = ?%2").arg(cols[j]).arg(j + 1);
-                    terms << parts.join(QLatin1String(" AND "));
-                } else {
-                    const bool strict = cmp.size() == 1;
-                    for (int j = 0; j < k; ++j) {
-                        QStringList parts;
-                        for (int e = 0; e < j; ++e)
-                            parts << QStringLiteral("%1 = ?%2").arg(cols[e]).arg(e + 1);
-                        const bool later = forward != desc[j];
-                        parts << QStringLiteral("%1 %2 ?%3").arg(cols[j], later ? QStringLiteral(">") : QStringLiteral("<")).arg(j + 1);
-                        terms << QLatin1Char('(') + parts.join(QLatin1String(" AND ")) + QLatin1Char(')');
-                    }
-                    if (!strict) {
-                        QStringList parts;
-                        for (int j = 0; j < k; ++j)
-                            parts << QStringLiteral("%1 = ?%2").arg(cols[j]).arg(j + 1);
-                        terms << QLatin1Char('(') + parts.join(QLatin1String(" AND ")) + QLatin1Char(')');
-                    }
+                    terms << QLatin1Char('(') + parts.join(QLatin1String(" AND ")) + QLatin1Char(')');
                 }
-                QStringList order;
-                for (const QString& f : index.Fields) {
-                    const bool d = f.startsWith(QLatin1Char('-')) != backward;
-                    order << quoteIdent(fieldBase(f)) + (d ? QLatin1String(" DESC") : QLatin1String(" ASC"));
-                }
-                order << quoteIdent(table->rowidName) + (backward ? QLatin1String(" DESC") : QLatin1String(" ASC"));
-                st = std::make_shared<Stmt>(h(), QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4 LIMIT 1")
-                                                     .arg(quoteIdent(table->rowidName), quoteIdent(table->name),
-                                                          terms.join(QLatin1String(" OR ")), order.join(QLatin1String(", "))));
-                seekStmts.insert(cacheKey, st);
             }
-            sqlite3_stmt* s = st->get();
+            QStringList order;
+            for (const QString& f : index.Fields) {
+                const bool d = f.startsWith(QLatin1Char('-')) != backward;
+                order << quoteIdent(fieldBase(f)) + (d ? QLatin1String(" DESC") : QLatin1String(" ASC"));
+            }
+            order << quoteIdent(table->rowidName)
+                    + (backward ? QLatin1String(" DESC") : QLatin1String(" ASC"));
+            st = std::make_shared<Stmt>(h(),
+                QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4 LIMIT 1")
+                    .arg(quoteIdent(table->rowidName), quoteIdent(table->name),
+                        terms.join(QLatin1String(" OR ")), order.join(QLatin1String(", "))));
+            seekStmts.insert(cacheKey, st);
+        }
+        sqlite3_stmt* s = st->get();
+        sqlite3_reset(s);
+        for (int j = 0; j < k; ++j) {
+            const int fi = table->fieldIndex(fieldBase(index.Fields[j]));
+            bindValue(h(), s, j + 1, fi >= 0 ? toFieldType(keys[j], table->fields[fi]) : keys[j]);
+        }
+        const int rc = sqlite3_step(s);
+        if (rc == SQLITE_ROW) {
+            const qint64 rowid = sqlite3_column_int64(s, 0);
             sqlite3_reset(s);
-            for (int j = 0; j < k; ++j) {
-                const int fi = table->fieldIndex(fieldBase(index.Fields[j]));
-                bindValue(h(), s, j + 1, fi >= 0 ? toFieldType(keys[j], table->fields[fi]) : keys[j]);
-            }
-            const int rc = sqlite3_step(s);
-            if (rc == SQLITE_ROW) {
-                const qint64 rowid = sqlite3_column_int64(s, 0);
-                sqlite3_reset(s);
-                positionAtRowid(rowid);
-                noMatch = false;
-                return;
-            }
-            sqlite3_reset(s);
-            if (rc != SQLITE_DONE)
-                throwSqlite(h(), rc);
-            noMatch = true;
+            positionAtRowid(rowid);
+            noMatch = false;
+            return;
         }
-
-        bool matches(long i)
-        {
-            loadRow(i);
-            if (rows[size_t(i)].deleted)
-                return false;
-            sqlite3_stmt* st = findStmt.get();
-            sqlite3_reset(st);
-            for (int c = 0; c < n; ++c)
-                bindValue(h(), st, c + 1, cur[size_t(c)]);
-            const int rc = sqlite3_step(st);
-            if (rc != SQLITE_ROW) {
-                const Error e = sqliteError(h(), rc);
-                sqlite3_reset(st);
-                throw e;
-            }
-            const bool yes = sqlite3_column_int(st, 0) != 0;
-            sqlite3_reset(st);
-            return yes;
-        }
-
-        void prepareFind(const QString& criteria)
-        {
-            if (findStmt && criteria == findCriteria)
-                return;
-            const QString expr = translateJetExpression(criteria);
-            QStringList cols;
-            for (int c = 0; c < n; ++c) {
-                const bool text = fields[c].Type == dbText || fields[c].Type == dbMemo;
-                cols << QStringLiteral("?%1%2 AS %3")
-                            .arg(c + 1)
-                            .arg(text ? QStringLiteral(" COLLATE NOCASE") : QString(), quoteIdent(fields[c].Name));
-            }
-            findStmt = Stmt(h(), QStringLiteral("SELECT CASE WHEN (%1) THEN 1 ELSE 0 END FROM (SELECT %2)")
-                                     .arg(expr, cols.join(QLatin1String(", "))));
-            findCriteria = criteria;
-        }
-
-        // dir: +1 forward from `from`, -1 backward.
-        void find(const QString& criteria, long from, int dir)
-        {
-            checkOpen();
-            notForwardOnly();
-            leaveEdit();
-            prepareFind(criteria);
-            if (dir > 0) {
-                for (long i = std::max(from, 0L); have(i); ++i) {
-                    if (matches(i)) {
-                        pos = i;
-                        noMatch = false;
-                        return;
-                    }
-                }
-            } else {
-                drain();
-                for (long i = std::min(from, long(rows.size()) - 1); i >= 0; --i) {
-                    if (matches(i)) {
-                        pos = i;
-                        noMatch = false;
-                        return;
-                    }
-                }
-            }
-            noMatch = true;
-        }
-    };
-
-    void drainRecordset(RecordsetCore* rs)
-    {
-        rs->drain();
+        sqlite3_reset(s);
+        if (rc != SQLITE_DONE)
+            throwSqlite(h(), rc);
+        noMatch = true;
     }
 
-    void detachRecordset(RecordsetCore* rs) noexcept
+    bool matches(long i)
     {
-        rs->detach();
+        loadRow(i);
+        if (rows[size_t(i)].deleted)
+            return false;
+        sqlite3_stmt* st = findStmt.get();
+        sqlite3_reset(st);
+        for (int c = 0; c < n; ++c)
+            bindValue(h(), st, c + 1, cur[size_t(c)]);
+        const int rc = sqlite3_step(st);
+        if (rc != SQLITE_ROW) {
+            const Error e = sqliteError(h(), rc);
+            sqlite3_reset(st);
+            throw e;
+        }
+        const bool yes = sqlite3_column_int(st, 0) != 0;
+        sqlite3_reset(st);
+        return yes;
     }
+
+    void prepareFind(const QString& criteria)
+    {
+        if (findStmt && criteria == findCriteria)
+            return;
+        const QString expr = translateJetExpression(criteria);
+        QStringList cols;
+        for (int c = 0; c < n; ++c) {
+            const bool text = fields[c].Type == dbText || fields[c].Type == dbMemo;
+            cols << QStringLiteral("?%1%2 AS %3")
+                        .arg(c + 1)
+                        .arg(
+                            text ? QStringLiteral(" COLLATE NOCASE") : QString(), quoteIdent(fields[c].Name));
+        }
+        findStmt = Stmt(h(),
+            QStringLiteral("SELECT CASE WHEN (%1) THEN 1 ELSE 0 END FROM (SELECT %2)")
+                .arg(expr, cols.join(QLatin1String(", "))));
+        findCriteria = criteria;
+    }
+
+    // dir: +1 forward from `from`, -1 backward.
+    void find(const QString& criteria, long from, int dir)
+    {
+        checkOpen();
+        notForwardOnly();
+        leaveEdit();
+        prepareFind(criteria);
+        if (dir > 0) {
+            for (long i = std::max(from, 0L); have(i); ++i) {
+                if (matches(i)) {
+                    pos = i;
+                    noMatch = false;
+                    return;
+                }
+            }
+        } else {
+            drain();
+            for (long i = std::min(from, long(rows.size()) - 1); i >= 0; --i) {
+                if (matches(i)) {
+                    pos = i;
+                    noMatch = false;
+                    return;
+                }
+            }
+        }
+        noMatch = true;
+    }
+};
+
+void drainRecordset(RecordsetCore* rs)
+{
+    rs->drain();
+}
+
+void detachRecordset(RecordsetCore* rs) noexcept
+{
+    rs->detach();
+}
 
 } // namespace detail
 
@@ -793,7 +808,8 @@ using namespace detail;
 
 // ---- opening ----------------------------------------------------------------
 
-RecordsetPtr Database::OpenRecordset(const QString& source, int type, int options, const QList<tvn::Value>& params)
+RecordsetPtr Database::OpenRecordset(
+    const QString& source, int type, int options, const QList<tvn::Value>& params)
 {
     DbCore& c = *core_;
     c.checkOpen();
@@ -850,14 +866,17 @@ RecordsetPtr Database::OpenRecordset(const QString& source, int type, int option
             TableInfoPtr base = single && !origin.isEmpty() ? c.table(origin) : nullptr;
             if (base && !base->rowidName.isEmpty() && at >= 0) {
                 for (const QString& rowidExpr :
-                     {quoteIdent(base->name) + QLatin1Char('.') + quoteIdent(base->rowidName), quoteIdent(base->rowidName)}) {
-                    const QString rewritten = sqlText.left(at) + rowidExpr + QStringLiteral(" AS \"%1\", ").arg(QLatin1String(kRowidAlias))
-                        + sqlText.mid(at);
+                    { quoteIdent(base->name) + QLatin1Char('.') + quoteIdent(base->rowidName),
+                        quoteIdent(base->rowidName) }) {
+                    const QString rewritten = sqlText.left(at) + rowidExpr
+                        + QStringLiteral(" AS \"%1\", ").arg(QLatin1String(kRowidAlias)) + sqlText.mid(at);
                     sqlite3_stmt* st = nullptr;
                     const QByteArray u = rewritten.toUtf8();
-                    if (sqlite3_prepare_v2(c.db, u.constData(), int(u.size()), &st, nullptr) == SQLITE_OK && st) {
+                    if (sqlite3_prepare_v2(c.db, u.constData(), int(u.size()), &st, nullptr) == SQLITE_OK
+                        && st) {
                         const char* tbl = sqlite3_column_table_name(st, 0);
-                        const bool ok = tbl && base->name.compare(QString::fromUtf8(tbl), Qt::CaseInsensitive) == 0;
+                        const bool ok
+                            = tbl && base->name.compare(QString::fromUtf8(tbl), Qt::CaseInsensitive) == 0;
                         sqlite3_finalize(st);
                         if (ok) {
                             rc->sql = rewritten;
@@ -880,7 +899,10 @@ RecordsetPtr Database::OpenRecordset(const QString& source, int type, int option
 
 // ---- Recordset --------------------------------------------------------------
 
-Recordset::Recordset(std::unique_ptr<RecordsetCore> core) : d_(std::move(core)) { }
+Recordset::Recordset(std::unique_ptr<RecordsetCore> core)
+    : d_(std::move(core))
+{
+}
 
 Recordset::~Recordset() = default;
 
@@ -1148,11 +1170,11 @@ void Recordset::FindPrevious(const QString& criteria)
 }
 
 namespace {
-    QByteArray encodeBookmark(long pos)
-    {
-        const qint64 p = pos;
-        return QByteArray(reinterpret_cast<const char*>(&p), sizeof p);
-    }
+QByteArray encodeBookmark(long pos)
+{
+    const qint64 p = pos;
+    return QByteArray(reinterpret_cast<const char*>(&p), sizeof p);
+}
 }
 
 QByteArray Recordset::bookmark() const

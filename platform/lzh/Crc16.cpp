@@ -12,7 +12,7 @@ using Tables = std::array<std::array<std::uint16_t, 256>, 8>;
 
 Tables makeTables()
 {
-    Tables t{};
+    Tables t {};
     for (unsigned i = 0; i < 256; ++i) {
         std::uint16_t c = static_cast<std::uint16_t>(i);
         for (int k = 0; k < 8; ++k)
@@ -40,7 +40,7 @@ std::uint16_t crc16(std::uint16_t crc, const void* data, std::size_t size)
     while (size >= 8) {
         const unsigned a = (p[0] | (p[1] << 8)) ^ crc;
         crc = static_cast<std::uint16_t>(t[7][a & 0xFF] ^ t[6][a >> 8] ^ t[5][p[2]] ^ t[4][p[3]] ^ t[3][p[4]]
-                                         ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]]);
+            ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]]);
         p += 8;
         size -= 8;
     }

@@ -20,13 +20,13 @@ namespace {
 
 // Alphabet sizes shared by the family.
 constexpr int kMaxMatch = 256;
-constexpr int kThreshold = 3;                          // shortest match
-constexpr int kNC = 256 + kMaxMatch - kThreshold + 1;  // literals and match lengths: 510
-constexpr int kNT = 16 + 3;                            // code-length codes
+constexpr int kThreshold = 3; // shortest match
+constexpr int kNC = 256 + kMaxMatch - kThreshold + 1; // literals and match lengths: 510
+constexpr int kNT = 16 + 3; // code-length codes
 constexpr int kTBit = 5;
 constexpr int kCBit = 9;
-constexpr int kMaxNP = 17;                             // -lh7-
-constexpr int kMaxBits = 16;                           // longest Huffman code
+constexpr int kMaxNP = 17; // -lh7-
+constexpr int kMaxBits = 16; // longest Huffman code
 
 // ---------------------------------------------------------------------------
 // Decoding
@@ -35,7 +35,11 @@ constexpr int kMaxBits = 16;                           // longest Huffman code
 // zero bits and remembers that more was consumed than exists.
 class BitReader {
 public:
-    BitReader(QIODevice& in, quint64 limit) : in_(in), left_(limit) {}
+    BitReader(QIODevice& in, quint64 limit)
+        : in_(in)
+        , left_(limit)
+    {
+    }
 
     unsigned peek16()
     {
@@ -191,7 +195,11 @@ private:
 class Decoder {
 public:
     Decoder(const LhMethod& m, QIODevice& in, quint64 packed, QIODevice& out)
-        : m_(m), in_(in, packed), out_(out), dictSize_(1u << m.dictBits), ring_(dictSize_, ' ')
+        : m_(m)
+        , in_(in, packed)
+        , out_(out)
+        , dictSize_(1u << m.dictBits)
+        , ring_(dictSize_, ' ')
     {
     }
 
@@ -328,7 +336,9 @@ private:
             if (t < 0)
                 return false;
             if (t <= 2) {
-                int zeros = t == 0 ? 1 : t == 1 ? static_cast<int>(in_.get(4)) + 3 : static_cast<int>(in_.get(kCBit)) + 20;
+                int zeros = t == 0 ? 1
+                    : t == 1       ? static_cast<int>(in_.get(4)) + 3
+                                   : static_cast<int>(in_.get(kCBit)) + 20;
                 if (i + zeros > kNC)
                     return false;
                 while (zeros-- > 0)
@@ -359,7 +369,11 @@ private:
 
 class BitWriter {
 public:
-    explicit BitWriter(QIODevice& out) : out_(out) { buf_.reserve(kChunk + 16); }
+    explicit BitWriter(QIODevice& out)
+        : out_(out)
+    {
+        buf_.reserve(kChunk + 16);
+    }
 
     void put(int n, unsigned v)
     {
@@ -422,7 +436,11 @@ void canonicalCodes(const std::uint8_t* lens, int n, std::uint16_t* codes)
 class Lh5Encoder {
 public:
     explicit Lh5Encoder(QIODevice& in, QIODevice& out)
-        : in_(in), bits_(out), buf_(kBufSize + kMaxMatch + 8, 0), head_(kHashSize, -1), prev_(kPrevSize, -1)
+        : in_(in)
+        , bits_(out)
+        , buf_(kBufSize + kMaxMatch + 8, 0)
+        , head_(kHashSize, -1)
+        , prev_(kPrevSize, -1)
     {
         tokens_.reserve(kBlockTokens);
     }
@@ -487,10 +505,10 @@ private:
     static constexpr int kHashSize = 1 << kHashBits;
     static constexpr int kPrevSize = 2 * kDictSize; // links of the last two windows stay valid
     static constexpr int kMaxChain = 128;
-    static constexpr int kGoodLen = 32;             // search less once a match this long is in hand
-    static constexpr int kNiceLen = 128;            // stop searching at a match this long
-    static constexpr int kMaxLazy = 64;             // no lazy check after a match this long
-    static constexpr int kTooFar = 4096;            // a 3-byte match further back costs more than 3 literals
+    static constexpr int kGoodLen = 32; // search less once a match this long is in hand
+    static constexpr int kNiceLen = 128; // stop searching at a match this long
+    static constexpr int kMaxLazy = 64; // no lazy check after a match this long
+    static constexpr int kTooFar = 4096; // a 3-byte match further back costs more than 3 literals
     static constexpr std::size_t kBlockTokens = 32768;
     static constexpr int kNP = 14;
     static constexpr int kPBit = 4;
@@ -665,8 +683,7 @@ private:
     // The code-length codes that describe the literal/length tree: a length k
     // is code k + 2; runs of zero lengths are code 0 (one), code 1 with 4 bits
     // (3 to 18) or code 2 with 9 bits (20 and more); 19 zeros are 1 + 18.
-    template <typename Emit>
-    static void forEachCLenCode(const std::uint8_t* cLen, Emit sink)
+    template <typename Emit> static void forEachCLenCode(const std::uint8_t* cLen, Emit sink)
     {
         int n = kNC;
         while (n > 0 && cLen[n - 1] == 0)
@@ -763,21 +780,25 @@ int huffmanLengths(const std::uint32_t* freq, int n, std::uint8_t* lens, int* on
         weight[static_cast<std::size_t>(i)] = freq[syms[static_cast<std::size_t>(i)]];
     int leaf = 0, inner = m;
     auto take = [&](int made) {
-        if (leaf < m && (inner >= made || weight[static_cast<std::size_t>(leaf)] <= weight[static_cast<std::size_t>(inner)]))
+        if (leaf < m
+            && (inner >= made
+                || weight[static_cast<std::size_t>(leaf)] <= weight[static_cast<std::size_t>(inner)]))
             return leaf++;
         return inner++;
     };
     for (int made = m; made < 2 * m - 1; ++made) {
         const int a = take(made);
         const int b = take(made);
-        weight[static_cast<std::size_t>(made)] = weight[static_cast<std::size_t>(a)] + weight[static_cast<std::size_t>(b)];
+        weight[static_cast<std::size_t>(made)]
+            = weight[static_cast<std::size_t>(a)] + weight[static_cast<std::size_t>(b)];
         parent[static_cast<std::size_t>(a)] = parent[static_cast<std::size_t>(b)] = made;
     }
     std::vector<int> depth(static_cast<std::size_t>(2 * m - 1), 0);
     unsigned lenCount[kMaxBits + 1] = {};
     bool overflow = false;
     for (int i = 2 * m - 3; i >= 0; --i) {
-        depth[static_cast<std::size_t>(i)] = depth[static_cast<std::size_t>(parent[static_cast<std::size_t>(i)])] + 1;
+        depth[static_cast<std::size_t>(i)]
+            = depth[static_cast<std::size_t>(parent[static_cast<std::size_t>(i)])] + 1;
         if (i < m) {
             const int d = depth[static_cast<std::size_t>(i)];
             overflow |= d > kMaxBits;
@@ -815,18 +836,18 @@ int huffmanLengths(const std::uint32_t* freq, int n, std::uint8_t* lens, int* on
 std::optional<LhMethod> lhMethod(QByteArrayView id)
 {
     if (id == "-lh4-")
-        return LhMethod{12, 14, 4};
+        return LhMethod { 12, 14, 4 };
     if (id == "-lh5-")
         return kLh5;
     if (id == "-lh6-")
-        return LhMethod{15, 16, 5};
+        return LhMethod { 15, 16, 5 };
     if (id == "-lh7-")
-        return LhMethod{16, 17, 5};
+        return LhMethod { 16, 17, 5 };
     return std::nullopt;
 }
 
 int lhDecode(const LhMethod& method, QIODevice& in, quint64 packedSize, QIODevice& out, quint64 originalSize,
-             std::uint16_t* crc)
+    std::uint16_t* crc)
 {
     *crc = 0;
     if (originalSize == 0)

@@ -15,8 +15,8 @@ namespace tvn::lzh {
 // size of the position tree.
 struct LhMethod {
     int dictBits; // log2 of the dictionary size in bytes
-    int np;       // number of position codes
-    int pbit;     // bits of the count of position code lengths
+    int np; // number of position codes
+    int pbit; // bits of the count of position code lengths
 };
 
 // The parameters of method id ("-lh5-"), or nothing for a method that is not
@@ -24,7 +24,7 @@ struct LhMethod {
 std::optional<LhMethod> lhMethod(QByteArrayView methodId);
 
 // The -lh5- parameters: 8 KiB dictionary.
-constexpr LhMethod kLh5{13, 14, 4};
+constexpr LhMethod kLh5 { 13, 14, 4 };
 
 // Decodes packedSize bytes read from in (from its current position) into
 // exactly originalSize bytes written to out, and sets *crc to the CRC-16 of
@@ -32,13 +32,13 @@ constexpr LhMethod kLh5{13, 14, 4};
 // the data ends early or cannot be read, CannotWrite/DiskFull when out fails.
 // The stored CRC is compared by the caller.
 int lhDecode(const LhMethod& method, QIODevice& in, quint64 packedSize, QIODevice& out, quint64 originalSize,
-             std::uint16_t* crc);
+    std::uint16_t* crc);
 
 struct EncodeResult {
-    int code = 0;              // 0, CannotRead for a failing source, CannotWrite/DiskFull for out
-    quint64 originalSize = 0;  // bytes read from the source
-    quint64 packedSize = 0;    // bytes written to out
-    std::uint16_t crc = 0;     // CRC-16 of the source bytes
+    int code = 0; // 0, CannotRead for a failing source, CannotWrite/DiskFull for out
+    quint64 originalSize = 0; // bytes read from the source
+    quint64 packedSize = 0; // bytes written to out
+    std::uint16_t crc = 0; // CRC-16 of the source bytes
 };
 
 // Compresses everything in holds from its current position to its end with

@@ -49,8 +49,10 @@ void putU32(QByteArray& b, quint32 v)
 // MS-DOS date and time (local time), as levels 0 and 1 store them.
 QDateTime fromDosTime(quint32 t)
 {
-    const QDate date(static_cast<int>(1980 + (t >> 25)), static_cast<int>((t >> 21) & 0x0F), static_cast<int>((t >> 16) & 0x1F));
-    const QTime time(static_cast<int>((t >> 11) & 0x1F), static_cast<int>((t >> 5) & 0x3F), static_cast<int>((t & 0x1F) * 2));
+    const QDate date(static_cast<int>(1980 + (t >> 25)), static_cast<int>((t >> 21) & 0x0F),
+        static_cast<int>((t >> 16) & 0x1F));
+    const QTime time(static_cast<int>((t >> 11) & 0x1F), static_cast<int>((t >> 5) & 0x3F),
+        static_cast<int>((t & 0x1F) * 2));
     if (!date.isValid() || !time.isValid())
         return {};
     return QDateTime(date, time);
@@ -75,7 +77,7 @@ quint32 toDosTime(const QDateTime& dt)
 // separator ("ソ" is 0x83 0x5C). An empty first part marks an absolute path.
 QList<QByteArray> splitPath(const QByteArray& raw)
 {
-    QList<QByteArray> parts{QByteArray()};
+    QList<QByteArray> parts { QByteArray() };
     for (qsizetype i = 0; i < raw.size(); ++i) {
         const auto c = static_cast<unsigned char>(raw[i]);
         if (isCp932LeadByte(c) && i + 1 < raw.size()) {
@@ -114,7 +116,7 @@ void setPath(Entry* e, const QByteArray& dirBytes, const QByteArray& nameBytes)
         if (i == 0 && p.size() >= 2 && p[1] == ':')
             safe = false; // a drive letter
         if (p.isEmpty() && i > 0 && i + 1 < parts.size())
-            continue;       // doubled separator
+            continue; // doubled separator
         if (p == "." && i + 1 < parts.size())
             continue;
         names.append(fromCp932(p));
@@ -132,7 +134,10 @@ void setPath(Entry* e, const QByteArray& dirBytes, const QByteArray& nameBytes)
 
 } // namespace
 
-ArchiveReader::ArchiveReader(QIODevice& archive) : dev_(archive) {}
+ArchiveReader::ArchiveReader(QIODevice& archive)
+    : dev_(archive)
+{
+}
 
 int ArchiveReader::next(Entry* entry)
 {
@@ -307,7 +312,8 @@ int ArchiveReader::extract(const Entry& e, QIODevice& out)
         quint64 left = e.packedSize;
         QByteArray buf(1 << 16, Qt::Uninitialized);
         while (left > 0) {
-            const qint64 want = static_cast<qint64>(std::min<quint64>(left, static_cast<quint64>(buf.size())));
+            const qint64 want
+                = static_cast<qint64>(std::min<quint64>(left, static_cast<quint64>(buf.size())));
             const qint64 got = dev_.read(buf.data(), want);
             if (got <= 0)
                 return CannotRead;
@@ -353,7 +359,7 @@ bool wildcardMatch(QStringView pattern, QStringView name)
             starP = p++;
             starN = n;
         } else if (p < pattern.size()
-                   && (pattern[p] == u'?' || pattern[p].toCaseFolded() == name[n].toCaseFolded())) {
+            && (pattern[p] == u'?' || pattern[p].toCaseFolded() == name[n].toCaseFolded())) {
             ++p;
             ++n;
         } else if (starP >= 0) {
@@ -456,8 +462,8 @@ Result extractArchive(const QString& archivePath, const QString& destFolder, con
 namespace {
 
 // The header of one entry; empty when the name does not fit the level.
-QByteArray makeHeader(int level, const QByteArray& method, quint32 packed, quint32 original, std::uint16_t crc,
-                      const QByteArray& name, const QDateTime& modified)
+QByteArray makeHeader(int level, const QByteArray& method, quint32 packed, quint32 original,
+    std::uint16_t crc, const QByteArray& name, const QDateTime& modified)
 {
     QByteArray h;
     if (level == 0 || level == 1) {
@@ -492,13 +498,14 @@ QByteArray makeHeader(int level, const QByteArray& method, quint32 packed, quint
     h.append(method);
     putU32(h, packed);
     putU32(h, original);
-    const qint64 secs = modified.isValid() ? std::clamp<qint64>(modified.toSecsSinceEpoch(), 0, 0xFFFFFFFFLL) : 0;
+    const qint64 secs
+        = modified.isValid() ? std::clamp<qint64>(modified.toSecsSinceEpoch(), 0, 0xFFFFFFFFLL) : 0;
     putU32(h, static_cast<quint32>(secs));
     h.append('\x20');
     h.append('\x02');
     putU16(h, crc);
     h.append('M');
-    putU16(h, 5);                     // header CRC extension
+    putU16(h, 5); // header CRC extension
     const qsizetype crcAt = h.size() + 1;
     h.append('\x00');
     putU16(h, 0);
@@ -549,7 +556,7 @@ int writeEntry(QFileDevice& out, const QString& path, int level, QString* stored
         method = "-lh0-";
         if (!src.seek(0) || !out.seek(dataAt))
             return CannotRead;
-        r = EncodeResult{};
+        r = EncodeResult {};
         QByteArray buf(1 << 16, Qt::Uninitialized);
         for (;;) {
             const qint64 got = src.read(buf.data(), buf.size());
@@ -568,8 +575,8 @@ int writeEntry(QFileDevice& out, const QString& path, int level, QString* stored
     }
     if (r.originalSize > 0xFFFFFFFFULL || r.packedSize > 0xFFFFFFFFULL)
         return CannotWrite;
-    header = makeHeader(level, method, static_cast<quint32>(r.packedSize), static_cast<quint32>(r.originalSize), r.crc,
-                        name, modified);
+    header = makeHeader(level, method, static_cast<quint32>(r.packedSize),
+        static_cast<quint32>(r.originalSize), r.crc, name, modified);
     if (!out.seek(headerAt) || out.write(header) != header.size())
         return writeFailureCode();
     if (!out.seek(dataAt + static_cast<qint64>(r.packedSize)))

@@ -14,18 +14,18 @@ namespace tvn::lzh {
 
 // One entry of an LZH archive as its header describes it.
 struct Entry {
-    QByteArray method;          // "-lh5-", "-lh0-", "-lhd-" (a folder), ...
-    int headerLevel = 0;        // 0, 1 or 2
-    QString path;               // stored folders and name, joined with "/"
-    QString fileName;           // the last part of path
+    QByteArray method; // "-lh5-", "-lh0-", "-lhd-" (a folder), ...
+    int headerLevel = 0; // 0, 1 or 2
+    QString path; // stored folders and name, joined with "/"
+    QString fileName; // the last part of path
     bool directory = false;
-    bool safe = false;          // relative, no "..", a usable file name: may be written below a folder
+    bool safe = false; // relative, no "..", a usable file name: may be written below a folder
     quint64 packedSize = 0;
     quint64 originalSize = 0;
-    std::uint16_t crc = 0;      // CRC-16 of the original data
-    QDateTime modified;         // invalid when the header holds no usable time
-    qint64 headerOffset = 0;    // where the header starts in the archive
-    qint64 dataOffset = 0;      // where the packed data starts
+    std::uint16_t crc = 0; // CRC-16 of the original data
+    QDateTime modified; // invalid when the header holds no usable time
+    qint64 headerOffset = 0; // where the header starts in the archive
+    qint64 dataOffset = 0; // where the packed data starts
 };
 
 // Walks the headers of an archive held by a random-access device and unpacks
@@ -52,9 +52,9 @@ private:
 };
 
 struct Result {
-    int code = 0;            // 0 or the archiver's code
-    QStringList files;       // files written (extraction) or names packed
-    QString failedEntry;     // the entry or file the code is about, when there is one
+    int code = 0; // 0 or the archiver's code
+    QStringList files; // files written (extraction) or names packed
+    QString failedEntry; // the entry or file the code is about, when there is one
 };
 
 // The entries of the archive at path.

@@ -45,7 +45,7 @@ bool tokenize(const QString& line, QList<Token>* tokens)
 
 int parseCommandLine(const QString& line, Command* command)
 {
-    *command = Command{};
+    *command = Command {};
     QList<Token> tokens;
     if (!tokenize(line, &tokens) || tokens.isEmpty())
         return CommandName;

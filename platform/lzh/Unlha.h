@@ -17,10 +17,10 @@ namespace tvn::lzh {
 //                                   folder when none), without stored folders
 // "\" in names is read as "/". Switches are not supported.
 struct Command {
-    QChar letter;            // 'a' or 'e'
+    QChar letter; // 'a' or 'e'
     QString archive;
-    QString folder;          // "e": where to extract
-    QStringList names;       // "a": files to pack; "e": patterns
+    QString folder; // "e": where to extract
+    QStringList names; // "a": files to pack; "e": patterns
 };
 
 // Parses line into *command; answers 0, NoArcFileName or CommandName.

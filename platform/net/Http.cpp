@@ -1,7 +1,7 @@
 #include "platform/net/Http.h"
 
-#include "platform/win/FileOps.h"
 #include "platform/types/Seams.h"
+#include "platform/win/FileOps.h"
 
 #include <QEventLoop>
 #include <QHostAddress>
@@ -30,7 +30,8 @@ std::function<QStringList(const QString&)>& resolver()
 
 // Runs one GET and hands every arriving chunk to sink; the reply's status and
 // error end up in result (body untouched). sink answering false aborts.
-void runGet(const QUrl& url, int timeoutMs, const std::function<bool(const QByteArray&)>& sink, HttpResult& result)
+void runGet(
+    const QUrl& url, int timeoutMs, const std::function<bool(const QByteArray&)>& sink, HttpResult& result)
 {
     if (!url.isValid() || url.host().isEmpty()
         || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
@@ -164,10 +165,10 @@ void setResolverForTests(std::function<QStringList(const QString& host)> r)
 }
 
 namespace {
-    const SeamReset resetSeams([] {
-        connectionProbe() = nullptr;
-        resolver() = nullptr;
-    });
+const SeamReset resetSeams([] {
+    connectionProbe() = nullptr;
+    resolver() = nullptr;
+});
 }
 
 } // namespace tvn::net

@@ -26,7 +26,7 @@ void setErrorDisplay(ErrorDisplay display)
 }
 
 namespace {
-    const SeamReset resetErrorDisplay([] { errorDisplay() = nullptr; });
+const SeamReset resetErrorDisplay([] { errorDisplay() = nullptr; });
 }
 
 // ---------------------------------------------------------------- Section

@@ -50,7 +50,10 @@ Currency Currency::fromRawChecked(__int128 raw)
     return Currency(std::int64_t(raw));
 }
 
-Currency Currency::fromInt(std::int64_t whole) { return fromRawChecked(__int128(whole) * Scale); }
+Currency Currency::fromInt(std::int64_t whole)
+{
+    return fromRawChecked(__int128(whole) * Scale);
+}
 
 Currency Currency::fromDouble(double v)
 {

@@ -11,9 +11,9 @@ namespace tvn {
 // How a calculation drops the digits it cannot keep. Every money calculation
 // names one of these; there is no implicit rounding anywhere.
 enum class Rounding {
-    TowardZero,       // truncation: the long-term-care claim amounts
+    TowardZero, // truncation: the long-term-care claim amounts
     HalfAwayFromZero, // 2.5 -> 3, -2.5 -> -3: units, medical shares, RoundCur
-    HalfEven,         // banker's rounding, as the Currency arithmetic of VB
+    HalfEven, // banker's rounding, as the Currency arithmetic of VB
     Floor,
     Ceiling,
 };
@@ -67,7 +67,10 @@ public:
     friend constexpr bool operator==(Currency, Currency) = default;
 
 private:
-    constexpr explicit Currency(std::int64_t raw) : raw_(raw) { }
+    constexpr explicit Currency(std::int64_t raw)
+        : raw_(raw)
+    {
+    }
     static Currency fromRawChecked(__int128 raw);
     std::int64_t raw_ = 0;
 };

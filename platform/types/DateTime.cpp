@@ -8,25 +8,37 @@
 namespace tvn {
 
 namespace {
-    // 1899-12-30, the serial day 0. A function, not a namespace-scope QDate,
-    // so that dates made while other files' statics are set up are right.
-    constexpr QDate epoch() { return QDate::fromJulianDay(2415019); }
-    QDateTime g_fixedNow;
-    const SeamReset resetClock([] { g_fixedNow = QDateTime(); });
+// 1899-12-30, the serial day 0. A function, not a namespace-scope QDate,
+// so that dates made while other files' statics are set up are right.
+constexpr QDate epoch()
+{
+    return QDate::fromJulianDay(2415019);
+}
+QDateTime g_fixedNow;
+const SeamReset resetClock([] { g_fixedNow = QDateTime(); });
 
-    std::int64_t floorDiv(std::int64_t a, std::int64_t b)
-    {
-        std::int64_t q = a / b;
-        if ((a % b != 0) && ((a < 0) != (b < 0)))
-            --q;
-        return q;
-    }
+std::int64_t floorDiv(std::int64_t a, std::int64_t b)
+{
+    std::int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
+    return q;
+}
 }
 
-QDateTime Clock::now() { return g_fixedNow.isValid() ? g_fixedNow : QDateTime::currentDateTime(); }
-void Clock::setFixed(const QDateTime& fixed) { g_fixedNow = fixed; }
+QDateTime Clock::now()
+{
+    return g_fixedNow.isValid() ? g_fixedNow : QDateTime::currentDateTime();
+}
+void Clock::setFixed(const QDateTime& fixed)
+{
+    g_fixedNow = fixed;
+}
 
-DateTime DateTime::fromDate(const QDate& d) { return DateTime(epoch().daysTo(d) * 86400); }
+DateTime DateTime::fromDate(const QDate& d)
+{
+    return DateTime(epoch().daysTo(d) * 86400);
+}
 
 DateTime DateTime::fromDateTime(const QDate& d, const QTime& t)
 {
@@ -45,8 +57,8 @@ DateTime DateTime::fromSerial(double serial)
 
 std::optional<DateTime> DateTime::parse(QStringView text)
 {
-    static const QRegularExpression re(
-        QStringLiteral(R"(^\s*(\d{4})[-/](\d{1,2})[-/](\d{1,2})(?:[ T](\d{1,2}):(\d{2})(?::(\d{2}))?)?\s*$)"));
+    static const QRegularExpression re(QStringLiteral(
+        R"(^\s*(\d{4})[-/](\d{1,2})[-/](\d{1,2})(?:[ T](\d{1,2}):(\d{2})(?::(\d{2}))?)?\s*$)"));
     const auto m = re.match(text);
     if (!m.hasMatch())
         return std::nullopt;
@@ -55,20 +67,36 @@ std::optional<DateTime> DateTime::parse(QStringView text)
         return std::nullopt;
     if (m.capturedLength(4) == 0)
         return fromDate(d);
-    const QTime t(m.captured(4).toInt(), m.captured(5).toInt(), m.capturedLength(6) ? m.captured(6).toInt() : 0);
+    const QTime t(
+        m.captured(4).toInt(), m.captured(5).toInt(), m.capturedLength(6) ? m.captured(6).toInt() : 0);
     if (!t.isValid())
         return std::nullopt;
     return fromDateTime(d, t);
 }
 
-DateTime DateTime::today() { return fromDate(Clock::now().date()); }
-DateTime DateTime::now() { return fromQDateTime(Clock::now()); }
+DateTime DateTime::today()
+{
+    return fromDate(Clock::now().date());
+}
+DateTime DateTime::now()
+{
+    return fromQDateTime(Clock::now());
+}
 
-std::int64_t DateTime::secondsOfDay() const { return secs_ - floorDiv(secs_, 86400) * 86400; }
+std::int64_t DateTime::secondsOfDay() const
+{
+    return secs_ - floorDiv(secs_, 86400) * 86400;
+}
 
-QDate DateTime::date() const { return epoch().addDays(floorDiv(secs_, 86400)); }
+QDate DateTime::date() const
+{
+    return epoch().addDays(floorDiv(secs_, 86400));
+}
 
-QTime DateTime::time() const { return QTime(0, 0).addSecs(int(secondsOfDay())); }
+QTime DateTime::time() const
+{
+    return QTime(0, 0).addSecs(int(secondsOfDay()));
+}
 
 double DateTime::serial() const
 {

@@ -56,7 +56,10 @@ public:
     friend constexpr bool operator==(DateTime, DateTime) = default;
 
 private:
-    constexpr explicit DateTime(std::int64_t s) : secs_(s) { }
+    constexpr explicit DateTime(std::int64_t s)
+        : secs_(s)
+    {
+    }
     std::int64_t secondsOfDay() const;
     std::int64_t secs_ = 0;
 };
@@ -64,8 +67,8 @@ private:
 // The process clock. Tests set a fixed "now" so that months, eras and file
 // names do not depend on the day the test runs.
 namespace Clock {
-    QDateTime now();
-    void setFixed(const QDateTime& fixed); // an invalid value returns to the real clock
+QDateTime now();
+void setFixed(const QDateTime& fixed); // an invalid value returns to the real clock
 }
 
 } // namespace tvn

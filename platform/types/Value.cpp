@@ -7,78 +7,85 @@
 namespace tvn {
 
 namespace {
-    bool isBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
-    bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+}
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
 
-    QString compact(QStringView text)
-    {
-        QString s;
-        s.reserve(text.size());
-        for (QChar c : text)
-            if (!isBlank(c))
-                s += c;
-        return s;
-    }
+QString compact(QStringView text)
+{
+    QString s;
+    s.reserve(text.size());
+    for (QChar c : text)
+        if (!isBlank(c))
+            s += c;
+    return s;
+}
 
-    // Length of the decimal number at the start of s (0 when none).
-    qsizetype decimalPrefix(const QString& s)
-    {
-        qsizetype i = 0;
-        if (i < s.size() && (s[i] == u'+' || s[i] == u'-'))
-            ++i;
-        const qsizetype mantStart = i;
+// Length of the decimal number at the start of s (0 when none).
+qsizetype decimalPrefix(const QString& s)
+{
+    qsizetype i = 0;
+    if (i < s.size() && (s[i] == u'+' || s[i] == u'-'))
+        ++i;
+    const qsizetype mantStart = i;
+    while (i < s.size() && isDigit(s[i]))
+        ++i;
+    if (i < s.size() && s[i] == u'.') {
+        ++i;
         while (i < s.size() && isDigit(s[i]))
             ++i;
-        if (i < s.size() && s[i] == u'.') {
-            ++i;
-            while (i < s.size() && isDigit(s[i]))
-                ++i;
-        }
-        const qsizetype mantLen = i - mantStart;
-        if (mantLen == 0 || (mantLen == 1 && s[mantStart] == u'.'))
-            return 0;
-        if (i < s.size() && (s[i] == u'E' || s[i] == u'e' || s[i] == u'D' || s[i] == u'd')) {
-            qsizetype j = i + 1;
-            if (j < s.size() && (s[j] == u'+' || s[j] == u'-'))
-                ++j;
-            const qsizetype expStart = j;
-            while (j < s.size() && isDigit(s[j]))
-                ++j;
-            if (j > expStart)
-                i = j;
-        }
-        return i;
     }
+    const qsizetype mantLen = i - mantStart;
+    if (mantLen == 0 || (mantLen == 1 && s[mantStart] == u'.'))
+        return 0;
+    if (i < s.size() && (s[i] == u'E' || s[i] == u'e' || s[i] == u'D' || s[i] == u'd')) {
+        qsizetype j = i + 1;
+        if (j < s.size() && (s[j] == u'+' || s[j] == u'-'))
+            ++j;
+        const qsizetype expStart = j;
+        while (j < s.size() && isDigit(s[j]))
+            ++j;
+        if (j > expStart)
+            i = j;
+    }
+    return i;
+}
 
-    std::optional<double> radixNumber(const QString& s)
-    {
-        if (s.size() < 2 || s[0] != u'&')
-            return std::nullopt;
-        const QChar k = s[1].toUpper();
-        int base = k == u'H' ? 16 : k == u'O' ? 8 : 0;
-        if (base == 0)
-            return std::nullopt;
-        qsizetype i = 2;
-        std::uint64_t v = 0;
-        qsizetype n = 0;
-        for (; i < s.size(); ++i) {
-            const int d = s[i].isDigit() ? s[i].digitValue()
-                : (base == 16 && s[i].toUpper() >= u'A' && s[i].toUpper() <= u'F') ? s[i].toUpper().unicode() - u'A' + 10
-                                                                                   : -1;
-            if (d < 0 || d >= base)
-                break;
-            v = v * base + d;
-            ++n;
-        }
-        if (n == 0)
-            return 0.0;
-        // &H and &O numbers of up to 16 bits are Integers and read signed, as in VB.
-        if (v <= 0xFFFF && (base == 16 ? n <= 4 : v <= 0177777) && v >= 0x8000)
-            return double(std::int64_t(v) - 0x10000);
-        if (v <= 0xFFFFFFFFULL && v >= 0x80000000ULL)
-            return double(std::int64_t(v) - 0x100000000LL);
-        return double(v);
+std::optional<double> radixNumber(const QString& s)
+{
+    if (s.size() < 2 || s[0] != u'&')
+        return std::nullopt;
+    const QChar k = s[1].toUpper();
+    int base = k == u'H' ? 16 : k == u'O' ? 8 : 0;
+    if (base == 0)
+        return std::nullopt;
+    qsizetype i = 2;
+    std::uint64_t v = 0;
+    qsizetype n = 0;
+    for (; i < s.size(); ++i) {
+        const int d = s[i].isDigit() ? s[i].digitValue()
+            : (base == 16 && s[i].toUpper() >= u'A' && s[i].toUpper() <= u'F')
+            ? s[i].toUpper().unicode() - u'A' + 10
+            : -1;
+        if (d < 0 || d >= base)
+            break;
+        v = v * base + d;
+        ++n;
     }
+    if (n == 0)
+        return 0.0;
+    // &H and &O numbers of up to 16 bits are Integers and read signed, as in VB.
+    if (v <= 0xFFFF && (base == 16 ? n <= 4 : v <= 0177777) && v >= 0x8000)
+        return double(std::int64_t(v) - 0x10000);
+    if (v <= 0xFFFFFFFFULL && v >= 0x80000000ULL)
+        return double(std::int64_t(v) - 0x100000000LL);
+    return double(v);
+}
 }
 
 QString numberText(double d)

@@ -17,21 +17,54 @@ public:
 
     Value() = default; // null
     Value(std::nullptr_t) { }
-    Value(const QString& s) : v_(s) { }
-    Value(const char* utf8) : v_(QString::fromUtf8(utf8)) { }
-    Value(const char16_t* s) : v_(QString::fromUtf16(s)) { }
-    Value(int i) : v_(std::int64_t(i)) { }
-    Value(long i) : v_(std::int64_t(i)) { }
-    Value(long long i) : v_(std::int64_t(i)) { }
-    Value(double d) : v_(d) { }
-    Value(tvn::Currency c) : v_(c) { }
-    Value(tvn::DateTime d) : v_(d) { }
-    Value(bool b) : v_(b) { }
+    Value(const QString& s)
+        : v_(s)
+    {
+    }
+    Value(const char* utf8)
+        : v_(QString::fromUtf8(utf8))
+    {
+    }
+    Value(const char16_t* s)
+        : v_(QString::fromUtf16(s))
+    {
+    }
+    Value(int i)
+        : v_(std::int64_t(i))
+    {
+    }
+    Value(long i)
+        : v_(std::int64_t(i))
+    {
+    }
+    Value(long long i)
+        : v_(std::int64_t(i))
+    {
+    }
+    Value(double d)
+        : v_(d)
+    {
+    }
+    Value(tvn::Currency c)
+        : v_(c)
+    {
+    }
+    Value(tvn::DateTime d)
+        : v_(d)
+    {
+    }
+    Value(bool b)
+        : v_(b)
+    {
+    }
 
     Kind kind() const { return Kind(v_.index()); }
     bool isNull() const { return kind() == Kind::Null; }
     bool isText() const { return kind() == Kind::Text; }
-    bool isNumber() const { return kind() == Kind::Int || kind() == Kind::Double || kind() == Kind::Currency; }
+    bool isNumber() const
+    {
+        return kind() == Kind::Int || kind() == Kind::Double || kind() == Kind::Currency;
+    }
     bool isDate() const { return kind() == Kind::Date; }
     bool isBool() const { return kind() == Kind::Bool; }
 

@@ -30,7 +30,7 @@ qint64 freeBytes(const QString& path)
     const QString folder = existingFolder(path);
     if (folder.isEmpty())
         return -1;
-    struct statvfs st {};
+    struct statvfs st { };
     if (::statvfs(QFile::encodeName(folder).constData(), &st) != 0)
         return -1;
     return static_cast<qint64>(st.f_bavail) * static_cast<qint64>(st.f_frsize);

@@ -1,22 +1,22 @@
 #include "platform/win/FileDialog.h"
 
-#include <QRegularExpression>
 #include "platform/types/Seams.h"
+#include <QRegularExpression>
 
 namespace tvn::win {
 
 namespace {
-    FileDialogService* g_dialogService = nullptr;
+FileDialogService* g_dialogService = nullptr;
 
-    // A description that already names its patterns at its end, as Windows
-    // filters often do ("バックアップファイル (*.bak)"), loses them: the
-    // dialog adds the patterns that really apply, once.
-    QString descriptionWithoutPatterns(const QString& description)
-    {
-        static const QRegularExpression trailing(QStringLiteral(R"(\s*\([^()]*[*?][^()]*\)\s*$)"));
-        return QString(description).remove(trailing);
-    }
-    const SeamReset resetDialogService([] { g_dialogService = nullptr; });
+// A description that already names its patterns at its end, as Windows
+// filters often do ("バックアップファイル (*.bak)"), loses them: the
+// dialog adds the patterns that really apply, once.
+QString descriptionWithoutPatterns(const QString& description)
+{
+    static const QRegularExpression trailing(QStringLiteral(R"(\s*\([^()]*[*?][^()]*\)\s*$)"));
+    return QString(description).remove(trailing);
+}
+const SeamReset resetDialogService([] { g_dialogService = nullptr; });
 }
 
 QString ShowFileDialog(const FileDialogRequest& request)
@@ -31,8 +31,14 @@ FileDialogService* setFileDialogService(FileDialogService* service)
     return old;
 }
 
-ScriptedFileDialogs::ScriptedFileDialogs() { previous_ = setFileDialogService(this); }
-ScriptedFileDialogs::~ScriptedFileDialogs() { setFileDialogService(previous_); }
+ScriptedFileDialogs::ScriptedFileDialogs()
+{
+    previous_ = setFileDialogService(this);
+}
+ScriptedFileDialogs::~ScriptedFileDialogs()
+{
+    setFileDialogService(previous_);
+}
 
 QString ScriptedFileDialogs::ask(const FileDialogRequest& request)
 {
@@ -55,8 +61,8 @@ QStringList fileDialogNameFilters(const QString& filter)
         return { QString(filter).replace(u';', u' ') };
     QStringList out;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
-        out << descriptionWithoutPatterns(parts[i]) + QStringLiteral(" (") + QString(parts[i + 1]).replace(u';', u' ')
-                + u')';
+        out << descriptionWithoutPatterns(parts[i]) + QStringLiteral(" (")
+                + QString(parts[i + 1]).replace(u';', u' ') + u')';
     return out;
 }
 

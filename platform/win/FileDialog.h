@@ -20,16 +20,16 @@ enum FileDialogFlags : int {
 struct FileDialogRequest {
     enum class Kind { Folder, OpenFile, SaveFile };
     Kind kind = Kind::Folder;
-    QString title;      // shown above the folder tree or in the title bar
+    QString title; // shown above the folder tree or in the title bar
     QString initialDir; // the folder the dialog opens on ("" or missing: none)
-    QString fileName;   // the name proposed in a file dialog ("*.CSV")
+    QString fileName; // the name proposed in a file dialog ("*.CSV")
     // File types: "*.CSV", or pairs of description and patterns as the
     // Windows dialogs take them ("CSVファイル|*.csv;*.txt|すべて|*.*").
     QString filter;
     // The extension a typed name without one receives ("*.tvn" or "tvn");
     // "" for none.
     QString defaultExt;
-    int flags = 0;            // FileDialogFlags
+    int flags = 0; // FileDialogFlags
     QObject* owner = nullptr; // the window the dialog belongs to, or none
 };
 

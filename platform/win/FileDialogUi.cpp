@@ -12,22 +12,22 @@ namespace tvn::win {
 
 namespace {
 
-    // Qt's first layout cuts the places of the side bar ("コンピュータ") and
-    // the size, type and date columns of the detail view; the dialog opens
-    // wider, with those columns as wide as their texts and the name column
-    // taking the rest.
-    void showWholeTexts(QFileDialog& dialog)
-    {
-        dialog.resize(dialog.sizeHint().expandedTo(QSize(820, 520)));
-        if (auto* splitter = dialog.findChild<QSplitter*>(); splitter && splitter->count() == 2)
-            splitter->setSizes({ 170, 650 });
-        if (auto* view = dialog.findChild<QTreeView*>()) {
-            QHeaderView* header = view->header();
-            header->setStretchLastSection(false);
-            header->setSectionResizeMode(QHeaderView::ResizeToContents);
-            header->setSectionResizeMode(0, QHeaderView::Stretch);
-        }
+// Qt's first layout cuts the places of the side bar ("コンピュータ") and
+// the size, type and date columns of the detail view; the dialog opens
+// wider, with those columns as wide as their texts and the name column
+// taking the rest.
+void showWholeTexts(QFileDialog& dialog)
+{
+    dialog.resize(dialog.sizeHint().expandedTo(QSize(820, 520)));
+    if (auto* splitter = dialog.findChild<QSplitter*>(); splitter && splitter->count() == 2)
+        splitter->setSizes({ 170, 650 });
+    if (auto* view = dialog.findChild<QTreeView*>()) {
+        QHeaderView* header = view->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
     }
+}
 
 } // namespace
 

@@ -12,54 +12,57 @@
 namespace tvn::win {
 
 namespace {
-    bool syncPath(const QByteArray& path, int flags)
-    {
-        const int fd = ::open(path.constData(), flags | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        const bool ok = ::fsync(fd) == 0;
-        ::close(fd);
-        return ok;
-    }
-
-    bool syncFolderOf(const QString& path)
-    {
-        return syncPath(QFile::encodeName(QFileInfo(path).absolutePath()), O_RDONLY | O_DIRECTORY);
-    }
-
-    struct FaultState {
-        std::optional<WriteFault> fault;
-        int writes = 0;
-    };
-
-    FaultState& faultState()
-    {
-        static FaultState state;
-        return state;
-    }
-
-    // The errno that the test seam makes this step fail with, or 0.
-    int injectedWriteError()
-    {
-        FaultState& s = faultState();
-        if (!s.fault || s.fault->failWrite <= 0)
-            return 0;
-        return ++s.writes >= s.fault->failWrite ? s.fault->error : 0;
-    }
-
-    int injectedError(bool WriteFault::*step)
-    {
-        const auto& f = faultState().fault;
-        return f && (*f).*step ? f->error : 0;
-    }
-
-    QString errnoText(int error)
-    {
-        return QString::fromLocal8Bit(std::strerror(error));
-    }
+bool syncPath(const QByteArray& path, int flags)
+{
+    const int fd = ::open(path.constData(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
 }
 
-bool syncFile(const QString& path) { return syncPath(QFile::encodeName(path), O_RDONLY); }
+bool syncFolderOf(const QString& path)
+{
+    return syncPath(QFile::encodeName(QFileInfo(path).absolutePath()), O_RDONLY | O_DIRECTORY);
+}
+
+struct FaultState {
+    std::optional<WriteFault> fault;
+    int writes = 0;
+};
+
+FaultState& faultState()
+{
+    static FaultState state;
+    return state;
+}
+
+// The errno that the test seam makes this step fail with, or 0.
+int injectedWriteError()
+{
+    FaultState& s = faultState();
+    if (!s.fault || s.fault->failWrite <= 0)
+        return 0;
+    return ++s.writes >= s.fault->failWrite ? s.fault->error : 0;
+}
+
+int injectedError(bool WriteFault::*step)
+{
+    const auto& f = faultState().fault;
+    return f && (*f).*step ? f->error : 0;
+}
+
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+}
+
+bool syncFile(const QString& path)
+{
+    return syncPath(QFile::encodeName(path), O_RDONLY);
+}
 
 bool replaceFile(const QString& source, const QString& target)
 {
@@ -71,7 +74,8 @@ bool replaceFile(const QString& source, const QString& target)
     return true;
 }
 
-SafeFile::SafeFile(const QString& path) : QSaveFile(path)
+SafeFile::SafeFile(const QString& path)
+    : QSaveFile(path)
 {
     // Never write into the path itself, even where no file can be made beside it.
     setDirectWriteFallback(false);

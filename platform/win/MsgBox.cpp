@@ -8,21 +8,24 @@
 namespace tvn::win {
 
 namespace {
-    MessageService* g_messageService = nullptr;
-    const SeamReset resetMessageService([] { g_messageService = nullptr; });
+MessageService* g_messageService = nullptr;
+const SeamReset resetMessageService([] { g_messageService = nullptr; });
 }
 
-QString appTitle() { return QStringLiteral("Tavenna"); }
+QString appTitle()
+{
+    return QStringLiteral("Tavenna");
+}
 
 int MsgBoxRequest::defaultAnswer() const
 {
     static const int answers[6][3] = {
-        {vbOK, vbOK, vbOK},
-        {vbOK, vbCancel, vbCancel},
-        {vbAbort, vbRetry, vbIgnore},
-        {vbYes, vbNo, vbCancel},
-        {vbYes, vbNo, vbNo},
-        {vbRetry, vbCancel, vbCancel},
+        { vbOK, vbOK, vbOK },
+        { vbOK, vbCancel, vbCancel },
+        { vbAbort, vbRetry, vbIgnore },
+        { vbYes, vbNo, vbCancel },
+        { vbYes, vbNo, vbNo },
+        { vbRetry, vbCancel, vbCancel },
     };
     const int b = buttons() <= 5 ? buttons() : 0;
     const int i = defaultButtonIndex() <= 2 ? defaultButtonIndex() : 0;
@@ -45,8 +48,14 @@ MessageService* setMessageService(MessageService* service)
     return old;
 }
 
-ScriptedMessages::ScriptedMessages() { previous_ = setMessageService(this); }
-ScriptedMessages::~ScriptedMessages() { setMessageService(previous_); }
+ScriptedMessages::ScriptedMessages()
+{
+    previous_ = setMessageService(this);
+}
+ScriptedMessages::~ScriptedMessages()
+{
+    setMessageService(previous_);
+}
 
 int ScriptedMessages::ask(const MsgBoxRequest& request)
 {

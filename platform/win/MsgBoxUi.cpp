@@ -28,28 +28,37 @@ int WidgetMessageService::ask(const MsgBoxRequest& request)
         box.setIcon(QMessageBox::NoIcon);
         break;
     }
-    struct B { const char16_t* caption; int answer; QMessageBox::ButtonRole role; };
+    struct B {
+        const char16_t* caption;
+        int answer;
+        QMessageBox::ButtonRole role;
+    };
     QList<B> buttons;
     switch (request.buttons()) {
     case vbOKCancel:
-        buttons = {{u"OK", vbOK, QMessageBox::AcceptRole}, {u"キャンセル", vbCancel, QMessageBox::RejectRole}};
+        buttons = { { u"OK", vbOK, QMessageBox::AcceptRole },
+            { u"キャンセル", vbCancel, QMessageBox::RejectRole } };
         break;
     case vbAbortRetryIgnore:
-        buttons = {{u"中止(&A)", vbAbort, QMessageBox::RejectRole}, {u"再試行(&R)", vbRetry, QMessageBox::AcceptRole},
-            {u"無視(&I)", vbIgnore, QMessageBox::AcceptRole}};
+        buttons = { { u"中止(&A)", vbAbort, QMessageBox::RejectRole },
+            { u"再試行(&R)", vbRetry, QMessageBox::AcceptRole },
+            { u"無視(&I)", vbIgnore, QMessageBox::AcceptRole } };
         break;
     case vbYesNoCancel:
-        buttons = {{u"はい(&Y)", vbYes, QMessageBox::YesRole}, {u"いいえ(&N)", vbNo, QMessageBox::NoRole},
-            {u"キャンセル", vbCancel, QMessageBox::RejectRole}};
+        buttons
+            = { { u"はい(&Y)", vbYes, QMessageBox::YesRole }, { u"いいえ(&N)", vbNo, QMessageBox::NoRole },
+                  { u"キャンセル", vbCancel, QMessageBox::RejectRole } };
         break;
     case vbYesNo:
-        buttons = {{u"はい(&Y)", vbYes, QMessageBox::YesRole}, {u"いいえ(&N)", vbNo, QMessageBox::NoRole}};
+        buttons
+            = { { u"はい(&Y)", vbYes, QMessageBox::YesRole }, { u"いいえ(&N)", vbNo, QMessageBox::NoRole } };
         break;
     case vbRetryCancel:
-        buttons = {{u"再試行(&R)", vbRetry, QMessageBox::AcceptRole}, {u"キャンセル", vbCancel, QMessageBox::RejectRole}};
+        buttons = { { u"再試行(&R)", vbRetry, QMessageBox::AcceptRole },
+            { u"キャンセル", vbCancel, QMessageBox::RejectRole } };
         break;
     default:
-        buttons = {{u"OK", vbOK, QMessageBox::AcceptRole}};
+        buttons = { { u"OK", vbOK, QMessageBox::AcceptRole } };
         break;
     }
     QList<QPushButton*> made;

@@ -61,7 +61,8 @@ protected:
     void registerProviderInsurerPatient()
     {
         auto db = dao::DBEngine::defaultWorkspace().OpenDatabase(dbPath);
-        db->Execute(QStringLiteral("INSERT INTO m_pvd (pvd_no, pvd_nm, pvd_self_flg) VALUES ('1310000001', 'ステーション', '2')"));
+        db->Execute(QStringLiteral(
+            "INSERT INTO m_pvd (pvd_no, pvd_nm, pvd_self_flg) VALUES ('1310000001', 'ステーション', '2')"));
         db->Execute(QStringLiteral("INSERT INTO m_insr (insr_no, insr_nm) VALUES ('131011', '千代田区')"));
         db->Execute(QStringLiteral("INSERT INTO m_insd (pat_cd, pat_nm) VALUES ('0001', '訪問 花子')"));
         db->Close();

@@ -18,15 +18,18 @@ TEST_F(AboutTest, ShowsVersionStatusAndDatabase)
     db::UserFacTypeFlag = 1;
     frmAbout about(&owner);
     EXPECT_EQ(about.windowTitle(), QStringLiteral("Tavennaのﾊﾞｰｼﾞｮﾝ情報"));
-    EXPECT_EQ(about.lblVersion->text(), QStringLiteral("ﾊﾞｰｼﾞｮﾝ ") + db::GetAppVersion() + QStringLiteral("\n更新チェックをスキップ"));
+    EXPECT_EQ(about.lblVersion->text(),
+        QStringLiteral("ﾊﾞｰｼﾞｮﾝ ") + db::GetAppVersion() + QStringLiteral("\n更新チェックをスキップ"));
     EXPECT_TRUE(about.lblTitle->text().startsWith(QStringLiteral("Tavenna\n")));
-    EXPECT_EQ(about.lblDescription->text(), QStringLiteral("現在の使用データベースファイル=:\n/srv/station/data.tvn\n"));
+    EXPECT_EQ(about.lblDescription->text(),
+        QStringLiteral("現在の使用データベースファイル=:\n/srv/station/data.tvn\n"));
     EXPECT_TRUE(about.cmdSysInfo->isHidden());
     EXPECT_EQ(about.pictureName(), QStringLiteral("forward"));
 
     db::UserFacTypeFlag = 0;
     frmAbout office(&owner);
-    EXPECT_EQ(office.lblDescription->text(), QStringLiteral("現在の使用データベースファイル:\n/srv/station/data.tvn\n"));
+    EXPECT_EQ(office.lblDescription->text(),
+        QStringLiteral("現在の使用データベースファイル:\n/srv/station/data.tvn\n"));
 }
 
 TEST_F(AboutTest, PicturesFollowTheMouseAndDoubleClickOpensTheFolder)

@@ -14,8 +14,8 @@
 #include "platform/win/FileDialog.h"
 
 #include <QCloseEvent>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 using namespace tvn;
 using namespace tvn::app;
@@ -90,7 +90,8 @@ TEST_F(MainMenuTest, WithoutMasterScreensYesOpensNothing)
     msgs.then(win::vbYes);
     frmMainMenu menu;
     ASSERT_TRUE(menu.Load());
-    EXPECT_EQ(msgs.prompts(), QStringList { QStringLiteral("保険者がまだ登録されていません。\n保険者の登録を行いますか？") });
+    EXPECT_EQ(msgs.prompts(),
+        QStringList { QStringLiteral("保険者がまだ登録されていません。\n保険者の登録を行いますか？") });
     EXPECT_EQ(QApplication::topLevelWidgets(), QWidgetList { &menu }) << "no window but the main menu";
 }
 
@@ -118,15 +119,20 @@ TEST_F(MainMenuTest, ArrangedMenuShowsFourTasksAndTheCloseButton)
     ASSERT_TRUE(menu.Load());
     menu.show();
     EXPECT_EQ(visibleButtons(menu, menu.cmdJob),
-        (QStringList { "0:終了(&C)", "1:利用者登録／修正(&U)", "4:サービス実績入力／確認(&R)", "5:実績確定／請求書出力(&P)", "6:その他(&O)" }));
+        (QStringList { "0:終了(&C)", "1:利用者登録／修正(&U)", "4:サービス実績入力／確認(&R)",
+            "5:実績確定／請求書出力(&P)", "6:その他(&O)" }));
     EXPECT_TRUE(menu.cmdJob[3]->isHidden()) << "the plan button is never visible";
     EXPECT_EQ(menu.cmdJob[3]->text(), QStringLiteral("サービス予定作成／変更(&S)"));
     EXPECT_TRUE(menu.Label2[2]->isHidden());
     EXPECT_TRUE(menu.lblExplain[1]->isHidden());
     EXPECT_EQ(menu.lblTitle->text(), QStringLiteral("メインメニュー"));
     const QStringList explains = {
-        menu.lblExplain[0]->text(), menu.lblExplain[2]->text(), menu.lblExplain[3]->text(),
-        menu.lblExplain[4]->text(), menu.lblExplain[6]->text(), menu.lblExplain[7]->text(),
+        menu.lblExplain[0]->text(),
+        menu.lblExplain[2]->text(),
+        menu.lblExplain[3]->text(),
+        menu.lblExplain[4]->text(),
+        menu.lblExplain[6]->text(),
+        menu.lblExplain[7]->text(),
     };
     EXPECT_EQ(explains,
         (QStringList { "利用者のデータ登録および修正を行います", "サービス実績の入力および確認を行います",
@@ -181,7 +187,8 @@ TEST_F(MainMenuTest, ExitAsksAndEndsOnlyOnYes)
 TEST_F(MainMenuTest, InformationStripShowsThePageWithoutScripts)
 {
     registerProviderInsurerPatient();
-    writeIni({ { "UpdateCheckMode", "-1" }, { "RepairDBOnStartUp", "0" }, { "UpdateServerHost", "info.example.jp" } });
+    writeIni({ { "UpdateCheckMode", "-1" }, { "RepairDBOnStartUp", "0" },
+        { "UpdateServerHost", "info.example.jp" } });
     QString askedHost;
     frmMainMenu::setInfoFetcherForTests([&](const QString& host, const QDateTime&) {
         askedHost = host;
@@ -215,8 +222,8 @@ TEST_F(MainMenuTest, BothButtonsOverTheTitleRollTheSecondPictureInAndBack)
     frmMainMenu menu;
     menu.show();
     EXPECT_TRUE(menu.imgAbout[5]->isHidden());
-    QMouseEvent move(QEvent::MouseMove, QPointF(10, 10), menu.lblTitle->mapToGlobal(QPointF(10, 10)), Qt::NoButton,
-        Qt::LeftButton | Qt::RightButton, {});
+    QMouseEvent move(QEvent::MouseMove, QPointF(10, 10), menu.lblTitle->mapToGlobal(QPointF(10, 10)),
+        Qt::NoButton, Qt::LeftButton | Qt::RightButton, {});
     QCoreApplication::sendEvent(menu.lblTitle, &move);
     EXPECT_TRUE(menu.tmrStaff->isActive());
     EXPECT_EQ(menu.tmrStaff->interval(), 4000);
@@ -236,8 +243,8 @@ TEST_F(MainMenuTest, BothButtonsOverTheTitleRollTheSecondPictureInAndBack)
     EXPECT_TRUE(menu.imgAbout[5]->isHidden());
 
     // One button alone does nothing.
-    QMouseEvent left(QEvent::MouseMove, QPointF(10, 10), menu.lblTitle->mapToGlobal(QPointF(10, 10)), Qt::NoButton,
-        Qt::LeftButton, {});
+    QMouseEvent left(QEvent::MouseMove, QPointF(10, 10), menu.lblTitle->mapToGlobal(QPointF(10, 10)),
+        Qt::NoButton, Qt::LeftButton, {});
     menu.tmrStaff->stop();
     QCoreApplication::sendEvent(menu.lblTitle, &left);
     EXPECT_FALSE(menu.tmrStaff->isActive());

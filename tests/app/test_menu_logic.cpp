@@ -166,11 +166,12 @@ TEST(InfoPage, ActiveContentIsRemoved)
         { "event handlers", "<body onload=\"go()\"><a href=\"a.html\" onclick='x()'>a</a></body>",
             "<body><a href=\"a.html\">a</a></body>" },
         { "javascript address", "<a href=\"javascript:alert(1)\">a</a>", "<a href=\"#\">a</a>" },
-        { "frames and objects", "<iframe src=\"http://x\">f</iframe><object data=x></object><embed src=y><p>b</p>",
-            "<p>b</p>" },
-        { "links and meta refresh", "<link rel=stylesheet href=s.css><meta http-equiv=refresh content=0><p>c</p>",
-            "<p>c</p>" },
-        { "plain html stays", "<table><tr><td><b>新着</b></td></tr></table>", "<table><tr><td><b>新着</b></td></tr></table>" },
+        { "frames and objects",
+            "<iframe src=\"http://x\">f</iframe><object data=x></object><embed src=y><p>b</p>", "<p>b</p>" },
+        { "links and meta refresh",
+            "<link rel=stylesheet href=s.css><meta http-equiv=refresh content=0><p>c</p>", "<p>c</p>" },
+        { "plain html stays", "<table><tr><td><b>新着</b></td></tr></table>",
+            "<table><tr><td><b>新着</b></td></tr></table>" },
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -181,7 +182,8 @@ TEST(InfoPage, ActiveContentIsRemoved)
 TEST(InfoPage, DecodesTheCharsetOfThePage)
 {
     const QString text = QStringLiteral("<p>訪問看護のお知らせ</p>");
-    const QByteArray sjis = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\"></head>"
+    const QByteArray sjis
+        = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\"></head>"
         + toCp932(text) + "</html>";
     EXPECT_TRUE(decodeInfoPage(sjis).contains(text));
     EXPECT_TRUE(decodeInfoPage(text.toUtf8()).contains(text)) << "UTF-8 without a charset";
@@ -194,8 +196,10 @@ TEST(AboutText, VersionDescriptionAndFolder)
     EXPECT_EQ(aboutVersionText("5.00.09", "", ""), QStringLiteral("ﾊﾞｰｼﾞｮﾝ 5.00.09"));
     EXPECT_EQ(aboutVersionText("5.00.09", "", QStringLiteral("更新チェックをスキップ")),
         QStringLiteral("ﾊﾞｰｼﾞｮﾝ 5.00.09\n更新チェックをスキップ"));
-    EXPECT_EQ(aboutDescriptionText(1, "/srv/tv/data.tvn"), QStringLiteral("現在の使用データベースファイル=:\n/srv/tv/data.tvn\n"));
-    EXPECT_EQ(aboutDescriptionText(0, "/srv/tv/data.tvn"), QStringLiteral("現在の使用データベースファイル:\n/srv/tv/data.tvn\n"));
+    EXPECT_EQ(aboutDescriptionText(1, "/srv/tv/data.tvn"),
+        QStringLiteral("現在の使用データベースファイル=:\n/srv/tv/data.tvn\n"));
+    EXPECT_EQ(aboutDescriptionText(0, "/srv/tv/data.tvn"),
+        QStringLiteral("現在の使用データベースファイル:\n/srv/tv/data.tvn\n"));
     EXPECT_EQ(databaseFolder("/srv/tv/data.tvn"), QStringLiteral("/srv/tv/"));
     EXPECT_EQ(databaseFolder("C:\\tv\\data.tvn"), QStringLiteral("C:\\tv\\"));
     EXPECT_EQ(databaseFolder("data.tvn"), QString());

@@ -55,7 +55,7 @@ TEST(SingleInstance, LockFileIsUsableByEveryUser)
         ASSERT_EQ(g.tryAcquire(), Result::Acquired);
     }
     ::umask(old);
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u) << "readable by others whatever the umask";
 

@@ -20,7 +20,8 @@ TEST_F(SplashTest, ModesLayOutTheWindow)
     EXPECT_FALSE(splash.Image1->isHidden());
     EXPECT_TRUE(splash.lblDoing->alignment() & Qt::AlignLeft);
     EXPECT_EQ(db::programContext().UpdateStatusText, QStringLiteral("更新チェック中..."));
-    EXPECT_EQ(splash.lblVer->text(), QStringLiteral("PG:") + db::GetAppVersion() + QStringLiteral("\n更新チェック中..."));
+    EXPECT_EQ(splash.lblVer->text(),
+        QStringLiteral("PG:") + db::GetAppVersion() + QStringLiteral("\n更新チェック中..."));
     EXPECT_EQ(splash.size(), splash.Image1->pixmap().size()) << "the window takes the picture's size";
 
     splash.setSplashMode(false);
@@ -37,7 +38,8 @@ TEST_F(SplashTest, VersionLabelHasProgramUpdateAndDatabaseLines)
     db::programContext().UpdateStatusText = QStringLiteral("最新バージョンです (v5.00.09)");
     splash.setDBVersion(QStringLiteral("5.00.07"));
     EXPECT_EQ(splash.lblVer->text(),
-        QStringLiteral("PG:") + db::GetAppVersion() + QStringLiteral("\n最新バージョンです (v5.00.09)\nDB:5.00.07"));
+        QStringLiteral("PG:") + db::GetAppVersion()
+            + QStringLiteral("\n最新バージョンです (v5.00.09)\nDB:5.00.07"));
     db::programContext().UpdateStatusText.clear();
     splash.setDBVersion(QString());
     EXPECT_EQ(splash.lblVer->text(), QStringLiteral("PG:") + db::GetAppVersion());
@@ -67,8 +69,8 @@ TEST_F(SplashTest, MousePressOnPictureOrLineCancelsTheCheck)
         splash.show();
         EXPECT_FALSE(splash.CancelDBCheck());
         QWidget* w = QByteArray(target) == "window" ? static_cast<QWidget*>(&splash)
-            : QByteArray(target) == "Image1"       ? static_cast<QWidget*>(splash.Image1)
-                                                   : static_cast<QWidget*>(splash.lblDoing);
+            : QByteArray(target) == "Image1"        ? static_cast<QWidget*>(splash.Image1)
+                                                    : static_cast<QWidget*>(splash.lblDoing);
         QTest::mousePress(w, Qt::RightButton, {}, QPoint(5, 5));
         EXPECT_TRUE(splash.CancelDBCheck());
     }
@@ -102,7 +104,8 @@ TEST_F(SplashTest, StartUpRunShowsItsLinesAndSettlesTheDatabase)
             { "設定を取得しています...", "データベースを開いています...", "終了しました" } },
         { "repair, and the splash setting does not matter",
             { { "UpdateCheckMode", "-1" }, { "RepairDBOnStartUp", "1" }, { "ShowSplashWindow", "0" } },
-            { "設定を取得しています...", "データベースを開いています...", "データベースを調査しています...", "終了しました" } },
+            { "設定を取得しています...", "データベースを開いています...", "データベースを調査しています...",
+                "終了しました" } },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

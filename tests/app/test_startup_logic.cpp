@@ -69,11 +69,12 @@ TEST(StartUpSequence, LinesAndStepsFollowTheRepairSettingAndTheClick)
         QStringList steps;
     };
     const QList<Row> rows = {
-        { "repair off: three lines", false, {}, { kSettings, kOpening, kDone }, { "settings", "update", "open" } },
+        { "repair off: three lines", false, {}, { kSettings, kOpening, kDone },
+            { "settings", "update", "open" } },
         { "repair on: four lines", true, {}, { kSettings, kOpening, kRepair, kDone },
             { "settings", "update", "open", "repair" } },
-        { "a click while the settings line shows skips the repair", true, kSettings, { kSettings, kOpening, kDone },
-            { "settings", "update", "open" } },
+        { "a click while the settings line shows skips the repair", true, kSettings,
+            { kSettings, kOpening, kDone }, { "settings", "update", "open" } },
         { "a click while opening still skips it", true, kOpening, { kSettings, kOpening, kDone },
             { "settings", "update", "open" } },
     };
@@ -94,7 +95,8 @@ TEST(StartUpSequence, FailingStepDoesNotStopTheSequence)
     Calls calls;
     StartUpSteps s = recordingSteps(calls, true);
     s.loadSettings = [] { throw std::runtime_error("unreadable"); };
-    s.openAndUpgrade = [](StartUpSplash&) { throw dao::Error(dao::errDatabaseLocked, QStringLiteral("locked")); };
+    s.openAndUpgrade
+        = [](StartUpSplash&) { throw dao::Error(dao::errDatabaseLocked, QStringLiteral("locked")); };
     test::LogCapture log("tvn.app");
     EXPECT_TRUE(RunStartUpSequence(splash, s));
     EXPECT_EQ(splash.lines, (QStringList { kSettings, kOpening, kRepair, kDone }));
@@ -102,7 +104,8 @@ TEST(StartUpSequence, FailingStepDoesNotStopTheSequence)
     // Each failure passed over leaves a line saying which step and why.
     EXPECT_EQ(log.warnings().size(), 2);
     EXPECT_TRUE(log.has({ "reading the settings", "unreadable" }));
-    EXPECT_TRUE(log.has({ "opening and upgrading the database", QString::number(dao::errDatabaseLocked), "locked" }));
+    EXPECT_TRUE(
+        log.has({ "opening and upgrading the database", QString::number(dao::errDatabaseLocked), "locked" }));
 }
 
 TEST(StartUpSequence, StartedUpdaterEndsTheProgram)
@@ -144,12 +147,15 @@ TEST_F(FirstStartTest, EmptyDatabaseAsksTheThreeQuestionsInOrder)
     msgs.then(win::vbNo).then(win::vbYes).then(win::vbNo);
     EXPECT_TRUE(RunFirstStartChecks(openers));
     ASSERT_EQ(msgs.asked().size(), 3);
-    EXPECT_EQ(msgs.asked()[0].prompt, QStringLiteral("事業所がまだ登録されていません。\n事業所の登録を行いますか？"));
+    EXPECT_EQ(msgs.asked()[0].prompt,
+        QStringLiteral("事業所がまだ登録されていません。\n事業所の登録を行いますか？"));
     EXPECT_EQ(msgs.asked()[0].title, QStringLiteral("事業所登録のすすめ"));
     EXPECT_EQ(msgs.asked()[0].style, win::vbExclamation | win::vbYesNo);
-    EXPECT_EQ(msgs.asked()[1].prompt, QStringLiteral("保険者がまだ登録されていません。\n保険者の登録を行いますか？"));
+    EXPECT_EQ(msgs.asked()[1].prompt,
+        QStringLiteral("保険者がまだ登録されていません。\n保険者の登録を行いますか？"));
     EXPECT_EQ(msgs.asked()[1].title, QStringLiteral("保険者登録のすすめ"));
-    EXPECT_EQ(msgs.asked()[2].prompt, QStringLiteral("利用者がまだ登録されていません。\n利用者の登録を行いますか？"));
+    EXPECT_EQ(msgs.asked()[2].prompt,
+        QStringLiteral("利用者がまだ登録されていません。\n利用者の登録を行いますか？"));
     EXPECT_EQ(msgs.asked()[2].title, QStringLiteral("利用者登録のすすめ"));
     EXPECT_EQ(opened, QStringList { "insr" }) << "only the Yes opens its master";
     EXPECT_EQ(msgs.unexpected(), 0);
@@ -157,7 +163,8 @@ TEST_F(FirstStartTest, EmptyDatabaseAsksTheThreeQuestionsInOrder)
 
 TEST_F(FirstStartTest, RegisteredTablesAskNothing)
 {
-    insert(QStringLiteral("INSERT INTO m_pvd (pvd_no, pvd_nm, pvd_self_flg) VALUES ('1310000001', 'ステーション', '2')"));
+    insert(QStringLiteral(
+        "INSERT INTO m_pvd (pvd_no, pvd_nm, pvd_self_flg) VALUES ('1310000001', 'ステーション', '2')"));
     insert(QStringLiteral("INSERT INTO m_insr (insr_no, insr_nm) VALUES ('131011', '千代田区')"));
     win::ScriptedMessages msgs;
     msgs.then(win::vbNo);

@@ -82,7 +82,8 @@ TEST_F(SubMenuTest, ResultMenuAndDocumentMenuLeadToTheirScreensAndBack)
     EXPECT_TRUE(docs->isVisible());
     EXPECT_FALSE(results->isVisible());
     EXPECT_EQ(visibleCaptions(docs, docs->cmdJob),
-        (QStringList { "0:閉じる(&C)", "1:訪問看護の情報提供書", "2:訪問看護記録書Ⅰ", "3:訪問看護計画書", "4:訪問看護報告書" }));
+        (QStringList { "0:閉じる(&C)", "1:訪問看護の情報提供書", "2:訪問看護記録書Ⅰ", "3:訪問看護計画書",
+            "4:訪問看護報告書" }));
 
     // With the document chooser in place, each button asks for its document.
     FakeScreen chooser;
@@ -147,7 +148,8 @@ TEST_F(SubMenuTest, ReportMenuHidesTheBenefitSheetAndLeadsToThePrintMenu)
         delete hub.window.data();
     }
     print->close();
-    EXPECT_TRUE(frmReportMenu::existing()->isVisible()) << "the print menu returns to the fixing and output menu";
+    EXPECT_TRUE(frmReportMenu::existing()->isVisible())
+        << "the print menu returns to the fixing and output menu";
     frmReportMenu::existing()->close();
     EXPECT_TRUE(main->isVisible());
 }
@@ -161,7 +163,8 @@ TEST_F(SubMenuTest, OtherMenuOpensTheSettingsScreenAndGetsItBack)
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(other->windowTitle(), QStringLiteral("その他メニュー"));
     EXPECT_EQ(visibleCaptions(other, other->cmdJob),
-        (QStringList { "0:閉じる(&C)", "1:事業所情報登録／修正", "2:保険者情報登録／修正", "3:設定変更・メンテナンス" }));
+        (QStringList { "0:閉じる(&C)", "1:事業所情報登録／修正", "2:保険者情報登録／修正",
+            "3:設定変更・メンテナンス" }));
     EXPECT_FALSE(other->cmdJob[1]->isEnabled());
     EXPECT_FALSE(other->cmdJob[2]->isEnabled());
     EXPECT_TRUE(other->cmdJob[3]->isEnabled());

@@ -27,7 +27,8 @@ inline void writeFile(const QString& path, const QByteArray& bytes)
 // Every name in folder, hidden ones (temporary files) included, sorted.
 inline QStringList namesIn(const QString& folder)
 {
-    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    QStringList names
+        = QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     names.sort();
     return names;
 }

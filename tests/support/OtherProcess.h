@@ -19,7 +19,7 @@ public:
     OtherProcess(const QString& db, const char* mode, const QStringList& files = {})
     {
         p_.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/tvn_dao_lock_holder"));
-        p_.setArguments(QStringList{db, QString::fromLatin1(mode)} + files);
+        p_.setArguments(QStringList { db, QString::fromLatin1(mode) } + files);
         p_.start();
         p_.waitForStarted();
         while (!p_.canReadLine() && p_.waitForReadyRead(5000)) { }
@@ -58,7 +58,8 @@ public:
     static QString tryOpen(const QString& db, const char* mode)
     {
         QProcess p;
-        p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tvn_dao_lock_holder"), {db, QString::fromLatin1(mode)});
+        p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tvn_dao_lock_holder"),
+            { db, QString::fromLatin1(mode) });
         p.waitForFinished(10000);
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }

@@ -39,11 +39,15 @@ protected:
         });
         net::setResolverForTests([this](const QString& host) {
             resolved << host;
-            return host == QLatin1String("127.0.0.1") ? QStringList{host} : QStringList{};
+            return host == QLatin1String("127.0.0.1") ? QStringList { host } : QStringList {};
         });
         current = u'v' + db::GetAppVersion();
     }
-    void useServer() { db::WriteIniValue(db::programContext().IniFilePath, QLatin1String(app::kUpdateServerHostKey), server.hostPort()); }
+    void useServer()
+    {
+        db::WriteIniValue(
+            db::programContext().IniFilePath, QLatin1String(app::kUpdateServerHostKey), server.hostPort());
+    }
 
     // Runs the splash's check; the status it hands over lands in status.
     app::UpdateOutcome check()
@@ -53,7 +57,8 @@ protected:
 
     QStringList leftovers() const
     {
-        return QDir(dir.path()).entryList({QStringLiteral("$*"), QStringLiteral("tvupdate*")}, QDir::Files | QDir::Hidden);
+        return QDir(dir.path())
+            .entryList({ QStringLiteral("$*"), QStringLiteral("tvupdate*") }, QDir::Files | QDir::Hidden);
     }
 
     TempDir dir;
@@ -74,15 +79,16 @@ TEST_F(UpdateTest, FailuresEndInTheirStatusWithoutAQuestion)
         bool configured;
         const char* status;
     } cases[] = {
-        {"never", -1, true, true, "更新チェックをスキップ"},
-        {"connection test", 1, false, true, "更新チェック失敗 (ネットワーク非接続)"},
-        {"no test, no server configured", 2, false, false, "更新チェック失敗 (更新情報取得失敗)"},
-        {"standard, no server configured", 0, true, false, "更新チェック失敗 (名前解決失敗)"},
-        {"unknown mode acts as standard", 7, true, false, "更新チェック失敗 (名前解決失敗)"},
-        {"standard, version file missing", 0, true, true, "更新チェック失敗 (更新情報取得失敗)"},
+        { "never", -1, true, true, "更新チェックをスキップ" },
+        { "connection test", 1, false, true, "更新チェック失敗 (ネットワーク非接続)" },
+        { "no test, no server configured", 2, false, false, "更新チェック失敗 (更新情報取得失敗)" },
+        { "standard, no server configured", 0, true, false, "更新チェック失敗 (名前解決失敗)" },
+        { "unknown mode acts as standard", 7, true, false, "更新チェック失敗 (名前解決失敗)" },
+        { "standard, version file missing", 0, true, true, "更新チェック失敗 (更新情報取得失敗)" },
     };
     for (const auto& c : cases) {
-        db::WriteIniValue(db::programContext().IniFilePath, QLatin1String(app::kUpdateServerHostKey), c.configured ? server.hostPort() : QString());
+        db::WriteIniValue(db::programContext().IniFilePath, QLatin1String(app::kUpdateServerHostKey),
+            c.configured ? server.hostPort() : QString());
         db::programContext().settings.UpdateCheckMode = c.mode;
         connected = c.connected;
         probes = 0;
@@ -103,7 +109,7 @@ TEST_F(UpdateTest, FailuresEndInTheirStatusWithoutAQuestion)
         }
     }
     // Only the last case asked the server; without a configured host nothing was sent.
-    EXPECT_EQ(server.requested(), QStringList{kVersionPath});
+    EXPECT_EQ(server.requested(), QStringList { kVersionPath });
 }
 
 TEST_F(UpdateTest, SameVersionIsLatestAndLeavesNoCopy)
@@ -115,7 +121,7 @@ TEST_F(UpdateTest, SameVersionIsLatestAndLeavesNoCopy)
     EXPECT_EQ(status, QStringLiteral("最新バージョンです (") + current + u')');
     EXPECT_TRUE(messages.asked().isEmpty());
     EXPECT_TRUE(leftovers().isEmpty());
-    EXPECT_EQ(resolved, QStringList{QStringLiteral("127.0.0.1")});
+    EXPECT_EQ(resolved, QStringList { QStringLiteral("127.0.0.1") });
 }
 
 TEST_F(UpdateTest, NewerVersionAsksAndNoGoesOn)
@@ -128,8 +134,10 @@ TEST_F(UpdateTest, NewerVersionAsksAndNoGoesOn)
     EXPECT_EQ(status, QStringLiteral("新しいバージョンが存在します (v9.99.99)"));
     ASSERT_EQ(messages.asked().size(), 1);
     EXPECT_EQ(messages.asked().first().prompt,
-        QStringLiteral("新しいバージョン(v9.99.99)がアップロードされています。ダウンロードしてインストールしますか？\n"
-                       "ダウンロードには時間がかかることがあります。\n※ダウンロード時間の目安：ISDN:2～3分、ADSL/光:10～20秒"));
+        QStringLiteral(
+            "新しいバージョン(v9.99.99)がアップロードされています。ダウンロードしてインストールしますか？\n"
+            "ダウンロードには時間がかかることがあります。\n※ダウンロード時間の目安：ISDN:2～3分、ADSL/"
+            "光:10～20秒"));
     EXPECT_EQ(messages.asked().first().style, win::vbQuestion | win::vbYesNo);
     EXPECT_TRUE(leftovers().isEmpty());
 }
@@ -140,7 +148,9 @@ TEST_F(UpdateTest, VerifiedUpdaterIsStartedAndEndsTheProgram)
     const QByteArray updater = "#!/bin/sh\necho started > started.txt\n";
     const QByteArray digest = QCryptographicHash::hash(updater, QCryptographicHash::Sha256).toHex();
     server.set(QStringLiteral("/tvupdate"), updater);
-    server.set(kVersionPath, "v9.99.99\n" + server.url(QStringLiteral("/tvupdate")).toUtf8() + " sha256=" + digest.toUpper() + "\n");
+    server.set(kVersionPath,
+        "v9.99.99\n" + server.url(QStringLiteral("/tvupdate")).toUtf8() + " sha256=" + digest.toUpper()
+            + "\n");
     win::ScriptedMessages messages;
     messages.then(win::vbYes);
     EXPECT_EQ(check(), app::UpdateOutcome::EndProgram);
@@ -169,8 +179,8 @@ TEST_F(UpdateTest, UnverifiedUpdaterIsNeverStarted)
         const char* reason;
         bool downloads;
     } cases[] = {
-        {"wrong digest", address + QStringLiteral(" sha256=") + QString(64, u'0'), "一致しません", true},
-        {"no digest", address, "SHA-256値がありません", false},
+        { "wrong digest", address + QStringLiteral(" sha256=") + QString(64, u'0'), "一致しません", true },
+        { "no digest", address, "SHA-256値がありません", false },
     };
     for (const auto& c : cases) {
         const qsizetype before = server.requested().size();
@@ -191,7 +201,8 @@ TEST_F(UpdateTest, UnverifiedUpdaterIsNeverStarted)
 TEST_F(UpdateTest, CommentBeforeTheVersionLineMisleadsOnlyTheDownloader)
 {
     useServer();
-    server.set(kVersionPath, QByteArray("# comment\nv9.99.99\nhttp://127.0.0.1/a\n\n  b  \n# note\n/* free text\nc\n"));
+    server.set(kVersionPath,
+        QByteArray("# comment\nv9.99.99\nhttp://127.0.0.1/a\n\n  b  \n# note\n/* free text\nc\n"));
     app::clsDownloadUpdater updater;
     ASSERT_TRUE(updater.CheckUpdate(app::versionFileUrl(server.hostPort()), QString()));
     EXPECT_EQ(updater.VerStrNew(), QStringLiteral("v9.99.99"));
@@ -207,7 +218,7 @@ TEST_F(UpdateTest, CommentBeforeTheVersionLineMisleadsOnlyTheDownloader)
     EXPECT_FALSE(updater.DownloadUpdater());
     ASSERT_EQ(messages.asked().size(), 1);
     EXPECT_TRUE(messages.asked().first().prompt.contains(QStringLiteral("'v9.99.99'")));
-    EXPECT_EQ(server.requested(), QStringList{kVersionPath});
+    EXPECT_EQ(server.requested(), QStringList { kVersionPath });
 }
 
 TEST_F(UpdateTest, ALocalCopyOfTheSameSecondBlocksTheCheck)
@@ -230,15 +241,16 @@ TEST(UpdateHostName, IsCutFromTheAddress)
         const char* url;
         const char* host;
     } cases[] = {
-        {"", ""},
-        {"no-scheme.example/x", ""},
-        {"http://update.example/pub/x.txt", "update.example"},
-        {"http://update.example:8080/pub/x.txt", "update.example"},
-        {"http:///pub/x.txt", ""},
-        {"http://host", "host"},
+        { "", "" },
+        { "no-scheme.example/x", "" },
+        { "http://update.example/pub/x.txt", "update.example" },
+        { "http://update.example:8080/pub/x.txt", "update.example" },
+        { "http:///pub/x.txt", "" },
+        { "http://host", "host" },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(app::clsDownloadUpdater::GetHostName(QString::fromUtf8(c.url)), QString::fromUtf8(c.host)) << c.url;
+        EXPECT_EQ(app::clsDownloadUpdater::GetHostName(QString::fromUtf8(c.url)), QString::fromUtf8(c.host))
+            << c.url;
 }
 
 } // namespace

@@ -95,15 +95,17 @@ TEST(FileDialog, NameFiltersFromWindowsFilters)
 {
     EXPECT_EQ(win::fileDialogNameFilters(QStringLiteral("*.CSV")), QStringList { "*.CSV" });
     EXPECT_EQ(win::fileDialogNameFilters(QStringLiteral("CSV|*.csv;*.txt|すべて|*.*")),
-              (QStringList { "CSV (*.csv *.txt)", "すべて (*.*)" }));
+        (QStringList { "CSV (*.csv *.txt)", "すべて (*.*)" }));
     EXPECT_TRUE(win::fileDialogNameFilters(QString()).isEmpty());
     // Patterns at the end of a description are not shown twice; the shown
     // ones are those that apply.
-    EXPECT_EQ(win::fileDialogNameFilters(QStringLiteral("バックアップファイル (*.bak)|*.bak|すべてのファイル (*.*)|*.*")),
-              (QStringList { "バックアップファイル (*.bak)", "すべてのファイル (*.*)" }));
-    EXPECT_EQ(win::fileDialogNameFilters(QStringLiteral("TVNファイル (*tvn)|*.tvn")), QStringList { "TVNファイル (*.tvn)" });
+    EXPECT_EQ(win::fileDialogNameFilters(
+                  QStringLiteral("バックアップファイル (*.bak)|*.bak|すべてのファイル (*.*)|*.*")),
+        (QStringList { "バックアップファイル (*.bak)", "すべてのファイル (*.*)" }));
+    EXPECT_EQ(win::fileDialogNameFilters(QStringLiteral("TVNファイル (*tvn)|*.tvn")),
+        QStringList { "TVNファイル (*.tvn)" });
     EXPECT_EQ(win::fileDialogNameFilters(QStringLiteral("CSV形式 (カンマ区切り)|*.csv")),
-              QStringList { "CSV形式 (カンマ区切り) (*.csv)" });
+        QStringList { "CSV形式 (カンマ区切り) (*.csv)" });
 }
 
 } // namespace

@@ -5,8 +5,14 @@
 using namespace tvn;
 
 namespace {
-Value amount(const char* s) { return Value(*Currency::parse(QString::fromLatin1(s))); }
-DateTime day(int y, int m, int d) { return DateTime::fromDate(QDate(y, m, d)); }
+Value amount(const char* s)
+{
+    return Value(*Currency::parse(QString::fromLatin1(s)));
+}
+DateTime day(int y, int m, int d)
+{
+    return DateTime::fromDate(QDate(y, m, d));
+}
 }
 
 TEST(SqlText, DateLiteralsAndWhere)
@@ -19,7 +25,7 @@ TEST(SqlText, DateLiteralsAndWhere)
 
     bool started = false;
     QString sql = QStringLiteral("SELECT * FROM t");
-    for (const char* c : {"a", "b", "c"})
+    for (const char* c : { "a", "b", "c" })
         AddWhereCond(started, sql, QString::fromLatin1(c));
     EXPECT_EQ(sql, "SELECT * FROM t WHERE (a) AND (b) AND (c)");
     EXPECT_TRUE(started);
@@ -27,12 +33,21 @@ TEST(SqlText, DateLiteralsAndWhere)
 
 TEST(DatabaseValues, EmptyAndZeroBecomeNull)
 {
-    struct Row { const char* name; Value in; Value out; };
+    struct Row {
+        const char* name;
+        Value in;
+        Value out;
+    };
     const Row num[] = {
-        {"empty text", Value(u""), Value()}, {"text 0", Value(u"0"), Value()}, {"text abc", Value(u"abc"), Value()},
-        {"yes/no", Value(true), Value()}, {"null", Value(), Value()}, {"12abc", Value(u"12abc"), amount("12")},
-        {"1,500", Value(u"1,500"), amount("1")}, {"3.14159", Value(3.14159), amount("3.1416")},
-        {"date", Value(day(2009, 4, 1)), Value(day(2009, 4, 1))},
+        { "empty text", Value(u""), Value() },
+        { "text 0", Value(u"0"), Value() },
+        { "text abc", Value(u"abc"), Value() },
+        { "yes/no", Value(true), Value() },
+        { "null", Value(), Value() },
+        { "12abc", Value(u"12abc"), amount("12") },
+        { "1,500", Value(u"1,500"), amount("1") },
+        { "3.14159", Value(3.14159), amount("3.1416") },
+        { "date", Value(day(2009, 4, 1)), Value(day(2009, 4, 1)) },
     };
     for (const auto& r : num)
         EXPECT_EQ(NumToDbValue(r.in), r.out) << r.name;
@@ -51,8 +66,12 @@ TEST(DatabaseValues, EmptyAndZeroBecomeNull)
 
 TEST(DatabaseValues, RoundCurHalfAwayFromZero)
 {
-    struct Row { const char* in; const char* out; };
-    for (const Row& r : {Row {"2.5", "3"}, {"-2.5", "-3"}, {"2.4999", "2"}, {"0.5", "1"}, {"-0.4999", "0"}})
+    struct Row {
+        const char* in;
+        const char* out;
+    };
+    for (const Row& r :
+        { Row { "2.5", "3" }, { "-2.5", "-3" }, { "2.4999", "2" }, { "0.5", "1" }, { "-0.4999", "0" } })
         EXPECT_EQ(RoundCur(*Currency::parse(QString::fromLatin1(r.in))).toString(), r.out) << r.in;
 }
 
@@ -76,10 +95,18 @@ TEST(FilePaths, SplitAndJoin)
 
 TEST(Periods, EndDate)
 {
-    struct Row { QDate start; int months; QDate end; };
+    struct Row {
+        QDate start;
+        int months;
+        QDate end;
+    };
     const Row rows[] = {
-        {{2009, 4, 1}, 1, {2009, 4, 30}}, {{2009, 2, 28}, 1, {2009, 3, 27}}, {{2009, 1, 31}, 1, {2009, 2, 28}},
-        {{2009, 3, 31}, 1, {2009, 4, 30}}, {{2009, 1, 30}, 6, {2009, 7, 29}}, {{2008, 1, 30}, 1, {2008, 2, 29}},
+        { { 2009, 4, 1 }, 1, { 2009, 4, 30 } },
+        { { 2009, 2, 28 }, 1, { 2009, 3, 27 } },
+        { { 2009, 1, 31 }, 1, { 2009, 2, 28 } },
+        { { 2009, 3, 31 }, 1, { 2009, 4, 30 } },
+        { { 2009, 1, 30 }, 6, { 2009, 7, 29 } },
+        { { 2008, 1, 30 }, 1, { 2008, 2, 29 } },
     };
     for (const auto& r : rows)
         EXPECT_EQ(GetPeriodEndDate(r.start, r.months), r.end) << r.start.toString(Qt::ISODate).toStdString();

@@ -1,6 +1,6 @@
-#include "tests/support/Files.h"
 #include "platform/types/Sjis.h"
 #include "platform/win/Profile.h"
+#include "tests/support/Files.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WriteFault.h"
 

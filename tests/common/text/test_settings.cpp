@@ -12,8 +12,8 @@
 using namespace tvn;
 using namespace tvn::db;
 
-using tvn::test::namesIn;
 using tvn::test::LogCapture;
+using tvn::test::namesIn;
 using tvn::test::readFile;
 using tvn::test::writeFile;
 
@@ -124,7 +124,8 @@ TEST_F(SettingsFile, EachKeyIsReadAsItsTableSays)
         { "currency", "DailyFee=700", [] { return settings().DailyFee == yen(700); } },
         { "currency with decimals", "DailyFeeMaxFee=3200.5",
             [] { return settings().DailyFeeMaxFee == Currency::fromRaw(32005000); } },
-        { "currency with thousands", "DailyFeeMaxDays=1,000", [] { return settings().DailyFeeMaxDays == yen(1000); } },
+        { "currency with thousands", "DailyFeeMaxDays=1,000",
+            [] { return settings().DailyFeeMaxDays == yen(1000); } },
         { "currency not wholly numeric", "DailyFee=640abc", [] { return settings().DailyFee == yen(640); } },
         { "currency, letters only", "DailyFee=abc", [] { return settings().DailyFee == yen(640); } },
         { "key in another case", "dailyfee=701", [] { return settings().DailyFee == yen(701); } },
@@ -137,16 +138,21 @@ TEST_F(SettingsFile, EachKeyIsReadAsItsTableSays)
         { "yes/no False", "PrintFurikomisakiwaku=FALSE", [] { return !settings().PrintFurikomisakiwaku; } },
         { "yes/no 0", "RepairDBOnStartUp=0", [] { return !settings().RepairDBOnStartUp; } },
         { "leading number", "PrintPvdNmOnMedBill=2abc", [] { return settings().PrintPvdNmOnMedBill == 2; } },
-        { "leading number, none", "PrintPvdNmOnMedBill=abc", [] { return settings().PrintPvdNmOnMedBill == 0; } },
+        { "leading number, none", "PrintPvdNmOnMedBill=abc",
+            [] { return settings().PrintPvdNmOnMedBill == 0; } },
         { "leading number, half to even", "SvcPtnMode=2.5", [] { return settings().SvcPtnMode == 2; } },
-        { "leading number, too large", "SvcUseListLineType=99999", [] { return settings().SvcUseListLineType == 2; } },
+        { "leading number, too large", "SvcUseListLineType=99999",
+            [] { return settings().SvcUseListLineType == 2; } },
         { "splash off", "ShowSplashWindow=0", [] { return !settings().ShowSplashWindow; } },
-        { "splash by leading number only", "ShowSplashWindow=True", [] { return !settings().ShowSplashWindow; } },
+        { "splash by leading number only", "ShowSplashWindow=True",
+            [] { return !settings().ShowSplashWindow; } },
         { "cut size", "BackupFileCutSize=2000000", [] { return settings().BackupFileCutSize == 2000000; } },
         { "cut size 0", "BackupFileCutSize=0", [] { return settings().BackupFileCutSize == 1440000; } },
-        { "cut size negative", "BackupFileCutSize=-5", [] { return settings().BackupFileCutSize == 1440000; } },
+        { "cut size negative", "BackupFileCutSize=-5",
+            [] { return settings().BackupFileCutSize == 1440000; } },
         { "cut size text", "BackupFileCutSize=abc", [] { return settings().BackupFileCutSize == 1440000; } },
-        { "cut size with letters", "BackupFileCutSize=100abc", [] { return settings().BackupFileCutSize == 1440000; } },
+        { "cut size with letters", "BackupFileCutSize=100abc",
+            [] { return settings().BackupFileCutSize == 1440000; } },
         { "cut size beyond 32 bits", "BackupFileCutSize=9999999999",
             [] { return settings().BackupFileCutSize == 1440000; } },
         { "meal amount", "VelboShortMeal=450", [] { return settings().VelboShortMeal == yen(450); } },

@@ -24,7 +24,11 @@ namespace tvn::test {
 class RuleMessages : public win::MessageService {
 public:
     using Rule = std::function<int(const win::MsgBoxRequest&)>;
-    explicit RuleMessages(Rule rule) : rule_(std::move(rule)) { previous_ = win::setMessageService(this); }
+    explicit RuleMessages(Rule rule)
+        : rule_(std::move(rule))
+    {
+        previous_ = win::setMessageService(this);
+    }
     ~RuleMessages() override { win::setMessageService(previous_); }
     int ask(const win::MsgBoxRequest& request) override
     {
@@ -68,7 +72,8 @@ inline void writeAll(const QString& path, const QByteArray& data)
 inline void exec(const QString& dbPath, const QString& sql)
 {
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &db, SQLITE_OPEN_READWRITE, nullptr),
+        SQLITE_OK);
     char* err = nullptr;
     const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err);
     const QString message = QString::fromUtf8(err ? err : "");
@@ -109,22 +114,27 @@ protected:
         if (!queryColumn(dbPath, QStringLiteral("SELECT name FROM pragma_table_info('t_med_bill_header')"))
                  .contains(QStringLiteral("pat_nm")))
             exec(dbPath, QStringLiteral("ALTER TABLE t_med_bill_header ADD COLUMN pat_nm TEXT(64)"));
-        exec(dbPath, QStringLiteral(
-            "INSERT INTO m_insd (pat_id, pat_cd, pat_nm, pat_knm, pat_zip_code, pat_address, pat_tel, insd_no) VALUES "
-            "(1, '0001', '山田太郎', 'ヤマダタロウ', '100-0001', '東京都千代田区千代田1-1', '03-1111-2222', '1234567890'),"
-            "(2, '0002', '鈴木花子', 'スズキハナコ', '530-0001', '大阪府大阪市北区梅田2-2', '06-3333-4444', '2345678901'),"
-            "(42, '0042', '佐藤次郎', 'サトウジロウ', '060-0001', '北海道札幌市中央区北一条3-3', '011-555-6666', '3456789012');"
-            "INSERT INTO m_med_ins_hist (pat_id, med_insd_no) VALUES (1, '記号123番号456');"
-            "INSERT INTO m_pub_exp_hist (pat_id, pub_exp_no, pub_j_no) VALUES (2, 12, '98765432');"
-            "INSERT INTO t_med_bill_header (pat_id, pat_nm, jikofutan) VALUES (42, '佐藤次郎', '0');"
-            "INSERT INTO print_work01 (pat_id, f18) VALUES (1, '山田太郎');"));
+        exec(dbPath,
+            QStringLiteral(
+                "INSERT INTO m_insd (pat_id, pat_cd, pat_nm, pat_knm, pat_zip_code, pat_address, pat_tel, "
+                "insd_no) VALUES "
+                "(1, '0001', '山田太郎', 'ヤマダタロウ', '100-0001', '東京都千代田区千代田1-1', "
+                "'03-1111-2222', '1234567890'),"
+                "(2, '0002', '鈴木花子', 'スズキハナコ', '530-0001', '大阪府大阪市北区梅田2-2', "
+                "'06-3333-4444', '2345678901'),"
+                "(42, '0042', '佐藤次郎', 'サトウジロウ', '060-0001', '北海道札幌市中央区北一条3-3', "
+                "'011-555-6666', '3456789012');"
+                "INSERT INTO m_med_ins_hist (pat_id, med_insd_no) VALUES (1, '記号123番号456');"
+                "INSERT INTO m_pub_exp_hist (pat_id, pub_exp_no, pub_j_no) VALUES (2, 12, '98765432');"
+                "INSERT INTO t_med_bill_header (pat_id, pat_nm, jikofutan) VALUES (42, '佐藤次郎', '0');"
+                "INSERT INTO print_work01 (pat_id, f18) VALUES (1, '山田太郎');"));
         original = readAll(dbPath);
         ASSERT_FALSE(original.isEmpty());
     }
     // Folders of the program's folder that a run left behind.
     QStringList tempDirsLeft() const
     {
-        return QDir(app).entryList({QStringLiteral("$temp_*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+        return QDir(app).entryList({ QStringLiteral("$temp_*") }, QDir::Dirs | QDir::NoDotAndDotDot);
     }
 
     TempDir root;

@@ -11,8 +11,8 @@ namespace {
 struct RoundTrip {
     const char* name;
     int kind;
-    const char* backupName;   // in the media folder
-    const char* restoreName;  // the file chosen for the restore
+    const char* backupName; // in the media folder
+    const char* restoreName; // the file chosen for the restore
     const char* piecePattern; // pieces expected, "" for none
 };
 
@@ -43,7 +43,7 @@ TEST_P(BackupRoundTrip, RestoresTheDatabaseByteForByte)
     EXPECT_EQ(readAll(dbPath), original) << "the backup changed the live database";
     if (*p.piecePattern) {
         EXPECT_FALSE(QFileInfo::exists(chosen));
-        EXPECT_GE(QDir(media).entryList({QLatin1String(p.piecePattern)}).size(), 2);
+        EXPECT_GE(QDir(media).entryList({ QLatin1String(p.piecePattern) }).size(), 2);
     } else {
         EXPECT_TRUE(QFileInfo::exists(chosen));
     }
@@ -60,14 +60,14 @@ TEST_P(BackupRoundTrip, RestoresTheDatabaseByteForByte)
     EXPECT_EQ(readAll(dbPath), original);
     EXPECT_TRUE(tempDirsLeft().isEmpty());
     EXPECT_EQ(queryColumn(dbPath, QStringLiteral("SELECT pat_nm FROM m_insd ORDER BY pat_id")),
-        (QStringList{QStringLiteral("山田太郎"), QStringLiteral("鈴木花子"), QStringLiteral("佐藤次郎")}));
+        (QStringList { QStringLiteral("山田太郎"), QStringLiteral("鈴木花子"), QStringLiteral("佐藤次郎") }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, BackupRoundTrip,
-    ::testing::Values(RoundTrip{"Plain", db::BackupPlain, "tv250401.bak", "tv250401.bak", ""},
-        RoundTrip{"Lzh", db::BackupLzh, "tv250401.lzh", "tv250401.lzh", ""},
-        RoundTrip{"Divided", db::BackupDivided, "tv250401.bak", "tv250401.b00", "tv250401.b*"},
-        RoundTrip{"LzhDivided", db::BackupLzhDivided, "tv250401.lzh", "tv250401.l00", "tv250401.l*"}),
+    ::testing::Values(RoundTrip { "Plain", db::BackupPlain, "tv250401.bak", "tv250401.bak", "" },
+        RoundTrip { "Lzh", db::BackupLzh, "tv250401.lzh", "tv250401.lzh", "" },
+        RoundTrip { "Divided", db::BackupDivided, "tv250401.bak", "tv250401.b00", "tv250401.b*" },
+        RoundTrip { "LzhDivided", db::BackupLzhDivided, "tv250401.lzh", "tv250401.l00", "tv250401.l*" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BackupTest, PersonalDataBackupErasesTheCopyOnlyAndRestoresAsItIs)
@@ -78,22 +78,31 @@ TEST_F(BackupTest, PersonalDataBackupErasesTheCopyOnlyAndRestoresAsItIs)
         win::ScriptedFileDialogs dialogs;
         dialogs.then(chosen);
         ASSERT_TRUE(db::BackupDataBase(db::BackupSecret));
-        EXPECT_TRUE(messages.asked.first().prompt.endsWith(QStringLiteral("個人情報を消去してバックアップします。")));
+        EXPECT_TRUE(
+            messages.asked.first().prompt.endsWith(QStringLiteral("個人情報を消去してバックアップします。")));
         EXPECT_EQ(messages.asked.last().prompt, QStringLiteral("データのバックアップが完了しました"));
     }
     EXPECT_EQ(readAll(dbPath), original);
 
-    EXPECT_EQ(queryColumn(chosen, QStringLiteral("SELECT pat_nm || '/' || pat_knm || '/' || pat_zip_code || '/' || pat_address"
-                                                 " || '/' || pat_tel || '/' || insd_no FROM m_insd ORDER BY pat_id")),
-        (QStringList{QStringLiteral("利用者1/リヨウシャ1////0000000001"), QStringLiteral("利用者2/リヨウシャ2////0000000002"),
-            QStringLiteral("利用者42/リヨウシャ42////0000000042")}));
-    EXPECT_EQ(queryColumn(chosen, QStringLiteral("SELECT med_insd_no FROM m_med_ins_hist")), QStringList{QStringLiteral("0")});
-    EXPECT_EQ(queryColumn(chosen, QStringLiteral("SELECT pub_j_no FROM m_pub_exp_hist")), QStringList{QStringLiteral("0")});
-    EXPECT_EQ(queryColumn(chosen, QStringLiteral("SELECT pat_nm FROM t_med_bill_header")), QStringList{QStringLiteral("利用者42")});
-    EXPECT_EQ(queryColumn(chosen, QStringLiteral("SELECT f18 FROM print_work01")), QStringList{QStringLiteral("利用者1")});
+    EXPECT_EQ(
+        queryColumn(chosen,
+            QStringLiteral("SELECT pat_nm || '/' || pat_knm || '/' || pat_zip_code || '/' || pat_address"
+                           " || '/' || pat_tel || '/' || insd_no FROM m_insd ORDER BY pat_id")),
+        (QStringList { QStringLiteral("利用者1/リヨウシャ1////0000000001"),
+            QStringLiteral("利用者2/リヨウシャ2////0000000002"),
+            QStringLiteral("利用者42/リヨウシャ42////0000000042") }));
+    EXPECT_EQ(queryColumn(chosen, QStringLiteral("SELECT med_insd_no FROM m_med_ins_hist")),
+        QStringList { QStringLiteral("0") });
+    EXPECT_EQ(queryColumn(chosen, QStringLiteral("SELECT pub_j_no FROM m_pub_exp_hist")),
+        QStringList { QStringLiteral("0") });
+    EXPECT_EQ(queryColumn(chosen, QStringLiteral("SELECT pat_nm FROM t_med_bill_header")),
+        QStringList { QStringLiteral("利用者42") });
+    EXPECT_EQ(queryColumn(chosen, QStringLiteral("SELECT f18 FROM print_work01")),
+        QStringList { QStringLiteral("利用者1") });
     // Nothing of the erased texts is left anywhere in the file.
     const QByteArray bytes = readAll(chosen);
-    for (const char* secret : {"山田太郎", "ヤマダタロウ", "千代田1-1", "03-1111-2222", "1234567890", "記号123番号456", "98765432"})
+    for (const char* secret : { "山田太郎", "ヤマダタロウ", "千代田1-1", "03-1111-2222", "1234567890",
+             "記号123番号456", "98765432" })
         EXPECT_FALSE(bytes.contains(secret)) << secret;
 
     RuleMessages messages(&usualAnswer);
@@ -106,13 +115,16 @@ TEST_F(BackupTest, PersonalDataBackupErasesTheCopyOnlyAndRestoresAsItIs)
 TEST_F(BackupTest, FailedErasureIsReportedAsFailureAndLeavesNoBackup)
 {
     // A statement of the erasure fails on this database.
-    exec(dbPath, QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON t_med_bill_header BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    exec(dbPath,
+        QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON t_med_bill_header BEGIN SELECT RAISE(ABORT, "
+                       "'refused'); END"));
     const QString chosen = media + QStringLiteral("/tv250401.sbk");
     RuleMessages messages(&usualAnswer);
     win::ScriptedFileDialogs dialogs;
     dialogs.then(chosen);
     EXPECT_FALSE(db::BackupDataBase(db::BackupSecret));
-    EXPECT_TRUE(messages.anyContains(QStringLiteral("個人情報の消去中(医療保険明細書情報修正中)にエラーが発生しました。")));
+    EXPECT_TRUE(messages.anyContains(
+        QStringLiteral("個人情報の消去中(医療保険明細書情報修正中)にエラーが発生しました。")));
     EXPECT_EQ(messages.asked.last().prompt, QStringLiteral("データのバックアップに失敗しました"));
     EXPECT_FALSE(messages.anyContains(QStringLiteral("完了")));
     EXPECT_FALSE(QFileInfo::exists(chosen)) << "a copy with personal data must not be left";
@@ -150,25 +162,27 @@ TEST_P(RestoreRefusal, LeavesTheLiveDatabaseWhole)
     dialogs.then(backup);
     // "Yes" would force a copy without a version: the refusals must not ask.
     EXPECT_FALSE(db::RestoreDataBase(db::BackupPlain));
-    EXPECT_TRUE(messages.anyContains(QString::fromUtf8(GetParam().message))) << messages.prompts().join(u'|').toStdString();
+    EXPECT_TRUE(messages.anyContains(QString::fromUtf8(GetParam().message)))
+        << messages.prompts().join(u'|').toStdString();
     EXPECT_FALSE(messages.anyContains(QStringLiteral("強制的に上書き")));
     EXPECT_EQ(readAll(dbPath), original);
     EXPECT_TRUE(tempDirsLeft().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Copies, RestoreRefusal,
-    ::testing::Values(
-        Refusal{"NotADatabase", [](const QString& f) { writeAll(f, QByteArray(8192, 'x')); },
-            "データベースとして開けません"},
-        Refusal{"CutShort",
+    ::testing::Values(Refusal { "NotADatabase", [](const QString& f) { writeAll(f, QByteArray(8192, 'x')); },
+                          "データベースとして開けません" },
+        Refusal { "CutShort",
             [](const QString& f) {
                 const QByteArray all = readAll(f);
                 writeAll(f, all.left(all.size() / 2));
             },
-            "データベースとして開けません"},
-        Refusal{"OldVersion",
-            [](const QString& f) { exec(f, QStringLiteral("UPDATE m_db_info SET _value='2.01.04' WHERE _key='version'")); },
-            "古いバージョンのデータベースです。\n2.01.04"}),
+            "データベースとして開けません" },
+        Refusal { "OldVersion",
+            [](const QString& f) {
+                exec(f, QStringLiteral("UPDATE m_db_info SET _value='2.01.04' WHERE _key='version'"));
+            },
+            "古いバージョンのデータベースです。\n2.01.04" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BackupTest, CopyWithoutVersionIsRestoredOnlyWhenForced)
@@ -177,7 +191,7 @@ TEST_F(BackupTest, CopyWithoutVersionIsRestoredOnlyWhenForced)
     QFile::copy(dbPath, backup);
     exec(backup, QStringLiteral("DELETE FROM m_db_info"));
     const QByteArray backupBytes = readAll(backup);
-    for (const int answer : {win::vbNo, win::vbYes}) {
+    for (const int answer : { win::vbNo, win::vbYes }) {
         RuleMessages messages([answer](const win::MsgBoxRequest& r) {
             return r.title == QStringLiteral("DBが違います") ? answer : usualAnswer(r);
         });
@@ -196,7 +210,8 @@ TEST_F(BackupTest, RestoreRefusesANetworkPathAndStopsOnNo)
         RuleMessages messages(&usualAnswer);
         win::ScriptedFileDialogs dialogs;
         EXPECT_FALSE(db::RestoreDataBase(db::BackupPlain));
-        EXPECT_EQ(messages.prompts(), QStringList{QStringLiteral("ローカルにないデータベースに対してリストアすることはできません")});
+        EXPECT_EQ(messages.prompts(),
+            QStringList { QStringLiteral("ローカルにないデータベースに対してリストアすることはできません") });
         EXPECT_TRUE(dialogs.asked().isEmpty());
     }
     db::DbFilePath = dbPath;
@@ -204,7 +219,8 @@ TEST_F(BackupTest, RestoreRefusesANetworkPathAndStopsOnNo)
     QFile::copy(dbPath, backup);
     exec(backup, QStringLiteral("DELETE FROM m_insd"));
     RuleMessages messages([](const win::MsgBoxRequest& r) {
-        return r.prompt.startsWith(QStringLiteral("リストアはファイルを直接上書き")) ? win::vbNo : usualAnswer(r);
+        return r.prompt.startsWith(QStringLiteral("リストアはファイルを直接上書き")) ? win::vbNo
+                                                                                     : usualAnswer(r);
     });
     win::ScriptedFileDialogs dialogs;
     dialogs.then(backup);
@@ -231,7 +247,7 @@ TEST_F(BackupTest, RestoreIsRefusedNamingTheOtherProcessWhileItHasTheDatabaseOpe
         EXPECT_FALSE(messages.anyContains(QStringLiteral("完了")));
         EXPECT_EQ(readAll(dbPath), original);
         EXPECT_TRUE(tempDirsLeft().isEmpty());
-        EXPECT_EQ(QDir(app).entryList({QStringLiteral("*.tmp")}, QDir::Files), QStringList());
+        EXPECT_EQ(QDir(app).entryList({ QStringLiteral("*.tmp") }, QDir::Files), QStringList());
     }
     // Once it has closed the database, the restore goes through.
     RuleMessages messages(&usualAnswer);
@@ -267,7 +283,7 @@ TEST_F(BackupTest, HiddenArchiveCommandPacksTheDatabaseBesideIt)
     const QString out = root.file(QStringLiteral("out"));
     const lzh::Result r = lzh::extractArchive(dbPath + QStringLiteral(".lzh"), out, {});
     ASSERT_EQ(r.code, 0);
-    EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{QStringLiteral("data.tvn")});
+    EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList { QStringLiteral("data.tvn") });
     EXPECT_EQ(readAll(out + QStringLiteral("/data.tvn")), original);
     EXPECT_TRUE(tempDirsLeft().isEmpty());
 }

@@ -26,7 +26,7 @@ TEST_F(BackupTest, ButtonRunsTheChosenKindAndReportsARestore)
     EXPECT_TRUE(db::cmdBackUp_Click(1, nullptr));
     EXPECT_EQ(readAll(dbPath), original);
     EXPECT_FALSE(db::cmdBackUp_Click(1, nullptr)); // no choice in the menu
-    EXPECT_EQ(menus, (QList<bool>{false, true, true}));
+    EXPECT_EQ(menus, (QList<bool> { false, true, true }));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 

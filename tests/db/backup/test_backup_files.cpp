@@ -30,7 +30,8 @@ TEST_F(BackupTest, TempDirIsMadeInTheProgramFolderAndRemovedWithItsFiles)
     for (int i = 1; i < 100; ++i)
         QDir().mkdir(app + QStringLiteral("/$temp_250401090807%1").arg(i, 2, 10, QLatin1Char('0')));
     EXPECT_EQ(db::MakeTempDir(), QString());
-    EXPECT_EQ(messages.prompts(), QStringList{QStringLiteral("テンポラリディレクトリが作成できませんでした")});
+    EXPECT_EQ(
+        messages.prompts(), QStringList { QStringLiteral("テンポラリディレクトリが作成できませんでした") });
 }
 
 // RemoveTempDir deletes nothing outside the program's folder, whatever path
@@ -38,9 +39,9 @@ TEST_F(BackupTest, TempDirIsMadeInTheProgramFolderAndRemovedWithItsFiles)
 TEST_F(BackupTest, RemoveTempDirKeepsToTheProgramFolder)
 {
     RuleMessages messages(&usualAnswer);
-    const QString sibling = root.file(QStringLiteral("prog-old"));  // same prefix, other component
+    const QString sibling = root.file(QStringLiteral("prog-old")); // same prefix, other component
     const QString outside = root.file(QStringLiteral("outside"));
-    for (const QString& d : {sibling, outside}) {
+    for (const QString& d : { sibling, outside }) {
         QDir().mkpath(d);
         writeAll(d + QStringLiteral("/keep.txt"), "keep");
     }
@@ -51,12 +52,12 @@ TEST_F(BackupTest, RemoveTempDirKeepsToTheProgramFolder)
         const char* name;
         QString path;
     } cases[] = {
-        {"empty", QString()},
-        {"program folder itself", app},
-        {"program folder with slash", app + u'/'},
-        {"sibling with the same prefix", sibling},
-        {"dot-dot out of the folder", app + QStringLiteral("/../outside")},
-        {"link leading outside", app + QStringLiteral("/$temp_link")},
+        { "empty", QString() },
+        { "program folder itself", app },
+        { "program folder with slash", app + u'/' },
+        { "sibling with the same prefix", sibling },
+        { "dot-dot out of the folder", app + QStringLiteral("/../outside") },
+        { "link leading outside", app + QStringLiteral("/$temp_link") },
     };
     for (const auto& c : cases) {
         db::RemoveTempDir(c.path);
@@ -75,8 +76,8 @@ TEST_F(BackupTest, DivideFileMakesPiecesOfTheCutSize)
     RuleMessages messages(&usualAnswer);
     EXPECT_EQ(db::DivideFile(source, media + QStringLiteral("/tv250401.bak"), QStringLiteral("b"), 0), 2);
     EXPECT_EQ(QDir(media).entryList(QDir::Files),
-        (QStringList{QStringLiteral("tv250401.b00"), QStringLiteral("tv250401.b01"), QStringLiteral("tv250401.b02"),
-            QStringLiteral("tv250401.bset")}));
+        (QStringList { QStringLiteral("tv250401.b00"), QStringLiteral("tv250401.b01"),
+            QStringLiteral("tv250401.b02"), QStringLiteral("tv250401.bset") }));
     EXPECT_EQ(QFileInfo(media + QStringLiteral("/tv250401.b00")).size(), 1440000);
     EXPECT_EQ(QFileInfo(media + QStringLiteral("/tv250401.b02")).size(), 3'000'000 - 2 * 1440000);
     EXPECT_EQ(messages.asked.first().prompt, QStringLiteral("ファイルを 3個に分割します"));
@@ -112,7 +113,8 @@ TEST_F(BackupTest, DivideFileStopsWhenCancelledOrAPieceCannotBeWritten)
                 return int(win::vbCancel);
             return usualAnswer(r);
         });
-        EXPECT_EQ(db::DivideFile(source, media + QStringLiteral("/tv.bak"), QStringLiteral("b"), 0), db::kDivideCancelled);
+        EXPECT_EQ(db::DivideFile(source, media + QStringLiteral("/tv.bak"), QStringLiteral("b"), 0),
+            db::kDivideCancelled);
         EXPECT_EQ(messages.asked.last().prompt, QStringLiteral("分割処理を中断しました"));
         EXPECT_EQ(messages.asked.last().title, QStringLiteral("分割中断"));
     }
@@ -125,7 +127,8 @@ TEST_F(BackupTest, DivideFileStopsWhenCancelledOrAPieceCannotBeWritten)
                 return int(win::vbCancel);
             return usualAnswer(r);
         });
-        EXPECT_EQ(db::DivideFile(source, media + QStringLiteral("/gone/tv.bak"), QStringLiteral("b"), 0), db::kDivideCancelled);
+        EXPECT_EQ(db::DivideFile(source, media + QStringLiteral("/gone/tv.bak"), QStringLiteral("b"), 0),
+            db::kDivideCancelled);
         EXPECT_TRUE(messages.anyContains(QStringLiteral("書きこみエラーが発生しました。\n76:")));
         EXPECT_FALSE(QFileInfo::exists(media + QStringLiteral("/gone")));
     }
@@ -164,7 +167,7 @@ TEST_F(BackupTest, CopyFileWithConfirmAsksBeforeOverwriting)
     EXPECT_TRUE(db::CopyFileWithConfirm(source, target));
     EXPECT_EQ(readAll(target), QByteArray("new"));
     EXPECT_TRUE(db::CopyFileWithConfirm(target, target));
-    EXPECT_EQ(QDir(media).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("t.bin")});
+    EXPECT_EQ(QDir(media).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("t.bin") });
 }
 
 TEST_F(BackupTest, JoinAsksForAMissingPieceAndJoinsWhatWasFound)
@@ -177,12 +180,14 @@ TEST_F(BackupTest, JoinAsksForAMissingPieceAndJoinsWhatWasFound)
     {
         // "Yes" once (the disk is set), then "No".
         int asked = 0;
-        RuleMessages messages([&](const win::MsgBoxRequest&) { return ++asked == 1 ? int(win::vbYes) : int(win::vbNo); });
+        RuleMessages messages(
+            [&](const win::MsgBoxRequest&) { return ++asked == 1 ? int(win::vbYes) : int(win::vbNo); });
         const QString joined = db::JoinDividedFiles(temp, media + QStringLiteral("/tv.l00"));
         EXPECT_EQ(joined, temp + QStringLiteral("/tv.lzh"));
         EXPECT_EQ(readAll(joined), QByteArray("AAABBB"));
         ASSERT_EQ(messages.asked.size(), 2);
-        EXPECT_TRUE(messages.asked[0].prompt.contains(QStringLiteral("バックアップファイル 'tv.l02' が入ったディスク")));
+        EXPECT_TRUE(messages.asked[0].prompt.contains(
+            QStringLiteral("バックアップファイル 'tv.l02' が入ったディスク")));
         EXPECT_EQ(messages.asked[0].defaultAnswer(), win::vbNo);
     }
     RuleMessages messages(&usualAnswer);
@@ -196,7 +201,7 @@ TEST_F(BackupTest, ArchiveWithTwoDatabasesAsksWhichToRestore)
     writeAll(a, "A");
     writeAll(b, "B");
     const QString archive = root.file(QStringLiteral("two.lzh"));
-    ASSERT_EQ(lzh::addToArchive(archive, {a, b}).code, 0);
+    ASSERT_EQ(lzh::addToArchive(archive, { a, b }).code, 0);
     const QString temp = root.file(QStringLiteral("unpack"));
     QDir().mkpath(temp);
     RuleMessages messages(&usualAnswer);
@@ -210,7 +215,7 @@ TEST_F(BackupTest, ArchiveWithTwoDatabasesAsksWhichToRestore)
     const QString other = root.file(QStringLiteral("x.txt"));
     writeAll(other, "x");
     const QString archive2 = root.file(QStringLiteral("none.lzh"));
-    ASSERT_EQ(lzh::addToArchive(archive2, {other}).code, 0);
+    ASSERT_EQ(lzh::addToArchive(archive2, { other }).code, 0);
     const QString temp2 = root.file(QStringLiteral("unpack2"));
     EXPECT_EQ(db::GetUnpackedFileName(archive2, temp2), QString());
     EXPECT_EQ(messages.asked.last().prompt, QStringLiteral("解凍されたファイルが存在しません"));

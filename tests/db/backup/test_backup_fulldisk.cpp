@@ -5,7 +5,6 @@
 #include "tests/support/Files.h"
 #include "tests/support/WriteFault.h"
 
-
 using namespace tvn;
 using namespace tvn::test;
 

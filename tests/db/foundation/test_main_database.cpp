@@ -46,7 +46,8 @@ TEST_F(MainDatabase, MissingFileOffersTheSettingsScreen)
         EXPECT_FALSE(OpenMainDataBase());
         ASSERT_EQ(msgs.asked().size(), 2);
         EXPECT_EQ(msgs.asked()[0].prompt,
-            QStringLiteral("ファイル '") + db::DbFilePath + QStringLiteral("' が見つかりませんでした。\n設定画面を表示しますか?"));
+            QStringLiteral("ファイル '") + db::DbFilePath
+                + QStringLiteral("' が見つかりませんでした。\n設定画面を表示しますか?"));
         EXPECT_EQ(msgs.asked()[0].style, vbCritical | vbYesNo);
         EXPECT_EQ(msgs.asked()[0].title, QStringLiteral("データベースエラー"));
         EXPECT_EQ(msgs.asked()[1].prompt, QStringLiteral("データベースが開けないため終了します。"));
@@ -85,14 +86,19 @@ TEST_F(MainDatabase, UnreadableFileGivesTheRetryBoxThenGivesUp)
 
 TEST_F(MainDatabase, ErrorBoxPrompts)
 {
-    struct Row { int number; const char16_t* prompt; int style; };
+    struct Row {
+        int number;
+        const char16_t* prompt;
+        int style;
+    };
     const Row rows[] = {
-        {dao::errDatabaseLocked, u"ほかのユーザによって排他ロックされているようです。", vbRetryCancel},
-        {dao::errTableLocked, u"ほかのユーザによって排他ロックされているようです。", vbRetryCancel},
-        {dao::errCannotOpenFile, u"ほかのユーザによって排他ロックされているようです。", vbRetryCancel},
-        {dao::errCannotUpdateField, u"ほかのユーザによって排他ロックされているようです。", vbRetryCancel},
-        {9999, u"説明", vbRetryCancel},
-        {dao::errInvalidPath, u"データベースファイルのパスが不正です。\n設定画面を表示しますか?", vbCritical | vbYesNo},
+        { dao::errDatabaseLocked, u"ほかのユーザによって排他ロックされているようです。", vbRetryCancel },
+        { dao::errTableLocked, u"ほかのユーザによって排他ロックされているようです。", vbRetryCancel },
+        { dao::errCannotOpenFile, u"ほかのユーザによって排他ロックされているようです。", vbRetryCancel },
+        { dao::errCannotUpdateField, u"ほかのユーザによって排他ロックされているようです。", vbRetryCancel },
+        { 9999, u"説明", vbRetryCancel },
+        { dao::errInvalidPath, u"データベースファイルのパスが不正です。\n設定画面を表示しますか?",
+            vbCritical | vbYesNo },
     };
     for (const auto& r : rows) {
         ScriptedMessages msgs;
@@ -114,9 +120,11 @@ TEST_F(MainDatabase, VersionRowNeverGoesDown)
     EXPECT_FALSE(SetDBVersion(*db, QStringLiteral("2.01.04")));
     EXPECT_EQ(GetDBVersion(*db), "3.00.00");
     // With two rows, the highest one is compared and raised.
-    db->Execute(QStringLiteral("INSERT INTO m_db_info ([_section],[_key],[_value]) VALUES ('db','version','2.00.00')"));
+    db->Execute(QStringLiteral(
+        "INSERT INTO m_db_info ([_section],[_key],[_value]) VALUES ('db','version','2.00.00')"));
     EXPECT_TRUE(SetDBVersion(*db, QStringLiteral("3.01.00")));
-    auto rs = db->OpenRecordset(QStringLiteral("SELECT [_value] FROM m_db_info ORDER BY [_value]"), dao::dbOpenSnapshot);
+    auto rs = db->OpenRecordset(
+        QStringLiteral("SELECT [_value] FROM m_db_info ORDER BY [_value]"), dao::dbOpenSnapshot);
     EXPECT_EQ(rs->value(0).toString(), "2.00.00");
     rs->MoveNext();
     EXPECT_EQ(rs->value(0).toString(), "3.01.00");
@@ -132,11 +140,11 @@ TEST_F(MainDatabase, VersionRowNeverGoesDown)
 TEST_F(MainDatabase, CareManagementOfficeIsRecognised)
 {
     ScriptedMessages msgs;
-    for (const char* facType : {"1", "2", "02"}) {
+    for (const char* facType : { "1", "2", "02" }) {
         {
             auto db = OpenMainDataBase();
             db->Execute(QStringLiteral("UPDATE m_user_fac_type SET fac_type=?"), dao::dbFailOnError,
-                {Value(QString::fromLatin1(facType))});
+                { Value(QString::fromLatin1(facType)) });
         }
         OpenAndUpgradeDB();
         EXPECT_EQ(UserFacTypeFlag, QByteArray(facType) == "1" ? 1 : 0) << facType;
@@ -157,11 +165,14 @@ TEST_F(MainDatabase, CompactionKeepsDataAndAFailureLeavesTheFileWhole)
     db->Execute(QStringLiteral("INSERT INTO m_svc_cd (svc_cd, svc_nm) VALUES ('131111', '訪看Ⅰ１')"));
     CompactMainDataBase(db);
     ASSERT_TRUE(db);
-    auto rs = db->OpenRecordset(QStringLiteral("SELECT svc_nm FROM m_svc_cd WHERE svc_cd='131111'"), dao::dbOpenSnapshot);
+    auto rs = db->OpenRecordset(
+        QStringLiteral("SELECT svc_nm FROM m_svc_cd WHERE svc_cd='131111'"), dao::dbOpenSnapshot);
     EXPECT_EQ(rs->value(0).toString(), QStringLiteral("訪看Ⅰ１"));
     rs.reset();
     db->Close();
-    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.tmp"), QStringLiteral("*.bak")}, QDir::Files).size(), 0);
+    EXPECT_EQ(
+        QDir(dir.path()).entryList({ QStringLiteral("*.tmp"), QStringLiteral("*.bak") }, QDir::Files).size(),
+        0);
 
     // A file that is no database cannot be compacted: it stays as it was.
     QFile f(dbPath);
@@ -172,7 +183,7 @@ TEST_F(MainDatabase, CompactionKeepsDataAndAFailureLeavesTheFileWhole)
     EXPECT_THROW(CompactMainDataBase(none), dao::Error);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("not a database"));
-    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.tmp")}, QDir::Files).size(), 0);
+    EXPECT_EQ(QDir(dir.path()).entryList({ QStringLiteral("*.tmp") }, QDir::Files).size(), 0);
 }
 
 // Every way of replacing the file is refused, naming the other process,
@@ -212,14 +223,15 @@ TEST_F(MainDatabase, CompactionAndRepairAreRefusedWhileAnotherProcessHasTheFileO
         auto db = OpenMainDataBase();
         EXPECT_THROW(upgrade::compact(db), upgrade::RunEnds);
         ASSERT_EQ(msgs.prompts().size(), 1);
-        EXPECT_TRUE(msgs.prompts().first().startsWith(QStringLiteral("3006:"))) << msgs.prompts().first().toStdString();
+        EXPECT_TRUE(msgs.prompts().first().startsWith(QStringLiteral("3006:")))
+            << msgs.prompts().first().toStdString();
         EXPECT_TRUE(msgs.prompts().first().contains(holder)) << msgs.prompts().first().toStdString();
     }
     QFile f(dbPath);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
     f.close();
-    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.tmp")}, QDir::Files), QStringList());
+    EXPECT_EQ(QDir(dir.path()).entryList({ QStringLiteral("*.tmp") }, QDir::Files), QStringList());
 
     other.finish();
     ScriptedMessages msgs;

@@ -15,11 +15,13 @@ protected:
     std::pair<QString, QString> row(const QString& type = kReportResult, qint32 pat = 7)
     {
         auto db = dao::DBEngine::defaultWorkspace().OpenDatabase(dbPath);
-        auto rs = db->OpenRecordset(QStringLiteral("SELECT * FROM t_report_printed WHERE pat_id=? AND report_type=?"),
-            dao::dbOpenSnapshot, 0, {Value(pat), Value(type)});
+        auto rs = db->OpenRecordset(
+            QStringLiteral("SELECT * FROM t_report_printed WHERE pat_id=? AND report_type=?"),
+            dao::dbOpenSnapshot, 0, { Value(pat), Value(type) });
         if (rs->Eof())
-            return {QStringLiteral("-"), QStringLiteral("-")};
-        return {rs->value(QStringLiteral("reported_stat")).toString(), rs->value(QStringLiteral("old_reported_stat")).toString()};
+            return { QStringLiteral("-"), QStringLiteral("-") };
+        return { rs->value(QStringLiteral("reported_stat")).toString(),
+            rs->value(QStringLiteral("old_reported_stat")).toString() };
     }
     void set(int state, bool create = true) { SetReportStat(kReportResult, 7, kApril, state, create); }
 };
@@ -39,10 +41,20 @@ TEST_F(ReportStatTest, CreatesOnlyWhenAsked)
 
 TEST_F(ReportStatTest, KeepsTheStateARunCameFrom)
 {
-    struct Step { int state; const char* stat; const char* old; };
+    struct Step {
+        int state;
+        const char* stat;
+        const char* old;
+    };
     const Step steps[] = {
-        {1, "1", "0"}, {2, "2", "1"}, {2, "2", "1"}, {3, "3", "1"}, {1, "1", "3"},
-        {4, "4", "1"}, {5, "5", "1"}, {0, "0", "5"},
+        { 1, "1", "0" },
+        { 2, "2", "1" },
+        { 2, "2", "1" },
+        { 3, "3", "1" },
+        { 1, "1", "3" },
+        { 4, "4", "1" },
+        { 5, "5", "1" },
+        { 0, "0", "5" },
     };
     set(0);
     for (const Step& s : steps) {

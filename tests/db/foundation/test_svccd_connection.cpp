@@ -111,6 +111,7 @@ TEST_F(SvcCdConnection, AFileUsedElsewhereKeepsTheRunFromStarting)
         msgs.then(win::vbCancel).then(win::vbOK);
         EXPECT_EQ(OpenSvcCdDB({}), -1);
         ASSERT_EQ(msgs.asked().size(), 2);
-        EXPECT_EQ(msgs.asked()[0].prompt, QStringLiteral("ほかのユーザによって排他ロックされているようです。"));
+        EXPECT_EQ(
+            msgs.asked()[0].prompt, QStringLiteral("ほかのユーザによって排他ロックされているようです。"));
     }
 }

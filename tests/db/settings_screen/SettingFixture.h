@@ -56,7 +56,8 @@ protected:
     }
     QString iniValue(const char* key) const
     {
-        return db::ReadIniValue(ini, QLatin1String(key), QStringLiteral(" ")).value_or(QStringLiteral("<none>"));
+        return db::ReadIniValue(ini, QLatin1String(key), QStringLiteral(" "))
+            .value_or(QStringLiteral("<none>"));
     }
 
     TempDir dir;

@@ -66,7 +66,8 @@ TEST_F(FrmSettingTest, ApplyIsOfferedOnlyAfterAnEdit)
         { "update check box", [&](frmSetting* s) { clickBox(s->chkUpdateCheck); } },
         { "line type", [](frmSetting* s) { s->cboSvcUseListLineType->setListIndex(0); } },
         { "update list", [](frmSetting* s) { s->cbxUpdate->setListIndex(0); } },
-        { "path box", [](frmSetting* s) { s->imTextDBFile->setText(QStringLiteral("/elsewhere/data.tvn")); } },
+        { "path box",
+            [](frmSetting* s) { s->imTextDBFile->setText(QStringLiteral("/elsewhere/data.tvn")); } },
         { "daily fee", [](frmSetting* s) { s->imNumLiteCostBase->setValue(700); } },
     };
     for (const Row& r : rows) {
@@ -146,7 +147,8 @@ TEST_F(FrmSettingTest, ApplyWritesRunsTheStartUpAndReturns)
     EXPECT_EQ(iniValue("TvnPath"), other);
     EXPECT_EQ(iniValue("PrintFormID"), QStringLiteral("1"));
     EXPECT_EQ(iniValue("KouhiKingakuHyouji"), QStringLiteral("0")) << "the ticked box means no";
-    EXPECT_EQ(iniValue("PrintKasan"), QStringLiteral("1")) << "what the screen did not change is written as loaded";
+    EXPECT_EQ(iniValue("PrintKasan"), QStringLiteral("1"))
+        << "what the screen did not change is written as loaded";
     EXPECT_EQ(iniValue("DailyFee"), QStringLiteral("640.5")) << "the hidden daily fee is kept unchanged";
     EXPECT_EQ(settings().PrintFormID, 1) << "the settings were read again";
     EXPECT_FALSE(settings().KouhiKingakuHyouji);
@@ -165,7 +167,8 @@ TEST_F(FrmSettingTest, MissingFileIsAskedAndNoKeepsTheScreen)
     QTest::mouseClick(s->cmdJob[0], Qt::LeftButton);
     ASSERT_EQ(msgs.asked().size(), 1);
     EXPECT_EQ(msgs.asked()[0].prompt,
-        QStringLiteral("ファイル '") + missing + QStringLiteral("' は存在しません。\nこのまま設定してよろしいですか?"));
+        QStringLiteral("ファイル '") + missing
+            + QStringLiteral("' は存在しません。\nこのまま設定してよろしいですか?"));
     EXPECT_EQ(msgs.asked()[0].style, win::vbExclamation | win::vbYesNo | win::vbDefaultButton2);
     EXPECT_EQ(msgs.asked()[0].title, QStringLiteral("ファイルが見つかりません"));
     EXPECT_TRUE(s->isVisible());
@@ -181,7 +184,8 @@ TEST_F(FrmSettingTest, ChosenFileNotAppliedAsksThenReloadsTheOldDatabase)
     QTest::mouseClick(s->cmdSelFile, Qt::LeftButton);
     ASSERT_EQ(dialogs.asked().size(), 1);
     EXPECT_EQ(dialogs.asked()[0].title, QStringLiteral("データベースファイルの場所を指定"));
-    EXPECT_EQ(dialogs.asked()[0].filter, QStringLiteral("TVNファイル (*tvn)|*.tvn|すべてのファイル (*.*)|*.*"));
+    EXPECT_EQ(
+        dialogs.asked()[0].filter, QStringLiteral("TVNファイル (*tvn)|*.tvn|すべてのファイル (*.*)|*.*"));
     EXPECT_EQ(s->imTextDBFile->text(), dbPath) << "cancelling leaves the start name";
     EXPECT_TRUE(s->dbChanged()) << "cancelling still sets the database-changed flag";
     const QString chosen = dir.file(QStringLiteral("chosen.tvn"));
@@ -223,7 +227,8 @@ TEST_F(FrmSettingTest, AppliedMissingFileKeepsTheScreenUntilTheProgramEnds)
     s->close();
     ASSERT_EQ(msgs.asked().size(), 1);
     EXPECT_EQ(msgs.asked()[0].prompt,
-        QStringLiteral("データベースファイルとして、存在しないファイルが指定されています。\nファイル名を確認してから、再度起動し直してください。"));
+        QStringLiteral("データベースファイルとして、存在しないファイルが指定されています。\nファイル名を確認"
+                       "してから、再度起動し直してください。"));
     EXPECT_EQ(msgs.asked()[0].style, win::vbCritical | win::vbOKCancel);
     EXPECT_TRUE(s->isVisible());
     EXPECT_FALSE(otherMenu.isVisible());
@@ -268,7 +273,8 @@ TEST_F(FrmSettingTest, RepairCompactsTheChosenFile)
     EXPECT_EQ(dialogs.asked()[0].title, QStringLiteral("修復するファイルを指定"));
     EXPECT_EQ(dialogs.asked()[0].defaultExt, QStringLiteral("*.tvn"));
     EXPECT_EQ(msgs.prompts(),
-        (QStringList { QStringLiteral("データベースファイル '") + target + QStringLiteral("' の修復作業を行います"),
+        (QStringList {
+            QStringLiteral("データベースファイル '") + target + QStringLiteral("' の修復作業を行います"),
             QStringLiteral("修復作業が完了しました") }));
     EXPECT_EQ(msgs.asked()[1].title, QStringLiteral("修復作業完了"));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);

@@ -47,10 +47,10 @@ TEST_F(SettingValuesTest, WritesEveryKeyOfTheScreenInOrder)
     }
     EXPECT_EQ(keys, savedSettingKeys());
     EXPECT_EQ(lines,
-        (QStringList { "TvnPath=/srv/station/data.tvn", "DailyFee=640.5", "DailyFeeMaxDays=5", "DailyFeeMaxFee=3200",
-            "PrintFormID=1", "PrintPvdNmOnMedBill=0", "PrintFurikomisakiwaku=0", "ShowSplashWindow=1",
-            "RepairDBOnStartUp=1", "SvcUseListLineType=0", "BackupFileCutSize=1440000", "KouhiKingakuHyouji=0",
-            "UpdateCheckMode=-1", "PrintKasan=0", "MeisaishoShahoWariai=1" }));
+        (QStringList { "TvnPath=/srv/station/data.tvn", "DailyFee=640.5", "DailyFeeMaxDays=5",
+            "DailyFeeMaxFee=3200", "PrintFormID=1", "PrintPvdNmOnMedBill=0", "PrintFurikomisakiwaku=0",
+            "ShowSplashWindow=1", "RepairDBOnStartUp=1", "SvcUseListLineType=0", "BackupFileCutSize=1440000",
+            "KouhiKingakuHyouji=0", "UpdateCheckMode=-1", "PrintKasan=0", "MeisaishoShahoWariai=1" }));
     EXPECT_EQ(iniValue("SomeOtherKey"), QStringLiteral("x"));
 }
 
@@ -61,7 +61,8 @@ TEST(SettingChoices, UpdateCheckModeAndLineTypes)
         bool checked;
         int listIndex;
     };
-    const Row rows[] = { { 0, true, 0 }, { 1, true, 1 }, { -1, true, 2 }, { 2, false, -1 }, { 7, false, -1 } };
+    const Row rows[]
+        = { { 0, true, 0 }, { 1, true, 1 }, { -1, true, 2 }, { 2, false, -1 }, { 7, false, -1 } };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.mode);
         const UpdateCheckState s = updateCheckStateOf(r.mode);

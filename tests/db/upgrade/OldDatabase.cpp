@@ -225,8 +225,8 @@ const QList<Undo>& undos()
 }
 }
 
-void makeOldDatabase(const QString& path, const QString& version,
-    const std::function<void(QList<TableSpec>& tables)>& adjust)
+void makeOldDatabase(
+    const QString& path, const QString& version, const std::function<void(QList<TableSpec>& tables)>& adjust)
 {
     Schema schema { currentTables(), {} };
     // Newest first, so that each undo sees the table as its step left it.

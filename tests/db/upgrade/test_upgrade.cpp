@@ -48,7 +48,8 @@ struct StatementTrace {
         if (qEnvironmentVariableIsSet("TVN_TRACE_SQL"))
             fprintf(stderr, "%s\n", qPrintable(sql));
         // Each step's transaction begins and ends; it writes nothing unless the step does.
-        const bool transactionControl = sql.startsWith(QLatin1String("BEGIN")) || sql == QLatin1String("COMMIT");
+        const bool transactionControl
+            = sql.startsWith(QLatin1String("BEGIN")) || sql == QLatin1String("COMMIT");
         if (!sqlite3_stmt_readonly(static_cast<sqlite3_stmt*>(stmt)) && !transactionControl)
             self->writes << sql;
         else if (sql.contains(QLatin1String("FROM sqlite_master WHERE type='table' AND name=?")))
@@ -165,8 +166,7 @@ TEST_F(Upgrade, AFileWithoutVersionRowAndNothingToDoShowsUnknownVersion)
 TEST_F(Upgrade, StepsCompareWithTheVersionReadAtTheStart)
 {
     prepare(QStringLiteral("3.02.05"), [](dao::Database& db) {
-        db.Execute(
-            QStringLiteral("UPDATE m_pub_exp SET rate = 100 WHERE pub_exp_no = 5201"));
+        db.Execute(QStringLiteral("UPDATE m_pub_exp SET rate = 100 WHERE pub_exp_no = 5201"));
     });
     ScriptedMessages msgs;
     EXPECT_EQ(upgrade(), kCurrentSchemaVersion);
@@ -414,8 +414,7 @@ TEST_F(Upgrade, HistoryTablesAreSeededFromThePatientRows)
                 QStringLiteral("10"), tvn::Value(DateTime::fromDate(QDate(2087, 12, 31))) });
         const QString pub = QStringLiteral(
             "INSERT INTO m_insd_pub_exp (pat_id, pub_exp_no, pub_j_no, pub_exp_flg) VALUES (?, ?, ?, ?)");
-        db.Execute(
-            QStringLiteral("UPDATE m_pub_exp SET rate = 90 WHERE pub_exp_no = 1202"));
+        db.Execute(QStringLiteral("UPDATE m_pub_exp SET rate = 90 WHERE pub_exp_no = 1202"));
         db.Execute(pub, dao::dbFailOnError, { 1, 1202, QStringLiteral("1234567"), QStringLiteral("2") });
         db.Execute(pub, dao::dbFailOnError, { 1, 9999, QStringLiteral("7654321"), QStringLiteral("2") });
         db.Execute(pub, dao::dbFailOnError, { 2, 1202, QStringLiteral("1111111"), QStringLiteral("1") });
@@ -572,8 +571,7 @@ TEST_F(Upgrade, ShortNamesAreRenamedUpToTheirVersion)
         { Case { "4.01.06", "更生医療", "5.00.07" }, Case { "4.01.07", "user", "5.00.07" } }) {
         SCOPED_TRACE(c.version);
         prepare(QString::fromLatin1(c.version), [](dao::Database& db) {
-            db.Execute(QStringLiteral(
-                "UPDATE m_pub_exp SET pub_exp_snm = 'user' WHERE pub_exp_no = 1502"));
+            db.Execute(QStringLiteral("UPDATE m_pub_exp SET pub_exp_snm = 'user' WHERE pub_exp_no = 1502"));
         });
         EXPECT_EQ(upgrade(), QString::fromLatin1(c.expectedVersion));
         EXPECT_EQ(

@@ -7,7 +7,10 @@
 #include <ostream>
 
 // Shows Qt strings readably in failed comparisons.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace tvn::test {
 

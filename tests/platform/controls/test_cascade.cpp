@@ -1,11 +1,11 @@
 #include "platform/controls/VbControls.h"
 
+#include "tests/platform/controls/TestKeys.h"
 #include <QAbstractItemView>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
-#include "tests/platform/controls/TestKeys.h"
 
 #include <gtest/gtest.h>
 

@@ -72,21 +72,20 @@ TEST_P(TypedDates, AreRead)
     EXPECT_EQ(date->date(), want);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ImDate, TypedDates,
+INSTANTIATE_TEST_SUITE_P(ImDate, TypedDates,
     ::testing::Values(DateCase { "EraLetter", u"gee/mm/dd", u"R2/5/1", QDate(2020, 5, 1) },
-                      DateCase { "EraName", u"gee/mm/dd", u"令和2年5月1日", QDate(2020, 5, 1) },
-                      DateCase { "FullWidthInput", u"gee/mm/dd", u"Ｒ２／５／１", QDate(2020, 5, 1) },
-                      DateCase { "SixDigitsAfterLetter", u"gee/mm/dd", u"h020501", QDate(1990, 5, 1) },
-                      DateCase { "WithoutEraCountsInTheEraShown", u"gee/mm/dd", u"2/5/1", QDate(1990, 5, 1) },
-                      DateCase { "Western", u"gee/mm/dd", u"2020-05-01", QDate(2020, 5, 1) },
-                      DateCase { "EightDigits", u"yyyy/mm/dd", u"20190430", QDate(2019, 4, 30) },
-                      DateCase { "HeiseiGoesOnAfterItsEnd", u"gee/mm/dd", u"H32/1/1", QDate(2020, 1, 1) },
-                      DateCase { "ShowaFirstYear", u"gee/mm/dd", u"S1/12/25", QDate(1926, 12, 25) },
-                      DateCase { "MonthField", u"gge年mm月", u"令2/5", QDate(2020, 5, 1) },
-                      DateCase { "NoSuchDay", u"gee/mm/dd", u"R2/2/30", QDate() },
-                      DateCase { "UnknownEra", u"gee/mm/dd", u"X2/5/1", QDate() },
-                      DateCase { "WesternYearInEraOnly", u"yyyy/mm/dd", u"2/5/1", QDate() }),
+        DateCase { "EraName", u"gee/mm/dd", u"令和2年5月1日", QDate(2020, 5, 1) },
+        DateCase { "FullWidthInput", u"gee/mm/dd", u"Ｒ２／５／１", QDate(2020, 5, 1) },
+        DateCase { "SixDigitsAfterLetter", u"gee/mm/dd", u"h020501", QDate(1990, 5, 1) },
+        DateCase { "WithoutEraCountsInTheEraShown", u"gee/mm/dd", u"2/5/1", QDate(1990, 5, 1) },
+        DateCase { "Western", u"gee/mm/dd", u"2020-05-01", QDate(2020, 5, 1) },
+        DateCase { "EightDigits", u"yyyy/mm/dd", u"20190430", QDate(2019, 4, 30) },
+        DateCase { "HeiseiGoesOnAfterItsEnd", u"gee/mm/dd", u"H32/1/1", QDate(2020, 1, 1) },
+        DateCase { "ShowaFirstYear", u"gee/mm/dd", u"S1/12/25", QDate(1926, 12, 25) },
+        DateCase { "MonthField", u"gge年mm月", u"令2/5", QDate(2020, 5, 1) },
+        DateCase { "NoSuchDay", u"gee/mm/dd", u"R2/2/30", QDate() },
+        DateCase { "UnknownEra", u"gee/mm/dd", u"X2/5/1", QDate() },
+        DateCase { "WesternYearInEraOnly", u"yyyy/mm/dd", u"2/5/1", QDate() }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FieldTest, DateShowsEraWhenLeftAndKeysF2F3F4)
@@ -211,8 +210,9 @@ TEST_F(FieldTest, TimeField)
     window.layout()->addWidget(time);
     time->show();
     time->setFormat(QStringLiteral("hh時nn分"));
-    for (const auto& [typed, want] : { std::pair { u"930", QTime(9, 30) }, std::pair { u"9時45分", QTime(9, 45) },
-                                       std::pair { u"25:00", QTime(9, 45) }, std::pair { u"18:05", QTime(18, 5) } }) {
+    for (const auto& [typed, want] :
+        { std::pair { u"930", QTime(9, 30) }, std::pair { u"9時45分", QTime(9, 45) },
+            std::pair { u"25:00", QTime(9, 45) }, std::pair { u"18:05", QTime(18, 5) } }) {
         type(time, QString::fromUtf16(typed));
         EXPECT_EQ(time->time(), want) << QString::fromUtf16(typed).toStdString();
     }
@@ -227,7 +227,8 @@ TEST_F(FieldTest, EnterAndArrowsMoveBetweenFields)
     for (InputField* f : std::initializer_list<InputField*> { date, number, text }) {
         f->setEnterNavigation();
         f->setNextKeys({ QKeyCombination(Qt::Key_Return), QKeyCombination(Qt::Key_Right) });
-        f->setPreviousKeys({ QKeyCombination(Qt::ShiftModifier, Qt::Key_Return), QKeyCombination(Qt::Key_Left) });
+        f->setPreviousKeys(
+            { QKeyCombination(Qt::ShiftModifier, Qt::Key_Return), QKeyCombination(Qt::Key_Left) });
     }
     date->setFocus();
     QTest::keyClicks(date, QStringLiteral("R3/3/3"));

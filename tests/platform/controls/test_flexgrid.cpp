@@ -1,7 +1,7 @@
 #include "platform/controls/FlexGrid.h"
 
-#include <QTest>
 #include "tests/platform/controls/TestKeys.h"
+#include <QTest>
 
 #include <gtest/gtest.h>
 

@@ -72,27 +72,26 @@ TEST_P(CellTypes, StoreAndShow)
     EXPECT_EQ(g.text(1, 1), QString::fromUtf16(GetParam().shown));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SpreadGrid, CellTypes,
-    ::testing::Values(
-        TypeCase { "TickedCheckReadsOne", CellFormat::check(), u"1", true, u"1", u"1" },
+INSTANTIATE_TEST_SUITE_P(SpreadGrid, CellTypes,
+    ::testing::Values(TypeCase { "TickedCheckReadsOne", CellFormat::check(), u"1", true, u"1", u"1" },
         TypeCase { "OtherCheckTextUnticks", CellFormat::check(), u"True", true, u"0", u"0" },
-        TypeCase { "DateFromYyyymmdd", CellFormat::date(QStringLiteral("g ee/mm/dd")), u"20190501", true, u"20190501",
-                   u"R 01/05/01" },
+        TypeCase { "DateFromYyyymmdd", CellFormat::date(QStringLiteral("g ee/mm/dd")), u"20190501", true,
+            u"20190501", u"R 01/05/01" },
         TypeCase { "DateShownInShortEra", CellFormat::date(QStringLiteral("gee/mm/dd")), u"19900101", true,
-                   u"19900101", u"H02/01/01" },
+            u"19900101", u"H02/01/01" },
         TypeCase { "DateFromEraText", CellFormat::date(QStringLiteral("yyyy/mm/dd")), u"令和2年5月1日", true,
-                   u"20200501", u"2020/05/01" },
+            u"20200501", u"2020/05/01" },
         TypeCase { "NotADateEmptiesTheCell", CellFormat::date(), u"20201340", false, u"", u"" },
-        TypeCase { "IntegerWithSeparators", CellFormat::integer(-999999, 999999), u"1,500", true, u"1500", u"1500" },
+        TypeCase {
+            "IntegerWithSeparators", CellFormat::integer(-999999, 999999), u"1,500", true, u"1500", u"1500" },
         TypeCase { "IntegerOutOfRange", CellFormat::integer(0, 100), u"101", false, u"", u"" },
         TypeCase { "IntegerRefusesFraction", CellFormat::integer(0, 100), u"1.5", false, u"", u"" },
-        TypeCase { "DecimalShowsItsPlaces", CellFormat::decimal(2, Currency(), Currency::fromInt(99)), u"11.4", true,
-                   u"11.4", u"11.40" },
+        TypeCase { "DecimalShowsItsPlaces", CellFormat::decimal(2, Currency(), Currency::fromInt(99)),
+            u"11.4", true, u"11.4", u"11.40" },
         TypeCase { "ListEntry", CellFormat::list({ QStringLiteral("新規申請"), QStringLiteral("更新申請") }),
-                   u"更新申請", true, u"更新申請", u"更新申請" },
-        TypeCase { "ListRefusesOtherText", CellFormat::list({ QStringLiteral("新規申請") }), u"変更申請", false, u"",
-                   u"" },
+            u"更新申請", true, u"更新申請", u"更新申請" },
+        TypeCase { "ListRefusesOtherText", CellFormat::list({ QStringLiteral("新規申請") }), u"変更申請",
+            false, u"", u"" },
         TypeCase { "TextCutInBytes", CellFormat::text(4), u"あいう", true, u"あい", u"あい" }),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -100,7 +99,8 @@ TEST_F(SpreadGridTest, ListCellsAreSetByIndex)
 {
     grid.setMaxCols(1);
     grid.setMaxRows(1);
-    grid.setColumnFormat(1, CellFormat::list({ QStringLiteral("非更新"), QStringLiteral("非該当"), QStringLiteral("死亡") }));
+    grid.setColumnFormat(
+        1, CellFormat::list({ QStringLiteral("非更新"), QStringLiteral("非該当"), QStringLiteral("死亡") }));
     grid.setListIndex(1, 1, 2);
     EXPECT_EQ(grid.text(1, 1), QStringLiteral("死亡"));
     EXPECT_EQ(grid.listIndex(1, 1), 2);
@@ -142,7 +142,7 @@ TEST_F(SpreadGridTest, HeaderClickSortsAscendingThenDescending)
     grid.setColumnFormat(1, CellFormat::check());
     grid.setColumnFormat(2, CellFormat::integer(0, 9999));
     const QList<std::array<const char*, 3>> rows { { "0", "10", "c" }, { "1", "", "a" }, { "1", "2", "b" },
-                                                   { "0", "2", "d" } };
+        { "0", "2", "d" } };
     for (const auto& r : rows) {
         const int row = grid.appendRow();
         for (int c = 0; c < 3; ++c)
@@ -160,7 +160,7 @@ TEST_F(SpreadGridTest, HeaderClickSortsAscendingThenDescending)
     auto clickHeader = [&](int col) {
         const QHeaderView* h = grid.horizontalHeader();
         QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
-                          QPoint(h->sectionViewportPosition(col - 1) + h->sectionSize(col - 1) / 2, h->height() / 2));
+            QPoint(h->sectionViewportPosition(col - 1) + h->sectionSize(col - 1) / 2, h->height() / 2));
     };
 
     clickHeader(2); // numbers by value, the empty cell first, equal keys in their order
@@ -218,9 +218,9 @@ TEST_F(AnnexRowTest, TypedUnitsRecalculateTheRow)
 
     EXPECT_EQ(amounts(), QStringLiteral("500 1500 17100 15390 1710 5700"));
     ASSERT_EQ(edits.size(), 2);
-    EXPECT_TRUE(edits[0][2].toBool());  // editing begins
+    EXPECT_TRUE(edits[0][2].toBool()); // editing begins
     EXPECT_FALSE(edits[1][2].toBool()); // and ends
-    EXPECT_TRUE(edits[1][3].toBool());  // with a change
+    EXPECT_TRUE(edits[1][3].toBool()); // with a change
     EXPECT_EQ(edits[1][0].toInt(), 10);
 }
 

@@ -41,7 +41,7 @@ void makeBigDatabase(const QString& path, int rows, const QString& tag)
     Transaction tx(*db);
     for (int i = 0; i < rows; ++i)
         db->Execute(QStringLiteral("INSERT INTO t_big (body) VALUES (?)"), dbFailOnError,
-                    {tvn::Value(tag + QString::number(i) + QLatin1Char(' ') + QString(300, QLatin1Char('x')))});
+            { tvn::Value(tag + QString::number(i) + QLatin1Char(' ') + QString(300, QLatin1Char('x'))) });
     tx.commit();
 }
 

@@ -9,7 +9,7 @@
 namespace tvn {
 inline void PrintTo(const Value& v, std::ostream* os)
 {
-    static const char* kinds[] = {"Null", "Text", "Int", "Double", "Currency", "Date", "Bool"};
+    static const char* kinds[] = { "Null", "Text", "Int", "Double", "Currency", "Date", "Bool" };
     *os << kinds[int(v.kind())] << '(' << v.toString().toStdString() << ')';
 }
 } // namespace tvn

@@ -1,16 +1,16 @@
 // Database files: opening errors, creation, compaction, repair, and
 // exclusive use across two processes.
 
-#include "tests/support/Files.h"
 #include "DaoTestUtil.h"
+#include "tests/support/Files.h"
 #include "tests/support/OtherProcess.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
-#include <QDir>
 #include <unistd.h>
 
 using namespace tvn;
@@ -37,7 +37,8 @@ QByteArray fileHash(const QString& path)
 TEST(DaoFiles, OpeningErrorsCarryJetNumbers)
 {
     tvn::test::TempDir dir;
-    writeFile(dir.file(QStringLiteral("text.tvn")), "this is not a database at all, just some text to fill a page");
+    writeFile(
+        dir.file(QStringLiteral("text.tvn")), "this is not a database at all, just some text to fill a page");
     writeFile(dir.file(QStringLiteral("empty.tvn")), "");
     makeBigDatabase(dir.file(QStringLiteral("ro.tvn")), 1);
     QFile::setPermissions(dir.file(QStringLiteral("ro.tvn")), QFile::ReadOwner);
@@ -46,12 +47,12 @@ TEST(DaoFiles, OpeningErrorsCarryJetNumbers)
         QString path;
         int error;
     } cases[] = {
-        {"missing file", dir.file(QStringLiteral("missing.tvn")), errFileNotFound},
-        {"missing folder", dir.file(QStringLiteral("nofolder/data.tvn")), errInvalidPath},
-        {"empty path", QString(), errInvalidPath},
-        {"a folder", dir.path() + QStringLiteral("/"), errBadFileName},
-        {"not a database", dir.file(QStringLiteral("text.tvn")), errUnrecognizedFormat},
-        {"empty file", dir.file(QStringLiteral("empty.tvn")), errUnrecognizedFormat},
+        { "missing file", dir.file(QStringLiteral("missing.tvn")), errFileNotFound },
+        { "missing folder", dir.file(QStringLiteral("nofolder/data.tvn")), errInvalidPath },
+        { "empty path", QString(), errInvalidPath },
+        { "a folder", dir.path() + QStringLiteral("/"), errBadFileName },
+        { "not a database", dir.file(QStringLiteral("text.tvn")), errUnrecognizedFormat },
+        { "empty file", dir.file(QStringLiteral("empty.tvn")), errUnrecognizedFormat },
     };
     for (const auto& c : cases)
         EXPECT_EQ(errorOf([&] { ws().OpenDatabase(c.path); }), c.error) << c.name;
@@ -62,7 +63,8 @@ TEST(DaoFiles, OpeningErrorsCarryJetNumbers)
     EXPECT_EQ(scalar(*ro, QStringLiteral("SELECT Count(*) FROM t_big")), Value(1));
     EXPECT_EQ(errorOf([&] { ro->Execute(QStringLiteral("DELETE FROM t_big")); }), errReadOnly);
     EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("missing.tvn")))); // never created by opening
-    EXPECT_EQ(errorOf([&] { DBEngine::CreateDatabase(dir.file(QStringLiteral("text.tvn"))); }), errDatabaseExists);
+    EXPECT_EQ(
+        errorOf([&] { DBEngine::CreateDatabase(dir.file(QStringLiteral("text.tvn"))); }), errDatabaseExists);
 }
 
 TEST(DaoFiles, DatabasesUseTheRollbackJournal)
@@ -89,14 +91,18 @@ TEST(DaoFiles, CompactionWritesANewFileAndNeverReplacesOne)
     auto db = ws().OpenDatabase(dst);
     EXPECT_EQ(scalar(*db, QStringLiteral("SELECT Count(*) FROM t_big")), Value(10));
     db->Execute(QStringLiteral("INSERT INTO t_big (body) VALUES ('next')"));
-    EXPECT_EQ(scalar(*db, QStringLiteral("SELECT Max(id) FROM t_big")), Value(301)); // the AutoNumber counter came along
+    EXPECT_EQ(scalar(*db, QStringLiteral("SELECT Max(id) FROM t_big")),
+        Value(301)); // the AutoNumber counter came along
 
     const QByteArray dstBefore = fileHash(dst);
     EXPECT_EQ(errorOf([&] { DBEngine::CompactDatabase(src, dst); }), errDatabaseExists);
     EXPECT_EQ(fileHash(dst), dstBefore);
-    EXPECT_EQ(errorOf([&] { DBEngine::CompactDatabase(src, dir.file(QStringLiteral("no/x.tvn"))); }), errInvalidPath);
-    EXPECT_EQ(errorOf([&] { DBEngine::CompactDatabase(dir.file(QStringLiteral("none.tvn")), dir.file(QStringLiteral("y.tvn"))); }),
-              errFileNotFound);
+    EXPECT_EQ(errorOf([&] { DBEngine::CompactDatabase(src, dir.file(QStringLiteral("no/x.tvn"))); }),
+        errInvalidPath);
+    EXPECT_EQ(errorOf([&] {
+        DBEngine::CompactDatabase(dir.file(QStringLiteral("none.tvn")), dir.file(QStringLiteral("y.tvn")));
+    }),
+        errFileNotFound);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).filter(QStringLiteral(".tmp")), QStringList());
 }
 
@@ -132,9 +138,11 @@ TEST(DaoFiles, RepairRebuildsADamagedFileAndLeavesOthersAlone)
     const qint64 kept = scalar(*db, QStringLiteral("SELECT Count(*) FROM t_big")).toInt();
     EXPECT_GT(kept, 1800);
     EXPECT_LT(kept, 2000);
-    EXPECT_EQ(scalar(*db, QStringLiteral("SELECT Count(*) FROM t_big WHERE id = 2000")), Value(1)); // rows past the damage
+    EXPECT_EQ(scalar(*db, QStringLiteral("SELECT Count(*) FROM t_big WHERE id = 2000")),
+        Value(1)); // rows past the damage
     // The rules came along.
-    EXPECT_EQ(errorOf([&] { db->Execute(QStringLiteral("UPDATE t_big SET body = '' WHERE id = 1")); }), errZeroLength);
+    EXPECT_EQ(errorOf([&] { db->Execute(QStringLiteral("UPDATE t_big SET body = '' WHERE id = 1")); }),
+        errZeroLength);
 }
 
 TEST(DaoFiles, AFailedRepairLeavesTheOriginalWhole)
@@ -161,7 +169,8 @@ TEST(DaoLock, AnotherProcessHoldingTheFileExclusivelyIsNamed)
     ASSERT_EQ(holder.firstLine(), QStringLiteral("ready"));
     const QString description = descriptionOf([&] { ws().OpenDatabase(path); });
     EXPECT_EQ(errorOf([&] { ws().OpenDatabase(path); }), errDatabaseLocked);
-    EXPECT_TRUE(description.contains(QStringLiteral("プロセス %1").arg(holder.pid()))) << description.toStdString();
+    EXPECT_TRUE(description.contains(QStringLiteral("プロセス %1").arg(holder.pid())))
+        << description.toStdString();
     EXPECT_TRUE(description.contains(QStringLiteral("排他的に使用中"))) << description.toStdString();
     EXPECT_EQ(errorOf([&] { ws().OpenDatabase(path, true); }), errDatabaseLocked);
     EXPECT_EQ(errorOf([&] { ws().OpenDatabase(path, false, true); }), errDatabaseLocked);
@@ -206,7 +215,8 @@ TEST(DaoLock, ALockFileLeftByAKilledHolderDoesNotBlock)
     EXPECT_TRUE(db->exclusive());
     QFile lck(path + QStringLiteral(".lck"));
     ASSERT_TRUE(lck.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(lck.readAll().contains(QStringLiteral("pid=%1").arg(QCoreApplication::applicationPid()).toUtf8()));
+    EXPECT_TRUE(
+        lck.readAll().contains(QStringLiteral("pid=%1").arg(QCoreApplication::applicationPid()).toUtf8()));
 }
 
 } // namespace

@@ -25,25 +25,33 @@ protected:
         t.Fields().Append(field(QStringLiteral("kind"), dbText, 2, true));
         t.Fields().Append(field(QStringLiteral("day"), dbDate));
         t.Fields().Append(field(QStringLiteral("name"), dbText, 20, false, true));
-        t.Indexes().Append(index(QStringLiteral("pk"), {QStringLiteral("pat_id"), QStringLiteral("kind")}, true));
-        t.Indexes().Append(index(QStringLiteral("by_day"), {QStringLiteral("-day"), QStringLiteral("pat_id")}));
+        t.Indexes().Append(
+            index(QStringLiteral("pk"), { QStringLiteral("pat_id"), QStringLiteral("kind") }, true));
+        t.Indexes().Append(
+            index(QStringLiteral("by_day"), { QStringLiteral("-day"), QStringLiteral("pat_id") }));
         db->TableDefs().Append(t);
     }
 
     void fill()
     {
         const char* rows[][4] = {
-            {"1", "01", "2024-01-05", "Tanaka"}, {"1", "02", "2024-02-01", "tanaka"}, {"2", "01", "2024-01-20", "Suzuki"},
-            {"3", "01", "2024-03-01", "Sato"},   {"3", "05", "2024-01-05", "Ito"},
+            { "1", "01", "2024-01-05", "Tanaka" },
+            { "1", "02", "2024-02-01", "tanaka" },
+            { "2", "01", "2024-01-20", "Suzuki" },
+            { "3", "01", "2024-03-01", "Sato" },
+            { "3", "05", "2024-01-05", "Ito" },
         };
         for (auto& r : rows)
-            db->Execute(QStringLiteral("INSERT INTO f_doc (pat_id, kind, day, name) VALUES (?, ?, ?, ?)"), dbFailOnError,
-                        {Value(r[0]), Value(r[1]), Value(DateTime::parse(QString::fromLatin1(r[2]))->dateOnly()), Value(r[3])});
+            db->Execute(QStringLiteral("INSERT INTO f_doc (pat_id, kind, day, name) VALUES (?, ?, ?, ?)"),
+                dbFailOnError,
+                { Value(r[0]), Value(r[1]), Value(DateTime::parse(QString::fromLatin1(r[2]))->dateOnly()),
+                    Value(r[3]) });
     }
 
     QString current(Recordset& rs)
     {
-        return rs.value(QStringLiteral("pat_id")).toString() + QLatin1Char('/') + rs.value(QStringLiteral("kind")).toString();
+        return rs.value(QStringLiteral("pat_id")).toString() + QLatin1Char('/')
+            + rs.value(QStringLiteral("kind")).toString();
     }
 
     tvn::test::TempDir dir;
@@ -90,17 +98,17 @@ TEST_F(DaoRecordset, SeekOnCompoundAndDescendingIndexes)
         QList<Value> keys;
         const char* expected; // "" for no match
     } cases[] = {
-        {"=", {Value(1), Value("02")}, "1/02"},
-        {"=", {Value(3)}, "3/01"},
-        {"=", {Value("2"), Value("01")}, "2/01"}, // keys are converted to the field's type
-        {"=", {Value(2), Value("02")}, ""},
-        {">=", {Value(2), Value("02")}, "3/01"},
-        {">=", {Value(1), Value("02")}, "1/02"},
-        {">", {Value(1)}, "2/01"},
-        {">", {Value(3), Value("05")}, ""},
-        {"<=", {Value(3), Value("04")}, "3/01"},
-        {"<", {Value(3)}, "2/01"},
-        {"<", {Value(1), Value("01")}, ""},
+        { "=", { Value(1), Value("02") }, "1/02" },
+        { "=", { Value(3) }, "3/01" },
+        { "=", { Value("2"), Value("01") }, "2/01" }, // keys are converted to the field's type
+        { "=", { Value(2), Value("02") }, "" },
+        { ">=", { Value(2), Value("02") }, "3/01" },
+        { ">=", { Value(1), Value("02") }, "1/02" },
+        { ">", { Value(1) }, "2/01" },
+        { ">", { Value(3), Value("05") }, "" },
+        { "<=", { Value(3), Value("04") }, "3/01" },
+        { "<", { Value(3) }, "2/01" },
+        { "<", { Value(1), Value("01") }, "" },
     };
     for (const auto& c : cases) {
         rs->MoveFirst();
@@ -112,34 +120,36 @@ TEST_F(DaoRecordset, SeekOnCompoundAndDescendingIndexes)
         }
     }
     // After a Seek the recordset goes on in index order.
-    rs->Seek(QStringLiteral("="), {Value(1), Value("02")});
+    rs->Seek(QStringLiteral("="), { Value(1), Value("02") });
     rs->MoveNext();
     EXPECT_EQ(current(*rs), QStringLiteral("2/01"));
 
     rs->setIndex(QStringLiteral("by_day")); // day descending, then pat_id
-    rs->Seek(QStringLiteral(">="), {Value(DateTime::fromDate(QDate(2024, 1, 31)))});
+    rs->Seek(QStringLiteral(">="), { Value(DateTime::fromDate(QDate(2024, 1, 31))) });
     EXPECT_EQ(current(*rs), QStringLiteral("2/01")); // the first day on or before 01-31 in descending order
-    rs->Seek(QStringLiteral("="), {Value("2024-01-05")});
+    rs->Seek(QStringLiteral("="), { Value("2024-01-05") });
     EXPECT_EQ(current(*rs), QStringLiteral("1/01"));
     rs->MoveNext();
     EXPECT_EQ(current(*rs), QStringLiteral("3/05"));
 
     auto dyn = db->OpenRecordset(QStringLiteral("SELECT * FROM f_doc"));
-    EXPECT_EQ(errorOf([&] { dyn->Seek(QStringLiteral("="), {Value(1)}); }), errNotSupported);
+    EXPECT_EQ(errorOf([&] { dyn->Seek(QStringLiteral("="), { Value(1) }); }), errNotSupported);
     auto noIndex = db->OpenRecordset(QStringLiteral("f_doc"));
-    EXPECT_EQ(errorOf([&] { noIndex->Seek(QStringLiteral("="), {Value(1)}); }), 3019);
+    EXPECT_EQ(errorOf([&] { noIndex->Seek(QStringLiteral("="), { Value(1) }); }), 3019);
 }
 
 TEST_F(DaoRecordset, DynasetEditsEachRowOnceEvenWhenTheOrderColumnChanges)
 {
     fill();
-    auto rs = db->OpenRecordset(QStringLiteral("SELECT pat_id, kind, name FROM f_doc WHERE pat_id >= ? ORDER BY name"),
-                                dbOpenDynaset, 0, {Value(1)});
+    auto rs = db->OpenRecordset(
+        QStringLiteral("SELECT pat_id, kind, name FROM f_doc WHERE pat_id >= ? ORDER BY name"), dbOpenDynaset,
+        0, { Value(1) });
     ASSERT_TRUE(rs->updatable());
     int visited = 0;
     while (!rs->Eof()) {
         rs->Edit();
-        rs->setValue(QStringLiteral("name"), Value(QStringLiteral("z") + rs->value(QStringLiteral("name")).toString()));
+        rs->setValue(QStringLiteral("name"),
+            Value(QStringLiteral("z") + rs->value(QStringLiteral("name")).toString()));
         rs->Update();
         ++visited;
         ASSERT_LE(visited, 5);
@@ -147,7 +157,9 @@ TEST_F(DaoRecordset, DynasetEditsEachRowOnceEvenWhenTheOrderColumnChanges)
     }
     EXPECT_EQ(visited, 5);
     EXPECT_EQ(rs->RecordCount(), 5);
-    EXPECT_EQ(scalar(*db, QStringLiteral("SELECT count(*) FROM f_doc WHERE name LIKE 'z*' AND name NOT LIKE 'zz*'")), Value(5));
+    EXPECT_EQ(scalar(*db,
+                  QStringLiteral("SELECT count(*) FROM f_doc WHERE name LIKE 'z*' AND name NOT LIKE 'zz*'")),
+        Value(5));
 
     // A dynaset reads a row again when it comes back to it; a snapshot keeps its copy.
     auto snap = db->OpenRecordset(QStringLiteral("SELECT name FROM f_doc ORDER BY name"), dbOpenSnapshot);
@@ -171,7 +183,8 @@ TEST_F(DaoRecordset, DaoErrors)
     fill();
     auto snap = db->OpenRecordset(QStringLiteral("SELECT * FROM f_doc"), dbOpenSnapshot);
     EXPECT_EQ(errorOf([&] { snap->Edit(); }), errReadOnly);
-    auto grouped = db->OpenRecordset(QStringLiteral("SELECT pat_id, Count(*) AS n FROM f_doc GROUP BY pat_id"));
+    auto grouped
+        = db->OpenRecordset(QStringLiteral("SELECT pat_id, Count(*) AS n FROM f_doc GROUP BY pat_id"));
     EXPECT_FALSE(grouped->updatable());
     auto table = db->OpenRecordset(QStringLiteral("f_doc"));
     EXPECT_EQ(errorOf([&] { table->Update(); }), errUpdateWithoutEdit);
@@ -191,7 +204,8 @@ TEST_F(DaoRecordset, DaoErrors)
     EXPECT_EQ(empty->RecordCount(), 0);
     EXPECT_EQ(errorOf([&] { empty->MoveFirst(); }), errNoCurrentRecord);
     EXPECT_EQ(errorOf([&] { db->OpenRecordset(QStringLiteral("no_such_table")); }), errInputTableNotFound);
-    EXPECT_EQ(errorOf([&] { db->OpenRecordset(QStringLiteral("SELECT * FROM f_doc WHERE x = ?")); }), errTooFewParameters);
+    EXPECT_EQ(errorOf([&] { db->OpenRecordset(QStringLiteral("SELECT * FROM f_doc WHERE x = ?")); }),
+        errTooFewParameters);
     EXPECT_EQ(errorOf([&] { db->Execute(QStringLiteral("SELECT * FROM f_doc")); }), errCannotExecuteSelect);
     db->Close();
     EXPECT_EQ(errorOf([&] { table->MoveFirst(); }), errObjectInvalid);

@@ -29,7 +29,7 @@ protected:
         t.Fields().Append(field(QStringLiteral("rate"), dbDouble));
         t.Fields().Append(field(QStringLiteral("day"), dbDate));
         t.Fields().Append(field(QStringLiteral("flag"), dbBoolean));
-        t.Indexes().Append(index(QStringLiteral("pk"), {QStringLiteral("id")}, true));
+        t.Indexes().Append(index(QStringLiteral("pk"), { QStringLiteral("id") }, true));
         db->TableDefs().Append(t);
     }
 
@@ -63,24 +63,25 @@ TEST_F(DaoValues, EachTypeReadsBackAsItsJetType)
     const DateTime day = DateTime::fromDate(QDate(2024, 1, 5));
     const DateTime moment = DateTime::fromDateTime(QDate(2024, 1, 5), QTime(9, 30, 0));
     const RoundTripCase cases[] = {
-        {"text keeps leading zeros", "code", Value("0123"), Value("0123")},
-        {"number into text", "code", Value(12), Value("12")},
-        {"memo", "memo", Value(QString(3000, QChar(u'あ'))), Value(QString(3000, QChar(u'あ')))},
-        {"text into long", "n", Value("12"), Value(12)},
-        {"double into long rounds half to even", "n", Value(2.5), Value(2)},
-        {"byte", "b", Value(255), Value(255)},
-        {"integer", "i", Value(-32768), Value(-32768)},
-        {"currency exact", "amount", Value(Currency::fromRaw(12345678)), Value(Currency::fromRaw(12345678))},
-        {"currency from text", "amount", Value("0.3"), Value(Currency::fromRaw(3000))},
-        {"currency from a sum of doubles", "amount", Value(0.1 + 0.2), Value(Currency::fromRaw(3000))},
-        {"double", "rate", Value(0.125), Value(0.125)},
-        {"date", "day", Value(day), Value(day)},
-        {"date with time", "day", Value(moment), Value(moment)},
-        {"date from text", "day", Value("2024/01/05"), Value(day)},
-        {"yes", "flag", Value(true), Value(true)},
-        {"no", "flag", Value(false), Value(false)},
-        {"yes from -1", "flag", Value(-1), Value(true)},
-        {"null", "n", Value(), Value()},
+        { "text keeps leading zeros", "code", Value("0123"), Value("0123") },
+        { "number into text", "code", Value(12), Value("12") },
+        { "memo", "memo", Value(QString(3000, QChar(u'あ'))), Value(QString(3000, QChar(u'あ'))) },
+        { "text into long", "n", Value("12"), Value(12) },
+        { "double into long rounds half to even", "n", Value(2.5), Value(2) },
+        { "byte", "b", Value(255), Value(255) },
+        { "integer", "i", Value(-32768), Value(-32768) },
+        { "currency exact", "amount", Value(Currency::fromRaw(12345678)),
+            Value(Currency::fromRaw(12345678)) },
+        { "currency from text", "amount", Value("0.3"), Value(Currency::fromRaw(3000)) },
+        { "currency from a sum of doubles", "amount", Value(0.1 + 0.2), Value(Currency::fromRaw(3000)) },
+        { "double", "rate", Value(0.125), Value(0.125) },
+        { "date", "day", Value(day), Value(day) },
+        { "date with time", "day", Value(moment), Value(moment) },
+        { "date from text", "day", Value("2024/01/05"), Value(day) },
+        { "yes", "flag", Value(true), Value(true) },
+        { "no", "flag", Value(false), Value(false) },
+        { "yes from -1", "flag", Value(-1), Value(true) },
+        { "null", "n", Value(), Value() },
     };
     for (const auto& c : cases)
         EXPECT_EQ(roundTrip(QString::fromLatin1(c.field), c.in), c.out) << c.name;
@@ -88,10 +89,12 @@ TEST_F(DaoValues, EachTypeReadsBackAsItsJetType)
 
 TEST_F(DaoValues, StorageFormsAreJetsAndCurrencyRoundsOnRead)
 {
-    db->Execute(QStringLiteral("INSERT INTO t_values (day, flag, amount, code) VALUES (?, ?, ?, ?)"), dbFailOnError,
-                {Value(DateTime::fromDate(QDate(2024, 1, 5))), Value(true), Value(Currency::fromRaw(15000)), Value("0123")});
+    db->Execute(QStringLiteral("INSERT INTO t_values (day, flag, amount, code) VALUES (?, ?, ?, ?)"),
+        dbFailOnError,
+        { Value(DateTime::fromDate(QDate(2024, 1, 5))), Value(true), Value(Currency::fromRaw(15000)),
+            Value("0123") });
     EXPECT_EQ(rawText(*db, "SELECT day || '|' || flag || '|' || typeof(amount) || '|' || code FROM t_values"),
-              QStringLiteral("2024-01-05|-1|real|0123"));
+        QStringLiteral("2024-01-05|-1|real|0123"));
     // A REAL that is not a whole number of 1/10000 reads back rounded.
     db->Execute(QStringLiteral("UPDATE t_values SET amount = 0.30000000000000004"));
     auto rs = db->OpenRecordset(QStringLiteral("t_values"));
@@ -105,7 +108,8 @@ TEST_F(DaoValues, ExpressionColumnsComeBackByStorageClassAndIsoTextAsDate)
 {
     db->Execute(QStringLiteral("INSERT INTO t_values (day, n, code) VALUES (#2024/01/05#, 7, '2024/1/5')"));
     auto rs = db->OpenRecordset(
-        QStringLiteral("SELECT Max(day) AS d, n * 2 AS twice, code & '' AS c, rate FROM t_values"), dbOpenSnapshot);
+        QStringLiteral("SELECT Max(day) AS d, n * 2 AS twice, code & '' AS c, rate FROM t_values"),
+        dbOpenSnapshot);
     EXPECT_EQ(rs->value(QStringLiteral("d")), Value(DateTime::fromDate(QDate(2024, 1, 5))));
     EXPECT_EQ(rs->value(QStringLiteral("twice")), Value(14));
     EXPECT_EQ(rs->value(QStringLiteral("c")), Value("2024/1/5"));
@@ -121,12 +125,12 @@ TEST_F(DaoValues, ValuesThatDoNotFitAreRefused)
         Value v;
         int error;
     } cases[] = {
-        {"text into long", "n", Value("abc"), errTypeConversion},
-        {"empty text into long", "n", Value(""), errTypeConversion},
-        {"byte overflow", "b", Value(256), errNumericOverflow},
-        {"integer overflow", "i", Value(40000), errNumericOverflow},
-        {"not a date", "day", Value("tomorrow"), errTypeConversion},
-        {"not yes/no", "flag", Value("maybe"), errTypeConversion},
+        { "text into long", "n", Value("abc"), errTypeConversion },
+        { "empty text into long", "n", Value(""), errTypeConversion },
+        { "byte overflow", "b", Value(256), errNumericOverflow },
+        { "integer overflow", "i", Value(40000), errNumericOverflow },
+        { "not a date", "day", Value("tomorrow"), errTypeConversion },
+        { "not yes/no", "flag", Value("maybe"), errTypeConversion },
     };
     auto rs = db->OpenRecordset(QStringLiteral("t_values"));
     rs->AddNew();
@@ -146,7 +150,7 @@ protected:
         t.Fields().Append(field(QStringLiteral("name"), dbText, 10, false, false));
         t.Fields().Append(field(QStringLiteral("note"), dbText, 10, false, true));
         t.Fields().Append(field(QStringLiteral("remark"), dbMemo, 0, false, false));
-        t.Indexes().Append(index(QStringLiteral("pk"), {QStringLiteral("code")}, true));
+        t.Indexes().Append(index(QStringLiteral("pk"), { QStringLiteral("code") }, true));
         db->TableDefs().Append(t);
         db->Execute(QStringLiteral("INSERT INTO m_rule (code, name) VALUES ('A001', 'x')"));
     }
@@ -164,14 +168,14 @@ struct RuleCase {
 };
 
 const RuleCase kRuleCases[] = {
-    {"fits", Value("B001"), Value("0123456789"), Value(""), Value("long text"), 0},
-    {"longer than the size", Value("B001"), Value("0123456789X"), Value(), Value(), errFieldTooSmall},
-    {"size counts characters", Value("B001"), Value(u"あいうえおかきくけこ"), Value(), Value(), 0},
-    {"empty text without AllowZeroLength", Value("B001"), Value(""), Value(), Value(), errZeroLength},
-    {"empty memo without AllowZeroLength", Value("B001"), Value(), Value(), Value(""), errZeroLength},
-    {"null in a required field", Value(), Value("x"), Value(), Value(), errRequiredNull},
-    {"duplicate primary key", Value("A001"), Value("y"), Value(), Value(), errDuplicateKey},
-    {"duplicate differing in case only", Value("a001"), Value("y"), Value(), Value(), errDuplicateKey},
+    { "fits", Value("B001"), Value("0123456789"), Value(""), Value("long text"), 0 },
+    { "longer than the size", Value("B001"), Value("0123456789X"), Value(), Value(), errFieldTooSmall },
+    { "size counts characters", Value("B001"), Value(u"あいうえおかきくけこ"), Value(), Value(), 0 },
+    { "empty text without AllowZeroLength", Value("B001"), Value(""), Value(), Value(), errZeroLength },
+    { "empty memo without AllowZeroLength", Value("B001"), Value(), Value(), Value(""), errZeroLength },
+    { "null in a required field", Value(), Value("x"), Value(), Value(), errRequiredNull },
+    { "duplicate primary key", Value("A001"), Value("y"), Value(), Value(), errDuplicateKey },
+    { "duplicate differing in case only", Value("a001"), Value("y"), Value(), Value(), errDuplicateKey },
 };
 
 TEST_F(DaoTextRules, RecordsetUpdateKeepsTheRules)
@@ -185,7 +189,8 @@ TEST_F(DaoTextRules, RecordsetUpdateKeepsTheRules)
         rs->setValue(QStringLiteral("note"), c.note);
         rs->setValue(QStringLiteral("remark"), c.remark);
         EXPECT_EQ(errorOf([&] { rs->Update(); }), c.error) << c.name;
-        EXPECT_EQ(scalar(*db, QStringLiteral("SELECT count(*) FROM m_rule")), Value(c.error ? 1 : 2)) << c.name;
+        EXPECT_EQ(scalar(*db, QStringLiteral("SELECT count(*) FROM m_rule")), Value(c.error ? 1 : 2))
+            << c.name;
     }
 }
 
@@ -194,19 +199,23 @@ TEST_F(DaoTextRules, ExecuteInsertAndUpdateKeepTheRules)
     for (const auto& c : kRuleCases) {
         db->Execute(QStringLiteral("DELETE FROM m_rule WHERE code <> 'A001'"));
         const int error = errorOf([&] {
-            db->Execute(QStringLiteral("INSERT INTO m_rule (code, name, note, remark) VALUES (?, ?, ?, ?)"), dbFailOnError,
-                        {c.code, c.nameValue, c.note, c.remark});
+            db->Execute(QStringLiteral("INSERT INTO m_rule (code, name, note, remark) VALUES (?, ?, ?, ?)"),
+                dbFailOnError, { c.code, c.nameValue, c.note, c.remark });
         });
         EXPECT_EQ(error, c.error) << c.name;
     }
     db->Execute(QStringLiteral("DELETE FROM m_rule WHERE code <> 'A001'"));
-    EXPECT_EQ(errorOf([&] { db->Execute(QStringLiteral("UPDATE m_rule SET name = '01234567890'")); }), errFieldTooSmall);
+    EXPECT_EQ(errorOf([&] { db->Execute(QStringLiteral("UPDATE m_rule SET name = '01234567890'")); }),
+        errFieldTooSmall);
     EXPECT_EQ(errorOf([&] { db->Execute(QStringLiteral("UPDATE m_rule SET name = \"\"")); }), errZeroLength);
-    EXPECT_EQ(errorOf([&] { db->Execute(QStringLiteral("UPDATE m_rule SET code = Null")); }), errRequiredNull);
+    EXPECT_EQ(
+        errorOf([&] { db->Execute(QStringLiteral("UPDATE m_rule SET code = Null")); }), errRequiredNull);
     EXPECT_EQ(db->RecordsAffected(), 0);
     EXPECT_EQ(scalar(*db, QStringLiteral("SELECT name FROM m_rule")), Value("x"));
     // The error names the field.
-    EXPECT_TRUE(descriptionOf([&] { db->Execute(QStringLiteral("UPDATE m_rule SET name = ''")); }).contains(QStringLiteral("name")));
+    EXPECT_TRUE(descriptionOf([&] {
+        db->Execute(QStringLiteral("UPDATE m_rule SET name = ''"));
+    }).contains(QStringLiteral("name")));
 }
 
 TEST_F(DaoTextRules, RecordsetEditKeepsTheRules)

@@ -10,20 +10,21 @@
 namespace tvn::test {
 
 namespace {
-    QString cell(sqlite3_stmt* st, int i)
-    {
-        switch (sqlite3_column_type(st, i)) {
-        case SQLITE_NULL:
-            return QStringLiteral("null");
-        case SQLITE_INTEGER:
-            return QStringLiteral("int:") + QString::number(sqlite3_column_int64(st, i));
-        case SQLITE_FLOAT:
-            return QStringLiteral("real:") + QString::number(sqlite3_column_double(st, i), 'g', 15);
-        default:
-            return QStringLiteral("text:")
-                + QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
-        }
+QString cell(sqlite3_stmt* st, int i)
+{
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_NULL:
+        return QStringLiteral("null");
+    case SQLITE_INTEGER:
+        return QStringLiteral("int:") + QString::number(sqlite3_column_int64(st, i));
+    case SQLITE_FLOAT:
+        return QStringLiteral("real:") + QString::number(sqlite3_column_double(st, i), 'g', 15);
+    default:
+        return QStringLiteral("text:")
+            + QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
     }
+}
 }
 
 JetTestDb::JetTestDb()
@@ -32,7 +33,10 @@ JetTestDb::JetTestDb()
     dao::registerJetFunctions(db_);
 }
 
-JetTestDb::~JetTestDb() { sqlite3_close(db_); }
+JetTestDb::~JetTestDb()
+{
+    sqlite3_close(db_);
+}
 
 void JetTestDb::exec(const QString& sqliteSql)
 {
@@ -51,7 +55,8 @@ QString JetTestDb::eval(const QString& jetExpr)
     }
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
-        return QStringLiteral("error:") + QString::fromUtf8(sqlite3_errmsg(db_)) + QStringLiteral(" in ") + sql;
+        return QStringLiteral("error:") + QString::fromUtf8(sqlite3_errmsg(db_)) + QStringLiteral(" in ")
+            + sql;
     QString out;
     const int rc = sqlite3_step(st);
     if (rc == SQLITE_ROW)
@@ -75,13 +80,17 @@ QStringList JetTestDb::query(const QString& jetSql, const QVariantList& params)
     return run(t.sql, params);
 }
 
-QStringList JetTestDb::rawQuery(const QString& sqliteSql) { return run(sqliteSql, {}); }
+QStringList JetTestDb::rawQuery(const QString& sqliteSql)
+{
+    return run(sqliteSql, {});
+}
 
 QStringList JetTestDb::run(const QString& sql, const QVariantList& params)
 {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
-        return { QStringLiteral("error:") + QString::fromUtf8(sqlite3_errmsg(db_)) + QStringLiteral(" in ") + sql };
+        return { QStringLiteral("error:") + QString::fromUtf8(sqlite3_errmsg(db_)) + QStringLiteral(" in ")
+            + sql };
     for (int i = 0; i < params.size(); ++i) {
         const QVariant& p = params[i];
         if (p.isNull())
@@ -107,6 +116,9 @@ QStringList JetTestDb::run(const QString& sql, const QVariantList& params)
     return rows;
 }
 
-int JetTestDb::changes() const { return sqlite3_changes(db_); }
+int JetTestDb::changes() const
+{
+    return sqlite3_changes(db_);
+}
 
 } // namespace tvn::test

@@ -15,7 +15,10 @@ struct FnCase {
     const char* expected;
 };
 
-void PrintTo(const FnCase& c, std::ostream* os) { *os << c.jet; }
+void PrintTo(const FnCase& c, std::ostream* os)
+{
+    *os << c.jet;
+}
 
 class JetFunction : public ::testing::TestWithParam<FnCase> { };
 
@@ -24,7 +27,6 @@ TEST_P(JetFunction, GivesJetsAnswer)
     JetTestDb db;
     EXPECT_EQ(db.eval(QString::fromUtf8(GetParam().jet)), QString::fromUtf8(GetParam().expected));
 }
-
 
 const FnCase kFunctions[] = {
     // Dates built and moved
@@ -46,7 +48,8 @@ const FnCase kFunctions[] = {
     { "DateAddHoursCrossMidnight", "DateAdd('h', 2, #2009/04/01 23:00#)", "text:2009-04-02 01:00:00" },
     { "DateAddMinutesKeepsDate", "DateAdd('n', 30, '2009-04-01 10:00:00')", "text:2009-04-01 10:30:00" },
     { "DateAddKeepsTime", "DateAdd('d', 1, '2009-04-01 10:00:00')", "text:2009-04-02 10:00:00" },
-    { "DateAddBadInterval", "DateAdd('x', 1, '2009-04-01')", "error:プロシージャの呼び出し、または引数が不正です。" },
+    { "DateAddBadInterval", "DateAdd('x', 1, '2009-04-01')",
+        "error:プロシージャの呼び出し、または引数が不正です。" },
     { "DateDiffDays", "DateDiff('d', #2009/04/01#, #2009/05/01#)", "int:30" },
     { "DateDiffDaysIgnoresTime", "DateDiff('d', '2009-04-01 23:59:00', '2009-04-02 00:01:00')", "int:1" },
     { "DateDiffMonthsAreBoundaries", "DateDiff('m', #2009/01/31#, #2009/02/01#)", "int:1" },
@@ -61,7 +64,10 @@ const FnCase kFunctions[] = {
     { "DayOfSerial", "Day(39904)", "int:1" },
     { "YearOfNull", "Year(NULL)", "null" },
     { "YearOfNonDate", "Year('abc')", "error:型が一致しません。" },
-    { "HourMinuteSecond", "Hour('2009-04-01 10:30:15') * 10000 + Minute('2009-04-01 10:30:15') * 100 + Second('2009-04-01 10:30:15')", "int:103015" },
+    { "HourMinuteSecond",
+        "Hour('2009-04-01 10:30:15') * 10000 + Minute('2009-04-01 10:30:15') * 100 + Second('2009-04-01 "
+        "10:30:15')",
+        "int:103015" },
     { "WeekdaySunday", "Weekday(#2009/04/05#)", "int:1" },
     { "WeekdayFromMonday", "Weekday(#2009/04/05#, 2)", "int:7" },
     { "DateValueDropsTime", "DateValue('2009/04/01 10:00')", "text:2009-04-01" },
@@ -144,7 +150,8 @@ TEST(JetClock, DateNowAndTimeFollowTheClock)
     EXPECT_EQ(db.eval(QStringLiteral("Date()")), QStringLiteral("text:2009-04-01"));
     EXPECT_EQ(db.eval(QStringLiteral("Now()")), QStringLiteral("text:2009-04-01 10:05:30"));
     EXPECT_EQ(db.eval(QStringLiteral("Time()")), QStringLiteral("text:1899-12-30 10:05:30"));
-    EXPECT_EQ(db.eval(QStringLiteral("DateSerial(Year(Date()), Month(Date()) + 1, 0)")), QStringLiteral("text:2009-04-30"));
+    EXPECT_EQ(db.eval(QStringLiteral("DateSerial(Year(Date()), Month(Date()) + 1, 0)")),
+        QStringLiteral("text:2009-04-30"));
 }
 
 TEST(JetFunctionNames, BareNamesWorkWithoutTranslation)
@@ -165,13 +172,17 @@ struct LikeCase {
     bool match;
 };
 
-void PrintTo(const LikeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LikeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class JetLike : public ::testing::TestWithParam<LikeCase> { };
 
 TEST_P(JetLike, Matches)
 {
-    EXPECT_EQ(tvn::dao::jetLike(QString::fromUtf16(GetParam().text), QString::fromUtf16(GetParam().pattern)), GetParam().match);
+    EXPECT_EQ(tvn::dao::jetLike(QString::fromUtf16(GetParam().text), QString::fromUtf16(GetParam().pattern)),
+        GetParam().match);
 }
 
 const LikeCase kLike[] = {

@@ -15,7 +15,10 @@ struct ExprCase {
     const char* expected;
 };
 
-void PrintTo(const ExprCase& c, std::ostream* os) { *os << c.jet; }
+void PrintTo(const ExprCase& c, std::ostream* os)
+{
+    *os << c.jet;
+}
 
 class JetExpression : public ::testing::TestWithParam<ExprCase> { };
 
@@ -92,7 +95,8 @@ const ExprCase kTranslationRules[] = {
     { "FormatInSql", "FORMAT(12, '0000000000')", "text:0000000012" },
     { "ValOfConcatenatedNull", "VAL(NULL & '') <> 2", "int:1" },
     { "FixOfDivisionEqualsVal", "Fix(13 / 4) = VAL('3')", "int:1" },
-    { "UnknownFunctionFails", "NoSuchFunction(1)", "error:no such function: NoSuchFunction in SELECT NoSuchFunction(1)" },
+    { "UnknownFunctionFails", "NoSuchFunction(1)",
+        "error:no such function: NoSuchFunction in SELECT NoSuchFunction(1)" },
 };
 
 INSTANTIATE_TEST_SUITE_P(Rules, JetExpression, ::testing::ValuesIn(kTranslationRules),
@@ -105,17 +109,22 @@ protected:
         db.exec(QStringLiteral(
             "CREATE TABLE m_db_info (_section TEXT, _key TEXT, _value TEXT);"
             "INSERT INTO m_db_info VALUES ('db', 'version', '5.00.07'), ('db', 'other', 'x');"
-            "CREATE TABLE m_insd (pat_id INTEGER, pat_cd TEXT, pat_nm TEXT, pat_knm TEXT, planner TEXT, ins_rate INTEGER);"
-            "INSERT INTO m_insd VALUES (1, 'A01', '山田', 'ヤマダ', '1', 90), (2, 'A02', '佐藤', 'サトウ', '2', 80),"
+            "CREATE TABLE m_insd (pat_id INTEGER, pat_cd TEXT, pat_nm TEXT, pat_knm TEXT, planner TEXT, "
+            "ins_rate INTEGER);"
+            "INSERT INTO m_insd VALUES (1, 'A01', '山田', 'ヤマダ', '1', 90), (2, 'A02', '佐藤', 'サトウ', "
+            "'2', 80),"
             " (3, 'B01', '鈴木', 'スズキ', NULL, NULL);"
             "CREATE TABLE m_nurs_stat_hist (id INTEGER, pat_id INTEGER, planner TEXT, ins_rate INTEGER);"
             "INSERT INTO m_nurs_stat_hist VALUES (10, 1, NULL, NULL), (11, 2, 'x', 70), (12, 3, NULL, NULL);"
-            "CREATE TABLE t_svc_result (pat_id INTEGER, plan_date TEXT, svc_type_cd TEXT, svc_pts INTEGER, dtl08 TEXT);"
+            "CREATE TABLE t_svc_result (pat_id INTEGER, plan_date TEXT, svc_type_cd TEXT, svc_pts INTEGER, "
+            "dtl08 TEXT);"
             "INSERT INTO t_svc_result VALUES (1, '2009-03-31 23:00:00', '13', 100, NULL),"
-            " (1, '2009-04-01', '13', 200, '2'), (1, '2009-04-30 10:00:00', '23', 300, '1'), (1, '2009-05-01', '13', 400, NULL),"
+            " (1, '2009-04-01', '13', 200, '2'), (1, '2009-04-30 10:00:00', '23', 300, '1'), (1, "
+            "'2009-05-01', '13', 400, NULL),"
             " (2, '2009-04-10', '21', 50, NULL);"
             "CREATE TABLE print_work01 (id INTEGER, pat_id INTEGER, f02 TEXT);"
-            "INSERT INTO print_work01 VALUES (1, 1, '2015-04-01'), (2, 2, '2015-04-01'), (3, 3, '2015-03-01');"
+            "INSERT INTO print_work01 VALUES (1, 1, '2015-04-01'), (2, 2, '2015-04-01'), (3, 3, "
+            "'2015-03-01');"
             "CREATE TABLE t_med_bill_header (pat_id INTEGER, ym TEXT);"
             "INSERT INTO t_med_bill_header VALUES (2, '2015-04-01');"
             "CREATE TABLE m_svc_type_cd (svc_type_cd TEXT, svc_type TEXT);"
@@ -123,7 +132,8 @@ protected:
             "CREATE TABLE m_pvd (pvd_no TEXT, pvd_nm TEXT);"
             "INSERT INTO m_pvd VALUES ('P1', '事業所1');"
             "CREATE TABLE svc_dtl (pat_id INTEGER, pvd_no TEXT, svc_type_cd TEXT, svc_pts INTEGER);"
-            "INSERT INTO svc_dtl VALUES (1, 'P1', '13', 100), (1, 'P1', '13', 50), (1, 'P1', '23', 10), (1, 'P1', '21', 7);"));
+            "INSERT INTO svc_dtl VALUES (1, 'P1', '13', 100), (1, 'P1', '13', 50), (1, 'P1', '23', 10), (1, "
+            "'P1', '21', 7);"));
     }
 
     JetTestDb db;
@@ -131,14 +141,16 @@ protected:
 
 TEST_F(JetStatement, BracketedNamesAndTrailingSemicolon)
 {
-    EXPECT_EQ(db.query(QStringLiteral("SELECT [_value] FROM m_db_info WHERE [_section]='db' AND [_key]='version';")),
+    EXPECT_EQ(db.query(QStringLiteral(
+                  "SELECT [_value] FROM m_db_info WHERE [_section]='db' AND [_key]='version';")),
         QStringList { QStringLiteral("text:5.00.07") });
 }
 
 TEST_F(JetStatement, DateRangeOfAMonthTakesTimesOfItsLastDay)
 {
-    EXPECT_EQ(db.query(QStringLiteral("SELECT svc_pts FROM t_svc_result WHERE pat_id=1 AND plan_date>=#2009/04/01#"
-                                      " AND plan_date<#2009/05/01# ORDER BY plan_date")),
+    EXPECT_EQ(
+        db.query(QStringLiteral("SELECT svc_pts FROM t_svc_result WHERE pat_id=1 AND plan_date>=#2009/04/01#"
+                                " AND plan_date<#2009/05/01# ORDER BY plan_date")),
         (QStringList { QStringLiteral("int:200"), QStringLiteral("int:300") }));
 }
 
@@ -148,8 +160,9 @@ TEST_F(JetStatement, TopBecomesLimitAndDistinctRowDistinct)
         (QStringList { QStringLiteral("int:400"), QStringLiteral("int:300") }));
     EXPECT_EQ(db.query(QStringLiteral("SELECT DISTINCTROW pat_id FROM t_svc_result ORDER BY pat_id")),
         (QStringList { QStringLiteral("int:1"), QStringLiteral("int:2") }));
-    EXPECT_EQ(db.query(QStringLiteral("SELECT pat_id FROM m_insd WHERE pat_id IN (SELECT TOP 1 pat_id FROM t_svc_result"
-                                      " ORDER BY pat_id DESC)")),
+    EXPECT_EQ(db.query(QStringLiteral(
+                  "SELECT pat_id FROM m_insd WHERE pat_id IN (SELECT TOP 1 pat_id FROM t_svc_result"
+                  " ORDER BY pat_id DESC)")),
         QStringList { QStringLiteral("int:2") });
 }
 
@@ -169,22 +182,27 @@ TEST_F(JetStatement, NestedJoinWithConcatenationLikeAndGrouping)
         " FROM m_pvd AS p INNER JOIN (svc_dtl r INNER JOIN m_svc_type_cd AS t ON r.svc_type_cd=t.svc_type_cd)"
         " ON r.pvd_no=p.pvd_no WHERE r.pat_id=1 AND r.svc_type_cd LIKE '1*'"
         " GROUP BY r.pvd_no,p.pvd_nm,r.svc_type_cd,t.svc_type ORDER BY r.svc_type_cd, r.pvd_no");
-    EXPECT_EQ(db.query(sql), QStringList { QStringLiteral("text:事業所1|text:P1|text:13|text:訪問看護計|int:150") });
+    EXPECT_EQ(db.query(sql),
+        QStringList { QStringLiteral("text:事業所1|text:P1|text:13|text:訪問看護計|int:150") });
 }
 
 TEST_F(JetStatement, SubqueryWithHaving)
 {
-    db.exec(QStringLiteral("INSERT INTO t_svc_result VALUES (3, '2009-04-02', '13', 1, NULL), (3, '2009-04-03', '13', 1, NULL)"));
-    EXPECT_EQ(db.query(QStringLiteral("SELECT pat_cd FROM m_insd WHERE pat_id IN (SELECT pat_id FROM t_svc_result"
-                                      " WHERE svc_type_cd = '13' GROUP BY pat_id HAVING COUNT(*)>1) ORDER BY pat_knm")),
+    db.exec(QStringLiteral("INSERT INTO t_svc_result VALUES (3, '2009-04-02', '13', 1, NULL), (3, "
+                           "'2009-04-03', '13', 1, NULL)"));
+    EXPECT_EQ(db.query(QStringLiteral(
+                  "SELECT pat_cd FROM m_insd WHERE pat_id IN (SELECT pat_id FROM t_svc_result"
+                  " WHERE svc_type_cd = '13' GROUP BY pat_id HAVING COUNT(*)>1) ORDER BY pat_knm")),
         (QStringList { QStringLiteral("text:B01"), QStringLiteral("text:A01") }));
 }
 
 TEST_F(JetStatement, ParametersAreCountedAndTakeJetPatterns)
 {
-    const auto t = tvn::dao::translateJetSql(QStringLiteral("SELECT pat_cd FROM m_insd WHERE pat_cd LIKE ? AND pat_id <> ?"));
+    const auto t = tvn::dao::translateJetSql(
+        QStringLiteral("SELECT pat_cd FROM m_insd WHERE pat_cd LIKE ? AND pat_id <> ?"));
     EXPECT_EQ(t.parameterCount, 2);
-    EXPECT_EQ(db.query(QStringLiteral("SELECT pat_cd FROM m_insd WHERE pat_cd LIKE ? AND pat_id <> ? ORDER BY pat_cd"),
+    EXPECT_EQ(db.query(QStringLiteral(
+                           "SELECT pat_cd FROM m_insd WHERE pat_cd LIKE ? AND pat_id <> ? ORDER BY pat_cd"),
                   { QStringLiteral("a*"), 2 }),
         QStringList { QStringLiteral("text:A01") });
     EXPECT_EQ(tvn::dao::translateJetSql(QStringLiteral("SELECT '?' FROM m_insd")).parameterCount, 0);
@@ -192,8 +210,9 @@ TEST_F(JetStatement, ParametersAreCountedAndTakeJetPatterns)
 
 TEST_F(JetStatement, FirstAndLastAggregates)
 {
-    EXPECT_EQ(db.query(QStringLiteral("SELECT First(svc_pts), Last(svc_pts) FROM (SELECT svc_pts FROM t_svc_result"
-                                      " WHERE pat_id = 1 ORDER BY plan_date)")),
+    EXPECT_EQ(
+        db.query(QStringLiteral("SELECT First(svc_pts), Last(svc_pts) FROM (SELECT svc_pts FROM t_svc_result"
+                                " WHERE pat_id = 1 ORDER BY plan_date)")),
         QStringList { QStringLiteral("int:100|int:400") });
     EXPECT_EQ(db.query(QStringLiteral("SELECT First(svc_pts) FROM t_svc_result WHERE pat_id = 99")),
         QStringList { QStringLiteral("null") });
@@ -201,11 +220,14 @@ TEST_F(JetStatement, FirstAndLastAggregates)
 
 TEST_F(JetStatement, InsertValuesAndInsertSelect)
 {
-    EXPECT_EQ(db.query(QStringLiteral("INSERT INTO t_med_bill_header (pat_id, ym) VALUES (3, #2015/03/01#)")), QStringList());
-    EXPECT_EQ(db.query(QStringLiteral("INSERT INTO t_med_bill_header (pat_id, ym) SELECT pat_id, f02 FROM print_work01"
-                                      " WHERE pat_id = 1")),
+    EXPECT_EQ(db.query(QStringLiteral("INSERT INTO t_med_bill_header (pat_id, ym) VALUES (3, #2015/03/01#)")),
         QStringList());
-    EXPECT_EQ(db.query(QStringLiteral("SELECT COUNT(*) FROM t_med_bill_header WHERE ym = #2015/3/1# OR pat_id = 1")),
+    EXPECT_EQ(db.query(QStringLiteral(
+                  "INSERT INTO t_med_bill_header (pat_id, ym) SELECT pat_id, f02 FROM print_work01"
+                  " WHERE pat_id = 1")),
+        QStringList());
+    EXPECT_EQ(db.query(QStringLiteral(
+                  "SELECT COUNT(*) FROM t_med_bill_header WHERE ym = #2015/3/1# OR pat_id = 1")),
         QStringList { QStringLiteral("int:2") });
 }
 
@@ -215,13 +237,15 @@ TEST_F(JetStatement, DeleteStarAndDeleteTableStar)
     EXPECT_EQ(db.changes(), 1);
     db.query(QStringLiteral("DELETE t_svc_result.* FROM t_svc_result WHERE svc_type_cd = '23'"));
     EXPECT_EQ(db.changes(), 1);
-    EXPECT_EQ(db.query(QStringLiteral("SELECT COUNT(*) FROM t_svc_result")), QStringList { QStringLiteral("int:3") });
+    EXPECT_EQ(db.query(QStringLiteral("SELECT COUNT(*) FROM t_svc_result")),
+        QStringList { QStringLiteral("int:3") });
 }
 
 TEST_F(JetStatement, UpdateWithQualifiedTargetAndConcatenation)
 {
-    db.query(QStringLiteral("UPDATE m_insd SET m_insd.pat_nm='利用者' & pat_id, pat_knm = 'リヨウシャ' & pat_id,"
-                            " pat_cd=FORMAT(pat_id,'0000000000') WHERE pat_id < 3"));
+    db.query(
+        QStringLiteral("UPDATE m_insd SET m_insd.pat_nm='利用者' & pat_id, pat_knm = 'リヨウシャ' & pat_id,"
+                       " pat_cd=FORMAT(pat_id,'0000000000') WHERE pat_id < 3"));
     EXPECT_EQ(db.changes(), 2);
     EXPECT_EQ(db.query(QStringLiteral("SELECT pat_nm, pat_knm, pat_cd FROM m_insd WHERE pat_id = 2")),
         QStringList { QStringLiteral("text:利用者2|text:リヨウシャ2|text:0000000002") });
@@ -240,8 +264,9 @@ TEST_F(JetStatement, UpdateThroughInnerJoin)
 
 TEST_F(JetStatement, UpdateThroughJoinOfTheSecondTable)
 {
-    db.query(QStringLiteral("UPDATE m_insd INNER JOIN m_nurs_stat_hist ON m_insd.pat_id = m_nurs_stat_hist.pat_id"
-                            " SET m_nurs_stat_hist.ins_rate = m_insd.ins_rate + 1 WHERE m_nurs_stat_hist.ins_rate IS NULL"));
+    db.query(QStringLiteral(
+        "UPDATE m_insd INNER JOIN m_nurs_stat_hist ON m_insd.pat_id = m_nurs_stat_hist.pat_id"
+        " SET m_nurs_stat_hist.ins_rate = m_insd.ins_rate + 1 WHERE m_nurs_stat_hist.ins_rate IS NULL"));
     EXPECT_EQ(db.query(QStringLiteral("SELECT ins_rate FROM m_nurs_stat_hist ORDER BY id")),
         (QStringList { QStringLiteral("int:91"), QStringLiteral("int:70"), QStringLiteral("null") }));
 }
@@ -255,15 +280,18 @@ TEST_F(JetStatement, EraDateInCDateMatchesStoredDate)
 
 TEST_F(JetStatement, ValOfTextColumnComparedWithNumber)
 {
-    EXPECT_EQ(db.query(QStringLiteral("SELECT svc_pts FROM t_svc_result WHERE pat_id=1 AND VAL(dtl08 & '') <> 2"
-                                      " ORDER BY plan_date")),
+    EXPECT_EQ(
+        db.query(QStringLiteral("SELECT svc_pts FROM t_svc_result WHERE pat_id=1 AND VAL(dtl08 & '') <> 2"
+                                " ORDER BY plan_date")),
         (QStringList { QStringLiteral("int:100"), QStringLiteral("int:300"), QStringLiteral("int:400") }));
-    EXPECT_EQ(db.query(QStringLiteral("SELECT MAX(VAL(dtl08)) FROM t_svc_result")), QStringList { QStringLiteral("real:2") });
+    EXPECT_EQ(db.query(QStringLiteral("SELECT MAX(VAL(dtl08)) FROM t_svc_result")),
+        QStringList { QStringLiteral("real:2") });
 }
 
 TEST_F(JetStatement, OrderByIIf)
 {
-    EXPECT_EQ(db.query(QStringLiteral("SELECT pat_id FROM m_insd ORDER BY IIF(planner IS NULL, 0, 1), pat_id DESC")),
+    EXPECT_EQ(db.query(QStringLiteral(
+                  "SELECT pat_id FROM m_insd ORDER BY IIF(planner IS NULL, 0, 1), pat_id DESC")),
         (QStringList { QStringLiteral("int:3"), QStringLiteral("int:2"), QStringLiteral("int:1") }));
 }
 
@@ -272,7 +300,10 @@ struct ErrorCase {
     const char* jet;
 };
 
-void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.jet; }
+void PrintTo(const ErrorCase& c, std::ostream* os)
+{
+    *os << c.jet;
+}
 
 class JetSyntaxError : public ::testing::TestWithParam<ErrorCase> { };
 
@@ -310,7 +341,8 @@ INSTANTIATE_TEST_SUITE_P(Statements, JetSyntaxError, ::testing::ValuesIn(kRefuse
 
 TEST(JetSqlText, KeepsIdentifierCaseAndQuotesBracketedNames)
 {
-    const auto t = tvn::dao::translateJetSql(QStringLiteral("SELECT Pat_ID, [my col] FROM [M_Insd] WHERE Pat_ID = 1"));
+    const auto t
+        = tvn::dao::translateJetSql(QStringLiteral("SELECT Pat_ID, [my col] FROM [M_Insd] WHERE Pat_ID = 1"));
     EXPECT_EQ(t.sql, QStringLiteral("SELECT Pat_ID, \"my col\" FROM \"M_Insd\" WHERE Pat_ID = 1"));
 }
 

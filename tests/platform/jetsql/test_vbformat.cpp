@@ -20,7 +20,10 @@ struct FormatCase {
     const char* expected;
 };
 
-void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.value << " / " << c.format; }
+void PrintTo(const FormatCase& c, std::ostream* os)
+{
+    *os << c.value << " / " << c.format;
+}
 
 Value valueOf(const char* text)
 {
@@ -48,7 +51,8 @@ class VbFormat : public ::testing::TestWithParam<FormatCase> { };
 
 TEST_P(VbFormat, FormatsAsVb)
 {
-    EXPECT_EQ(tvn::vbFormat(valueOf(GetParam().value), QString::fromUtf8(GetParam().format)), QString::fromUtf8(GetParam().expected));
+    EXPECT_EQ(tvn::vbFormat(valueOf(GetParam().value), QString::fromUtf8(GetParam().format)),
+        QString::fromUtf8(GetParam().expected));
 }
 
 const FormatCase kDates[] = {
@@ -70,7 +74,8 @@ const FormatCase kDates[] = {
     { "Timestamp", "D:2009-04-01 13:05:09", "yyyymmddhhnnss", "20090401130509" },
     { "ShortTimestamp", "D:2009-04-01 13:05:09", "yymmddhhnnss", "090401130509" },
     { "MmBeforeSecondsIsMinute", "D:2009-04-01 13:05:09", "mmss", "0509" },
-    { "MonthAndMinuteInOnePattern", "D:2009-04-01 13:05:00", "ee 年 mm 月 dd 日   hh 時 mm 分", "21 年 04 月 01 日   13 時 05 分" },
+    { "MonthAndMinuteInOnePattern", "D:2009-04-01 13:05:00", "ee 年 mm 月 dd 日   hh 時 mm 分",
+        "21 年 04 月 01 日   13 時 05 分" },
     { "TwelveHour", "D:2009-04-01 13:05:00", "h:nn AM/PM", "1:05 PM" },
     { "TwelveHourLowerMorning", "D:2009-04-01 00:05:00", "h:nn am/pm", "12:05 am" },
     { "JapaneseAmPm", "D:2009-04-01 13:05:00", "AMPM h:nn", "午後 1:05" },
@@ -101,7 +106,8 @@ const FormatCase kDates[] = {
     { "EmptyFormatDate", "D:2009-04-01", "", "2009/04/01" },
 };
 
-INSTANTIATE_TEST_SUITE_P(Dates, VbFormat, ::testing::ValuesIn(kDates), [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Dates, VbFormat, ::testing::ValuesIn(kDates),
+    [](const auto& info) { return std::string(info.param.name); });
 
 const FormatCase kNumbers[] = {
     { "Grouped", "I:1234567", "#,##0", "1,234,567" },
@@ -152,7 +158,8 @@ const FormatCase kNumbers[] = {
     { "EmptyFormatBool", "B:0", "", "False" },
 };
 
-INSTANTIATE_TEST_SUITE_P(Numbers, VbFormat, ::testing::ValuesIn(kNumbers), [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Numbers, VbFormat, ::testing::ValuesIn(kNumbers),
+    [](const auto& info) { return std::string(info.param.name); });
 
 const FormatCase kTexts[] = {
     { "RightAligned", "T:abc", "@@@@@", "  abc" },
@@ -166,7 +173,8 @@ const FormatCase kTexts[] = {
     { "EmptySection", "T:", "@;(なし)", "(なし)" },
 };
 
-INSTANTIATE_TEST_SUITE_P(Texts, VbFormat, ::testing::ValuesIn(kTexts), [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, VbFormat, ::testing::ValuesIn(kTexts),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct ReadCase {
     const char* name;
@@ -174,7 +182,10 @@ struct ReadCase {
     const char* iso; // "" when the text is no date
 };
 
-void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.text; }
+void PrintTo(const ReadCase& c, std::ostream* os)
+{
+    *os << c.text;
+}
 
 class VbDateFromText : public ::testing::TestWithParam<ReadCase> { };
 
@@ -205,6 +216,7 @@ const ReadCase kReads[] = {
     { "Empty", "", "" },
 };
 
-INSTANTIATE_TEST_SUITE_P(Texts, VbDateFromText, ::testing::ValuesIn(kReads), [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, VbDateFromText, ::testing::ValuesIn(kReads),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

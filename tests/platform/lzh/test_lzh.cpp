@@ -1,10 +1,10 @@
-#include "tests/support/Files.h"
 #include "platform/lzh/Crc16.h"
 #include "platform/lzh/LhCodec.h"
 #include "platform/lzh/LzhArchive.h"
 #include "platform/lzh/LzhError.h"
 #include "platform/lzh/Unlha.h"
 #include "platform/types/Sjis.h"
+#include "tests/support/Files.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WriteFault.h"
 
@@ -38,7 +38,8 @@ std::uint16_t bitwiseCrc16(const QByteArray& data)
     for (const char ch : data) {
         crc ^= static_cast<quint8>(ch);
         for (int k = 0; k < 8; ++k)
-            crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : static_cast<std::uint16_t>(crc >> 1);
+            crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001)
+                            : static_cast<std::uint16_t>(crc >> 1);
     }
     return crc;
 }
@@ -78,17 +79,19 @@ QString makeDatabase(const QString& path)
     sqlite3* db = nullptr;
     EXPECT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
     sqlite3_exec(db,
-                 "PRAGMA journal_mode=DELETE; BEGIN;"
-                 "CREATE TABLE m_insd(pat_id INTEGER PRIMARY KEY, pat_nm TEXT(40), pat_knm TEXT(40), pat_address TEXT(120),"
-                 " fee REAL, note MEMO TEXT, photo BLOB);",
-                 nullptr, nullptr, nullptr);
+        "PRAGMA journal_mode=DELETE; BEGIN;"
+        "CREATE TABLE m_insd(pat_id INTEGER PRIMARY KEY, pat_nm TEXT(40), pat_knm TEXT(40), pat_address "
+        "TEXT(120),"
+        " fee REAL, note MEMO TEXT, photo BLOB);",
+        nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO m_insd VALUES(?,?,?,?,?,?,?)", -1, &st, nullptr);
     std::mt19937 rng(7);
     for (int i = 1; i <= 12000; ++i) {
         const QByteArray name = u"利用者%1"_s.arg(i).toUtf8();
         const QByteArray kana = u"リヨウシャ%1"_s.arg(i).toUtf8();
-        const QByteArray address = u"東京都新宿区西新宿%1-%2-%3"_s.arg(rng() % 9).arg(rng() % 30).arg(rng() % 20).toUtf8();
+        const QByteArray address
+            = u"東京都新宿区西新宿%1-%2-%3"_s.arg(rng() % 9).arg(rng() % 30).arg(rng() % 20).toUtf8();
         const QByteArray note = mixedData(static_cast<qsizetype>(rng() % 300), static_cast<unsigned>(i));
         QByteArray blob;
         for (int k = 0, n = static_cast<int>(rng() % 64); k < n; ++k)
@@ -130,7 +133,9 @@ QByteArray roundTrip(const QByteArray& data, EncodeResult* enc = nullptr)
     QBuffer sink(&unpacked);
     sink.open(QIODevice::WriteOnly);
     std::uint16_t crc = 0;
-    EXPECT_EQ(lhDecode(kLh5, src, static_cast<quint64>(packed.size()), sink, static_cast<quint64>(data.size()), &crc), 0);
+    EXPECT_EQ(lhDecode(kLh5, src, static_cast<quint64>(packed.size()), sink,
+                  static_cast<quint64>(data.size()), &crc),
+        0);
     EXPECT_EQ(crc, r.crc);
     return unpacked;
 }
@@ -199,8 +204,8 @@ QByteArray fixtureText()
 {
     QByteArray t;
     for (int i = 0; i < 500; ++i)
-        t += QByteArray("Line ") + QByteArray::number(i).rightJustified(5, '0') + ": visit " + QByteArray::number(i * 7 % 13)
-            + "\n";
+        t += QByteArray("Line ") + QByteArray::number(i).rightJustified(5, '0') + ": visit "
+            + QByteArray::number(i * 7 % 13) + "\n";
     return t;
 }
 
@@ -210,7 +215,7 @@ TEST(LzhCrc16, MatchesTheBitwiseDefinition)
 {
     EXPECT_EQ(crc16(0, "123456789", 9), 0xBB3D); // CRC-16/ARC check value
     const QByteArray data = mixedData(1000, 3);
-    for (qsizetype n : {0, 1, 7, 8, 9, 63, 1000})
+    for (qsizetype n : { 0, 1, 7, 8, 9, 63, 1000 })
         EXPECT_EQ(crc16(0, data.constData(), static_cast<std::size_t>(n)), bitwiseCrc16(data.left(n))) << n;
     // Piecewise equals whole.
     EXPECT_EQ(crc16(crc16(0, data.constData(), 333), data.constData() + 333, 667), bitwiseCrc16(data));
@@ -226,14 +231,15 @@ TEST(LhCodec, RoundTripsEveryKindOfInput)
         const char* name;
         QByteArray data;
     } cases[] = {
-        {"empty", {}},
-        {"one byte", "x"},
-        {"one repeated byte", QByteArray(100000, 'a')},
-        {"short text", "abcabcabcabd"},
-        {"random", random},
-        {"mixed", mixedData(700000, 1)},
-        {"exactly one window", mixedData(8192, 2)},
-        {"match at the window's far end", QByteArray(8192, 'q') + mixedData(300, 3) + random.left(8000) + mixedData(300, 3)},
+        { "empty", {} },
+        { "one byte", "x" },
+        { "one repeated byte", QByteArray(100000, 'a') },
+        { "short text", "abcabcabcabd" },
+        { "random", random },
+        { "mixed", mixedData(700000, 1) },
+        { "exactly one window", mixedData(8192, 2) },
+        { "match at the window's far end",
+            QByteArray(8192, 'q') + mixedData(300, 3) + random.left(8000) + mixedData(300, 3) },
     };
     for (const auto& c : cases)
         EXPECT_EQ(roundTrip(c.data), c.data) << c.name;
@@ -288,12 +294,12 @@ TEST(LzhArchive, DatabaseRoundTripsAtEveryHeaderLevel)
     const QString db = makeDatabase(dir.file(u"data.tvn"_s));
     const QByteArray original = readFile(db);
     ASSERT_GT(original.size(), 2'000'000);
-    for (int level : {0, 1, 2}) {
+    for (int level : { 0, 1, 2 }) {
         SCOPED_TRACE(level);
         const QString archive = dir.file(u"tv%1.lzh"_s.arg(level));
-        const Result add = addToArchive(archive, {db}, level);
+        const Result add = addToArchive(archive, { db }, level);
         ASSERT_EQ(add.code, 0);
-        EXPECT_EQ(add.files, QStringList{u"data.tvn"_s});
+        EXPECT_EQ(add.files, QStringList { u"data.tvn"_s });
         QList<Entry> entries;
         ASSERT_EQ(listArchive(archive, &entries), 0);
         ASSERT_EQ(entries.size(), 1);
@@ -305,9 +311,9 @@ TEST(LzhArchive, DatabaseRoundTripsAtEveryHeaderLevel)
         EXPECT_LE(std::abs(entries[0].modified.secsTo(QFileInfo(db).lastModified())), 2);
 
         const QString out = dir.file(u"out%1"_s.arg(level));
-        const Result ext = extractArchive(archive, out, {u"*.tvn"_s, u"*.zrb"_s});
+        const Result ext = extractArchive(archive, out, { u"*.tvn"_s, u"*.zrb"_s });
         ASSERT_EQ(ext.code, 0);
-        EXPECT_EQ(namesIn(out), QStringList{u"data.tvn"_s});
+        EXPECT_EQ(namesIn(out), QStringList { u"data.tvn"_s });
         EXPECT_TRUE(readFile(out + u"/data.tvn"_s) == original);
     }
 }
@@ -321,7 +327,8 @@ TEST(LzhArchive, StoresWhatDoesNotShrinkAndEmptyFiles)
         c = static_cast<char>(rng());
     writeFile(dir.file(u"random.tvn"_s), random);
     writeFile(dir.file(u"empty.tvn"_s), {});
-    ASSERT_EQ(addToArchive(dir.file(u"a.lzh"_s), {dir.file(u"random.tvn"_s), dir.file(u"empty.tvn"_s)}).code, 0);
+    ASSERT_EQ(
+        addToArchive(dir.file(u"a.lzh"_s), { dir.file(u"random.tvn"_s), dir.file(u"empty.tvn"_s) }).code, 0);
     QList<Entry> entries;
     ASSERT_EQ(listArchive(dir.file(u"a.lzh"_s), &entries), 0);
     ASSERT_EQ(entries.size(), 2);
@@ -341,14 +348,14 @@ TEST(LzhArchive, NamesAreCp932AndSecondBytesAreNoSeparators)
     // "ソ" and "表" end in 0x5C, the byte of "\".
     const QString name = u"利用者ソ表～.tvn"_s;
     writeFile(dir.file(name), "payload");
-    ASSERT_EQ(addToArchive(dir.file(u"a.lzh"_s), {dir.file(name)}).code, 0);
+    ASSERT_EQ(addToArchive(dir.file(u"a.lzh"_s), { dir.file(name) }).code, 0);
     EXPECT_TRUE(readFile(dir.file(u"a.lzh"_s)).contains(tvn::toCp932(name)));
     QList<Entry> entries;
     ASSERT_EQ(listArchive(dir.file(u"a.lzh"_s), &entries), 0);
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0].path, name);
     EXPECT_TRUE(entries[0].safe);
-    ASSERT_EQ(extractArchive(dir.file(u"a.lzh"_s), dir.file(u"out"_s), {u"*.TVN"_s}).code, 0);
+    ASSERT_EQ(extractArchive(dir.file(u"a.lzh"_s), dir.file(u"out"_s), { u"*.TVN"_s }).code, 0);
     EXPECT_EQ(readFile(dir.file(u"out/"_s + name)), "payload");
 }
 
@@ -358,9 +365,9 @@ TEST(LzhArchive, AddingKeepsOtherEntriesAndReplacesTheSameName)
     writeFile(dir.file(u"a.tvn"_s), "first");
     writeFile(dir.file(u"b.tvn"_s), "other");
     const QString archive = dir.file(u"x.lzh"_s);
-    ASSERT_EQ(addToArchive(archive, {dir.file(u"a.tvn"_s), dir.file(u"b.tvn"_s)}).code, 0);
+    ASSERT_EQ(addToArchive(archive, { dir.file(u"a.tvn"_s), dir.file(u"b.tvn"_s) }).code, 0);
     writeFile(dir.file(u"A.TVN"_s), "second");
-    ASSERT_EQ(addToArchive(archive, {dir.file(u"A.TVN"_s)}).code, 0);
+    ASSERT_EQ(addToArchive(archive, { dir.file(u"A.TVN"_s) }).code, 0);
     QList<Entry> entries;
     ASSERT_EQ(listArchive(archive, &entries), 0);
     ASSERT_EQ(entries.size(), 2);
@@ -372,10 +379,10 @@ TEST(LzhArchive, AddingKeepsOtherEntriesAndReplacesTheSameName)
 
     // A file that is not an archive is neither used nor overwritten.
     writeFile(dir.file(u"text.lzh"_s), "not an archive at all, just text");
-    EXPECT_EQ(addToArchive(dir.file(u"text.lzh"_s), {dir.file(u"a.tvn"_s)}).code, NotArcFile);
+    EXPECT_EQ(addToArchive(dir.file(u"text.lzh"_s), { dir.file(u"a.tvn"_s) }).code, NotArcFile);
     EXPECT_EQ(readFile(dir.file(u"text.lzh"_s)), "not an archive at all, just text");
     // A missing file to pack leaves no archive behind.
-    EXPECT_EQ(addToArchive(dir.file(u"new.lzh"_s), {dir.file(u"missing.tvn"_s)}).code, NotExist);
+    EXPECT_EQ(addToArchive(dir.file(u"new.lzh"_s), { dir.file(u"missing.tvn"_s) }).code, NotExist);
     EXPECT_FALSE(QFileInfo::exists(dir.file(u"new.lzh"_s)));
 }
 
@@ -388,7 +395,7 @@ TEST(LzhArchive, AFullDiskLeavesTheOldArchiveAndTheOldFiles)
     writeFile(dir.file(u"a.tvn"_s), text);
     writeFile(dir.file(u"b.tvn"_s), text + text);
     const QString archive = dir.file(u"x.lzh"_s);
-    ASSERT_EQ(addToArchive(archive, {dir.file(u"a.tvn"_s)}).code, 0);
+    ASSERT_EQ(addToArchive(archive, { dir.file(u"a.tvn"_s) }).code, 0);
     const QByteArray oldArchive = readFile(archive);
     const QString out = dir.file(u"out"_s);
     QDir().mkpath(out);
@@ -396,30 +403,31 @@ TEST(LzhArchive, AFullDiskLeavesTheOldArchiveAndTheOldFiles)
     const QStringList names = namesIn(dir.path());
 
     auto faults = tvn::test::fullDiskFaults();
-    faults.append({"a write in the middle fails", {.failWrite = 3}});
+    faults.append({ "a write in the middle fails", { .failWrite = 3 } });
     for (const auto& [name, fault] : faults) {
         SCOPED_TRACE(name);
         tvn::test::WriteFaultScope full(fault);
-        EXPECT_EQ(addToArchive(archive, {dir.file(u"b.tvn"_s)}).code, DiskFull);
+        EXPECT_EQ(addToArchive(archive, { dir.file(u"b.tvn"_s) }).code, DiskFull);
         EXPECT_TRUE(readFile(archive) == oldArchive);
         EXPECT_EQ(namesIn(dir.path()), names);
         const Result r = extractArchive(archive, out, {});
         EXPECT_EQ(r.code, DiskFull);
         EXPECT_EQ(r.failedEntry, u"a.tvn"_s);
         EXPECT_EQ(readFile(out + u"/a.tvn"_s), "the copy of last month");
-        EXPECT_EQ(namesIn(out), QStringList{u"a.tvn"_s});
+        EXPECT_EQ(namesIn(out), QStringList { u"a.tvn"_s });
     }
 }
 
 TEST(LzhArchive, PatternsPickFilesAndFoldersAreDropped)
 {
     TempDir dir;
-    const QByteArray archive = level0Entry("a.tvn", "A") + level0Entry("B.TVN", "B") + level0Entry("c.zrb", "C")
-        + level0Entry("d.txt", "D") + level0Entry("dir\\sub\\e.tvn", "E") + QByteArray(1, '\0');
+    const QByteArray archive = level0Entry("a.tvn", "A") + level0Entry("B.TVN", "B")
+        + level0Entry("c.zrb", "C") + level0Entry("d.txt", "D") + level0Entry("dir\\sub\\e.tvn", "E")
+        + QByteArray(1, '\0');
     writeFile(dir.file(u"x.lzh"_s), archive);
-    const Result r = extractArchive(dir.file(u"x.lzh"_s), dir.file(u"out"_s), {u"*.tvn"_s, u"*.zrb"_s});
+    const Result r = extractArchive(dir.file(u"x.lzh"_s), dir.file(u"out"_s), { u"*.tvn"_s, u"*.zrb"_s });
     ASSERT_EQ(r.code, 0);
-    EXPECT_EQ(namesIn(dir.file(u"out"_s)), (QStringList{u"B.TVN"_s, u"a.tvn"_s, u"c.zrb"_s, u"e.tvn"_s}));
+    EXPECT_EQ(namesIn(dir.file(u"out"_s)), (QStringList { u"B.TVN"_s, u"a.tvn"_s, u"c.zrb"_s, u"e.tvn"_s }));
     EXPECT_EQ(readFile(dir.file(u"out/e.tvn"_s)), "E");
 
     EXPECT_TRUE(wildcardMatch(u"tv*.l??", u"TV240401.LZH"));
@@ -433,26 +441,29 @@ TEST(LzhArchive, UnsafePathsAreRefusedAndNothingIsWritten)
         const char* name;
         QByteArray raw;
     } cases[] = {
-        {"parent", "../evil.tvn"},
-        {"parent with backslash", "..\\evil.tvn"},
-        {"parent inside", "dir\\..\\..\\evil.tvn"},
-        {"absolute", "/tmp/evil.tvn"},
-        {"absolute with backslash", "\\evil.tvn"},
-        {"drive letter", "C:\\evil.tvn"},
-        {"separator 0xFF", "\xFF..\xFF" "evil.tvn"},
-        {"no file name", "dir\\"},
-        {"dot dot only", ".."},
+        { "parent", "../evil.tvn" },
+        { "parent with backslash", "..\\evil.tvn" },
+        { "parent inside", "dir\\..\\..\\evil.tvn" },
+        { "absolute", "/tmp/evil.tvn" },
+        { "absolute with backslash", "\\evil.tvn" },
+        { "drive letter", "C:\\evil.tvn" },
+        { "separator 0xFF",
+            "\xFF..\xFF"
+            "evil.tvn" },
+        { "no file name", "dir\\" },
+        { "dot dot only", ".." },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        writeFile(dir.file(u"x.lzh"_s), level0Entry(c.raw, "evil") + level0Entry("ok.tvn", "ok") + QByteArray(1, '\0'));
+        writeFile(dir.file(u"x.lzh"_s),
+            level0Entry(c.raw, "evil") + level0Entry("ok.tvn", "ok") + QByteArray(1, '\0'));
         const QString out = dir.file(u"a/b"_s);
         const Result r = extractArchive(dir.file(u"x.lzh"_s), out, {});
         EXPECT_EQ(r.code, HeaderBroken);
         EXPECT_FALSE(r.failedEntry.isEmpty());
-        EXPECT_EQ(namesIn(out), QStringList{});
-        EXPECT_EQ(namesIn(dir.file(u"a"_s)), QStringList{u"b"_s});
+        EXPECT_EQ(namesIn(out), QStringList {});
+        EXPECT_EQ(namesIn(dir.file(u"a"_s)), QStringList { u"b"_s });
         EXPECT_FALSE(QFileInfo::exists(u"/tmp/evil.tvn"_s));
     }
 }
@@ -462,8 +473,8 @@ TEST(LzhArchive, DamagedArchivesGiveTheirCodesAndLeaveNoFile)
     TempDir dir;
     const QByteArray data = mixedData(60000, 9);
     writeFile(dir.file(u"data.tvn"_s), data);
-    ASSERT_EQ(addToArchive(dir.file(u"l0.lzh"_s), {dir.file(u"data.tvn"_s)}, 0).code, 0);
-    ASSERT_EQ(addToArchive(dir.file(u"l2.lzh"_s), {dir.file(u"data.tvn"_s)}, 2).code, 0);
+    ASSERT_EQ(addToArchive(dir.file(u"l0.lzh"_s), { dir.file(u"data.tvn"_s) }, 0).code, 0);
+    ASSERT_EQ(addToArchive(dir.file(u"l2.lzh"_s), { dir.file(u"data.tvn"_s) }, 2).code, 0);
     const QByteArray l0 = readFile(dir.file(u"l0.lzh"_s));
     const QByteArray l2 = readFile(dir.file(u"l2.lzh"_s));
     const int l0Data = static_cast<quint8>(l0[0]) + 2;
@@ -482,30 +493,33 @@ TEST(LzhArchive, DamagedArchivesGiveTheirCodesAndLeaveNoFile)
         QByteArray archive;
         std::set<int> codes;
     } cases[] = {
-        {"empty file", {}, {NotArcFile}},
-        {"plain text", "This is a text file, not an archive.\n", {NotArcFile}},
-        {"cut inside the first header", l2.left(15), {NotArcFile}},
-        {"cut inside the data", l2.left(l2Data + 1000), {CannotRead}},
-        {"cut after the data", l2.left(l2.size() - 1), {Ok}}, // only the end mark is missing
-        {"level 0 header checksum", patched(l0, 16, static_cast<char>(l0[16] ^ 0x40), false), {HeaderCrc}},
-        {"level 2 header CRC", patched(l2, 16, static_cast<char>(l2[16] ^ 0x40), false), {HeaderCrc}},
-        {"data CRC", patched(l0, l0Data - 2, static_cast<char>(l0[l0Data - 2] ^ 1), true), {FileCrc}},
-        {"original size too small", patched(l0, 12, static_cast<char>(l0[12] ^ 0x10), true), {FileCrc, HuffmanCode}},
-        {"unknown method", patched(l0, 5, '9', true), {UnsupportedMethod}},
-        {"header level 3", level3, {UnsupportedVersion}},
-        {"flipped bits in the data", patched(l2, l2Data + 3000, static_cast<char>(l2[l2Data + 3000] ^ 0x24), false),
-         {HuffmanCode, FileCrc, CannotRead}},
+        { "empty file", {}, { NotArcFile } },
+        { "plain text", "This is a text file, not an archive.\n", { NotArcFile } },
+        { "cut inside the first header", l2.left(15), { NotArcFile } },
+        { "cut inside the data", l2.left(l2Data + 1000), { CannotRead } },
+        { "cut after the data", l2.left(l2.size() - 1), { Ok } }, // only the end mark is missing
+        { "level 0 header checksum", patched(l0, 16, static_cast<char>(l0[16] ^ 0x40), false),
+            { HeaderCrc } },
+        { "level 2 header CRC", patched(l2, 16, static_cast<char>(l2[16] ^ 0x40), false), { HeaderCrc } },
+        { "data CRC", patched(l0, l0Data - 2, static_cast<char>(l0[l0Data - 2] ^ 1), true), { FileCrc } },
+        { "original size too small", patched(l0, 12, static_cast<char>(l0[12] ^ 0x10), true),
+            { FileCrc, HuffmanCode } },
+        { "unknown method", patched(l0, 5, '9', true), { UnsupportedMethod } },
+        { "header level 3", level3, { UnsupportedVersion } },
+        { "flipped bits in the data",
+            patched(l2, l2Data + 3000, static_cast<char>(l2[l2Data + 3000] ^ 0x24), false),
+            { HuffmanCode, FileCrc, CannotRead } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir work;
         writeFile(work.file(u"x.lzh"_s), c.archive);
-        const Result r = extractArchive(work.file(u"x.lzh"_s), work.file(u"out"_s), {u"*.tvn"_s});
+        const Result r = extractArchive(work.file(u"x.lzh"_s), work.file(u"out"_s), { u"*.tvn"_s });
         EXPECT_TRUE(c.codes.count(r.code)) << std::hex << r.code;
         if (r.code == Ok) {
             EXPECT_TRUE(readFile(work.file(u"out/data.tvn"_s)) == data);
         } else {
-            EXPECT_EQ(namesIn(work.file(u"out"_s)), QStringList{});
+            EXPECT_EQ(namesIn(work.file(u"out"_s)), QStringList {});
         }
     }
     EXPECT_EQ(extractArchive(dir.file(u"missing.lzh"_s), dir.file(u"out"_s), {}).code, ArcFileOpen);
@@ -523,12 +537,16 @@ TEST(LzhArchive, RandomDamageNeverLeavesPartialFiles)
     const QByteArray b = fixtureText();
     writeFile(dir.file(u"a.tvn"_s), a);
     writeFile(dir.file(u"b.zrb"_s), b);
-    ASSERT_EQ(addToArchive(dir.file(u"base2.lzh"_s), {dir.file(u"a.tvn"_s), dir.file(u"b.zrb"_s)}, 2).code, 0);
-    ASSERT_EQ(addToArchive(dir.file(u"base1.lzh"_s), {dir.file(u"a.tvn"_s), dir.file(u"b.zrb"_s)}, 1).code, 0);
-    const QByteArray bases[] = {readFile(dir.file(u"base2.lzh"_s)), readFile(dir.file(u"base1.lzh"_s))};
-    const std::set<int> known = {Ok, UnsupportedMethod, UnsupportedVersion, FileCrc, HuffmanCode, HeaderCrc,
-                                 HeaderBroken, CannotRead, NotArcFile};
-    const int iterations = qEnvironmentVariableIsSet("LZH_FUZZ_ITERATIONS") ? qEnvironmentVariableIntValue("LZH_FUZZ_ITERATIONS") : 300;
+    ASSERT_EQ(
+        addToArchive(dir.file(u"base2.lzh"_s), { dir.file(u"a.tvn"_s), dir.file(u"b.zrb"_s) }, 2).code, 0);
+    ASSERT_EQ(
+        addToArchive(dir.file(u"base1.lzh"_s), { dir.file(u"a.tvn"_s), dir.file(u"b.zrb"_s) }, 1).code, 0);
+    const QByteArray bases[] = { readFile(dir.file(u"base2.lzh"_s)), readFile(dir.file(u"base1.lzh"_s)) };
+    const std::set<int> known = { Ok, UnsupportedMethod, UnsupportedVersion, FileCrc, HuffmanCode, HeaderCrc,
+        HeaderBroken, CannotRead, NotArcFile };
+    const int iterations = qEnvironmentVariableIsSet("LZH_FUZZ_ITERATIONS")
+        ? qEnvironmentVariableIntValue("LZH_FUZZ_ITERATIONS")
+        : 300;
     std::mt19937 rng(1234);
     std::map<int, int> seen;
     int crcCollisions = 0;
@@ -543,7 +561,8 @@ TEST(LzhArchive, RandomDamageNeverLeavesPartialFiles)
             damaged.truncate(static_cast<qsizetype>(rng() % static_cast<unsigned>(damaged.size())));
             break;
         case 2: // a stretch overwritten
-            for (qsizetype at = rng() % damaged.size(), k = 0, n = rng() % 64; k < n && at + k < damaged.size(); ++k)
+            for (qsizetype at = rng() % damaged.size(), k = 0, n = rng() % 64;
+                 k < n && at + k < damaged.size(); ++k)
                 damaged[at + k] = static_cast<char>(rng());
             break;
         default: // a header byte changed (the first header, where sizes and levels live)
@@ -556,7 +575,8 @@ TEST(LzhArchive, RandomDamageNeverLeavesPartialFiles)
         ++seen[r.code];
         ASSERT_TRUE(known.count(r.code)) << "iteration " << i << " code " << std::hex << r.code;
         for (const QString& name : namesIn(out)) {
-            ASSERT_TRUE(name == u"a.tvn" || name == u"b.zrb") << "iteration " << i << ": " << name.toStdString();
+            ASSERT_TRUE(name == u"a.tvn" || name == u"b.zrb")
+                << "iteration " << i << ": " << name.toStdString();
             const QByteArray& expected = name == u"a.tvn" ? a : b;
             const QByteArray got = readFile(out + u'/' + name);
             if (got != expected) {
@@ -584,8 +604,12 @@ TEST(LzhArchive, ArchivesOfAnotherWriterExtract)
         int level;
         bool withFolder;
     } cases[] = {
-        {"jlha-lh5-h0.lzh", "-lh5-", 0, true}, {"jlha-lh5-h1.lzh", "-lh5-", 1, true}, {"jlha-lh5-h2.lzh", "-lh5-", 2, true},
-        {"jlha-lh6.lzh", "-lh6-", 2, false},   {"jlha-lh7.lzh", "-lh7-", 2, false},   {"jlha-lh0.lzh", "-lh0-", 2, false},
+        { "jlha-lh5-h0.lzh", "-lh5-", 0, true },
+        { "jlha-lh5-h1.lzh", "-lh5-", 1, true },
+        { "jlha-lh5-h2.lzh", "-lh5-", 2, true },
+        { "jlha-lh6.lzh", "-lh6-", 2, false },
+        { "jlha-lh7.lzh", "-lh7-", 2, false },
+        { "jlha-lh0.lzh", "-lh0-", 2, false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -619,19 +643,21 @@ TEST(Unlha, CommandLinesAreTakenApartWithoutAShell)
         QString folder;
         QStringList names;
     } cases[] = {
-        {"pack", uR"(a "/home/u/tv 1.lzh" "/home/u/data.tvn")"_s, Ok, u'a', u"/home/u/tv 1.lzh"_s, {}, {u"/home/u/data.tvn"_s}},
-        {"extract", uR"(e "/w/tv.lzh" "/w/$temp_25040100000000\" "*.tvn" "*.zrb")"_s, Ok, u'e', u"/w/tv.lzh"_s,
-         u"/w/$temp_25040100000000"_s, {u"*.tvn"_s, u"*.zrb"_s}},
-        {"unquoted and upper case", u"E  C:\\w\\tv.lzh   out/ *.tvn"_s, Ok, u'e', u"C:/w/tv.lzh"_s, u"out"_s, {u"*.tvn"_s}},
-        {"shell characters stay text", uR"(a "x.lzh" "a;rm -rf ~ $(id) `id`.tvn")"_s, Ok, u'a', u"x.lzh"_s, {},
-         {u"a;rm -rf ~ $(id) `id`.tvn"_s}},
-        {"no archive name", uR"(e "" "out\")"_s, NoArcFileName, {}, {}, {}, {}},
-        {"only the letter", u"a"_s, NoArcFileName, {}, {}, {}, {}},
-        {"nothing to pack", uR"(a "x.lzh")"_s, CommandName, {}, {}, {}, {}},
-        {"unknown command", uR"(x "x.lzh" "out\")"_s, CommandName, {}, {}, {}, {}},
-        {"switch", uR"(e -r "x.lzh")"_s, CommandName, {}, {}, {}, {}},
-        {"unclosed quotation mark", uR"(e "x.lzh)"_s, CommandName, {}, {}, {}, {}},
-        {"empty", u"  "_s, CommandName, {}, {}, {}, {}},
+        { "pack", uR"(a "/home/u/tv 1.lzh" "/home/u/data.tvn")"_s, Ok, u'a', u"/home/u/tv 1.lzh"_s, {},
+            { u"/home/u/data.tvn"_s } },
+        { "extract", uR"(e "/w/tv.lzh" "/w/$temp_25040100000000\" "*.tvn" "*.zrb")"_s, Ok, u'e',
+            u"/w/tv.lzh"_s, u"/w/$temp_25040100000000"_s, { u"*.tvn"_s, u"*.zrb"_s } },
+        { "unquoted and upper case", u"E  C:\\w\\tv.lzh   out/ *.tvn"_s, Ok, u'e', u"C:/w/tv.lzh"_s, u"out"_s,
+            { u"*.tvn"_s } },
+        { "shell characters stay text", uR"(a "x.lzh" "a;rm -rf ~ $(id) `id`.tvn")"_s, Ok, u'a', u"x.lzh"_s,
+            {}, { u"a;rm -rf ~ $(id) `id`.tvn"_s } },
+        { "no archive name", uR"(e "" "out\")"_s, NoArcFileName, {}, {}, {}, {} },
+        { "only the letter", u"a"_s, NoArcFileName, {}, {}, {}, {} },
+        { "nothing to pack", uR"(a "x.lzh")"_s, CommandName, {}, {}, {}, {} },
+        { "unknown command", uR"(x "x.lzh" "out\")"_s, CommandName, {}, {}, {}, {} },
+        { "switch", uR"(e -r "x.lzh")"_s, CommandName, {}, {}, {}, {} },
+        { "unclosed quotation mark", uR"(e "x.lzh)"_s, CommandName, {}, {}, {}, {} },
+        { "empty", u"  "_s, CommandName, {}, {}, {}, {} },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -656,10 +682,14 @@ TEST(Unlha, PacksAndExtractsThroughCommandLines)
     EXPECT_EQ(execUNLHA(u"a \""_s + archive + u"\" \""_s + db + u'"'), QString());
     QString output;
     const QString dest = dir.file(u"$temp_25040112000000"_s);
-    EXPECT_EQ(Unlha(u"e \""_s + archive + u"\" \""_s + QString(dest).replace(u'/', u'\\') + u"\\\" \"*.tvn\" \"*.zrb\""_s, &output), 0);
+    EXPECT_EQ(Unlha(u"e \""_s + archive + u"\" \""_s + QString(dest).replace(u'/', u'\\')
+                      + u"\\\" \"*.tvn\" \"*.zrb\""_s,
+                  &output),
+        0);
     EXPECT_EQ(output, dest + u"/data.tvn"_s);
     EXPECT_TRUE(readFile(dest + u"/data.tvn"_s) == readFile(db));
-    EXPECT_EQ(execUNLHA(u"e \""_s + dir.file(u"none.lzh"_s) + u"\" \""_s + dest + u"/\""_s), u"Lzhﾌｧｲﾙを開く事が出来ません。"_s);
+    EXPECT_EQ(execUNLHA(u"e \""_s + dir.file(u"none.lzh"_s) + u"\" \""_s + dest + u"/\""_s),
+        u"Lzhﾌｧｲﾙを開く事が出来ません。"_s);
     EXPECT_NE(GetUnlhaVersion(), 0);
 }
 
@@ -705,16 +735,17 @@ protected:
     }
 
     // Packs the database at each header level and has tool extract it.
-    void checkTool(const QString& tool, const std::function<QStringList(const QString& archive, const QString& out)>& args)
+    void checkTool(const QString& tool,
+        const std::function<QStringList(const QString& archive, const QString& out)>& args)
     {
         const QString program = QStandardPaths::findExecutable(tool);
         if (program.isEmpty())
             GTEST_SKIP() << tool.toStdString() << " is not installed";
-        for (int level : {0, 1, 2}) {
+        for (int level : { 0, 1, 2 }) {
             SCOPED_TRACE(level);
             TempDir work;
             const QString archive = work.file(u"tv.lzh"_s);
-            ASSERT_EQ(addToArchive(archive, {dir_->file(u"data.tvn"_s)}, level).code, 0);
+            ASSERT_EQ(addToArchive(archive, { dir_->file(u"data.tvn"_s) }, level).code, 0);
             QDir().mkpath(work.file(u"out"_s));
             ASSERT_TRUE(run(program, args(archive, work.file(u"out"_s)), work.file(u"out"_s)));
             EXPECT_TRUE(readFile(work.file(u"out/data.tvn"_s)) == *database_);
@@ -730,20 +761,22 @@ QByteArray* LzhInterop::database_ = nullptr;
 
 TEST_F(LzhInterop, Lhasa)
 {
-    checkTool(u"lhasa"_s, [](const QString& archive, const QString&) { return QStringList{u"x"_s, archive}; });
+    checkTool(u"lhasa"_s, [](const QString& archive, const QString&) {
+        return QStringList { u"x"_s, archive };
+    });
 }
 
 TEST_F(LzhInterop, Bsdtar)
 {
     checkTool(u"bsdtar"_s, [](const QString& archive, const QString& out) {
-        return QStringList{u"-xf"_s, archive, u"-C"_s, out};
+        return QStringList { u"-xf"_s, archive, u"-C"_s, out };
     });
 }
 
 TEST_F(LzhInterop, SevenZip)
 {
     checkTool(u"7z"_s, [](const QString& archive, const QString& out) {
-        return QStringList{u"x"_s, u"-y"_s, u"-o"_s + out, archive};
+        return QStringList { u"x"_s, u"-y"_s, u"-o"_s + out, archive };
     });
 }
 
@@ -752,12 +785,12 @@ TEST_F(LzhInterop, JlhaArchivesExtractHere)
     const QString program = QStandardPaths::findExecutable(u"jlha"_s);
     if (program.isEmpty())
         GTEST_SKIP() << "jlha is not installed (its fixtures are checked by ArchivesOfAnotherWriterExtract)";
-    for (const char* options : {"a0", "a1", "a2", "ao6", "ao7"}) {
+    for (const char* options : { "a0", "a1", "a2", "ao6", "ao7" }) {
         SCOPED_TRACE(options);
         TempDir work;
         QFile::copy(dir_->file(u"data.tvn"_s), work.file(u"data.tvn"_s));
-        ASSERT_TRUE(run(program, {QString::fromLatin1(options), u"tv.lzh"_s, u"data.tvn"_s}, work.path()));
-        ASSERT_EQ(extractArchive(work.file(u"tv.lzh"_s), work.file(u"out"_s), {u"*.tvn"_s}).code, 0);
+        ASSERT_TRUE(run(program, { QString::fromLatin1(options), u"tv.lzh"_s, u"data.tvn"_s }, work.path()));
+        ASSERT_EQ(extractArchive(work.file(u"tv.lzh"_s), work.file(u"out"_s), { u"*.tvn"_s }).code, 0);
         EXPECT_TRUE(readFile(work.file(u"out/data.tvn"_s)) == *database_);
     }
 }

@@ -18,7 +18,7 @@ public:
         int status = 200;
         QByteArray body;
         bool cutShort = false; // announce the full length, send half, close
-        bool silent = false;   // never answer
+        bool silent = false; // never answer
     };
 
     LocalHttpServer()
@@ -31,7 +31,7 @@ public:
     }
 
     void set(const QString& path, const Response& response) { responses_.insert(path, response); }
-    void set(const QString& path, const QByteArray& body) { set(path, Response{200, body}); }
+    void set(const QString& path, const QByteArray& body) { set(path, Response { 200, body }); }
     // "127.0.0.1:<port>", as the host setting takes it.
     QString hostPort() const { return QStringLiteral("127.0.0.1:%1").arg(server_.serverPort()); }
     QString url(const QString& path) const { return QStringLiteral("http://") + hostPort() + path; }
@@ -49,7 +49,7 @@ private:
             const QList<QByteArray> first = buffer->left(buffer->indexOf("\r\n")).split(' ');
             const QString path = first.size() > 1 ? QString::fromLatin1(first[1]) : QString();
             requested_ << path;
-            const Response r = responses_.value(path, Response{404, "not found"});
+            const Response r = responses_.value(path, Response { 404, "not found" });
             if (r.silent)
                 return;
             QByteArray head = "HTTP/1.0 " + QByteArray::number(r.status) + " X\r\nContent-Length: "

@@ -1,11 +1,11 @@
-#include "tests/support/Files.h"
 #include "platform/net/Http.h"
 #include "tests/platform/net/LocalHttpServer.h"
+#include "tests/support/Files.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WriteFault.h"
 
-#include <QFile>
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -20,8 +20,8 @@ TEST(Http, GetAnswersTheBodyOnlyForACompleteSuccess)
 {
     LocalHttpServer server;
     server.set(QStringLiteral("/ok"), QByteArray("v5.00.10\nline\n"));
-    server.set(QStringLiteral("/cut"), LocalHttpServer::Response{200, QByteArray(4000, 'x'), true});
-    server.set(QStringLiteral("/silent"), LocalHttpServer::Response{200, {}, false, true});
+    server.set(QStringLiteral("/cut"), LocalHttpServer::Response { 200, QByteArray(4000, 'x'), true });
+    server.set(QStringLiteral("/silent"), LocalHttpServer::Response { 200, {}, false, true });
 
     const net::HttpResult ok = net::httpGet(QUrl(server.url(QStringLiteral("/ok"))), 5000);
     EXPECT_TRUE(ok.ok);
@@ -34,11 +34,11 @@ TEST(Http, GetAnswersTheBodyOnlyForACompleteSuccess)
         int timeoutMs;
         int status;
     } failures[] = {
-        {"not found", server.url(QStringLiteral("/missing")), 5000, 404},
-        {"connection cut", server.url(QStringLiteral("/cut")), 5000, 200},
-        {"no answer", server.url(QStringLiteral("/silent")), 300, 0},
-        {"no host", QStringLiteral("http:///pub/x.txt"), 5000, 0},
-        {"other scheme", QStringLiteral("file:///etc/passwd"), 5000, 0},
+        { "not found", server.url(QStringLiteral("/missing")), 5000, 404 },
+        { "connection cut", server.url(QStringLiteral("/cut")), 5000, 200 },
+        { "no answer", server.url(QStringLiteral("/silent")), 300, 0 },
+        { "no host", QStringLiteral("http:///pub/x.txt"), 5000, 0 },
+        { "other scheme", QStringLiteral("file:///etc/passwd"), 5000, 0 },
     };
     for (const auto& f : failures) {
         const net::HttpResult r = net::httpGet(QUrl(f.url), f.timeoutMs);
@@ -56,7 +56,7 @@ TEST(Http, DownloadReplacesTheFileOnlyWithACompleteBody)
     LocalHttpServer server;
     const QByteArray body(100000, 'u');
     server.set(QStringLiteral("/file"), body);
-    server.set(QStringLiteral("/cut"), LocalHttpServer::Response{200, body, true});
+    server.set(QStringLiteral("/cut"), LocalHttpServer::Response { 200, body, true });
     const QString target = dir.file(QStringLiteral("got.bin"));
 
     ASSERT_TRUE(net::downloadToFile(QUrl(server.url(QStringLiteral("/file"))), target, 5000));
@@ -67,7 +67,8 @@ TEST(Http, DownloadReplacesTheFileOnlyWithACompleteBody)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(net::downloadToFile(QUrl(server.url(QStringLiteral("/none"))), target, 5000));
     EXPECT_EQ(readFile(target), body);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("got.bin")});
+    EXPECT_EQ(
+        QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("got.bin") });
 }
 
 TEST(Http, ADownloadOntoAFullDiskFailsAndKeepsTheOldFile)
@@ -85,20 +86,21 @@ TEST(Http, ADownloadOntoAFullDiskFailsAndKeepsTheOldFile)
         EXPECT_FALSE(net::downloadToFile(QUrl(server.url(QStringLiteral("/file"))), target, 5000, &error));
         EXPECT_TRUE(error.contains(noSpace)) << error.toStdString();
         EXPECT_EQ(readFile(target), "the updater of last month");
-        EXPECT_EQ(namesIn(dir.path()), QStringList{QStringLiteral("got.bin")});
+        EXPECT_EQ(namesIn(dir.path()), QStringList { QStringLiteral("got.bin") });
     }
 }
 
 TEST(Http, ResolverAndConnectionProbeCanBeReplaced)
 {
     EXPECT_TRUE(net::resolveIPv4(QString()).isEmpty());
-    EXPECT_EQ(net::resolveIPv4(QStringLiteral("127.0.0.1")), QStringList{QStringLiteral("127.0.0.1")});
+    EXPECT_EQ(net::resolveIPv4(QStringLiteral("127.0.0.1")), QStringList { QStringLiteral("127.0.0.1") });
 
     net::setResolverForTests([](const QString& host) {
-        return host == QLatin1String("update.test") ? QStringList{QStringLiteral("127.0.0.1")} : QStringList{};
+        return host == QLatin1String("update.test") ? QStringList { QStringLiteral("127.0.0.1") }
+                                                    : QStringList {};
     });
     net::setConnectionProbeForTests([] { return false; });
-    EXPECT_EQ(net::resolveIPv4(QStringLiteral("update.test")), QStringList{QStringLiteral("127.0.0.1")});
+    EXPECT_EQ(net::resolveIPv4(QStringLiteral("update.test")), QStringList { QStringLiteral("127.0.0.1") });
     EXPECT_TRUE(net::resolveIPv4(QStringLiteral("other.test")).isEmpty());
     EXPECT_FALSE(net::isConnected());
 }

@@ -9,15 +9,28 @@ using tvn::Currency;
 using tvn::Rounding;
 
 namespace {
-Currency cur(const char* s) { return *Currency::parse(QString::fromLatin1(s)); }
+Currency cur(const char* s)
+{
+    return *Currency::parse(QString::fromLatin1(s));
+}
 }
 
 TEST(Currency, ParseAndPrintRoundTrip)
 {
-    struct Row { const char* in; const char* out; };
+    struct Row {
+        const char* in;
+        const char* out;
+    };
     const Row rows[] = {
-        {"0", "0"}, {"12", "12"}, {"-1.5", "-1.5"}, {"3.14159", "3.1416"}, {"0.00005", "0.0001"},
-        {"-0.00005", "-0.0001"}, {" 7.5 ", "7.5"}, {"+2", "2"}, {"922337203685477.5807", "922337203685477.5807"},
+        { "0", "0" },
+        { "12", "12" },
+        { "-1.5", "-1.5" },
+        { "3.14159", "3.1416" },
+        { "0.00005", "0.0001" },
+        { "-0.00005", "-0.0001" },
+        { " 7.5 ", "7.5" },
+        { "+2", "2" },
+        { "922337203685477.5807", "922337203685477.5807" },
     };
     for (const auto& r : rows)
         EXPECT_EQ(cur(r.in).toString(), QString::fromLatin1(r.out)) << r.in;
@@ -81,13 +94,23 @@ TEST(Currency, ParseRefusesOutOfRangeAndRoundsExtraDecimals)
 
 TEST(Currency, NamedRoundings)
 {
-    struct Row { const char* in; Rounding r; const char* out; };
+    struct Row {
+        const char* in;
+        Rounding r;
+        const char* out;
+    };
     const Row rows[] = {
-        {"2.5", Rounding::HalfAwayFromZero, "3"}, {"-2.5", Rounding::HalfAwayFromZero, "-3"},
-        {"2.4999", Rounding::HalfAwayFromZero, "2"}, {"-0.4999", Rounding::HalfAwayFromZero, "0"},
-        {"2.9999", Rounding::TowardZero, "2"}, {"-2.9999", Rounding::TowardZero, "-2"},
-        {"2.5", Rounding::HalfEven, "2"}, {"3.5", Rounding::HalfEven, "4"}, {"-2.5", Rounding::HalfEven, "-2"},
-        {"-2.1", Rounding::Floor, "-3"}, {"2.1", Rounding::Ceiling, "3"},
+        { "2.5", Rounding::HalfAwayFromZero, "3" },
+        { "-2.5", Rounding::HalfAwayFromZero, "-3" },
+        { "2.4999", Rounding::HalfAwayFromZero, "2" },
+        { "-0.4999", Rounding::HalfAwayFromZero, "0" },
+        { "2.9999", Rounding::TowardZero, "2" },
+        { "-2.9999", Rounding::TowardZero, "-2" },
+        { "2.5", Rounding::HalfEven, "2" },
+        { "3.5", Rounding::HalfEven, "4" },
+        { "-2.5", Rounding::HalfEven, "-2" },
+        { "-2.1", Rounding::Floor, "-3" },
+        { "2.1", Rounding::Ceiling, "3" },
     };
     for (const auto& r : rows)
         EXPECT_EQ(cur(r.in).rounded(r.r).toString(), QString::fromLatin1(r.out)) << r.in;

@@ -6,11 +6,28 @@ using namespace tvn;
 
 TEST(LeadingNumber, ReadsTheNumberAtTheStart)
 {
-    struct Row { const char16_t* in; double out; };
+    struct Row {
+        const char16_t* in;
+        double out;
+    };
     const Row rows[] = {
-        {u"1,234", 1}, {u"12abc", 12}, {u"1 2", 12}, {u"", 0}, {u"abc", 0}, {u" 7.5 ", 7.5},
-        {u"-3", -3}, {u"1.5E2", 150}, {u"1D2", 100}, {u"1E", 1}, {u"&H10", 16}, {u"&O17", 15},
-        {u"&HFFFF", -1}, {u".5", 0.5}, {u"5.", 5}, {u"\t1\n0", 10}, {u"１２", 0},
+        { u"1,234", 1 },
+        { u"12abc", 12 },
+        { u"1 2", 12 },
+        { u"", 0 },
+        { u"abc", 0 },
+        { u" 7.5 ", 7.5 },
+        { u"-3", -3 },
+        { u"1.5E2", 150 },
+        { u"1D2", 100 },
+        { u"1E", 1 },
+        { u"&H10", 16 },
+        { u"&O17", 15 },
+        { u"&HFFFF", -1 },
+        { u".5", 0.5 },
+        { u"5.", 5 },
+        { u"\t1\n0", 10 },
+        { u"１２", 0 },
     };
     for (const auto& r : rows)
         EXPECT_DOUBLE_EQ(Val(QString::fromUtf16(r.in)), r.out) << QString::fromUtf16(r.in).toStdString();
