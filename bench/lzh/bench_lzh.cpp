@@ -104,5 +104,3 @@ BENCHMARK_CAPTURE(run, pack_programs_20MB, programBytes(), false)
 BENCHMARK_CAPTURE(run, unpack_programs_20MB, programBytes(), true)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
-
-BENCHMARK_MAIN();

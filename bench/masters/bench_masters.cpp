@@ -10,7 +10,6 @@
 #include "masters/clsPubExp.h"
 #include "masters/modNursStat.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -138,12 +137,3 @@ void OneQuestionOpeningTheDatabase(benchmark::State& state)
 BENCHMARK(OneQuestionOpeningTheDatabase)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -6,7 +6,6 @@
 #include "db/Schema.h"
 #include "masters/PvdRecord.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -85,12 +84,3 @@ void RenumberOwnOffice(benchmark::State& state)
 BENCHMARK(RenumberOwnOffice)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

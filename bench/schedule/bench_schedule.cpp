@@ -9,7 +9,6 @@
 #include "schedule/MonthSave.h"
 #include "schedule/ScheduleTables.h"
 
-#include <QCoreApplication>
 #include <QDate>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -104,12 +103,3 @@ void LoadMonthAndWeekOf60Items(benchmark::State& state)
 BENCHMARK(LoadMonthAndWeekOf60Items)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -3,7 +3,6 @@
 #include "svccode/SvcCdOfRecord.h"
 #include "svccode/modSvcCdConverter.h"
 
-#include <QCoreApplication>
 #include <benchmark/benchmark.h>
 #include <random>
 #include <vector>
@@ -112,12 +111,3 @@ BENCHMARK(BM_ConvertMonthBefore2012)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildConverterSet)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -5,7 +5,6 @@
 #include "db/Upgrade.h"
 #include "platform/dao/Dao.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -71,11 +70,3 @@ void BM_OpenAndUpgradeCurrentDatabase(benchmark::State& state)
 BENCHMARK(BM_OpenAndUpgradeCurrentDatabase)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

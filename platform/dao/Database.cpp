@@ -243,25 +243,22 @@ DatabasePtr openDatabase(const QString& path, bool exclusive, bool readOnly)
             r = sqlite3_step(st);
         const QString mode = r == SQLITE_ROW ? columnText(st, 0) : QString();
         sqlite3_finalize(st);
-        if (r != SQLITE_ROW && r != SQLITE_DONE) {
+        // A file that is no database, or a damaged one, says so by Jet's numbers.
+        const auto refuse = [&](int result) {
             const int code = sqlite3_extended_errcode(db) & 0xff;
             if (code == SQLITE_NOTADB)
                 fail(errUnrecognizedFormat, path);
             if (code == SQLITE_CORRUPT)
                 fail(errCorrupt, path);
-            throwSqlite(db, r, true);
-        }
+            throwSqlite(db, result, true);
+        };
+        if (r != SQLITE_ROW && r != SQLITE_DONE)
+            refuse(r);
         if (!readOnly && mode.compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
             exec(db, QStringLiteral("PRAGMA journal_mode=DELETE"));
         r = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-        if (r != SQLITE_OK) {
-            const int code = sqlite3_extended_errcode(db) & 0xff;
-            if (code == SQLITE_NOTADB)
-                fail(errUnrecognizedFormat, path);
-            if (code == SQLITE_CORRUPT)
-                fail(errCorrupt, path);
-            throwSqlite(db, r, true);
-        }
+        if (r != SQLITE_OK)
+            refuse(r);
     }
     if (!readOnly && sqlite3_db_readonly(db, "main") == 1)
         fail(errCannotOpenFile, path);
