@@ -206,7 +206,11 @@ bool clsDownloadUpdater::CheckUpdate(const QString& verFileUrl, const QString& c
     // The splash and the About box show the reason; the log keeps the detail.
     const auto fail = [&](const QString& reason, const QString& detail = {}) {
         status_ = QStringLiteral("更新チェック失敗 (") + reason + u')';
-        qCWarning(lcUpdate) << "update check of" << verFileUrl << "failed:" << reason << detail;
+        if (GetHostName(verFileUrl).isEmpty())
+            qCWarning(lcUpdate) << "update check failed:" << reason
+                                << "- no update server is set (UpdateServerHost in the settings file)";
+        else
+            qCWarning(lcUpdate) << "update check of" << verFileUrl << "failed:" << reason << detail;
         return false;
     };
     try {
