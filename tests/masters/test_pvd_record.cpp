@@ -2,6 +2,8 @@
 #include "masters/PvdRecord.h"
 #include "tests/masters/MastersTest.h"
 
+#include <QCoreApplication>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace tvn;
@@ -247,6 +249,63 @@ TEST_F(PvdRecordTest, RenumberingMovesEveryRowOfEveryTableAndDropsTheFormerOffic
     }
     EXPECT_EQ(count("m_pvd", QStringLiteral("pvd_no = '0'")), 0);
     EXPECT_EQ(count("m_pvd", QStringLiteral("pvd_no = '1371234567'")), 1);
+}
+
+// The number change killed at any moment: a second program moves the own
+// office and its history from one number to the other and back, and is
+// killed (SIGKILL) after a growing number of changes. The database then
+// passes the integrity check and every row stands under one of the two
+// numbers, the same in every table, with nothing left under the other.
+TEST_F(PvdRecordTest, AKilledRenumberingLeavesOneNumberEverywhere)
+{
+    const QString a = QStringLiteral("1371234567"), b = QStringLiteral("1379876543");
+    addMissingNumberTables();
+    QStringList present;
+    for (const QString& t : PvdNoTables())
+        if (t != u"svc_dtl_temp_p")
+            present << t;
+    for (const QString& t : present)
+        addRow(t, a);
+    ASSERT_EQ(SavePvd(
+                  *conn,
+                  [&] {
+                      PvdRecord r = ownOffice();
+                      r.pvd_no = a;
+                      return r;
+                  }(),
+                  std::nullopt),
+        PvdSaveResult::Saved);
+    conn->Close();
+    conn.reset();
+
+    for (int changes : { 1, 2, 3, 5, 8, 13 }) {
+        SCOPED_TRACE(changes);
+        QProcess child;
+        child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tvn_pvd_renumber_child"),
+            { dbPath, a, b });
+        for (int read = 0; read < changes;)
+            if (child.canReadLine())
+                read += child.readLine().startsWith("renumbered") ? 1 : 0;
+            else
+                ASSERT_TRUE(child.waitForReadyRead(10000)) << child.readAllStandardError().toStdString();
+        child.kill();
+        child.waitForFinished();
+
+        conn = dao::DBEngine::defaultWorkspace().OpenDatabase(dbPath);
+        auto check = conn->OpenRecordset(QStringLiteral("PRAGMA integrity_check"), dao::dbOpenSnapshot);
+        EXPECT_EQ(check->value(0).toString(), QStringLiteral("ok"));
+        const QStringList own = OwnPvdNos(*conn);
+        ASSERT_EQ(own.size(), 1);
+        const QString other = own[0] == a ? b : a;
+        for (const QString& t : present) {
+            SCOPED_TRACE(t.toStdString());
+            EXPECT_EQ(count(t, QStringLiteral("pvd_no = ?"), { own[0] }), 1);
+            EXPECT_EQ(count(t, QStringLiteral("pvd_no = ?"), { other }), 0);
+        }
+        EXPECT_EQ(count(QStringLiteral("m_pvd"), QStringLiteral("pvd_no = ?"), { other }), 0);
+        conn->Close();
+        conn.reset();
+    }
 }
 
 TEST_F(PvdRecordTest, RenumberingOfAnEmptyNumberLeavesNullsAndTheSameNumberChangesNothing)
