@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/controls/VbControls.h"
 #include "platform/dao/Dao.h"
+
+#include <QPushButton>
 
 #include <QFont>
 #include <functional>
@@ -20,5 +23,19 @@ QFont MasterScreenFont(double pointSize);
 // first). False when the database could not be opened, the work threw, or
 // it answered false.
 bool RunOnMainDatabase(const std::function<bool(dao::Database&)>& work);
+
+// The job buttons every master screen has: 0 "&DB登録", 1 削除, 2 閉じる.
+inline void ConnectJobButtons(controls::ControlArray<QPushButton>& cmdJob, QObject* owner,
+    std::function<void()> registerRow, std::function<void()> deleteRow, std::function<void()> close)
+{
+    cmdJob.connect(&QPushButton::clicked, owner, [=](int i) {
+        if (i == 0)
+            registerRow();
+        else if (i == 1)
+            deleteRow();
+        else
+            close();
+    });
+}
 
 } // namespace tvn::masters

@@ -90,14 +90,8 @@ frmInsrMaster::frmInsrMaster(QWidget* parent)
 
     cmdEdit.connect(&QPushButton::clicked, this, [this](int i) { cmdEdit_Click(i); });
     cmdMove.connect(&QPushButton::clicked, this, [this](int i) { cmdMove_Click(i); });
-    cmdJob.connect(&QPushButton::clicked, this, [this](int i) {
-        if (i == 0)
-            Register();
-        else if (i == 1)
-            Delete();
-        else
-            Close();
-    });
+    ConnectJobButtons(
+        cmdJob, this, [this] { Register(); }, [this] { Delete(); }, [this] { Close(); });
 
     // Loading.
     SetInsrMode(0);

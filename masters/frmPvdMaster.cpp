@@ -402,14 +402,8 @@ void frmPvdMaster::buildForm()
              &optSvc13ChuuSankanKibo, &optSvc13KangoTaiseiKyouka, &optSvc0024hours, &optSvc00Management,
              &optSvc00FeeType, &optSvc00Satellite })
         a->connect(&VbOptionButton::click, this, [this](int) { markChanged(); });
-    cmdJob.connect(&QPushButton::clicked, this, [this](int i) {
-        if (i == 0)
-            Register();
-        else if (i == 1)
-            Delete();
-        else
-            Close();
-    });
+    ConnectJobButtons(
+        cmdJob, this, [this] { Register(); }, [this] { Delete(); }, [this] { Close(); });
     cmdMan.connect(&QPushButton::clicked, this, [this](int i) { cmdMan_Click(i); });
 }
 
