@@ -1,0 +1,176 @@
+#include "schedule/PanelState.h"
+
+#include "schedule/ServiceData.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+namespace tvn::schedule {
+
+QString DtlValue(const ScheduleItem& item, int n)
+{
+    const int k = DtlNoToSubItem(n);
+    return k > 0 ? item.sub[std::size_t(k)] : QString();
+}
+
+void SetDtlValue(ScheduleItem& item, int n, const QString& value)
+{
+    const int k = DtlNoToSubItem(n);
+    if (k > 0)
+        item.sub[std::size_t(k)] = value;
+}
+
+std::optional<int> SlotNumber(const QString& slot)
+{
+    if (!IsNumericText(slot))
+        return std::nullopt;
+    // A code with a fraction rounds to even, as the conversion to a whole
+    // number always did ("2.5" reads as 2).
+    return int(std::nearbyint(slot.trimmed().toDouble()));
+}
+
+bool IsNumericText(const QString& text)
+{
+    static const QRegularExpression number(QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)\\s*$"));
+    return number.match(text).hasMatch();
+}
+
+std::optional<QTime> ReadPanelTime(const QString& text)
+{
+    static const QRegularExpression time(QStringLiteral("^(\\d{1,2}):(\\d{2})$"));
+    const QRegularExpressionMatch m = time.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QTime t(m.captured(1).toInt(), m.captured(2).toInt());
+    if (!t.isValid())
+        return std::nullopt;
+    return t;
+}
+
+QString FormatPanelTime(const QTime& time)
+{
+    return QStringLiteral("%1:%2").arg(time.hour()).arg(time.minute(), 2, 10, QLatin1Char('0'));
+}
+
+QString AddPanelMinutes(const QString& start, int minutes)
+{
+    const std::optional<QTime> t = ReadPanelTime(start);
+    return t ? FormatPanelTime(t->addSecs(minutes * 60)) : start;
+}
+
+QStringList PanelTimeEntries()
+{
+    QStringList entries;
+    for (int i = 0; i < 144; ++i)
+        entries << FormatPanelTime(QTime(i / 6, i % 6 * 10));
+    return entries;
+}
+
+namespace {
+// The end of one pair from its start; a start that is no time leaves the end.
+void recomputeEnd(const QString& start, QString& end, int minutes)
+{
+    if (ReadPanelTime(start))
+        end = AddPanelMinutes(start, minutes);
+}
+
+void recomputeEnds(PanelTimes& times, bool twentyMin)
+{
+    int minutes = 20;
+    if (!twentyMin) {
+        if (times.timeClass.isEmpty())
+            return;
+        minutes = times.timeClass.toInt() * 30;
+    }
+    recomputeEnd(times.start, times.end, minutes);
+    recomputeEnd(times.start2, times.end2, minutes);
+}
+
+QString& startOf(PanelTimes& times, TimePair pair)
+{
+    return pair == TimePair::Month ? times.start : times.start2;
+}
+
+QString& endOf(PanelTimes& times, TimePair pair)
+{
+    return pair == TimePair::Month ? times.end : times.end2;
+}
+}
+
+void SetTimeClass(PanelTimes& times, int halfHours, bool twentyMin)
+{
+    times.timeClass = QString::number(halfHours);
+    const int minutes = twentyMin ? 20 : halfHours * 30;
+    recomputeEnd(times.start, times.end, minutes);
+    recomputeEnd(times.start2, times.end2, minutes);
+}
+
+void SetTimeOfDay(PanelTimes& times, int k, bool twentyMin)
+{
+    static const char16_t* const starts[] = { u"9:00", u"6:00", u"18:00", u"22:00" };
+    if (k >= 1 && k <= 4)
+        times.start = times.start2 = QString::fromUtf16(starts[k - 1]);
+    recomputeEnds(times, twentyMin);
+}
+
+TimeInput FormatTimeInput(const QString& typed)
+{
+    if (ReadPanelTime(typed))
+        return { typed, {} };
+    static const QRegularExpression digits(QStringLiteral("^\\d{3,4}$"));
+    if (digits.match(typed).hasMatch()) {
+        const QString padded = typed.rightJustified(4, QLatin1Char('0'));
+        const QString time = padded.left(2) + QLatin1Char(':') + padded.mid(2);
+        if (ReadPanelTime(time))
+            return { time, {} };
+    }
+    return { {}, kTimeInputError };
+}
+
+void FocusStartField(PanelTimes& times, TimePair pair, const QString& kindName, bool twentyMin)
+{
+    if (!startOf(times, pair).isEmpty() || SvcStoresNoTimes(kindName))
+        return;
+    PickStartTime(times, QStringLiteral("9:00"), twentyMin);
+}
+
+void FocusEndField(PanelTimes& times, TimePair pair)
+{
+    if (endOf(times, pair).isEmpty())
+        endOf(times, pair) = startOf(times, pair);
+}
+
+void PickStartTime(PanelTimes& times, const QString& chosen, bool twentyMin)
+{
+    times.start = times.start2 = chosen;
+    recomputeEnds(times, twentyMin);
+}
+
+void PickEndTime(PanelTimes& times, const QString& chosen)
+{
+    times.end = times.end2 = chosen;
+}
+
+QString EnterStartTime(PanelTimes& times, const QString& typed, bool twentyMin)
+{
+    const TimeInput input = FormatTimeInput(typed);
+    if (!input.error.isEmpty())
+        return input.error;
+    times.start = times.start2 = input.time;
+    if (twentyMin) {
+        recomputeEnd(times.start, times.end, 20);
+        recomputeEnd(times.start2, times.end2, 20);
+    }
+    return {};
+}
+
+QString EnterEndTime(PanelTimes& times, const QString& typed)
+{
+    const TimeInput input = FormatTimeInput(typed);
+    if (!input.error.isEmpty())
+        return input.error;
+    times.end = times.end2 = input.time;
+    return {};
+}
+
+} // namespace tvn::schedule
