@@ -1,8 +1,10 @@
 #include "schedule/PanelState.h"
 
+#include "common/TextUtil.h"
 #include "schedule/ServiceData.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace tvn::schedule {
@@ -171,6 +173,48 @@ QString EnterEndTime(PanelTimes& times, const QString& typed)
         return input.error;
     times.end = times.end2 = input.time;
     return {};
+}
+
+namespace {
+// "1時間半" for 3 half hours, "30分" for 1, "1時間" for 2.
+QString halfHoursText(int halfHours)
+{
+    if (halfHours == 1)
+        return QStringLiteral("30分");
+    return QString::number(halfHours / 2) + (halfHours % 2 ? QStringLiteral("時間半") : QStringLiteral("時間"));
+}
+}
+
+QStringList HomeHelpTimeClassEntries()
+{
+    QStringList entries { QStringLiteral("30分未満") };
+    for (int k = 1; k <= 47; ++k) {
+        // The lower bound is padded with blanks to 13 bytes, so the upper
+        // bounds stand in one column in the combo's fixed font.
+        QString from = halfHoursText(k) + QStringLiteral("以上");
+        while (AnsiLenB(from) < 13)
+            from += QLatin1Char(' ');
+        entries << from + halfHoursText(k + 1) + QStringLiteral("未満");
+    }
+    return entries;
+}
+
+int HomeHelpMinTimeClass(int index, bool houseworkOrMixed, bool longHousework)
+{
+    if (index < 0)
+        return index;
+    const int least = longHousework ? 3 : houseworkOrMixed ? 1 : 0;
+    return std::max(index, least);
+}
+
+int DayServiceTimeClass(int option)
+{
+    // 2時間以上3時間未満, 3時間以上4時間未満, 4時間以上6時間未満, 6時間以上8時間未満.
+    static constexpr int kHalfHours[] = { 6, 8, 12, 16 };
+    for (int first : { 504, 905 })
+        if (option >= first && option < first + 4)
+            return kHalfHours[option - first];
+    return 0;
 }
 
 } // namespace tvn::schedule

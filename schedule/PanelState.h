@@ -155,4 +155,18 @@ QString EnterStartTime(PanelTimes& times, const QString& typed, bool twentyMin);
 // as EnterStartTime.
 QString EnterEndTime(PanelTimes& times, const QString& typed);
 
+// The time category combo TimeCls of 訪問介護: "30分未満", then for k = 1 to
+// 47 the range from k to k + 1 half hours ("30分以上     1時間未満",
+// "1時間以上    1時間半未満", ... "23時間半以上 24時間未満"); entry index + 1 is
+// the half hours of the upper bound (SetTimeClass on a choice).
+QStringList HomeHelpTimeClassEntries();
+// ApplyHomeHelpMinTimeClass: the TimeCls index (-1: none, kept) raised to the
+// least the 訪問介護 panel allows: 3 ("1時間半以上  2時間未満") while
+// "1.5時間以上家事中心" is ticked, else 1 ("30分以上     1時間未満") for 家事中心
+// or 複合型; any index for 身体介護中心 alone.
+int HomeHelpMinTimeClass(int index, bool houseworkOrMixed, bool longHousework);
+// The time class (half hours) of the duration options of 通所リハ
+// (504..507) and 通所介護 (905..908): 6, 8, 12, 16; 0 for other options.
+int DayServiceTimeClass(int option);
+
 } // namespace tvn::schedule

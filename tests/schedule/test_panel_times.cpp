@@ -86,3 +86,30 @@ TEST(PanelTimes, FocusAndPicking)
     SetTimeClass(odd, 2, false);
     EXPECT_EQ(odd, (PanelTimes { q(u"朝"), q(u"x"), q(u"9:00"), q(u"10:00"), q(u"2") }));
 }
+
+TEST(PanelTimes, TimeClassesOfOtherServices)
+{
+    const QStringList entries = HomeHelpTimeClassEntries();
+    ASSERT_EQ(entries.size(), 48);
+    EXPECT_EQ(entries[0], q(u"30分未満"));
+    EXPECT_EQ(entries[1], q(u"30分以上     1時間未満"));
+    EXPECT_EQ(entries[2], q(u"1時間以上    1時間半未満"));
+    EXPECT_EQ(entries[3], q(u"1時間半以上  2時間未満"));
+    EXPECT_EQ(entries[47], q(u"23時間半以上 24時間未満"));
+
+    // 身体介護中心 at 30分未満 with 1.5時間以上家事中心 ticked rises to 1時間半以上;
+    // 家事中心 to at least 30分以上; nothing chosen stays unchosen.
+    EXPECT_EQ(HomeHelpMinTimeClass(0, false, true), 3);
+    EXPECT_EQ(HomeHelpMinTimeClass(0, true, false), 1);
+    EXPECT_EQ(HomeHelpMinTimeClass(5, true, true), 5);
+    EXPECT_EQ(HomeHelpMinTimeClass(0, false, false), 0);
+    EXPECT_EQ(HomeHelpMinTimeClass(-1, true, true), -1);
+    PanelTimes t { q(u"9:00"), {}, q(u"9:00"), {}, {} };
+    SetTimeClass(t, HomeHelpMinTimeClass(0, false, true) + 1, false);
+    EXPECT_EQ(t.end, q(u"11:00"));
+
+    EXPECT_EQ(DayServiceTimeClass(504), 6);
+    EXPECT_EQ(DayServiceTimeClass(907), 12);
+    EXPECT_EQ(DayServiceTimeClass(908), 16);
+    EXPECT_EQ(DayServiceTimeClass(503), 0);
+}
