@@ -181,7 +181,8 @@ QString halfHoursText(int halfHours)
 {
     if (halfHours == 1)
         return QStringLiteral("30分");
-    return QString::number(halfHours / 2) + (halfHours % 2 ? QStringLiteral("時間半") : QStringLiteral("時間"));
+    return QString::number(halfHours / 2)
+        + (halfHours % 2 ? QStringLiteral("時間半") : QStringLiteral("時間"));
 }
 }
 

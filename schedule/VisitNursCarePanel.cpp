@@ -1,5 +1,7 @@
 #include "schedule/VisitNursCarePanel.h"
 
+#include "schedule/PanelCascade.h"
+
 #include <algorithm>
 #include <initializer_list>
 
@@ -12,44 +14,18 @@ constexpr std::initializer_list<int> kCareStaffOpts = { 203, 204, 205 };
 constexpr std::initializer_list<int> kCareTimeCatOpts = { 206, 207, 208, 213, 214 };
 constexpr std::initializer_list<int> kCareTimeOfDayOpts = { 209, 210, 211, 212 };
 
-// Deselects the options of the group of index.
-void deselectCareGroup(VisitNursPanelState& s, int index)
-{
-    for (std::initializer_list<int> group :
-        { kCareProviderOpts, kCareStaffOpts, kCareTimeCatOpts, kCareTimeOfDayOpts }) {
-        if (std::find(group.begin(), group.end(), index) != group.end()) {
-            for (int member : group)
-                s.opt[member].on = false;
-            return;
-        }
-    }
-}
+constexpr std::initializer_list<int> kCareGroups[]
+    = { kCareProviderOpts, kCareStaffOpts, kCareTimeCatOpts, kCareTimeOfDayOpts };
+constexpr std::pair<int, int> kCarePairs[]
+    = { { 202, 210 }, { 206, 218 }, { 208, 209 }, { 212, 219 }, { 213, 220 } };
 
-// The rules of frame 2, run as the controls change: an option's when it
-// becomes selected, a box's whenever its value changes.
-class CareRules {
+// The rules of frame 2.
+class CareRules : public PanelCascade<VisitNursPanelState> {
 public:
     CareRules(VisitNursPanelState& s, const PanelContext& ctx)
-        : s(s)
+        : PanelCascade(s, kCareGroups, kCarePairs)
         , ctx(ctx)
     {
-    }
-
-    void select(int index)
-    {
-        if (s.opt[index].on)
-            return;
-        deselectCareGroup(s, index);
-        s.opt[index].on = true;
-        onOption(index);
-    }
-
-    void tick(int index, bool on)
-    {
-        if (s.chk[index].on == on)
-            return;
-        s.chk[index].on = on;
-        onCheck(index);
     }
 
 private:
@@ -71,7 +47,7 @@ private:
             s.chk[i].enabled = on;
     }
 
-    void onOption(int index)
+    void onOption(int index) override
     {
         switch (index) {
         case 201:
@@ -81,10 +57,8 @@ private:
             for (int i : { 206, 207, 212, 213, 218, 219, 220 })
                 s.chk[i].visible = true;
             s.futariLabelVisible = s.kangoLabelVisible = true;
-            for (int i : { 214, 215 }) {
-                tick(i, false);
-                s.chk[i].enabled = false;
-            }
+            untickAndDisable(214);
+            untickAndDisable(215);
             enableChecks({ 206, 218, 212, 219, 213, 220 }, true);
             break;
         case 215:
@@ -150,48 +124,23 @@ private:
         }
     }
 
-    // Exclusive pairs: ticking one unticks the other.
-    void pair(int index, int a, int b)
-    {
-        if (s.chk[index].on)
-            tick(index == a ? b : a, false);
-    }
-
-    void onCheck(int index)
+    void onCheck(int index) override
     {
         switch (index) {
-        case 202:
-        case 210:
-            pair(index, 202, 210);
-            break;
         case 206:
         case 218:
-            pair(index, 206, 218);
             updateFutariUnder30();
             break;
-        case 208:
-            pair(index, 208, 209);
-            break;
         case 209:
-            pair(index, 208, 209);
             s.remark.enabled = s.chk[209].on;
             if (!s.chk[209].on)
                 s.remark.text.clear();
-            break;
-        case 212:
-        case 219:
-            pair(index, 212, 219);
-            break;
-        case 213:
-        case 220:
-            pair(index, 213, 220);
             break;
         case 214:
             if (s.chk[214].on) {
                 s.chk[217].enabled = true;
             } else {
-                tick(217, false);
-                s.chk[217].enabled = false;
+                untickAndDisable(217);
             }
             break;
         default:
@@ -199,7 +148,6 @@ private:
         }
     }
 
-    VisitNursPanelState& s;
     const PanelContext& ctx;
 };
 
@@ -221,6 +169,17 @@ bool tickFromSlot(CareRules& rules, const ScheduleItem& item, int n, int box)
         return false;
     if (*v == 2)
         rules.tick(box, true);
+    return true;
+}
+
+// A pair slot into its boxes (2 the first, 3 the second); a slot that is no
+// number fails.
+bool tickPairFromSlot(CareRules& rules, const ScheduleItem& item, int n, int first, int second)
+{
+    const std::optional<int> v = SlotNumber(DtlValue(item, n));
+    if (!v)
+        return false;
+    rules.tickPair(*v, first, second);
     return true;
 }
 
@@ -332,12 +291,7 @@ bool GetVisitNursCare(VisitNursPanelState& s, const ScheduleItem& item, const Pa
     for (int i = 201; i <= 220; ++i)
         rules.tick(i, false);
     ok &= tickFromSlot(rules, item, 5, 201);
-    if (const std::optional<int> v = SlotNumber(DtlValue(item, 6))) {
-        if (*v == 2 || *v == 3)
-            rules.tick(*v == 2 ? 202 : 210, true);
-    } else {
-        ok = false;
-    }
+    ok &= tickPairFromSlot(rules, item, 6, 202, 210);
     ok &= tickFromSlot(rules, item, 7, 203);
     if (s.chk[204].enabled)
         ok &= tickFromSlot(rules, item, 8, 204);
@@ -355,19 +309,9 @@ bool GetVisitNursCare(VisitNursPanelState& s, const ScheduleItem& item, const Pa
     ok &= tickFromSlot(rules, item, 11, 208);
     ok &= tickFromSlot(rules, item, 12, 209);
     ok &= tickFromSlot(rules, item, 13, 211);
-    if (const std::optional<int> v = SlotNumber(DtlValue(item, 14))) {
-        if (*v == 2 || *v == 3)
-            rules.tick(*v == 2 ? 212 : 219, true);
-    } else {
-        ok = false;
-    }
+    ok &= tickPairFromSlot(rules, item, 14, 212, 219);
     s.remark.text = DtlValue(item, 16);
-    if (const std::optional<int> v = SlotNumber(DtlValue(item, 17))) {
-        if (*v == 2 || *v == 3)
-            rules.tick(*v == 2 ? 213 : 220, true);
-    } else {
-        ok = false;
-    }
+    ok &= tickPairFromSlot(rules, item, 17, 213, 220);
     if (const std::optional<int> v = SlotNumber(DtlValue(item, 18))) {
         if (*v == 2 || *v == 3) {
             rules.tick(214, true);
@@ -468,26 +412,15 @@ void SetPvdOptVisitNurs(
     if (pvdRow.value(QStringLiteral("svc13_sp_management")) == u"1")
         s.chk[202].enabled = s.chk[210].enabled = false;
     if (pvdRow.value(QStringLiteral("svc13_teikyoutaiseikyouka")) == u"1") {
-        rules.tick(204, false);
-        s.chk[204].enabled = false;
+        rules.untickAndDisable(204);
     } else {
         s.chk[204].enabled = true;
         rules.tick(204, true);
     }
-    const std::optional<int> kango = SlotNumber(pvdRow.value(QStringLiteral("svc13_kangotaiseikyouka")));
-    if (kango == 2) {
-        rules.tick(213, true);
-    } else if (kango == 3) {
-        rules.tick(220, true);
-    } else {
-        rules.tick(213, false);
-        rules.tick(220, false);
-    }
+    rules.tickPair(SlotNumber(pvdRow.value(QStringLiteral("svc13_kangotaiseikyouka"))).value_or(0), 213, 220);
     if (!ctx.nrsStatStr.contains(QStringLiteral("介護"))) {
-        for (int i : { 203, 211 }) {
-            rules.tick(i, false);
-            s.chk[i].enabled = false;
-        }
+        rules.untickAndDisable(203);
+        rules.untickAndDisable(211);
     }
 }
 

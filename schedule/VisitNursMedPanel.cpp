@@ -1,5 +1,7 @@
 #include "schedule/VisitNursMedPanel.h"
 
+#include "schedule/PanelCascade.h"
+
 #include <algorithm>
 #include <initializer_list>
 
@@ -17,19 +19,6 @@ constexpr std::initializer_list<int> kMedAddOnGroup = { 304, 309, 305, 306, 303,
 
 const QString kBadCombination = QStringLiteral("不正な組み合わせです。");
 
-// Deselects the options of the group of index.
-void deselectMedGroup(MedNursPanelState& s, int index)
-{
-    for (std::initializer_list<int> group :
-        { kMedProviderOpts, kMedKindOpts, kMedFeeOpts, kMedStaffOpts, kMedTimeOfDayOpts, kMedTimeCatOpts }) {
-        if (std::find(group.begin(), group.end(), index) != group.end()) {
-            for (int member : group)
-                s.opt[member].on = false;
-            return;
-        }
-    }
-}
-
 // "1" for the first selected option of a group, "*" for none.
 QString medPart(const MedNursPanelState& s, std::initializer_list<int> options)
 {
@@ -45,39 +34,20 @@ struct AddOnRow {
     bool timeCategory, extension, timeOfDay, twice, longVisit, emergency, several, infant, group;
 };
 
-// The rules of frame 3 (訪問看護(医療保険)), run as the controls change.
-class MedRules {
+constexpr std::initializer_list<int> kMedGroups[]
+    = { kMedProviderOpts, kMedKindOpts, kMedFeeOpts, kMedStaffOpts, kMedTimeOfDayOpts, kMedTimeCatOpts };
+constexpr std::pair<int, int> kMedPairs[] = { { 301, 316 }, { 305, 306 }, { 318, 319 }, { 323, 325 } };
+
+// The rules of frame 3 (訪問看護(医療保険)).
+class MedRules : public PanelCascade<MedNursPanelState> {
 public:
     MedRules(MedNursPanelState& s, const PanelContext& ctx)
-        : s(s)
+        : PanelCascade(s, kMedGroups, kMedPairs)
         , ctx(ctx)
     {
     }
 
     QStringList messages;
-
-    void select(int index)
-    {
-        if (s.opt[index].on)
-            return;
-        deselectMedGroup(s, index);
-        s.opt[index].on = true;
-        onOption(index);
-    }
-
-    void tick(int index, bool on)
-    {
-        if (s.chk[index].on == on)
-            return;
-        s.chk[index].on = on;
-        onCheck(index);
-    }
-
-    void untickAndDisable(int index)
-    {
-        tick(index, false);
-        s.chk[index].enabled = false;
-    }
 
     void pvdKind(bool station)
     {
@@ -265,7 +235,7 @@ private:
         }
     }
 
-    void onOption(int index)
+    void onOption(int index) override
     {
         if (index == 301 || index == 302) {
             pvdKind(index == 301);
@@ -290,20 +260,10 @@ private:
         }
     }
 
-    void pair(int index, int a, int b)
-    {
-        if (s.chk[index].on)
-            tick(index == a ? b : a, false);
-    }
-
-    void onCheck(int index)
+    void onCheck(int index) override
     {
         const bool on = s.chk[index].on;
         switch (index) {
-        case 301:
-        case 316:
-            pair(index, 301, 316);
-            break;
         case 302:
             if (!on)
                 s.exTime.index = -1;
@@ -314,10 +274,6 @@ private:
                 s.chk[321].enabled = true;
             else
                 untickAndDisable(321);
-            break;
-        case 305:
-        case 306:
-            pair(index, 305, 306);
             break;
         case 307:
             s.recipients[0].enabled = on;
@@ -340,20 +296,11 @@ private:
                 untickAndDisable(319);
             }
             break;
-        case 318:
-        case 319:
-            pair(index, 318, 319);
-            break;
-        case 323:
-        case 325:
-            pair(index, 323, 325);
-            break;
         default:
             break;
         }
     }
 
-    MedNursPanelState& s;
     const PanelContext& ctx;
 };
 
@@ -519,15 +466,7 @@ bool GetVisitNursMed(
         s.kinouCombo.index = *kinou >= 2 && *kinou <= 4 ? *kinou - 1 : 0;
     if (const std::optional<int> flags = number(25)) {
         rules.tick(322, digitAt(*flags, 1) == 2);
-        const int tens = digitAt(*flags, 10);
-        if (tens == 2) {
-            rules.tick(323, true);
-        } else if (tens == 3) {
-            rules.tick(325, true);
-        } else {
-            rules.tick(323, false);
-            rules.tick(325, false);
-        }
+        rules.tickPair(digitAt(*flags, 10), 323, 325);
         rules.tick(324, digitAt(*flags, 100) == 2);
         rules.tick(326, digitAt(*flags, 1000) == 2);
     }
