@@ -1,6 +1,7 @@
 #include "schedule/PanelState.h"
 
 #include "common/TextUtil.h"
+#include "schedule/Log.h"
 #include "schedule/ServiceData.h"
 
 #include <QRegularExpression>
@@ -20,6 +21,15 @@ void SetDtlValue(ScheduleItem& item, int n, const QString& value)
     const int k = DtlNoToSubItem(n);
     if (k > 0)
         item.sub[std::size_t(k)] = value;
+}
+
+void LogUnreadableSlots(const ScheduleItem& item)
+{
+    QStringList values;
+    for (int n = 1; n <= 25; ++n)
+        values << DtlValue(item, n);
+    qCWarning(lcSchedule) << "detail panel: not every detail value of" << item.text
+                          << "is a valid code:" << values.join(QLatin1Char('|'));
 }
 
 std::optional<int> SlotNumber(const QString& slot)
@@ -127,6 +137,24 @@ TimeInput FormatTimeInput(const QString& typed)
             return { time, {} };
     }
     return { {}, kTimeInputError };
+}
+
+QString NormalizeStoredTimes(PanelTimes& times, const QString& kindName)
+{
+    if (SvcStoresNoTimes(kindName))
+        return {};
+    PanelTimes normal = times;
+    for (auto [text, mirror] :
+        { std::pair { &normal.start, &normal.start2 }, std::pair { &normal.end, &normal.end2 } }) {
+        if (text->isEmpty())
+            continue;
+        const TimeInput input = FormatTimeInput(*text);
+        if (!input.error.isEmpty())
+            return input.error;
+        *text = *mirror = input.time;
+    }
+    times = normal;
+    return {};
 }
 
 void FocusStartField(PanelTimes& times, TimePair pair, const QString& kindName, bool twentyMin)

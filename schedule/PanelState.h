@@ -84,6 +84,9 @@ struct PanelTimes {
 // Detail value dtlNN (1..25) of an item and its writing.
 QString DtlValue(const ScheduleItem& item, int n);
 void SetDtlValue(ScheduleItem& item, int n, const QString& value);
+// Logs (tvn.schedule) that a panel could not read every detail value of an
+// item: the panel was loaded as far as it could be and the caller goes on.
+void LogUnreadableSlots(const ScheduleItem& item);
 // A slot read as a whole number, as the panels read their codes ("2", " 3",
 // "2.0"); nullopt for an empty or non-numeric slot, which the panels count as
 // a failed slot.
@@ -130,6 +133,13 @@ struct TimeInput {
 };
 TimeInput FormatTimeInput(const QString& typed);
 inline const QString kTimeInputError = QStringLiteral("時刻は「930」や「17:45」のように入力してください。");
+
+// Before an item is stored from the panel: each non-empty time of the month
+// view's pair made a time as typed times are (both pairs take it), so a text
+// typed without Enter is not stored as it stands. The message when a time is
+// still no time (nothing changed then), "" otherwise. Kinds that keep no
+// times (短療, 短生, 用具) pass as they are.
+QString NormalizeStoredTimes(PanelTimes& times, const QString& kindName);
 
 // The events of the time fields. The two pairs mirror each other, so only
 // focusing asks which pair (Svstart/Svend of the month view or

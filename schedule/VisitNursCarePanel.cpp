@@ -322,6 +322,8 @@ bool GetVisitNursCare(VisitNursPanelState& s, const ScheduleItem& item, const Pa
     }
     ok &= tickFromSlot(rules, item, 19, 215);
     ok &= tickFromSlot(rules, item, 20, 216);
+    if (!ok)
+        LogUnreadableSlots(item);
     return ok;
 }
 
@@ -450,6 +452,8 @@ bool GetHomeCareMgmt(HomeCareMgmtPanelState& s, const ScheduleItem& item)
         s.chk[101].on = *sameBuilding == 2;
     else
         ok = false;
+    if (!ok)
+        LogUnreadableSlots(item);
     return ok;
 }
 

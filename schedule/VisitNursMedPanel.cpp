@@ -415,6 +415,8 @@ bool GetVisitNursMed(
     const auto finish = [&]() {
         if (messages)
             *messages << rules.messages;
+        if (!ok)
+            LogUnreadableSlots(item);
         return ok;
     };
 

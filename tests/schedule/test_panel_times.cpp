@@ -113,3 +113,20 @@ TEST(PanelTimes, TimeClassesOfOtherServices)
     EXPECT_EQ(DayServiceTimeClass(908), 16);
     EXPECT_EQ(DayServiceTimeClass(503), 0);
 }
+
+TEST(PanelTimes, TimesAreTimesBeforeAnItemIsStored)
+{
+    PanelTimes typed { q(u"930"), q(u"10:00"), q(u"9:30"), q(u"10:00"), q(u"2") };
+    EXPECT_TRUE(NormalizeStoredTimes(typed, q(u"看介")).isEmpty());
+    EXPECT_EQ(typed, (PanelTimes { q(u"09:30"), q(u"10:00"), q(u"09:30"), q(u"10:00"), q(u"2") }));
+
+    PanelTimes bad { q(u"9:00"), q(u"十時"), q(u"9:00"), q(u"10:00"), {} };
+    const PanelTimes before = bad;
+    EXPECT_EQ(NormalizeStoredTimes(bad, q(u"看介")), kTimeInputError);
+    EXPECT_EQ(bad, before);
+    // Empty times are the kind's own check ("時刻が指定されていません"); kinds
+    // without times keep whatever the fields hold.
+    PanelTimes empty;
+    EXPECT_TRUE(NormalizeStoredTimes(empty, q(u"看介")).isEmpty());
+    EXPECT_TRUE(NormalizeStoredTimes(bad, q(u"短生")).isEmpty());
+}
