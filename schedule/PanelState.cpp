@@ -131,8 +131,9 @@ TimeInput FormatTimeInput(const QString& typed)
         return { typed, {} };
     static const QRegularExpression digits(QStringLiteral("^\\d{3,4}$"));
     if (digits.match(typed).hasMatch()) {
+        // Written as the time list writes its entries ("h:nn"), so "930" selects "9:30".
         const QString padded = typed.rightJustified(4, QLatin1Char('0'));
-        const QString time = padded.left(2) + QLatin1Char(':') + padded.mid(2);
+        const QString time = QString::number(padded.left(2).toInt()) + QLatin1Char(':') + padded.mid(2);
         if (ReadPanelTime(time))
             return { time, {} };
     }

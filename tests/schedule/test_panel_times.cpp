@@ -12,11 +12,11 @@ TEST(PanelTimes, TypedTimesBecomeTimesOrAreRefused)
         const char16_t* typed;
         const char16_t* time; // nullptr: refused
     } cases[] = {
-        { u"930", u"09:30" },
+        { u"930", u"9:30" },
         { u"1745", u"17:45" },
-        { u"0930", u"09:30" },
+        { u"0930", u"9:30" },
         { u"1230", u"12:30" },
-        { u"000", u"00:00" },
+        { u"000", u"0:00" },
         { u"12:30", u"12:30" },
         { u"9:05", u"9:05" },
         { u"2359", u"23:59" },
@@ -48,7 +48,7 @@ TEST(PanelTimes, EnterKeepsBothStartsAndRefusesNonTimes)
     EXPECT_EQ(t, (PanelTimes { q(u"12:30"), q(u"10:00"), q(u"12:30"), q(u"10:00"), q(u"2") }));
     // A twenty-minute service moves both ends with the start.
     EXPECT_TRUE(EnterStartTime(t, q(u"745"), true).isEmpty());
-    EXPECT_EQ(t, (PanelTimes { q(u"07:45"), q(u"8:05"), q(u"07:45"), q(u"8:05"), q(u"2") }));
+    EXPECT_EQ(t, (PanelTimes { q(u"7:45"), q(u"8:05"), q(u"7:45"), q(u"8:05"), q(u"2") }));
     const PanelTimes before = t;
     EXPECT_EQ(EnterStartTime(t, q(u"abc"), true), kTimeInputError);
     EXPECT_EQ(EnterEndTime(t, q(u"2400")), kTimeInputError);
@@ -124,7 +124,7 @@ TEST(PanelTimes, TimesAreTimesBeforeAnItemIsStored)
 {
     PanelTimes typed { q(u"930"), q(u"10:00"), q(u"9:30"), q(u"10:00"), q(u"2") };
     EXPECT_TRUE(NormalizeStoredTimes(typed, q(u"看介")).isEmpty());
-    EXPECT_EQ(typed, (PanelTimes { q(u"09:30"), q(u"10:00"), q(u"09:30"), q(u"10:00"), q(u"2") }));
+    EXPECT_EQ(typed, (PanelTimes { q(u"9:30"), q(u"10:00"), q(u"9:30"), q(u"10:00"), q(u"2") }));
 
     PanelTimes bad { q(u"9:00"), q(u"十時"), q(u"9:00"), q(u"10:00"), {} };
     const PanelTimes before = bad;
