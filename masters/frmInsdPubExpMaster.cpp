@@ -86,15 +86,15 @@ frmInsdPubExpMaster::frmInsdPubExpMaster(
     vasPubExp->setColumnHeader(2, QStringLiteral("番号"));
     vasPubExp->setColumnHeader(3, QStringLiteral("区分"));
     vasPubExp->setColumnHeader(4, QStringLiteral("給付率"));
-    vasPubExp->setColumnWidthChars(1, 24);
+    vasPubExp->setColumnWidthChars(1, 31);
     vasPubExp->setColumnWidthChars(3, 4);
-    vasPubExp->setColumnWidthChars(4, 5);
+    vasPubExp->setColumnWidthChars(4, 6);
     vasPubExp->setColumnHidden(2, true);
     for (int c = 1; c <= 4; ++c)
         vasPubExp->setColumnLocked(c, true);
     vasPubExp->setProtected(true);
     vasPubExp->setSelectionMode(controls::SpreadGrid::SelectionMode::SingleRow);
-    vasPubExp->setFixedWidth(330);
+    vasPubExp->setFixedWidth(400);
     vasPubExp->setMouseTracking(true);
     vasPubExp->viewport()->installEventFilter(this);
     vasPubExp->installEventFilter(this);
@@ -111,7 +111,7 @@ frmInsdPubExpMaster::frmInsdPubExpMaster(
     vasHistory->setMaxRows(0);
     const char16_t* headers[] = { u"ID", u"番号", u"区分", u"公費名称", u"開始日", u"終了日", u"負担者番号",
         u"受給者番号", u"自己負担額", u"給付率" };
-    const double widths[] = { 0, 0, 4, 18, 10, 10, 10, 10, 9, 6 };
+    const double widths[] = { 0, 0, 4, 17, 11, 11, 10, 10, 10, 6 };
     for (int c = 1; c <= 10; ++c) {
         vasHistory->setColumnHeader(c, QString::fromUtf16(headers[c - 1]));
         if (widths[c - 1] > 0)
@@ -126,7 +126,7 @@ frmInsdPubExpMaster::frmInsdPubExpMaster(
 
     cmbPubExp = new controls::VbComboBox(fraHistory);
     cmbPubExp->setObjectName(QStringLiteral("cmbPubExp"));
-    cmbPubExp->setMinimumWidth(320);
+    cmbPubExp->setMinimumWidth(300);
     for (int i : { 0, 1 }) {
         auto* d = new controls::ImDate(fraHistory);
         d->setObjectName(QStringLiteral("imDate1_%1").arg(i));
@@ -212,7 +212,7 @@ frmInsdPubExpMaster::frmInsdPubExpMaster(
     all->addLayout(middle, 1);
     all->addWidget(txtMsg);
     all->addLayout(bottom);
-    setFixedSize(1000, 620);
+    setFixedSize(1180, 640);
 
     connect(cmbPubExp, &controls::VbComboBox::click, this, [this] { kindChosen(); });
     connect(vasPubExp, &controls::SpreadGrid::cellClicked, this, [this](int, int row) {
@@ -404,6 +404,7 @@ void frmInsdPubExpMaster::LoadHistory(int sortColumn)
     vasHistory->setRedraw(true);
     if (active > 0)
         vasHistory->setActiveCell(5, active);
+    vasHistory->horizontalScrollBar()->setValue(0); // the kind and name stay in sight
     showHistoryRow(active);
 }
 
