@@ -150,14 +150,6 @@ frmInsdPubExpMaster::frmInsdPubExpMaster(
     lblRate = new QLabel(QStringLiteral("給付率(%)"), fraHistory);
     lblRate->setObjectName(QStringLiteral("lblRate"));
 
-    const auto button = [this](QWidget* parent, controls::ControlArray<QPushButton>& a, const char* name,
-                            int index, const QString& caption) {
-        auto* b = new QPushButton(caption, parent);
-        b->setObjectName(QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(index));
-        b->setAutoDefault(false);
-        a.add(index, b);
-        return b;
-    };
     auto* panel = new QGridLayout;
     const auto label
         = [this](const char16_t* text) { return new QLabel(QString::fromUtf16(text), fraHistory); };
@@ -176,9 +168,9 @@ frmInsdPubExpMaster::frmInsdPubExpMaster(
     panel->addWidget(lblRate, 3, 2);
     panel->addWidget(imRate, 3, 3, Qt::AlignLeft);
     auto* histButtons = new QVBoxLayout;
-    histButtons->addWidget(button(fraHistory, cmdHist, "cmdHist", 0, QStringLiteral("追加(&I)")));
-    histButtons->addWidget(button(fraHistory, cmdHist, "cmdHist", 1, QStringLiteral("更新(&U)")));
-    histButtons->addWidget(button(fraHistory, cmdHist, "cmdHist", 2, QStringLiteral("削除(&D)")));
+    histButtons->addWidget(AddArrayButton(cmdHist, fraHistory, "cmdHist", 0, QStringLiteral("追加(&I)")));
+    histButtons->addWidget(AddArrayButton(cmdHist, fraHistory, "cmdHist", 1, QStringLiteral("更新(&U)")));
+    histButtons->addWidget(AddArrayButton(cmdHist, fraHistory, "cmdHist", 2, QStringLiteral("削除(&D)")));
     histButtons->addStretch();
     auto* entry = new QHBoxLayout;
     entry->addLayout(panel);
@@ -194,11 +186,11 @@ frmInsdPubExpMaster::frmInsdPubExpMaster(
 
     // Bottom row and the pick-mode message over its left part.
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(button(this, cmdJob, "cmdJob", 2, QStringLiteral("公費名称・給付率変更(&K)")));
-    bottom->addWidget(button(this, cmdJob, "cmdJob", 3, QStringLiteral("公費追加(&A)")));
-    bottom->addWidget(button(this, cmdJob, "cmdJob", 4, QStringLiteral("公費削除(&R)")));
+    bottom->addWidget(AddArrayButton(cmdJob, this, "cmdJob", 2, QStringLiteral("公費名称・給付率変更(&K)")));
+    bottom->addWidget(AddArrayButton(cmdJob, this, "cmdJob", 3, QStringLiteral("公費追加(&A)")));
+    bottom->addWidget(AddArrayButton(cmdJob, this, "cmdJob", 4, QStringLiteral("公費削除(&R)")));
     bottom->addStretch();
-    bottom->addWidget(button(this, cmdJob, "cmdJob", 1, QStringLiteral("閉じる(&C)")));
+    bottom->addWidget(AddArrayButton(cmdJob, this, "cmdJob", 1, QStringLiteral("閉じる(&C)")));
     txtMsg = new QLabel(this);
     txtMsg->setObjectName(QStringLiteral("txtMsg"));
     txtMsg->setFont(MasterScreenFont(18));

@@ -50,16 +50,9 @@ frmKouhiJouhouHenkou::frmKouhiJouhouHenkou(QWidget* parent)
     txtEdit[3]->setEnabled(false);
     txtEdit[1]->setMaxLength(100);
 
-    const auto button = [this](int index, const QString& caption) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(QStringLiteral("cmdJob_%1").arg(index));
-        b->setAutoDefault(false);
-        cmdJob.add(index, b);
-        return b;
-    };
     auto* buttons = new QVBoxLayout;
-    buttons->addWidget(button(0, QStringLiteral("変更(&A)")));
-    buttons->addWidget(button(1, QStringLiteral("キャンセル")));
+    buttons->addWidget(AddArrayButton(cmdJob, this, "cmdJob", 0, QStringLiteral("変更(&A)")));
+    buttons->addWidget(AddArrayButton(cmdJob, this, "cmdJob", 1, QStringLiteral("キャンセル")));
     buttons->addStretch();
     auto* body = new QHBoxLayout;
     body->addWidget(fra, 1);

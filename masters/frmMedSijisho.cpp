@@ -36,17 +36,10 @@ frmMedSijisho::frmMedSijisho(QWidget* parent)
     auto* panels = new QGridLayout;
     for (int kind = 0; kind < kSijishoKinds; ++kind)
         buildPanel(kind, panels);
-    const auto job = [this](int index, const QString& caption) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(QStringLiteral("cmdJob_%1").arg(index));
-        b->setAutoDefault(false);
-        cmdJob.add(index, b);
-        return b;
-    };
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();
-    bottom->addWidget(job(0, QStringLiteral("登録(&S)")));
-    bottom->addWidget(job(1, QStringLiteral("閉じる(&C)")));
+    bottom->addWidget(AddArrayButton(cmdJob, this, "cmdJob", 0, QStringLiteral("登録(&S)")));
+    bottom->addWidget(AddArrayButton(cmdJob, this, "cmdJob", 1, QStringLiteral("閉じる(&C)")));
     auto* all = new QVBoxLayout(this);
     all->addLayout(panels);
     all->addLayout(bottom);
@@ -80,14 +73,6 @@ void frmMedSijisho::buildPanel(int kind, QGridLayout* grid)
     auto* title = new QLabel(QString::fromUtf16(kTitles[kind]), fra);
     v->addWidget(title);
 
-    const auto button
-        = [fra](controls::ControlArray<QPushButton>& a, const char* name, int index, const QString& caption) {
-              auto* b = new QPushButton(caption, fra);
-              b->setObjectName(QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(index));
-              b->setAutoDefault(false);
-              a.add(index, b);
-              return b;
-          };
     const auto dateField = [fra](controls::ControlArray<controls::ImDate>& a, const char* name, int index) {
         auto* d = new controls::ImDate(fra);
         d->setObjectName(QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(index));
@@ -104,20 +89,21 @@ void frmMedSijisho::buildPanel(int kind, QGridLayout* grid)
 
     auto* terms = new QHBoxLayout;
     if (specialKind(kind)) {
-        terms->addWidget(button(cmdTerm, "cmdTerm", 10 * kind, QStringLiteral("2週間")));
-        terms->addWidget(button(cmdTerm, "cmdTerm", 10 * kind + 1, QStringLiteral("クリア")));
+        terms->addWidget(AddArrayButton(cmdTerm, fra, "cmdTerm", 10 * kind, QStringLiteral("2週間")));
+        terms->addWidget(AddArrayButton(cmdTerm, fra, "cmdTerm", 10 * kind + 1, QStringLiteral("クリア")));
     } else {
         for (int k = 0; k < 6; ++k) {
-            QPushButton* b = button(cmdTerm, "cmdTerm", 10 * kind + k, QStringLiteral("&%1").arg(k + 1));
+            QPushButton* b
+                = AddArrayButton(cmdTerm, fra, "cmdTerm", 10 * kind + k, QStringLiteral("&%1").arg(k + 1));
             b->setFixedWidth(36);
             terms->addWidget(b);
         }
         terms->addWidget(new QLabel(QStringLiteral("ヶ月"), fra));
     }
     terms->addStretch();
-    terms->addWidget(button(cmdHistAdd, "cmdHistAdd", kind, QStringLiteral("追加")));
-    terms->addWidget(button(cmdHistUpdate, "cmdHistUpdate", kind, QStringLiteral("更新")));
-    terms->addWidget(button(cmdHistDelete, "cmdHistDelete", kind, QStringLiteral("削除")));
+    terms->addWidget(AddArrayButton(cmdHistAdd, fra, "cmdHistAdd", kind, QStringLiteral("追加")));
+    terms->addWidget(AddArrayButton(cmdHistUpdate, fra, "cmdHistUpdate", kind, QStringLiteral("更新")));
+    terms->addWidget(AddArrayButton(cmdHistDelete, fra, "cmdHistDelete", kind, QStringLiteral("削除")));
     v->addLayout(terms);
 
     auto* list = new controls::SpreadGrid(fra);
