@@ -411,3 +411,15 @@ TEST_F(PatsideScreens, InstructionHistoryShowsAFailedSave)
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(w.changed());
 }
+
+// A history that cannot be read is reported, not shown as empty in silence.
+TEST_F(PatsideScreens, InstructionHistoryShowsALoadFailure)
+{
+    ASSERT_EQ(sqlite3_exec(
+                  conn->handle(), "ALTER TABLE m_med_sijisho_hist RENAME TO gone", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    frmMedSijisho w;
+    ScriptedMessages msgs;
+    EXPECT_FALSE(w.load(3));
+    EXPECT_EQ(msgs.asked().size(), 1);
+}
