@@ -114,8 +114,8 @@ void frmMedSijisho::buildPanel(int kind, QGridLayout* grid)
     list->setColumnHeader(4, QStringLiteral("終了日"));
     list->setColumnHidden(1, true);
     list->setColumnHidden(2, true);
-    list->setColumnWidthChars(3, 14);
-    list->setColumnWidthChars(4, 14);
+    list->setColumnWidthChars(3, 17);
+    list->setColumnWidthChars(4, 17);
     for (int c = 1; c <= 4; ++c)
         list->setColumnLocked(c, true);
     list->setProtected(true);
