@@ -24,6 +24,18 @@ QFont MasterScreenFont(double pointSize);
 // it answered false.
 bool RunOnMainDatabase(const std::function<bool(dao::Database&)>& work);
 
+// A button of a control array, named "<name>_<index>", that Enter on the
+// form does not press unless it has the focus.
+inline QPushButton* AddArrayButton(controls::ControlArray<QPushButton>& array, QWidget* parent, const char* name,
+    int index, const QString& caption)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(index));
+    b->setAutoDefault(false);
+    array.add(index, b);
+    return b;
+}
+
 // The job buttons every master screen has: 0 "&DB登録", 1 削除, 2 閉じる.
 inline void ConnectJobButtons(controls::ControlArray<QPushButton>& cmdJob, QObject* owner,
     std::function<void()> registerRow, std::function<void()> deleteRow, std::function<void()> close)
