@@ -9,6 +9,10 @@ extern const char kOthMasterTsv[];
 extern const int kOthMasterTsvSize;
 extern const char kActvMasterTsv[];
 extern const int kActvMasterTsvSize;
+extern const char kSvcCdTsv[];
+extern const int kSvcCdTsvSize;
+extern const char kSvcTypeCdTsv[];
+extern const int kSvcTypeCdTsvSize;
 }
 
 namespace tvn::db {
@@ -57,6 +61,16 @@ const QList<ShippedTable>& shippedScheduleMasters()
             QStringLiteral("m_oth_master"), QByteArray(data::kOthMasterTsv, data::kOthMasterTsvSize)),
         parseShippedTable(
             QStringLiteral("m_actv_master"), QByteArray(data::kActvMasterTsv, data::kActvMasterTsvSize)),
+    };
+    return tables;
+}
+
+const QList<ShippedTable>& shippedServiceCodeMasters()
+{
+    static const QList<ShippedTable> tables = {
+        parseShippedTable(QStringLiteral("m_svc_cd"), QByteArray(data::kSvcCdTsv, data::kSvcCdTsvSize)),
+        parseShippedTable(
+            QStringLiteral("m_svc_type_cd"), QByteArray(data::kSvcTypeCdTsv, data::kSvcTypeCdTsvSize)),
     };
     return tables;
 }

@@ -33,4 +33,9 @@ ShippedTable parseShippedTable(const QString& table, const QByteArray& tsv);
 // m_actv_master (data/actv_master.tsv).
 const QList<ShippedTable>& shippedScheduleMasters();
 
+// The service-code master m_svc_cd (data/svc_cd.tsv: every code the
+// converters and the monthly additions produce, with its name and addition
+// flag) and the service-type master m_svc_type_cd (data/svc_type_cd.tsv).
+const QList<ShippedTable>& shippedServiceCodeMasters();
+
 } // namespace tvn::db
