@@ -20,16 +20,7 @@ const QStringList kRuleColumns = { QStringLiteral("name"), QStringLiteral("rule"
 
 [[noreturn]] void ruleFault(int lineNo, const QString& what)
 {
-    throw std::runtime_error(QStringLiteral("holidays.tsv line %1: %2").arg(lineNo).arg(what).toStdString());
-}
-
-int ruleNumber(const QString& text, int lineNo, const char* column)
-{
-    bool ok = false;
-    const int n = text.toInt(&ok);
-    if (!ok)
-        ruleFault(lineNo, QStringLiteral("%1 is not a whole number").arg(QLatin1String(column)));
-    return n;
+    dataFileFault("holidays.tsv", lineNo, what);
 }
 
 // The day of March (vernal) or September (autumnal) on which the equinox
@@ -68,17 +59,7 @@ QDate ruleDate(const HolidayRule& r, int year)
 QList<HolidayRule> parseHolidayRules(const QByteArray& tsv)
 {
     QList<HolidayRule> rules;
-    bool headerSeen = false;
-    const int lines = forEachDataLine(tsv, [&](int lineNo, const QStringList& f) {
-        if (!headerSeen) {
-            if (f != kRuleColumns)
-                ruleFault(lineNo, QStringLiteral("the column names are not those of the rules"));
-            headerSeen = true;
-            return;
-        }
-        if (f.size() != kRuleColumns.size())
-            ruleFault(
-                lineNo, QStringLiteral("%1 columns instead of %2").arg(f.size()).arg(kRuleColumns.size()));
+    forEachDataRow("holidays.tsv", tsv, kRuleColumns, [&](int lineNo, const QStringList& f) {
         HolidayRule r;
         r.name = f[0];
         if (f[1] == u"date")
@@ -91,10 +72,10 @@ QList<HolidayRule> parseHolidayRules(const QByteArray& tsv)
             r.kind = HolidayRule::AutumnalEquinox;
         else
             ruleFault(lineNo, QStringLiteral("unknown rule %1").arg(f[1]));
-        r.month = ruleNumber(f[2], lineNo, "month");
-        r.day = ruleNumber(f[3], lineNo, "day");
-        r.fromYear = ruleNumber(f[4], lineNo, "from");
-        r.toYear = ruleNumber(f[5], lineNo, "to");
+        r.month = dataFileNumber(f[2], "holidays.tsv", lineNo, "month");
+        r.day = dataFileNumber(f[3], "holidays.tsv", lineNo, "day");
+        r.fromYear = dataFileNumber(f[4], "holidays.tsv", lineNo, "from");
+        r.toYear = dataFileNumber(f[5], "holidays.tsv", lineNo, "to");
         const bool dayFits = r.kind == HolidayRule::Date
             ? QDate::isValid(2000, r.month, r.day) // 2000 is a leap year: 2/29 counts
             : r.kind == HolidayRule::Monday ? r.day >= 1 && r.day <= 4
@@ -105,8 +86,6 @@ QList<HolidayRule> parseHolidayRules(const QByteArray& tsv)
             ruleFault(lineNo, QStringLiteral("from lies after to"));
         rules << r;
     });
-    if (!headerSeen)
-        ruleFault(lines, QStringLiteral("no column names"));
     return rules;
 }
 

@@ -32,6 +32,41 @@ int forEachDataLine(
     return lineNo;
 }
 
+void dataFileFault(const char* file, int lineNo, const QString& what)
+{
+    throw std::runtime_error(
+        QStringLiteral("%1 line %2: %3").arg(QLatin1String(file)).arg(lineNo).arg(what).toStdString());
+}
+
+int dataFileNumber(const QString& text, const char* file, int lineNo, const char* column)
+{
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (!ok)
+        dataFileFault(file, lineNo, QStringLiteral("%1 is not a whole number").arg(QLatin1String(column)));
+    return n;
+}
+
+void forEachDataRow(const char* file, const QByteArray& tsv, const QStringList& columns,
+    const std::function<void(int lineNo, const QStringList& fields)>& fn)
+{
+    bool headerSeen = false;
+    const int lines = forEachDataLine(tsv, [&](int lineNo, const QStringList& f) {
+        if (!headerSeen) {
+            if (f != columns)
+                dataFileFault(file, lineNo, QStringLiteral("the column names are not ") + columns.join(u' '));
+            headerSeen = true;
+            return;
+        }
+        if (f.size() != columns.size())
+            dataFileFault(
+                file, lineNo, QStringLiteral("%1 columns instead of %2").arg(f.size()).arg(columns.size()));
+        fn(lineNo, f);
+    });
+    if (!headerSeen)
+        dataFileFault(file, lines, QStringLiteral("no column names"));
+}
+
 ShippedTable parseShippedTable(const QString& table, const QByteArray& tsv)
 {
     ShippedTable out { table, {}, {} };
