@@ -1,8 +1,11 @@
 #include "db/Schema.h"
 
 #include "db/MainDatabase.h"
+#include "db/ShippedMasters.h"
 
 #include <QFile>
+#include <algorithm>
+#include <stdexcept>
 
 namespace tvn::db {
 
@@ -41,6 +44,7 @@ void seed(dao::Database& db)
     db.Execute(QStringLiteral("INSERT INTO m_user_fac_type (fac_type) VALUES ('1')"));
     seedPublicExpenseKinds(db);
     seedScheduleMasters(db);
+    seedServiceCodeMasters(db);
 }
 
 dao::DatabasePtr createEmpty(const QString& path)
@@ -158,6 +162,23 @@ void createTables(dao::Database& db, const QList<TableSpec>& tables)
     }
 }
 
+void insertShippedRows(dao::Database& db, const QList<TableSpec>& tables, const ShippedTable& shipped)
+{
+    const TableSpec* spec = find(tables, shipped.table);
+    if (!spec)
+        throw std::runtime_error(QStringLiteral("no table %1").arg(shipped.table).toStdString());
+    for (const QString& column : shipped.columns)
+        if (std::none_of(spec->columns.begin(), spec->columns.end(),
+                [&](const ColumnSpec& c) { return c.name == column; }))
+            throw std::runtime_error(
+                QStringLiteral("%1 has no column %2").arg(shipped.table, column).toStdString());
+    const QString sql = QStringLiteral("INSERT INTO ") + spec->name + QStringLiteral(" (")
+        + shipped.columns.join(u',') + QStringLiteral(") VALUES (")
+        + QStringList(shipped.columns.size(), QStringLiteral("?")).join(u',') + QStringLiteral(")");
+    for (const QStringList& row : shipped.rows)
+        db.Execute(sql, dao::dbFailOnError, QList<tvn::Value>(row.begin(), row.end()));
+}
+
 void createNewDatabase(const QString& path)
 {
     dao::DatabasePtr db = createEmpty(path);
@@ -183,6 +204,9 @@ void createTemplateDatabase(const QString& path)
     // The coverage an old file receives in the upgrade to 2.00.00 is the one a new file ships with.
     db->Execute(QStringLiteral("INSERT INTO m_pub_exp_matrix_200904 (ins_type, pub_exp_no, svc_type_cd) "
                                "SELECT ins_type, pub_exp_no, svc_type_cd FROM m_pub_exp_matrix"));
+    // So is the service-code master, which holds the key code 136101 the step looks for.
+    db->Execute(QStringLiteral("INSERT INTO m_svc_cd_200904 (svc_cd, svc_nm, addition_flg) "
+                               "SELECT svc_cd, svc_nm, addition_flg FROM m_svc_cd"));
     tx.commit();
     db->Close();
 }

@@ -8,6 +8,8 @@
 
 namespace tvn::db {
 
+struct ShippedTable;
+
 // The schema version of a database made by this program.
 inline const QString kCurrentSchemaVersion = QStringLiteral("5.00.07");
 
@@ -76,6 +78,15 @@ void seedPublicExpenseKinds(dao::Database& db);
 // The one-row masters of the schedule screen (m_svc_master, m_oth_master,
 // m_actv_master) as the shipped data files hold them (ShippedMasters.h).
 void seedScheduleMasters(dao::Database& db);
+
+// The service-code master m_svc_cd and the service-type master m_svc_type_cd
+// as the shipped data files hold them (ShippedMasters.h).
+void seedServiceCodeMasters(dao::Database& db);
+
+// Adds the rows of a shipped data file to its table. The file's column names
+// reach the statement only when the table's spec in `tables` has them;
+// otherwise std::runtime_error.
+void insertShippedRows(dao::Database& db, const QList<TableSpec>& tables, const ShippedTable& shipped);
 
 // Creates the tables on an empty database through the catalogue.
 void createTables(dao::Database& db, const QList<TableSpec>& tables);

@@ -1,5 +1,7 @@
 #include "db/Schema.h"
 
+#include "db/ShippedMasters.h"
+
 namespace tvn::db {
 
 // Tables of the application shell: the version row, the kind of user, the
@@ -28,6 +30,13 @@ QList<TableSpec> foundationTables()
                 Text(QStringLiteral("svc_class_cd"), 1), Integer(QStringLiteral("sort_order")) },
             { PrimaryKey({ QStringLiteral("svc_type_cd") }) } },
     };
+}
+
+void seedServiceCodeMasters(dao::Database& db)
+{
+    const QList<TableSpec> tables = foundationTables();
+    for (const ShippedTable& shipped : shippedServiceCodeMasters())
+        insertShippedRows(db, tables, shipped);
 }
 
 } // namespace tvn::db

@@ -80,26 +80,8 @@ QList<TableSpec> scheduleTables()
 void seedScheduleMasters(dao::Database& db)
 {
     const QList<TableSpec> tables = scheduleTables();
-    for (const ShippedTable& shipped : shippedScheduleMasters()) {
-        // Column names reach the statement only when the table's spec has them.
-        const auto spec = std::find_if(
-            tables.begin(), tables.end(), [&](const TableSpec& t) { return t.name == shipped.table; });
-        QStringList names;
-        for (const QString& column : shipped.columns) {
-            const bool known = spec != tables.end()
-                && std::any_of(spec->columns.begin(), spec->columns.end(),
-                    [&](const ColumnSpec& c) { return c.name == column; });
-            if (!known)
-                throw std::runtime_error(
-                    QStringLiteral("%1 has no column %2").arg(shipped.table, column).toStdString());
-            names << column;
-        }
-        const QString sql = QStringLiteral("INSERT INTO ") + spec->name + QStringLiteral(" (")
-            + names.join(u',') + QStringLiteral(") VALUES (")
-            + QStringList(names.size(), QStringLiteral("?")).join(u',') + QStringLiteral(")");
-        for (const QStringList& row : shipped.rows)
-            db.Execute(sql, dao::dbFailOnError, QList<tvn::Value>(row.begin(), row.end()));
-    }
+    for (const ShippedTable& shipped : shippedScheduleMasters())
+        insertShippedRows(db, tables, shipped);
 }
 
 } // namespace tvn::db

@@ -19,16 +19,12 @@ const QStringList kColumns = { QStringLiteral("ins_type"), QStringLiteral("pub_e
 
 [[noreturn]] void fault(int lineNo, const QString& what)
 {
-    throw std::runtime_error(QStringLiteral("pub_exp.tsv line %1: %2").arg(lineNo).arg(what).toStdString());
+    dataFileFault("pub_exp.tsv", lineNo, what);
 }
 
 int number(const QString& text, int lineNo, const char* column)
 {
-    bool ok = false;
-    const int n = text.toInt(&ok);
-    if (!ok)
-        fault(lineNo, QStringLiteral("%1 is not a whole number").arg(QLatin1String(column)));
-    return n;
+    return dataFileNumber(text, "pub_exp.tsv", lineNo, column);
 }
 
 QDate date(const QString& text, int lineNo, const char* column)
@@ -43,16 +39,7 @@ QDate date(const QString& text, int lineNo, const char* column)
 QList<PubExpKindRow> parsePubExpKinds(const QByteArray& tsv)
 {
     QList<PubExpKindRow> rows;
-    bool headerSeen = false;
-    const int lines = forEachDataLine(tsv, [&](int lineNo, const QStringList& f) {
-        if (!headerSeen) {
-            if (f != kColumns)
-                fault(lineNo, QStringLiteral("the column names are not those of m_pub_exp"));
-            headerSeen = true;
-            return;
-        }
-        if (f.size() != kColumns.size())
-            fault(lineNo, QStringLiteral("%1 columns instead of %2").arg(f.size()).arg(kColumns.size()));
+    forEachDataRow("pub_exp.tsv", tsv, kColumns, [&](int lineNo, const QStringList& f) {
         PubExpKindRow r;
         r.insType = f[0];
         if (r.insType != u"1" && r.insType != u"2")
@@ -72,8 +59,6 @@ QList<PubExpKindRow> parsePubExpKinds(const QByteArray& tsv)
                 fault(lineNo, QStringLiteral("service type %1 is not two digits").arg(svc));
         rows << r;
     });
-    if (!headerSeen)
-        fault(lines, QStringLiteral("no column names"));
     return rows;
 }
 

@@ -2,7 +2,9 @@
 // program ships:
 //   tvn_mkdb --template <path>         the template empty.tvn (replaced)
 //   tvn_mkdb --data-if-missing <path>  data.tvn, only when none exists yet
+//   tvn_mkdb --holidays <path>         the holiday file nholiday.dat (replaced)
 #include "db/Schema.h"
+#include "db/ShippedHolidays.h"
 #include "platform/win/FileOps.h"
 
 #include <QCoreApplication>
@@ -14,7 +16,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 3) {
-        std::fprintf(stderr, "usage: tvn_mkdb --template|--data-if-missing <path>\n");
+        std::fprintf(stderr, "usage: tvn_mkdb --template|--data-if-missing|--holidays <path>\n");
         return 2;
     }
     const QString path = args[2];
@@ -30,6 +32,12 @@ int main(int argc, char** argv)
         } else if (args[1] == QLatin1String("--data-if-missing")) {
             if (!QFile::exists(path))
                 tvn::db::createNewDatabase(path);
+        } else if (args[1] == QLatin1String("--holidays")) {
+            QString error;
+            if (!tvn::win::writeFileAtomically(path,
+                    tvn::db::holidayFileText(tvn::db::kHolidayFileFirstYear, tvn::db::kHolidayFileLastYear),
+                    &error))
+                throw std::runtime_error(error.toStdString());
         } else {
             std::fprintf(stderr, "unknown option\n");
             return 2;

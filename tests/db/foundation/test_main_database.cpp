@@ -162,11 +162,11 @@ TEST_F(MainDatabase, CompactionKeepsDataAndAFailureLeavesTheFileWhole)
 {
     ScriptedMessages msgs;
     auto db = OpenMainDataBase();
-    db->Execute(QStringLiteral("INSERT INTO m_svc_cd (svc_cd, svc_nm) VALUES ('131111', '訪看Ⅰ１')"));
+    db->Execute(QStringLiteral("INSERT INTO m_svc_cd (svc_cd, svc_nm) VALUES ('130001', '訪看Ⅰ１')"));
     CompactMainDataBase(db);
     ASSERT_TRUE(db);
     auto rs = db->OpenRecordset(
-        QStringLiteral("SELECT svc_nm FROM m_svc_cd WHERE svc_cd='131111'"), dao::dbOpenSnapshot);
+        QStringLiteral("SELECT svc_nm FROM m_svc_cd WHERE svc_cd='130001'"), dao::dbOpenSnapshot);
     EXPECT_EQ(rs->value(0).toString(), QStringLiteral("訪看Ⅰ１"));
     rs.reset();
     db->Close();

@@ -90,6 +90,8 @@ protected:
         DbFilePath = dbPath;
         createTemplateDatabase(dir.file(QStringLiteral("empty.tvn")));
         auto t = dao::DBEngine::defaultWorkspace().OpenDatabase(dir.file(QStringLiteral("empty.tvn")));
+        // A small master of its own in place of the shipped one, to see the copy.
+        t->Execute(QStringLiteral("DELETE FROM m_svc_cd_200904"));
         for (const auto& [cd, nm] : { std::pair { u"136101", u"訪看Ⅰ１" }, { u"131111", u"訪看Ⅰ２" } })
             t->Execute(QStringLiteral("INSERT INTO m_svc_cd_200904 (svc_cd, svc_nm) VALUES (?, ?)"),
                 dao::dbFailOnError, { s(cd), s(nm) });

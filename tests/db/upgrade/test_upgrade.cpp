@@ -1,6 +1,7 @@
 #include "common/ListDialog.h"
 #include "db/MainDatabase.h"
 #include "db/Schema.h"
+#include "db/ShippedMasters.h"
 #include "db/Upgrade.h"
 #include "db/UpgradeSteps.h"
 #include "platform/dao/Dao.h"
@@ -199,6 +200,22 @@ TEST_F(Upgrade, ServiceCodeMasterIsReplacedFromTheTemplate)
         scalar(QStringLiteral("SELECT svc31_flg & svc43_flg FROM m_pvd")).toString(), QStringLiteral("22"));
 }
 
+TEST_F(Upgrade, ShippedTemplateRefreshesAnOldServiceCodeMaster)
+{
+    prepare({}, [](dao::Database& db) {
+        db.Execute(QStringLiteral("INSERT INTO m_svc_cd (svc_cd, svc_nm) VALUES ('130001', 'old')"));
+    });
+    // The template as the build writes it, in place of the fixture's small master.
+    QFile::remove(dir.file(QStringLiteral("empty.tvn")));
+    createTemplateDatabase(dir.file(QStringLiteral("empty.tvn")));
+    ScriptedMessages msgs;
+    EXPECT_TRUE(runStep(UpdateDB_2_00_00, {}));
+    EXPECT_TRUE(msgs.asked().isEmpty());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM m_svc_cd")).toInt(),
+        shippedServiceCodeMasters().front().rows.size());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM m_svc_cd WHERE svc_cd='130001'")).toInt(), 0);
+}
+
 TEST_F(Upgrade, FailedMasterCopyKeepsTheOldRowsAndWritesNoVersion)
 {
     struct Case {
@@ -213,7 +230,7 @@ TEST_F(Upgrade, FailedMasterCopyKeepsTheOldRowsAndWritesNoVersion)
                 t->TableDefs()[QStringLiteral("m_svc_cd_200904")].Fields().Append(
                     dao::TableDef::CreateField(QStringLiteral("extra"), dao::dbText, 10));
                 t->Execute(
-                    QStringLiteral("INSERT INTO m_svc_cd_200904 (svc_cd, extra) VALUES ('136101', 'x')"));
+                    QStringLiteral("UPDATE m_svc_cd_200904 SET extra='x' WHERE svc_cd='136101'"));
                 t->Close();
             } },
         // As shipped until the masters come: the template tables have no rows.
@@ -236,9 +253,9 @@ TEST_F(Upgrade, FailedMasterCopyKeepsTheOldRowsAndWritesNoVersion)
         EXPECT_FALSE(UpdateDB_2_00_00(db, QStringLiteral("1.00.04")));
         EXPECT_EQ(msgs.prompts(), QStringList { s(u"サービスコードテーブルが読み込めませんでした。") });
         EXPECT_EQ(GetDBVersion(*db), QStringLiteral("1.00.04"));
-        auto rs = db->OpenRecordset(QStringLiteral("SELECT svc_cd FROM m_svc_cd"), dao::dbOpenSnapshot);
-        ASSERT_FALSE(rs->Eof());
-        EXPECT_EQ(rs->value(0).toString(), QStringLiteral("130001"));
+        auto rs = db->OpenRecordset(
+            QStringLiteral("SELECT svc_cd FROM m_svc_cd WHERE svc_cd='130001'"), dao::dbOpenSnapshot);
+        EXPECT_FALSE(rs->Eof());
         rs->Close();
         db->Close();
         QFile::remove(dir.file(QStringLiteral("empty.tvn")));
