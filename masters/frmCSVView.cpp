@@ -45,7 +45,9 @@ frmCSVView::frmCSVView(QWidget* parent)
     CSVSpread->setRowHeadersVisible(false);
     const char16_t* headers[] = { u"DB追加", u"患者ID", u"氏名", u"ﾌﾘｶﾞﾅ", u"性別", u"生年月日", u"年齢",
         u"郵便番号", u"住所", u"TEL", u"pat_id" };
-    const double widths[] = { 5.75, 0, 12, 12, 3.87, 13.25, 4.12, 7.5, 36.75, 11.62, 0 };
+    // Postal code and telephone somewhat wider than the classic list, so that
+    // "100-0001" and "090-1234-5678" are not cut in the Japanese font.
+    const double widths[] = { 5.75, 0, 12, 12, 3.87, 13.25, 4.12, 9, 36.75, 14, 0 };
     for (int c = 1; c <= kColPatId; ++c) {
         CSVSpread->setColumnHeader(c, QString::fromUtf16(headers[c - 1]));
         if (widths[c - 1] > 0)
@@ -55,7 +57,7 @@ frmCSVView::frmCSVView(QWidget* parent)
     CSVSpread->setColumnFormat(kColTick, controls::CellFormat::check());
     CSVSpread->setColumnHidden(kColPatId, true);
     CSVSpread->setProtected(true);
-    CSVSpread->setMinimumSize(1000, 400);
+    CSVSpread->setMinimumSize(1090, 400);
 
     CSVName = new QLabel(this);
     CSVName->setObjectName(QStringLiteral("CSVName"));

@@ -97,7 +97,9 @@ frmNursHist::frmNursHist(qint32 patID, const QString& patCd, const QString& patN
     vasNursHist->setColumnFormat(colReason,
         controls::CellFormat::list(
             { QStringLiteral("非更新"), QStringLiteral("非該当"), QStringLiteral("死亡") }));
-    vasNursHist->setColumnFormat(colLimit, controls::CellFormat::integer(0, 999999999));
+    controls::CellFormat limitFormat = controls::CellFormat::integer(0, 999999999);
+    limitFormat.thousands = true;
+    vasNursHist->setColumnFormat(colLimit, limitFormat);
     vasNursHist->setColumnFormat(colId, controls::CellFormat::integer(0, std::numeric_limits<qint32>::max()));
     vasNursHist->setColumnHidden(colId, true);
     vasNursHist->setProtected(true);

@@ -1,8 +1,6 @@
 #include "masters/NursHist.h"
 #include "masters/modNursStat.h"
-#include "tests/masters/MastersTest.h"
-
-#include <sqlite3.h>
+#include "tests/masters/NursHistTest.h"
 
 #include <gtest/gtest.h>
 
@@ -41,24 +39,8 @@ NursStatEntry entry(const char* level, const char* from, const char* thru, const
     return e;
 }
 
-class NursHist : public MastersTest {
+class NursHist : public NursHistTest {
 protected:
-    void SetUp() override
-    {
-        MastersTest::SetUp();
-        exec(QStringLiteral("INSERT INTO m_insd (pat_id, pat_cd, pat_nm) VALUES (1, 'P1', '山田 花子')"));
-    }
-    qint64 add(const char* code, const char* from, const char* thru, const char* changeApply,
-        const char* applyType = "2", int limit = 0)
-    {
-        exec(QStringLiteral("INSERT INTO m_nurs_stat_hist (pat_id, nurs_stat, valid_from, valid_thru, "
-                            "change_apply, apply_type, provision_limit1) VALUES (1, ?, ?, ?, ?, ?, ?)"),
-            { text(code), date(from), date(thru), text(changeApply), text(applyType),
-                limit ? Value(limit) : Value() });
-        auto rs = conn->OpenRecordset(
-            QStringLiteral("SELECT max(id) FROM m_nurs_stat_hist"), dao::dbOpenSnapshot);
-        return rs->value(0).toInt();
-    }
     // The rows as "code from..thru state kind", in the screen's order.
     QStringList rows()
     {
@@ -81,14 +63,6 @@ protected:
         for (int i = 0; i < rs->fieldCount(); ++i)
             parts << (rs->value(i).isNull() ? QStringLiteral("-") : rs->value(i).toString());
         return parts.join(u' ');
-    }
-    void failPatientWrites()
-    {
-        ASSERT_EQ(
-            sqlite3_exec(conn->handle(),
-                "CREATE TRIGGER no_update BEFORE UPDATE ON m_insd BEGIN SELECT RAISE(ABORT, 'disk'); END",
-                nullptr, nullptr, nullptr),
-            SQLITE_OK);
     }
 };
 

@@ -1,11 +1,10 @@
 #include "masters/frmNursHist.h"
 #include "masters/frmWhyStop.h"
-#include "tests/masters/MastersTest.h"
+#include "tests/masters/NursHistTest.h"
 
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
-#include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
@@ -28,21 +27,12 @@ constexpr int kColBrokenOff = 8;
 constexpr int kColReason = 9;
 constexpr int kColLimit = 10;
 
-class NursHistScreen : public MastersTest {
+class NursHistScreen : public NursHistTest {
 protected:
     void SetUp() override
     {
-        MastersTest::SetUp();
+        NursHistTest::SetUp();
         Clock::setFixed(QDateTime(QDate(2020, 6, 15), QTime(9, 0)));
-        exec(QStringLiteral("INSERT INTO m_insd (pat_id, pat_cd, pat_nm) VALUES (1, 'P0001', '山田 花子')"));
-    }
-    void add(const char* code, const char* from, const char* thru, const char* changeApply,
-        const char* applyType = "2", int limit = 0)
-    {
-        exec(QStringLiteral("INSERT INTO m_nurs_stat_hist (pat_id, nurs_stat, valid_from, valid_thru, "
-                            "change_apply, apply_type, provision_limit1) VALUES (1, ?, ?, ?, ?, ?, ?)"),
-            { text(code), date(from), date(thru), text(changeApply), text(applyType),
-                limit ? Value(limit) : Value() });
     }
     std::unique_ptr<frmNursHist> open()
     {
@@ -97,7 +87,7 @@ TEST_F(NursHistScreen, RegistersCurrentAndNextCertificationsAndDeletesOne)
         EXPECT_EQ(msgs.prompts(), QStringList { QStringLiteral("DBに書きこみました") });
     }
     EXPECT_EQ(lines(*w), QStringList { "要介護２ 20200401..20200930" });
-    EXPECT_EQ(w->vasNursHist->text(kColLimit, 1), QStringLiteral("19616"));
+    EXPECT_EQ(w->vasNursHist->text(kColLimit, 1), QStringLiteral("19,616"));
     EXPECT_EQ(patientLevel(), QStringLiteral("22 3"));
     EXPECT_FALSE(w->changed());
     EXPECT_TRUE(w->written());
@@ -221,10 +211,7 @@ TEST_F(NursHistScreen, ChecksAndRefusalsWriteNothing)
 TEST_F(NursHistScreen, FailedPatientCopyIsReportedNotClaimedWritten)
 {
     auto w = open();
-    ASSERT_EQ(sqlite3_exec(conn->handle(),
-                  "CREATE TRIGGER no_update BEFORE UPDATE ON m_insd BEGIN SELECT RAISE(ABORT, 'disk'); END",
-                  nullptr, nullptr, nullptr),
-        SQLITE_OK);
+    failPatientWrites();
     w->cboNursStat[0]->setListIndex(kCare2);
     w->imDateValidFrom[0]->setDate(QDate(2020, 4, 1));
     w->imDateValidThru[0]->setDate(QDate(2020, 9, 30));
