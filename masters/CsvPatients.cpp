@@ -170,7 +170,7 @@ QList<qint32> RegisterCsvPatients(dao::Database& db, const QList<CsvPatient>& pa
         } else if (const std::optional<DateTime> d = vbDateFromText(text)) {
             birthdays << Value(d->dateOnly());
         } else {
-            throw CsvBirthdayError { i, text };
+            throw CsvLineError { i, QStringLiteral("生年月日「%1」は日付として読めません。").arg(text) };
         }
     }
     QList<qint32> ids;
@@ -178,17 +178,22 @@ QList<qint32> RegisterCsvPatients(dao::Database& db, const QList<CsvPatient>& pa
     auto rs = db.OpenRecordset(QStringLiteral("m_insd"), dao::dbOpenDynaset, dao::dbAppendOnly);
     for (qsizetype i = 0; i < patients.size(); ++i) {
         const CsvPatient& p = patients[i];
-        rs->AddNew();
-        ids << qint32(rs->value(QStringLiteral("pat_id")).toInt());
-        rs->setValue(QStringLiteral("pat_cd"), stored(p.code));
-        rs->setValue(QStringLiteral("pat_nm"), stored(p.name));
-        rs->setValue(QStringLiteral("pat_knm"), stored(p.reading));
-        rs->setValue(QStringLiteral("pat_sex"), p.sex == u"男" ? QStringLiteral("1") : QStringLiteral("2"));
-        rs->setValue(QStringLiteral("pat_birthday"), birthdays[i]);
-        rs->setValue(QStringLiteral("pat_zip_code"), stored(QString(p.zipCode).remove(u'-')));
-        rs->setValue(QStringLiteral("pat_address"), stored(p.address));
-        rs->setValue(QStringLiteral("pat_tel"), stored(p.tel));
-        rs->Update();
+        try {
+            rs->AddNew();
+            ids << qint32(rs->value(QStringLiteral("pat_id")).toInt());
+            rs->setValue(QStringLiteral("pat_cd"), stored(p.code));
+            rs->setValue(QStringLiteral("pat_nm"), stored(p.name));
+            rs->setValue(QStringLiteral("pat_knm"), stored(p.reading));
+            rs->setValue(
+                QStringLiteral("pat_sex"), p.sex == u"男" ? QStringLiteral("1") : QStringLiteral("2"));
+            rs->setValue(QStringLiteral("pat_birthday"), birthdays[i]);
+            rs->setValue(QStringLiteral("pat_zip_code"), stored(QString(p.zipCode).remove(u'-')));
+            rs->setValue(QStringLiteral("pat_address"), stored(p.address));
+            rs->setValue(QStringLiteral("pat_tel"), stored(p.tel));
+            rs->Update();
+        } catch (const dao::Error& e) {
+            throw CsvLineError { i, e.description() };
+        }
     }
     rs->Close();
     t.commit();

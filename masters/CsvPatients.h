@@ -45,18 +45,20 @@ struct CsvPatient {
     static CsvPatient fromFields(const QStringList& fields);
 };
 
+// Why a patient of the list cannot be stored: a date of birth that is no
+// date, or a value the database refuses (a text longer than its column).
+struct CsvLineError {
+    qsizetype index; // of the patient in the list given
+    QString description;
+};
+
 // Adds the patients as new rows of m_insd in one transaction and returns
 // their new pat_id, in order (the numbers of the engine's counter, never
 // used before). pat_sex is "1" for "男" and "2" otherwise, the postal code
 // loses its "-", the date of birth is read as a date; empty texts are
-// stored as null; nothing else of the row is set. Throws dao::Error, or
-// CsvBirthdayError for a date of birth that is no date, with nothing
-// stored.
+// stored as null; nothing else of the row is set. Throws CsvLineError for a
+// patient that cannot be stored and dao::Error for any other failure of the
+// database; nothing is stored then.
 QList<qint32> RegisterCsvPatients(dao::Database& db, const QList<CsvPatient>& patients);
-
-struct CsvBirthdayError {
-    qsizetype index; // of the patient in the list given
-    QString text;
-};
 
 } // namespace tvn::masters

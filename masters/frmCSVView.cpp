@@ -177,11 +177,11 @@ int frmCSVView::RegCSVPatients()
             CSVSpread->setText(kColPatId, rows[i], QString::number(ids[i]));
         DefaultPointer();
         return int(ids.size());
-    } catch (const CsvBirthdayError& e) {
+    } catch (const CsvLineError& e) {
         DefaultPointer();
-        MsgBox(QStringLiteral("%1行目の生年月日「%2」は日付として読めません。\r\n登録は行いませんでした。")
+        MsgBox(QStringLiteral("%1行目（患者ID %2）を登録できません。\r\n%3\r\n登録は行いませんでした。")
                    .arg(rows[e.index])
-                   .arg(e.text));
+                   .arg(patients[e.index].code, e.description));
     } catch (const dao::Error& e) {
         DefaultPointer();
         MsgBox(e.description());

@@ -256,6 +256,7 @@ void frmNursHist::ClearPanels()
         imNumLiteLimit1[i]->clear();
     }
     chkApplying->setValue(0);
+    fraCurStat->setEnabled(true); // no row shown, nothing ended
     loading_ = wasLoading;
 }
 

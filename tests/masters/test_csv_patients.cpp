@@ -122,15 +122,27 @@ TEST_F(CsvPatients, RegisteredPatientsGetNewNumbersAndTheFileValues)
 TEST_F(CsvPatients, ABadLineStoresNothing)
 {
     const CsvPatient good = patient("1001,山田,やまだ,男,1940/03/05");
-    try {
-        RegisterCsvPatients(*conn, { good, patient("1002,佐藤,さとう,女,不明") });
-        FAIL() << "a date of birth that is no date";
-    } catch (const CsvBirthdayError& e) {
-        EXPECT_EQ(e.index, 1);
-        EXPECT_EQ(e.text, QStringLiteral("不明"));
-    }
     CsvPatient tooLong = patient("1003,鈴木,すずき");
     tooLong.code = QString(21, u'9');
-    EXPECT_THROW(RegisterCsvPatients(*conn, { good, tooLong }), dao::Error);
-    EXPECT_TRUE(patients().isEmpty());
+    const struct {
+        const char* name;
+        CsvPatient bad;
+        QString description;
+    } cases[] = {
+        { "BirthdayNoDate", patient("1002,佐藤,さとう,女,不明"),
+            QStringLiteral("生年月日「不明」は日付として読めません。") },
+        { "CodeTooLong", tooLong,
+            QStringLiteral("フィールド 'pat_cd' が小さすぎるため、データを格納できません。") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            RegisterCsvPatients(*conn, { good, c.bad });
+            ADD_FAILURE() << "stored";
+        } catch (const CsvLineError& e) {
+            EXPECT_EQ(e.index, 1);
+            EXPECT_EQ(e.description, c.description);
+        }
+        EXPECT_TRUE(patients().isEmpty());
+    }
 }

@@ -129,7 +129,9 @@ TEST_F(CsvScreen, ALineThatCannotBeStoredStoresNoLine)
     ScriptedMessages msgs;
     click(v.RegCSV);
     ASSERT_EQ(msgs.asked().size(), 1);
-    EXPECT_TRUE(msgs.asked()[0].prompt.startsWith(QStringLiteral("2行目の生年月日「いつか」")));
+    EXPECT_EQ(msgs.asked()[0].prompt,
+        QStringLiteral("2行目（患者ID 2002）を登録できません。\r\n生年月日「いつか」は日付として"
+                       "読めません。\r\n登録は行いませんでした。"));
     EXPECT_EQ(count("pat_cd IN ('2001', '2002')"), 0);
     EXPECT_EQ(ticks(v), (QList<bool> { true, true })) << "both still missing";
 }
