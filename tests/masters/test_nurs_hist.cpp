@@ -2,6 +2,9 @@
 #include "masters/modNursStat.h"
 #include "tests/masters/NursHistTest.h"
 
+#include <QCoreApplication>
+#include <QProcess>
+
 #include <gtest/gtest.h>
 
 using namespace tvn;
@@ -321,4 +324,48 @@ TEST_F(NursHist, DeleteRemovesTheChosenRowByItsKey)
     EXPECT_FALSE(DeleteNursHistRow(*conn, 1, b)) << "gone already";
     EXPECT_FALSE(DeleteNursHistRow(*conn, 2, a)) << "another patient's key";
     EXPECT_EQ(rows().size(), 1);
+}
+
+// Registration and import killed at any moment: a second program repeats
+// one of them and is killed (SIGKILL) after a growing number of runs. The
+// database then passes the integrity check and holds the state of a whole
+// run: one next certification beside the current one, the patient row
+// agreeing with the first history row; imported patients in whole lists.
+TEST_F(NursHist, KilledRegistrationsLeaveWholeRuns)
+{
+    add("22", "2020-04-01", "2020-09-30", "3");
+    conn->Close();
+    conn.reset();
+    for (const char* mode : { "hist", "csv" })
+        for (int runs : { 1, 2, 3, 5, 8, 13 }) {
+            SCOPED_TRACE(std::string(mode) + " " + std::to_string(runs));
+            QProcess child;
+            child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tvn_hist_csv_child"),
+                { dbPath, QString::fromLatin1(mode) });
+            for (int read = 0; read < runs;)
+                if (child.canReadLine())
+                    read += child.readLine().contains(' ') ? 1 : 0;
+                else
+                    ASSERT_TRUE(child.waitForReadyRead(10000)) << child.readAllStandardError().toStdString();
+            child.kill();
+            child.waitForFinished();
+
+            conn = dao::DBEngine::defaultWorkspace().OpenDatabase(dbPath);
+            auto check = conn->OpenRecordset(QStringLiteral("PRAGMA integrity_check"), dao::dbOpenSnapshot);
+            EXPECT_EQ(check->value(0).toString(), QStringLiteral("ok"));
+            const QList<NursHistRow> hist = LoadNursHist(*conn, 1);
+            ASSERT_EQ(hist.size(), 2);
+            EXPECT_EQ(hist[1].nursStat, QStringLiteral("22"));
+            const QString state = patient().section(u' ', 4, 4);
+            EXPECT_EQ(state, hist[0].changeApply);
+            if (hist[0].decided()) {
+                EXPECT_EQ(patient().section(u' ', 0, 0), hist[0].nursStat);
+            }
+            auto imported = conn->OpenRecordset(
+                QStringLiteral("SELECT COUNT(*) FROM m_insd WHERE Left(pat_cd, 1) = 'K'"),
+                dao::dbOpenSnapshot);
+            EXPECT_EQ(imported->value(0).toInt() % 50, 0);
+            conn->Close();
+            conn.reset();
+        }
 }
