@@ -3,9 +3,8 @@
 // A second program for the kill tests of the care-level registration and the
 // patient import. "hist" registers a next certification of patient 1 again
 // and again (each deletes the one before, adds its own and writes the
-// patient row), printing "registered <n>" after each; "csv" imports a list
-// of 50 patients again and again, printing "imported <n>". It runs until it
-// is killed.
+// patient row); "csv" imports a list of 50 patients again and again. It
+// prints "run <n>" after each and runs until it is killed.
 
 #include "masters/CsvPatients.h"
 #include "masters/NursHist.h"
@@ -33,7 +32,7 @@ int main(int argc, char** argv)
             e.applying = n % 3 == 0;
             if (RegisterNursStat(*db, 1, NursPanel::Next, e, QDate(2020, 6, 15)) != NursRegResult::Written)
                 return 1;
-            std::cout << "registered " << n << std::endl;
+            std::cout << "run " << n << std::endl;
         } else {
             QList<CsvPatient> list;
             for (int i = 0; i < 50; ++i)
@@ -41,7 +40,7 @@ int main(int argc, char** argv)
                     { QStringLiteral("K%1-%2").arg(n).arg(i), QStringLiteral("患者"), QStringLiteral("ｶﾝｼﾞｬ"),
                         QStringLiteral("男"), QStringLiteral("1940/01/01") });
             RegisterCsvPatients(*db, list);
-            std::cout << "imported " << n << std::endl;
+            std::cout << "run " << n << std::endl;
         }
     }
 }

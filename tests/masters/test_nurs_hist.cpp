@@ -1,9 +1,7 @@
 #include "masters/NursHist.h"
 #include "masters/modNursStat.h"
 #include "tests/masters/NursHistTest.h"
-
-#include <QCoreApplication>
-#include <QProcess>
+#include "tests/support/KillChild.h"
 
 #include <gtest/gtest.h>
 
@@ -339,16 +337,8 @@ TEST_F(NursHist, KilledRegistrationsLeaveWholeRuns)
     for (const char* mode : { "hist", "csv" })
         for (int runs : { 1, 2, 3, 5, 8, 13 }) {
             SCOPED_TRACE(std::string(mode) + " " + std::to_string(runs));
-            QProcess child;
-            child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tvn_hist_csv_child"),
-                { dbPath, QString::fromLatin1(mode) });
-            for (int read = 0; read < runs;)
-                if (child.canReadLine())
-                    read += child.readLine().contains(' ') ? 1 : 0;
-                else
-                    ASSERT_TRUE(child.waitForReadyRead(10000)) << child.readAllStandardError().toStdString();
-            child.kill();
-            child.waitForFinished();
+            ASSERT_TRUE(KillAfterLines(
+                QStringLiteral("tvn_hist_csv_child"), { dbPath, QString::fromLatin1(mode) }, "run ", runs));
 
             conn = dao::DBEngine::defaultWorkspace().OpenDatabase(dbPath);
             auto check = conn->OpenRecordset(QStringLiteral("PRAGMA integrity_check"), dao::dbOpenSnapshot);
