@@ -207,14 +207,10 @@ QGroupBox* frmNursHist::makePanel(int index, const QString& caption)
     g->addWidget(new QLabel(QStringLiteral("申請日"), fra), row, 2);
     g->addWidget(imDateApply[index], row++, 3);
     auto* bottom = new QHBoxLayout;
-    if (index == 0) {
-        bottom->addWidget(new QLabel(QStringLiteral("支給限度額:"), fra));
-        bottom->addWidget(limit);
-    } else {
-        bottom->addWidget(new QLabel(QStringLiteral("支給限度額:"), fra));
-        bottom->addWidget(limit);
+    bottom->addWidget(new QLabel(QStringLiteral("支給限度額:"), fra));
+    bottom->addWidget(limit);
+    if (index == 1)
         bottom->addWidget(new QLabel(QStringLiteral("単位"), fra));
-    }
     bottom->addStretch();
     if (index == 1) {
         cmdStop = new QPushButton(QStringLiteral("中断"), fra);
