@@ -1,9 +1,8 @@
 #include "masters/InsrRecord.h"
 #include "masters/PvdRecord.h"
 #include "tests/masters/MastersTest.h"
+#include "tests/support/KillChild.h"
 
-#include <QCoreApplication>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace tvn;
@@ -280,16 +279,8 @@ TEST_F(PvdRecordTest, AKilledRenumberingLeavesOneNumberEverywhere)
 
     for (int changes : { 1, 2, 3, 5, 8, 13 }) {
         SCOPED_TRACE(changes);
-        QProcess child;
-        child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tvn_pvd_renumber_child"),
-            { dbPath, a, b });
-        for (int read = 0; read < changes;)
-            if (child.canReadLine())
-                read += child.readLine().startsWith("renumbered") ? 1 : 0;
-            else
-                ASSERT_TRUE(child.waitForReadyRead(10000)) << child.readAllStandardError().toStdString();
-        child.kill();
-        child.waitForFinished();
+        ASSERT_TRUE(
+            KillAfterLines(QStringLiteral("tvn_pvd_renumber_child"), { dbPath, a, b }, "renumbered", changes));
 
         conn = dao::DBEngine::defaultWorkspace().OpenDatabase(dbPath);
         auto check = conn->OpenRecordset(QStringLiteral("PRAGMA integrity_check"), dao::dbOpenSnapshot);
