@@ -411,21 +411,19 @@ bool frmSelectPat::GetPatID(QWidget* frm, qint32& pid, QString& pc, QString& pn)
     w->imTextID->setText(pc);
     w->imTextFurigana->setText(QString());
     w->picking_ = true;
-    QPointer<frmSelectPat> guard(w);
+    w->closed_ = false;
+    // exec() would delete a dialog that deletes itself on closing before the
+    // pick could be read: the chooser is unloaded below instead.
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
     w->exec();
-    bool picked = false;
-    pid = -1;
-    pc.clear();
-    pn.clear();
-    if (guard) {
-        guard->picking_ = false;
-        picked = guard->picked_;
-        if (picked) {
-            pid = guard->pickedId_;
-            pc = guard->pickedCd_;
-            pn = guard->pickedNm_;
-        }
-    }
+    w->setAttribute(Qt::WA_DeleteOnClose, true);
+    w->picking_ = false;
+    const bool picked = w->picked_;
+    pid = picked ? w->pickedId_ : -1;
+    pc = picked ? w->pickedCd_ : QString();
+    pn = picked ? w->pickedNm_ : QString();
+    if (w->closed_)
+        w->deleteLater();
     if (frm)
         frm->show();
     return picked;
@@ -434,6 +432,7 @@ bool frmSelectPat::GetPatID(QWidget* frm, qint32& pid, QString& pc, QString& pn)
 void frmSelectPat::closeEvent(QCloseEvent* e)
 {
     picked_ = false;
+    closed_ = true;
     e->accept();
     if (formToReturn_)
         formToReturn_->show();

@@ -84,6 +84,7 @@ private:
     QPointer<frmPatMaster> master_;
     int sortMemory_ = 4;
     bool picking_ = false; // shown by GetPatID
+    bool closed_ = false; // closed while shown by GetPatID
     bool picked_ = false;
     qint32 pickedId_ = -1;
     QString pickedCd_;
