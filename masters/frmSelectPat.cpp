@@ -112,6 +112,8 @@ frmSelectPat::frmSelectPat(QWidget* parent)
         vasList->setColumnWidthChars(c, widths[c - 1]);
         vasList->setColumnLocked(c, c != 1);
     }
+    // The key column is practically invisible in the design: hidden here.
+    vasList->setColumnHidden(kKeyCol, true);
     vasList->setColumnFormat(1, controls::CellFormat::check());
     vasList->setColumnFormat(6, controls::CellFormat::date(QStringLiteral("gee/mm/dd")));
     vasList->setProtected(true);

@@ -66,7 +66,7 @@ rptInsd::rptInsd(const QString& dbPath)
         { "Label9", u"その他", { 14102, 354, 1063, 567 } },
     };
     for (const Head& h : heads) {
-        Label* l = ph->addLabel(QString::fromLatin1(h.name), QString::fromUtf16(h.text), h.rect, insdFont(10));
+        Label* l = ph->addLabel(QString::fromLatin1(h.name), QString::fromUtf16(h.text), h.rect, insdFont(9));
         l->alignment = Qt::AlignHCenter;
         l->verticalAlignment = VAlign::Middle;
     }
@@ -100,7 +100,7 @@ rptInsd::rptInsd(const QString& dbPath)
     };
     for (const Cell& c : cells) {
         TextBox* t = d->addTextBox(QString::fromLatin1(c.name), QString::fromLatin1(c.field),
-            { c.left, 71, c.width, 283 }, insdFont(10));
+            { c.left, 71, c.width, 283 }, insdFont(9));
         t->alignment = c.alignment;
         t->canGrow = true;
         grow_ << t;
@@ -111,11 +111,11 @@ rptInsd::rptInsd(const QString& dbPath)
     field6_ = d->find<TextBox>(QStringLiteral("Field6"));
     field6_->outputFormat = QStringLiteral("gee/mm/dd");
     TextBox* insdNo = d->addTextBox(
-        QStringLiteral("Field10"), QStringLiteral("insd_no"), { 1701, 71, 1063, 212 }, insdFont(8.5));
+        QStringLiteral("Field10"), QStringLiteral("insd_no"), { 1701, 71, 1063, 212 }, insdFont(7));
     insdNo->wordWrap = false;
-    lblAge_ = d->addLabel(QStringLiteral("lblAge"), {}, { 4677, 71, 425, 283 }, insdFont(10));
+    lblAge_ = d->addLabel(QStringLiteral("lblAge"), {}, { 4677, 71, 425, 283 }, insdFont(9));
     lblAge_->alignment = Qt::AlignHCenter;
-    lblHosi_ = d->addLabel(QStringLiteral("lblHosi"), {}, { 14173, 71, 355, 283 }, insdFont(10));
+    lblHosi_ = d->addLabel(QStringLiteral("lblHosi"), {}, { 14173, 71, 355, 283 }, insdFont(9));
     lblHosi_->alignment = Qt::AlignHCenter;
     d->onFormat = [this] { formatDetail(); };
     d->onAfterPrint = [this] { afterDetail(); };
