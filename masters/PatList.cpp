@@ -102,7 +102,7 @@ QList<PatListRow> SearchPatients(dao::Database& db, const PatSearch& search)
         r.address = textOf(rs->value(7));
         r.tel = textOf(rs->value(8));
         r.listed = textOf(rs->value(9)) == u"1";
-        rows << r;
+        rows.push_back(std::move(r));
     }
     return rows;
 }
