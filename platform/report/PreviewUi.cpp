@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -263,8 +264,16 @@ void PreviewDialog::keyPressEvent(QKeyEvent* event)
 void PreviewDialog::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
-    if (fit_ != Fit::None)
+    if (fit_ != Fit::None) {
         applyZoom(zoom_, fit_);
+        // The first resize can come before the layout has sized the page's
+        // viewport (the page then shrank to the smallest zoom): fit again
+        // once the layout has run.
+        QTimer::singleShot(0, this, [this] {
+            if (fit_ != Fit::None)
+                applyZoom(zoom_, fit_);
+        });
+    }
 }
 
 void showPreview(const Report& report, QWidget* owner, bool modal)
