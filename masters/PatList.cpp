@@ -36,8 +36,9 @@ QString LikePrefixPattern(const QString& typed)
 BoundSql PatSearchSql(const PatSearch& search)
 {
     BoundSql b;
-    b.sql = QStringLiteral("SELECT pat_id,pat_cd,pat_nm,pat_knm,pat_sex,pat_birthday,pat_zip_code,pat_address,"
-                           "pat_tel,hidden_pat FROM m_insd");
+    b.sql
+        = QStringLiteral("SELECT pat_id,pat_cd,pat_nm,pat_knm,pat_sex,pat_birthday,pat_zip_code,pat_address,"
+                         "pat_tel,hidden_pat FROM m_insd");
     bool started = false;
     if (!search.id.isEmpty()) {
         const QString pattern = LikePrefixPattern(search.id);
@@ -109,8 +110,9 @@ QList<PatListRow> SearchPatients(dao::Database& db, const PatSearch& search)
 
 std::optional<bool> TogglePatListed(dao::Database& db, qint32 patId)
 {
-    dao::RecordsetPtr rs = db.OpenRecordset(
-        QStringLiteral("SELECT pat_id, hidden_pat FROM m_insd WHERE pat_id=?"), dao::dbOpenDynaset, 0, { patId });
+    dao::RecordsetPtr rs
+        = db.OpenRecordset(QStringLiteral("SELECT pat_id, hidden_pat FROM m_insd WHERE pat_id=?"),
+            dao::dbOpenDynaset, 0, { patId });
     if (rs->Eof())
         return std::nullopt;
     const bool listed = textOf(rs->value(1)) != u"1";
@@ -122,8 +124,8 @@ std::optional<bool> TogglePatListed(dao::Database& db, qint32 patId)
 
 bool PatientExists(dao::Database& db, qint32 patId)
 {
-    dao::RecordsetPtr rs = db.OpenRecordset(
-        QStringLiteral("SELECT pat_id FROM m_insd WHERE pat_id=?"), dao::dbOpenForwardOnly, dao::dbReadOnly, { patId });
+    dao::RecordsetPtr rs = db.OpenRecordset(QStringLiteral("SELECT pat_id FROM m_insd WHERE pat_id=?"),
+        dao::dbOpenForwardOnly, dao::dbReadOnly, { patId });
     return !rs->Eof();
 }
 
@@ -144,7 +146,8 @@ int FillPatPrintQueue(dao::Database& db, const QStringList& keyTexts)
         const qint64 id = numeric ? Value(n).toInt() : 0;
         if (id == 0)
             continue;
-        db.Execute(QStringLiteral("INSERT INTO w_print_queue (pat_id) VALUES (?)"), dao::dbFailOnError, { id });
+        db.Execute(
+            QStringLiteral("INSERT INTO w_print_queue (pat_id) VALUES (?)"), dao::dbFailOnError, { id });
         ++queued;
     }
     t.commit();

@@ -104,8 +104,8 @@ frmSelectPat::frmSelectPat(QWidget* parent)
     vasList->setMaxCols(kKeyCol);
     vasList->setMaxRows(0);
     vasList->setRowHeadersVisible(false);
-    const char16_t* headers[] = { u"有効", u"利用者ID", u"氏名", u"ふりがな", u"性別", u"生年月日", u"郵便番号",
-        u"住所", u"電話番号", u"PatId" };
+    const char16_t* headers[] = { u"有効", u"利用者ID", u"氏名", u"ふりがな", u"性別", u"生年月日",
+        u"郵便番号", u"住所", u"電話番号", u"PatId" };
     const double widths[] = { 4.75, 17.25, 11.75, 13.75, 5.25, 10, 8.87, 12.62, 13.87, 0.5 };
     for (int c = 1; c <= kKeyCol; ++c) {
         vasList->setColumnHeader(c, QString::fromUtf16(headers[c - 1]));
@@ -159,8 +159,8 @@ frmSelectPat::frmSelectPat(QWidget* parent)
         if (row >= 1)
             cmdJob[0]->click();
     });
-    for (QWidget* w : std::initializer_list<QWidget*> { imTextID, imTextFurigana, imDateBirth[0], imDateBirth[1],
-             chkAll, vasList })
+    for (QWidget* w : std::initializer_list<QWidget*> {
+             imTextID, imTextFurigana, imDateBirth[0], imDateBirth[1], chkAll, vasList })
         w->installEventFilter(this);
 
     prepare();
@@ -345,14 +345,16 @@ void frmSelectPat::deleteActive()
         != vbYes)
         return;
     bool deleted = false;
-    runOnPatients(QStringLiteral("利用者を削除できません"), QStringLiteral("利用者情報削除"), [&](dao::Database& db) {
-        if (!PatientExists(db, id))
-            return;
-        if (MsgBox(QStringLiteral("本当に削除しますか?"), vbQuestion | vbYesNo, QStringLiteral("利用者情報削除確認"))
-            != vbYes)
-            return;
-        deleted = DeletePatientRow(db, id);
-    });
+    runOnPatients(
+        QStringLiteral("利用者を削除できません"), QStringLiteral("利用者情報削除"), [&](dao::Database& db) {
+            if (!PatientExists(db, id))
+                return;
+            if (MsgBox(QStringLiteral("本当に削除しますか?"), vbQuestion | vbYesNo,
+                    QStringLiteral("利用者情報削除確認"))
+                != vbYes)
+                return;
+            deleted = DeletePatientRow(db, id);
+        });
     if (!deleted)
         return;
     for (int r = vasList->maxRows(); r >= 1; --r)

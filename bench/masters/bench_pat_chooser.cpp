@@ -46,13 +46,15 @@ void prepare()
     dao::Transaction t(*d);
     const QStringList family = { "さとう", "すずき", "たかはし", "たなか", "いとう", "わたなべ", "やまもと" };
     for (int i = 1; i <= kPatients; ++i) {
-        d->Execute(QStringLiteral("INSERT INTO m_insd (pat_cd, pat_nm, pat_knm, pat_sex, pat_birthday, "
-                                  "pat_zip_code, pat_address, pat_tel, hidden_pat, insd_no, planner_nm) VALUES "
-                                  "(?, ?, ?, ?, #1935/04/01#, '101-0021', ?, '03-3251-0001', '1', ?, ?)"),
+        d->Execute(
+            QStringLiteral("INSERT INTO m_insd (pat_cd, pat_nm, pat_knm, pat_sex, pat_birthday, "
+                           "pat_zip_code, pat_address, pat_tel, hidden_pat, insd_no, planner_nm) VALUES "
+                           "(?, ?, ?, ?, #1935/04/01#, '101-0021', ?, '03-3251-0001', '1', ?, ?)"),
             dao::dbFailOnError,
             { QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')), QStringLiteral("利用者 %1").arg(i),
                 family[i % family.size()] + QStringLiteral(" %1").arg(i), QString::number(1 + i % 2),
-                QStringLiteral("東京都千代田区外神田%1").arg(i), QStringLiteral("%1").arg(i, 10, 10, QLatin1Char('0')),
+                QStringLiteral("東京都千代田区外神田%1").arg(i),
+                QStringLiteral("%1").arg(i, 10, 10, QLatin1Char('0')),
                 QStringLiteral("居宅介護支援ひかり") });
         d->Execute(QStringLiteral("INSERT INTO m_nurs_stat_hist (pat_id, nurs_stat, valid_from, valid_thru) "
                                   "VALUES (?, '23', #2024/04/01#, #2026/03/31#)"),

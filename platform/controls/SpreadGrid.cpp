@@ -1127,8 +1127,8 @@ void SpreadGrid::setRedraw(bool on)
     if (on) {
         model_->ensureCalc();
         if (model_->rowCount() > 0 && model_->columnCount() > 0)
-            emit model_->dataChanged(model_->index(0, 0),
-                model_->index(model_->rowCount() - 1, model_->columnCount() - 1));
+            emit model_->dataChanged(
+                model_->index(0, 0), model_->index(model_->rowCount() - 1, model_->columnCount() - 1));
         viewport()->update();
     }
 }

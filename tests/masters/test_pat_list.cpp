@@ -44,7 +44,8 @@ TEST_F(PatListTest, SearchFindsPrefixesOfCodeReadingAndInsuredNumberInReadingOrd
         { "all listed, by reading", {}, { "12", "120", "12A", "312" } },
         { "code prefix", { QStringLiteral("12") }, { "12", "120", "12A" } },
         { "code prefix in any case", { QStringLiteral("12a") }, { "12A" } },
-        { "with insured numbers", { QStringLiteral("12"), {}, {}, false, true }, { "12", "120", "12A", "312" } },
+        { "with insured numbers", { QStringLiteral("12"), {}, {}, false, true },
+            { "12", "120", "12A", "312" } },
         { "reading prefix", { {}, QStringLiteral("あ") }, { "12" } },
         { "hidden too", { {}, QStringLiteral("あ"), {}, true }, { "12", "13", "14" } },
         { "western birth date", { {}, {}, { d0, std::nullopt } }, { "12", "312" } },
@@ -116,7 +117,8 @@ TEST_F(PatListTest, PrintQueueHoldsTheNumberedRowsOfTheListAlone)
 {
     exec(QStringLiteral("INSERT INTO w_print_queue (pat_id, pvd_no) VALUES (77, '1370000001')"));
     EXPECT_EQ(FillPatPrintQueue(*conn, { "5", "", "abc", "0", " 7 ", "3" }), 3);
-    auto rs = conn->OpenRecordset(QStringLiteral("SELECT pat_id, pvd_no FROM w_print_queue"), dao::dbOpenSnapshot);
+    auto rs = conn->OpenRecordset(
+        QStringLiteral("SELECT pat_id, pvd_no FROM w_print_queue"), dao::dbOpenSnapshot);
     QList<qint64> ids;
     for (; !rs->Eof(); rs->MoveNext()) {
         ids << rs->value(0).toInt();

@@ -40,7 +40,8 @@ protected:
     void queueAll()
     {
         QStringList keys;
-        auto rs = conn->OpenRecordset(QStringLiteral("SELECT pat_id FROM m_insd ORDER BY pat_id"), dao::dbOpenSnapshot);
+        auto rs = conn->OpenRecordset(
+            QStringLiteral("SELECT pat_id FROM m_insd ORDER BY pat_id"), dao::dbOpenSnapshot);
         for (; !rs->Eof(); rs->MoveNext())
             keys << rs->value(0).toString();
         FillPatPrintQueue(*conn, keys);
@@ -69,7 +70,8 @@ protected:
 
 TEST_F(RptInsdTest, LinesShowAgeCurrentCareLevelItsEndAndMark)
 {
-    const qint32 a = addPat({ "P001", "佐藤 花子", "さとう", "2", "1940-02-20", "1", "0000012345", "居宅ひかり" });
+    const qint32 a
+        = addPat({ "P001", "佐藤 花子", "さとう", "2", "1940-02-20", "1", "0000012345", "居宅ひかり" });
     addCareLevel(a, "23", "2018-04-01", "2019-03-31");
     addCareLevel(a, "21", "2017-04-01", "2018-03-31");
     exec(QStringLiteral("UPDATE m_insd SET valid_thru = ? WHERE pat_id = ?"), { date("2030-01-01"), a });
@@ -79,7 +81,8 @@ TEST_F(RptInsdTest, LinesShowAgeCurrentCareLevelItsEndAndMark)
     addCareLevel(c, "25", "2018-10-01", "2020-09-30");
     addPat({ "P004", "田中 明美", "たなか", "2", "1950-12-31" }); // no care level
     addPat({ "P005", "伊藤 勇", "いとう" }); // not queued
-    FillPatPrintQueue(*conn, { QString::number(a), QString::number(b), QString::number(c), QString::number(c + 1) });
+    FillPatPrintQueue(
+        *conn, { QString::number(a), QString::number(b), QString::number(c), QString::number(c + 1) });
 
     rptInsd report(dbPath);
     ASSERT_TRUE(report.run()) << report.failure().toStdString();
@@ -94,8 +97,10 @@ TEST_F(RptInsdTest, LinesShowAgeCurrentCareLevelItsEndAndMark)
         (QStringList { "P001", "0000012345", "佐藤 花子", "女", "79", "要介護３", "H31/03/31", "03-1234-5678",
             "居宅ひかり", "*" }))
         << "the end of the care-level row, not the patient row's own column; birthday today: 79";
-    EXPECT_EQ(lineOf(page, "P002"), (QStringList { "P002", "鈴木 一郎", "男", "78", "要支援１", "H31/01/31", "03-1234-5678", "×" }));
-    EXPECT_EQ(lineOf(page, "P003"), (QStringList { "P003", "高橋 清", "要介護５", "R02/09/30", "03-1234-5678" }))
+    EXPECT_EQ(lineOf(page, "P002"),
+        (QStringList { "P002", "鈴木 一郎", "男", "78", "要支援１", "H31/01/31", "03-1234-5678", "×" }));
+    EXPECT_EQ(
+        lineOf(page, "P003"), (QStringList { "P003", "高橋 清", "要介護５", "R02/09/30", "03-1234-5678" }))
         << "no sex, no age, an end far ahead has no mark";
     EXPECT_EQ(lineOf(page, "P004"), (QStringList { "P004", "田中 明美", "女", "68", "03-1234-5678" }));
     EXPECT_EQ(page.findText("P005"), nullptr);
@@ -109,8 +114,8 @@ TEST_F(RptInsdTest, LinesShowAgeCurrentCareLevelItsEndAndMark)
     const TextItem* printed = page.findText(QStringLiteral("平成31年02月20日"));
     ASSERT_NE(printed, nullptr) << "today in the era calendar";
     EXPECT_EQ(printed->rect, QRectF(720 + 13323, 1440 + 71, 1842, 283));
-    for (const char* h : { "利用者ＩＤ", "氏名", "性別", "年齢", "要介護状態", "区分(現在)", "有効期限", "住所",
-             "電話番号", "居宅事業所名", "その他" })
+    for (const char* h : { "利用者ＩＤ", "氏名", "性別", "年齢", "要介護状態", "区分(現在)", "有効期限",
+             "住所", "電話番号", "居宅事業所名", "その他" })
         EXPECT_NE(page.findText(QString::fromUtf8(h)), nullptr) << h;
     EXPECT_EQ(page.findText(QStringLiteral("有効期限"))->rect, QRectF(720 + 6094, 1440 + 638, 993, 283));
     const TextItem* first = page.findText(QStringLiteral("P001"));
@@ -150,8 +155,8 @@ TEST_F(RptInsdTest, LinesShowAgeCurrentCareLevelItsEndAndMark)
     QString error;
     ASSERT_TRUE(writePdf(report.pages(), pdf, report.documentName, &error)) << error.toStdString();
     const QString read = pdfText(pdf);
-    for (const char* t : { "利用者一覧", "平成31年02月20日", "佐藤 花子", "79", "78", "68", "H31/03/31", "R02/09/30",
-             "×", "*", "要介護３", "居宅ひかり" })
+    for (const char* t : { "利用者一覧", "平成31年02月20日", "佐藤 花子", "79", "78", "68", "H31/03/31",
+             "R02/09/30", "×", "*", "要介護３", "居宅ひかり" })
         EXPECT_TRUE(read.contains(QString::fromUtf8(t))) << t << "\n" << read.toStdString();
     // For a look at the page: TVN_REPORT_SAMPLE_DIR=/some/folder keeps the PDF.
     const QString keep = qEnvironmentVariable("TVN_REPORT_SAMPLE_DIR");

@@ -95,7 +95,10 @@ protected:
         });
         poll->start();
     }
-    static int rowOf(frmSelectPat* w, qint32 id) { return int(column(w, 10).indexOf(QString::number(id))) + 1; }
+    static int rowOf(frmSelectPat* w, qint32 id)
+    {
+        return int(column(w, 10).indexOf(QString::number(id))) + 1;
+    }
 
     QWidget menu;
     qint32 hanako = 0, ichiro = 0, kiyoshi = 0, akemi = 0;
@@ -271,12 +274,14 @@ TEST_F(SelectPatTest, PrintQueuesTheShownListAndPreviewsItWithAPdfOfIt)
     EXPECT_EQ(count("w_print_queue"), 3);
     ASSERT_TRUE(files.allAnswered());
     const QString read = pdfText(pdf);
-    for (const char* t : { "利用者一覧", "平成31年02月20日", "佐藤 花子", "鈴木 一郎", "高橋 清", "79", "77" })
+    for (const char* t :
+        { "利用者一覧", "平成31年02月20日", "佐藤 花子", "鈴木 一郎", "高橋 清", "79", "77" })
         EXPECT_TRUE(read.contains(QString::fromUtf8(t))) << t << "\n" << read.toStdString();
     EXPECT_FALSE(read.contains(QStringLiteral("田中 明美")));
 
     // A failing queue is told and nothing is previewed.
-    sql("CREATE TRIGGER refuse_queue BEFORE INSERT ON w_print_queue BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    sql("CREATE TRIGGER refuse_queue BEFORE INSERT ON w_print_queue BEGIN SELECT RAISE(ABORT, 'refused'); "
+        "END");
     ScriptedMessages again;
     again.then(win::vbYes).then(win::vbOK);
     click(w->cmdPrint);
