@@ -12,6 +12,21 @@ using namespace tvn::test;
 
 namespace {
 
+// A search: the ID text, the reading, the two birth dates, hidden patients
+// too, by insured number too.
+PatSearch search(const char* id, const char* furigana = "", std::optional<QDate> western = std::nullopt,
+    std::optional<QDate> era = std::nullopt, bool hidden = false, bool byInsdNo = false)
+{
+    PatSearch s;
+    s.id = QString::fromUtf8(id);
+    s.furigana = QString::fromUtf8(furigana);
+    s.birth[0] = western;
+    s.birth[1] = era;
+    s.includeHidden = hidden;
+    s.byInsdNo = byInsdNo;
+    return s;
+}
+
 class PatListTest : public PatientsTest {
 protected:
     QStringList codes(const PatSearch& s)
@@ -41,25 +56,24 @@ TEST_F(PatListTest, SearchFindsPrefixesOfCodeReadingAndInsuredNumberInReadingOrd
     };
     const QDate d0(1940, 1, 2), d1(1941, 3, 4);
     const Case cases[] = {
-        { "all listed, by reading", {}, { "12", "120", "12A", "312" } },
-        { "code prefix", { QStringLiteral("12") }, { "12", "120", "12A" } },
-        { "code prefix in any case", { QStringLiteral("12a") }, { "12A" } },
-        { "with insured numbers", { QStringLiteral("12"), {}, {}, false, true },
-            { "12", "120", "12A", "312" } },
-        { "reading prefix", { {}, QStringLiteral("あ") }, { "12" } },
-        { "hidden too", { {}, QStringLiteral("あ"), {}, true }, { "12", "13", "14" } },
-        { "western birth date", { {}, {}, { d0, std::nullopt } }, { "12", "312" } },
-        { "era birth date alone", { {}, {}, { std::nullopt, d1 } }, { "120" } },
-        { "western before era", { {}, {}, { d0, d1 } }, { "12", "312" } },
-        { "all conditions", { QStringLiteral("3"), QStringLiteral("え"), { d0, std::nullopt } }, { "312" } },
-        { "a quote is plain text", { QStringLiteral("1'2") }, {} },
+        { "all listed, by reading", search(""), { "12", "120", "12A", "312" } },
+        { "code prefix", search("12"), { "12", "120", "12A" } },
+        { "code prefix in any case", search("12a"), { "12A" } },
+        { "with insured numbers", search("12", "", {}, {}, false, true), { "12", "120", "12A", "312" } },
+        { "reading prefix", search("", "あ"), { "12" } },
+        { "hidden too", search("", "あ", {}, {}, true), { "12", "13", "14" } },
+        { "western birth date", search("", "", d0), { "12", "312" } },
+        { "era birth date alone", search("", "", {}, d1), { "120" } },
+        { "western before era", search("", "", d0, d1), { "12", "312" } },
+        { "all conditions", search("3", "え", d0), { "312" } },
+        { "a quote is plain text", search("1'2"), {} },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(codes(c.search), c.expected);
     }
 
-    const QList<PatListRow> rows = SearchPatients(*conn, { QStringLiteral("120") });
+    const QList<PatListRow> rows = SearchPatients(*conn, search("120"));
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].patNm, QStringLiteral("二"));
     EXPECT_EQ(rows[0].sex, QStringLiteral("女"));
@@ -75,7 +89,7 @@ TEST_F(PatListTest, TypedWildcardsMatchThemselves)
         addPat({ cd, "名", "かな" });
     for (const char* typed : { "A%", "A_", "A[", "A*", "A?", "A#", "A]" }) {
         SCOPED_TRACE(typed);
-        EXPECT_EQ(codes({ QString::fromUtf8(typed) }), QStringList { QString::fromUtf8(typed) + u'1' });
+        EXPECT_EQ(codes(search(typed)), QStringList { QString::fromUtf8(typed) + u'1' });
     }
     EXPECT_EQ(LikePrefixPattern(QStringLiteral("a*[?#%")), QStringLiteral("a[*][[][?][#]%*"));
 }
