@@ -325,9 +325,15 @@ TEST_F(SelectPatTest, DetailAndNewOpenThePatientMasterAndItsCloseBringsTheChoose
     EXPECT_EQ(w->patMaster()->PatID(), w->vasList->value(10, 2).toInt());
     w->patMaster()->close();
 
-    // Closing shows the main menu and unloads the chooser.
+    // Enter in the list is 詳細 too; Esc there closes the chooser, showing
+    // the main menu, and unloads it.
+    w->vasList->setActiveCell(1, rowOf(w, kiyoshi));
+    QTest::keyClick(w->vasList, Qt::Key_Return);
+    ASSERT_NE(w->patMaster(), nullptr);
+    EXPECT_EQ(w->patMaster()->PatID(), kiyoshi);
+    w->patMaster()->close();
     menu.hide();
-    click(w->cmdJob[1]);
+    QTest::keyClick(w->vasList, Qt::Key_Escape);
     EXPECT_TRUE(menu.isVisible());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(frmSelectPat::loaded(), nullptr);
