@@ -17,6 +17,7 @@
 #include "masters/frmInsrMaster.h"
 #include "masters/frmPvdList.h"
 #include "masters/frmPvdMaster.h"
+#include "masters/frmSelectPat.h"
 
 namespace tvn::app {
 
@@ -45,6 +46,13 @@ void RegisterScreens()
     });
     ScreenRegistry::add(Screen::PvdList, [](const ScreenRequest& r) -> QWidget* {
         auto* w = new masters::frmPvdList;
+        w->setFormToReturn(r.returnTo);
+        return showAsRequested(w, r);
+    });
+    ScreenRegistry::add(Screen::SelectPat, [](const ScreenRequest& r) -> QWidget* {
+        // The chooser is loaded once; it shows the main menu again whenever
+        // it unloads.
+        auto* w = masters::frmSelectPat::instance();
         w->setFormToReturn(r.returnTo);
         return showAsRequested(w, r);
     });

@@ -5,8 +5,8 @@
 namespace tvn::db {
 
 // Tables of the application shell: the version row, the kind of user, the
-// report states, and the service-code masters that the shared connection
-// opens.
+// report states, the service-code masters that the shared connection opens,
+// and the print queue that the lists fill before they print.
 QList<TableSpec> foundationTables()
 {
     return {
@@ -29,6 +29,10 @@ QList<TableSpec> foundationTables()
             { Text(QStringLiteral("svc_type_cd"), 2), Text(QStringLiteral("svc_type"), 50),
                 Text(QStringLiteral("svc_class_cd"), 1), Integer(QStringLiteral("sort_order")) },
             { PrimaryKey({ QStringLiteral("svc_type_cd") }) } },
+        { QStringLiteral("w_print_queue"),
+            { Long(QStringLiteral("pat_id")), Date(QStringLiteral("ym")), Text(QStringLiteral("pvd_no"), 10),
+                Text(QStringLiteral("opt_flg1"), 1) },
+            {} },
     };
 }
 

@@ -229,11 +229,19 @@ public:
         c.result.reset();
         c.error = false;
         if (differs) {
-            const QModelIndex i = index(row - 1, col - 1);
-            emit dataChanged(i, i);
+            cellChanged(index(row - 1, col - 1));
             afterChange();
         }
         return differs;
+    }
+
+    // Tells the views of a changed cell; while the grid's redraw is off
+    // nothing is told, and switching it on again tells of every cell at once
+    // (filling thousands of rows would otherwise lay the view out per cell).
+    void cellChanged(const QModelIndex& i, const QList<int>& roles = {})
+    {
+        if (grid_->redraw())
+            emit dataChanged(i, i, roles);
     }
 
     bool setText(int col, int row, const QString& text)
@@ -803,8 +811,7 @@ void SpreadGrid::setCellFormat(int col, int row, const CellFormat& format)
     // The value is read again by the new type.
     const auto v = model_->normalise(format, c.value);
     model_->storeValue(col, row, v.value_or(QString()), false);
-    const QModelIndex i = model_->index(row - 1, col - 1);
-    emit model_->dataChanged(i, i);
+    model_->cellChanged(model_->index(row - 1, col - 1));
 }
 
 const CellFormat& SpreadGrid::cellFormat(int col, int row) const
@@ -871,7 +878,12 @@ std::optional<QDate> SpreadGrid::date(int col, int row) const
 
 void SpreadGrid::setDate(int col, int row, std::optional<QDate> d)
 {
-    setText(col, row, d && d->isValid() ? d->toString(u"yyyyMMdd") : QString());
+    const QString value = d && d->isValid() ? d->toString(u"yyyyMMdd") : QString();
+    // A date cell holds the date as it is: nothing to read from a text.
+    if (model_->valid(col, row) && model_->format(col, row).type == CellType::Date)
+        model_->storeValue(col, row, value, false);
+    else
+        setText(col, row, value);
 }
 
 std::optional<Currency> SpreadGrid::number(int col, int row) const
@@ -922,8 +934,7 @@ void SpreadGrid::setForeColor(int col, int row, const QColor& c)
     if (!model_->valid(col, row))
         return;
     model_->cell(col, row).fore = c;
-    const QModelIndex i = model_->index(row - 1, col - 1);
-    emit model_->dataChanged(i, i, { Qt::ForegroundRole });
+    model_->cellChanged(model_->index(row - 1, col - 1), { Qt::ForegroundRole });
 }
 
 void SpreadGrid::setBackColor(int col, int row, const QColor& c)
@@ -931,8 +942,7 @@ void SpreadGrid::setBackColor(int col, int row, const QColor& c)
     if (!model_->valid(col, row))
         return;
     model_->cell(col, row).back = c;
-    const QModelIndex i = model_->index(row - 1, col - 1);
-    emit model_->dataChanged(i, i, { Qt::BackgroundRole });
+    model_->cellChanged(model_->index(row - 1, col - 1), { Qt::BackgroundRole });
 }
 
 QColor SpreadGrid::foreColor(int col, int row) const
@@ -1116,6 +1126,9 @@ void SpreadGrid::setRedraw(bool on)
     setUpdatesEnabled(on);
     if (on) {
         model_->ensureCalc();
+        if (model_->rowCount() > 0 && model_->columnCount() > 0)
+            emit model_->dataChanged(
+                model_->index(0, 0), model_->index(model_->rowCount() - 1, model_->columnCount() - 1));
         viewport()->update();
     }
 }

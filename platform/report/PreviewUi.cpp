@@ -1,9 +1,11 @@
 #include "platform/report/PreviewUi.h"
+#include "platform/report/Pdf.h"
 
 #include "platform/report/Render.h"
 #include "platform/report/Report.h"
 #include "platform/report/SystemPrinter.h"
 #include "platform/report/Units.h"
+#include "platform/win/FileDialog.h"
 #include "platform/win/MsgBox.h"
 
 #include <QComboBox>
@@ -14,6 +16,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -85,6 +88,7 @@ PreviewDialog::PreviewDialog(const Pages& pages, const Printer& printer, const Q
 
     auto* bar = new QToolBar(this);
     auto* printButton = toolButton(bar, QStringLiteral("印刷(&P)"), QStringLiteral("cmdPrint"));
+    auto* pdfButton = toolButton(bar, QStringLiteral("PDF保存(&S)"), QStringLiteral("cmdPdf"));
     bar->addSeparator();
     firstButton_ = toolButton(bar, QStringLiteral("|◀"), QStringLiteral("cmdFirst"));
     prevButton_ = toolButton(bar, QStringLiteral("◀"), QStringLiteral("cmdPrev"));
@@ -122,6 +126,7 @@ PreviewDialog::PreviewDialog(const Pages& pages, const Printer& printer, const Q
     resize(900, 1000);
 
     connect(printButton, &QToolButton::clicked, this, &PreviewDialog::printAll);
+    connect(pdfButton, &QToolButton::clicked, this, &PreviewDialog::savePdf);
     connect(closeButton, &QToolButton::clicked, this, &QDialog::accept);
     connect(firstButton_, &QToolButton::clicked, this, [this] { showPage(0); });
     connect(prevButton_, &QToolButton::clicked, this, [this] { showPage(index_ - 1); });
@@ -209,6 +214,26 @@ bool PreviewDialog::printAll()
     return false;
 }
 
+bool PreviewDialog::savePdf()
+{
+    tvn::win::FileDialogRequest request;
+    request.kind = tvn::win::FileDialogRequest::Kind::SaveFile;
+    request.title = QStringLiteral("PDFファイルに保存");
+    request.fileName = (title_.isEmpty() ? QStringLiteral("印刷") : title_) + QStringLiteral(".pdf");
+    request.filter = QStringLiteral("PDFファイル (*.pdf)|*.pdf");
+    request.defaultExt = QStringLiteral("pdf");
+    request.flags = tvn::win::cdlOFNOverwritePrompt | tvn::win::cdlOFNPathMustExist;
+    request.owner = this;
+    const QString path = tvn::win::ShowFileDialog(request);
+    if (path.isEmpty())
+        return false;
+    QString error;
+    if (writePdf(pages_, path, title_, &error))
+        return true;
+    tvn::win::MsgBox(error, tvn::win::vbExclamation, QStringLiteral("PDF保存"));
+    return false;
+}
+
 void PreviewDialog::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
@@ -239,8 +264,16 @@ void PreviewDialog::keyPressEvent(QKeyEvent* event)
 void PreviewDialog::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
-    if (fit_ != Fit::None)
+    if (fit_ != Fit::None) {
         applyZoom(zoom_, fit_);
+        // The first resize can come before the layout has sized the page's
+        // viewport (the page then shrank to the smallest zoom): fit again
+        // once the layout has run.
+        QTimer::singleShot(0, this, [this] {
+            if (fit_ != Fit::None)
+                applyZoom(zoom_, fit_);
+        });
+    }
 }
 
 void showPreview(const Report& report, QWidget* owner, bool modal)

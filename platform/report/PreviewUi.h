@@ -35,6 +35,9 @@ public:
     // Prints all pages in the printer's page range; a failure is told in a
     // message box.
     bool printAll();
+    // Asks for a file name and writes all pages to it as a PDF; a failure is
+    // told in a message box. False when cancelled or failed.
+    bool savePdf();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

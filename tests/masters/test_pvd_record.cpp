@@ -223,6 +223,7 @@ TEST_F(PvdRecordTest, AFailedSaveLeavesTheStoredRow)
 TEST_F(PvdRecordTest, RenumberingMovesEveryRowOfEveryTableAndDropsTheFormerOffice)
 {
     // Two tables of older schemas are missing.
+    conn->TableDefs().Delete(QStringLiteral("w_print_queue"));
     addMissingNumberTables({ QStringLiteral("npb_em_tr"), QStringLiteral("w_print_queue") });
     QStringList present;
     for (const QString& t : PvdNoTables())
@@ -317,6 +318,7 @@ TEST_F(PvdRecordTest, RenumberingOfAnEmptyNumberLeavesNullsAndTheSameNumberChang
 // moved and the former office stays.
 TEST_F(PvdRecordTest, AFailingTableLeavesEverythingUnchanged)
 {
+    conn->TableDefs().Delete(QStringLiteral("w_print_queue")); // made again keyed by number and line
     addMissingNumberTables();
     const QString keyed = QStringLiteral("w_print_queue"); // the last table, keyed by number and line
     exec(QStringLiteral("INSERT INTO m_pvd (pvd_no, pvd_nm, pvd_self_flg) VALUES ('0', 'own', '2')"));

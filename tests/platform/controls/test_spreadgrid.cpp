@@ -109,6 +109,33 @@ TEST_F(SpreadGridTest, ListCellsAreSetByIndex)
     EXPECT_EQ(grid.listIndex(1, 1), -1);
 }
 
+// Filling with redraw off tells the view once, when redraw comes back on;
+// the cells hold what was put in, dates as they were given.
+TEST_F(SpreadGridTest, FillingWithRedrawOffTellsTheViewOnceAtTheEnd)
+{
+    grid.setMaxCols(3);
+    grid.setColumnFormat(2, CellFormat::date(QStringLiteral("gee/mm/dd")));
+    grid.setMaxRows(2);
+    QSignalSpy spy(grid.model(), &QAbstractItemModel::dataChanged);
+    grid.setRedraw(false);
+    for (int row = 1; row <= 2; ++row) {
+        grid.setText(1, row, QStringLiteral("r%1").arg(row));
+        grid.setDate(2, row, QDate(1990, 1, row));
+        grid.setRowForeColor(row, Qt::red);
+    }
+    EXPECT_EQ(spy.count(), 0);
+    grid.setRedraw(true);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy[0][0].value<QModelIndex>(), grid.model()->index(0, 0));
+    EXPECT_EQ(spy[0][1].value<QModelIndex>(), grid.model()->index(1, 2));
+    EXPECT_EQ(grid.value(2, 2), QStringLiteral("19900102"));
+    EXPECT_EQ(grid.text(2, 2), QStringLiteral("H02/01/02"));
+    EXPECT_EQ(grid.foreColor(3, 1), QColor(Qt::red));
+    grid.setDate(2, 1, std::nullopt);
+    EXPECT_EQ(grid.value(2, 1), QString());
+    EXPECT_EQ(spy.count(), 2) << "with redraw on, each change is told";
+}
+
 TEST_F(SpreadGridTest, ClickTogglesUnlockedCheckCellsOnly)
 {
     grid.setMaxCols(2);
