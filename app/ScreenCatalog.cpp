@@ -17,6 +17,7 @@
 #include "masters/frmInsrMaster.h"
 #include "masters/frmPvdList.h"
 #include "masters/frmPvdMaster.h"
+#include "schedule/frmSelectPat4CP.h"
 
 namespace tvn::app {
 
@@ -53,6 +54,12 @@ void RegisterScreens()
         w->setFirstBoot(r.FirstBoot);
         w->setFormToReturn(r.returnTo);
         return showAsRequested(w, r);
+    });
+    ScreenRegistry::add(Screen::SelectPat4CP, [](const ScreenRequest& r) -> QWidget* {
+        auto* w = new schedule::frmSelectPat4CP;
+        w->setFormToReturn(r.returnTo);
+        w->OpenForm(r.Mode);
+        return w;
     });
 }
 

@@ -1,0 +1,134 @@
+// The schedule screen and its chooser as a user meets them, offscreen:
+// opening the screen on a month of 60 day items with its weekly plan (the
+// load, the calendar, the lists shown), the confirm of that month, and the
+// chooser listing 5,000 patients. Run by hand: build with
+// -DTVN_BUILD_BENCHMARKS=ON, then bench/bench_schedule_screen.
+#include "db/MainDatabase.h"
+#include "db/Schema.h"
+#include "platform/dao/Dao.h"
+#include "schedule/MonthSave.h"
+#include "schedule/ScheduleEditor.h"
+#include "schedule/frmSc_Main.h"
+#include "schedule/frmSelectPat4CP.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+using namespace tvn;
+using namespace tvn::schedule;
+
+namespace {
+
+const ScheduleMonth kMonth { 42, 2020, 6, kModeResult };
+
+ScheduleItem visit(const QString& kind, int n)
+{
+    ScheduleItem item;
+    item.text = kind;
+    for (int k = 1; k <= ScheduleItem::SubItemCount; ++k)
+        if (k < 9 || k > 13)
+            item.sub[k] = QString::number((k + n) % 4 + 1);
+    item.sub[kSubStartTime] = QStringLiteral("9:30");
+    item.sub[kSubEndTime] = QStringLiteral("10:30");
+    item.sub[kSubPvdNo] = QStringLiteral("1310000001");
+    return item;
+}
+
+// June 2020 begins on a Monday: day 1 in list 1; two visits on each of 30 days.
+ScMainState sixtyItems()
+{
+    ScMainState s;
+    s.month = kMonth;
+    s.calendar = FillMonthCalendar(2020, 6, {});
+    s.days = EmptyMonthDays(s.calendar);
+    for (int i = 1; i <= 30; ++i)
+        s.days[i].items << visit(QStringLiteral("看介"), i) << visit(QStringLiteral("看医"), i);
+    for (int day = 0; day < 7; ++day)
+        s.weekly.week[day * 4 + 1] << visit(QStringLiteral("看介"), day);
+    return s;
+}
+
+void prepare()
+{
+    static QTemporaryDir dir;
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    db::setAppPathForTests(dir.path());
+    db::DbFilePath = dir.filePath(QStringLiteral("data.tvn"));
+    db::createNewDatabase(db::DbFilePath);
+    const ScMainState s = sixtyItems();
+    ReplaceMonthlyPlan(kMonth, s.days, s.weekly);
+    dao::DatabasePtr db = dao::DBEngine::defaultWorkspace().OpenDatabase(db::DbFilePath);
+    dao::Transaction tx(*db);
+    for (int i = 1; i <= 5000; ++i)
+        db->Execute(QStringLiteral("INSERT INTO m_insd (pat_cd, pat_nm, pat_knm, pat_sex, pat_zip_code, "
+                                   "pat_address, pat_tel, hidden_pat) VALUES (?, ?, ?, '2', '100-0001', "
+                                   "'東京都千代田区千代田1-1', '03-1234-5678', '1')"),
+            dao::dbFailOnError,
+            { QString::number(100000 + i), QStringLiteral("利用者%1").arg(i),
+                QStringLiteral("リヨウシャ%1").arg(i) });
+    tx.commit();
+    db->Close();
+}
+
+void OpenScreenOnSixtyItems(benchmark::State& state)
+{
+    prepare();
+    for (auto _ : state) {
+        auto* w = new frmSc_Main;
+        w->setPatient(kMonth.patId, QStringLiteral("100"), QStringLiteral("山田 花子"), 2020, 6);
+        w->SetupScMain(kModeResult);
+        w->show();
+        QApplication::processEvents();
+        if (w->state().days[1].items.size() != 2)
+            state.SkipWithError("the month did not load");
+        state.PauseTiming();
+        delete w;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(OpenScreenOnSixtyItems)->Unit(benchmark::kMillisecond);
+
+void ConfirmSixtyItems(benchmark::State& state)
+{
+    prepare();
+    ScMainState s = sixtyItems();
+    for (auto _ : state) {
+        s.regChanged = true;
+        if (ConfirmMonth(s, true) != ConfirmResult::Saved)
+            state.SkipWithError("the confirm failed");
+    }
+}
+BENCHMARK(ConfirmSixtyItems)->Unit(benchmark::kMillisecond);
+
+void ChooserWith5000Patients(benchmark::State& state)
+{
+    prepare();
+    for (auto _ : state) {
+        auto* w = new frmSelectPat4CP;
+        w->OpenForm(kModeResult);
+        QApplication::processEvents();
+        if (w->vasList->maxRows() != 5000)
+            state.SkipWithError("the list is not whole");
+        state.PauseTiming();
+        delete w;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(ChooserWith5000Patients)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
