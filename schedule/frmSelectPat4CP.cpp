@@ -116,7 +116,7 @@ frmSelectPat4CP::frmSelectPat4CP(QWidget* parent)
     vasList->setMaxRows(0);
     const char16_t* headers[] = { u"表示", u"利用者ID", u"氏名", u"フリガナ", u"性別", u"生年月日",
         u"郵便番号", u"住所", u"電話番号", u"" };
-    const double widths[] = { 4, 10, 16, 18, 4, 10, 9, 30, 13, 1 };
+    const double widths[] = { 4, 10, 16, 18, 4, 10, 9, 28, 13, 1 };
     for (int c = 1; c <= kListColumns; ++c) {
         vasList->setColumnHeader(c, QString::fromUtf16(headers[c - 1]));
         vasList->setColumnWidthChars(c, widths[c - 1]);
@@ -125,7 +125,7 @@ frmSelectPat4CP::frmSelectPat4CP(QWidget* parent)
     vasList->setColumnFormat(kColListed, controls::CellFormat::check());
     vasList->setColumnHidden(kColPatId, true);
     vasList->setProtected(true);
-    vasList->setMinimumSize(900, 380);
+    vasList->setMinimumSize(1010, 380);
     lblFound = new QLabel(this);
     lblFound->setObjectName(QStringLiteral("lblFound"));
 
