@@ -11,17 +11,31 @@ bool movedFar(const QPoint& from, const QPoint& to)
 {
     return (to - from).manhattanLength() >= QApplication::startDragDistance();
 }
+}
 
-// The drag cursor: a copy or a move.
-void showDragCursor(bool copy)
+void DragTracker::press(const QPoint& pos)
 {
+    pressPos_ = pos;
+    armed_ = true;
+    dragging_ = false;
+}
+
+void DragTracker::move(const QPoint& pos, bool copy)
+{
+    if (!armed_ || dragging_ || !movedFar(pressPos_, pos))
+        return;
+    dragging_ = true;
     QGuiApplication::setOverrideCursor(copy ? Qt::DragCopyCursor : Qt::DragMoveCursor);
 }
 
-void endDragCursor()
+bool DragTracker::release(const QPoint& pos)
 {
-    QGuiApplication::restoreOverrideCursor();
-}
+    const bool dropped = armed_ && (dragging_ || movedFar(pressPos_, pos));
+    if (dragging_)
+        QGuiApplication::restoreOverrideCursor();
+    armed_ = false;
+    dragging_ = false;
+    return dropped;
 }
 
 ScheduleListWidget::ScheduleListWidget(Columns columns, QWidget* parent)
@@ -98,32 +112,22 @@ void ScheduleListWidget::mousePressEvent(QMouseEvent* e)
     if (!item)
         return;
     setCurrentItem(item);
-    pressPos_ = e->position().toPoint();
-    armed_ = true;
-    dragging_ = false;
+    drag_.press(e->position().toPoint());
     emit itemPressed(indexOfTopLevelItem(item), e->modifiers().testFlag(Qt::ControlModifier));
 }
 
 void ScheduleListWidget::mouseMoveEvent(QMouseEvent* e)
 {
-    if (armed_ && !dragging_ && (e->buttons() & Qt::LeftButton)
-        && movedFar(pressPos_, e->position().toPoint())) {
-        dragging_ = true;
-        showDragCursor(e->modifiers().testFlag(Qt::ControlModifier));
-    }
-    if (!armed_)
-        QTreeWidget::mouseMoveEvent(e);
+    if (!drag_.armed())
+        return QTreeWidget::mouseMoveEvent(e);
+    if (e->buttons() & Qt::LeftButton)
+        drag_.move(e->position().toPoint(), e->modifiers().testFlag(Qt::ControlModifier));
 }
 
 void ScheduleListWidget::mouseReleaseEvent(QMouseEvent* e)
 {
     QTreeWidget::mouseReleaseEvent(e);
-    const bool dropped = armed_ && (dragging_ || movedFar(pressPos_, e->position().toPoint()));
-    if (dragging_)
-        endDragCursor();
-    armed_ = false;
-    dragging_ = false;
-    if (dropped)
+    if (drag_.release(e->position().toPoint()))
         emit dragFinished(viewport()->mapToGlobal(e->position().toPoint()));
 }
 
@@ -142,28 +146,18 @@ void DragHandleWidget::mousePressEvent(QMouseEvent* e)
 {
     if (e->button() != Qt::LeftButton)
         return;
-    pressPos_ = e->position().toPoint();
-    armed_ = true;
-    dragging_ = false;
+    drag_.press(e->position().toPoint());
     emit pressed();
 }
 
 void DragHandleWidget::mouseMoveEvent(QMouseEvent* e)
 {
-    if (armed_ && !dragging_ && movedFar(pressPos_, e->position().toPoint())) {
-        dragging_ = true;
-        showDragCursor(false);
-    }
+    drag_.move(e->position().toPoint(), false);
 }
 
 void DragHandleWidget::mouseReleaseEvent(QMouseEvent* e)
 {
-    const bool dropped = armed_ && (dragging_ || movedFar(pressPos_, e->position().toPoint()));
-    if (dragging_)
-        endDragCursor();
-    armed_ = false;
-    dragging_ = false;
-    if (dropped)
+    if (drag_.release(e->position().toPoint()))
         emit dragFinished(mapToGlobal(e->position().toPoint()));
 }
 

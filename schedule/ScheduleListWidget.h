@@ -7,6 +7,23 @@
 
 namespace tvn::schedule {
 
+// The press, move and release of a drag with the left button, as the lists
+// and the handles share it; the drag cursor shows while it moves.
+class DragTracker {
+public:
+    void press(const QPoint& pos);
+    void move(const QPoint& pos, bool copy);
+    // True when the release ends a drag: the pointer moved far enough since
+    // the press. The tracker is idle afterwards.
+    bool release(const QPoint& pos);
+    bool armed() const { return armed_; }
+
+private:
+    QPoint pressPos_;
+    bool armed_ = false;
+    bool dragging_ = false;
+};
+
 // A list of schedule items as the schedule screen shows them: the first
 // column heads the list (a day number, a weekday) and shows each item's
 // text; lists with a period show the start day and the number of days too.
@@ -35,9 +52,7 @@ protected:
 
 private:
     Columns columns_;
-    QPoint pressPos_;
-    bool armed_ = false;
-    bool dragging_ = false;
+    DragTracker drag_;
 };
 
 // The drag handles SetWeekIcon and SetDayIcon: a press arms a drag of the
@@ -58,9 +73,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
-    QPoint pressPos_;
-    bool armed_ = false;
-    bool dragging_ = false;
+    DragTracker drag_;
 };
 
 } // namespace tvn::schedule

@@ -60,6 +60,25 @@ QLabel* heading(const QString& text, QWidget* parent)
     return l;
 }
 
+// A view region: a widget with a column layout without margins.
+QVBoxLayout* makeView(QWidget* base, const char* name)
+{
+    base->setObjectName(QString::fromLatin1(name));
+    auto* col = new QVBoxLayout(base);
+    col->setContentsMargins(0, 0, 0, 0);
+    return col;
+}
+
+// A raised heading over a column of a grid.
+QLabel* columnHeading(const QString& text, QWidget* parent)
+{
+    auto* h = new QLabel(text, parent);
+    h->setAlignment(Qt::AlignCenter);
+    h->setFrameShape(QFrame::Panel);
+    h->setFrameShadow(QFrame::Raised);
+    return h;
+}
+
 void setCellColor(ScheduleListWidget* list, DayColor color)
 {
     QPalette p = list->palette();
@@ -211,18 +230,12 @@ QWidget* frmSc_Main::buildServiceBase()
 QWidget* frmSc_Main::buildWeekBase()
 {
     auto* base = new QWidget(this);
-    base->setObjectName(QStringLiteral("WeekBase"));
-    auto* col = new QVBoxLayout(base);
-    col->setContentsMargins(0, 0, 0, 0);
-
+    QVBoxLayout* col = makeView(base, "WeekBase");
     auto* grid = new QGridLayout;
     grid->setSpacing(2);
     for (int d = 0; d < 8; ++d) {
-        auto* h = new QLabel(WeekDayHeading(d), base);
+        QLabel* h = columnHeading(WeekDayHeading(d), base);
         h->setObjectName(QStringLiteral("HeaderClm_%1").arg(d));
-        h->setAlignment(Qt::AlignCenter);
-        h->setFrameShape(QFrame::Panel);
-        h->setFrameShadow(QFrame::Raised);
         grid->addWidget(h, 0, d + 1);
         grid->setColumnStretch(d + 1, d == kDailyActivityDay ? 2 : 1);
     }
@@ -317,18 +330,12 @@ QWidget* frmSc_Main::buildWeekBase()
 QWidget* frmSc_Main::buildMonthBase()
 {
     auto* base = new QWidget(this);
-    base->setObjectName(QStringLiteral("MonthBase"));
-    auto* col = new QVBoxLayout(base);
-    col->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* col = makeView(base, "MonthBase");
     auto* grid = new QGridLayout;
     grid->setSpacing(2);
     const char16_t* days[] = { u"日", u"月", u"火", u"水", u"木", u"金", u"土" };
     for (int c = 0; c < 7; ++c) {
-        auto* h = new QLabel(QString::fromUtf16(days[c]), base);
-        h->setAlignment(Qt::AlignCenter);
-        h->setFrameShape(QFrame::Panel);
-        h->setFrameShadow(QFrame::Raised);
-        grid->addWidget(h, 0, c + 1);
+        grid->addWidget(columnHeading(QString::fromUtf16(days[c]), base), 0, c + 1);
         grid->setColumnStretch(c + 1, 1);
     }
     for (int r = 1; r <= 6; ++r) {

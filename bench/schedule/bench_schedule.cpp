@@ -8,6 +8,7 @@
 #include "db/Schema.h"
 #include "schedule/MonthSave.h"
 #include "schedule/ScheduleTables.h"
+#include "bench/schedule/BenchMonth.h"
 
 #include <QDate>
 #include <QTemporaryDir>
@@ -18,39 +19,7 @@ using namespace tvn::schedule;
 
 namespace {
 
-const ScheduleMonth kMonth { 42, 2020, 6, kModeResult };
-
-ScheduleItem visit(const QString& kind, int n)
-{
-    ScheduleItem item;
-    item.text = kind;
-    for (int k = 1; k <= ScheduleItem::SubItemCount; ++k)
-        if (k < 9 || k > 13)
-            item.sub[k] = QString::number((k + n) % 4 + 1);
-    item.sub[kSubStartTime] = QStringLiteral("9:30");
-    item.sub[kSubEndTime] = QStringLiteral("10:30");
-    item.sub[kSubPvdNo] = QStringLiteral("1310000001");
-    return item;
-}
-
-// June 2020 begins on a Monday: day 1 in list 1.
-MonthDays sixtyItems()
-{
-    MonthDays days;
-    for (int i = 0; i < kNoDayList; ++i)
-        days[i].header = (i >= 1 && i <= 30) ? QString::number(i) : QStringLiteral(" ");
-    for (int i = 1; i <= 30; ++i)
-        days[i].items << visit(QStringLiteral("看介"), i) << visit(QStringLiteral("看医"), i);
-    return days;
-}
-
-WeeklyPlan weekly()
-{
-    WeeklyPlan plan;
-    for (int day = 0; day < 7; ++day)
-        plan.week[day * 4 + 1] << visit(QStringLiteral("看介"), day);
-    return plan;
-}
+using namespace tvn::schedule::bench;
 
 void prepare()
 {

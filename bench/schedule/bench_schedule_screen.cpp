@@ -3,6 +3,7 @@
 // load, the calendar, the lists shown), the confirm of that month, and the
 // chooser listing 5,000 patients. Run by hand: build with
 // -DTVN_BUILD_BENCHMARKS=ON, then bench/bench_schedule_screen.
+#include "bench/schedule/BenchMonth.h"
 #include "db/MainDatabase.h"
 #include "db/Schema.h"
 #include "platform/dao/Dao.h"
@@ -20,32 +21,15 @@ using namespace tvn::schedule;
 
 namespace {
 
-const ScheduleMonth kMonth { 42, 2020, 6, kModeResult };
+using namespace tvn::schedule::bench;
 
-ScheduleItem visit(const QString& kind, int n)
-{
-    ScheduleItem item;
-    item.text = kind;
-    for (int k = 1; k <= ScheduleItem::SubItemCount; ++k)
-        if (k < 9 || k > 13)
-            item.sub[k] = QString::number((k + n) % 4 + 1);
-    item.sub[kSubStartTime] = QStringLiteral("9:30");
-    item.sub[kSubEndTime] = QStringLiteral("10:30");
-    item.sub[kSubPvdNo] = QStringLiteral("1310000001");
-    return item;
-}
-
-// June 2020 begins on a Monday: day 1 in list 1; two visits on each of 30 days.
-ScMainState sixtyItems()
+ScMainState sixtyItemsState()
 {
     ScMainState s;
     s.month = kMonth;
-    s.calendar = FillMonthCalendar(2020, 6, {});
-    s.days = EmptyMonthDays(s.calendar);
-    for (int i = 1; i <= 30; ++i)
-        s.days[i].items << visit(QStringLiteral("看介"), i) << visit(QStringLiteral("看医"), i);
-    for (int day = 0; day < 7; ++day)
-        s.weekly.week[day * 4 + 1] << visit(QStringLiteral("看介"), day);
+    s.calendar = FillMonthCalendar(kMonth.year, kMonth.month, {});
+    s.days = sixtyItems();
+    s.weekly = weekly();
     return s;
 }
 
@@ -59,7 +43,7 @@ void prepare()
     db::setAppPathForTests(dir.path());
     db::DbFilePath = dir.filePath(QStringLiteral("data.tvn"));
     db::createNewDatabase(db::DbFilePath);
-    const ScMainState s = sixtyItems();
+    const ScMainState s = sixtyItemsState();
     ReplaceMonthlyPlan(kMonth, s.days, s.weekly);
     dao::DatabasePtr db = dao::DBEngine::defaultWorkspace().OpenDatabase(db::DbFilePath);
     dao::Transaction tx(*db);
@@ -95,7 +79,7 @@ BENCHMARK(OpenScreenOnSixtyItems)->Unit(benchmark::kMillisecond);
 void ConfirmSixtyItems(benchmark::State& state)
 {
     prepare();
-    ScMainState s = sixtyItems();
+    ScMainState s = sixtyItemsState();
     for (auto _ : state) {
         s.regChanged = true;
         if (ConfirmMonth(s, true) != ConfirmResult::Saved)
@@ -121,14 +105,3 @@ void ChooserWith5000Patients(benchmark::State& state)
 BENCHMARK(ChooserWith5000Patients)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
