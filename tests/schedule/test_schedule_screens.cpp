@@ -252,3 +252,40 @@ TEST_F(ScheduleScreens, TheChooserMonthStepsThroughTheEras)
     QTest::mouseClick(chooser->cmdJob[0], Qt::LeftButton);
     EXPECT_FALSE(chooser->isVisible());
 }
+
+TEST_F(ScheduleScreens, TheChooserSearchesAsTyped)
+{
+    addPatient(QStringLiteral("100"), QStringLiteral("山田"), QStringLiteral("ヤマダ"));
+    addPatient(QStringLiteral("200"), QStringLiteral("青木"), QStringLiteral("アオキ"));
+    addPatient(QStringLiteral("101"), QStringLiteral("隠"), QStringLiteral("カクレ"), QStringLiteral("2"));
+    conn().Execute(QStringLiteral("UPDATE m_insd SET pat_birthday=? WHERE pat_cd='200'"), dao::dbFailOnError,
+        { DateTime::fromDate(QDate(1935, 3, 1)) });
+    openChooser();
+    EXPECT_EQ(chooser->vasList->maxRows(), 2);
+    EXPECT_EQ(chooser->vasList->text(3, 1), QStringLiteral("青木")) << "ordered by kana";
+
+    chooser->imTextID->setText(QStringLiteral("10"));
+    QTest::keyClick(chooser->imTextID, Qt::Key_Return);
+    EXPECT_EQ(chooser->vasList->maxRows(), 1);
+    EXPECT_EQ(chooser->lblFound->text(), QStringLiteral("1人 見つかりました"));
+    chooser->chkAll->setChecked(true);
+    QTest::keyClick(chooser->chkAll, Qt::Key_Return);
+    EXPECT_EQ(chooser->vasList->maxRows(), 2) << "the hidden patient too";
+
+    // Of two birth dates only the first counts.
+    chooser->imTextID->clear();
+    chooser->imDateBirth[0]->setDate(QDate(1935, 3, 1));
+    chooser->imDateBirth[1]->setDate(QDate(1940, 1, 1));
+    QTest::mouseClick(chooser->cmdSearch, Qt::LeftButton);
+    ASSERT_EQ(chooser->vasList->maxRows(), 1);
+    EXPECT_EQ(chooser->vasList->text(3, 1), QStringLiteral("青木"));
+
+    // A quote typed into a field is searched for, not an error.
+    chooser->imDateBirth[0]->clear();
+    chooser->imDateBirth[1]->clear();
+    chooser->imTextFurigana->setText(QStringLiteral("ア'"));
+    messages.then(win::vbOK);
+    QTest::mouseClick(chooser->cmdSearch, Qt::LeftButton);
+    EXPECT_EQ(messages.prompts(), QStringList { QStringLiteral("該当する利用者は見つかりません") });
+    EXPECT_EQ(chooser->vasList->maxRows(), 0);
+}
