@@ -227,3 +227,19 @@ TEST_F(ScheduleEditorTest, CareLevelTextAndTheTransitionalWarning)
     EXPECT_TRUE(TransitionalCareWarning(2009, 3, QStringLiteral("経過的要介護")).isEmpty());
     EXPECT_TRUE(TransitionalCareWarning(2019, 4, QStringLiteral("要介護３")).isEmpty());
 }
+
+// Weekly rows of the hidden 早朝 and 夜間 lists are not shown, but the confirm
+// stores them again.
+TEST_F(ScheduleEditorTest, HiddenBandsSurviveTheConfirm)
+{
+    WeeklyPlan plan;
+    plan.week[0] << scheduleItem(QStringLiteral("看介"), QStringLiteral("early"));
+    plan.week[27] << scheduleItem(QStringLiteral("看介"), QStringLiteral("night"));
+    ASSERT_EQ(SaveWeeklyPlan({ 7, 2019, 4, kModeResult }, kFlagConfirmed, plan), 0);
+    ScMainState s = opened();
+    ASSERT_EQ(s.weekly.week[0].size(), 1);
+    ASSERT_EQ(ConfirmMonth(s, true), ConfirmResult::Saved);
+    EXPECT_EQ(
+        column(QStringLiteral("SELECT view_index FROM t_weekly_svc_plan WHERE pat_id=7 ORDER BY view_index")),
+        QStringList({ QStringLiteral("0"), QStringLiteral("27") }));
+}

@@ -289,3 +289,22 @@ TEST_F(ScheduleScreens, TheChooserSearchesAsTyped)
     EXPECT_EQ(messages.prompts(), QStringList { QStringLiteral("該当する利用者は見つかりません") });
     EXPECT_EQ(chooser->vasList->maxRows(), 0);
 }
+
+TEST_F(ScheduleScreens, EnterInTheListChoosesEscCloses)
+{
+    const qint32 pat = addPatient(QStringLiteral("100"), QStringLiteral("山田"), QStringLiteral("ヤマダ"));
+    addCareLevel(pat, QStringLiteral("23"), QDate(2018, 4, 1));
+    QWidget menu;
+    menu.hide();
+    openChooser();
+    chooser->setFormToReturn(&menu);
+    chooser->vasList->setActiveCell(2, 1);
+    QTest::keyClick(chooser->vasList, Qt::Key_Return);
+    ASSERT_TRUE(chooser->scheduleScreen());
+    EXPECT_TRUE(chooser->scheduleScreen()->isVisible());
+    chooser->scheduleScreen()->close();
+    EXPECT_TRUE(chooser->isVisible());
+    QTest::keyClick(chooser->vasList, Qt::Key_Escape);
+    EXPECT_FALSE(chooser->isVisible());
+    EXPECT_TRUE(menu.isVisible()) << "the menu comes back";
+}
