@@ -4,11 +4,11 @@
 // loading it back, each on a connection of its own as the screen's calls
 // open them. Run by hand: build with -DTVN_BUILD_BENCHMARKS=ON, then
 // bench/bench_schedule.
+#include "bench/schedule/BenchMonth.h"
 #include "db/MainDatabase.h"
 #include "db/Schema.h"
 #include "schedule/MonthSave.h"
 #include "schedule/ScheduleTables.h"
-#include "bench/schedule/BenchMonth.h"
 
 #include <QDate>
 #include <QTemporaryDir>

@@ -120,23 +120,24 @@ protected:
     }
 
     // A patient row; listed "1" or hidden "2". Answers pat_id.
-    qint32 addPatient(const QString& cd, const QString& name, const QString& kana, const QString& listed = "1",
-        const QString& insdNo = {})
+    qint32 addPatient(const QString& cd, const QString& name, const QString& kana,
+        const QString& listed = "1", const QString& insdNo = {})
     {
-        conn().Execute(QStringLiteral("INSERT INTO m_insd (pat_cd, pat_nm, pat_knm, pat_sex, hidden_pat, insd_no) "
-                                      "VALUES (?, ?, ?, '1', ?, ?)"),
-            dao::dbFailOnError,
-            { cd, name, kana, listed, insdNo.isEmpty() ? Value() : Value(insdNo) });
+        conn().Execute(
+            QStringLiteral("INSERT INTO m_insd (pat_cd, pat_nm, pat_knm, pat_sex, hidden_pat, insd_no) "
+                           "VALUES (?, ?, ?, '1', ?, ?)"),
+            dao::dbFailOnError, { cd, name, kana, listed, insdNo.isEmpty() ? Value() : Value(insdNo) });
         return qint32(count(QStringLiteral("SELECT MAX(pat_id) FROM m_insd")));
     }
     // A decided care level from..thru (open-ended without thru).
     void addCareLevel(qint32 patId, const QString& level, const QDate& from, const QDate& thru = {})
     {
-        conn().Execute(QStringLiteral("INSERT INTO m_nurs_stat_hist (pat_id, nurs_stat, valid_from, valid_thru, "
-                                      "apply_date, change_apply) VALUES (?, ?, ?, ?, ?, '3')"),
+        conn().Execute(
+            QStringLiteral("INSERT INTO m_nurs_stat_hist (pat_id, nurs_stat, valid_from, valid_thru, "
+                           "apply_date, change_apply) VALUES (?, ?, ?, ?, ?, '3')"),
             dao::dbFailOnError,
-            { patId, level, DateTime::fromDate(from), thru.isValid() ? Value(DateTime::fromDate(thru)) : Value(),
-                DateTime::fromDate(from) });
+            { patId, level, DateTime::fromDate(from),
+                thru.isValid() ? Value(DateTime::fromDate(thru)) : Value(), DateTime::fromDate(from) });
     }
 
     dao::DatabasePtr conn_;
