@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QTest>
+#include <sqlite3.h>
 
 using namespace tvn;
 using namespace tvn::schedule;
@@ -307,4 +308,40 @@ TEST_F(ScheduleScreens, EnterInTheListChoosesEscCloses)
     QTest::keyClick(chooser->vasList, Qt::Key_Escape);
     EXPECT_FALSE(chooser->isVisible());
     EXPECT_TRUE(menu.isVisible()) << "the menu comes back";
+}
+
+// A confirm that fails in the batch is reported, the patient's stored month
+// stays, and the batch goes on with the next patient.
+TEST_F(ScheduleScreens, TheBatchMovesOnPastAFailedConfirm)
+{
+    const qint32 a = addPatient(QStringLiteral("1"), QStringLiteral("青木"), QStringLiteral("アオキ"));
+    const qint32 b = addPatient(QStringLiteral("2"), QStringLiteral("井上"), QStringLiteral("イノウエ"));
+    addCareLevel(a, QStringLiteral("23"), QDate(2018, 4, 1));
+    addCareLevel(b, QStringLiteral("21"), QDate(2018, 4, 1));
+    MonthDays days = calendar(2019, 4, 1);
+    days[2].items << scheduleItem(QStringLiteral("看介"), QStringLiteral("a"));
+    ASSERT_EQ(SaveMonthlyPlan({ a, 2019, 4, kModeResult }, QStringLiteral("0"), days), 0);
+    ASSERT_EQ(SaveMonthlyPlan({ b, 2019, 4, kModeResult }, QStringLiteral("0"), days), 0);
+    // The database refuses every new row of the first patient.
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(dbPath.toUtf8().constData(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw,
+                  QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON t_svc_result WHEN NEW.pat_id=%1 "
+                                 "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                      .arg(a)
+                      .toUtf8()
+                      .constData(),
+                  nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(raw);
+
+    openChooser();
+    const BatchReport report = chooser->Command1_Click();
+    EXPECT_EQ(report.failed, QStringList { QStringLiteral("青木") });
+    EXPECT_EQ(report.confirmed, QStringList { QStringLiteral("井上") });
+    EXPECT_TRUE(messages.prompts().contains(ConfirmFailedText()));
+    EXPECT_EQ(messages.prompts().last(), report.text());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_svc_result WHERE pat_id=?"), { a }), 1)
+        << "the stored month stays";
+    EXPECT_TRUE(chooser->isVisible());
 }
