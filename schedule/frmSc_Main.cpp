@@ -60,13 +60,22 @@ QLabel* heading(const QString& text, QWidget* parent)
     return l;
 }
 
-// A view region: a widget with a column layout without margins.
-QVBoxLayout* makeView(QWidget* base, const char* name)
+// A view region: a widget with a column layout without margins, whose
+// first row is to be a grid of lists.
+struct ViewParts {
+    QWidget* base;
+    QVBoxLayout* col;
+    QGridLayout* grid;
+};
+ViewParts makeView(QWidget* parent, const char* name)
 {
+    auto* base = new QWidget(parent);
     base->setObjectName(QString::fromLatin1(name));
     auto* col = new QVBoxLayout(base);
     col->setContentsMargins(0, 0, 0, 0);
-    return col;
+    auto* grid = new QGridLayout;
+    grid->setSpacing(2);
+    return { base, col, grid };
 }
 
 // A raised heading over a column of a grid.
@@ -229,10 +238,7 @@ QWidget* frmSc_Main::buildServiceBase()
 
 QWidget* frmSc_Main::buildWeekBase()
 {
-    auto* base = new QWidget(this);
-    QVBoxLayout* col = makeView(base, "WeekBase");
-    auto* grid = new QGridLayout;
-    grid->setSpacing(2);
+    const auto [base, col, grid] = makeView(this, "WeekBase");
     for (int d = 0; d < 8; ++d) {
         QLabel* h = columnHeading(WeekDayHeading(d), base);
         h->setObjectName(QStringLiteral("HeaderClm_%1").arg(d));
@@ -329,10 +335,7 @@ QWidget* frmSc_Main::buildWeekBase()
 
 QWidget* frmSc_Main::buildMonthBase()
 {
-    auto* base = new QWidget(this);
-    QVBoxLayout* col = makeView(base, "MonthBase");
-    auto* grid = new QGridLayout;
-    grid->setSpacing(2);
+    const auto [base, col, grid] = makeView(this, "MonthBase");
     const char16_t* days[] = { u"日", u"月", u"火", u"水", u"木", u"金", u"土" };
     for (int c = 0; c < 7; ++c) {
         grid->addWidget(columnHeading(QString::fromUtf16(days[c]), base), 0, c + 1);

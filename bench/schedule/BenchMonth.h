@@ -3,11 +3,30 @@
 // The month the schedule benchmarks work on: patient 42, June 2020 (it
 // begins on a Monday: day 1 in list 1), two visits on each of 30 days and a
 // weekly visit on every weekday morning.
+#include "db/MainDatabase.h"
+#include "db/Schema.h"
 #include "schedule/ScheduleItem.h"
+
+#include <QTemporaryDir>
 
 namespace tvn::schedule::bench {
 
 inline const ScheduleMonth kMonth { 42, 2020, 6, kModeResult };
+
+// Creates a new database in a temporary folder that is the program's
+// folder, once per program; true the first time.
+inline bool createDatabaseOnce()
+{
+    static QTemporaryDir dir;
+    static bool done = false;
+    if (done)
+        return false;
+    done = true;
+    db::setAppPathForTests(dir.path());
+    db::DbFilePath = dir.filePath(QStringLiteral("data.tvn"));
+    db::createNewDatabase(db::DbFilePath);
+    return true;
+}
 
 inline ScheduleItem visit(const QString& kind, int n)
 {

@@ -23,13 +23,8 @@ using namespace tvn::schedule::bench;
 
 void prepare()
 {
-    static QTemporaryDir dir;
-    static bool done = false;
-    if (done)
+    if (!createDatabaseOnce())
         return;
-    done = true;
-    db::DbFilePath = dir.filePath(QStringLiteral("data.tvn"));
-    db::createNewDatabase(db::DbFilePath);
     // Other patients' months, so that the month is found among others.
     for (qint32 pat = 1; pat <= 50; ++pat)
         ReplaceMonthlyPlan({ pat, 2020, 6, kModeResult }, sixtyItems(), weekly());

@@ -35,14 +35,8 @@ ScMainState sixtyItemsState()
 
 void prepare()
 {
-    static QTemporaryDir dir;
-    static bool done = false;
-    if (done)
+    if (!createDatabaseOnce())
         return;
-    done = true;
-    db::setAppPathForTests(dir.path());
-    db::DbFilePath = dir.filePath(QStringLiteral("data.tvn"));
-    db::createNewDatabase(db::DbFilePath);
     const ScMainState s = sixtyItemsState();
     ReplaceMonthlyPlan(kMonth, s.days, s.weekly);
     dao::DatabasePtr db = dao::DBEngine::defaultWorkspace().OpenDatabase(db::DbFilePath);
