@@ -78,6 +78,34 @@ ViewParts makeView(QWidget* parent, const char* name)
     return { base, col, grid };
 }
 
+// The edit buttons of a view, "設定(&A)", "削除(Del)" and the drag handle,
+// named Set<view>Sche, Del<view>Sche and Set<view>Icon, at the start of a
+// new button row.
+struct EditButtons {
+    QPushButton* set;
+    QPushButton* del;
+    DragHandleWidget* handle;
+    QHBoxLayout* row;
+};
+EditButtons makeEditButtons(QWidget* base, const QString& view)
+{
+    EditButtons b;
+    b.set = new QPushButton(QStringLiteral("設定(&A)"), base);
+    b.set->setObjectName(QStringLiteral("Set%1Sche").arg(view));
+    b.del = new QPushButton(QStringLiteral("削除(Del)"), base);
+    b.del->setObjectName(QStringLiteral("Del%1Sche").arg(view));
+    for (QPushButton* p : { b.set, b.del })
+        p->setAutoDefault(false);
+    b.handle = new DragHandleWidget(base);
+    b.handle->setObjectName(QStringLiteral("Set%1Icon").arg(view));
+    b.row = new QHBoxLayout;
+    b.row->addWidget(b.set);
+    b.row->addWidget(b.del);
+    b.row->addWidget(b.handle);
+    b.row->addStretch();
+    return b;
+}
+
 // A raised heading over a column of a grid.
 QLabel* columnHeading(const QString& text, QWidget* parent)
 {
@@ -303,21 +331,17 @@ QWidget* frmSc_Main::buildWeekBase()
     lower->addWidget(other, 1);
     col->addLayout(lower, 1);
 
-    auto* buttons = new QHBoxLayout;
-    SetWeekSche = makeButton(QStringLiteral("設定(&A)"), base, "SetWeekSche");
-    DelWeekSche = makeButton(QStringLiteral("削除(Del)"), base, "DelWeekSche");
-    SetWeekIcon = new DragHandleWidget(base);
-    SetWeekIcon->setObjectName(QStringLiteral("SetWeekIcon"));
+    const EditButtons edit = makeEditButtons(base, QStringLiteral("Week"));
+    SetWeekSche = edit.set;
+    DelWeekSche = edit.del;
+    SetWeekIcon = edit.handle;
+    QHBoxLayout* buttons = edit.row;
     DevStart = new QComboBox(base);
     DevStart->setObjectName(QStringLiteral("DevStart"));
     DevStart->setEnabled(false);
     Dvlp2monthCmd = makeDisabledButton(QStringLiteral("月間へ展開"), base, "Dvlp2monthCmd");
     SrvPrint = makeDisabledButton(QStringLiteral("印刷"), base, "SrvPrint");
     closeSc_Main.add(0, makeButton(QStringLiteral("閉じる(&C)"), base, "closeSc_Main_0"));
-    buttons->addWidget(SetWeekSche);
-    buttons->addWidget(DelWeekSche);
-    buttons->addWidget(SetWeekIcon);
-    buttons->addStretch();
     buttons->addWidget(DevStart);
     buttons->addWidget(new QLabel(QStringLiteral("日から"), base));
     buttons->addWidget(Dvlp2monthCmd);
@@ -363,11 +387,11 @@ QWidget* frmSc_Main::buildMonthBase()
     }
     col->addLayout(grid, 1);
 
-    auto* buttons = new QHBoxLayout;
-    SetDaySche = makeButton(QStringLiteral("設定(&A)"), base, "SetDaySche");
-    DelDaySche = makeButton(QStringLiteral("削除(Del)"), base, "DelDaySche");
-    SetDayIcon = new DragHandleWidget(base);
-    SetDayIcon->setObjectName(QStringLiteral("SetDayIcon"));
+    const EditButtons edit = makeEditButtons(base, QStringLiteral("Day"));
+    SetDaySche = edit.set;
+    DelDaySche = edit.del;
+    SetDayIcon = edit.handle;
+    QHBoxLayout* buttons = edit.row;
     ClrRslt = makeButton(QStringLiteral("予定読込"), base, "ClrRslt");
     TempPattern = new QComboBox(base);
     TempPattern->setObjectName(QStringLiteral("TempPattern"));
@@ -376,10 +400,6 @@ QWidget* frmSc_Main::buildMonthBase()
     PrintSheet = makeDisabledButton(QStringLiteral("提供票登録印刷"), base, "PrintSheet");
     regSc_Main = makeButton(QStringLiteral("予定確定"), base, "regSc_Main");
     closeSc_Main.add(1, makeButton(QStringLiteral("閉じる(&C)"), base, "closeSc_Main_1"));
-    buttons->addWidget(SetDaySche);
-    buttons->addWidget(DelDaySche);
-    buttons->addWidget(SetDayIcon);
-    buttons->addStretch();
     buttons->addWidget(ClrRslt);
     buttons->addWidget(TempPattern);
     buttons->addWidget(DelPattern);
