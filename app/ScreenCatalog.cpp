@@ -18,6 +18,7 @@
 #include "masters/frmPvdList.h"
 #include "masters/frmPvdMaster.h"
 #include "masters/frmSelectPat.h"
+#include "schedule/frmSelectPat4CP.h"
 
 namespace tvn::app {
 
@@ -61,6 +62,12 @@ void RegisterScreens()
         w->setFirstBoot(r.FirstBoot);
         w->setFormToReturn(r.returnTo);
         return showAsRequested(w, r);
+    });
+    ScreenRegistry::add(Screen::SelectPat4CP, [](const ScreenRequest& r) -> QWidget* {
+        auto* w = new schedule::frmSelectPat4CP;
+        w->setFormToReturn(r.returnTo);
+        w->OpenForm(r.Mode);
+        return w;
     });
 }
 

@@ -4,6 +4,7 @@
 // loading it back, each on a connection of its own as the screen's calls
 // open them. Run by hand: build with -DTVN_BUILD_BENCHMARKS=ON, then
 // bench/bench_schedule.
+#include "bench/schedule/BenchMonth.h"
 #include "db/MainDatabase.h"
 #include "db/Schema.h"
 #include "schedule/MonthSave.h"
@@ -18,49 +19,12 @@ using namespace tvn::schedule;
 
 namespace {
 
-const ScheduleMonth kMonth { 42, 2020, 6, kModeResult };
-
-ScheduleItem visit(const QString& kind, int n)
-{
-    ScheduleItem item;
-    item.text = kind;
-    for (int k = 1; k <= ScheduleItem::SubItemCount; ++k)
-        if (k < 9 || k > 13)
-            item.sub[k] = QString::number((k + n) % 4 + 1);
-    item.sub[kSubStartTime] = QStringLiteral("9:30");
-    item.sub[kSubEndTime] = QStringLiteral("10:30");
-    item.sub[kSubPvdNo] = QStringLiteral("1310000001");
-    return item;
-}
-
-// June 2020 begins on a Monday: day 1 in list 1.
-MonthDays sixtyItems()
-{
-    MonthDays days;
-    for (int i = 0; i < kNoDayList; ++i)
-        days[i].header = (i >= 1 && i <= 30) ? QString::number(i) : QStringLiteral(" ");
-    for (int i = 1; i <= 30; ++i)
-        days[i].items << visit(QStringLiteral("看介"), i) << visit(QStringLiteral("看医"), i);
-    return days;
-}
-
-WeeklyPlan weekly()
-{
-    WeeklyPlan plan;
-    for (int day = 0; day < 7; ++day)
-        plan.week[day * 4 + 1] << visit(QStringLiteral("看介"), day);
-    return plan;
-}
+using namespace tvn::schedule::bench;
 
 void prepare()
 {
-    static QTemporaryDir dir;
-    static bool done = false;
-    if (done)
+    if (!createDatabaseOnce())
         return;
-    done = true;
-    db::DbFilePath = dir.filePath(QStringLiteral("data.tvn"));
-    db::createNewDatabase(db::DbFilePath);
     // Other patients' months, so that the month is found among others.
     for (qint32 pat = 1; pat <= 50; ++pat)
         ReplaceMonthlyPlan({ pat, 2020, 6, kModeResult }, sixtyItems(), weekly());

@@ -105,6 +105,41 @@ protected:
             dao::dbFailOnError, { patId, DateTime::fromDate(QDate(year, month, 1)), type, state });
     }
 
+    // An office with the given flag columns set to "2" (every other flag "1").
+    void addOffice(const QString& no, const QString& name, const QStringList& flags)
+    {
+        conn().Execute(
+            QStringLiteral("INSERT INTO m_pvd (pvd_no, pvd_nm, svc11_flg, svc12_flg, svc13_flg, "
+                           "svc00_flg, svc14_flg, svc15_flg, svc16_flg, svc17_flg, svc21_flg, svc22_flg, "
+                           "svc23_flg, svc31_flg, sp_area_flg) VALUES (?, ?, '1', '1', '1', '1', '1', "
+                           "'1', '1', '1', '1', '1', '1', '1', '1')"),
+            dao::dbFailOnError, { no, name });
+        for (const QString& flag : flags) // column names from the test's own list
+            conn().Execute(QStringLiteral("UPDATE m_pvd SET ") + flag + QStringLiteral("='2' WHERE pvd_no=?"),
+                dao::dbFailOnError, { no });
+    }
+
+    // A patient row; listed "1" or hidden "2". Answers pat_id.
+    qint32 addPatient(const QString& cd, const QString& name, const QString& kana,
+        const QString& listed = "1", const QString& insdNo = {})
+    {
+        conn().Execute(
+            QStringLiteral("INSERT INTO m_insd (pat_cd, pat_nm, pat_knm, pat_sex, hidden_pat, insd_no) "
+                           "VALUES (?, ?, ?, '1', ?, ?)"),
+            dao::dbFailOnError, { cd, name, kana, listed, insdNo.isEmpty() ? Value() : Value(insdNo) });
+        return qint32(count(QStringLiteral("SELECT MAX(pat_id) FROM m_insd")));
+    }
+    // A decided care level from..thru (open-ended without thru).
+    void addCareLevel(qint32 patId, const QString& level, const QDate& from, const QDate& thru = {})
+    {
+        conn().Execute(
+            QStringLiteral("INSERT INTO m_nurs_stat_hist (pat_id, nurs_stat, valid_from, valid_thru, "
+                           "apply_date, change_apply) VALUES (?, ?, ?, ?, ?, '3')"),
+            dao::dbFailOnError,
+            { patId, level, DateTime::fromDate(from),
+                thru.isValid() ? Value(DateTime::fromDate(thru)) : Value(), DateTime::fromDate(from) });
+    }
+
     dao::DatabasePtr conn_;
 };
 

@@ -9,19 +9,6 @@ using namespace tvn::test;
 
 class ScheduleMasters : public ScheduleTest {
 protected:
-    // An office with the given flag columns set to "2" (every other flag "1").
-    void addOffice(const QString& no, const QString& name, const QStringList& flags)
-    {
-        conn().Execute(
-            QStringLiteral("INSERT INTO m_pvd (pvd_no, pvd_nm, svc11_flg, svc12_flg, svc13_flg, "
-                           "svc00_flg, svc14_flg, svc15_flg, svc16_flg, svc17_flg, svc21_flg, svc22_flg, "
-                           "svc23_flg, svc31_flg, sp_area_flg) VALUES (?, ?, '1', '1', '1', '1', '1', "
-                           "'1', '1', '1', '1', '1', '1', '1', '1')"),
-            dao::dbFailOnError, { no, name });
-        for (const QString& flag : flags) // column names from the test's own list
-            conn().Execute(QStringLiteral("UPDATE m_pvd SET ") + flag + QStringLiteral("='2' WHERE pvd_no=?"),
-                dao::dbFailOnError, { no });
-    }
     ScriptedMessages messages;
 };
 

@@ -1,0 +1,234 @@
+#include "schedule/ScheduleEditor.h"
+
+#include "db/ReportStat.h"
+#include "masters/NursStatLookups.h"
+#include "masters/modNursStat.h"
+#include "platform/types/DateTime.h"
+#include "platform/win/MsgBox.h"
+#include "schedule/MonthSave.h"
+#include "schedule/ScheduleTables.h"
+#include "schedule/ServiceData.h"
+
+namespace tvn::schedule {
+
+namespace {
+const QString kDailyShort = QStringLiteral("日常");
+const QString kOtherShort = QStringLiteral("他");
+
+bool isWeekList(const ListRef& list)
+{
+    return list.kind == ListKind::Week && list.index >= 0 && list.index < kWeekListCount;
+}
+
+bool isDayList(const ListRef& list)
+{
+    return list.kind == ListKind::Day && list.index >= 0 && list.index < kDayListCount;
+}
+
+// The copy that a drop places: the kind's short name and SubItems 1 to 30.
+ScheduleItem droppedCopy(const ScheduleItem& item)
+{
+    ScheduleItem copy;
+    copy.text = GetSvcShortName(item.text);
+    copy.sub = item.sub;
+    return copy;
+}
+
+bool hasConfirmedPlan(const ScheduleMonth& month)
+{
+    MonthDays unused;
+    return LoadMonthlyPlan(month, QStringLiteral("-"), kModePlan, unused) > 0;
+}
+}
+
+QList<ScheduleItem>* ItemsOf(ScMainState& state, const ListRef& list)
+{
+    if (isWeekList(list))
+        return &state.weekly.week[list.index];
+    if (list.kind == ListKind::SpSrv)
+        return &state.weekly.spSrv;
+    if (isDayList(list))
+        return &state.days[list.index].items;
+    return nullptr;
+}
+
+void LoadScheduleMonth(ScMainState& state, const QString& holidayList)
+{
+    const ScheduleMonth& month = state.month;
+    state.calendar = FillMonthCalendar(month.year, month.month, holidayList);
+    state.days = EmptyMonthDays(state.calendar);
+    state.tempPatterns.clear();
+    state.regChanged = false;
+    state.prtChanged = false;
+    ScheduleView view = ScheduleView::Weekly;
+    if (month.results()) {
+        const qint32 rows = LoadMonthlyPlan(month, kFlagConfirmed, month.mode, state.days);
+        const qint32 week = LoadWeeklyPlan(month, kFlagConfirmed, QStringLiteral("T"), state.weekly);
+        if (rows > 0)
+            view = ScheduleView::Monthly;
+        else if (week == 0)
+            LoadWeeklyPlan(month, kFlagConfirmed, QStringLiteral("L"), state.weekly);
+    } else {
+        const qint32 rows = LoadMonthlyPlan(month, kFlagConfirmed, month.mode, state.days);
+        LoadWeeklyPlan(month, kFlagConfirmed, QStringLiteral("T"), state.weekly);
+        const QString first = ListTempPlanPatterns(month, state.tempPatterns);
+        if (rows > 0) {
+            view = ScheduleView::Monthly;
+        } else if (!first.isEmpty()) {
+            LoadMonthlyPlan(month, first, month.mode, state.days);
+            LoadWeeklyPlan(month, first, QStringLiteral("T"), state.weekly);
+            view = ScheduleView::Monthly;
+        } else {
+            LoadWeeklyPlan(month, kFlagConfirmed, QStringLiteral("L"), state.weekly);
+        }
+    }
+    ChangeScView(state, view);
+}
+
+void ChangeScView(ScMainState& state, ScheduleView view)
+{
+    state.view = view;
+    if (view == ScheduleView::Weekly)
+        state.wndLabel = QStringLiteral("週間");
+    else
+        state.wndLabel
+            = !state.month.results() && hasConfirmedPlan(state.month) ? QStringLiteral("確定") : QString();
+}
+
+bool MayPlace(const QString& kindName, const ListRef& target)
+{
+    const QString shortName = GetSvcShortName(kindName);
+    const bool daily = shortName == kDailyShort;
+    switch (target.kind) {
+    case ListKind::Week:
+        return isWeekList(target) && daily == (target.index >= kFirstDailyList);
+    case ListKind::SpSrv:
+        return !daily;
+    case ListKind::Day:
+        return isDayList(target) && !daily && shortName != kOtherShort;
+    default:
+        return false;
+    }
+}
+
+bool AddItem(ScMainState& state, const ListRef& target, const ScheduleItem& item)
+{
+    QList<ScheduleItem>* items = ItemsOf(state, target);
+    if (!items)
+        return false;
+    items->append(item);
+    state.markChanged();
+    return true;
+}
+
+bool ReplaceItem(ScMainState& state, const ListRef& list, int row, const ScheduleItem& item)
+{
+    QList<ScheduleItem>* items = ItemsOf(state, list);
+    if (!items || row < 0 || row >= items->size())
+        return false;
+    (*items)[row] = item;
+    state.markChanged();
+    return true;
+}
+
+bool DeleteItem(ScMainState& state, const ListRef& list, int row)
+{
+    QList<ScheduleItem>* items = ItemsOf(state, list);
+    if (!items || row < 0 || row >= items->size())
+        return false;
+    items->removeAt(row);
+    state.markChanged();
+    return true;
+}
+
+PlaceResult DropItem(ScMainState& state, const ListRef& source, int row, const ListRef& target, bool copy)
+{
+    QList<ScheduleItem>* from = ItemsOf(state, source);
+    if (!from || row < 0 || row >= from->size())
+        return PlaceResult::Nothing;
+    const bool weeklySource = source.kind == ListKind::Week || source.kind == ListKind::SpSrv;
+    const bool pairPlaces = (target.kind == ListKind::Week && weeklySource)
+        || (target.kind == ListKind::Day && source.kind == ListKind::Day && target.index != kNoDayList);
+    if (target.kind == ListKind::Day && target.index == kNoDayList)
+        return PlaceResult::Nothing;
+    if (!MayPlace(from->at(row).text, target))
+        return target.kind == ListKind::Week || target.kind == ListKind::Day ? PlaceResult::Refused
+                                                                             : PlaceResult::Nothing;
+    if (!pairPlaces)
+        return PlaceResult::Nothing;
+    if (source == target && !copy)
+        return PlaceResult::Nothing; // moved onto its own list: stays where it was
+    const ScheduleItem placed = droppedCopy(from->at(row));
+    if (!copy)
+        from->removeAt(row);
+    ItemsOf(state, target)->append(placed);
+    state.markChanged();
+    return PlaceResult::Placed;
+}
+
+bool CheckAddOnFrequency(const ScMainState&, bool)
+{
+    // The frequency rules of the additions are not checked yet: every month passes.
+    return true;
+}
+
+QString ConfirmFailedText()
+{
+    return QStringLiteral("月間データのDB登録に失敗しました\r\n入力した内容は画面に残っています。");
+}
+
+ConfirmResult ConfirmMonth(ScMainState& state, bool quiet)
+{
+    if (!CheckAddOnFrequency(state, true))
+        return ConfirmResult::Declined;
+    if (ReplaceMonthlyPlan(state.month, state.days, state.weekly) < 0) {
+        win::MsgBox(ConfirmFailedText(), win::vbExclamation);
+        return ConfirmResult::Failed;
+    }
+    state.tempPatterns.clear();
+    if (state.view == ScheduleView::Monthly)
+        ChangeScView(state, state.view);
+    if (!quiet)
+        win::MsgBox(state.month.results() ? QStringLiteral("DB登録を実行しました")
+                                          : QStringLiteral("予定確定しました"),
+            win::vbInformation);
+    state.regChanged = false;
+    // A plan confirmed after its voucher was printed counts as printed.
+    if (!state.month.results() && !state.prtChanged)
+        db::SetReportStat(db::kReportPmResult, state.month.patId,
+            DateTime::fromDate(QDate(state.month.year, state.month.month, 1)), 3, true);
+    return ConfirmResult::Saved;
+}
+
+void ClearToConfirmedPlan(ScMainState& state)
+{
+    for (DayList& list : state.days)
+        list.items.clear();
+    LoadMonthlyPlan(state.month, kFlagConfirmed, kModePlan, state.days);
+    state.markChanged();
+}
+
+CloseStep ClosingStep(const ScMainState& state, bool batch)
+{
+    return !batch && state.regChanged ? CloseStep::Ask : CloseStep::Close;
+}
+
+QString GetNrsStatText(qint32 patId, int year, int month)
+{
+    const DateTime first = DateTime::fromDate(QDate(year, month, 1));
+    const QString firstCode = masters::GetFirstNursStatOfMonth(patId, first);
+    const QString lastCode = masters::GetLastNursStatOfMonth(patId, first);
+    const QString lastName
+        = lastCode != firstCode && !lastCode.isEmpty() ? masters::NursStatCodeToName(lastCode) : QString();
+    return NrsStatText(masters::NursStatCodeToName(firstCode), lastName);
+}
+
+QString TransitionalCareWarning(int year, int month, const QString& nrsStatText)
+{
+    if (QDate(year, month, 1) < QDate(2009, 4, 1) || !nrsStatText.contains(QStringLiteral("経過的")))
+        return {};
+    return QStringLiteral(
+        "平成21年4月以降は経過的要介護は使用できません。\r\n要介護状態区分を確認してください。");
+}
+
+} // namespace tvn::schedule

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "schedule/ScheduleCalendar.h"
+#include "schedule/ScheduleItem.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace tvn::schedule {
+
+// The schedule screen's state (patient, month, mode, change flags, view) and
+// its lists as plain values, with the edits the screen makes on them. The
+// screen shows this state and calls one function per user action.
+
+enum class ScheduleView { Weekly = 0, Monthly = 1 };
+
+struct ScMainState {
+    ScheduleMonth month; // patient, year, month and mode
+    QString patCd;
+    QString patNm;
+    // RegFlg: the lists changed since the last save; PrtFlg: since the last
+    // voucher print.
+    bool regChanged = false;
+    bool prtChanged = false;
+    ScheduleView view = ScheduleView::Weekly;
+    QString wndLabel; // "週間", "確定" or ""
+    MonthCalendar calendar;
+    MonthDays days; // lvwDay(0..38), headers from the calendar
+    WeeklyPlan weekly; // lvwWeek(0..31) and SpSrv
+    QStringList tempPatterns; // plan mode: "パターン A" .. of the month's stored plan patterns
+
+    void markChanged()
+    {
+        regChanged = true;
+        prtChanged = true;
+    }
+};
+
+// The lists of the screen that hold items, and the two drag sources that
+// are no list (the handles, which place a new item from the panel, and the
+// pattern list).
+enum class ListKind { None, Week, SpSrv, Day, SetIcon, TempList };
+struct ListRef {
+    ListKind kind = ListKind::None;
+    int index = 0; // lvwWeek(index) or lvwDay(index)
+
+    friend bool operator==(const ListRef&, const ListRef&) = default;
+};
+
+// The items of a list; nullptr for the handles, the pattern list and an
+// index outside the list's range.
+QList<ScheduleItem>* ItemsOf(ScMainState& state, const ListRef& list);
+
+// Opening -----------------------------------------------------------------------
+
+// Fills the state for its month: the calendar (with the holidays of
+// holidayList), the month's stored rows and weekly plan, and the view the
+// month opens in. Results mode: the month's t_svc_result rows; with rows
+// the monthly view, otherwise the weekly view with the month's weekly plan,
+// or the previous month's when the month has none. Plan mode: the confirmed
+// plan, else the first plan pattern, else the previous month's weekly plan.
+// Flags start unchanged.
+void LoadScheduleMonth(ScMainState& state, const QString& holidayList);
+// Switches the view and sets the view label: "週間" weekly; monthly "確定"
+// in plan mode when a confirmed plan is stored, else "".
+void ChangeScView(ScMainState& state, ScheduleView view);
+
+// Editing -------------------------------------------------------------------
+
+// Why a placement was refused.
+enum class PlaceResult { Placed, Refused, Nothing };
+
+// Whether an item of the kind (full or short name) may be placed in the
+// list: daily activities only in the "日常" column and nothing else there;
+// neither daily activities nor その他 in the calendar; no daily activities in
+// SpSrv; never into list 38 by a drag.
+bool MayPlace(const QString& kindName, const ListRef& target);
+
+// Adds a new item to a list (from the panel, the pasting or a handle's drop)
+// and marks the screen changed. False when the list does not exist.
+bool AddItem(ScMainState& state, const ListRef& target, const ScheduleItem& item);
+// Replaces the item at row ("設定(&A)") and marks the screen changed.
+bool ReplaceItem(ScMainState& state, const ListRef& list, int row, const ScheduleItem& item);
+// Deletes the item at row of any list and marks the screen changed, so
+// that closing asks. False when there is no such item.
+bool DeleteItem(ScMainState& state, const ListRef& list, int row);
+
+// A drop of the item at row of source onto target: a weekly or SpSrv item
+// onto a weekly list, a day item onto another day list. The new item takes
+// the kind's short name and SubItems 1 to 30; unless copy the source item
+// goes. Refused when the kind may not go there (MayPlace); Nothing for the
+// pairs that place nothing (a day item onto the week, list items onto
+// SpSrv, a weekly item onto the calendar, a drop onto list 38). A placed
+// item marks the screen changed.
+PlaceResult DropItem(ScMainState& state, const ListRef& source, int row, const ListRef& target, bool copy);
+
+// Confirming, clearing, closing ----------------------------------------------------
+
+// The check of the additions' frequencies that the confirm runs first.
+// Always true here: the frequency rules of the detail panels are checked
+// by their own code, which plugs in here.
+bool CheckAddOnFrequency(const ScMainState& state, bool askUser);
+
+enum class ConfirmResult { Saved, Declined, Failed };
+// The confirm: the frequency check, then the month's rows, weekly plan and
+// report states replaced in one transaction (ReplaceMonthlyPlan). Saved
+// clears RegFlg and sets the view label; after a failure (already shown by
+// the save) the state and the lists stay as they were. quiet leaves out the
+// success message ("DB登録を実行しました" / "予定確定しました").
+ConfirmResult ConfirmMonth(ScMainState& state, bool quiet);
+// The failure message of a confirm whose save failed.
+QString ConfirmFailedText();
+
+// "実績消去"/"予定読込": the day lists replaced by the month's confirmed plan;
+// marks the screen changed.
+void ClearToConfirmedPlan(ScMainState& state);
+
+// What closing the screen does: Close at once, or ask "実績をDB登録しますか？".
+enum class CloseStep { Close, Ask };
+CloseStep ClosingStep(const ScMainState& state, bool batch);
+
+// The care-level text of the header for the patient's month.
+QString GetNrsStatText(qint32 patId, int year, int month);
+// The critical warning of the opening, or "" when none is due: from April
+// 2009 on a care level of "経過的要介護" is no longer used.
+QString TransitionalCareWarning(int year, int month, const QString& nrsStatText);
+
+} // namespace tvn::schedule

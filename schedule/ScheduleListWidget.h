@@ -1,0 +1,79 @@
+#pragma once
+
+#include "schedule/ScheduleItem.h"
+
+#include <QLabel>
+#include <QTreeWidget>
+
+namespace tvn::schedule {
+
+// The press, move and release of a drag with the left button, as the lists
+// and the handles share it; the drag cursor shows while it moves.
+class DragTracker {
+public:
+    void press(const QPoint& pos);
+    void move(const QPoint& pos, bool copy);
+    // True when the release ends a drag: the pointer moved far enough since
+    // the press. The tracker is idle afterwards.
+    bool release(const QPoint& pos);
+    bool armed() const { return armed_; }
+
+private:
+    QPoint pressPos_;
+    bool armed_ = false;
+    bool dragging_ = false;
+};
+
+// A list of schedule items as the schedule screen shows them: the first
+// column heads the list (a day number, a weekday) and shows each item's
+// text; lists with a period show the start day and the number of days too.
+// A press with the left button arms a drag (Ctrl held: a copy), and the
+// release after a move reports where the drag ended; the screen decides
+// what the drop does.
+class ScheduleListWidget : public QTreeWidget {
+    Q_OBJECT
+public:
+    enum class Columns { Text, TextAndDays, TextStartAndDays };
+    explicit ScheduleListWidget(Columns columns, QWidget* parent = nullptr);
+
+    void setHeading(const QString& text);
+    // Shows items; the marked row (the selected one) or -1.
+    void showItems(const QList<ScheduleItem>& items, int marked);
+    int selectedRow() const;
+
+signals:
+    void itemPressed(int row, bool copy);
+    void dragFinished(const QPoint& globalPos);
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    Columns columns_;
+    DragTracker drag_;
+};
+
+// The drag handles SetWeekIcon and SetDayIcon: a press arms a drag of the
+// service chosen in the pick list, the release after a move reports where
+// it ended.
+class DragHandleWidget : public QLabel {
+    Q_OBJECT
+public:
+    explicit DragHandleWidget(QWidget* parent = nullptr);
+
+signals:
+    void pressed();
+    void dragFinished(const QPoint& globalPos);
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    DragTracker drag_;
+};
+
+} // namespace tvn::schedule

@@ -1,0 +1,892 @@
+#include "schedule/frmSc_Main.h"
+
+#include "common/Wareki.h"
+#include "db/MainDatabase.h"
+#include "db/ProgramContext.h"
+#include "masters/MasterScreenUi.h"
+#include "platform/win/MsgBox.h"
+#include "schedule/ScheduleMasters.h"
+#include "schedule/ServiceData.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace tvn::schedule {
+
+using namespace tvn::win;
+
+namespace {
+const QString kOtherName = QStringLiteral("その他");
+const QString kDailyName = QStringLiteral("主な日常生活上の活動");
+const QString kNotProvided = QStringLiteral("現在、このサービスは提供されていません。");
+
+QPushButton* makeButton(const QString& caption, QWidget* parent, const char* name)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+// A button whose screen is not part of this program yet.
+QPushButton* makeDisabledButton(const QString& caption, QWidget* parent, const char* name)
+{
+    QPushButton* b = makeButton(caption, parent, name);
+    b->setEnabled(false);
+    b->setToolTip(QStringLiteral("この機能はまだ利用できません"));
+    return b;
+}
+
+QComboBox* timeCombo(QWidget* parent, const char* name)
+{
+    auto* c = new QComboBox(parent);
+    c->setObjectName(QString::fromLatin1(name));
+    c->addItems(ScheduleTimes());
+    c->setCurrentIndex(-1);
+    c->setMaxVisibleItems(16);
+    return c;
+}
+
+QLabel* heading(const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    return l;
+}
+
+// A view region: a widget with a column layout without margins, whose
+// first row is to be a grid of lists.
+struct ViewParts {
+    QWidget* base;
+    QVBoxLayout* col;
+    QGridLayout* grid;
+};
+ViewParts makeView(QWidget* parent, const char* name)
+{
+    auto* base = new QWidget(parent);
+    base->setObjectName(QString::fromLatin1(name));
+    auto* col = new QVBoxLayout(base);
+    col->setContentsMargins(0, 0, 0, 0);
+    auto* grid = new QGridLayout;
+    grid->setSpacing(2);
+    return { base, col, grid };
+}
+
+// The edit buttons of a view, "設定(&A)", "削除(Del)" and the drag handle,
+// named Set<view>Sche, Del<view>Sche and Set<view>Icon, at the start of a
+// new button row.
+struct EditButtons {
+    QPushButton* set;
+    QPushButton* del;
+    DragHandleWidget* handle;
+    QHBoxLayout* row;
+};
+EditButtons makeEditButtons(QWidget* base, const QString& view)
+{
+    EditButtons b;
+    b.set = new QPushButton(QStringLiteral("設定(&A)"), base);
+    b.set->setObjectName(QStringLiteral("Set%1Sche").arg(view));
+    b.del = new QPushButton(QStringLiteral("削除(Del)"), base);
+    b.del->setObjectName(QStringLiteral("Del%1Sche").arg(view));
+    for (QPushButton* p : { b.set, b.del })
+        p->setAutoDefault(false);
+    b.handle = new DragHandleWidget(base);
+    b.handle->setObjectName(QStringLiteral("Set%1Icon").arg(view));
+    b.row = new QHBoxLayout;
+    b.row->addWidget(b.set);
+    b.row->addWidget(b.del);
+    b.row->addWidget(b.handle);
+    b.row->addStretch();
+    return b;
+}
+
+// A raised heading over a column of a grid.
+QLabel* columnHeading(const QString& text, QWidget* parent)
+{
+    auto* h = new QLabel(text, parent);
+    h->setAlignment(Qt::AlignCenter);
+    h->setFrameShape(QFrame::Panel);
+    h->setFrameShadow(QFrame::Raised);
+    return h;
+}
+
+void setCellColor(ScheduleListWidget* list, DayColor color)
+{
+    QPalette p = list->palette();
+    const int rgb = DayColorRgb(color);
+    // Paler than the colour itself, so the items stay readable.
+    p.setColor(QPalette::Base,
+        rgb < 0 ? list->style()->standardPalette().color(QPalette::Base)
+                : QColor::fromRgb(QRgb(rgb)).lighter(color == DayColor::Saturday ? 150 : 175));
+    list->setPalette(p);
+    list->setAutoFillBackground(true);
+}
+}
+
+frmSc_Main::frmSc_Main(QWidget* chooser)
+    : QWidget(nullptr, Qt::Window)
+    , chooser_(chooser)
+{
+    setObjectName(QStringLiteral("frmSc_Main"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFont(masters::MasterScreenFont(9));
+    setWindowTitle(QStringLiteral("サービス予定"));
+
+    auto* views = new QWidget(this);
+    auto* stack = new QStackedLayout(views);
+    stack->setStackingMode(QStackedLayout::StackOne);
+    WeekBase = buildWeekBase();
+    MonthBase = buildMonthBase();
+    stack->addWidget(WeekBase);
+    stack->addWidget(MonthBase);
+
+    auto* right = new QVBoxLayout;
+    right->addWidget(buildHeader());
+    right->addWidget(views, 1);
+    auto* all = new QHBoxLayout(this);
+    all->setContentsMargins(4, 4, 4, 4);
+    all->addWidget(buildServiceBase());
+    all->addLayout(right, 1);
+    connectLists();
+    // The two pairs of time combos show the same times.
+    for (auto [a, b] : { std::pair { Svstart, Svstart2 }, std::pair { Svend, Svend2 } }) {
+        connect(a, &QComboBox::currentIndexChanged, b, &QComboBox::setCurrentIndex);
+        connect(b, &QComboBox::currentIndexChanged, a, &QComboBox::setCurrentIndex);
+    }
+    resize(1260, 900);
+}
+
+QWidget* frmSc_Main::buildHeader()
+{
+    auto* w = new QWidget(this);
+    auto* row = new QHBoxLayout(w);
+    row->setContentsMargins(0, 0, 0, 0);
+    ChgViewCmd = makeButton(QStringLiteral("月間表示"), w, "ChgViewCmd");
+    txdat = new QLabel(w);
+    txdat->setObjectName(QStringLiteral("txdat"));
+    lblName = new QLabel(QStringLiteral("(被保険者氏名)"), w);
+    lblName->setObjectName(QStringLiteral("lblName"));
+    NrsStatStr = new QLabel(w);
+    NrsStatStr->setObjectName(QStringLiteral("NrsStatStr"));
+    WndLabel = new QLabel(w);
+    WndLabel->setObjectName(QStringLiteral("WndLabel"));
+    QFont big = lblName->font();
+    big.setPointSizeF(big.pointSizeF() * 1.3);
+    big.setBold(true);
+    for (QLabel* l : { txdat, lblName, WndLabel })
+        l->setFont(big);
+    row->addWidget(ChgViewCmd);
+    row->addSpacing(12);
+    row->addWidget(txdat);
+    row->addSpacing(12);
+    row->addWidget(lblName);
+    row->addSpacing(12);
+    row->addWidget(NrsStatStr);
+    row->addStretch();
+    row->addWidget(WndLabel);
+    connect(ChgViewCmd, &QPushButton::clicked, this, [this] { ChgViewCmd_Click(); });
+    return w;
+}
+
+QWidget* frmSc_Main::buildServiceBase()
+{
+    ServiceBase = new QWidget(this);
+    ServiceBase->setObjectName(QStringLiteral("ServiceBase"));
+    ServiceBase->setFixedWidth(250);
+    auto* col = new QVBoxLayout(ServiceBase);
+    col->setContentsMargins(0, 0, 0, 0);
+
+    col->addWidget(heading(QStringLiteral("① サービスの選択"), ServiceBase));
+    lvwItem = new QListWidget(ServiceBase);
+    lvwItem->setObjectName(QStringLiteral("lvwItem"));
+    lvwItem->setMinimumHeight(200);
+    col->addWidget(lvwItem, 2);
+
+    auto* patterns = new QGroupBox(QStringLiteral("パターン追加/削除"), ServiceBase);
+    auto* pcol = new QVBoxLayout(patterns);
+    TempList = new QListWidget(patterns);
+    TempList->setObjectName(QStringLiteral("TempList"));
+    TempList->setEnabled(false);
+    TempList->setMaximumHeight(70);
+    pcol->addWidget(TempList);
+    auto* pbuttons = new QHBoxLayout;
+    const char* names[] = { "AddTemp", "EditTemp", "DelTemp" };
+    const char16_t* captions[] = { u"追加", u"変更", u"削除" };
+    for (int i = 0; i < 3; ++i) {
+        QPushButton* b = makeDisabledButton(QString::fromUtf16(captions[i]), patterns, names[i]);
+        cmdTemp.add(i, b);
+        pbuttons->addWidget(b);
+    }
+    pcol->addLayout(pbuttons);
+    col->addWidget(patterns);
+
+    col->addWidget(heading(QStringLiteral("② サービス内容登録/選択"), ServiceBase));
+    auto* pvd = new QHBoxLayout;
+    pvd->addWidget(new QLabel(QStringLiteral("事業所"), ServiceBase));
+    cboPvd = new QComboBox(ServiceBase);
+    cboPvd->setObjectName(QStringLiteral("cboPvd"));
+    cboPvd->view()->setMinimumWidth(220);
+    pvd->addWidget(cboPvd, 1);
+    col->addLayout(pvd);
+    fraSvcDetail = new QGroupBox(ServiceBase);
+    fraSvcDetail->setObjectName(QStringLiteral("fraSvcDetail"));
+    auto* detail = new QVBoxLayout(fraSvcDetail);
+    OutOfSvcMsg = new QLabel(kNotProvided, fraSvcDetail);
+    OutOfSvcMsg->setObjectName(QStringLiteral("OutOfSvcMsg"));
+    OutOfSvcMsg->setWordWrap(true);
+    OutOfSvcMsg->hide();
+    detail->addWidget(OutOfSvcMsg);
+    detail->addStretch();
+    col->addWidget(fraSvcDetail, 2);
+    auto* times = new QHBoxLayout;
+    Svstart = timeCombo(ServiceBase, "Svstart");
+    Svend = timeCombo(ServiceBase, "Svend");
+    times->addWidget(Svstart, 1);
+    times->addWidget(new QLabel(QStringLiteral("～"), ServiceBase));
+    times->addWidget(Svend, 1);
+    col->addLayout(times);
+    DateLabel = new QLabel(ServiceBase);
+    DateLabel->setObjectName(QStringLiteral("DateLabel"));
+    DateLabel->setFrameShape(QFrame::Panel);
+    DateLabel->setFrameShadow(QFrame::Sunken);
+    DateLabel->setMinimumHeight(24);
+    col->addWidget(DateLabel);
+
+    connect(lvwItem, &QListWidget::itemClicked, this, [this] { lvwItem_Click(); });
+    connect(lvwItem, &QListWidget::currentRowChanged, this, [this] { lvwItem_Click(); });
+    ShowSvcDetailFrame({});
+    return ServiceBase;
+}
+
+QWidget* frmSc_Main::buildWeekBase()
+{
+    const auto [base, col, grid] = makeView(this, "WeekBase");
+    for (int d = 0; d < 8; ++d) {
+        QLabel* h = columnHeading(WeekDayHeading(d), base);
+        h->setObjectName(QStringLiteral("HeaderClm_%1").arg(d));
+        grid->addWidget(h, 0, d + 1);
+        grid->setColumnStretch(d + 1, d == kDailyActivityDay ? 2 : 1);
+    }
+    grid->addWidget(new QLabel(QStringLiteral("午前"), base), 1, 0);
+    grid->addWidget(new QLabel(QStringLiteral("午後"), base), 2, 0);
+    for (int d = 0; d < 8; ++d)
+        for (int band : { int(kBandMorning), int(kBandAfternoon) }) {
+            auto* list = new ScheduleListWidget(ScheduleListWidget::Columns::Text, base);
+            const int index = d * 4 + band;
+            list->setObjectName(QStringLiteral("lvwWeek_%1").arg(index));
+            list->setHeaderHidden(true);
+            lvwWeek.add(index, list);
+            grid->addWidget(list, band, d + 1);
+        }
+    grid->setRowStretch(1, 1);
+    grid->setRowStretch(2, 1);
+    col->addLayout(grid, 3);
+
+    auto* lower = new QHBoxLayout;
+    auto* spBox = new QVBoxLayout;
+    spBox->addWidget(heading(QStringLiteral("週単位以外"), base));
+    SpSrv = new ScheduleListWidget(ScheduleListWidget::Columns::TextStartAndDays, base);
+    SpSrv->setObjectName(QStringLiteral("SpSrv"));
+    spBox->addWidget(SpSrv);
+    lower->addLayout(spBox, 2);
+
+    auto* paste = new QGroupBox(QStringLiteral("③ 時刻・曜日の選択"), base);
+    auto* pgrid = new QGridLayout(paste);
+    Svstart2 = timeCombo(paste, "Svstart2");
+    Svend2 = timeCombo(paste, "Svend2");
+    auto* t2 = new QHBoxLayout;
+    t2->addWidget(Svstart2);
+    t2->addWidget(new QLabel(QStringLiteral("～"), paste));
+    t2->addWidget(Svend2);
+    pgrid->addLayout(t2, 0, 0, 1, 4);
+    for (int d = 0; d < 8; ++d) {
+        auto* c = new QCheckBox(d == kDailyActivityDay ? QStringLiteral("日常") : WeekDayHeading(d), paste);
+        c->setObjectName(QStringLiteral("DateChk_%1").arg(d));
+        DateChk.add(d, c);
+        pgrid->addWidget(c, 1 + d / 4, d % 4);
+    }
+    PasteWeekData = makeButton(QStringLiteral("貼り付け"), paste, "PasteWeekData");
+    pgrid->addWidget(PasteWeekData, 3, 3);
+    lower->addWidget(paste, 2);
+
+    auto* other = new QGroupBox(QStringLiteral("④ 週単位以外のサービス"), base);
+    auto* ogrid = new QGridLayout(other);
+    StartDay = new QComboBox(other);
+    StartDay->setObjectName(QStringLiteral("StartDay"));
+    StartDay->addItems(StartDayEntries());
+    Period = new QComboBox(other);
+    Period->setObjectName(QStringLiteral("Period"));
+    Period->addItems(PeriodEntries());
+    ogrid->addWidget(StartDay, 0, 0, 1, 2);
+    ogrid->addWidget(Period, 1, 0);
+    ogrid->addWidget(new QLabel(QStringLiteral("日間"), other), 1, 1);
+    PasteOtrData = makeButton(QStringLiteral("貼り付け"), other, "PasteOtrData");
+    ogrid->addWidget(PasteOtrData, 2, 1);
+    lower->addWidget(other, 1);
+    col->addLayout(lower, 1);
+
+    const EditButtons edit = makeEditButtons(base, QStringLiteral("Week"));
+    SetWeekSche = edit.set;
+    DelWeekSche = edit.del;
+    SetWeekIcon = edit.handle;
+    QHBoxLayout* buttons = edit.row;
+    DevStart = new QComboBox(base);
+    DevStart->setObjectName(QStringLiteral("DevStart"));
+    DevStart->setEnabled(false);
+    Dvlp2monthCmd = makeDisabledButton(QStringLiteral("月間へ展開"), base, "Dvlp2monthCmd");
+    SrvPrint = makeDisabledButton(QStringLiteral("印刷"), base, "SrvPrint");
+    closeSc_Main.add(0, makeButton(QStringLiteral("閉じる(&C)"), base, "closeSc_Main_0"));
+    buttons->addWidget(DevStart);
+    buttons->addWidget(new QLabel(QStringLiteral("日から"), base));
+    buttons->addWidget(Dvlp2monthCmd);
+    buttons->addWidget(SrvPrint);
+    buttons->addWidget(closeSc_Main[0]);
+    col->addLayout(buttons);
+    EnableWeekEditButtons(false);
+
+    connect(SetWeekSche, &QPushButton::clicked, this, [this] { SetWeekSche_Click(); });
+    connect(DelWeekSche, &QPushButton::clicked, this, [this] { DelWeekSche_Click(); });
+    connect(PasteWeekData, &QPushButton::clicked, this, [this] { PasteWeekData_Click(); });
+    connect(PasteOtrData, &QPushButton::clicked, this, [this] { PasteOtrData_Click(); });
+    return base;
+}
+
+QWidget* frmSc_Main::buildMonthBase()
+{
+    const auto [base, col, grid] = makeView(this, "MonthBase");
+    const char16_t* days[] = { u"日", u"月", u"火", u"水", u"木", u"金", u"土" };
+    for (int c = 0; c < 7; ++c) {
+        grid->addWidget(columnHeading(QString::fromUtf16(days[c]), base), 0, c + 1);
+        grid->setColumnStretch(c + 1, 1);
+    }
+    for (int r = 1; r <= 6; ++r) {
+        QPushButton* b = makeButton(QStringLiteral("&%1").arg(r), base, "cmdWeek");
+        b->setObjectName(QStringLiteral("cmdWeek_%1").arg(r));
+        b->setFixedWidth(28);
+        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+        cmdWeek.add(r, b);
+        grid->addWidget(b, r, 0);
+        grid->setRowStretch(r, 1);
+    }
+    for (int i = 0; i < kDayListCount; ++i) {
+        const auto columns
+            = i == kNoDayList ? ScheduleListWidget::Columns::TextAndDays : ScheduleListWidget::Columns::Text;
+        auto* list = new ScheduleListWidget(columns, base);
+        list->setObjectName(QStringLiteral("lvwDay_%1").arg(i));
+        lvwDay.add(i, list);
+        if (i == kNoDayList)
+            grid->addWidget(list, 6, 4, 1, 4);
+        else
+            grid->addWidget(list, i / 7 + 1, i % 7 + 1);
+    }
+    col->addLayout(grid, 1);
+
+    const EditButtons edit = makeEditButtons(base, QStringLiteral("Day"));
+    SetDaySche = edit.set;
+    DelDaySche = edit.del;
+    SetDayIcon = edit.handle;
+    QHBoxLayout* buttons = edit.row;
+    ClrRslt = makeButton(QStringLiteral("予定読込"), base, "ClrRslt");
+    TempPattern = new QComboBox(base);
+    TempPattern->setObjectName(QStringLiteral("TempPattern"));
+    DelPattern = makeDisabledButton(QStringLiteral("ﾊﾟﾀｰﾝ削除"), base, "DelPattern");
+    BrdnCalc = makeDisabledButton(QStringLiteral("負担額概算"), base, "BrdnCalc");
+    PrintSheet = makeDisabledButton(QStringLiteral("提供票登録印刷"), base, "PrintSheet");
+    regSc_Main = makeButton(QStringLiteral("予定確定"), base, "regSc_Main");
+    closeSc_Main.add(1, makeButton(QStringLiteral("閉じる(&C)"), base, "closeSc_Main_1"));
+    buttons->addWidget(ClrRslt);
+    buttons->addWidget(TempPattern);
+    buttons->addWidget(DelPattern);
+    buttons->addWidget(BrdnCalc);
+    buttons->addWidget(PrintSheet);
+    buttons->addWidget(regSc_Main);
+    buttons->addWidget(closeSc_Main[1]);
+    col->addLayout(buttons);
+    EnableDayEditButtons(false);
+
+    cmdWeek.connect(&QPushButton::clicked, this, [this](int) { ChangeScView(0); });
+    closeSc_Main.connect(&QPushButton::clicked, this, [this](int) { close(); });
+    connect(SetDaySche, &QPushButton::clicked, this, [this] { SetDaySche_Click(); });
+    connect(DelDaySche, &QPushButton::clicked, this, [this] { DelDaySche_Click(); });
+    connect(regSc_Main, &QPushButton::clicked, this, [this] { regSc_Main_Click(); });
+    connect(ClrRslt, &QPushButton::clicked, this, [this] { ClrRslt_Click(); });
+    return base;
+}
+
+void frmSc_Main::connectLists()
+{
+    const auto wire = [this](ScheduleListWidget* w, ListRef ref) {
+        connect(w, &ScheduleListWidget::itemPressed, this,
+            [this, ref](int row, bool copy) { selectItem(ref, row, copy); });
+        connect(w, &ScheduleListWidget::dragFinished, this, &frmSc_Main::DropAt);
+    };
+    for (int i : lvwWeek.indexes())
+        wire(lvwWeek[i], { ListKind::Week, i });
+    wire(SpSrv, { ListKind::SpSrv, 0 });
+    for (int i : lvwDay.indexes())
+        wire(lvwDay[i], { ListKind::Day, i });
+    for (DragHandleWidget* handle : { SetWeekIcon, SetDayIcon }) {
+        connect(handle, &DragHandleWidget::pressed, this, [this] {
+            // Only while a service frame is shown.
+            dragSource_ = panelKindName().isEmpty() ? ListRef {} : ListRef { ListKind::SetIcon, 0 };
+            dragRow_ = -1;
+            copyDrag_ = false;
+        });
+        connect(handle, &DragHandleWidget::dragFinished, this, &frmSc_Main::DropAt);
+    }
+}
+
+void frmSc_Main::setPatient(qint32 patId, const QString& patCd, const QString& patNm, int year, int month)
+{
+    state_.month.patId = patId;
+    state_.month.year = year;
+    state_.month.month = month;
+    state_.patCd = patCd;
+    state_.patNm = patNm;
+    lblName->setText(patNm);
+}
+
+void frmSc_Main::SetupScMain(const QString& mode)
+{
+    state_.month.mode = mode;
+    const bool results = state_.month.results();
+    setWindowTitle(results ? QStringLiteral("サービス実績") : QStringLiteral("サービス予定"));
+    regSc_Main->setText(results ? QStringLiteral("&DB登録") : QStringLiteral("予定確定"));
+    const bool station = db::UserFacTypeFlag == 1;
+    ClrRslt->setText(station ? QStringLiteral("実績消去") : QStringLiteral("予定読込"));
+    ClrRslt->setToolTip(station ? QStringLiteral("実績の全消去を行います")
+                                : QStringLiteral("実績の全消去と予定の読込を行います"));
+    lvwItem->clear();
+    lvwItem->addItems(SetupSvcList(mode));
+    txdat->setText(FormatWareki(GetTargetYearMonth(), QStringLiteral("ggge年m月")));
+    NrsStatStr->setText(GetNrsStatText(state_.month.patId, state_.month.year, state_.month.month));
+
+    LoadScheduleMonth(state_, ReadHolidayList(state_.month.year, state_.month.month));
+    const bool patterns = db::settings().UseTempSvcUsePtn;
+    TempPattern->clear();
+    TempPattern->addItems(state_.tempPatterns);
+    TempPattern->setVisible(patterns);
+    DelPattern->setVisible(patterns);
+    for (int i = 0; i < kDayListCount; ++i) {
+        const CalendarCell& cell = state_.calendar.cells[i];
+        lvwDay[i]->setHeading(i == kNoDayList ? kNoDayHeader : cell.header);
+        lvwDay[i]->setEnabled(cell.enabled);
+        setCellColor(lvwDay[i], cell.color);
+    }
+    for (int r = 1; r <= 6; ++r)
+        cmdWeek[r]->setEnabled(state_.calendar.weekUsed[r - 1]);
+    showState();
+    masters::DefaultPointer();
+    const QString warning
+        = TransitionalCareWarning(state_.month.year, state_.month.month, NrsStatStr->text());
+    if (!warning.isEmpty())
+        MsgBox(warning, vbCritical);
+}
+
+QDate frmSc_Main::GetTargetYearMonth() const
+{
+    const QDate d(state_.month.year, state_.month.month, 1);
+    if (d.isValid())
+        return d;
+    const QDate today = DateTime::today().date();
+    return QDate(today.year(), today.month(), 1);
+}
+
+void frmSc_Main::ChangeScView(int view)
+{
+    if (view != 0 && view != 1)
+        return;
+    schedule::ChangeScView(state_, ScheduleView(view));
+    showState();
+}
+
+void frmSc_Main::showState()
+{
+    const bool monthly = state_.view == ScheduleView::Monthly;
+    static_cast<QStackedLayout*>(WeekBase->parentWidget()->layout())
+        ->setCurrentWidget(monthly ? MonthBase : WeekBase);
+    ChgViewCmd->setText(monthly ? QStringLiteral("週間表示") : QStringLiteral("月間表示"));
+    WndLabel->setText(state_.wndLabel);
+    ClrRslt->setVisible(monthly && state_.month.results());
+    for (int i : lvwWeek.indexes())
+        showList({ ListKind::Week, i });
+    showList({ ListKind::SpSrv, 0 });
+    for (int i = 0; i < kDayListCount; ++i)
+        showList({ ListKind::Day, i });
+}
+
+ScheduleListWidget* frmSc_Main::widgetOf(const ListRef& list) const
+{
+    switch (list.kind) {
+    case ListKind::Week:
+        return lvwWeek.at(list.index);
+    case ListKind::SpSrv:
+        return SpSrv;
+    case ListKind::Day:
+        return lvwDay.at(list.index);
+    default:
+        return nullptr;
+    }
+}
+
+void frmSc_Main::showList(const ListRef& list)
+{
+    ScheduleListWidget* w = widgetOf(list);
+    QList<ScheduleItem>* items = ItemsOf(state_, list);
+    if (w && items)
+        w->showItems(*items, list == selected_ ? selectedRow_ : -1);
+}
+
+ListRef frmSc_Main::listAt(const QPoint& globalPos) const
+{
+    const auto hit = [&](ScheduleListWidget* w) {
+        return w && w->isVisible() && w->isEnabled() && w->rect().contains(w->mapFromGlobal(globalPos));
+    };
+    for (int i : lvwWeek.indexes())
+        if (hit(lvwWeek[i]))
+            return { ListKind::Week, i };
+    if (hit(SpSrv))
+        return { ListKind::SpSrv, 0 };
+    for (int i : lvwDay.indexes())
+        if (hit(lvwDay[i]))
+            return { ListKind::Day, i };
+    return {};
+}
+
+QString frmSc_Main::panelKindName() const
+{
+    return fraSvcDetail->title().section(u' ', 0, 0);
+}
+
+void frmSc_Main::ShowSvcDetailFrame(const QString& name)
+{
+    const int frame = FindSvcFrame(name);
+    fraSvcDetail->setTitle(SvcFrameCaption(frame));
+    OutOfSvcMsg->setVisible(frame == 0 && !name.isEmpty());
+}
+
+void frmSc_Main::lvwItem_Click()
+{
+    QListWidgetItem* entry = lvwItem->currentItem();
+    if (!entry)
+        return;
+    const QString name = entry->text();
+    cboPvd->clear();
+    const QList<PvdEntry> offices = LoadPvdListBySvc(name);
+    for (const PvdEntry& e : offices)
+        cboPvd->addItem(e.name, e.no);
+    cboPvd->setCurrentIndex(offices.size() == 1 ? 0 : -1);
+    ShowSvcDetailFrame(name);
+}
+
+void frmSc_Main::ClearDetailPanel()
+{
+    const QSignalBlocker block(lvwItem);
+    lvwItem->setCurrentRow(-1);
+    cboPvd->clear();
+    Svstart->setCurrentIndex(-1);
+    Svend->setCurrentIndex(-1);
+    ShowSvcDetailFrame({});
+    DateLabel->clear();
+    selected_ = {};
+    selectedRow_ = -1;
+}
+
+void frmSc_Main::ShowItemInPanel(const ListRef& list, int row)
+{
+    const QList<ScheduleItem>* items = ItemsOf(state_, list);
+    if (!items || row < 0 || row >= items->size())
+        return;
+    const ScheduleItem& item = items->at(row);
+    const QString name = GetSvcNameByTypeCd(GetSvcShortName(item.text));
+    const QList<QListWidgetItem*> found = lvwItem->findItems(name, Qt::MatchExactly);
+    if (found.isEmpty()) {
+        const QSignalBlocker block(lvwItem);
+        lvwItem->setCurrentRow(-1);
+        cboPvd->clear();
+        ShowSvcDetailFrame({});
+        OutOfSvcMsg->show();
+    } else {
+        const QSignalBlocker block(lvwItem);
+        lvwItem->setCurrentItem(found.first());
+        lvwItem_Click();
+        cboPvd->setCurrentIndex(cboPvd->findData(item.sub[kSubPvdNo]));
+    }
+    Svstart->setCurrentIndex(Svstart->findText(item.sub[kSubStartTime]));
+    Svend->setCurrentIndex(Svend->findText(item.sub[kSubEndTime]));
+    StartDay->setCurrentIndex(StartDayIndex(item.sub[kSubPlanDateCd]));
+    Period->setCurrentIndex(std::max(PeriodIndex(item.sub[kSubPlanDays]), 0));
+}
+
+bool frmSc_Main::PanelItem(ScheduleItem& item, const ScheduleItem* base) const
+{
+    const QString name = panelKindName();
+    if (name.isEmpty())
+        return false;
+    const QString start = Svstart->currentText();
+    const QString end = Svend->currentText();
+    if (SvcTimesMissing(name, start, end)) {
+        MsgBox(QStringLiteral("内容詳細に不備があります"), vbExclamation);
+        return false;
+    }
+    if (base)
+        item = *base;
+    else
+        item.text = GetSvcShortName(name);
+    StoreSvcTimesAndProvider(item, name, start, end, cboPvd->currentData().toString());
+    return true;
+}
+
+bool frmSc_Main::AddScheduleItem(const ListRef& target)
+{
+    const QString name = panelKindName();
+    if (name.isEmpty() || !MayPlace(name, target))
+        return false;
+    if (name != kOtherName && name != kDailyName && cboPvd->currentIndex() < 0) {
+        MsgBox(QStringLiteral("事業所が選択されていません"), vbExclamation);
+        return false;
+    }
+    ScheduleItem item;
+    if (!PanelItem(item, nullptr))
+        return false;
+    if (target.kind == ListKind::SpSrv) {
+        if (name != kOtherName && Period->currentIndex() <= 0) {
+            MsgBox(QStringLiteral("日数が指定されていません"), vbExclamation);
+            return false;
+        }
+        item.text = name;
+        if (name == kOtherName) {
+            item.sub[kSubPlanDateCd].clear();
+            item.sub[kSubPlanDays].clear();
+        } else {
+            const QString start = StartDay->currentText();
+            item.sub[kSubPlanDateCd] = start.isEmpty() ? StartDayEntries().first() : start;
+            item.sub[kSubPlanDays] = Period->currentText();
+        }
+    }
+    AddItem(state_, target, item);
+    showList(target);
+    return true;
+}
+
+void frmSc_Main::selectItem(const ListRef& list, int row, bool copy)
+{
+    selected_ = list;
+    selectedRow_ = row;
+    dragSource_ = list;
+    dragRow_ = row;
+    copyDrag_ = copy;
+    ShowItemInPanel(list, row);
+    if (list.kind == ListKind::Day) {
+        DateLabel->setText(SetDaySelLabel(
+            list.index, state_.month.year, state_.month.month, state_.days[list.index].header));
+        EnableDayEditButtons(true);
+    } else {
+        DateLabel->setText(SetWeekSelLabel(list.kind == ListKind::Week ? list.index : -1));
+        EnableWeekEditButtons(true);
+    }
+}
+
+void frmSc_Main::DropAt(const QPoint& globalPos)
+{
+    const ListRef source = dragSource_;
+    const int row = dragRow_;
+    const bool copy = copyDrag_;
+    dragSource_ = {};
+    dragRow_ = -1;
+    copyDrag_ = false;
+    const ListRef target = listAt(globalPos);
+    if (target.kind == ListKind::None || source.kind == ListKind::None)
+        return;
+    if (source.kind == ListKind::SetIcon) {
+        if (target.kind == ListKind::Day && target.index == kNoDayList)
+            return;
+        AddScheduleItem(target);
+        return;
+    }
+    if (DropItem(state_, source, row, target, copy) == PlaceResult::Placed) {
+        if (!copy && selected_ == source) {
+            selected_ = {};
+            selectedRow_ = -1;
+        }
+        showList(source);
+        showList(target);
+    }
+}
+
+void frmSc_Main::EnableWeekEditButtons(bool on)
+{
+    SetWeekSche->setEnabled(on);
+    DelWeekSche->setEnabled(on);
+}
+
+void frmSc_Main::EnableDayEditButtons(bool on)
+{
+    SetDaySche->setEnabled(on);
+    DelDaySche->setEnabled(on);
+}
+
+void frmSc_Main::SetWeekSche_Click()
+{
+    if (DateLabel->text().isEmpty() || IsDayLabel(DateLabel->text()))
+        return;
+    const int i = WeekIndexFromLabel(DateLabel->text());
+    const ListRef list = i < 0 ? ListRef { ListKind::SpSrv, 0 } : ListRef { ListKind::Week, i };
+    QList<ScheduleItem>* items = ItemsOf(state_, list);
+    if (!items || selectedRow_ < 0 || selectedRow_ >= items->size())
+        return;
+    if (i < 0 && Period->currentIndex() <= 0) {
+        MsgBox(QStringLiteral("内容詳細に不備があります"), vbExclamation);
+        return;
+    }
+    ScheduleItem item;
+    if (!PanelItem(item, &items->at(selectedRow_)))
+        return;
+    if (i < 0) {
+        item.sub[kSubPlanDateCd] = StartDay->currentText();
+        item.sub[kSubPlanDays] = Period->currentText();
+    }
+    ReplaceItem(state_, list, selectedRow_, item);
+    showList(list);
+}
+
+void frmSc_Main::SetDaySche_Click()
+{
+    if (DateLabel->text().isEmpty())
+        return;
+    const ListRef list { ListKind::Day, DayIndexFromLabel(DateLabel->text(), state_.calendar.firstCell) };
+    QList<ScheduleItem>* items = ItemsOf(state_, list);
+    if (!items || selectedRow_ < 0 || selectedRow_ >= items->size())
+        return;
+    ScheduleItem item;
+    if (!PanelItem(item, &items->at(selectedRow_)))
+        return;
+    ReplaceItem(state_, list, selectedRow_, item);
+    showList(list);
+}
+
+void frmSc_Main::DelWeekSche_Click()
+{
+    if (DateLabel->text().isEmpty() || IsDayLabel(DateLabel->text()))
+        return;
+    const int i = WeekIndexFromLabel(DateLabel->text());
+    const ListRef list = i < 0 ? ListRef { ListKind::SpSrv, 0 } : ListRef { ListKind::Week, i };
+    DeleteItem(state_, list, selectedRow_);
+    ClearDetailPanel();
+    showList(list);
+    EnableWeekEditButtons(false);
+}
+
+void frmSc_Main::DelDaySche_Click()
+{
+    if (DateLabel->text().isEmpty())
+        return;
+    const ListRef list { ListKind::Day, DayIndexFromLabel(DateLabel->text(), state_.calendar.firstCell) };
+    DeleteItem(state_, list, selectedRow_);
+    ClearDetailPanel();
+    showList(list);
+    EnableDayEditButtons(false);
+}
+
+void frmSc_Main::keyReleaseEvent(QKeyEvent* e)
+{
+    if (e->key() != Qt::Key_Delete)
+        return QWidget::keyReleaseEvent(e);
+    if (IsDayLabel(DateLabel->text())) {
+        if (DelDaySche->isEnabled())
+            DelDaySche->click();
+    } else if (DelWeekSche->isEnabled()) {
+        DelWeekSche->click();
+    }
+}
+
+void frmSc_Main::PasteWeekData_Click()
+{
+    if (panelKindName().isEmpty())
+        return;
+    QList<int> daysTicked;
+    for (int d = 0; d < 8; ++d)
+        if (DateChk[d]->isChecked())
+            daysTicked << d;
+    if (daysTicked.isEmpty()) {
+        MsgBox(QStringLiteral("貼り付け先が指定されていません"), vbExclamation);
+        return;
+    }
+    const int band = PasteBand(Svstart->currentText());
+    for (int d : daysTicked)
+        if (!AddScheduleItem({ ListKind::Week, d * 4 + band }))
+            break;
+}
+
+void frmSc_Main::PasteOtrData_Click()
+{
+    if (panelKindName().isEmpty())
+        return;
+    if (Period->currentIndex() <= 0) {
+        MsgBox(QStringLiteral("日数が指定されていません"), vbExclamation);
+        return;
+    }
+    AddScheduleItem({ ListKind::SpSrv, 0 });
+}
+
+void frmSc_Main::ChgViewCmd_Click()
+{
+    ClearDetailPanel();
+    ChangeScView(state_.view == ScheduleView::Weekly ? 1 : 0);
+}
+
+void frmSc_Main::regSc_Main_Click()
+{
+    TempPattern->clear();
+    if (ConfirmMonth(state_, batch_) == ConfirmResult::Saved)
+        WndLabel->setText(state_.wndLabel);
+}
+
+void frmSc_Main::ClrRslt_Click()
+{
+    const QString prompt = QStringLiteral("実績の全消去")
+        + (db::UserFacTypeFlag == 1 ? QString() : QStringLiteral("と予定の読込"))
+        + QStringLiteral("を行います\r\nよろしいですか？");
+    if (MsgBox(prompt, vbQuestion | vbYesNo) != vbYes)
+        return;
+    ClearToConfirmedPlan(state_);
+    ClearDetailPanel();
+    showState();
+}
+
+BatchOutcome frmSc_Main::RunBatchConfirm()
+{
+    batch_ = true;
+    const ConfirmResult result = ConfirmMonth(state_, true);
+    close();
+    return result == ConfirmResult::Saved ? BatchOutcome::Confirmed : BatchOutcome::Failed;
+}
+
+void frmSc_Main::closeEvent(QCloseEvent* e)
+{
+    if (ClosingStep(state_, batch_) == CloseStep::Ask) {
+        const int answer = MsgBox(QStringLiteral("実績をDB登録しますか？"), vbQuestion | vbYesNoCancel);
+        if (answer == vbCancel) {
+            e->ignore();
+            return;
+        }
+        if (answer == vbYes) {
+            regSc_Main_Click();
+            if (state_.regChanged) {
+                e->ignore();
+                return;
+            }
+        }
+    }
+    e->accept();
+    if (chooser_)
+        chooser_->show();
+}
+
+} // namespace tvn::schedule

@@ -1,0 +1,154 @@
+#pragma once
+
+#include "platform/controls/VbControls.h"
+#include "schedule/PatChooser.h"
+#include "schedule/ScheduleEditor.h"
+#include "schedule/ScheduleListWidget.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QWidget>
+
+namespace tvn::schedule {
+
+// The schedule screen "サービス実績" / "サービス予定": one patient's month.
+// The weekly view holds the weekly plan (lvwWeek, SpSrv), the monthly view
+// the calendar of day lists (lvwDay); items are placed from the pick list
+// and its panel, moved and copied by drag and drop, deleted, and confirmed
+// into the database. Opened by the patient chooser, which it shows again
+// when it closes. Deleted on closing.
+class frmSc_Main : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmSc_Main(QWidget* chooser = nullptr);
+
+    // What the chooser writes before SetupScMain: txtID, txtCd, lblName,
+    // txtDate(0) and txtDate(1).
+    void setPatient(qint32 patId, const QString& patCd, const QString& patNm, int year, int month);
+    // Prepares the screen in mode "RESULT" or "CP": loads the month, picks
+    // the view, fills the lists. The caller shows the screen.
+    void SetupScMain(const QString& mode);
+    // The hidden batch: confirms without the success message and closes.
+    // Confirmed, or Failed when the save failed (the screen then closes
+    // without saving, so the batch moves on).
+    BatchOutcome RunBatchConfirm();
+
+    const ScMainState& state() const { return state_; }
+    // The first day of the shown month.
+    QDate GetTargetYearMonth() const;
+    // Shows the view (0 weekly, 1 monthly); any other value does nothing.
+    void ChangeScView(int view);
+
+    // Header.
+    QPushButton* ChgViewCmd = nullptr;
+    QLabel* txdat = nullptr; // the month in era years
+    QLabel* lblName = nullptr;
+    QLabel* NrsStatStr = nullptr;
+    QLabel* WndLabel = nullptr;
+
+    // ServiceBase: pick list, provider, detail area, times.
+    QWidget* ServiceBase = nullptr;
+    QListWidget* lvwItem = nullptr;
+    QListWidget* TempList = nullptr;
+    controls::ControlArray<QPushButton> cmdTemp; // AddTemp 0, EditTemp 1, DelTemp 2
+    QComboBox* cboPvd = nullptr;
+    QGroupBox* fraSvcDetail = nullptr; // the detail area; its caption names the kind shown
+    QLabel* OutOfSvcMsg = nullptr;
+    QComboBox* Svstart = nullptr;
+    QComboBox* Svend = nullptr;
+    QLabel* DateLabel = nullptr;
+
+    // WeekBase.
+    QWidget* WeekBase = nullptr;
+    controls::ControlArray<ScheduleListWidget> lvwWeek; // shown: bands 1 and 2 of each day column
+    ScheduleListWidget* SpSrv = nullptr;
+    QComboBox* Svstart2 = nullptr;
+    QComboBox* Svend2 = nullptr;
+    controls::ControlArray<QCheckBox> DateChk; // 0 月 .. 6 日, 7 日常
+    QPushButton* PasteWeekData = nullptr;
+    QComboBox* StartDay = nullptr;
+    QComboBox* Period = nullptr;
+    QPushButton* PasteOtrData = nullptr;
+    QPushButton* SetWeekSche = nullptr;
+    QPushButton* DelWeekSche = nullptr;
+    DragHandleWidget* SetWeekIcon = nullptr;
+    QComboBox* DevStart = nullptr;
+    QPushButton* Dvlp2monthCmd = nullptr;
+    QPushButton* SrvPrint = nullptr;
+    controls::ControlArray<QPushButton> closeSc_Main; // 0 weekly view, 1 monthly view
+
+    // MonthBase.
+    QWidget* MonthBase = nullptr;
+    controls::ControlArray<ScheduleListWidget> lvwDay; // 0..38
+    controls::ControlArray<QPushButton> cmdWeek; // 1..6
+    QPushButton* SetDaySche = nullptr;
+    QPushButton* DelDaySche = nullptr;
+    DragHandleWidget* SetDayIcon = nullptr;
+    QPushButton* regSc_Main = nullptr;
+    QPushButton* PrintSheet = nullptr;
+    QPushButton* BrdnCalc = nullptr;
+    QPushButton* ClrRslt = nullptr;
+    QComboBox* TempPattern = nullptr;
+    QPushButton* DelPattern = nullptr;
+
+    // Handlers the tests call as the buttons do.
+    void regSc_Main_Click();
+    // The drop of the armed drag onto the list under globalPos.
+    void DropAt(const QPoint& globalPos);
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+
+private:
+    QWidget* buildHeader();
+    QWidget* buildServiceBase();
+    QWidget* buildWeekBase();
+    QWidget* buildMonthBase();
+    void connectLists();
+
+    void showState(); // every list, label and view from state_
+    void showList(const ListRef& list);
+    ScheduleListWidget* widgetOf(const ListRef& list) const;
+    ListRef listAt(const QPoint& globalPos) const;
+
+    // The panel side.
+    QString panelKindName() const; // "" while the blank frame is shown
+    void lvwItem_Click();
+    void ShowSvcDetailFrame(const QString& name);
+    void ClearDetailPanel();
+    void ShowItemInPanel(const ListRef& list, int row);
+    bool PanelItem(ScheduleItem& item, const ScheduleItem* base) const;
+    bool AddScheduleItem(const ListRef& target);
+
+    // Selecting and editing.
+    void selectItem(const ListRef& list, int row, bool copy);
+    void SetWeekSche_Click();
+    void SetDaySche_Click();
+    void DelWeekSche_Click();
+    void DelDaySche_Click();
+    void PasteWeekData_Click();
+    void PasteOtrData_Click();
+    void ClrRslt_Click();
+    void ChgViewCmd_Click();
+    void EnableWeekEditButtons(bool on);
+    void EnableDayEditButtons(bool on);
+
+    ScMainState state_;
+    QPointer<QWidget> chooser_;
+    bool batch_ = false;
+    bool closing_ = false;
+    ListRef selected_; // the list of the marked item
+    int selectedRow_ = -1;
+    // The armed drag: its source (a list, or the handles), the row and copy.
+    ListRef dragSource_;
+    int dragRow_ = -1;
+    bool copyDrag_ = false;
+};
+
+} // namespace tvn::schedule

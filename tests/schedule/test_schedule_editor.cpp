@@ -1,0 +1,245 @@
+#include "schedule/MonthSave.h"
+#include "schedule/ScheduleEditor.h"
+#include "schedule/ScheduleTables.h"
+#include "tests/schedule/ScheduleFixture.h"
+
+using namespace tvn;
+using namespace tvn::schedule;
+using namespace tvn::test;
+
+namespace {
+
+// April 2019 begins on a Monday: day d in list d.
+class ScheduleEditorTest : public ScheduleTest {
+protected:
+    ScMainState opened(int year = 2019, int month = 4, const QString& mode = kModeResult)
+    {
+        ScMainState s;
+        s.month = { 7, year, month, mode };
+        LoadScheduleMonth(s, {});
+        return s;
+    }
+    ListRef day(int i) { return { ListKind::Day, i }; }
+    ListRef week(int i) { return { ListKind::Week, i }; }
+    static constexpr ListRef spSrv { ListKind::SpSrv, 0 };
+
+    ScriptedMessages messages;
+};
+
+} // namespace
+
+TEST_F(ScheduleEditorTest, AMonthOpensInTheViewItsRowsCallFor)
+{
+    ScMainState empty = opened();
+    EXPECT_EQ(empty.view, ScheduleView::Weekly);
+    EXPECT_EQ(empty.wndLabel, QStringLiteral("週間"));
+    EXPECT_EQ(empty.days[1].header, QStringLiteral("1"));
+    EXPECT_EQ(empty.days[0].header, QStringLiteral(" "));
+
+    // December's weekly plan serves a January without one of its own.
+    WeeklyPlan december;
+    december.week[5] << scheduleItem(QStringLiteral("看介"), QStringLiteral("d"));
+    ASSERT_EQ(SaveWeeklyPlan({ 7, 2018, 12, kModeResult }, kFlagConfirmed, december), 0);
+    ScMainState january = opened(2019, 1);
+    EXPECT_EQ(january.view, ScheduleView::Weekly);
+    ASSERT_EQ(january.weekly.week[5].size(), 1);
+    EXPECT_FALSE(january.regChanged);
+
+    // A month with its own weekly plan shows that one.
+    WeeklyPlan own;
+    own.week[9] << scheduleItem(QStringLiteral("看介"), QStringLiteral("o"));
+    ASSERT_EQ(SaveWeeklyPlan({ 7, 2019, 1, kModeResult }, kFlagConfirmed, own), 0);
+    january = opened(2019, 1);
+    EXPECT_TRUE(january.weekly.week[5].isEmpty());
+    EXPECT_EQ(january.weekly.week[9].size(), 1);
+
+    // Stored results open the monthly view.
+    ScMainState april = opened();
+    april.days[3].items << scheduleItem(QStringLiteral("看介"), QStringLiteral("a"));
+    ASSERT_EQ(ConfirmMonth(april, true), ConfirmResult::Saved);
+    april = opened();
+    EXPECT_EQ(april.view, ScheduleView::Monthly);
+    EXPECT_EQ(april.wndLabel, QString());
+    ASSERT_EQ(april.days[3].items.size(), 1);
+    EXPECT_TRUE(messages.asked().isEmpty());
+}
+
+TEST_F(ScheduleEditorTest, WhereAKindMayBePlaced)
+{
+    const struct {
+        const char* kind;
+        ListRef target;
+        bool allowed;
+    } cases[] = {
+        { "看介", week(9), true },
+        { "看介", week(kFirstDailyList + 1), false }, // nothing but daily activities in 日常
+        { "日常", week(kFirstDailyList + 1), true },
+        { "主な日常生活上の活動", week(5), false },
+        { "日常", spSrv, false },
+        { "日常", day(3), false },
+        { "他", day(3), false },
+        { "その他", spSrv, true },
+        { "看医", day(kNoDayList), true }, // the panel may add to list 38; a drag may not (below)
+        { "看介", day(39), false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MayPlace(QString::fromUtf8(c.kind), c.target), c.allowed)
+            << c.kind << " into " << int(c.target.kind) << "/" << c.target.index;
+}
+
+TEST_F(ScheduleEditorTest, DropsMoveOrCopyAndMarkTheScreenChanged)
+{
+    const ScheduleItem nurse = scheduleItem(QStringLiteral("看介"), QStringLiteral("n"));
+    const ScheduleItem other = scheduleItem(QStringLiteral("他"), QStringLiteral("x"));
+    ScMainState s = opened();
+
+    s.days[3].items << nurse << other;
+    EXPECT_EQ(DropItem(s, day(3), 0, day(5), false), PlaceResult::Placed);
+    EXPECT_TRUE(s.regChanged);
+    EXPECT_TRUE(s.prtChanged);
+    EXPECT_EQ(s.days[3].items.size(), 1);
+    ASSERT_EQ(s.days[5].items.size(), 1);
+    EXPECT_EQ(s.days[5].items[0], nurse);
+
+    s.regChanged = false;
+    EXPECT_EQ(DropItem(s, day(5), 0, day(6), true), PlaceResult::Placed) << "Ctrl held: a copy";
+    EXPECT_EQ(s.days[5].items.size(), 1);
+    EXPECT_EQ(s.days[6].items.size(), 1);
+    EXPECT_TRUE(s.regChanged);
+
+    s.regChanged = false;
+    EXPECT_EQ(DropItem(s, day(5), 0, day(kNoDayList), false), PlaceResult::Nothing);
+    EXPECT_EQ(DropItem(s, day(5), 0, week(9), false), PlaceResult::Nothing);
+    EXPECT_EQ(DropItem(s, day(5), 0, spSrv, false), PlaceResult::Nothing);
+    EXPECT_EQ(DropItem(s, day(3), 0, day(4), false), PlaceResult::Refused)
+        << "その他 stays out of the calendar";
+    EXPECT_EQ(DropItem(s, day(5), 3, day(4), false), PlaceResult::Nothing) << "no such row";
+    EXPECT_FALSE(s.regChanged);
+    EXPECT_EQ(s.days[5].items.size(), 1);
+
+    // Weekly and non-weekly items go onto weekly lists under their short names.
+    ScheduleItem spItem = nurse;
+    spItem.text = QStringLiteral("訪問看護(介護保険)");
+    spItem.sub[kSubPlanDateCd] = QStringLiteral("指定なし");
+    s.weekly.spSrv << spItem;
+    s.weekly.week[1] << nurse;
+    EXPECT_EQ(DropItem(s, spSrv, 0, week(6), false), PlaceResult::Placed);
+    EXPECT_TRUE(s.weekly.spSrv.isEmpty());
+    ASSERT_EQ(s.weekly.week[6].size(), 1);
+    EXPECT_EQ(s.weekly.week[6][0].text, QStringLiteral("看介"));
+    EXPECT_EQ(s.weekly.week[6][0].sub, spItem.sub);
+    EXPECT_EQ(DropItem(s, week(1), 0, week(kFirstDailyList + 1), false), PlaceResult::Refused);
+    EXPECT_EQ(DropItem(s, week(1), 0, day(4), false), PlaceResult::Nothing);
+    EXPECT_EQ(DropItem(s, week(1), 0, week(1), false), PlaceResult::Nothing) << "onto its own list";
+    EXPECT_EQ(DropItem(s, week(1), 0, week(2), false), PlaceResult::Placed);
+    EXPECT_TRUE(s.weekly.week[1].isEmpty());
+}
+
+// Deleting a weekly or non-weekly item is a change like any other: closing
+// asks whether to save it.
+TEST_F(ScheduleEditorTest, EveryDeletionMarksTheScreenChanged)
+{
+    for (const ListRef list : { week(9), spSrv, day(4) }) {
+        ScMainState s = opened();
+        ASSERT_TRUE(AddItem(s, list, scheduleItem(QStringLiteral("看介"), QStringLiteral("n"))));
+        s.regChanged = s.prtChanged = false;
+        EXPECT_EQ(ClosingStep(s, false), CloseStep::Close);
+        EXPECT_FALSE(DeleteItem(s, list, 1));
+        EXPECT_FALSE(s.regChanged);
+        EXPECT_TRUE(DeleteItem(s, list, 0));
+        EXPECT_TRUE(ItemsOf(s, list)->isEmpty());
+        EXPECT_TRUE(s.regChanged);
+        EXPECT_TRUE(s.prtChanged);
+        EXPECT_EQ(ClosingStep(s, false), CloseStep::Ask);
+        EXPECT_EQ(ClosingStep(s, true), CloseStep::Close) << "the batch never asks";
+    }
+}
+
+TEST_F(ScheduleEditorTest, TheConfirmReplacesTheMonthAndClearsTheChange)
+{
+    addReportState(7, 2019, 4, QStringLiteral("MedRSLT"), QStringLiteral("0"));
+    ScMainState s = opened();
+    s.days[1].items << scheduleItem(QStringLiteral("看医"), QStringLiteral("old"));
+    ASSERT_EQ(ConfirmMonth(s, true), ConfirmResult::Saved);
+
+    s = opened();
+    ASSERT_TRUE(DeleteItem(s, day(1), 0));
+    ASSERT_TRUE(AddItem(s, day(2), scheduleItem(QStringLiteral("看介"), QStringLiteral("a"))));
+    ASSERT_TRUE(AddItem(s, day(kNoDayList), scheduleItem(QStringLiteral("看介"), QStringLiteral("b"))));
+    ASSERT_TRUE(AddItem(s, week(5), scheduleItem(QStringLiteral("看介"), QStringLiteral("w"))));
+    EXPECT_EQ(ConfirmMonth(s, false), ConfirmResult::Saved);
+    EXPECT_EQ(messages.prompts(), QStringList { QStringLiteral("DB登録を実行しました") });
+    EXPECT_EQ(messages.asked().last().icon(), win::vbInformation);
+    EXPECT_FALSE(s.regChanged);
+    EXPECT_TRUE(s.prtChanged) << "only a voucher print clears it";
+    EXPECT_EQ(
+        column(QStringLiteral("SELECT view_index FROM t_svc_result WHERE pat_id=7 ORDER BY view_index")),
+        QStringList({ QStringLiteral("2"), QStringLiteral("38") }));
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT COUNT(*) FROM t_weekly_svc_plan WHERE pat_id=7 AND view_index=5")), 1);
+    EXPECT_EQ(reportStates(7, 2019, 4), QStringList { QStringLiteral("RESULT=0") });
+
+    const ScMainState back = opened();
+    EXPECT_EQ(back.days[2].items.size(), 1);
+    EXPECT_EQ(back.days[kNoDayList].items.size(), 1);
+    EXPECT_TRUE(back.days[1].items.isEmpty());
+}
+
+TEST_F(ScheduleEditorTest, AFailedConfirmKeepsTheStoredMonthAndTheScreensChanges)
+{
+    ScMainState s = opened();
+    s.days[1].items << scheduleItem(QStringLiteral("看介"), QStringLiteral("old"));
+    ASSERT_EQ(ConfirmMonth(s, true), ConfirmResult::Saved);
+
+    ASSERT_TRUE(AddItem(s, day(3), scheduleItem(QStringLiteral("看介"), QStringLiteral("new"))));
+    s.days[3].header = QStringLiteral("31"); // 2019-04-31 does not exist: the save fails midway
+    EXPECT_EQ(ConfirmMonth(s, true), ConfirmResult::Failed);
+    ASSERT_EQ(messages.prompts().size(), 2);
+    EXPECT_EQ(messages.prompts().last(), ConfirmFailedText());
+    EXPECT_TRUE(s.regChanged) << "closing still asks";
+    EXPECT_EQ(s.days[3].items.size(), 1);
+    EXPECT_EQ(column(QStringLiteral("SELECT view_index FROM t_svc_result WHERE pat_id=7")),
+        QStringList { QStringLiteral("1") })
+        << "the old month stays stored";
+}
+
+TEST_F(ScheduleEditorTest, ClearingLoadsTheConfirmedPlan)
+{
+    MonthDays plan = calendar(2019, 4, 1);
+    plan[8].items << scheduleItem(QStringLiteral("看介"), QStringLiteral("p"));
+    ASSERT_EQ(SaveMonthlyPlan({ 7, 2019, 4, kModePlan }, kFlagConfirmed, plan), 0);
+    ScMainState s = opened();
+    s.days[2].items << scheduleItem(QStringLiteral("看介"), QStringLiteral("r"));
+    ClearToConfirmedPlan(s);
+    EXPECT_TRUE(s.days[2].items.isEmpty());
+    EXPECT_EQ(s.days[8].items.size(), 1);
+    EXPECT_TRUE(s.regChanged);
+    EXPECT_TRUE(s.prtChanged);
+}
+
+TEST_F(ScheduleEditorTest, CareLevelTextAndTheTransitionalWarning)
+{
+    addCareLevel(7, QStringLiteral("25"), QDate(2018, 4, 1), QDate(2019, 4, 14));
+    addCareLevel(7, QStringLiteral("23"), QDate(2019, 4, 15), QDate(2020, 3, 31));
+    EXPECT_EQ(GetNrsStatText(7, 2019, 4), QStringLiteral("要介護５→要介護３"));
+    EXPECT_EQ(GetNrsStatText(7, 2019, 5), QStringLiteral("要介護３"));
+    EXPECT_FALSE(TransitionalCareWarning(2009, 4, QStringLiteral("経過的要介護")).isEmpty());
+    EXPECT_TRUE(TransitionalCareWarning(2009, 3, QStringLiteral("経過的要介護")).isEmpty());
+    EXPECT_TRUE(TransitionalCareWarning(2019, 4, QStringLiteral("要介護３")).isEmpty());
+}
+
+// Weekly rows of the hidden 早朝 and 夜間 lists are not shown, but the confirm
+// stores them again.
+TEST_F(ScheduleEditorTest, HiddenBandsSurviveTheConfirm)
+{
+    WeeklyPlan plan;
+    plan.week[0] << scheduleItem(QStringLiteral("看介"), QStringLiteral("early"));
+    plan.week[27] << scheduleItem(QStringLiteral("看介"), QStringLiteral("night"));
+    ASSERT_EQ(SaveWeeklyPlan({ 7, 2019, 4, kModeResult }, kFlagConfirmed, plan), 0);
+    ScMainState s = opened();
+    ASSERT_EQ(s.weekly.week[0].size(), 1);
+    ASSERT_EQ(ConfirmMonth(s, true), ConfirmResult::Saved);
+    EXPECT_EQ(
+        column(QStringLiteral("SELECT view_index FROM t_weekly_svc_plan WHERE pat_id=7 ORDER BY view_index")),
+        QStringList({ QStringLiteral("0"), QStringLiteral("27") }));
+}

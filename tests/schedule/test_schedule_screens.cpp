@@ -1,0 +1,347 @@
+#include "platform/types/DateTime.h"
+#include "platform/win/FileOps.h"
+#include "schedule/MonthSave.h"
+#include "schedule/ScheduleTables.h"
+#include "schedule/frmSc_Main.h"
+#include "schedule/frmSelectPat4CP.h"
+#include "tests/schedule/ScheduleFixture.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTest>
+#include <sqlite3.h>
+
+using namespace tvn;
+using namespace tvn::schedule;
+using namespace tvn::test;
+
+namespace {
+
+// April 2019 begins on a Monday: day d in lvwDay(d).
+class ScheduleScreens : public ScheduleTest {
+protected:
+    void SetUp() override
+    {
+        ScheduleTest::SetUp();
+        Clock::setFixed(QDateTime(QDate(2019, 4, 10), QTime(9, 0)));
+        addOffice(QStringLiteral("1310000001"), QStringLiteral("みどり訪問看護"),
+            { QStringLiteral("svc13_flg"), QStringLiteral("svc00_flg") });
+    }
+    void TearDown() override
+    {
+        delete chooser.data();
+        ScheduleTest::TearDown();
+    }
+
+    frmSelectPat4CP* openChooser()
+    {
+        chooser = new frmSelectPat4CP;
+        chooser->OpenForm(kModeResult);
+        return chooser;
+    }
+    frmSc_Main* choose(int row)
+    {
+        chooser->vasList->setActiveCell(1, row);
+        QTest::mouseClick(chooser->cmdJob[0], Qt::LeftButton);
+        return chooser->scheduleScreen();
+    }
+    static void pressItem(ScheduleListWidget* list, int row, Qt::KeyboardModifiers mods = {})
+    {
+        const QPoint p = list->visualItemRect(list->topLevelItem(row)).center();
+        QTest::mousePress(list->viewport(), Qt::LeftButton, mods, p);
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, mods, p);
+    }
+    // Drags from a point of the source widget onto the middle of the target list.
+    static void drag(
+        QWidget* source, const QPoint& from, ScheduleListWidget* target, Qt::KeyboardModifiers mods = {})
+    {
+        const QPoint to
+            = source->mapFromGlobal(target->viewport()->mapToGlobal(target->viewport()->rect().center()));
+        QTest::mousePress(source, Qt::LeftButton, mods, from);
+        QTest::mouseMove(source, (from + to) / 2);
+        QTest::mouseRelease(source, Qt::LeftButton, mods, to);
+    }
+    static void dragItem(
+        ScheduleListWidget* list, int row, ScheduleListWidget* target, Qt::KeyboardModifiers mods = {})
+    {
+        drag(list->viewport(), list->visualItemRect(list->topLevelItem(row)).center(), target, mods);
+    }
+    static void dragHandle(DragHandleWidget* handle, ScheduleListWidget* target)
+    {
+        drag(handle, handle->rect().center(), target);
+    }
+    // Chooses a kind in the pick list with its only office and times.
+    static void pickService(frmSc_Main& w, const QString& name, const QString& start, const QString& end)
+    {
+        const QList<QListWidgetItem*> found = w.lvwItem->findItems(name, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << name.toStdString();
+        w.lvwItem->setCurrentItem(found.first());
+        w.Svstart->setCurrentIndex(w.Svstart->findText(start));
+        w.Svend->setCurrentIndex(w.Svend->findText(end));
+    }
+    static QStringList texts(ScheduleListWidget* list)
+    {
+        QStringList out;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            out << list->topLevelItem(i)->text(0);
+        return out;
+    }
+
+    QPointer<frmSelectPat4CP> chooser;
+    ScriptedMessages messages;
+};
+
+} // namespace
+
+// A month's road: choose a patient and month, place visits on weekdays and
+// days, move, copy and delete them, confirm, close, and find the month again.
+TEST_F(ScheduleScreens, PlaceMoveCopyDeleteConfirmAndReopen)
+{
+    const qint32 pat
+        = addPatient(QStringLiteral("100"), QStringLiteral("山田 花子"), QStringLiteral("ヤマダ ハナコ"));
+    addCareLevel(pat, QStringLiteral("23"), QDate(2018, 4, 1));
+    ASSERT_TRUE(win::writeFileAtomically(dir.file(QStringLiteral("nholiday.dat")), "[2019]\r\n4=29,30\r\n"));
+
+    openChooser();
+    EXPECT_EQ(chooser->windowTitle(), QStringLiteral("利用者選択 (サービス実績入力／確認)"));
+    EXPECT_EQ(chooser->lblEra->text(), QStringLiteral("平成"));
+    EXPECT_EQ(chooser->imNumLiteY->value(), 31);
+    EXPECT_EQ(chooser->imNumLiteM->value(), 4);
+    EXPECT_EQ(chooser->lblFound->text(), QStringLiteral("1人 見つかりました"));
+    frmSc_Main* w = choose(1);
+    ASSERT_TRUE(w);
+    EXPECT_FALSE(chooser->isVisible());
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("サービス実績"));
+    EXPECT_EQ(w->regSc_Main->text(), QStringLiteral("&DB登録"));
+    EXPECT_EQ(w->lblName->text(), QStringLiteral("山田 花子"));
+    EXPECT_EQ(w->NrsStatStr->text(), QStringLiteral("要介護３"));
+    EXPECT_EQ(w->WndLabel->text(), QStringLiteral("週間"));
+    EXPECT_TRUE(w->WeekBase->isVisible());
+    EXPECT_EQ(w->state().calendar.cells[29].color, DayColor::Holiday);
+    EXPECT_EQ(w->lvwDay[1]->headerItem()->text(0), QStringLiteral("1"));
+    EXPECT_FALSE(w->lvwDay[0]->isEnabled());
+
+    // Weekly: paste a 13:00 visit onto Monday and Wednesday afternoons.
+    pickService(*w, QStringLiteral("訪問看護(介護保険)"), QStringLiteral("13:00"), QStringLiteral("14:00"));
+    EXPECT_EQ(w->cboPvd->currentText(), QStringLiteral("みどり訪問看護"));
+    EXPECT_EQ(w->fraSvcDetail->title(), QStringLiteral("訪問看護(介護保険) 内容詳細"));
+    w->DateChk[0]->setChecked(true);
+    w->DateChk[2]->setChecked(true);
+    QTest::mouseClick(w->PasteWeekData, Qt::LeftButton);
+    EXPECT_EQ(texts(w->lvwWeek[2]), QStringList { QStringLiteral("看介") });
+    EXPECT_EQ(texts(w->lvwWeek[10]), QStringList { QStringLiteral("看介") });
+    EXPECT_EQ(w->state().weekly.week[2][0].sub[kSubPvdNo], QStringLiteral("1310000001"));
+
+    // Monthly: a handle drop onto the 3rd, a copy to the 5th, a move to the 8th.
+    QTest::mouseClick(w->ChgViewCmd, Qt::LeftButton);
+    ASSERT_TRUE(w->MonthBase->isVisible());
+    EXPECT_EQ(w->ChgViewCmd->text(), QStringLiteral("週間表示"));
+    pickService(*w, QStringLiteral("訪問看護(介護保険)"), QStringLiteral("9:30"), QStringLiteral("10:30"));
+    dragHandle(w->SetDayIcon, w->lvwDay[3]);
+    ASSERT_EQ(texts(w->lvwDay[3]), QStringList { QStringLiteral("看介") });
+    EXPECT_EQ(w->state().days[3].items[0].sub[kSubStartTime], QStringLiteral("9:30"));
+    dragItem(w->lvwDay[3], 0, w->lvwDay[5], Qt::ControlModifier);
+    dragItem(w->lvwDay[5], 0, w->lvwDay[8]);
+    dragItem(w->lvwDay[8], 0, w->lvwDay[kNoDayList]);
+    EXPECT_EQ(texts(w->lvwDay[3]), QStringList { QStringLiteral("看介") });
+    EXPECT_TRUE(texts(w->lvwDay[5]).isEmpty());
+    EXPECT_EQ(texts(w->lvwDay[8]), QStringList { QStringLiteral("看介") });
+    EXPECT_TRUE(texts(w->lvwDay[kNoDayList]).isEmpty()) << "list 38 takes no drop";
+
+    // A second copy onto the 10th, deleted again with the Delete key.
+    dragItem(w->lvwDay[8], 0, w->lvwDay[10], Qt::ControlModifier);
+    pressItem(w->lvwDay[10], 0);
+    EXPECT_EQ(w->DateLabel->text(), QStringLiteral("2019/4/10"));
+    EXPECT_TRUE(w->DelDaySche->isEnabled());
+    QTest::keyClick(w, Qt::Key_Delete);
+    EXPECT_TRUE(texts(w->lvwDay[10]).isEmpty());
+    EXPECT_FALSE(w->DelDaySche->isEnabled());
+    EXPECT_TRUE(w->DateLabel->text().isEmpty());
+
+    messages.then(win::vbOK);
+    QTest::mouseClick(w->regSc_Main, Qt::LeftButton);
+    EXPECT_EQ(messages.prompts(), QStringList { QStringLiteral("DB登録を実行しました") });
+    QTest::mouseClick(w->closeSc_Main[1], Qt::LeftButton);
+    EXPECT_EQ(messages.prompts().size(), 1) << "closing after the confirm asks nothing";
+    EXPECT_TRUE(chooser->isVisible());
+    EXPECT_EQ(reportStates(pat, 2019, 4), QStringList { QStringLiteral("RESULT=0") });
+
+    w = choose(1);
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->MonthBase->isVisible());
+    EXPECT_EQ(w->WndLabel->text(), QString());
+    EXPECT_EQ(texts(w->lvwDay[3]), QStringList { QStringLiteral("看介") });
+    EXPECT_EQ(texts(w->lvwDay[8]), QStringList { QStringLiteral("看介") });
+    EXPECT_TRUE(texts(w->lvwDay[10]).isEmpty());
+    EXPECT_EQ(w->state().weekly.week[10].size(), 1);
+    w->close();
+    EXPECT_EQ(messages.unexpected(), 0) << messages.prompts().join(u'|').toStdString();
+}
+
+// Deleting a weekly item is a change: closing asks; Cancel stays, No leaves
+// the stored month as it was.
+TEST_F(ScheduleScreens, ClosingAfterAWeeklyDeletionAsks)
+{
+    const qint32 pat
+        = addPatient(QStringLiteral("100"), QStringLiteral("山田 花子"), QStringLiteral("ヤマダ"));
+    addCareLevel(pat, QStringLiteral("23"), QDate(2018, 4, 1));
+    WeeklyPlan plan;
+    plan.week[1] << scheduleItem(QStringLiteral("看介"), QStringLiteral("w"));
+    ASSERT_EQ(SaveWeeklyPlan({ pat, 2019, 4, kModeResult }, QStringLiteral("0"), plan), 0);
+    openChooser();
+    frmSc_Main* w = choose(1);
+    ASSERT_TRUE(w);
+    pressItem(w->lvwWeek[1], 0);
+    EXPECT_EQ(w->DateLabel->text(), QStringLiteral("月曜 : 午前"));
+    QTest::mouseClick(w->DelWeekSche, Qt::LeftButton);
+    EXPECT_TRUE(texts(w->lvwWeek[1]).isEmpty());
+
+    messages.then(win::vbCancel).then(win::vbNo);
+    QTest::mouseClick(w->closeSc_Main[0], Qt::LeftButton);
+    EXPECT_TRUE(w->isVisible()) << "Cancel keeps the screen";
+    QTest::mouseClick(w->closeSc_Main[0], Qt::LeftButton);
+    EXPECT_EQ(messages.prompts(),
+        QStringList({ QStringLiteral("実績をDB登録しますか？"), QStringLiteral("実績をDB登録しますか？") }));
+    EXPECT_EQ(messages.asked()[0].buttons(), win::vbYesNoCancel);
+    EXPECT_TRUE(chooser->isVisible());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_weekly_svc_plan")), 1) << "No saves nothing";
+    EXPECT_TRUE(messages.allAnswered());
+}
+
+// The hidden batch confirms every listed patient's month, passes over a
+// patient whose care level does not cover the month, and says so.
+TEST_F(ScheduleScreens, TheBatchMovesOnPastAPatientItSkips)
+{
+    const qint32 a = addPatient(QStringLiteral("1"), QStringLiteral("青木"), QStringLiteral("アオキ"));
+    addPatient(QStringLiteral("2"), QStringLiteral("井上"), QStringLiteral("イノウエ"));
+    const qint32 c = addPatient(QStringLiteral("3"), QStringLiteral("上田"), QStringLiteral("ウエダ"));
+    addCareLevel(a, QStringLiteral("23"), QDate(2018, 4, 1));
+    addCareLevel(c, QStringLiteral("21"), QDate(2018, 4, 1));
+    MonthDays days = calendar(2019, 4, 1);
+    days[2].items << scheduleItem(QStringLiteral("看介"), QStringLiteral("a"));
+    ASSERT_EQ(SaveMonthlyPlan({ c, 2019, 4, kModeResult }, QStringLiteral("0"), days), 0);
+    conn().Execute(QStringLiteral("DELETE FROM t_report_printed"));
+
+    openChooser();
+    messages.then(win::vbOK);
+    const BatchReport report = chooser->Command1_Click();
+    EXPECT_EQ(report.confirmed, QStringList({ QStringLiteral("青木"), QStringLiteral("上田") }));
+    EXPECT_EQ(report.skipped, QStringList { QStringLiteral("井上") });
+    EXPECT_TRUE(report.failed.isEmpty());
+    EXPECT_EQ(messages.prompts(), QStringList { report.text() });
+    EXPECT_EQ(reportStates(c, 2019, 4), QStringList { QStringLiteral("RESULT=0") }) << "confirmed again";
+    EXPECT_TRUE(chooser->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(chooser->scheduleScreen()) << "every screen of the batch has closed";
+}
+
+TEST_F(ScheduleScreens, TheChooserMonthStepsThroughTheEras)
+{
+    openChooser();
+    chooser->imNumLiteM->stepBy(1);
+    EXPECT_EQ(chooser->lblEra->text(), QStringLiteral("令和"));
+    EXPECT_EQ(chooser->imNumLiteY->value(), 1);
+    EXPECT_EQ(chooser->imNumLiteM->value(), 5);
+    chooser->imNumLiteY->stepBy(-1);
+    EXPECT_EQ(chooser->chosenMonth(), (ChooserYm { 2018, 5 }));
+    EXPECT_EQ(chooser->lblEra->text(), QStringLiteral("平成"));
+    chooser->imNumLiteM->stepBy(-3);
+    EXPECT_EQ(chooser->chosenMonth(), kFirstChooserYm) << "never before 平成30年4月";
+
+    // Without a patient listed "選択(&S)" closes the chooser.
+    EXPECT_EQ(messages.prompts(), QStringList { QStringLiteral("該当する利用者は見つかりません") });
+    QTest::mouseClick(chooser->cmdJob[0], Qt::LeftButton);
+    EXPECT_FALSE(chooser->isVisible());
+}
+
+TEST_F(ScheduleScreens, TheChooserSearchesAsTyped)
+{
+    addPatient(QStringLiteral("100"), QStringLiteral("山田"), QStringLiteral("ヤマダ"));
+    addPatient(QStringLiteral("200"), QStringLiteral("青木"), QStringLiteral("アオキ"));
+    addPatient(QStringLiteral("101"), QStringLiteral("隠"), QStringLiteral("カクレ"), QStringLiteral("2"));
+    conn().Execute(QStringLiteral("UPDATE m_insd SET pat_birthday=? WHERE pat_cd='200'"), dao::dbFailOnError,
+        { DateTime::fromDate(QDate(1935, 3, 1)) });
+    openChooser();
+    EXPECT_EQ(chooser->vasList->maxRows(), 2);
+    EXPECT_EQ(chooser->vasList->text(3, 1), QStringLiteral("青木")) << "ordered by kana";
+
+    chooser->imTextID->setText(QStringLiteral("10"));
+    QTest::keyClick(chooser->imTextID, Qt::Key_Return);
+    EXPECT_EQ(chooser->vasList->maxRows(), 1);
+    EXPECT_EQ(chooser->lblFound->text(), QStringLiteral("1人 見つかりました"));
+    chooser->chkAll->setChecked(true);
+    QTest::keyClick(chooser->chkAll, Qt::Key_Return);
+    EXPECT_EQ(chooser->vasList->maxRows(), 2) << "the hidden patient too";
+
+    // Of two birth dates only the first counts.
+    chooser->imTextID->clear();
+    chooser->imDateBirth[0]->setDate(QDate(1935, 3, 1));
+    chooser->imDateBirth[1]->setDate(QDate(1940, 1, 1));
+    QTest::mouseClick(chooser->cmdSearch, Qt::LeftButton);
+    ASSERT_EQ(chooser->vasList->maxRows(), 1);
+    EXPECT_EQ(chooser->vasList->text(3, 1), QStringLiteral("青木"));
+
+    // A quote typed into a field is searched for, not an error.
+    chooser->imDateBirth[0]->clear();
+    chooser->imDateBirth[1]->clear();
+    chooser->imTextFurigana->setText(QStringLiteral("ア'"));
+    messages.then(win::vbOK);
+    QTest::mouseClick(chooser->cmdSearch, Qt::LeftButton);
+    EXPECT_EQ(messages.prompts(), QStringList { QStringLiteral("該当する利用者は見つかりません") });
+    EXPECT_EQ(chooser->vasList->maxRows(), 0);
+}
+
+TEST_F(ScheduleScreens, EnterInTheListChoosesEscCloses)
+{
+    const qint32 pat = addPatient(QStringLiteral("100"), QStringLiteral("山田"), QStringLiteral("ヤマダ"));
+    addCareLevel(pat, QStringLiteral("23"), QDate(2018, 4, 1));
+    QWidget menu;
+    menu.hide();
+    openChooser();
+    chooser->setFormToReturn(&menu);
+    chooser->vasList->setActiveCell(2, 1);
+    QTest::keyClick(chooser->vasList, Qt::Key_Return);
+    ASSERT_TRUE(chooser->scheduleScreen());
+    EXPECT_TRUE(chooser->scheduleScreen()->isVisible());
+    chooser->scheduleScreen()->close();
+    EXPECT_TRUE(chooser->isVisible());
+    QTest::keyClick(chooser->vasList, Qt::Key_Escape);
+    EXPECT_FALSE(chooser->isVisible());
+    EXPECT_TRUE(menu.isVisible()) << "the menu comes back";
+}
+
+// A confirm that fails in the batch is reported, the patient's stored month
+// stays, and the batch goes on with the next patient.
+TEST_F(ScheduleScreens, TheBatchMovesOnPastAFailedConfirm)
+{
+    const qint32 a = addPatient(QStringLiteral("1"), QStringLiteral("青木"), QStringLiteral("アオキ"));
+    const qint32 b = addPatient(QStringLiteral("2"), QStringLiteral("井上"), QStringLiteral("イノウエ"));
+    addCareLevel(a, QStringLiteral("23"), QDate(2018, 4, 1));
+    addCareLevel(b, QStringLiteral("21"), QDate(2018, 4, 1));
+    MonthDays days = calendar(2019, 4, 1);
+    days[2].items << scheduleItem(QStringLiteral("看介"), QStringLiteral("a"));
+    ASSERT_EQ(SaveMonthlyPlan({ a, 2019, 4, kModeResult }, QStringLiteral("0"), days), 0);
+    ASSERT_EQ(SaveMonthlyPlan({ b, 2019, 4, kModeResult }, QStringLiteral("0"), days), 0);
+    // The database refuses every new row of the first patient.
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(dbPath.toUtf8().constData(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw,
+                  QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON t_svc_result WHEN NEW.pat_id=%1 "
+                                 "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                      .arg(a)
+                      .toUtf8()
+                      .constData(),
+                  nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(raw);
+
+    openChooser();
+    const BatchReport report = chooser->Command1_Click();
+    EXPECT_EQ(report.failed, QStringList { QStringLiteral("青木") });
+    EXPECT_EQ(report.confirmed, QStringList { QStringLiteral("井上") });
+    EXPECT_TRUE(messages.prompts().contains(ConfirmFailedText()));
+    EXPECT_EQ(messages.prompts().last(), report.text());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_svc_result WHERE pat_id=?"), { a }), 1)
+        << "the stored month stays";
+    EXPECT_TRUE(chooser->isVisible());
+}
