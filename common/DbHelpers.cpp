@@ -46,6 +46,19 @@ Value StrToDbValue(const Value& v)
     return NumToDbValue(v);
 }
 
+std::optional<QDate> DbValueToDate(const Value& v)
+{
+    if (v.isNull())
+        return std::nullopt;
+    const std::optional<DateTime> d = v.toDate();
+    return d ? std::optional<QDate>(d->date()) : std::nullopt;
+}
+
+Value DateToDbValue(const std::optional<QDate>& d)
+{
+    return d ? Value(DateTime::fromDate(*d)) : Value();
+}
+
 Value CurToDbValue(Currency amount)
 {
     return amount.isZero() ? Value() : Value(amount);

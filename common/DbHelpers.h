@@ -2,7 +2,10 @@
 
 #include "platform/types/Value.h"
 
+#include <QDate>
 #include <QString>
+
+#include <optional>
 
 namespace tvn {
 
@@ -26,6 +29,10 @@ Value NumToDbValue(const Value& v);
 // An empty text becomes null, another text stays as it is (not trimmed); a
 // value that is not a text goes through NumToDbValue.
 Value StrToDbValue(const Value& v);
+// The day of a stored date; nothing for null or a value that is no date.
+std::optional<QDate> DbValueToDate(const Value& v);
+// A day to store (time zero), or null for nothing.
+Value DateToDbValue(const std::optional<QDate>& d);
 // A zero amount becomes null.
 Value CurToDbValue(Currency amount);
 // Null gives 0; anything else is read from its text form as an amount.

@@ -13,35 +13,24 @@ const QString kHistOrder
     = QStringLiteral(" ORDER BY change_apply, valid_from DESC, valid_thru DESC, id DESC");
 const QString kNotCertified = QStringLiteral("非該当");
 
-std::optional<QDate> histDate(const Value& v)
-{
-    if (v.isNull())
-        return std::nullopt;
-    const std::optional<DateTime> d = v.toDate();
-    return d ? std::optional<QDate>(d->date()) : std::nullopt;
-}
 
 int histNumber(const Value& v)
 {
     return v.isNull() ? 0 : int(std::lround(Val(v.toString())));
 }
 
-Value dateValue(const std::optional<QDate>& d)
-{
-    return d ? Value(DateTime::fromDate(*d)) : Value();
-}
 
 NursHistRow histRowOf(const dao::Recordset& rs)
 {
     NursHistRow r;
     r.id = rs.value(QStringLiteral("id")).toInt();
     r.nursStat = rs.value(QStringLiteral("nurs_stat")).toString();
-    r.validFrom = histDate(rs.value(QStringLiteral("valid_from")));
-    r.validThru = histDate(rs.value(QStringLiteral("valid_thru")));
-    r.applyDate = histDate(rs.value(QStringLiteral("apply_date")));
-    r.fixedDate = histDate(rs.value(QStringLiteral("fixed_date")));
-    r.reportedDate = histDate(rs.value(QStringLiteral("reported_date")));
-    r.brokenOffDate = histDate(rs.value(QStringLiteral("broken_off_date")));
+    r.validFrom = DbValueToDate(rs.value(QStringLiteral("valid_from")));
+    r.validThru = DbValueToDate(rs.value(QStringLiteral("valid_thru")));
+    r.applyDate = DbValueToDate(rs.value(QStringLiteral("apply_date")));
+    r.fixedDate = DbValueToDate(rs.value(QStringLiteral("fixed_date")));
+    r.reportedDate = DbValueToDate(rs.value(QStringLiteral("reported_date")));
+    r.brokenOffDate = DbValueToDate(rs.value(QStringLiteral("broken_off_date")));
     r.applyType = histNumber(rs.value(QStringLiteral("apply_type")));
     r.changeApply = rs.value(QStringLiteral("change_apply")).toString();
     r.brokenOffReason = histNumber(rs.value(QStringLiteral("broken_off_reason")));
@@ -72,11 +61,11 @@ QDate proposedEnd(const QDate& start)
 void writeEntry(dao::Recordset& rs, const NursStatEntry& e)
 {
     rs.setValue(QStringLiteral("nurs_stat"), NursStatNameToCode(e.level));
-    rs.setValue(QStringLiteral("valid_from"), dateValue(e.validFrom));
-    rs.setValue(QStringLiteral("valid_thru"), dateValue(e.validThru));
-    rs.setValue(QStringLiteral("apply_date"), dateValue(e.applyDate));
+    rs.setValue(QStringLiteral("valid_from"), DateToDbValue(e.validFrom));
+    rs.setValue(QStringLiteral("valid_thru"), DateToDbValue(e.validThru));
+    rs.setValue(QStringLiteral("apply_date"), DateToDbValue(e.applyDate));
     rs.setValue(QStringLiteral("provision_limit1"), CurToDbValue(Currency::fromInt(e.limit)));
-    rs.setValue(QStringLiteral("reported_date"), dateValue(e.reportedDate));
+    rs.setValue(QStringLiteral("reported_date"), DateToDbValue(e.reportedDate));
 }
 
 // The patient row takes the care level of the first history row when that
@@ -234,7 +223,7 @@ void SuspendNursStat(dao::Database& db, qint32 patID, const QDate& date, int rea
     db.Execute(QStringLiteral("INSERT INTO m_nurs_stat_hist (pat_id, apply_type, change_apply, nurs_stat, "
                               "valid_from, broken_off_date, broken_off_reason) VALUES (?, ?, ?, ?, ?, ?, ?)"),
         dao::dbFailOnError,
-        { patID, Value(), QStringLiteral("3"), QStringLiteral("01"), dateValue(date), dateValue(date),
+        { patID, Value(), QStringLiteral("3"), QStringLiteral("01"), DateToDbValue(date), DateToDbValue(date),
             QString::number(reason) });
     t.commit();
 }

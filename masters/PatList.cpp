@@ -5,11 +5,6 @@
 namespace tvn::masters {
 
 namespace {
-std::optional<QDate> dateOf(const Value& v)
-{
-    const std::optional<DateTime> d = v.toDate();
-    return d ? std::optional<QDate>(d->date()) : std::nullopt;
-}
 
 QString textOf(const Value& v)
 {
@@ -98,7 +93,7 @@ QList<PatListRow> SearchPatients(dao::Database& db, const PatSearch& search)
         r.patNm = textOf(rs->value(2));
         r.patKnm = textOf(rs->value(3));
         r.sex = PatSexName(rs->value(4));
-        r.birthday = dateOf(rs->value(5));
+        r.birthday = DbValueToDate(rs->value(5));
         r.zipCode = textOf(rs->value(6));
         r.address = textOf(rs->value(7));
         r.tel = textOf(rs->value(8));

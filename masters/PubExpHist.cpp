@@ -1,22 +1,13 @@
 #include "masters/PubExpHist.h"
 
+#include "common/DbHelpers.h"
 #include "platform/types/DateTime.h"
 #include "platform/win/MsgBox.h"
 
 namespace tvn::masters {
 
 namespace {
-std::optional<QDate> dateOf(const Value& v)
-{
-    if (const std::optional<DateTime> d = v.toDate(); d && !v.isNull())
-        return d->date();
-    return std::nullopt;
-}
 
-Value dateValue(const std::optional<QDate>& d)
-{
-    return d ? Value(DateTime::fromDate(*d)) : Value();
-}
 
 Value textOrNull(const QString& s)
 {
@@ -77,8 +68,8 @@ QList<PubExpHistRow> LoadPubExpHist(dao::Database& db, qint32 patID, int sortCol
         r.pubExpNo = int(rs->value(QStringLiteral("pub_exp_no")).toInt());
         r.medical = rs->value(QStringLiteral("ins_type")).toString().trimmed() == u"2";
         r.kindName = rs->value(QStringLiteral("pub_exp_nm")).toString();
-        r.validFrom = dateOf(rs->value(QStringLiteral("valid_from")));
-        r.validThru = dateOf(rs->value(QStringLiteral("valid_thru")));
+        r.validFrom = DbValueToDate(rs->value(QStringLiteral("valid_from")));
+        r.validThru = DbValueToDate(rs->value(QStringLiteral("valid_thru")));
         r.payerNo = rs->value(QStringLiteral("pub_f_no")).toString();
         r.recipientNo = rs->value(QStringLiteral("pub_j_no")).toString();
         if (const Value share = rs->value(QStringLiteral("pat_share")); !share.isNull())
@@ -145,8 +136,8 @@ qint64 SavePubExpHist(dao::Database& db, qint32 patID, const PubExpHistEntry& en
     rs->setValue(QStringLiteral("pub_j_no"), textOrNull(entry.recipientNo));
     rs->setValue(QStringLiteral("pub_f_no"), textOrNull(entry.payerNo));
     rs->setValue(QStringLiteral("pat_share"), entry.patShare ? Value(*entry.patShare) : Value());
-    rs->setValue(QStringLiteral("valid_from"), dateValue(entry.validFrom));
-    rs->setValue(QStringLiteral("valid_thru"), dateValue(entry.validThru));
+    rs->setValue(QStringLiteral("valid_from"), DateToDbValue(entry.validFrom));
+    rs->setValue(QStringLiteral("valid_thru"), DateToDbValue(entry.validThru));
     rs->setValue(QStringLiteral("rate"), RateToStore(medical, entry.rateBox, kindRate));
     rs->Update();
     if (!adding)

@@ -1,5 +1,6 @@
 #include "masters/rptInsd.h"
 
+#include "common/DbHelpers.h"
 #include "common/ReportHelpersPrint.h"
 #include "masters/NursStatLookups.h"
 #include "masters/PatList.h"
@@ -20,11 +21,6 @@ constexpr double kLineHeight = 360;
 constexpr double kFooterHeight = 360;
 constexpr double kTableWidth = 15165;
 
-std::optional<QDate> insdDateOf(const Value& v)
-{
-    const std::optional<DateTime> d = v.toDate();
-    return d ? std::optional<QDate>(d->date()) : std::nullopt;
-}
 
 Font insdFont(double size, bool bold = false)
 {
@@ -200,9 +196,9 @@ void rptInsd::fetchData(bool& eof)
 
 void rptInsd::formatDetail()
 {
-    const std::optional<int> age = AgeOn(insdDateOf(field4_->value), today_);
+    const std::optional<int> age = AgeOn(DbValueToDate(field4_->value), today_);
     lblAge_->text = age ? QString::number(*age) : QString();
-    lblHosi_->text = CareLevelEndMark(insdDateOf(fields().value(QStringLiteral("valid_thru"))), today_);
+    lblHosi_->text = CareLevelEndMark(DbValueToDate(fields().value(QStringLiteral("valid_thru"))), today_);
 }
 
 void rptInsd::afterDetail()
