@@ -1,5 +1,7 @@
 #include "masters/frmSelectPat.h"
 
+#include "masters/frmCSVView.h"
+
 #include "db/MainDatabase.h"
 #include "db/ProgramContext.h"
 #include "db/Settings.h"
@@ -149,8 +151,8 @@ frmSelectPat::frmSelectPat(QWidget* parent)
 
     connect(cmdSearch, &QPushButton::clicked, this, &frmSelectPat::cmdSearch_Click);
     connect(cmdPrint, &QPushButton::clicked, this, &frmSelectPat::cmdPrint_Click);
-    // OpenCSV (hidden) starts the patient import of another screen, which is
-    // not connected here.
+    // Hidden: nothing shows the import of another program's patient list.
+    connect(OpenCSV, &QPushButton::clicked, this, [this] { OpenCSV_Click(this); });
     cmdJob.connect(&QPushButton::clicked, this, [this](int i) { cmdJob_Click(i); });
     connect(vasList, &controls::SpreadGrid::buttonClicked, this,
         [this](int col, int row, bool) { checkClicked(col, row); });

@@ -112,6 +112,13 @@ TEST_F(SelectPatTest, OpensSearchedWithTheListedPatientsAsTheListShowsThem)
     EXPECT_EQ(w->windowTitle(), QStringLiteral("利用者選択 (利用者情報登録／修正)"));
     EXPECT_FALSE(w->OpenCSV->isVisible());
     EXPECT_EQ(w->OpenCSV->text(), QStringLiteral("Brellan"));
+    {
+        // Hidden, but behind it the import asks for the other program's file.
+        win::ScriptedFileDialogs files;
+        files.thenCancel();
+        w->OpenCSV->click();
+        ASSERT_EQ(files.asked().size(), 1);
+    }
     EXPECT_EQ(w->lblFound->text(), QStringLiteral("3人 見つかりました"));
     EXPECT_EQ(column(w, 2), (QStringList { "12", "120", "12A" })) << "by reading";
     EXPECT_EQ(column(w, 3), (QStringList { "佐藤 花子", "鈴木 一郎", "高橋 清" }));
