@@ -131,22 +131,55 @@ void attachAdditions(
     };
     static const Call calls[] = { { atoduke::SameBuilding1, -10 }, { atoduke::SameBuilding2, -15 },
         { atoduke::SpecialArea, 15 }, { atoduke::SmallOfficeHilly, 10 }, { atoduke::HillyResident, 5 } };
+    // The offices of the area additions are the same for both types.
+    const QStringList specialArea
+        = AtodukeKasanProviders(db, dest, patId, first, next, QString(), atoduke::SpecialArea);
+    const QStringList smallOffice
+        = AtodukeKasanProviders(db, dest, patId, first, next, QString(), atoduke::SmallOfficeHilly);
+    const QHash<QString, QStringList> markers = AtodukeKasanMarkerProviders(db, dest, patId, first, next);
     for (const QString& type : { QStringLiteral("13"), QStringLiteral("63") })
         for (const Call& c : calls) {
-            const QStringList providers = AtodukeKasanProviders(db, dest, patId, first, next, type, c.kind);
+            const QStringList providers = c.kind == atoduke::SpecialArea ? specialArea
+                : c.kind == atoduke::SmallOfficeHilly                    ? smallOffice
+                                                      : markers.value(type + QString::number(c.kind));
             AddAtodukeKasanLines(db, dest, patId, first, next, providers, type, c.kind,
                 Currency::fromRaw(c.rateHundredths * 100));
         }
 }
 
-QString sourceQuery(const QString& table, bool byTempFlg)
-{
-    return QStringLiteral("SELECT * FROM %1 WHERE pat_id=? AND svc_y=? AND svc_m=? AND %2 "
-                          "ORDER BY pvd_no, plan_date, svc_type_cd")
-        .arg(table,
-            byTempFlg ? QStringLiteral("temp_flg=?")
-                      : QStringLiteral("((temp_flg IS NULL) OR (temp_flg='') OR (temp_flg='0'))"));
-}
+// The month's source rows of the patient: the rows of one temp flag, or the
+// confirmed ones (temp_flg null, "" or "0").
+struct SourceRows {
+    QString table;
+    QString where;
+    QList<Value> params;
+
+    SourceRows(const QString& table, qint32 patId, const QDate& month, const std::optional<QString>& tempFlg)
+        : table(table)
+        , where(tempFlg ? QStringLiteral("pat_id=? AND svc_y=? AND svc_m=? AND temp_flg=?")
+                        : QStringLiteral("pat_id=? AND svc_y=? AND svc_m=? AND ((temp_flg IS NULL) OR "
+                                         "(temp_flg='') OR (temp_flg='0'))"))
+        , params { patId, month.year(), month.month() }
+    {
+        if (tempFlg)
+            params << *tempFlg;
+    }
+
+    QString select() const
+    {
+        return QStringLiteral("SELECT * FROM %1 WHERE %2 ORDER BY pvd_no, plan_date, svc_type_cd")
+            .arg(table, where);
+    }
+    // Marks every row that the run converted: the rows with a service day.
+    void markFixed(dao::Database& db) const
+    {
+        QList<Value> values { true };
+        values += params;
+        db.Execute(
+            QStringLiteral("UPDATE %1 SET fixed=? WHERE %2 AND plan_date IS NOT NULL").arg(table, where),
+            dao::dbFailOnError, values);
+    }
+};
 
 // The run over the source rows; "" or the message of the undecided day.
 class MonthRun {
@@ -160,36 +193,53 @@ public:
     {
     }
 
-    QString convertRows(dao::Recordset& rs, bool markFixed, bool checkDecision)
+    // Converts the rows; when markFixed, marks the converted rows fixed in a
+    // table that has the column.
+    QString convertRows(dao::Recordset& rs, const SourceRows& source, bool markFixed, bool checkDecision)
     {
         const SvcRecordReader reader(rs);
         const int fixedCol = markFixed ? rs.fieldIndex(QStringLiteral("fixed")) : -1;
         const int startCol = rs.fieldIndex(QStringLiteral("start_time"));
         const int endCol = rs.fieldIndex(QStringLiteral("end_time"));
-        for (; !rs.Eof(); rs.MoveNext()) {
+        long walked = 0;
+        for (; !rs.Eof(); rs.MoveNext(), ++walked) {
             std::optional<SvcRecord> rec = reader.read();
             if (!rec)
                 continue;
             const int discount = discountOf(rec->PvdNo, rec->SvcType);
             const masters::NursStatDay& day = nursStat_.on(rec->SvcDate);
-            if (checkDecision && day.decision != 3)
+            if (checkDecision && day.decision != 3) {
+                // The rows converted before the undecided day are fixed.
+                if (fixedCol >= 0)
+                    markFirstRows(rs, reader, fixedCol, walked);
                 return QStringLiteral("要介護度未確定 (")
                     + rec->SvcDate.date().toString(QStringLiteral("MM月dd日")) + u')';
+            }
             rec->NursStat = day.nursStat;
             rec->AllowOver30DaysSvc = dest_ != SvcDtlTable::SvcDtl;
             SvcCdResult out;
             if (GetSvcCdOfRecord(*rec, out, &faults_) && out.cnt > 0)
                 writeLines(*rec, out, discount, timeOf(rs, startCol), timeOf(rs, endCol));
-            if (fixedCol >= 0) {
-                rs.Edit();
-                rs.setValue(fixedCol, true);
-                rs.Update();
-            }
         }
+        if (fixedCol >= 0)
+            source.markFixed(db_);
         return {};
     }
 
 private:
+    // Sets fixed on the rows with a service day among the first `count`.
+    static void markFirstRows(dao::Recordset& rs, const SvcRecordReader& reader, int fixedCol, long count)
+    {
+        rs.MoveFirst();
+        for (long i = 0; i < count && !rs.Eof(); ++i, rs.MoveNext()) {
+            if (!reader.read())
+                continue;
+            rs.Edit();
+            rs.setValue(fixedCol, true);
+            rs.Update();
+        }
+    }
+
     // The visit's time as the line's date column holds it: a time text
     // ("9:30") read as CDate reads it, on 1899-12-30. A text that is no time
     // ends the run, as a type mismatch of the column would.
@@ -297,21 +347,19 @@ QString convert(qint32 patId, const DateTime& month, const QString& tempFlg,
         } closeOnFailure;
         QString stopped;
         {
-            const bool byTempFlg = source && !tempFlg.isEmpty();
-            QList<Value> params { patId, firstDay.year(), firstDay.month() };
-            if (byTempFlg)
-                params << tempFlg;
-            db::RsSvcResult = db->OpenRecordset(
-                sourceQuery(sourceTableName(source.value_or(SvcSourceTable::Results)), byTempFlg),
-                dao::dbOpenDynaset, 0, params);
-            db::RsPvd = db->OpenRecordset(QStringLiteral("m_pvd"), dao::dbOpenTable);
+            const SourceRows rows(sourceTableName(source.value_or(SvcSourceTable::Results)), patId, firstDay,
+                source && !tempFlg.isEmpty() ? std::optional<QString>(tempFlg) : std::nullopt);
+            db::RsSvcResult = db->OpenRecordset(rows.select(), dao::dbOpenDynaset, 0, rows.params);
+            // The office table is the same for every patient of a holder's run.
+            if (!db::RsPvd)
+                db::RsPvd = db->OpenRecordset(QStringLiteral("m_pvd"), dao::dbOpenTable);
             db::RsNursStatHist = db->OpenRecordset(
                 QStringLiteral("SELECT * FROM m_nurs_stat_hist WHERE pat_id=? ORDER BY apply_date DESC"),
                 dao::dbOpenDynaset, 0, { patId });
             // The care levels are read through this connection and its transaction.
             masters::KeptConnection kept(db);
             MonthRun run(*db, patId, dest, faults);
-            stopped = run.convertRows(*db::RsSvcResult, markFixed, checkDecision);
+            stopped = run.convertRows(*db::RsSvcResult, rows, markFixed, checkDecision);
         }
         if (!stopped.isEmpty()) {
             // The lines of the days before the undecided one stay.

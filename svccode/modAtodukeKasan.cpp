@@ -67,6 +67,20 @@ QList<Value> monthOf(qint32 patId, const DateTime& first, const DateTime& next)
     return { patId, first, next };
 }
 
+// The addition codes of the kind for type "13" or "63"; none for any other.
+QStringList kindCodes(int kind, const QString& svcType)
+{
+    if ((svcType != u"13" && svcType != u"63") || kind < 1 || kind > 5)
+        return {};
+    QStringList codes;
+    for (Category c : { Category::Visit, Category::Patrol, Category::PatrolByDay }) {
+        const char16_t* item = additionItem(kind, c);
+        if (item && !codes.contains(svcType + QString::fromUtf16(item)))
+            codes << svcType + QString::fromUtf16(item);
+    }
+    return codes;
+}
+
 } // namespace
 
 QString MakeAtodukeKasanSvcCd(int kind, const QString& svcCd)
@@ -82,41 +96,56 @@ QString GetAtodukeKasanSvcCd(int kind, const QString& svcCd)
 
 QString GetAtodukeKasanSvcCdList(int kind, const QString& svcType)
 {
-    if ((svcType != u"13" && svcType != u"63") || kind < 1 || kind > 5)
+    const QStringList codes = kindCodes(kind, svcType);
+    if (codes.isEmpty())
         return {};
-    QStringList codes;
-    for (int c = 0; c < 3; ++c) {
-        const char16_t* item = additionItem(kind, Category(c + 1));
-        if (item && !codes.contains(svcType + QString::fromUtf16(item)))
-            codes << svcType + QString::fromUtf16(item);
-    }
     return QStringLiteral(" IN ('") + codes.join(QStringLiteral("','")) + QStringLiteral("') ");
+}
+
+QHash<QString, QStringList> AtodukeKasanMarkerProviders(
+    dao::Database& db, SvcDtlTable table, qint32 patId, const DateTime& first, const DateTime& next)
+{
+    static const int markerKinds[]
+        = { atoduke::HillyResident, atoduke::SameBuilding1, atoduke::SameBuilding2 };
+    QStringList codes;
+    for (const char16_t* type : { u"13", u"63" })
+        for (int kind : markerKinds)
+            codes << kindCodes(kind, QString::fromUtf16(type));
+    dao::RecordsetPtr rs = db.OpenRecordset(
+        QStringLiteral("SELECT DISTINCT pvd_no, svc_type_cd, svc_cd FROM %1 "
+                       "WHERE pat_id=? AND svc_date>=? AND svc_date<? AND "
+                       "svc_cd IN (%2) ORDER BY pvd_no")
+            .arg(SvcDtlTableName(table), u'\'' + codes.join(QStringLiteral("','")) + u'\''),
+        dao::dbOpenSnapshot, 0, monthOf(patId, first, next));
+    QHash<QString, QStringList> providers;
+    for (; !rs->Eof(); rs->MoveNext()) {
+        const QString pvd = rs->value(0).toString();
+        const QString type = rs->value(1).toString();
+        const QString code = rs->value(2).toString();
+        for (int kind : markerKinds) {
+            if (!kindCodes(kind, type).contains(code))
+                continue;
+            QStringList& list = providers[type + QString::number(kind)];
+            if (!list.contains(pvd))
+                list << pvd;
+        }
+    }
+    return providers;
 }
 
 QStringList AtodukeKasanProviders(dao::Database& db, SvcDtlTable table, qint32 patId, const DateTime& first,
     const DateTime& next, const QString& svcType, int kind)
 {
-    dao::RecordsetPtr rs;
-    if (kind == atoduke::SpecialArea) {
-        rs = db.OpenRecordset(
-            QStringLiteral("SELECT DISTINCT pvd_no FROM m_pvd WHERE sp_area_flg='2' ORDER BY pvd_no"),
-            dao::dbOpenSnapshot);
-    } else if (kind == atoduke::SmallOfficeHilly) {
-        // The type-13 column serves type 63 as well.
-        rs = db.OpenRecordset(QStringLiteral("SELECT DISTINCT pvd_no FROM m_pvd WHERE "
-                                             "svc13_chuusankantiiki='3' ORDER BY pvd_no"),
-            dao::dbOpenSnapshot);
-    } else {
-        const QString codes = GetAtodukeKasanSvcCdList(kind, svcType);
-        if (codes.isEmpty())
-            return {};
-        QList<Value> params = monthOf(patId, first, next);
-        params << svcType;
-        rs = db.OpenRecordset(QStringLiteral("SELECT DISTINCT pvd_no FROM %1 WHERE pat_id=? AND svc_date>=? "
-                                             "AND svc_date<? AND svc_type_cd=? AND svc_cd%2ORDER BY pvd_no")
-                                  .arg(SvcDtlTableName(table), codes),
-            dao::dbOpenSnapshot, 0, params);
-    }
+    QString sql;
+    if (kind == atoduke::SpecialArea)
+        sql = QStringLiteral("SELECT DISTINCT pvd_no FROM m_pvd WHERE sp_area_flg='2' ORDER BY pvd_no");
+    else if (kind == atoduke::SmallOfficeHilly) // the type-13 column serves type 63 as well
+        sql = QStringLiteral(
+            "SELECT DISTINCT pvd_no FROM m_pvd WHERE svc13_chuusankantiiki='3' ORDER BY pvd_no");
+    else
+        return AtodukeKasanMarkerProviders(db, table, patId, first, next)
+            .value(svcType + QString::number(kind));
+    dao::RecordsetPtr rs = db.OpenRecordset(sql, dao::dbOpenSnapshot);
     QStringList providers;
     for (; !rs->Eof(); rs->MoveNext())
         providers << rs->value(0).toString();

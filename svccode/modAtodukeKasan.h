@@ -5,6 +5,7 @@
 #include "platform/types/DateTime.h"
 #include "svccode/SvcDtlLines.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -42,9 +43,16 @@ QString GetAtodukeKasanSvcCdList(int kind, const QString& svcType);
 // numbers: kind 1 every office with the special-area box ticked, kind 2
 // every office meeting both conditions of the small-office addition, kinds
 // 3 to 5 the offices whose month (first <= svc_date < next) of the patient
-// holds a marker line of the kind.
+// holds a marker line of the kind and type.
 QStringList AtodukeKasanProviders(dao::Database& db, SvcDtlTable table, qint32 patId,
     const tvn::DateTime& first, const tvn::DateTime& next, const QString& svcType, int kind);
+
+// The providers of kinds 3 to 5 for both types at once, keyed by type +
+// kind ("133", "634"), as AtodukeKasanProviders gives them. The additions
+// of the month write no marker line of another kind, so the markers read
+// before the first addition decide every kind.
+QHash<QString, QStringList> AtodukeKasanMarkerProviders(dao::Database& db, SvcDtlTable table, qint32 patId,
+    const tvn::DateTime& first, const tvn::DateTime& next);
 
 // For each provider: deletes the month's lines of the kind, sums the units of
 // the month's lines of the service type by the addition code they contribute

@@ -1,14 +1,12 @@
 // The fixing's conversion of a month: 300 patients with 12 recorded visits
 // each into svc_dtl, the shared service-code connection held for the whole
-// run as the fixing holds it. Run by hand: build with
+// run and its writes in one transaction, as the fixing holds them. Run by hand: build with
 // -DTVN_BUILD_BENCHMARKS=ON, then bench/bench_month_conversion.
-#include "db/MainDatabase.h"
-#include "db/Schema.h"
+#include "bench/BenchDatabase.h"
 #include "db/SvcCdConnection.h"
 #include "svccode/Conv2SvcDtl.h"
 #include "svccode/SvcDtl.h"
 
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 using namespace tvn;
@@ -50,13 +48,8 @@ QList<Value> details(int pat, int visit)
 
 void prepare()
 {
-    static QTemporaryDir dir;
-    static bool done = false;
-    if (done)
+    if (!bench::NewBenchDatabase())
         return;
-    done = true;
-    db::DbFilePath = dir.filePath(QStringLiteral("data.tvn"));
-    db::createNewDatabase(db::DbFilePath);
     auto conn = dao::DBEngine::defaultWorkspace().OpenDatabase(db::DbFilePath);
     dao::Transaction tx(*conn);
     conn->Execute(QStringLiteral("INSERT INTO m_pvd (pvd_no, pvd_self_flg, sp_area_flg, reduce13) VALUES "
@@ -98,6 +91,7 @@ void MonthOf300PatientsIntoSvcDtl(benchmark::State& state)
         state.PauseTiming();
         db::SvcCdDB->Execute(QStringLiteral("DELETE FROM svc_dtl"));
         state.ResumeTiming();
+        dao::Transaction tx(*db::SvcCdDB);
         for (int pat = 1; pat <= kPatients; ++pat) {
             const QString message = Conv2SvcDtl(
                 pat, DateTime::fromDate(kMonth), QString(), std::nullopt, true, SvcDtlTable::SvcDtl, true);
@@ -106,6 +100,7 @@ void MonthOf300PatientsIntoSvcDtl(benchmark::State& state)
                 break;
             }
         }
+        tx.commit();
         state.PauseTiming();
         lines = db::SvcCdDB->OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM svc_dtl"))->value(0).toInt();
         state.ResumeTiming();
