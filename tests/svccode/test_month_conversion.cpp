@@ -1,4 +1,5 @@
 #include "svccode/Conv2SvcDtl.h"
+#include "svccode/SvcRecordRow.h"
 #include "tests/svccode/MonthFixture.h"
 
 namespace tvn::test {
@@ -278,6 +279,35 @@ TEST_F(MonthConversion, JoinsTheFixingsHold)
     db::CloseSvcCdDB(QStringLiteral("MakeSvcDtlTable"));
     EXPECT_EQ(lines(SvcDtlTable::SvcDtl, 1),
         expected({ "01 1310000001 13 138000 - - 122 M 1 1", "07 1310000001 13 131211 816 0 816 - - -" }));
+}
+
+// One record of the schedule takes the patient's care level of its day from
+// the masters.
+TEST_F(MonthConversion, OneRecordWithTheCareLevelOfItsDay)
+{
+    addCare(1, "21", "2015-04-01", "2015-05-14");
+    addCare(1, "13", "2015-05-15", "2016-03-31");
+    SvcRecord rec;
+    rec.SvcType = QStringLiteral("13");
+    rec.Dtl = svccode::test::NurseVisit();
+    struct Case {
+        int day;
+        const char* type;
+        const char* codes;
+    };
+    for (const Case& c : { Case { 14, "13", "131211:816" }, Case { 15, "63", "631211:787" } }) {
+        SCOPED_TRACE(c.day);
+        rec.SvcDate = DateTime::fromDate(QDate(2015, 5, c.day));
+        rec.SvcType = QStringLiteral("13");
+        SvcCdResult out;
+        ASSERT_TRUE(GetSvcCdOfPatientRecord(1, rec, out));
+        EXPECT_EQ(rec.SvcType, QString::fromLatin1(c.type));
+        EXPECT_EQ(svccode::test::Codes(out), c.codes);
+    }
+    rec.SvcDate = DateTime::fromDate(QDate(2016, 4, 1)); // no certification
+    SvcCdResult out;
+    EXPECT_FALSE(GetSvcCdOfPatientRecord(1, rec, out));
+    EXPECT_EQ(rec.NursStat, QStringLiteral("01"));
 }
 
 } // namespace
