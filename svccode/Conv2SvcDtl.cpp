@@ -136,12 +136,15 @@ void attachAdditions(
         = AtodukeKasanProviders(db, dest, patId, first, next, QString(), atoduke::SpecialArea);
     const QStringList smallOffice
         = AtodukeKasanProviders(db, dest, patId, first, next, QString(), atoduke::SmallOfficeHilly);
-    const QHash<QString, QStringList> markers = AtodukeKasanMarkerProviders(db, dest, patId, first, next);
+    const AtodukeKasanMonth month = ReadAtodukeKasanMonth(db, dest, patId, first, next);
     for (const QString& type : { QStringLiteral("13"), QStringLiteral("63") })
         for (const Call& c : calls) {
-            const QStringList providers = c.kind == atoduke::SpecialArea ? specialArea
-                : c.kind == atoduke::SmallOfficeHilly                    ? smallOffice
-                                                      : markers.value(type + QString::number(c.kind));
+            // An office without a line of the type has no base and no earlier line of the kind.
+            const QStringList withLines = month.withLines.value(type);
+            QStringList providers = c.kind == atoduke::SpecialArea ? specialArea
+                : c.kind == atoduke::SmallOfficeHilly              ? smallOffice
+                                                      : month.markers.value(type + QString::number(c.kind));
+            providers.removeIf([&](const QString& p) { return !withLines.contains(p); });
             AddAtodukeKasanLines(db, dest, patId, first, next, providers, type, c.kind,
                 Currency::fromRaw(c.rateHundredths * 100));
         }
@@ -169,6 +172,20 @@ struct SourceRows {
     {
         return QStringLiteral("SELECT * FROM %1 WHERE %2 ORDER BY pvd_no, plan_date, svc_type_cd")
             .arg(table, where);
+    }
+    // Marks the rows with a service day among the first `count` of select().
+    void markFirstRows(dao::Database& db, long count) const
+    {
+        dao::RecordsetPtr rs = db.OpenRecordset(select(), dao::dbOpenDynaset, 0, params);
+        const int planDate = rs->fieldIndex(QStringLiteral("plan_date"));
+        const int fixed = rs->fieldIndex(QStringLiteral("fixed"));
+        for (long i = 0; i < count && !rs->Eof(); ++i, rs->MoveNext()) {
+            if (!rs->value(planDate).isDate())
+                continue;
+            rs->Edit();
+            rs->setValue(fixed, true);
+            rs->Update();
+        }
     }
     // Marks every row that the run converted: the rows with a service day.
     void markFixed(dao::Database& db) const
@@ -211,7 +228,7 @@ public:
             if (checkDecision && day.decision != 3) {
                 // The rows converted before the undecided day are fixed.
                 if (fixedCol >= 0)
-                    markFirstRows(rs, reader, fixedCol, walked);
+                    source.markFirstRows(db_, walked);
                 return QStringLiteral("要介護度未確定 (")
                     + rec->SvcDate.date().toString(QStringLiteral("MM月dd日")) + u')';
             }
@@ -227,19 +244,6 @@ public:
     }
 
 private:
-    // Sets fixed on the rows with a service day among the first `count`.
-    static void markFirstRows(dao::Recordset& rs, const SvcRecordReader& reader, int fixedCol, long count)
-    {
-        rs.MoveFirst();
-        for (long i = 0; i < count && !rs.Eof(); ++i, rs.MoveNext()) {
-            if (!reader.read())
-                continue;
-            rs.Edit();
-            rs.setValue(fixedCol, true);
-            rs.Update();
-        }
-    }
-
     // The visit's time as the line's date column holds it: a time text
     // ("9:30") read as CDate reads it, on 1899-12-30. A text that is no time
     // ends the run, as a type mismatch of the column would.
@@ -349,13 +353,13 @@ QString convert(qint32 patId, const DateTime& month, const QString& tempFlg,
         {
             const SourceRows rows(sourceTableName(source.value_or(SvcSourceTable::Results)), patId, firstDay,
                 source && !tempFlg.isEmpty() ? std::optional<QString>(tempFlg) : std::nullopt);
-            db::RsSvcResult = db->OpenRecordset(rows.select(), dao::dbOpenDynaset, 0, rows.params);
+            db::RsSvcResult = db->OpenRecordset(rows.select(), dao::dbOpenSnapshot, 0, rows.params);
             // The office table is the same for every patient of a holder's run.
             if (!db::RsPvd)
                 db::RsPvd = db->OpenRecordset(QStringLiteral("m_pvd"), dao::dbOpenTable);
             db::RsNursStatHist = db->OpenRecordset(
                 QStringLiteral("SELECT * FROM m_nurs_stat_hist WHERE pat_id=? ORDER BY apply_date DESC"),
-                dao::dbOpenDynaset, 0, { patId });
+                dao::dbOpenSnapshot, 0, { patId });
             // The care levels are read through this connection and its transaction.
             masters::KeptConnection kept(db);
             MonthRun run(*db, patId, dest, faults);

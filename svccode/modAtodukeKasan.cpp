@@ -102,35 +102,32 @@ QString GetAtodukeKasanSvcCdList(int kind, const QString& svcType)
     return QStringLiteral(" IN ('") + codes.join(QStringLiteral("','")) + QStringLiteral("') ");
 }
 
-QHash<QString, QStringList> AtodukeKasanMarkerProviders(
+AtodukeKasanMonth ReadAtodukeKasanMonth(
     dao::Database& db, SvcDtlTable table, qint32 patId, const DateTime& first, const DateTime& next)
 {
     static const int markerKinds[]
         = { atoduke::HillyResident, atoduke::SameBuilding1, atoduke::SameBuilding2 };
-    QStringList codes;
-    for (const char16_t* type : { u"13", u"63" })
-        for (int kind : markerKinds)
-            codes << kindCodes(kind, QString::fromUtf16(type));
-    dao::RecordsetPtr rs = db.OpenRecordset(
-        QStringLiteral("SELECT DISTINCT pvd_no, svc_type_cd, svc_cd FROM %1 "
-                       "WHERE pat_id=? AND svc_date>=? AND svc_date<? AND "
-                       "svc_cd IN (%2) ORDER BY pvd_no")
-            .arg(SvcDtlTableName(table), u'\'' + codes.join(QStringLiteral("','")) + u'\''),
-        dao::dbOpenSnapshot, 0, monthOf(patId, first, next));
-    QHash<QString, QStringList> providers;
+    dao::RecordsetPtr rs
+        = db.OpenRecordset(QStringLiteral("SELECT DISTINCT pvd_no, svc_type_cd, svc_cd FROM %1 "
+                                          "WHERE pat_id=? AND svc_date>=? AND svc_date<? AND "
+                                          "svc_type_cd IN ('13','63') ORDER BY pvd_no")
+                               .arg(SvcDtlTableName(table)),
+            dao::dbOpenSnapshot, 0, monthOf(patId, first, next));
+    AtodukeKasanMonth month;
+    auto addOnce = [](QStringList& list, const QString& pvd) {
+        if (!list.contains(pvd))
+            list << pvd;
+    };
     for (; !rs->Eof(); rs->MoveNext()) {
         const QString pvd = rs->value(0).toString();
         const QString type = rs->value(1).toString();
         const QString code = rs->value(2).toString();
-        for (int kind : markerKinds) {
-            if (!kindCodes(kind, type).contains(code))
-                continue;
-            QStringList& list = providers[type + QString::number(kind)];
-            if (!list.contains(pvd))
-                list << pvd;
-        }
+        addOnce(month.withLines[type], pvd);
+        for (int kind : markerKinds)
+            if (kindCodes(kind, type).contains(code))
+                addOnce(month.markers[type + QString::number(kind)], pvd);
     }
-    return providers;
+    return month;
 }
 
 QStringList AtodukeKasanProviders(dao::Database& db, SvcDtlTable table, qint32 patId, const DateTime& first,
@@ -143,8 +140,8 @@ QStringList AtodukeKasanProviders(dao::Database& db, SvcDtlTable table, qint32 p
         sql = QStringLiteral(
             "SELECT DISTINCT pvd_no FROM m_pvd WHERE svc13_chuusankantiiki='3' ORDER BY pvd_no");
     else
-        return AtodukeKasanMarkerProviders(db, table, patId, first, next)
-            .value(svcType + QString::number(kind));
+        return ReadAtodukeKasanMonth(db, table, patId, first, next)
+            .markers.value(svcType + QString::number(kind));
     dao::RecordsetPtr rs = db.OpenRecordset(sql, dao::dbOpenSnapshot);
     QStringList providers;
     for (; !rs->Eof(); rs->MoveNext())

@@ -47,11 +47,17 @@ QString GetAtodukeKasanSvcCdList(int kind, const QString& svcType);
 QStringList AtodukeKasanProviders(dao::Database& db, SvcDtlTable table, qint32 patId,
     const tvn::DateTime& first, const tvn::DateTime& next, const QString& svcType, int kind);
 
-// The providers of kinds 3 to 5 for both types at once, keyed by type +
-// kind ("133", "634"), as AtodukeKasanProviders gives them. The additions
-// of the month write no marker line of another kind, so the markers read
-// before the first addition decide every kind.
-QHash<QString, QStringList> AtodukeKasanMarkerProviders(dao::Database& db, SvcDtlTable table, qint32 patId,
+// What the additions need to know of the patient's month of types "13" and
+// "63", read in one query: the providers that have lines of a type (keyed by
+// the type), and the providers of kinds 3 to 5 as AtodukeKasanProviders gives
+// them (keyed by type + kind, as "133" or "634"). The additions write no
+// marker line of another kind and no line of a type or provider that had
+// none, so what is read before the first addition holds for every kind.
+struct AtodukeKasanMonth {
+    QHash<QString, QStringList> withLines;
+    QHash<QString, QStringList> markers;
+};
+AtodukeKasanMonth ReadAtodukeKasanMonth(dao::Database& db, SvcDtlTable table, qint32 patId,
     const tvn::DateTime& first, const tvn::DateTime& next);
 
 // For each provider: deletes the month's lines of the kind, sums the units of
