@@ -95,18 +95,20 @@ TEST_F(AdditionLines, SumsByProviderAndRoundsHalfAwayFromZero)
     addLine("134111", -1, P2); // the marker, replaced
     addLine("133100", 574, P2); // never in a base
     addLine("131211", 70, P1);
-    addLine("131211", 830, P1, 11, "63"); // another type
+    addLine("631211", 830, P1, 11, "63"); // another type
     addLine("131211", 500, P4, 40); // 9 June
     attach(4, "-0.10");
     attach(1, "0.15");
+    attach(1, "0.15", QStringLiteral("63"));
     EXPECT_EQ(lines(SvcDtlTable::SvcDtl, 1),
         expected({
             "01 1310000002 13 134111 - - -11 M 1 1", // -10.5
             "01 1310000001 13 138000 - - 11 M 1 1", // 10.5
+            "01 1310000001 63 638000 - - 125 M 1 1", // 124.5
             "10 1310000002 13 131211 - - 105 - - -",
             "10 1310000001 13 131211 - - 70 - - -",
             "10 1310000002 13 133100 - - 574 - - -",
-            "11 1310000001 63 131211 - - 830 - - -",
+            "11 1310000001 63 631211 - - 830 - - -",
             "09 1310000004 13 131211 - - 500 - - -",
         }));
 }
