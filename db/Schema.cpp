@@ -130,6 +130,7 @@ QList<TableSpec> currentTables()
     all += foundationTables();
     all += masterTables();
     all += scheduleTables();
+    all += serviceCodeTables();
     all += medicalTables();
     all += documentTables();
     return all;

@@ -67,6 +67,7 @@ QList<TableSpec> currentTables();
 QList<TableSpec> foundationTables();
 QList<TableSpec> masterTables();
 QList<TableSpec> scheduleTables();
+QList<TableSpec> serviceCodeTables();
 QList<TableSpec> medicalTables();
 QList<TableSpec> documentTables();
 

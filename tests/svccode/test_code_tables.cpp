@@ -411,7 +411,9 @@ TEST(CodeTables, LookupsByCode)
     EXPECT_EQ(c13->GetH2404SvcNm("136102"), "訪問看護サービス提供体制加算２");
     EXPECT_TRUE(c13->IsGendoKanriTaishougai("134111"));
     EXPECT_FALSE(c13->IsGendoKanriTaishougai("131211"));
-    EXPECT_FALSE(c13->IsGendoKanriTaishougai("138002"));
+    // The daily special-area addition stands outside the benefit limit like
+    // every other area addition.
+    EXPECT_TRUE(c13->IsGendoKanriTaishougai("138002"));
     EXPECT_EQ(c31->GetH2404SvcNm("311111"), "？");
     EXPECT_EQ(c31->GetSvcPts("311111"), "500");
 }

@@ -1,0 +1,403 @@
+#include "svccode/Conv2SvcDtl.h"
+
+#include "db/SvcCdConnection.h"
+#include "masters/Question.h"
+#include "platform/types/VbFormat.h"
+#include "svccode/Log.h"
+#include "svccode/SvcCdLookups.h"
+#include "svccode/SvcRecordRow.h"
+#include "svccode/modAtodukeKasan.h"
+
+#include <QHash>
+#include <set>
+
+namespace tvn::svccode {
+
+namespace {
+
+const QString kHolder = QStringLiteral("Conv2SvcDtl");
+
+const QString& sourceTableName(SvcSourceTable t)
+{
+    static const QString names[] = { QStringLiteral("t_svc_result"), QStringLiteral("t_monthly_svc_plan") };
+    return names[int(t)];
+}
+
+// Full-month periodic-patrol codes: the first line of the run carries the
+// month's units, the later ones 0.
+bool fullMonthPatrol(const QString& code)
+{
+    return code == u"133111" || code == u"133113" || code == u"133115" || code == u"133117";
+}
+
+// Week of the year with weeks beginning on Sunday, week 1 holding 1 January.
+int weekOfYear(const QDate& d)
+{
+    const int offset = QDate(d.year(), 1, 1).dayOfWeek() % 7; // Sunday 0
+    return (d.dayOfYear() - 1 + offset) / 7 + 1;
+}
+
+// One line of the month as the enforcement pass sees it.
+struct MonthLine {
+    QString code;
+    QDate date;
+    QString ct;
+    QString cl;
+};
+
+// Which lines the calculation units drop, for lines ordered by code and date.
+// "M": at most CL lines of the code in the month (the earliest stay); "W":
+// one line per week for at most CL weeks; "D": one line per day; "T": at most
+// CL lines. An empty CL sets no limit; codes beginning "31111" keep every
+// line under "M".
+std::vector<bool> linesToDrop(const std::vector<MonthLine>& lines)
+{
+    std::vector<bool> drop(lines.size(), false);
+    QString code, unit;
+    std::optional<int> remaining;
+    std::size_t i = 0;
+    auto countDown = [&](std::size_t at, int keepWhileAtLeast) {
+        if (!remaining)
+            return;
+        --*remaining;
+        if (*remaining < keepWhileAtLeast)
+            drop[at] = true;
+    };
+    while (i < lines.size()) {
+        const MonthLine& l = lines[i];
+        if (i == 0 || l.code != code) {
+            code = l.code;
+            unit = l.ct.toLower();
+            remaining = l.cl.isEmpty() ? std::nullopt : std::optional<int>(int(Val(l.cl)));
+        }
+        if (unit == u"m") {
+            ++i;
+            while (i < lines.size() && !code.startsWith(u"31111") && lines[i].code == code) {
+                countDown(i, 1);
+                ++i;
+            }
+        } else if (unit == u"w") {
+            countDown(i, 0);
+            const int week = weekOfYear(l.date);
+            ++i;
+            while (i < lines.size() && lines[i].code == code && weekOfYear(lines[i].date) == week)
+                drop[i++] = true;
+        } else if (unit == u"d") {
+            ++i;
+            while (i < lines.size() && lines[i].code == code && lines[i].date == l.date)
+                drop[i++] = true;
+        } else if (unit == u"t") {
+            countDown(i, 0);
+            ++i;
+        } else {
+            ++i;
+        }
+    }
+    return drop;
+}
+
+void enforceCalcUnits(
+    dao::Database& db, SvcDtlTable dest, qint32 patId, const DateTime& first, const DateTime& next)
+{
+    dao::RecordsetPtr rs = db.OpenRecordset(QStringLiteral("SELECT svc_cd, svc_date, CT, CL FROM %1 WHERE "
+                                                           "pat_id=? AND svc_date>=? AND svc_date<? ORDER BY "
+                                                           "svc_cd, svc_date")
+                                                .arg(SvcDtlTableName(dest)),
+        dao::dbOpenDynaset, 0, { patId, first, next });
+    std::vector<MonthLine> lines;
+    for (; !rs->Eof(); rs->MoveNext()) {
+        const std::optional<DateTime> date = rs->value(1).toDate();
+        lines.push_back({ rs->value(0).toString(), date ? date->date() : QDate(), rs->value(2).toString(),
+            rs->value(3).toString() });
+    }
+    const std::vector<bool> drop = linesToDrop(lines);
+    if (std::find(drop.begin(), drop.end(), true) == drop.end())
+        return;
+    rs->MoveFirst();
+    for (std::size_t i = 0; i < drop.size() && !rs->Eof(); ++i, rs->MoveNext())
+        if (drop[i])
+            rs->Delete();
+}
+
+// The ten later-attached calls: for each type the reductions first, so that
+// they enter the additions' base, and the 5 % addition last, so that it
+// counts the 15 % and 10 % additions.
+void attachAdditions(
+    dao::Database& db, SvcDtlTable dest, qint32 patId, const DateTime& first, const DateTime& next)
+{
+    struct Call {
+        int kind;
+        qint64 rateHundredths;
+    };
+    static const Call calls[] = { { atoduke::SameBuilding1, -10 }, { atoduke::SameBuilding2, -15 },
+        { atoduke::SpecialArea, 15 }, { atoduke::SmallOfficeHilly, 10 }, { atoduke::HillyResident, 5 } };
+    // The offices of the area additions are the same for both types.
+    const QStringList specialArea
+        = AtodukeKasanProviders(db, dest, patId, first, next, QString(), atoduke::SpecialArea);
+    const QStringList smallOffice
+        = AtodukeKasanProviders(db, dest, patId, first, next, QString(), atoduke::SmallOfficeHilly);
+    const AtodukeKasanMonth month = ReadAtodukeKasanMonth(db, dest, patId, first, next);
+    for (const QString& type : { QStringLiteral("13"), QStringLiteral("63") })
+        for (const Call& c : calls) {
+            // An office without a line of the type has no base and no earlier line of the kind.
+            const QStringList withLines = month.withLines.value(type);
+            QStringList providers = c.kind == atoduke::SpecialArea ? specialArea
+                : c.kind == atoduke::SmallOfficeHilly              ? smallOffice
+                                                      : month.markers.value(type + QString::number(c.kind));
+            providers.removeIf([&](const QString& p) { return !withLines.contains(p); });
+            AddAtodukeKasanLines(db, dest, patId, first, next, providers, type, c.kind,
+                Currency::fromRaw(c.rateHundredths * 100));
+        }
+}
+
+// The month's source rows of the patient: the rows of one temp flag, or the
+// confirmed ones (temp_flg null, "" or "0").
+struct SourceRows {
+    QString table;
+    QString where;
+    QList<Value> params;
+
+    SourceRows(const QString& table, qint32 patId, const QDate& month, const std::optional<QString>& tempFlg)
+        : table(table)
+        , where(tempFlg ? QStringLiteral("pat_id=? AND svc_y=? AND svc_m=? AND temp_flg=?")
+                        : QStringLiteral("pat_id=? AND svc_y=? AND svc_m=? AND ((temp_flg IS NULL) OR "
+                                         "(temp_flg='') OR (temp_flg='0'))"))
+        , params { patId, month.year(), month.month() }
+    {
+        if (tempFlg)
+            params << *tempFlg;
+    }
+
+    QString select() const
+    {
+        return QStringLiteral("SELECT * FROM %1 WHERE %2 ORDER BY pvd_no, plan_date, svc_type_cd")
+            .arg(table, where);
+    }
+    // Marks the rows with a service day among the first `count` of select().
+    void markFirstRows(dao::Database& db, long count) const
+    {
+        dao::RecordsetPtr rs = db.OpenRecordset(select(), dao::dbOpenDynaset, 0, params);
+        const int planDate = rs->fieldIndex(QStringLiteral("plan_date"));
+        const int fixed = rs->fieldIndex(QStringLiteral("fixed"));
+        for (long i = 0; i < count && !rs->Eof(); ++i, rs->MoveNext()) {
+            if (!rs->value(planDate).isDate())
+                continue;
+            rs->Edit();
+            rs->setValue(fixed, true);
+            rs->Update();
+        }
+    }
+    // Marks every row that the run converted: the rows with a service day.
+    void markFixed(dao::Database& db) const
+    {
+        QList<Value> values { true };
+        values += params;
+        db.Execute(
+            QStringLiteral("UPDATE %1 SET fixed=? WHERE %2 AND plan_date IS NOT NULL").arg(table, where),
+            dao::dbFailOnError, values);
+    }
+};
+
+// The run over the source rows; "" or the message of the undecided day.
+class MonthRun {
+public:
+    MonthRun(dao::Database& db, qint32 patId, SvcDtlTable dest, SvcCdFaults& faults)
+        : db_(db)
+        , patId_(patId)
+        , dest_(dest)
+        , faults_(faults)
+        , nursStat_(patId)
+    {
+    }
+
+    // Converts the rows; when markFixed, marks the converted rows fixed in a
+    // table that has the column.
+    QString convertRows(dao::Recordset& rs, const SourceRows& source, bool markFixed, bool checkDecision)
+    {
+        const SvcRecordReader reader(rs);
+        const int fixedCol = markFixed ? rs.fieldIndex(QStringLiteral("fixed")) : -1;
+        const int startCol = rs.fieldIndex(QStringLiteral("start_time"));
+        const int endCol = rs.fieldIndex(QStringLiteral("end_time"));
+        long walked = 0;
+        for (; !rs.Eof(); rs.MoveNext(), ++walked) {
+            std::optional<SvcRecord> rec = reader.read();
+            if (!rec)
+                continue;
+            const int discount = discountOf(rec->PvdNo, rec->SvcType);
+            const masters::NursStatDay& day = nursStat_.on(rec->SvcDate);
+            if (checkDecision && day.decision != 3) {
+                // The rows converted before the undecided day are fixed.
+                if (fixedCol >= 0)
+                    source.markFirstRows(db_, walked);
+                return QStringLiteral("要介護度未確定 (")
+                    + rec->SvcDate.date().toString(QStringLiteral("MM月dd日")) + u')';
+            }
+            rec->NursStat = day.nursStat;
+            rec->AllowOver30DaysSvc = dest_ != SvcDtlTable::SvcDtl;
+            SvcCdResult out;
+            if (GetSvcCdOfRecord(*rec, out, &faults_) && out.cnt > 0)
+                writeLines(*rec, out, discount, timeOf(rs, startCol), timeOf(rs, endCol));
+        }
+        if (fixedCol >= 0)
+            source.markFixed(db_);
+        return {};
+    }
+
+private:
+    // The visit's time as the line's date column holds it: a time text
+    // ("9:30") read as CDate reads it, on 1899-12-30. A text that is no time
+    // ends the run, as a type mismatch of the column would.
+    static Value timeOf(const dao::Recordset& rs, int col)
+    {
+        if (col < 0)
+            return {};
+        const Value v = rs.value(col);
+        if (!v.isText())
+            return v;
+        const QString text = v.textIf()->trimmed();
+        if (text.isEmpty())
+            return {};
+        if (const std::optional<DateTime> t = vbDateFromText(text))
+            return *t;
+        throw dao::Error(dao::errTypeConversion,
+            QStringLiteral("時刻「%1」を読めません。サービスの時刻を確かめてください。").arg(text));
+    }
+
+    // The provider's discount on the stored service type (a type-63 line
+    // takes the type-13 discount), read once per provider and type.
+    int discountOf(const QString& pvdNo, const QString& svcType)
+    {
+        const QString key = pvdNo + u'\t' + svcType;
+        auto it = discounts_.find(key);
+        if (it == discounts_.end())
+            it = discounts_.insert(key, GetPvdReduceRate(db_, pvdNo, svcType));
+        return *it;
+    }
+
+    void writeLines(
+        const SvcRecord& rec, const SvcCdResult& out, int discount, const Value& start, const Value& end)
+    {
+        for (int j = 0; j < out.cnt; ++j) {
+            const QString& code = out.SvcCd[j];
+            if (code.startsWith(u"31111")) {
+                // One such line per value of detail 1 in the run.
+                const int v = int(Val(rec.Dtl.at(1)));
+                if (v >= 1 && !managementKinds_.insert(v).second)
+                    continue;
+            }
+            bool repeat = false;
+            if (fullMonthPatrol(code))
+                repeat = !patrolCodes_.insert(code).second;
+            SvcDtlLine line;
+            line.patId = patId_;
+            line.svcDate = rec.SvcDate;
+            line.pvdNo = rec.PvdNo;
+            line.svcTypeCd = rec.SvcType;
+            line.svcCd = code;
+            line.stdPts = out.SvcPts[j];
+            line.disRate = Currency::fromInt(discount);
+            line.svcPts = repeat ? Currency()
+                                 : out.SvcPts[j]
+                                       .mulDiv(100 - discount, 100, Rounding::HalfAwayFromZero)
+                                       .rounded(Rounding::HalfAwayFromZero);
+            line.ct = out.CalcTerm[j];
+            line.cl = out.CalcLimit[j];
+            line.lmFlg = out.LimitMng[j];
+            line.startTime = start;
+            line.endTime = end;
+            line.comment = out.Cmt[j];
+            AddSvcDtlLine(db_, dest_, line);
+        }
+    }
+
+    dao::Database& db_;
+    qint32 patId_;
+    SvcDtlTable dest_;
+    SvcCdFaults& faults_;
+    NursStatOfPatient nursStat_;
+    QHash<QString, int> discounts_;
+    std::set<QString> patrolCodes_;
+    std::set<int> managementKinds_;
+};
+
+void releaseRunRecordsets()
+{
+    db::RsSvcResult.reset();
+    db::RsSvcDtl.reset();
+    db::RsPvd.reset();
+    db::RsNursStatHist.reset();
+}
+
+QString convert(qint32 patId, const DateTime& month, const QString& tempFlg,
+    std::optional<SvcSourceTable> source, bool markFixed, SvcDtlTable dest, bool checkDecision,
+    SvcCdFaults& faults)
+{
+    const QDate firstDay(month.year(), month.month(), 1);
+    const DateTime first = DateTime::fromDate(firstDay);
+    const DateTime next = DateTime::fromDate(firstDay.addMonths(1));
+    if (db::OpenSvcCdDB(kHolder) != 0)
+        return QStringLiteral("データベースが開けません。");
+    dao::DatabasePtr db = db::SvcCdDB;
+    try {
+        dao::Transaction tx(*db);
+        // A failed run closes its recordsets before its transaction rolls back.
+        struct CloseOnFailure {
+            bool ok = false;
+            ~CloseOnFailure()
+            {
+                if (!ok)
+                    releaseRunRecordsets();
+            }
+        } closeOnFailure;
+        QString stopped;
+        {
+            const SourceRows rows(sourceTableName(source.value_or(SvcSourceTable::Results)), patId, firstDay,
+                source && !tempFlg.isEmpty() ? std::optional<QString>(tempFlg) : std::nullopt);
+            db::RsSvcResult = db->OpenRecordset(rows.select(), dao::dbOpenSnapshot, 0, rows.params);
+            // The office table is the same for every patient of a holder's run.
+            if (!db::RsPvd)
+                db::RsPvd = db->OpenRecordset(QStringLiteral("m_pvd"), dao::dbOpenTable);
+            db::RsNursStatHist = db->OpenRecordset(
+                QStringLiteral("SELECT * FROM m_nurs_stat_hist WHERE pat_id=? ORDER BY apply_date DESC"),
+                dao::dbOpenSnapshot, 0, { patId });
+            // The care levels are read through this connection and its transaction.
+            masters::KeptConnection kept(db);
+            MonthRun run(*db, patId, dest, faults);
+            stopped = run.convertRows(*db::RsSvcResult, rows, markFixed, checkDecision);
+        }
+        if (!stopped.isEmpty()) {
+            // The lines of the days before the undecided one stay.
+            releaseRunRecordsets();
+            tx.commit();
+            db::CloseSvcCdDB(kHolder);
+            return stopped;
+        }
+        enforceCalcUnits(*db, dest, patId, first, next);
+        attachAdditions(*db, dest, patId, first, next);
+        tx.commit();
+        closeOnFailure.ok = true;
+    } catch (const std::exception& e) {
+        releaseRunRecordsets();
+        db::CloseSvcCdDB(kHolder);
+        const auto* daoError = dynamic_cast<const dao::Error*>(&e);
+        const QString why = daoError ? daoError->description() : QString::fromUtf8(e.what());
+        qCWarning(lcSvcCode) << "Conv2SvcDtl: patient" << patId << "month" << firstDay << "failed:" << why;
+        return why;
+    }
+    db::RsSvcDtl.reset();
+    db::CloseSvcCdDB(kHolder);
+    return {};
+}
+
+} // namespace
+
+QString Conv2SvcDtl(qint32 patId, const DateTime& month, const QString& tempFlg,
+    std::optional<SvcSourceTable> source, bool markFixed, SvcDtlTable dest, bool checkDecision,
+    SvcCdFaults* faults)
+{
+    return CollectSvcCdFaults(faults, [&](SvcCdFaults& met) {
+        return convert(patId, month, tempFlg, source, markFixed, dest, checkDecision, met);
+    });
+}
+
+} // namespace tvn::svccode

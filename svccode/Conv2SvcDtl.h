@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/types/DateTime.h"
+#include "svccode/SvcCdFault.h"
+#include "svccode/SvcDtlLines.h"
+
+#include <QString>
+#include <optional>
+
+namespace tvn::svccode {
+
+// The tables of recorded services that a month is converted from.
+enum class SvcSourceTable { Results, MonthlyPlan }; // t_svc_result, t_monthly_svc_plan
+
+// Converts one patient's month of recorded services into service-code lines
+// of `dest`, one per code and day, with the units before and after the
+// provider's discount (rounded half away from zero); then keeps no more
+// lines of a code than its calculation unit allows (per month, week, day or
+// count), attaches the month's later-attached additions and reductions, and
+// marks the converted result rows as fixed.
+//
+// source: nullopt converts the confirmed rows of t_svc_result (temp_flg
+// null, "" or "0") whatever tempFlg holds; a table converts its rows whose
+// temp_flg is tempFlg (the confirmed rows when tempFlg is empty).
+// markFixed: set `fixed` on every converted row of a table that has it.
+// checkDecision: stop at the first service day whose care level is not
+// decided, with "要介護度未確定 (mm月dd日)"; the lines of the days before stay.
+//
+// The callers empty the patient-month of `dest` first. Runs on the shared
+// service-code connection under the holder "Conv2SvcDtl" (joining the
+// caller's hold), in one transaction: a failure leaves the lines as they
+// were and returns the error's description. The faults of the code tables
+// met on the way are added to `faults` (logged when there is none).
+// Returns "" on success, else a message for the user.
+QString Conv2SvcDtl(qint32 patId, const tvn::DateTime& month, const QString& tempFlg,
+    std::optional<SvcSourceTable> source, bool markFixed, SvcDtlTable dest, bool checkDecision,
+    SvcCdFaults* faults = nullptr);
+
+} // namespace tvn::svccode

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/dao/Dao.h"
+#include "platform/types/Currency.h"
+#include "platform/types/DateTime.h"
+#include "platform/types/Value.h"
+
+#include <QString>
+#include <optional>
+
+namespace tvn::svccode {
+
+// The tables of service-code lines, all of one row form: the fixing's
+// svc_dtl, svc_dtl_temp_r for the voucher printed from the results and
+// svc_dtl_temp_p for the plan's voucher and the burden estimate. SQL names a
+// table only through this list.
+enum class SvcDtlTable { SvcDtl, TempR, TempP };
+
+// "svc_dtl", "svc_dtl_temp_r" or "svc_dtl_temp_p".
+const QString& SvcDtlTableName(SvcDtlTable table);
+
+// One service-code line as it is added to a table of lines. Text columns left
+// empty are stored as null; std_pts and dis_rate only when given.
+struct SvcDtlLine {
+    qint32 patId = 0;
+    tvn::DateTime svcDate;
+    QString pvdNo;
+    QString svcTypeCd;
+    QString svcCd;
+    std::optional<tvn::Currency> stdPts;
+    std::optional<tvn::Currency> disRate;
+    tvn::Currency svcPts;
+    QString ct;
+    QString cl;
+    QString lmFlg;
+    tvn::Value startTime; // null or a time
+    tvn::Value endTime;
+    QString comment;
+    QString formId;
+};
+
+// Adds the line to the table through db.
+void AddSvcDtlLine(dao::Database& db, SvcDtlTable table, const SvcDtlLine& line);
+
+} // namespace tvn::svccode

@@ -1,0 +1,46 @@
+#include "svccode/SvcRecordRow.h"
+
+namespace tvn::svccode {
+
+SvcRecordReader::SvcRecordReader(const dao::Recordset& rs)
+    : rs_(rs)
+    , planDate_(rs.fieldIndex(QStringLiteral("plan_date")))
+    , svcType_(rs.fieldIndex(QStringLiteral("svc_type_cd")))
+    , pvdNo_(rs.fieldIndex(QStringLiteral("pvd_no")))
+{
+    for (int i = 1; i <= SvcDtl::Count; ++i)
+        dtl_[i - 1] = rs.fieldIndex(SvcDtl::ColumnName(i));
+}
+
+std::optional<SvcRecord> SvcRecordReader::read() const
+{
+    auto text = [&](int col) { return col < 0 ? QString() : rs_.value(col).toString(); };
+    const Value planDate = planDate_ < 0 ? Value() : rs_.value(planDate_);
+    if (!planDate.isDate())
+        return std::nullopt;
+    SvcRecord rec;
+    rec.SvcDate = *planDate.toDate();
+    rec.SvcType = text(svcType_);
+    rec.PvdNo = text(pvdNo_);
+    for (int i = 1; i <= SvcDtl::Count; ++i)
+        rec.Dtl.set(i, text(dtl_[i - 1]));
+    return rec;
+}
+
+const masters::NursStatDay& NursStatOfPatient::on(const DateTime& day)
+{
+    const QDate d = day.date();
+    if (!month_ || month_->month != QDate(d.year(), d.month(), 1)) {
+        masters::GetNursStat(patId_, day);
+        month_ = masters::DayTable();
+    }
+    return month_->days[std::size_t(d.day())];
+}
+
+bool GetSvcCdOfPatientRecord(qint32 patId, SvcRecord& rec, SvcCdResult& out, SvcCdFaults* faults)
+{
+    rec.NursStat = masters::GetNursStat(patId, rec.SvcDate);
+    return GetSvcCdOfRecord(rec, out, faults);
+}
+
+} // namespace tvn::svccode
