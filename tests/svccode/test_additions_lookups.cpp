@@ -211,6 +211,9 @@ TEST_F(Lookups, ProviderDiscount)
 
 TEST_F(Lookups, ServiceNames)
 {
+    // Rows of the test's own in place of the shipped masters.
+    exec(QStringLiteral("DELETE FROM m_svc_cd"));
+    exec(QStringLiteral("DELETE FROM m_svc_type_cd"));
     exec(QStringLiteral("INSERT INTO m_svc_cd (svc_cd, svc_nm) VALUES ('221111', '短期療養')"));
     exec(QStringLiteral("INSERT INTO m_svc_cd (svc_cd, svc_nm) VALUES ('138000', '特別地域訪問看護加算１')"));
     exec(QStringLiteral(
