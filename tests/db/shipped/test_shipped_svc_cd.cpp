@@ -1,6 +1,7 @@
 #include "db/Schema.h"
 #include "db/ShippedMasters.h"
 #include "db/ShippedPubExp.h"
+#include "svccode/modAtodukeKasan.h"
 #include "svccode/SvcCdOfRecord.h"
 #include "svccode/modSvcCdConverter.h"
 #include "tests/support/TempDir.h"
@@ -151,17 +152,26 @@ TEST_F(ShippedMasters, EveryCodeOfARecordedVisitHasItsMasterRow)
         EXPECT_TRUE(seen.contains(QString::fromLatin1(code))) << code;
 }
 
-// The monthly additions write one line per provider and addition code:
-// kinds 1 to 3 (special area, small office and service in a hilly area) by
-// visit, periodic patrol and periodic patrol by the day, kinds 4 and 5 (same
-// building) by visit and periodic patrol. Type 63 has no periodic patrol.
+// The monthly additions write one line per provider and addition code that
+// the month's lines of home-visit nursing contribute to: every addition code
+// a line of those code tables leads to is an addition of the master.
 TEST_F(ShippedMasters, EveryMonthlyAdditionCodeIsAnAdditionOfTheMaster)
 {
-    const QStringList codes13 = { "138000", "138001", "138002", "138100", "138101", "138102", "138110",
-        "138111", "138112", "134111", "134112" };
-    const QStringList codes63 = { "638000", "638100", "638110", "634111", "634112" };
-    for (const QString& code : codes13 + codes63)
-        expectRow(code, true, QStringLiteral("monthly addition"));
+    modSvcCdConverter::InitSvcCdConverters(3);
+    QSet<QString> seen;
+    for (const char* type : { "13", "63" }) {
+        const clsSvcCdConverter* conv = modSvcCdConverter::GetSvcCdConverter(QString::fromLatin1(type));
+        ASSERT_NE(conv, nullptr);
+        for (int i = 0; i < conv->RowCount(); ++i)
+            for (int kind = atoduke::SpecialArea; kind <= atoduke::SameBuilding2; ++kind) {
+                const QString code = GetAtodukeKasanSvcCd(kind, conv->SvcTypeCd() + conv->Row(i)[2]);
+                if (!code.isEmpty() && !seen.contains(code)) {
+                    seen.insert(code);
+                    expectRow(code, true, QStringLiteral("monthly addition"));
+                }
+            }
+    }
+    EXPECT_EQ(seen.size(), 16);
 }
 
 TEST_F(ShippedMasters, TemplateCarriesTheSameMasterForTheUpgrade)
