@@ -15,6 +15,7 @@
 #include "app/ProgramUi.h"
 #include "app/ScreenRegistry.h"
 #include "masters/frmInsrMaster.h"
+#include "masters/frmPatMaster.h"
 #include "masters/frmPvdList.h"
 #include "masters/frmPvdMaster.h"
 
@@ -46,6 +47,13 @@ void RegisterScreens()
     ScreenRegistry::add(Screen::PvdList, [](const ScreenRequest& r) -> QWidget* {
         auto* w = new masters::frmPvdList;
         w->setFormToReturn(r.returnTo);
+        return showAsRequested(w, r);
+    });
+    ScreenRegistry::add(Screen::PatMaster, [](const ScreenRequest& r) -> QWidget* {
+        auto* w = new masters::frmPatMaster;
+        w->setFirstBoot(r.FirstBoot);
+        if (r.IsNewPat)
+            w->setIsNewPat(true);
         return showAsRequested(w, r);
     });
     ScreenRegistry::add(Screen::InsrMaster, [](const ScreenRequest& r) -> QWidget* {
