@@ -234,7 +234,7 @@ void frmPatMaster::buildForm()
             QStringLiteral("終了日"), QStringLiteral("作成者"), QStringLiteral("事業所番号"),
             QStringLiteral("事業所名"), QStringLiteral("率") });
     for (const auto& [col, chars] : { std::pair { 2, 6.0 }, { 3, 9.0 }, { 4, 9.5 }, { 5, 9.5 }, { 6, 6.0 },
-             { 7, 10.0 }, { 8, 18.0 }, { 9, 4.0 } })
+             { 7, 10.0 }, { 8, 21.0 }, { 9, 4.0 } })
         vasNSHist->setColumnWidthChars(col, chars);
     vasNSHist->setMinimumHeight(120);
     QWidget* plannerBox = options(optPlanner, "optPlanner",
@@ -369,7 +369,7 @@ void frmPatMaster::buildForm()
     v->addLayout(top);
     v->addWidget(fraMed);
     v->addLayout(buttons);
-    resize(1180, 820);
+    resize(1160, 720);
 }
 
 void frmPatMaster::connectHandlers()
@@ -548,13 +548,15 @@ void frmPatMaster::setPatID(long id)
     nsChanged_ = medChanged_ = false;
     patInfoLoaded_ = false;
     try {
-        dao::DatabasePtr db = db::OpenMainDataBase();
-        if (!db)
+        // One connection for the whole load, so the rows and lists read
+        // through it instead of opening the file once per part.
+        HeldDatabase held(*this);
+        if (!heldDb_)
             return;
-        const bool exists = !db->OpenRecordset(QStringLiteral("SELECT pat_id FROM m_insd WHERE pat_id = ?"),
-                                   dao::dbOpenSnapshot, dao::dbReadOnly, { qint32(id) })
+        const bool exists = !heldDb_
+                                 ->OpenRecordset(QStringLiteral("SELECT pat_id FROM m_insd WHERE pat_id = ?"),
+                                     dao::dbOpenSnapshot, dao::dbReadOnly, { qint32(id) })
                                  ->Eof();
-        db.reset();
         if (exists) {
             patId_ = qint32(id);
             ReloadPatient();
@@ -571,13 +573,12 @@ void frmPatMaster::ReloadPatient()
     HourglassPointer();
     ClearPatientForm();
     try {
-        dao::DatabasePtr db = db::OpenMainDataBase(QString(), false, true);
-        if (!db) {
+        HeldDatabase held(*this);
+        if (!heldDb_) {
             DefaultPointer();
             return;
         }
-        const std::optional<PatRecord> r = LoadPat(*db, patId_);
-        db.reset();
+        const std::optional<PatRecord> r = LoadPat(*heldDb_, patId_);
         loaded_ = r.has_value();
         if (r) {
             CurPatID = patId_;
@@ -877,6 +878,34 @@ void frmPatMaster::reject()
     close();
 }
 
+bool frmPatMaster::onDatabase(const std::function<bool(dao::Database&)>& work)
+{
+    if (!heldDb_)
+        return RunOnMainDatabase(work);
+    try {
+        return work(*heldDb_);
+    } catch (const std::exception& e) {
+        DefaultPointer();
+        MsgBox(QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+frmPatMaster::HeldDatabase::HeldDatabase(frmPatMaster& screen)
+    : screen_(screen)
+{
+    if (!screen_.heldDb_) {
+        screen_.heldDb_ = db::OpenMainDataBase();
+        owner_ = true;
+    }
+}
+
+frmPatMaster::HeldDatabase::~HeldDatabase()
+{
+    if (owner_)
+        screen_.heldDb_.reset();
+}
+
 void frmPatMaster::lookUpInsurer(controls::ImText* number, controls::ImText* name)
 {
     const QString no = number->text();
@@ -903,7 +932,7 @@ void frmPatMaster::LoadPlannerList(bool allKinds)
     cboPlannerNm->clear();
     cboPlannerNo->clear();
     try {
-        dao::DatabasePtr db = db::OpenMainDataBase(QString(), false, true);
+        dao::DatabasePtr db = heldDb_ ? heldDb_ : db::OpenMainDataBase();
         if (!db)
             return;
         // The care-management offices and the own offices, with allKinds the
@@ -968,8 +997,11 @@ void frmPatMaster::MarkCareLevelRowChanged(bool changed)
 void frmPatMaster::LoadCareLevelRows()
 {
     vasNSHist->setMaxRows(0);
+    HeldDatabase held(*this);
+    if (!heldDb_)
+        return;
     QList<CareLevelLine> lines;
-    if (!RunOnMainDatabase([&](dao::Database& db) {
+    if (!onDatabase([&](dao::Database& db) {
             lines = LoadCareLevelLines(db, patId_);
             return true;
         }))
@@ -1006,7 +1038,7 @@ bool frmPatMaster::ShowCareLevelRow(int row)
     std::optional<StoredCareLevelRow> s;
     if (const auto id = lineId(vasNSHist, row)) {
         const qint32 patId = patId_;
-        RunOnMainDatabase([&](dao::Database& db) {
+        onDatabase([&](dao::Database& db) {
             s = LoadCareLevelRow(db, patId, *id);
             return true;
         });
@@ -1174,8 +1206,11 @@ void frmPatMaster::MarkMedInsRowChanged(bool changed)
 void frmPatMaster::LoadMedInsRows()
 {
     vasMedHist->setMaxRows(0);
+    HeldDatabase held(*this);
+    if (!heldDb_)
+        return;
     QList<MedInsLine> lines;
-    if (!RunOnMainDatabase([&](dao::Database& db) {
+    if (!onDatabase([&](dao::Database& db) {
             lines = LoadMedInsLines(db, patId_);
             return true;
         }))
@@ -1208,7 +1243,7 @@ bool frmPatMaster::ShowMedInsRow(int row)
     std::optional<MedInsRow> r;
     if (const auto id = lineId(vasMedHist, row)) {
         const qint32 patId = patId_;
-        RunOnMainDatabase([&](dao::Database& db) {
+        onDatabase([&](dao::Database& db) {
             r = LoadMedInsRow(db, patId, *id);
             return true;
         });

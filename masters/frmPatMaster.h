@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <functional>
 
 namespace tvn::masters {
 
@@ -148,6 +149,22 @@ private:
     void cmdMedHist_Click(int index);
 
     void lookUpInsurer(controls::ImText* number, controls::ImText* name);
+    // Runs work on the connection held for the running load, else on a
+    // connection of its own (RunOnMainDatabase).
+    bool onDatabase(const std::function<bool(dao::Database&)>& work);
+    // Holds one connection while a patient is loaded; the outermost holder
+    // closes it.
+    class HeldDatabase {
+    public:
+        explicit HeldDatabase(frmPatMaster& screen);
+        ~HeldDatabase();
+        HeldDatabase(const HeldDatabase&) = delete;
+        HeldDatabase& operator=(const HeldDatabase&) = delete;
+
+    private:
+        frmPatMaster& screen_;
+        bool owner_ = false;
+    };
 
     qint32 patId_ = -1;
     bool firstBoot_ = false;
@@ -162,6 +179,7 @@ private:
     qint32 selMedId_ = -1;
     bool closedSignalled_ = false;
     MedStatementInfo stmt_;
+    dao::DatabasePtr heldDb_;
 };
 
 } // namespace tvn::masters
