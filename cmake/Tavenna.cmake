@@ -175,15 +175,23 @@ endfunction()
 
 # tvn_benchmark(name SOURCES ... LIBS ...): a timing program, built only with
 # -DTVN_BUILD_BENCHMARKS=ON and run by hand, never by ctest.
-# A program with OWN_MAIN brings its main(); the others get the shared one
+# A program with OWN_MAIN brings its main(); one with GUI gets the shared
+# one of the screens (bench/bench_main_gui.cpp: a QApplication, offscreen
+# unless QT_QPA_PLATFORM says otherwise); the others get the shared one
 # (bench/bench_main.cpp: a QCoreApplication, then every benchmark).
 function(tvn_benchmark name)
-  cmake_parse_arguments(ARG "OWN_MAIN" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_MAIN;GUI" "" "SOURCES;LIBS" ${ARGN})
   _tvn_check_targets(${name} ${ARG_LIBS})
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
-  if(NOT ARG_OWN_MAIN)
+  if(ARG_GUI)
+    if(NOT TARGET tvn_bench_main_gui)
+      add_library(tvn_bench_main_gui STATIC ${CMAKE_SOURCE_DIR}/bench/bench_main_gui.cpp)
+      target_link_libraries(tvn_bench_main_gui PUBLIC Qt6::Widgets benchmark::benchmark)
+    endif()
+    target_link_libraries(${name} PRIVATE tvn_bench_main_gui)
+  elseif(NOT ARG_OWN_MAIN)
     if(NOT TARGET tvn_bench_main)
       add_library(tvn_bench_main STATIC ${CMAKE_SOURCE_DIR}/bench/bench_main.cpp)
       target_link_libraries(tvn_bench_main PUBLIC Qt6::Core benchmark::benchmark)

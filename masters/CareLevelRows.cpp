@@ -1,23 +1,13 @@
 #include "masters/CareLevelRows.h"
 
 #include "masters/NursStatLookups.h"
+#include "masters/StoredDate.h"
 
 namespace tvn::masters {
 
 using dao::Database;
 
 namespace {
-std::optional<QDate> careDate(const Value& v)
-{
-    const auto d = v.toDate();
-    return v.isDate() && d ? std::optional<QDate>(d->date()) : std::nullopt;
-}
-
-Value careDateValue(const std::optional<QDate>& d)
-{
-    return d ? Value(DateTime::fromDate(*d)) : Value();
-}
-
 QString applyTypeText(const Value& v)
 {
     const QString s = v.toString();
@@ -51,8 +41,8 @@ QList<CareLevelLine> LoadCareLevelLines(Database& db, qint32 patId)
         l.id = qint32(rs->value(QStringLiteral("id")).toInt());
         l.applyType = applyTypeText(rs->value(QStringLiteral("apply_type")));
         l.nursStatName = NursStatCodeToName(rs->value(QStringLiteral("nurs_stat")).toString());
-        l.validFrom = careDate(rs->value(QStringLiteral("valid_from")));
-        l.validThru = careDate(rs->value(QStringLiteral("valid_thru")));
+        l.validFrom = StoredDate(rs->value(QStringLiteral("valid_from")));
+        l.validThru = StoredDate(rs->value(QStringLiteral("valid_thru")));
         l.plannerKind = plannerKindText(rs->value(QStringLiteral("planner")).toString());
         l.plannerNo = rs->value(QStringLiteral("planner_no")).toString();
         l.plannerNm = rs->value(QStringLiteral("planner_nm")).toString();
@@ -88,8 +78,8 @@ std::optional<StoredCareLevelRow> LoadCareLevelRow(Database& db, qint32 patId, q
     if (r.apply_type != u"1" && r.apply_type != u"2" && r.apply_type != u"3")
         r.apply_type.clear();
     r.changeApply = Val(rs->value(QStringLiteral("change_apply")).toString()) < 3;
-    r.valid_from = careDate(rs->value(QStringLiteral("valid_from")));
-    r.valid_thru = careDate(rs->value(QStringLiteral("valid_thru")));
+    r.valid_from = StoredDate(rs->value(QStringLiteral("valid_from")));
+    r.valid_thru = StoredDate(rs->value(QStringLiteral("valid_thru")));
     return s;
 }
 
@@ -159,8 +149,8 @@ qint32 SaveCareLevelRow(Database& db, qint32 patId, const CareLevelRow& r, const
     rs->setValue(QStringLiteral("planner_no"), office ? r.planner_no : QString());
     rs->setValue(QStringLiteral("planner_nm"), office ? r.planner_nm : QString());
     rs->setValue(QStringLiteral("nurs_stat"), r.nurs_stat);
-    rs->setValue(QStringLiteral("valid_from"), careDateValue(r.valid_from));
-    rs->setValue(QStringLiteral("valid_thru"), careDateValue(r.valid_thru));
+    rs->setValue(QStringLiteral("valid_from"), DateOrNull(r.valid_from));
+    rs->setValue(QStringLiteral("valid_thru"), DateOrNull(r.valid_thru));
     rs->setValue(QStringLiteral("apply_type"), r.apply_type);
     rs->setValue(QStringLiteral("change_apply"), r.changeApply ? "2" : "3");
     rs->setValue(QStringLiteral("provision_limit1"), qint64(CareLevelProvisionLimit(r.nurs_stat)));

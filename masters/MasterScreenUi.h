@@ -24,6 +24,18 @@ QFont MasterScreenFont(double pointSize);
 // it answered false.
 bool RunOnMainDatabase(const std::function<bool(dao::Database&)>& work);
 
+// Adds button `index` of a screen's cmdJob array ("cmdJob_<index>"); Enter
+// presses it only when it has the focus.
+inline QPushButton* AddJobButton(
+    QWidget* owner, controls::ControlArray<QPushButton>& cmdJob, int index, const QString& caption)
+{
+    auto* b = new QPushButton(caption, owner);
+    b->setObjectName(QStringLiteral("cmdJob_%1").arg(index));
+    b->setAutoDefault(false);
+    cmdJob.add(index, b);
+    return b;
+}
+
 // The job buttons every master screen has: 0 "&DB登録", 1 削除, 2 閉じる.
 inline void ConnectJobButtons(controls::ControlArray<QPushButton>& cmdJob, QObject* owner,
     std::function<void()> registerRow, std::function<void()> deleteRow, std::function<void()> close)

@@ -1,18 +1,13 @@
 #include "masters/MedInsRows.h"
 
 #include "masters/Log.h"
+#include "masters/StoredDate.h"
 
 namespace tvn::masters {
 
 using dao::Database;
 
 namespace {
-std::optional<QDate> medDate(const Value& v)
-{
-    const auto d = v.toDate();
-    return v.isDate() && d ? std::optional<QDate>(d->date()) : std::nullopt;
-}
-
 // The kind code of a stored kind read as a number.
 QString medInsTypeCode(const Value& v)
 {
@@ -34,7 +29,7 @@ QList<MedInsLine> LoadMedInsLines(Database& db, qint32 patId)
         l.id = qint32(rs->value(QStringLiteral("id")).toInt());
         l.insrNo = rs->value(QStringLiteral("med_insr_no")).toString();
         l.insdNo = rs->value(QStringLiteral("med_insd_no")).toString();
-        l.validThru = medDate(rs->value(QStringLiteral("valid_thru")));
+        l.validThru = StoredDate(rs->value(QStringLiteral("valid_thru")));
         l.rate = rs->value(QStringLiteral("med_ins_rate")).toString();
         lines << l;
     }
@@ -56,7 +51,7 @@ std::optional<MedInsRow> LoadMedInsRow(Database& db, qint32 patId, qint32 id)
     const QString self = rs->value(QStringLiteral("ins_self_flg")).toString();
     if (self.size() == 1 && self[0] >= u'1' && self[0] <= u'5')
         r.ins_self_flg = self;
-    r.valid_thru = medDate(rs->value(QStringLiteral("valid_thru")));
+    r.valid_thru = StoredDate(rs->value(QStringLiteral("valid_thru")));
     return r;
 }
 

@@ -3,6 +3,7 @@
 #include "masters/Log.h"
 #include "masters/PubExpKinds.h"
 #include "masters/SippeiJoutaiCd.h"
+#include "masters/StoredDate.h"
 #include "platform/win/MsgBox.h"
 
 namespace tvn::masters {
@@ -21,10 +22,7 @@ QString patText(const dao::Recordset& rs, const char* column)
 std::optional<QDate> patDate(const dao::Recordset& rs, const char* column)
 {
     const int i = rs.fieldIndex(QString::fromLatin1(column));
-    if (i < 0)
-        return std::nullopt;
-    const auto d = rs.value(i).toDate();
-    return d ? std::optional<QDate>(d->date()) : std::nullopt;
+    return i < 0 ? std::nullopt : StoredDate(rs.value(i));
 }
 
 // The stored code when it is one of the group's codes, else nothing chosen.
@@ -37,11 +35,6 @@ QString patCode(const dao::Recordset& rs, const char* column, const QStringList&
 Value emptyToNull(const QString& s)
 {
     return s.isEmpty() ? Value() : Value(s);
-}
-
-Value dateValue(const std::optional<QDate>& d)
-{
-    return d ? Value(DateTime::fromDate(*d)) : Value();
 }
 
 bool isPlannerOffice(const QString& planner)
@@ -88,7 +81,7 @@ QList<std::pair<QString, Value>> PatColumnValues(const PatRecord& r)
     put("pat_nm", emptyToNull(r.pat_nm));
     put("pat_knm", emptyToNull(r.pat_knm));
     put("pat_sex", emptyToNull(r.pat_sex));
-    put("pat_birthday", dateValue(r.pat_birthday));
+    put("pat_birthday", DateOrNull(r.pat_birthday));
     put("pat_zip_code", emptyToNull(r.pat_zip_code));
     put("pat_address", emptyToNull(r.pat_address));
     put("pat_tel", emptyToNull(r.pat_tel));
@@ -108,7 +101,7 @@ QList<std::pair<QString, Value>> PatColumnValues(const PatRecord& r)
     put("med_insr_no", emptyToNull(r.med_insr_no));
     put("med_insr_nm", emptyToNull(r.med_insr_nm));
     put("med_insd_no", emptyToNull(r.med_insd_no));
-    put("med_valid_thru", dateValue(r.med_valid_thru));
+    put("med_valid_thru", DateOrNull(r.med_valid_thru));
     put("med_ins_type", emptyToNull(r.med_ins_type));
     put("med_ins_rate", r.med_ins_rate.isEmpty() ? Value() : Value(std::int64_t(Val(r.med_ins_rate))));
     put("kougakuryouyouhi", r.kougakuryouyouhi ? Value(*r.kougakuryouyouhi) : Value());
@@ -123,15 +116,15 @@ QList<std::pair<QString, Value>> PatColumnValues(const PatRecord& r)
     put("bodysoul", s.bodysoul);
     put("disease", QStringList(s.disease.begin(), s.disease.end()).join(kPatCrLf));
     for (size_t i = 0; i < s.command.size(); ++i)
-        put(CommandColumns()[i], dateValue(s.command[i]));
+        put(CommandColumns()[i], DateOrNull(s.command[i]));
     for (size_t i = 0; i < s.spCommand.size(); ++i)
-        put(SpCommandColumns()[i], dateValue(s.spCommand[i]));
-    put("visit_start", dateValue(s.visit_start));
+        put(SpCommandColumns()[i], DateOrNull(s.spCommand[i]));
+    put("visit_start", DateOrNull(s.visit_start));
     if (s.visitEndDate && s.visitEndTime) {
         const QTime t = *s.visitEndTime;
         put("visit_end", DateTime::fromDateTime(*s.visitEndDate, QTime(t.hour(), t.minute(), 0)));
     } else {
-        put("visit_end", dateValue(s.visitEndDate));
+        put("visit_end", DateOrNull(s.visitEndDate));
     }
     put("facility_nm", s.facility_nm);
     put("doctor_nm", s.doctor_nm);

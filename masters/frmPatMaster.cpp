@@ -93,6 +93,44 @@ QString gridDate(const std::optional<QDate>& d)
 {
     return d ? d->toString(QStringLiteral("yyyy/MM/dd")) : QString();
 }
+
+// The id and the date in column dateCol of every line of a history grid.
+QList<std::pair<qint32, std::optional<QDate>>> gridLines(const controls::SpreadGrid* g, int dateCol)
+{
+    QList<std::pair<qint32, std::optional<QDate>>> lines;
+    for (int row = 1; row <= g->maxRows(); ++row) {
+        const QDate d = QDate::fromString(g->text(dateCol, row), QStringLiteral("yyyy/MM/dd"));
+        lines.append({ lineId(g, row).value_or(-1), d.isValid() ? std::optional(d) : std::nullopt });
+    }
+    return lines;
+}
+
+// Fills a history grid with one line per entry of cells (the id first) and
+// makes the line of selectedId, else line 1, the active one; answers that
+// line, -1 when the grid is empty.
+int fillHistoryGrid(controls::SpreadGrid* g, const QList<QStringList>& cells, qint32 selectedId)
+{
+    g->setMaxRows(int(cells.size()));
+    int chosen = -1;
+    for (int i = 0; i < cells.size(); ++i) {
+        for (int c = 0; c < cells[i].size(); ++c)
+            g->setText(c + 1, i + 1, cells[i][c]);
+        if (cells[i].first() == QString::number(selectedId))
+            chosen = i + 1;
+    }
+    if (chosen < 0 && !cells.isEmpty())
+        chosen = 1;
+    if (chosen > 0)
+        g->setActiveCell(2, chosen);
+    return chosen;
+}
+
+// "追加" and "更新" of a row frame.
+void enableRowButtons(const ControlArray<QPushButton>& buttons, bool on)
+{
+    buttons[0]->setEnabled(on);
+    buttons[1]->setEnabled(on);
+}
 } // namespace
 
 frmPatMaster::frmPatMaster(QWidget* parent)
@@ -350,9 +388,9 @@ void frmPatMaster::buildForm()
     cmdPubExp = button(QStringLiteral("cmdPubExp"), QStringLiteral("公費情報登録変更"));
     // The patient public-expense screen has not joined the program yet.
     cmdPubExp->setEnabled(false);
-    cmdJob.add(0, button(QStringLiteral("cmdJob_0"), QStringLiteral("&DB登録")));
-    cmdJob.add(1, button(QStringLiteral("cmdJob_1"), QStringLiteral("削除")));
-    cmdJob.add(2, button(QStringLiteral("cmdJob_2"), QStringLiteral("閉じる(&C)")));
+    AddJobButton(this, cmdJob, 0, QStringLiteral("&DB登録"));
+    AddJobButton(this, cmdJob, 1, QStringLiteral("削除"));
+    AddJobButton(this, cmdJob, 2, QStringLiteral("閉じる(&C)"));
     // No button of the system deletes a patient here: the chooser does.
     cmdJob[1]->hide();
 
@@ -878,6 +916,30 @@ void frmPatMaster::reject()
     close();
 }
 
+bool frmPatMaster::deleteHistoryRow(
+    qint32 selectedId, const QString& history, const std::function<void(dao::Database&)>& remove)
+{
+    if (selectedId < 0) {
+        MsgBox(QStringLiteral("削除する履歴を選択してください。"), vbExclamation);
+        return false;
+    }
+    if (MsgBox(QStringLiteral("選択中の") + history + QStringLiteral("を削除します。\r\nよろしいですか？"),
+            vbQuestion | vbYesNo | vbDefaultButton2, QStringLiteral("削除確認"))
+        != vbYes)
+        return false;
+    try {
+        dao::DatabasePtr db = db::OpenMainDataBase();
+        if (!db)
+            return false;
+        remove(*db);
+        return true;
+    } catch (const std::exception& e) {
+        MsgBox(history + QStringLiteral("の削除中にエラーが発生しました。\r\n") + QString::fromUtf8(e.what()),
+            vbCritical, QStringLiteral("エラー"));
+        return false;
+    }
+}
+
 bool frmPatMaster::onDatabase(const std::function<bool(dao::Database&)>& work)
 {
     if (!heldDb_)
@@ -988,47 +1050,26 @@ void frmPatMaster::optPlanner_Click(int index)
 void frmPatMaster::MarkCareLevelRowChanged(bool changed)
 {
     nsChanged_ = changed;
-    if (loadingRow_)
-        return;
-    cmdNSHist[0]->setEnabled(changed);
-    cmdNSHist[1]->setEnabled(changed);
+    if (!loadingRow_)
+        enableRowButtons(cmdNSHist, changed);
 }
 
 void frmPatMaster::LoadCareLevelRows()
 {
     vasNSHist->setMaxRows(0);
     HeldDatabase held(*this);
-    if (!heldDb_)
-        return;
     QList<CareLevelLine> lines;
-    if (!onDatabase([&](dao::Database& db) {
+    if (!heldDb_ || !onDatabase([&](dao::Database& db) {
             lines = LoadCareLevelLines(db, patId_);
             return true;
         }))
         return;
-    vasNSHist->setMaxRows(int(lines.size()));
-    int chosen = -1;
-    for (int i = 0; i < lines.size(); ++i) {
-        const CareLevelLine& l = lines[i];
-        const int row = i + 1;
-        vasNSHist->setText(1, row, QString::number(l.id));
-        vasNSHist->setText(2, row, l.applyType);
-        vasNSHist->setText(3, row, l.nursStatName);
-        vasNSHist->setText(4, row, gridDate(l.validFrom));
-        vasNSHist->setText(5, row, gridDate(l.validThru));
-        vasNSHist->setText(6, row, l.plannerKind);
-        vasNSHist->setText(7, row, l.plannerNo);
-        vasNSHist->setText(8, row, l.plannerNm);
-        vasNSHist->setText(9, row, l.insRate.toString());
-        if (l.id == selNsId_)
-            chosen = row;
-    }
-    if (chosen < 0 && !lines.isEmpty())
-        chosen = 1;
-    if (chosen > 0) {
-        vasNSHist->setActiveCell(2, chosen);
+    QList<QStringList> cells;
+    for (const CareLevelLine& l : lines)
+        cells << QStringList { QString::number(l.id), l.applyType, l.nursStatName, gridDate(l.validFrom),
+            gridDate(l.validThru), l.plannerKind, l.plannerNo, l.plannerNm, l.insRate.toString() };
+    if (const int chosen = fillHistoryGrid(vasNSHist, cells, selNsId_); chosen > 0)
         ShowCareLevelRow(chosen);
-    }
     MarkCareLevelRowChanged(false);
 }
 
@@ -1094,9 +1135,8 @@ void frmPatMaster::cboSinseiKubun_Click()
     const int kind = cboSinseiKubun->listIndex();
     if (kind == 1) {
         if (vasNSHist->maxRows() > 0) {
-            const QDate last = QDate::fromString(vasNSHist->text(5, 1), QStringLiteral("yyyy/MM/dd"));
-            if (last.isValid()) {
-                const auto [from, thru] = RenewalCareLevelPeriod(last);
+            if (const std::optional<QDate> last = gridLines(vasNSHist, 5).first().second) {
+                const auto [from, thru] = RenewalCareLevelPeriod(*last);
                 imDateNursStat->setDate(from);
                 imDateValidThru->setDate(thru);
             }
@@ -1114,13 +1154,10 @@ bool frmPatMaster::SaveCareLevelRow(bool isAdd)
     imNumLiteInsRate->commit();
     const CareLevelRow r = careLevelFields();
     QList<CareLevelLine> lines;
-    for (int row = 1; row <= vasNSHist->maxRows(); ++row) {
-        CareLevelLine l;
-        l.id = lineId(vasNSHist, row).value_or(-1);
-        const QDate from = QDate::fromString(vasNSHist->text(4, row), QStringLiteral("yyyy/MM/dd"));
-        if (from.isValid())
-            l.validFrom = from;
-        lines << l;
+    for (const auto& [id, from] : gridLines(vasNSHist, 4)) {
+        lines << CareLevelLine {};
+        lines.last().id = id;
+        lines.last().validFrom = from;
     }
     const CareLevelCheck check = CheckCareLevelRow(r, isAdd, lines, selNsId_);
     if (!check.ok) {
@@ -1159,37 +1196,19 @@ bool frmPatMaster::SaveCareLevelRow(bool isAdd)
 
 bool frmPatMaster::DeleteCareLevelRow()
 {
-    if (selNsId_ < 0) {
-        MsgBox(QStringLiteral("削除する履歴を選択してください。"), vbExclamation);
+    const qint32 patId = patId_;
+    const qint32 id = selNsId_;
+    if (!deleteHistoryRow(id, QStringLiteral("要介護認定履歴"),
+            [&](dao::Database& db) { masters::DeleteCareLevelRow(db, patId, id); }))
         return false;
-    }
-    if (MsgBox(QStringLiteral("選択中の要介護認定履歴を削除します。\r\nよろしいですか？"),
-            vbQuestion | vbYesNo | vbDefaultButton2, QStringLiteral("削除確認"))
-        != vbYes)
-        return false;
-    try {
-        dao::DatabasePtr db = db::OpenMainDataBase();
-        if (!db)
-            return false;
-        masters::DeleteCareLevelRow(*db, patId_, selNsId_);
-    } catch (const std::exception& e) {
-        MsgBox(QStringLiteral("要介護認定履歴の削除中にエラーが発生しました。\r\n")
-                + QString::fromUtf8(e.what()),
-            vbCritical, QStringLiteral("エラー"));
-        return false;
-    }
     LoadCareLevelRows();
     return true;
 }
 
 void frmPatMaster::cmdNSHist_Click(int index)
 {
-    if (!EnsurePatientSaved())
-        return;
-    if (index == 2)
-        DeleteCareLevelRow();
-    else
-        SaveCareLevelRow(index == 0);
+    if (EnsurePatientSaved())
+        index == 2 ? DeleteCareLevelRow() : SaveCareLevelRow(index == 0);
 }
 
 // Medical-insurance rows ------------------------------------------------------
@@ -1197,43 +1216,25 @@ void frmPatMaster::cmdNSHist_Click(int index)
 void frmPatMaster::MarkMedInsRowChanged(bool changed)
 {
     medChanged_ = changed;
-    if (loadingRow_)
-        return;
-    cmdMedHist[0]->setEnabled(changed);
-    cmdMedHist[1]->setEnabled(changed);
+    if (!loadingRow_)
+        enableRowButtons(cmdMedHist, changed);
 }
 
 void frmPatMaster::LoadMedInsRows()
 {
     vasMedHist->setMaxRows(0);
     HeldDatabase held(*this);
-    if (!heldDb_)
-        return;
     QList<MedInsLine> lines;
-    if (!onDatabase([&](dao::Database& db) {
+    if (!heldDb_ || !onDatabase([&](dao::Database& db) {
             lines = LoadMedInsLines(db, patId_);
             return true;
         }))
         return;
-    vasMedHist->setMaxRows(int(lines.size()));
-    int chosen = -1;
-    for (int i = 0; i < lines.size(); ++i) {
-        const MedInsLine& l = lines[i];
-        const int row = i + 1;
-        vasMedHist->setText(1, row, QString::number(l.id));
-        vasMedHist->setText(2, row, l.insrNo);
-        vasMedHist->setText(3, row, l.insdNo);
-        vasMedHist->setText(4, row, gridDate(l.validThru));
-        vasMedHist->setText(5, row, l.rate);
-        if (l.id == selMedId_)
-            chosen = row;
-    }
-    if (chosen < 0 && !lines.isEmpty())
-        chosen = 1;
-    if (chosen > 0) {
-        vasMedHist->setActiveCell(2, chosen);
+    QList<QStringList> cells;
+    for (const MedInsLine& l : lines)
+        cells << QStringList { QString::number(l.id), l.insrNo, l.insdNo, gridDate(l.validThru), l.rate };
+    if (const int chosen = fillHistoryGrid(vasMedHist, cells, selMedId_); chosen > 0)
         ShowMedInsRow(chosen);
-    }
     MarkMedInsRowChanged(false);
 }
 
@@ -1292,13 +1293,10 @@ bool frmPatMaster::CheckMedInsRow(bool isAdd)
         return false;
     }
     QList<MedInsLine> lines;
-    for (int row = 1; row <= vasMedHist->maxRows(); ++row) {
-        MedInsLine l;
-        l.id = lineId(vasMedHist, row).value_or(-1);
-        const QDate thru = QDate::fromString(vasMedHist->text(4, row), QStringLiteral("yyyy/MM/dd"));
-        if (thru.isValid())
-            l.validThru = thru;
-        lines << l;
+    for (const auto& [id, thru] : gridLines(vasMedHist, 4)) {
+        lines << MedInsLine {};
+        lines.last().id = id;
+        lines.last().validThru = thru;
     }
     for (const MedInsConflict& c : MedInsRowConflicts(r, isAdd, lines, selMedId_)) {
         if (c.kind == MedInsConflict::SameEnd) {
@@ -1356,37 +1354,19 @@ bool frmPatMaster::SaveMedInsRow(bool isAdd)
 
 bool frmPatMaster::DeleteMedInsRow()
 {
-    if (selMedId_ < 0) {
-        MsgBox(QStringLiteral("削除する履歴を選択してください。"), vbExclamation);
+    const qint32 patId = patId_;
+    const qint32 id = selMedId_;
+    if (!deleteHistoryRow(id, QStringLiteral("医療保険履歴"),
+            [&](dao::Database& db) { masters::DeleteMedInsRow(db, patId, id); }))
         return false;
-    }
-    if (MsgBox(QStringLiteral("選択中の医療保険履歴を削除します。\r\nよろしいですか？"),
-            vbQuestion | vbYesNo | vbDefaultButton2, QStringLiteral("削除確認"))
-        != vbYes)
-        return false;
-    try {
-        dao::DatabasePtr db = db::OpenMainDataBase();
-        if (!db)
-            return false;
-        masters::DeleteMedInsRow(*db, patId_, selMedId_);
-    } catch (const std::exception& e) {
-        MsgBox(
-            QStringLiteral("医療保険履歴の削除中にエラーが発生しました。\r\n") + QString::fromUtf8(e.what()),
-            vbCritical, QStringLiteral("エラー"));
-        return false;
-    }
     LoadMedInsRows();
     return true;
 }
 
 void frmPatMaster::cmdMedHist_Click(int index)
 {
-    if (!EnsurePatientSaved())
-        return;
-    if (index == 2)
-        DeleteMedInsRow();
-    else
-        SaveMedInsRow(index == 0);
+    if (EnsurePatientSaved())
+        index == 2 ? DeleteMedInsRow() : SaveMedInsRow(index == 0);
 }
 
 } // namespace tvn::masters

@@ -26,11 +26,7 @@ frmPvdList::frmPvdList(QWidget* parent)
     setFont(MasterScreenFont(10));
 
     const auto button = [this](int index, const QString& caption) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(QStringLiteral("cmdJob_%1").arg(index));
-        b->setAutoDefault(false);
-        cmdJob.add(index, b);
-        return b;
+        return AddJobButton(this, cmdJob, index, caption);
     };
     imText1 = new controls::ImText(this);
     imText1->setObjectName(QStringLiteral("imText1"));

@@ -32,13 +32,8 @@ frmSippeiJoutaiCd::frmSippeiJoutaiCd(QWidget* parent)
     vasList->setColumnWidthChars(3, 44);
     vasList->setColumnWidthChars(4, 60);
     vasList->setMinimumSize(900, 460);
-    const auto button = [this](int index, const QString& caption) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(QStringLiteral("cmdJob_%1").arg(index));
-        b->setAutoDefault(false);
-        cmdJob.add(index, b);
-        return b;
-    };
+    const auto button
+        = [this](int index, const QString& caption) { return AddJobButton(this, cmdJob, index, caption); };
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(button(0, QStringLiteral("設定(&A)")));
