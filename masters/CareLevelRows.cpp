@@ -1,7 +1,7 @@
 #include "masters/CareLevelRows.h"
 
+#include "masters/HistoryRow.h"
 #include "masters/NursStatLookups.h"
-#include "masters/StoredDate.h"
 
 namespace tvn::masters {
 
@@ -134,31 +134,20 @@ qint32 SaveCareLevelRow(Database& db, qint32 patId, const CareLevelRow& r, const
     bool isAdd, qint32 selectedId)
 {
     dao::Transaction t(db);
-    auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM m_nurs_stat_hist WHERE pat_id = ? AND id = ?"),
-        dao::dbOpenDynaset, 0, { patId, isAdd ? -1 : selectedId });
-    const bool add = isAdd || rs->Eof();
-    if (add) {
-        rs->AddNew();
-        rs->setValue(QStringLiteral("pat_id"), patId);
-    } else {
-        rs->Edit();
-    }
     const bool office = r.planner == u"1" || r.planner == u"3";
-    rs->setValue(QStringLiteral("ins_rate"), r.ins_rate);
-    rs->setValue(QStringLiteral("planner"), r.planner.isEmpty() ? Value() : Value(r.planner));
-    rs->setValue(QStringLiteral("planner_no"), office ? r.planner_no : QString());
-    rs->setValue(QStringLiteral("planner_nm"), office ? r.planner_nm : QString());
-    rs->setValue(QStringLiteral("nurs_stat"), r.nurs_stat);
-    rs->setValue(QStringLiteral("valid_from"), DateOrNull(r.valid_from));
-    rs->setValue(QStringLiteral("valid_thru"), DateOrNull(r.valid_thru));
-    rs->setValue(QStringLiteral("apply_type"), r.apply_type);
-    rs->setValue(QStringLiteral("change_apply"), r.changeApply ? "2" : "3");
-    rs->setValue(QStringLiteral("provision_limit1"), qint64(CareLevelProvisionLimit(r.nurs_stat)));
-    rs->Update();
-    if (add)
-        rs->setBookmark(rs->lastModified());
-    const auto id = qint32(rs->value(QStringLiteral("id")).toInt());
-    rs->Close();
+    const qint32 id = WriteHistoryRow(
+        db, QStringLiteral("m_nurs_stat_hist"), patId, selectedId, isAdd, [&](dao::Recordset& rs) {
+            rs.setValue(QStringLiteral("ins_rate"), r.ins_rate);
+            rs.setValue(QStringLiteral("planner"), r.planner.isEmpty() ? Value() : Value(r.planner));
+            rs.setValue(QStringLiteral("planner_no"), office ? r.planner_no : QString());
+            rs.setValue(QStringLiteral("planner_nm"), office ? r.planner_nm : QString());
+            rs.setValue(QStringLiteral("nurs_stat"), r.nurs_stat);
+            rs.setValue(QStringLiteral("valid_from"), DateOrNull(r.valid_from));
+            rs.setValue(QStringLiteral("valid_thru"), DateOrNull(r.valid_thru));
+            rs.setValue(QStringLiteral("apply_type"), r.apply_type);
+            rs.setValue(QStringLiteral("change_apply"), r.changeApply ? "2" : "3");
+            rs.setValue(QStringLiteral("provision_limit1"), qint64(CareLevelProvisionLimit(r.nurs_stat)));
+        });
     db.Execute(QStringLiteral("UPDATE m_insd SET insr_no = ?, insr_nm = ?, insd_no = ? WHERE pat_id = ?"),
         dao::dbFailOnError, { insurer.insr_no, insurer.insr_nm, insurer.insd_no, patId });
     t.commit();

@@ -1,7 +1,7 @@
 #include "masters/MedInsRows.h"
 
+#include "masters/HistoryRow.h"
 #include "masters/Log.h"
-#include "masters/StoredDate.h"
 
 namespace tvn::masters {
 
@@ -111,28 +111,16 @@ std::optional<qint32> SaveMedInsRow(
         return std::nullopt;
     const auto orNull = [](const QString& s) { return s.isEmpty() ? Value() : Value(s); };
     dao::Transaction t(db);
-    auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM m_med_ins_hist WHERE pat_id = ? AND id = ?"),
-        dao::dbOpenDynaset, 0, { patId, isAdd ? -1 : selectedId });
-    const bool add = isAdd || rs->Eof();
-    if (add) {
-        rs->AddNew();
-        rs->setValue(QStringLiteral("pat_id"), patId);
-    } else {
-        rs->Edit();
-    }
-    rs->setValue(QStringLiteral("med_insr_no"), orNull(r.med_insr_no));
-    rs->setValue(QStringLiteral("med_insr_nm"), orNull(r.med_insr_nm));
-    rs->setValue(QStringLiteral("med_insd_no"), orNull(r.med_insd_no));
-    rs->setValue(
-        QStringLiteral("valid_thru"), r.valid_thru ? Value(DateTime::fromDate(*r.valid_thru)) : Value());
-    rs->setValue(QStringLiteral("med_ins_rate"), rate);
-    rs->setValue(QStringLiteral("med_ins_type"), r.med_ins_type);
-    rs->setValue(QStringLiteral("ins_self_flg"), r.ins_self_flg);
-    rs->Update();
-    if (add)
-        rs->setBookmark(rs->lastModified());
-    const auto id = qint32(rs->value(QStringLiteral("id")).toInt());
-    rs->Close();
+    const qint32 id = WriteHistoryRow(
+        db, QStringLiteral("m_med_ins_hist"), patId, selectedId, isAdd, [&](dao::Recordset& rs) {
+            rs.setValue(QStringLiteral("med_insr_no"), orNull(r.med_insr_no));
+            rs.setValue(QStringLiteral("med_insr_nm"), orNull(r.med_insr_nm));
+            rs.setValue(QStringLiteral("med_insd_no"), orNull(r.med_insd_no));
+            rs.setValue(QStringLiteral("valid_thru"), DateOrNull(r.valid_thru));
+            rs.setValue(QStringLiteral("med_ins_rate"), rate);
+            rs.setValue(QStringLiteral("med_ins_type"), r.med_ins_type);
+            rs.setValue(QStringLiteral("ins_self_flg"), r.ins_self_flg);
+        });
     t.commit();
     return id;
 }

@@ -3,7 +3,7 @@
 #include "masters/Log.h"
 #include "masters/PubExpKinds.h"
 #include "masters/SippeiJoutaiCd.h"
-#include "masters/StoredDate.h"
+#include "masters/HistoryRow.h"
 #include "platform/win/MsgBox.h"
 
 namespace tvn::masters {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "platform/dao/Dao.h"
 #include "platform/types/Value.h"
 
 #include <QDate>
+#include <functional>
 #include <optional>
 
 namespace tvn::masters {
@@ -20,5 +22,12 @@ inline Value DateOrNull(const std::optional<QDate>& d)
 {
     return d ? Value(DateTime::fromDate(*d)) : Value();
 }
+
+// Writes one row of a patient's history table (column id the counter,
+// pat_id the patient): a new row when isAdd or when the row id of the patient
+// is gone, else that row; fill sets the columns. Answers the row's id.
+// Throws dao::Error.
+qint32 WriteHistoryRow(dao::Database& db, const QString& table, qint32 patId, qint32 id, bool isAdd,
+    const std::function<void(dao::Recordset&)>& fill);
 
 } // namespace tvn::masters
