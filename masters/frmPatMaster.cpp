@@ -140,6 +140,7 @@ frmPatMaster::frmPatMaster(QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(kPatCaptionEdit);
     setFont(MasterScreenFont(9));
+    setMouseTracking(true);
     buildForm();
     connectHandlers();
 
@@ -202,18 +203,15 @@ void frmPatMaster::buildForm()
     // 基本情報
     auto* fraBasic = new QGroupBox(QStringLiteral("基本情報"), this);
     imTextPatCd = text("imTextPatCd", 20);
-    imTextPatNm = text("imTextPatNm", 0);
-    imTextPatNm->setMaxBytes(64);
-    imTextPatKnm = text("imTextPatKnm", 0);
-    imTextPatKnm->setMaxBytes(64);
+    imTextPatNm = text("imTextPatNm", 64);
+    imTextPatKnm = text("imTextPatKnm", 64);
     QWidget* sexBox = options(optSex, "optSex", { QStringLiteral("男"), QStringLiteral("女") });
     imDatePatBirthday = date("imDatePatBirthday");
     chkSeireki = new controls::VbCheckBox(QStringLiteral("西暦"), this);
     chkSeireki->setObjectName(QStringLiteral("chkSeireki"));
     txtZipCode = text("txtZipCode", 8);
     txtZipCode->setMaximumWidth(100);
-    imTextPatAddress = text("imTextPatAddress", 0);
-    imTextPatAddress->setMaxBytes(255);
+    imTextPatAddress = text("imTextPatAddress", 255);
     imTextPatTel = text("imTextPatTel", 20);
     chkHiddenPat = new controls::VbCheckBox(QStringLiteral("一覧には表示しない"), this);
     chkHiddenPat->setObjectName(QStringLiteral("chkHiddenPat"));
@@ -243,8 +241,7 @@ void frmPatMaster::buildForm()
     auto* fraKaigo = new QGroupBox(QStringLiteral("介護保険"), this);
     imTextInsrNo = text("imTextInsrNo", 8);
     imTextInsrNo->setMaximumWidth(100);
-    imTextInsrNm = text("imTextInsrNm", 0);
-    imTextInsrNm->setMaxBytes(64);
+    imTextInsrNm = text("imTextInsrNm", 64);
     imTextInsdNo = text("imTextInsdNo", 10);
     imTextInsdNo->setMaximumWidth(120);
     imNumLiteInsRate = new controls::ImNumLite(this);
@@ -549,6 +546,15 @@ bool frmPatMaster::eventFilter(QObject* watched, QEvent* e)
                 txtToolTip->hide();
     }
     return QDialog::eventFilter(watched, e);
+}
+
+void frmPatMaster::mouseMoveEvent(QMouseEvent* e)
+{
+    // The mouse over the screen's background hides the end-date tip, unless
+    // the end date is being entered.
+    if (!imDateMedValidThru->hasFocus())
+        txtToolTip->hide();
+    QDialog::mouseMoveEvent(e);
 }
 
 void frmPatMaster::markPatientChanged()

@@ -394,6 +394,18 @@ TEST_F(PatScreens, InsurerNumbersLookUpTheirNamesAndPlannersListTheirKinds)
     click(w->cmdPlannerClear);
     EXPECT_EQ(w->careLevelFields().planner, QString());
 
+    // Leaving the benefit rate at 0: the public-assistance warning.
+    {
+        ScriptedMessages msgs;
+        w->imNumLiteInsRate->setValue(0);
+        QFocusEvent focusOut(QEvent::FocusOut);
+        QApplication::sendEvent(w->imNumLiteInsRate, &focusOut);
+        EXPECT_EQ(msgs.prompts(),
+            QStringList { QStringLiteral(
+                "公費単独とみなします\r\n公費情報の生保の公費負担者番号・受給者番号を入力してく"
+                "ださい") });
+    }
+
     // The default end of a certification when the end field is entered.
     w->imDateNursStat->setDate(QDate(2021, 1, 31));
     QFocusEvent focusIn(QEvent::FocusIn);
