@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 namespace tvn::masters {
@@ -260,6 +261,9 @@ void frmPatMaster::buildForm()
     for (int i = 0; i <= 8; ++i)
         cboNursStat->addItem(NursStatCodeToName(IndexToNursStat(i)));
     cboNursStat->setItemText(1, QStringLiteral("経過的要介護"));
+    // Nothing is chosen until a row is shown or the user chooses.
+    cboSinseiKubun->setListIndex(-1);
+    cboNursStat->setListIndex(-1);
     for (int i = 0; i < 3; ++i)
         cmdNSHist.add(i,
             button(QStringLiteral("cmdNSHist_%1").arg(i),
@@ -454,6 +458,8 @@ void frmPatMaster::connectHandlers()
     connect(imTextInsrNo, &QLineEdit::textEdited, this, nsChange);
     optPlanner.connect(&VbOptionButton::click, this, [this](int i) { optPlanner_Click(i); });
     connect(cboPlannerNm, &controls::VbComboBox::click, this, [this] {
+        if (fillingPlanners_)
+            return;
         cboPlannerNo->setListIndex(cboPlannerNm->listIndex());
         MarkCareLevelRowChanged(true);
     });
@@ -997,6 +1003,8 @@ void frmPatMaster::lookUpInsurer(controls::ImText* number, controls::ImText* nam
 
 void frmPatMaster::LoadPlannerList(bool allKinds)
 {
+    // Filling the box selects its first entry: no choice of the user.
+    const QScopedValueRollback filling(fillingPlanners_, true);
     cboPlannerNm->clear();
     cboPlannerNo->clear();
     try {

@@ -180,6 +180,7 @@ private:
     bool medChanged_ = false;
     bool loadingRow_ = false; // a row is being put into the fields
     bool loadingPatient_ = false; // the patient is being put into the fields
+    bool fillingPlanners_ = false; // the planner lists are being filled
     qint32 selNsId_ = -1;
     qint32 selMedId_ = -1;
     bool closedSignalled_ = false;

@@ -197,12 +197,17 @@ TEST_F(PatScreens, StoredPatientIsEditedAndSaved)
 
 TEST_F(PatScreens, FirstStartRegistersOnePatientAfterAnother)
 {
+    exec(QStringLiteral("INSERT INTO m_pvd (pvd_no, pvd_nm, pvd_self_flg) VALUES ('1', '居宅', '1')"));
     auto* w = new frmPatMaster;
     w->setFirstBoot(true);
     w->setIsNewPat(true);
     w->show();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("利用者情報新規登録"));
     EXPECT_FALSE(w->cmdJob[0]->isEnabled());
+    EXPECT_FALSE(w->cmdNSHist[0]->isEnabled()) << "nothing entered for a row yet";
+    EXPECT_FALSE(w->cmdMedHist[0]->isEnabled());
+    EXPECT_EQ(w->cboNursStat->listIndex(), -1);
+    EXPECT_EQ(w->cboSinseiKubun->listIndex(), -1);
     for (const QString& name : { QStringLiteral("一番 太郎"), QStringLiteral("二番 次郎") }) {
         fillPatient(*w, name);
         ScriptedMessages msgs;
