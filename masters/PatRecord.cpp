@@ -1,9 +1,9 @@
 #include "masters/PatRecord.h"
 
+#include "masters/HistoryRow.h"
 #include "masters/Log.h"
 #include "masters/PubExpKinds.h"
 #include "masters/SippeiJoutaiCd.h"
-#include "masters/HistoryRow.h"
 #include "platform/win/MsgBox.h"
 
 namespace tvn::masters {

@@ -524,10 +524,11 @@ bool frmPatMaster::eventFilter(QObject* watched, QEvent* e)
             focusNextChild();
             return true;
         }
+        // Esc, Backspace and "." on a planner option clear the planner.
         for (int i : optPlanner.indexes())
             if (watched == optPlanner[i]
                 && (k->key() == Qt::Key_Escape || k->key() == Qt::Key_Backspace
-                    || k->key() == Qt::Key_Delete)) {
+                    || k->key() == Qt::Key_Period)) {
                 cmdPlannerClear->click();
                 return true;
             }

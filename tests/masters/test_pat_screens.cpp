@@ -398,6 +398,10 @@ TEST_F(PatScreens, InsurerNumbersLookUpTheirNamesAndPlannersListTheirKinds)
     EXPECT_EQ(w->careLevelFields().planner_no, QStringLiteral("2"));
     click(w->cmdPlannerClear);
     EXPECT_EQ(w->careLevelFields().planner, QString());
+    click(w->optPlanner[1]);
+    QTest::keyClick(w->optPlanner[1], Qt::Key_Escape);
+    EXPECT_EQ(w->careLevelFields().planner, QString()) << "Esc on an option clears the planner";
+    EXPECT_TRUE(w->isVisible());
 
     // Leaving the benefit rate at 0: the public-assistance warning.
     {
