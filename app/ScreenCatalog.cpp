@@ -15,6 +15,7 @@
 #include "app/ProgramUi.h"
 #include "app/ScreenRegistry.h"
 #include "masters/frmInsrMaster.h"
+#include "masters/frmPatMaster.h"
 #include "masters/frmPvdList.h"
 #include "masters/frmPvdMaster.h"
 #include "masters/frmSelectPat.h"
@@ -55,6 +56,21 @@ void RegisterScreens()
         // it unloads.
         auto* w = masters::frmSelectPat::instance();
         w->setFormToReturn(r.returnTo);
+        return showAsRequested(w, r);
+    });
+    ScreenRegistry::add(Screen::PatMaster, [](const ScreenRequest& r) -> QWidget* {
+        auto* w = new masters::frmPatMaster;
+        w->setFirstBoot(r.FirstBoot);
+        if (r.IsNewPat)
+            w->setIsNewPat(true);
+        // The master always returns to the patient chooser, searched again.
+        QObject::connect(w, &masters::frmPatMaster::closedToChooser, [returnTo = r.returnTo] {
+            masters::frmSelectPat* chooser = masters::frmSelectPat::instance();
+            if (returnTo)
+                chooser->setFormToReturn(returnTo);
+            chooser->show();
+            chooser->cmdSearch_Click();
+        });
         return showAsRequested(w, r);
     });
     ScreenRegistry::add(Screen::InsrMaster, [](const ScreenRequest& r) -> QWidget* {

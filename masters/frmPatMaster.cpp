@@ -1,29 +1,1387 @@
 #include "masters/frmPatMaster.h"
 
+#include "common/CareLevelIndex.h"
+#include "common/Confirm.h"
+#include "db/MainDatabase.h"
+#include "masters/CurrentPatient.h"
+#include "masters/Log.h"
+#include "masters/MasterScreenUi.h"
+#include "masters/NursStatLookups.h"
+#include "masters/frmInputValidThru.h"
+#include "platform/win/MsgBox.h"
+
 #include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScopedValueRollback>
+#include <QVBoxLayout>
 
 namespace tvn::masters {
 
+using namespace tvn::win;
+using controls::ControlArray;
+using controls::VbOptionButton;
+using PatOptArray = ControlArray<VbOptionButton>;
+
+namespace {
+const QString kPatCaptionEdit = QStringLiteral("利用者情報修正");
+const QString kPatCaptionNew = QStringLiteral("利用者情報新規登録");
+const QString kBirthdayEra = QStringLiteral("gg ee/mm/dd");
+const QString kBirthdayWestern = QStringLiteral("yyyy/mm/dd");
+
+// Codes of the option groups, by index.
+const QStringList kSexCodes { QStringLiteral("1"), QStringLiteral("2") };
+const QStringList kPlannerCodes { QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3") };
+const QStringList kSelfFlgCodes { QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+    QStringLiteral("4"), QStringLiteral("5") };
+const QStringList kInsTypeCodes { QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+    QStringLiteral("4"), QStringLiteral("10") };
+
+QString patOptionCode(const PatOptArray& a, const QStringList& codes)
+{
+    for (int i = 0; i < codes.size(); ++i)
+        if (a[i]->value())
+            return codes[i];
+    return {};
+}
+
+void clearPatOptions(const PatOptArray& a)
+{
+    for (int i : a.indexes())
+        a[i]->setValue(false);
+}
+
+// Selects the option of the code; any other code selects none.
+void selectPatOption(const PatOptArray& a, const QStringList& codes, const QString& code)
+{
+    const int i = codes.indexOf(code);
+    if (i >= 0)
+        a[i]->setValue(true);
+    else
+        clearPatOptions(a);
+}
+
+controls::SpreadGrid* historyGrid(QWidget* parent, const char* name, const QStringList& headers)
+{
+    auto* g = new controls::SpreadGrid(parent);
+    g->setObjectName(QLatin1String(name));
+    g->setMaxCols(int(headers.size()) + 1);
+    g->setMaxRows(0);
+    g->setColumnHidden(1, true);
+    for (int i = 0; i < headers.size(); ++i) {
+        g->setColumnHeader(i + 2, headers[i]);
+        g->setColumnLocked(i + 2, true);
+    }
+    g->setProtected(true);
+    g->setSelectionMode(controls::SpreadGrid::SelectionMode::SingleRow);
+    return g;
+}
+
+// The id in column 1 of the grid line; nullopt outside the grid or when the
+// cell holds no number.
+std::optional<qint32> lineId(const controls::SpreadGrid* g, int row)
+{
+    if (row < 1 || row > g->maxRows())
+        return std::nullopt;
+    bool ok = false;
+    const int id = g->text(1, row).toInt(&ok);
+    return ok ? std::optional<qint32>(id) : std::nullopt;
+}
+
+QString gridDate(const std::optional<QDate>& d)
+{
+    return d ? d->toString(QStringLiteral("yyyy/MM/dd")) : QString();
+}
+
+// The id and the date in column dateCol of every line of a history grid.
+QList<std::pair<qint32, std::optional<QDate>>> gridLines(const controls::SpreadGrid* g, int dateCol)
+{
+    QList<std::pair<qint32, std::optional<QDate>>> lines;
+    for (int row = 1; row <= g->maxRows(); ++row) {
+        const QDate d = QDate::fromString(g->text(dateCol, row), QStringLiteral("yyyy/MM/dd"));
+        lines.append({ lineId(g, row).value_or(-1), d.isValid() ? std::optional(d) : std::nullopt });
+    }
+    return lines;
+}
+
+// Fills a history grid with one line per entry of cells (the id first) and
+// makes the line of selectedId, else line 1, the active one; answers that
+// line, -1 when the grid is empty.
+int fillHistoryGrid(controls::SpreadGrid* g, const QList<QStringList>& cells, qint32 selectedId)
+{
+    g->setMaxRows(int(cells.size()));
+    int chosen = -1;
+    for (int i = 0; i < cells.size(); ++i) {
+        for (int c = 0; c < cells[i].size(); ++c)
+            g->setText(c + 1, i + 1, cells[i][c]);
+        if (cells[i].first() == QString::number(selectedId))
+            chosen = i + 1;
+    }
+    if (chosen < 0 && !cells.isEmpty())
+        chosen = 1;
+    if (chosen > 0)
+        g->setActiveCell(2, chosen);
+    return chosen;
+}
+
+// "追加" and "更新" of a row frame.
+void enableRowButtons(const ControlArray<QPushButton>& buttons, bool on)
+{
+    buttons[0]->setEnabled(on);
+    buttons[1]->setEnabled(on);
+}
+} // namespace
+
 frmPatMaster::frmPatMaster(QWidget* parent)
-    : QDialog(parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmPatMaster"));
     setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(kPatCaptionEdit);
+    setFont(MasterScreenFont(9));
+    setMouseTracking(true);
+    buildForm();
+    connectHandlers();
+
+    // Load: an empty screen, the planner list of all kinds, no patient.
+    ClearPatientForm();
+    LoadPlannerList(true);
+    patId_ = -1;
+    DefaultPointer();
+}
+
+void frmPatMaster::buildForm()
+{
+    const auto text = [this](const char* name, int maxLength) {
+        auto* t = new controls::ImText(this);
+        t->setObjectName(QLatin1String(name));
+        if (maxLength > 0)
+            t->setMaxLength(maxLength);
+        return t;
+    };
+    const auto date = [this](const char* name) {
+        auto* d = new controls::ImDate(this);
+        d->setObjectName(QLatin1String(name));
+        d->setFormat(QStringLiteral("gg ee/mm/dd"));
+        return d;
+    };
+    const auto button = [this](const QString& name, const QString& caption) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(name);
+        b->setAutoDefault(false);
+        return b;
+    };
+    const auto options = [this](PatOptArray& a, const char* name, const QStringList& captions) {
+        auto* box = new QWidget(this);
+        auto* h = new QHBoxLayout(box);
+        h->setContentsMargins(0, 0, 0, 0);
+        for (int i = 0; i < captions.size(); ++i) {
+            auto* o = new VbOptionButton(captions[i], box);
+            o->setObjectName(QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(i));
+            a.add(i, o);
+            h->addWidget(o);
+        }
+        h->addStretch();
+        return box;
+    };
+    const auto label = [this](const QString& caption, QWidget* buddy = nullptr) {
+        auto* l = new QLabel(caption, this);
+        if (buddy)
+            l->setBuddy(buddy);
+        return l;
+    };
+    const auto row = [](std::initializer_list<QWidget*> widgets, bool stretch = true) {
+        auto* h = new QHBoxLayout;
+        for (QWidget* w : widgets)
+            h->addWidget(w);
+        if (stretch)
+            h->addStretch();
+        return h;
+    };
+
+    // 基本情報
+    auto* fraBasic = new QGroupBox(QStringLiteral("基本情報"), this);
+    imTextPatCd = text("imTextPatCd", 20);
+    imTextPatNm = text("imTextPatNm", 64);
+    imTextPatKnm = text("imTextPatKnm", 64);
+    QWidget* sexBox = options(optSex, "optSex", { QStringLiteral("男"), QStringLiteral("女") });
+    imDatePatBirthday = date("imDatePatBirthday");
+    chkSeireki = new controls::VbCheckBox(QStringLiteral("西暦"), this);
+    chkSeireki->setObjectName(QStringLiteral("chkSeireki"));
+    txtZipCode = text("txtZipCode", 8);
+    txtZipCode->setMaximumWidth(100);
+    imTextPatAddress = text("imTextPatAddress", 255);
+    imTextPatTel = text("imTextPatTel", 20);
+    chkHiddenPat = new controls::VbCheckBox(QStringLiteral("一覧には表示しない"), this);
+    chkHiddenPat->setObjectName(QStringLiteral("chkHiddenPat"));
+    {
+        auto* g = new QGridLayout(fraBasic);
+        int r = 0;
+        g->addWidget(label(QStringLiteral("利用者コード"), imTextPatCd), r, 0);
+        g->addLayout(row({ imTextPatCd, chkHiddenPat }), r++, 1);
+        g->addWidget(label(QStringLiteral("氏名"), imTextPatNm), r, 0);
+        g->addWidget(imTextPatNm, r++, 1);
+        g->addWidget(label(QStringLiteral("ふりがな"), imTextPatKnm), r, 0);
+        g->addWidget(imTextPatKnm, r++, 1);
+        g->addWidget(label(QStringLiteral("性別")), r, 0);
+        g->addWidget(sexBox, r++, 1);
+        g->addWidget(label(QStringLiteral("生年月日"), imDatePatBirthday), r, 0);
+        g->addLayout(row({ imDatePatBirthday, chkSeireki }), r++, 1);
+        g->addWidget(label(QStringLiteral("〒"), txtZipCode), r, 0);
+        g->addLayout(row({ txtZipCode }), r++, 1);
+        g->addWidget(label(QStringLiteral("住所"), imTextPatAddress), r, 0);
+        g->addWidget(imTextPatAddress, r++, 1);
+        g->addWidget(label(QStringLiteral("電話"), imTextPatTel), r, 0);
+        g->addLayout(row({ imTextPatTel }), r++, 1);
+        g->setRowStretch(r, 1);
+    }
+
+    // 介護保険
+    auto* fraKaigo = new QGroupBox(QStringLiteral("介護保険"), this);
+    imTextInsrNo = text("imTextInsrNo", 8);
+    imTextInsrNo->setMaximumWidth(100);
+    imTextInsrNm = text("imTextInsrNm", 64);
+    imTextInsdNo = text("imTextInsdNo", 10);
+    imTextInsdNo->setMaximumWidth(120);
+    imNumLiteInsRate = new controls::ImNumLite(this);
+    imNumLiteInsRate->setObjectName(QStringLiteral("imNumLiteInsRate"));
+    imNumLiteInsRate->setRange(Currency::fromInt(0), Currency::fromInt(100));
+    imNumLiteInsRate->setMaximumWidth(50);
+    imDateNursStat = date("imDateNursStat");
+    imDateValidThru = date("imDateValidThru");
+    chkSinseichuu = new controls::VbCheckBox(QStringLiteral("申請中"), this);
+    chkSinseichuu->setObjectName(QStringLiteral("chkSinseichuu"));
+    cboSinseiKubun = new controls::VbComboBox(this);
+    cboSinseiKubun->setObjectName(QStringLiteral("cboSinseiKubun"));
+    cboSinseiKubun->addItems({ QStringLiteral("新規"), QStringLiteral("更新"), QStringLiteral("変更") });
+    cboNursStat = new controls::VbComboBox(this);
+    cboNursStat->setObjectName(QStringLiteral("cboNursStat"));
+    for (int i = 0; i <= 8; ++i)
+        cboNursStat->addItem(NursStatCodeToName(IndexToNursStat(i)));
+    cboNursStat->setItemText(1, QStringLiteral("経過的要介護"));
+    // Nothing is chosen until a row is shown or the user chooses.
+    cboSinseiKubun->setListIndex(-1);
+    cboNursStat->setListIndex(-1);
+    for (int i = 0; i < 3; ++i)
+        cmdNSHist.add(i,
+            button(QStringLiteral("cmdNSHist_%1").arg(i),
+                QStringList { QStringLiteral("追加"), QStringLiteral("更新"), QStringLiteral("削除") }[i]));
+    vasNSHist = historyGrid(this, "vasNSHist",
+        { QStringLiteral("申請区分"), QStringLiteral("要介護度"), QStringLiteral("開始日"),
+            QStringLiteral("終了日"), QStringLiteral("作成者"), QStringLiteral("事業所番号"),
+            QStringLiteral("事業所名"), QStringLiteral("率") });
+    for (const auto& [col, chars] : { std::pair { 2, 6.0 }, { 3, 9.0 }, { 4, 9.5 }, { 5, 9.5 }, { 6, 6.0 },
+             { 7, 10.0 }, { 8, 21.0 }, { 9, 4.0 } })
+        vasNSHist->setColumnWidthChars(col, chars);
+    vasNSHist->setMinimumHeight(120);
+    QWidget* plannerBox = options(optPlanner, "optPlanner",
+        { QStringLiteral("居宅支援"), QStringLiteral("被保険者"), QStringLiteral("予防支援") });
+    cmdPlannerClear = button(QStringLiteral("cmdPlannerClear"), QString());
+    cmdPlannerClear->setFixedSize(18, 18);
+    static_cast<QHBoxLayout*>(plannerBox->layout())->insertWidget(3, cmdPlannerClear);
+    cboPlannerNm = new controls::VbComboBox(this);
+    cboPlannerNm->setObjectName(QStringLiteral("cboPlannerNm"));
+    cboPlannerNm->setMinimumWidth(260);
+    cboPlannerNo = new controls::VbComboBox(this);
+    cboPlannerNo->setObjectName(QStringLiteral("cboPlannerNo"));
+    cboPlannerNo->hide();
+    {
+        auto* g = new QGridLayout(fraKaigo);
+        int r = 0;
+        g->addWidget(label(QStringLiteral("保険者番号"), imTextInsrNo), r, 0);
+        g->addLayout(row({ imTextInsrNo, label(QStringLiteral("保険者名"), imTextInsrNm) }, false), r, 1);
+        g->addWidget(imTextInsrNm, r++, 2, 1, 3);
+        g->addWidget(label(QStringLiteral("被保険者番号"), imTextInsdNo), r, 0);
+        g->addLayout(row({ imTextInsdNo, label(QStringLiteral("給付率"), imNumLiteInsRate), imNumLiteInsRate,
+                         label(QStringLiteral("%")) }),
+            r++, 1, 1, 4);
+        g->addWidget(label(QStringLiteral("開始日"), imDateNursStat), r, 0);
+        g->addLayout(row({ imDateNursStat, label(QStringLiteral("終了日"), imDateValidThru), imDateValidThru,
+                         chkSinseichuu }),
+            r++, 1, 1, 4);
+        g->addWidget(label(QStringLiteral("申請区分"), cboSinseiKubun), r, 0);
+        g->addLayout(row({ cboSinseiKubun, label(QStringLiteral("要介護状態"), cboNursStat), cboNursStat,
+                         cmdNSHist[0], cmdNSHist[1], cmdNSHist[2] }),
+            r++, 1, 1, 4);
+        g->addWidget(vasNSHist, r++, 0, 1, 5);
+        g->addWidget(label(QStringLiteral("居宅サービス計画作成者")), r, 0, 1, 2);
+        g->addWidget(plannerBox, r++, 2, 1, 3);
+        g->addWidget(label(QStringLiteral("事業所名"), cboPlannerNm), r, 0);
+        g->addWidget(cboPlannerNm, r++, 1, 1, 4);
+        g->setColumnStretch(4, 1);
+    }
+
+    // 医療保険
+    auto* fraMed = new QGroupBox(QStringLiteral("医療保険"), this);
+    imTextMedInsrNo = text("imTextMedInsrNo", 10);
+    imTextMedInsrNo->setMaximumWidth(110);
+    imTextMedInsrNm = text("imTextMedInsrNm", 32);
+    imTextMedInsdNo = text("imTextMedInsdNo", 20);
+    imDateMedValidThru = date("imDateMedValidThru");
+    txtToolTip = new QLabel(
+        QStringLiteral("有効期限(有効期間終了日)が決まっている場合はそ\nの終了日を入力します。\n決まって"
+                       "いない場合は空欄にします。\n※[F2]キーを押すと空欄になります。"),
+        this);
+    txtToolTip->setObjectName(QStringLiteral("txtToolTip"));
+    txtToolTip->setFrameShape(QFrame::Box);
+    txtToolTip->setStyleSheet(QStringLiteral("QLabel { background: #ffffe1; padding: 3px; }"));
+    txtToolTip->setTextInteractionFlags(Qt::NoTextInteraction);
+    txtToolTip->hide();
+    QWidget* typeBox = options(optInsType, "optInsType",
+        { QStringLiteral("社保"), QStringLiteral("国保"), QStringLiteral("公費単独"), QStringLiteral("後期"),
+            QStringLiteral("退職者") });
+    QWidget* selfBox = options(optInsSelfFlg, "optInsSelfFlg",
+        { QStringLiteral("本人"), QStringLiteral("家族"), QStringLiteral("6歳"), QStringLiteral("高齢一"),
+            QStringLiteral("高齢7") });
+    cboMedInsRate = new controls::VbComboBox(this);
+    cboMedInsRate->setObjectName(QStringLiteral("cboMedInsRate"));
+    cboMedInsRate->setEditable(true);
+    cboMedInsRate->addItems(
+        { QStringLiteral("10"), QStringLiteral("9"), QStringLiteral("8"), QStringLiteral("7") });
+    cboMedInsRate->setMaximumWidth(60);
+    imNumLiteKougakuRyouyouhi = new controls::ImNumLite(this);
+    imNumLiteKougakuRyouyouhi->setObjectName(QStringLiteral("imNumLiteKougakuRyouyouhi"));
+    imNumLiteKougakuRyouyouhi->setRange(Currency::fromInt(0), Currency::fromInt(99999999));
+    imNumLiteKougakuRyouyouhi->setThousandsSeparator(true);
+    imNumLiteKougakuRyouyouhi->setMaximumWidth(110);
+    for (int i = 0; i < 3; ++i)
+        cmdMedHist.add(i,
+            button(QStringLiteral("cmdMedHist_%1").arg(i),
+                QStringList { QStringLiteral("追加"), QStringLiteral("更新"), QStringLiteral("削除") }[i]));
+    cmdMedBillInfo = button(QStringLiteral("cmdMedBillInfo"), QStringLiteral("療養費明細情報(&M)"));
+    // The medical-billing information dialog has not joined the program yet.
+    cmdMedBillInfo->setEnabled(false);
+    vasMedHist = historyGrid(this, "vasMedHist",
+        { QStringLiteral("保険者番号"), QStringLiteral("記号・番号"), QStringLiteral("有効期限"),
+            QStringLiteral("給付割合") });
+    for (const auto& [col, chars] : { std::pair { 2, 10.0 }, { 3, 18.0 }, { 4, 10.0 }, { 5, 7.0 } })
+        vasMedHist->setColumnWidthChars(col, chars);
+    vasMedHist->setMinimumHeight(110);
+    {
+        auto* g = new QGridLayout(fraMed);
+        int r = 0;
+        g->addWidget(label(QStringLiteral("保険者番号"), imTextMedInsrNo), r, 0);
+        g->addLayout(
+            row({ imTextMedInsrNo, label(QStringLiteral("保険者名"), imTextMedInsrNm) }, false), r, 1);
+        g->addWidget(imTextMedInsrNm, r++, 2);
+        g->addWidget(label(QStringLiteral("記号・番号"), imTextMedInsdNo), r, 0);
+        g->addWidget(imTextMedInsdNo, r, 1);
+        g->addLayout(
+            row({ label(QStringLiteral("有効期限"), imDateMedValidThru), imDateMedValidThru }), r++, 2);
+        g->addWidget(label(QStringLiteral("保険種類:")), r, 0);
+        g->addWidget(typeBox, r++, 1, 1, 2);
+        g->addWidget(label(QStringLiteral("本人/家族")), r, 0);
+        g->addWidget(selfBox, r++, 1, 1, 2);
+        g->addWidget(label(QStringLiteral("給付割合:"), cboMedInsRate), r, 0);
+        g->addLayout(row({ cboMedInsRate, label(QStringLiteral("割")),
+                         label(QStringLiteral("高額療養費限度額"), imNumLiteKougakuRyouyouhi),
+                         imNumLiteKougakuRyouyouhi, label(QStringLiteral("円")) }),
+            r++, 1, 1, 2);
+        g->addLayout(row({ cmdMedHist[0], cmdMedHist[1], cmdMedHist[2], cmdMedBillInfo }), r++, 0, 1, 3);
+        g->addWidget(vasMedHist, 0, 3, r, 1);
+        g->setColumnStretch(2, 1);
+        g->setColumnStretch(3, 1);
+        g->addWidget(txtToolTip, 1, 3, 3, 1, Qt::AlignLeft | Qt::AlignTop);
+    }
+
+    cmdPubExp = button(QStringLiteral("cmdPubExp"), QStringLiteral("公費情報登録変更"));
+    // The patient public-expense screen has not joined the program yet.
+    cmdPubExp->setEnabled(false);
+    AddArrayButton(cmdJob, this, "cmdJob", 0, QStringLiteral("&DB登録"));
+    AddArrayButton(cmdJob, this, "cmdJob", 1, QStringLiteral("削除"));
+    AddArrayButton(cmdJob, this, "cmdJob", 2, QStringLiteral("閉じる(&C)"));
+    // No button of the system deletes a patient here: the chooser does.
+    cmdJob[1]->hide();
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(fraBasic, 4);
+    top->addWidget(fraKaigo, 6);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(cmdPubExp);
+    buttons->addStretch();
+    buttons->addWidget(cmdJob[0]);
+    buttons->addWidget(cmdJob[1]);
+    buttons->addWidget(cmdJob[2]);
+    auto* v = new QVBoxLayout(this);
+    v->addLayout(top);
+    v->addWidget(fraMed);
+    v->addLayout(buttons);
+    resize(1160, 720);
+}
+
+void frmPatMaster::connectHandlers()
+{
+    // Typing marks the patient as changed; the postal code only sets the
+    // flag. Programmatic fills never count.
+    for (QLineEdit* t : { static_cast<QLineEdit*>(imTextPatCd), static_cast<QLineEdit*>(imTextPatNm),
+             static_cast<QLineEdit*>(imTextPatKnm), static_cast<QLineEdit*>(imTextPatAddress),
+             static_cast<QLineEdit*>(imTextPatTel), static_cast<QLineEdit*>(imTextInsrNm),
+             static_cast<QLineEdit*>(imTextInsdNo) })
+        connect(t, &QLineEdit::textEdited, this, &frmPatMaster::markPatientChanged);
+    connect(txtZipCode, &QLineEdit::textEdited, this, [this] { patChanged_ = true; });
+    optSex.connect(&VbOptionButton::click, this, [this](int) {
+        if (!loadingPatient_)
+            markPatientChanged();
+    });
+    connect(imDatePatBirthday, &controls::InputField::changed, this, [this] {
+        if (!loadingPatient_)
+            markPatientChanged();
+    });
+    connect(chkHiddenPat, &controls::VbCheckBox::click, this, [this] {
+        if (!loadingPatient_)
+            markPatientChanged();
+    });
+    connect(chkSeireki, &controls::VbCheckBox::click, this,
+        [this] { imDatePatBirthday->setFormat(chkSeireki->value() == 1 ? kBirthdayWestern : kBirthdayEra); });
+    connect(imTextPatNm, &controls::ImText::readingReported, this,
+        [this](const QString& reading) { imTextPatKnm->setText(imTextPatKnm->text() + reading); });
+    // Letters typed into the insured number become capitals.
+    connect(imTextInsdNo, &QLineEdit::textEdited, this, [this](const QString& s) {
+        const QString upper = s.toUpper();
+        if (upper != s) {
+            const int pos = imTextInsdNo->cursorPosition();
+            imTextInsdNo->setText(upper);
+            imTextInsdNo->setCursorPosition(pos);
+        }
+    });
+
+    // Care-level row.
+    const auto nsChange = [this] { MarkCareLevelRowChanged(true); };
+    connect(imDateNursStat, &controls::InputField::changed, this, nsChange);
+    connect(imDateValidThru, &controls::InputField::changed, this, nsChange);
+    connect(cboNursStat, &controls::VbComboBox::click, this, nsChange);
+    connect(cboSinseiKubun, &controls::VbComboBox::click, this, &frmPatMaster::cboSinseiKubun_Click);
+    connect(chkSinseichuu, &controls::VbCheckBox::click, this, nsChange);
+    connect(imNumLiteInsRate, &controls::InputField::changed, this, nsChange);
+    connect(imTextInsrNo, &QLineEdit::textEdited, this, nsChange);
+    optPlanner.connect(&VbOptionButton::click, this, [this](int i) { optPlanner_Click(i); });
+    connect(cboPlannerNm, &controls::VbComboBox::click, this, [this] {
+        if (fillingPlanners_)
+            return;
+        cboPlannerNo->setListIndex(cboPlannerNm->listIndex());
+        MarkCareLevelRowChanged(true);
+    });
+    connect(cmdPlannerClear, &QPushButton::clicked, this, &frmPatMaster::clearPlanner);
+    cmdNSHist.connect(&QPushButton::clicked, this, [this](int i) { cmdNSHist_Click(i); });
+    connect(vasNSHist, &controls::SpreadGrid::cellClicked, this, [this](int, int r) { ShowCareLevelRow(r); });
+    connect(vasNSHist, &controls::SpreadGrid::leaveCell, this, [this](int, int r, int, int newRow) {
+        if (newRow > 0 && newRow != r)
+            ShowCareLevelRow(newRow);
+    });
+
+    // Medical row.
+    const auto medChange = [this] { MarkMedInsRowChanged(true); };
+    for (QLineEdit* t : { static_cast<QLineEdit*>(imTextMedInsrNo), static_cast<QLineEdit*>(imTextMedInsrNm),
+             static_cast<QLineEdit*>(imTextMedInsdNo) })
+        connect(t, &QLineEdit::textEdited, this, medChange);
+    connect(imTextMedInsdNo, &QLineEdit::textEdited, txtToolTip, &QWidget::hide);
+    connect(imDateMedValidThru, &controls::InputField::changed, this, medChange);
+    connect(cboMedInsRate, &controls::VbComboBox::click, this, medChange);
+    connect(cboMedInsRate->lineEdit(), &QLineEdit::textEdited, this, medChange);
+    optInsType.connect(&VbOptionButton::click, this, [this](int) { medInsKindChosen(true); });
+    optInsSelfFlg.connect(&VbOptionButton::click, this, [this](int) { medInsKindChosen(false); });
+    cmdMedHist.connect(&QPushButton::clicked, this, [this](int i) { cmdMedHist_Click(i); });
+    connect(vasMedHist, &controls::SpreadGrid::cellClicked, this, [this](int, int r) { ShowMedInsRow(r); });
+    connect(vasMedHist, &controls::SpreadGrid::leaveCell, this, [this](int, int r, int, int newRow) {
+        if (newRow > 0 && newRow != r)
+            ShowMedInsRow(newRow);
+    });
+
+    ConnectJobButtons(
+        cmdJob, this, [this] { Register(); }, [this] { DeletePatient(); }, [this] { Close(); });
+
+    for (QObject* o : { static_cast<QObject*>(imTextInsrNo), static_cast<QObject*>(imTextMedInsrNo),
+             static_cast<QObject*>(optSex[0]), static_cast<QObject*>(optSex[1]),
+             static_cast<QObject*>(chkHiddenPat), static_cast<QObject*>(chkSeireki),
+             static_cast<QObject*>(cboNursStat), static_cast<QObject*>(imNumLiteInsRate),
+             static_cast<QObject*>(imDateValidThru), static_cast<QObject*>(imDateMedValidThru),
+             static_cast<QObject*>(cmdMedHist[0]), static_cast<QObject*>(cmdMedHist[1]),
+             static_cast<QObject*>(cmdMedHist[2]) })
+        o->installEventFilter(this);
+    for (int i : optPlanner.indexes())
+        optPlanner[i]->installEventFilter(this);
+}
+
+bool frmPatMaster::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress) {
+        const auto* k = static_cast<QKeyEvent*>(e);
+        const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+        if (enter && watched == imTextInsrNo) {
+            lookUpInsurer(imTextInsrNo, imTextInsrNm);
+            imTextInsrNm->setFocus();
+            return true;
+        }
+        if (enter && watched == imTextMedInsrNo) {
+            lookUpInsurer(imTextMedInsrNo, imTextMedInsrNm);
+            return false;
+        }
+        if (enter
+            && (watched == optSex[0] || watched == optSex[1] || watched == chkHiddenPat
+                || watched == chkSeireki || watched == cboNursStat)) {
+            focusNextChild();
+            return true;
+        }
+        // Esc, Backspace and "." on a planner option clear the planner.
+        for (int i : optPlanner.indexes())
+            if (watched == optPlanner[i]
+                && (k->key() == Qt::Key_Escape || k->key() == Qt::Key_Backspace
+                    || k->key() == Qt::Key_Period)) {
+                cmdPlannerClear->click();
+                return true;
+            }
+    } else if (e->type() == QEvent::FocusIn) {
+        if (watched == imDateMedValidThru) {
+            txtToolTip->show();
+            txtToolTip->raise();
+        } else if (watched == imDateValidThru && imDateValidThru->isNull() && imDateNursStat->date()
+            && cboSinseiKubun->listIndex() != 1) {
+            imDateValidThru->setDate(DefaultCareLevelEnd(*imDateNursStat->date()));
+        }
+    } else if (e->type() == QEvent::FocusOut) {
+        if (watched == imDateMedValidThru)
+            txtToolTip->hide();
+        else if (watched == imNumLiteInsRate && imNumLiteInsRate->commit() && !imNumLiteInsRate->isNull()
+            && imNumLiteInsRate->intValue() == 0)
+            MsgBox(QStringLiteral(
+                "公費単独とみなします\r\n公費情報の生保の公費負担者番号・受給者番号を入力してください"));
+    } else if (e->type() == QEvent::Enter) {
+        for (int i : cmdMedHist.indexes())
+            if (watched == cmdMedHist[i] && !imDateMedValidThru->hasFocus())
+                txtToolTip->hide();
+    }
+    return QDialog::eventFilter(watched, e);
+}
+
+void frmPatMaster::mouseMoveEvent(QMouseEvent* e)
+{
+    // The mouse over the screen's background hides the end-date tip, unless
+    // the end date is being entered.
+    if (!imDateMedValidThru->hasFocus())
+        txtToolTip->hide();
+    QDialog::mouseMoveEvent(e);
+}
+
+void frmPatMaster::markPatientChanged()
+{
+    setDataChanged(true);
+}
+
+void frmPatMaster::setDataChanged(bool f)
+{
+    if (!f)
+        return;
+    patChanged_ = true;
+    cmdJob[0]->setEnabled(true);
+}
+
+void frmPatMaster::setMedStatement(const MedStatementInfo& info)
+{
+    stmt_ = info;
+    setDataChanged(true);
+}
+
+void frmPatMaster::setIsNewPat(bool bNewPat)
+{
+    if (!bNewPat)
+        return;
+    patId_ = -1;
+    setWindowTitle(kPatCaptionNew);
+    cmdJob[1]->setEnabled(false);
 }
 
 void frmPatMaster::setPatID(long id)
 {
+    patId_ = -1;
+    selNsId_ = selMedId_ = -1;
+    nsChanged_ = medChanged_ = false;
+    patInfoLoaded_ = false;
+    try {
+        // One connection for the whole load, so the rows and lists read
+        // through it instead of opening the file once per part.
+        HeldDatabase held(*this);
+        if (!heldDb_)
+            return;
+        const bool exists = !heldDb_
+                                 ->OpenRecordset(QStringLiteral("SELECT pat_id FROM m_insd WHERE pat_id = ?"),
+                                     dao::dbOpenSnapshot, dao::dbReadOnly, { qint32(id) })
+                                 ->Eof();
+        if (exists) {
+            patId_ = qint32(id);
+            ReloadPatient();
+        }
+        patInfoLoaded_ = true;
+    } catch (const std::exception& e) {
+        DefaultPointer();
+        MsgBox(QString::fromUtf8(e.what()), vbCritical, QStringLiteral("PatID"));
+    }
+}
+
+void frmPatMaster::ReloadPatient()
+{
+    HourglassPointer();
+    ClearPatientForm();
+    try {
+        HeldDatabase held(*this);
+        if (!heldDb_) {
+            DefaultPointer();
+            return;
+        }
+        const std::optional<PatRecord> r = LoadPat(*heldDb_, patId_);
+        loaded_ = r.has_value();
+        if (r) {
+            CurPatID = patId_;
+            showPatient(*r);
+        }
+        LoadCareLevelRows();
+        LoadMedInsRows();
+        patChanged_ = false;
+        cmdJob[0]->setEnabled(false);
+        DefaultPointer();
+    } catch (const std::exception& e) {
+        DefaultPointer();
+        MsgBox(QString::fromUtf8(e.what()));
+    }
+}
+
+void frmPatMaster::ClearPatientForm()
+{
+    loadingPatient_ = true;
+    for (controls::ImText* t :
+        { imTextPatCd, imTextPatNm, imTextPatKnm, txtZipCode, imTextPatAddress, imTextPatTel, imTextInsrNo,
+            imTextInsrNm, imTextInsdNo, imTextMedInsrNo, imTextMedInsrNm, imTextMedInsdNo })
+        t->setText(QString());
+    clearPatOptions(optSex);
+    imDatePatBirthday->clear();
+    chkHiddenPat->setValue(0);
+    imDateNursStat->clear();
+    imDateValidThru->clear();
+    clearPatOptions(optInsSelfFlg);
+    imDateMedValidThru->clear();
+    chkSeireki->setValue(0);
+    imDatePatBirthday->setFormat(kBirthdayEra);
+    clearPatOptions(optPlanner);
+    optPlanner_Click(1);
+    clearPatOptions(optInsType);
+    cboMedInsRate->setCurrentIndex(-1);
+    cboMedInsRate->setEditText(QString());
+    imNumLiteInsRate->setValue(90);
+    stmt_ = MedStatementInfo {};
+    imNumLiteKougakuRyouyouhi->clear();
+    vasNSHist->setMaxRows(0);
+    vasMedHist->setMaxRows(0);
+    loadingPatient_ = false;
+    patChanged_ = false;
+    cmdJob[0]->setEnabled(false);
+    MarkCareLevelRowChanged(false);
+    MarkMedInsRowChanged(false);
+}
+
+void frmPatMaster::showPatient(const PatRecord& r)
+{
+    loadingPatient_ = true;
+    imTextPatCd->setText(r.pat_cd);
+    imTextPatNm->setText(r.pat_nm);
+    imTextPatKnm->setText(r.pat_knm);
+    selectPatOption(optSex, kSexCodes, r.pat_sex);
+    imDatePatBirthday->setDate(r.pat_birthday);
+    txtZipCode->setText(r.pat_zip_code);
+    imTextPatAddress->setText(r.pat_address);
+    imTextPatTel->setText(r.pat_tel);
+    imTextInsrNo->setText(r.insr_no);
+    imTextInsrNm->setText(r.insr_nm);
+    imTextInsdNo->setText(r.insd_no);
+    stmt_ = r.stmt;
+    imNumLiteKougakuRyouyouhi->setValue(r.kougakuryouyouhi);
+    chkHiddenPat->setValue(r.hiddenPat ? 1 : 0);
+    loadingPatient_ = false;
+}
+
+PatRecord frmPatMaster::screenRecord() const
+{
+    PatRecord r;
+    r.pat_cd = imTextPatCd->text();
+    r.pat_nm = imTextPatNm->text();
+    r.pat_knm = imTextPatKnm->text();
+    r.pat_sex = patOptionCode(optSex, kSexCodes);
+    r.pat_birthday = imDatePatBirthday->date();
+    r.pat_zip_code = txtZipCode->text();
+    r.pat_address = imTextPatAddress->text();
+    r.pat_tel = imTextPatTel->text();
+    r.hiddenPat = chkHiddenPat->value() == 1;
+    r.insr_no = imTextInsrNo->text();
+    r.insr_nm = imTextInsrNm->text();
+    r.insd_no = imTextInsdNo->text();
+    const CareLevelRow ns = careLevelFields();
+    r.ins_rate = ns.ins_rate;
+    r.planner = ns.planner;
+    r.planner_no = ns.planner_no;
+    r.planner_nm = ns.planner_nm;
+    const MedInsRow med = medInsFields();
+    r.ins_self_flg = med.ins_self_flg;
+    r.med_insr_no = med.med_insr_no;
+    r.med_insr_nm = med.med_insr_nm;
+    r.med_insd_no = med.med_insd_no;
+    r.med_valid_thru = med.valid_thru;
+    r.med_ins_type = med.med_ins_type;
+    r.med_ins_rate = med.med_ins_rate;
+    r.kougakuryouyouhi = imNumLiteKougakuRyouyouhi->value();
+    r.stmt = stmt_;
+    return r;
+}
+
+CareLevelRow frmPatMaster::careLevelFields() const
+{
+    CareLevelRow r;
+    const int level = cboNursStat->listIndex();
+    r.nurs_stat = level >= 0 ? IndexToNursStat(level) : QString();
+    r.valid_from = imDateNursStat->date();
+    r.valid_thru = imDateValidThru->date();
+    const int apply = cboSinseiKubun->listIndex();
+    r.apply_type = apply >= 0 ? QString::number(apply + 1) : QString();
+    r.changeApply = chkSinseichuu->value() == 1;
+    r.ins_rate = int(imNumLiteInsRate->intValue());
+    r.planner = patOptionCode(optPlanner, kPlannerCodes);
+    if (r.planner == u"1" || r.planner == u"3") {
+        const int at = cboPlannerNm->listIndex();
+        r.planner_no = at >= 0 && at < cboPlannerNo->count() ? cboPlannerNo->itemText(at) : QString();
+        r.planner_nm = cboPlannerNm->currentText();
+    }
+    return r;
+}
+
+MedInsRow frmPatMaster::medInsFields() const
+{
+    MedInsRow r;
+    r.med_insr_no = imTextMedInsrNo->text();
+    r.med_insr_nm = imTextMedInsrNm->text();
+    r.med_insd_no = imTextMedInsdNo->text();
+    r.valid_thru = imDateMedValidThru->date();
+    r.med_ins_type = patOptionCode(optInsType, kInsTypeCodes);
+    r.med_ins_rate = cboMedInsRate->currentText();
+    r.ins_self_flg = patOptionCode(optInsSelfFlg, kSelfFlgCodes);
+    return r;
+}
+
+void frmPatMaster::focusPatField(PatField field)
+{
+    QWidget* w = nullptr;
+    switch (field) {
+    case PatField::Nm:
+        w = imTextPatNm;
+        break;
+    case PatField::Knm:
+        w = imTextPatKnm;
+        break;
+    case PatField::Birthday:
+        w = imDatePatBirthday;
+        break;
+    case PatField::InsRate:
+        w = imNumLiteInsRate;
+        break;
+    case PatField::None:
+        break;
+    }
+    if (w)
+        w->setFocus();
+}
+
+// Checks the fields (the rate question may set the rate to 0); false on
+// the first failure, with the focus on the field.
+static bool checkPatientFields(
+    frmPatMaster& w, qint32 patId, bool withPubExpCheck, PatRecord& r, PatField& focus)
+{
+    r = w.screenRecord();
+    const bool ok = CheckPatient(r, patId, withPubExpCheck, DateTime::today().date(), &focus);
+    if (r.ins_rate != w.screenRecord().ins_rate)
+        w.imNumLiteInsRate->setValue(r.ins_rate);
+    return ok;
+}
+
+bool frmPatMaster::SavePatientInTransaction(PatRecord r)
+{
+    qint32 id = -1;
+    const bool saved = RunOnMainDatabase([&](dao::Database& db) {
+        id = SavePatInTransaction(db, r, patId_);
+        return true;
+    });
+    if (!saved)
+        return false;
+    // From here on the screen edits the stored patient.
     patId_ = id;
-    loaded_ = id > 0;
+    CurPatID = id;
+    setWindowTitle(kPatCaptionEdit);
+    cmdJob[1]->setEnabled(true);
+    return true;
+}
+
+bool frmPatMaster::Register()
+{
+    PatRecord r;
+    PatField focus = PatField::None;
+    const bool ok = checkPatientFields(*this, loaded_ ? patId_ : -1, true, r, focus);
+    focusPatField(focus);
+    if (!ok)
+        return false;
+    const QString prompt = QStringLiteral("被保険者データを")
+        + (IsNewPat() ? QStringLiteral("追加") : QStringLiteral("更新")) + QStringLiteral("しますか？");
+    if (MsgBox(prompt, vbQuestion | vbYesNo, QStringLiteral("確認")) != vbYes)
+        return false;
+    if (!SavePatientInTransaction(r))
+        return false;
+    patChanged_ = false;
+    if (firstBoot_) {
+        // The next patient of the first start.
+        ClearPatientForm();
+        patId_ = -1;
+        loaded_ = false;
+        selNsId_ = selMedId_ = -1;
+        setIsNewPat(true);
+        return true;
+    }
+    close();
+    return true;
+}
+
+bool frmPatMaster::EnsurePatientSaved()
+{
+    if (loaded_)
+        return true;
+    if (MsgBox(QStringLiteral("先に利用者基本情報を登録する必要があります。\r\n登録してよろしいですか？"),
+            vbExclamation | vbYesNo, QStringLiteral("基本情報登録確認"))
+        != vbYes)
+        return false;
+    if (!cmdJob[0]->isEnabled())
+        return false;
+    PatRecord r;
+    PatField focus = PatField::None;
+    const bool ok = checkPatientFields(*this, -1, true, r, focus);
+    focusPatField(focus);
+    if (!ok || !SavePatientInTransaction(r))
+        return false;
+    patChanged_ = false;
+    cmdJob[0]->setEnabled(false);
+    loaded_ = true;
+    return true;
+}
+
+void frmPatMaster::DeletePatient()
+{
+    if (!loaded_) {
+        MsgBox(
+            QStringLiteral("被保険者データが読み込まれていません。"), vbCritical, QStringLiteral("エラー"));
+        return;
+    }
+    if (MsgBox(QStringLiteral("被保険者データを削除しますか？"), vbQuestion | vbYesNo | vbDefaultButton2,
+            QStringLiteral("確認"))
+        != vbYes)
+        return;
+    const qint32 id = patId_;
+    if (!RunOnMainDatabase([id](dao::Database& db) {
+            DeletePat(db, id);
+            return true;
+        }))
+        return;
+    patChanged_ = false;
+    close();
+}
+
+void frmPatMaster::Close()
+{
+    // A new patient with entries is asked about as a stored one is.
+    if (patChanged_) {
+        switch (ConfirmSave()) {
+        case vbCancel:
+            return;
+        case vbYes:
+            if (!Register() || patChanged_)
+                return;
+            if (!isVisible())
+                return; // the save closed the screen
+            break;
+        default:
+            break;
+        }
+    }
+    patChanged_ = false;
+    close();
 }
 
 void frmPatMaster::closeEvent(QCloseEvent* e)
 {
+    if (patChanged_ && ConfirmDiscard() == vbCancel) {
+        e->ignore();
+        return;
+    }
+    patChanged_ = false;
     e->accept();
-    if (!closed_) {
-        closed_ = true;
+    if (!closedSignalled_) {
+        closedSignalled_ = true;
         emit closedToChooser();
     }
+}
+
+void frmPatMaster::reject()
+{
+    // Escape goes the way of the close box, with its question.
+    close();
+}
+
+bool frmPatMaster::deleteHistoryRow(
+    qint32 selectedId, const QString& history, const std::function<void(dao::Database&)>& remove)
+{
+    if (selectedId < 0) {
+        MsgBox(QStringLiteral("削除する履歴を選択してください。"), vbExclamation);
+        return false;
+    }
+    if (MsgBox(QStringLiteral("選択中の") + history + QStringLiteral("を削除します。\r\nよろしいですか？"),
+            vbQuestion | vbYesNo | vbDefaultButton2, QStringLiteral("削除確認"))
+        != vbYes)
+        return false;
+    try {
+        dao::DatabasePtr db = db::OpenMainDataBase();
+        if (!db)
+            return false;
+        remove(*db);
+        return true;
+    } catch (const std::exception& e) {
+        MsgBox(history + QStringLiteral("の削除中にエラーが発生しました。\r\n") + QString::fromUtf8(e.what()),
+            vbCritical, QStringLiteral("エラー"));
+        return false;
+    }
+}
+
+bool frmPatMaster::onDatabase(const std::function<bool(dao::Database&)>& work)
+{
+    if (!heldDb_)
+        return RunOnMainDatabase(work);
+    try {
+        return work(*heldDb_);
+    } catch (const std::exception& e) {
+        DefaultPointer();
+        MsgBox(QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+frmPatMaster::HeldDatabase::HeldDatabase(frmPatMaster& screen)
+    : screen_(screen)
+{
+    if (!screen_.heldDb_) {
+        screen_.heldDb_ = db::OpenMainDataBase();
+        owner_ = true;
+    }
+}
+
+frmPatMaster::HeldDatabase::~HeldDatabase()
+{
+    if (owner_)
+        screen_.heldDb_.reset();
+}
+
+void frmPatMaster::lookUpInsurer(controls::ImText* number, controls::ImText* name)
+{
+    const QString no = number->text();
+    if (no.trimmed().isEmpty())
+        return;
+    QString found;
+    RunOnMainDatabase([&](dao::Database& db) {
+        found = LookUpInsurerName(db, no);
+        return true;
+    });
+    if (!found.isEmpty()) {
+        name->setText(found);
+        if (name == imTextInsrNm)
+            markPatientChanged();
+        else
+            MarkMedInsRowChanged(true);
+    }
+}
+
+// Care-level rows -------------------------------------------------------------
+
+void frmPatMaster::LoadPlannerList(bool allKinds)
+{
+    // Filling the box selects its first entry: no choice of the user.
+    const QScopedValueRollback filling(fillingPlanners_, true);
+    cboPlannerNm->clear();
+    cboPlannerNo->clear();
+    try {
+        dao::DatabasePtr db = heldDb_ ? heldDb_ : db::OpenMainDataBase();
+        if (!db)
+            return;
+        // The care-management offices and the own offices, with allKinds the
+        // preventive-support offices too.
+        auto rs = db->OpenRecordset(allKinds
+                ? QStringLiteral("SELECT pvd_no, pvd_nm FROM m_pvd WHERE pvd_self_flg IN ('1','3','2')")
+                : QStringLiteral("SELECT pvd_no, pvd_nm FROM m_pvd WHERE pvd_self_flg IN ('1','2')"),
+            dao::dbOpenSnapshot, dao::dbReadOnly);
+        for (; !rs->Eof(); rs->MoveNext()) {
+            cboPlannerNo->addItem(rs->value(0).toString());
+            cboPlannerNm->addItem(rs->value(1).toString());
+        }
+    } catch (const std::exception& e) {
+        qCWarning(lcMasters) << "reading the planning offices failed:" << e.what();
+        cboPlannerNm->clear();
+        cboPlannerNo->clear();
+    }
+    cboPlannerNm->setListIndex(-1);
+    cboPlannerNo->setListIndex(-1);
+}
+
+void frmPatMaster::SelectPlannerByNo(const QString& no)
+{
+    int at = -1;
+    for (int i = 0; i < cboPlannerNo->count(); ++i)
+        if (cboPlannerNo->itemText(i) == no) {
+            at = i;
+            break;
+        }
+    cboPlannerNo->setListIndex(at);
+    cboPlannerNm->setListIndex(at);
+}
+
+void frmPatMaster::clearPlanner()
+{
+    clearPatOptions(optPlanner);
+    cboPlannerNm->setListIndex(-1);
+    cboPlannerNo->setListIndex(-1);
+    MarkCareLevelRowChanged(true);
+}
+
+void frmPatMaster::optPlanner_Click(int index)
+{
+    if (index == 0 || index == 2) {
+        LoadPlannerList(index == 2);
+        cboPlannerNm->setEnabled(true);
+    } else {
+        cboPlannerNm->setEnabled(false);
+    }
+    MarkCareLevelRowChanged(true);
+}
+
+void frmPatMaster::MarkCareLevelRowChanged(bool changed)
+{
+    nsChanged_ = changed;
+    if (!loadingRow_)
+        enableRowButtons(cmdNSHist, changed);
+}
+
+void frmPatMaster::LoadCareLevelRows()
+{
+    vasNSHist->setMaxRows(0);
+    HeldDatabase held(*this);
+    QList<CareLevelLine> lines;
+    if (!heldDb_ || !onDatabase([&](dao::Database& db) {
+            lines = LoadCareLevelLines(db, patId_);
+            return true;
+        }))
+        return;
+    QList<QStringList> cells;
+    for (const CareLevelLine& l : lines)
+        cells << QStringList { QString::number(l.id), l.applyType, l.nursStatName, gridDate(l.validFrom),
+            gridDate(l.validThru), l.plannerKind, l.plannerNo, l.plannerNm, l.insRate.toString() };
+    if (const int chosen = fillHistoryGrid(vasNSHist, cells, selNsId_); chosen > 0)
+        ShowCareLevelRow(chosen);
+    MarkCareLevelRowChanged(false);
+}
+
+bool frmPatMaster::ShowCareLevelRow(int row)
+{
+    loadingRow_ = true;
+    std::optional<StoredCareLevelRow> s;
+    if (const auto id = lineId(vasNSHist, row)) {
+        const qint32 patId = patId_;
+        onDatabase([&](dao::Database& db) {
+            s = LoadCareLevelRow(db, patId, *id);
+            return true;
+        });
+    }
+    if (s) {
+        const CareLevelRow& r = s->row;
+        imTextInsrNm->setText(s->insurer.insr_nm);
+        imTextInsrNo->setText(s->insurer.insr_no);
+        imTextInsdNo->setText(s->insurer.insd_no);
+        imNumLiteInsRate->setValue(r.ins_rate);
+        if (r.planner == u"1" || r.planner == u"3") {
+            const int option = r.planner == u"1" ? 0 : 2;
+            optPlanner[option]->setValue(true);
+            optPlanner_Click(option);
+            SelectPlannerByNo(r.planner_no);
+        } else if (r.planner == u"2") {
+            optPlanner[1]->setValue(true);
+            optPlanner_Click(1);
+        } else {
+            clearPatOptions(optPlanner);
+        }
+        cboNursStat->setListIndex(NursStatToIndex(r.nurs_stat));
+        cboSinseiKubun->setListIndex(r.apply_type.isEmpty() ? -1 : r.apply_type.toInt() - 1);
+        chkSinseichuu->setValue(r.changeApply ? 1 : 0);
+        imDateNursStat->setDate(r.valid_from);
+        imDateValidThru->setDate(r.valid_thru);
+        selNsId_ = *lineId(vasNSHist, row);
+    } else {
+        imTextInsrNm->setText(QString());
+        imTextInsrNo->setText(QString());
+        imTextInsdNo->setText(QString());
+        imNumLiteInsRate->clear();
+        clearPatOptions(optPlanner);
+        cboPlannerNm->setListIndex(-1);
+        cboPlannerNo->setListIndex(-1);
+        cboNursStat->setListIndex(-1);
+        cboSinseiKubun->setListIndex(-1);
+        chkSinseichuu->setValue(0);
+        imDateNursStat->clear();
+        imDateValidThru->clear();
+        selNsId_ = -1;
+    }
+    loadingRow_ = false;
+    MarkCareLevelRowChanged(false);
+    return s.has_value();
+}
+
+void frmPatMaster::cboSinseiKubun_Click()
+{
+    MarkCareLevelRowChanged(true);
+    if (loadingRow_)
+        return;
+    const int kind = cboSinseiKubun->listIndex();
+    if (kind == 1) {
+        if (vasNSHist->maxRows() > 0) {
+            if (const std::optional<QDate> last = gridLines(vasNSHist, 5).first().second) {
+                const auto [from, thru] = RenewalCareLevelPeriod(*last);
+                imDateNursStat->setDate(from);
+                imDateValidThru->setDate(thru);
+            }
+        }
+    } else if (kind == 2) {
+        imDateNursStat->clear();
+        imDateValidThru->clear();
+    }
+}
+
+bool frmPatMaster::SaveCareLevelRow(bool isAdd)
+{
+    imDateNursStat->commit();
+    imDateValidThru->commit();
+    imNumLiteInsRate->commit();
+    const CareLevelRow r = careLevelFields();
+    QList<CareLevelLine> lines;
+    for (const auto& [id, from] : gridLines(vasNSHist, 4)) {
+        lines << CareLevelLine {};
+        lines.last().id = id;
+        lines.last().validFrom = from;
+    }
+    const CareLevelCheck check = CheckCareLevelRow(r, isAdd, lines, selNsId_);
+    if (!check.ok) {
+        MsgBox(check.prompt, vbExclamation, check.title);
+        switch (check.focus) {
+        case CareLevelField::ValidFrom:
+            imDateNursStat->setFocus();
+            break;
+        case CareLevelField::ValidThru:
+            imDateValidThru->setFocus();
+            break;
+        case CareLevelField::NursStat:
+            cboNursStat->setFocus();
+            break;
+        case CareLevelField::ApplyType:
+            cboSinseiKubun->setFocus();
+            break;
+        case CareLevelField::None:
+            break;
+        }
+        return false;
+    }
+    const PatInsurer insurer { imTextInsrNo->text(), imTextInsrNm->text(), imTextInsdNo->text() };
+    qint32 id = -1;
+    const qint32 patId = patId_;
+    const qint32 selected = selNsId_;
+    if (!RunOnMainDatabase([&](dao::Database& db) {
+            id = masters::SaveCareLevelRow(db, patId, r, insurer, isAdd, selected);
+            return true;
+        }))
+        return false;
+    selNsId_ = id;
+    LoadCareLevelRows();
+    return true;
+}
+
+bool frmPatMaster::DeleteCareLevelRow()
+{
+    const qint32 patId = patId_;
+    const qint32 id = selNsId_;
+    if (!deleteHistoryRow(id, QStringLiteral("要介護認定履歴"),
+            [&](dao::Database& db) { masters::DeleteCareLevelRow(db, patId, id); }))
+        return false;
+    LoadCareLevelRows();
+    return true;
+}
+
+void frmPatMaster::cmdNSHist_Click(int index)
+{
+    if (EnsurePatientSaved())
+        index == 2 ? DeleteCareLevelRow() : SaveCareLevelRow(index == 0);
+}
+
+// Medical-insurance rows ------------------------------------------------------
+
+void frmPatMaster::MarkMedInsRowChanged(bool changed)
+{
+    medChanged_ = changed;
+    if (!loadingRow_)
+        enableRowButtons(cmdMedHist, changed);
+}
+
+void frmPatMaster::LoadMedInsRows()
+{
+    vasMedHist->setMaxRows(0);
+    HeldDatabase held(*this);
+    QList<MedInsLine> lines;
+    if (!heldDb_ || !onDatabase([&](dao::Database& db) {
+            lines = LoadMedInsLines(db, patId_);
+            return true;
+        }))
+        return;
+    QList<QStringList> cells;
+    for (const MedInsLine& l : lines)
+        cells << QStringList { QString::number(l.id), l.insrNo, l.insdNo, gridDate(l.validThru), l.rate };
+    if (const int chosen = fillHistoryGrid(vasMedHist, cells, selMedId_); chosen > 0)
+        ShowMedInsRow(chosen);
+    MarkMedInsRowChanged(false);
+}
+
+bool frmPatMaster::ShowMedInsRow(int row)
+{
+    loadingRow_ = true;
+    std::optional<MedInsRow> r;
+    if (const auto id = lineId(vasMedHist, row)) {
+        const qint32 patId = patId_;
+        onDatabase([&](dao::Database& db) {
+            r = LoadMedInsRow(db, patId, *id);
+            return true;
+        });
+    }
+    if (r) {
+        imTextMedInsrNm->setText(r->med_insr_nm);
+        imTextMedInsrNo->setText(r->med_insr_no);
+        imTextMedInsdNo->setText(r->med_insd_no);
+        cboMedInsRate->setEditText(r->med_ins_rate);
+        selectPatOption(optInsType, kInsTypeCodes, r->med_ins_type);
+        selectPatOption(optInsSelfFlg, kSelfFlgCodes, r->ins_self_flg);
+        imDateMedValidThru->setDate(r->valid_thru);
+        selMedId_ = *lineId(vasMedHist, row);
+    } else {
+        imTextMedInsrNm->setText(QString());
+        imTextMedInsrNo->setText(QString());
+        imTextMedInsdNo->setText(QString());
+        cboMedInsRate->setEditText(QString());
+        imDateMedValidThru->clear();
+        selMedId_ = -1;
+    }
+    loadingRow_ = false;
+    MarkMedInsRowChanged(false);
+    return r.has_value();
+}
+
+void frmPatMaster::medInsKindChosen(bool isType)
+{
+    if (loadingRow_ || loadingPatient_)
+        return;
+    // 公費単独 is always the insured person's own.
+    if (isType && optInsType[2]->value())
+        optInsSelfFlg[0]->setValue(true);
+    const MedInsRow r = medInsFields();
+    if (const auto rate = DefaultMedInsRate(r.med_ins_type, r.ins_self_flg))
+        cboMedInsRate->setEditText(*rate);
+    MarkMedInsRowChanged(true);
+}
+
+bool frmPatMaster::CheckMedInsRow(bool isAdd)
+{
+    const MedInsRow r = medInsFields();
+    const auto [missing, title] = MedInsRowMissingChoice(r);
+    if (!missing.isEmpty()) {
+        MsgBox(missing, vbExclamation, title);
+        return false;
+    }
+    QList<MedInsLine> lines;
+    for (const auto& [id, thru] : gridLines(vasMedHist, 4)) {
+        lines << MedInsLine {};
+        lines.last().id = id;
+        lines.last().validThru = thru;
+    }
+    for (const MedInsConflict& c : MedInsRowConflicts(r, isAdd, lines, selMedId_)) {
+        if (c.kind == MedInsConflict::SameEnd) {
+            MsgBox(
+                QStringLiteral("有効期間が重複しています。"), vbExclamation, QStringLiteral("有効期間重複"));
+            return false;
+        }
+        if (MsgBox(QStringLiteral(
+                       "有効期間設定なしの履歴を複数登録することはできません。\r\n既存の履歴の有効期限を設"
+                       "定しますか？"),
+                vbExclamation | vbYesNo, QStringLiteral("有効期間重複"))
+            != vbYes)
+            return false;
+        frmInputValidThru dlg(this);
+        if (!dlg.GetDate())
+            return false;
+        bool closed = false;
+        RunOnMainDatabase([&](dao::Database& db) {
+            closed = SetMedInsRowEnd(db, c.id, dlg.DateValue()->addDays(-1));
+            return true;
+        });
+        if (!closed) {
+            MsgBox(QStringLiteral("有効期限の更新に失敗しました。"), vbCritical);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool frmPatMaster::SaveMedInsRow(bool isAdd)
+{
+    imDateMedValidThru->commit();
+    if (!CheckMedInsRow(isAdd))
+        return false;
+    const MedInsRow r = medInsFields();
+    std::optional<qint32> id;
+    try {
+        dao::DatabasePtr db = db::OpenMainDataBase();
+        if (!db)
+            return false;
+        id = masters::SaveMedInsRow(*db, patId_, r, isAdd, selMedId_);
+    } catch (const std::exception& e) {
+        qCWarning(lcMasters) << "storing the medical insurance failed:" << e.what();
+        return false;
+    }
+    if (!id) {
+        qCWarning(lcMasters) << "the medical insurance was not stored: the share" << r.med_ins_rate
+                             << "is no number";
+        return false;
+    }
+    selMedId_ = *id;
+    LoadMedInsRows();
+    return true;
+}
+
+bool frmPatMaster::DeleteMedInsRow()
+{
+    const qint32 patId = patId_;
+    const qint32 id = selMedId_;
+    if (!deleteHistoryRow(id, QStringLiteral("医療保険履歴"),
+            [&](dao::Database& db) { masters::DeleteMedInsRow(db, patId, id); }))
+        return false;
+    LoadMedInsRows();
+    return true;
+}
+
+void frmPatMaster::cmdMedHist_Click(int index)
+{
+    if (EnsurePatientSaved())
+        index == 2 ? DeleteMedInsRow() : SaveMedInsRow(index == 0);
 }
 
 } // namespace tvn::masters

@@ -14,7 +14,7 @@
 #include "platform/dao/Dao.h"
 #include "platform/win/MsgBox.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 

@@ -1,0 +1,459 @@
+#include "masters/CurrentPatient.h"
+#include "masters/frmInputValidThru.h"
+#include "masters/frmPatMaster.h"
+#include "masters/frmSippeiJoutaiCd.h"
+#include "tests/masters/MastersTest.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace tvn;
+using namespace tvn::masters;
+using namespace tvn::test;
+using win::ScriptedMessages;
+
+namespace {
+
+const QString kEnsureSaved
+    = QStringLiteral("先に利用者基本情報を登録する必要があります。\r\n登録してよろしいですか？");
+
+class PatScreens : public MastersTest {
+protected:
+    void SetUp() override
+    {
+        MastersTest::SetUp();
+        Clock::setFixed(QDateTime(QDate(2024, 6, 17), QTime(10, 0)));
+    }
+    qint64 count(const char* table, const QString& where = QStringLiteral("1 = 1"))
+    {
+        auto rs = conn->OpenRecordset(
+            QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(QLatin1String(table), where),
+            dao::dbOpenSnapshot);
+        return rs->value(0).toInt();
+    }
+    Value column(const char* table, const char* col, const QString& where)
+    {
+        auto rs = conn->OpenRecordset(
+            QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(QLatin1String(col), QLatin1String(table), where),
+            dao::dbOpenSnapshot);
+        return rs->Eof() ? Value(QStringLiteral("<no row>")) : rs->value(0);
+    }
+    static void click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
+    // Types into a field as a user does (the field reports an edit).
+    static void type(QLineEdit* t, const QString& text)
+    {
+        t->setFocus();
+        t->selectAll();
+        if (text.isEmpty())
+            t->del();
+        else
+            t->insert(text);
+    }
+    static void fillPatient(frmPatMaster& w, const QString& name)
+    {
+        type(w.imTextPatNm, name);
+        type(w.imTextPatKnm, QStringLiteral("ほうもん"));
+        click(w.optSex[1]);
+        w.imDatePatBirthday->setDate(QDate(1938, 5, 5));
+        type(w.imTextPatAddress, QStringLiteral("東京都新宿区西新宿2-8-1"));
+        type(w.imTextInsdNo, QStringLiteral("a000000123"));
+    }
+    // Runs action when the next modal dialog shows.
+    static void onNextModal(std::function<void(QWidget*)> action)
+    {
+        QTimer::singleShot(0, [action] {
+            QWidget* w = QApplication::activeModalWidget();
+            ASSERT_NE(w, nullptr);
+            action(w);
+        });
+    }
+    // A new patient with one care-level row and one medical row, saved
+    // through the row buttons. Answers the patient number.
+    qint32 addPatientThroughRows()
+    {
+        QPointer<frmPatMaster> w = new frmPatMaster;
+        w->setIsNewPat(true);
+        w->show();
+        fillPatient(*w, QStringLiteral("訪問 花子"));
+        w->imDateNursStat->setDate(QDate(2024, 4, 1));
+        w->imDateValidThru->setDate(QDate(2025, 3, 31));
+        w->cboSinseiKubun->setListIndex(0);
+        w->cboNursStat->setListIndex(5); // 要介護２
+        ScriptedMessages msgs;
+        msgs.then(win::vbYes);
+        click(w->cmdNSHist[0]);
+        EXPECT_EQ(msgs.prompts(), QStringList { kEnsureSaved });
+        EXPECT_FALSE(w->IsNewPat());
+        const qint32 id = qint32(w->PatID());
+        EXPECT_EQ(CurPatID, id);
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("利用者情報修正"));
+        EXPECT_EQ(w->vasNSHist->maxRows(), 1);
+        EXPECT_FALSE(w->cmdNSHist[0]->isEnabled());
+
+        type(w->imTextMedInsrNo, QStringLiteral("06130012"));
+        type(w->imTextMedInsdNo, QStringLiteral("記号・番号"));
+        click(w->optInsType[0]);
+        click(w->optInsSelfFlg[1]);
+        EXPECT_EQ(w->cboMedInsRate->currentText(), QStringLiteral("7"));
+        EXPECT_TRUE(w->cmdMedHist[0]->isEnabled());
+        click(w->cmdMedHist[0]);
+        EXPECT_EQ(w->vasMedHist->maxRows(), 1);
+        EXPECT_FALSE(w->DataChanged());
+        click(w->cmdJob[2]);
+        EXPECT_EQ(msgs.prompts().size(), 1) << msgs.prompts().join(u'|').toStdString();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(w.isNull()) << "the screen is gone after closing";
+        return id;
+    }
+};
+
+} // namespace
+
+// A new patient is saved by the row buttons, with a care-level row and a
+// medical row; opened again, everything shows from the database file.
+TEST_F(PatScreens, NewPatientWithRowsIsStoredAndShownWhenOpenedAgain)
+{
+    const qint32 id = addPatientThroughRows();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(column("m_insd", "pat_nm", QStringLiteral("pat_id = %1").arg(id)), Value("訪問 花子"));
+    EXPECT_EQ(column("m_insd", "insd_no", QStringLiteral("pat_id = %1").arg(id)), Value("A000000123"))
+        << "letters typed into the insured number become capitals";
+    EXPECT_EQ(column("m_insd", "pat_sex", QStringLiteral("pat_id = %1").arg(id)), Value("2"));
+    EXPECT_EQ(column("m_nurs_stat_hist", "nurs_stat", QStringLiteral("pat_id = %1").arg(id)), Value("22"));
+    EXPECT_EQ(column("m_med_ins_hist", "med_ins_rate", QStringLiteral("pat_id = %1").arg(id)), Value(7));
+    EXPECT_EQ(column("m_med_ins_hist", "ins_self_flg", QStringLiteral("pat_id = %1").arg(id)), Value("2"));
+
+    auto* w = new frmPatMaster;
+    QSignalSpy closed(w, &frmPatMaster::closedToChooser);
+    w->setPatID(id);
+    ASSERT_TRUE(w->PatInfoLoaded());
+    w->show();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("利用者情報修正"));
+    EXPECT_EQ(w->imTextPatNm->text(), QStringLiteral("訪問 花子"));
+    EXPECT_TRUE(w->optSex[1]->value());
+    EXPECT_EQ(w->imDatePatBirthday->date(), QDate(1938, 5, 5));
+    EXPECT_EQ(w->imTextInsdNo->text(), QStringLiteral("A000000123"));
+    EXPECT_EQ(w->cboNursStat->currentText(), QStringLiteral("要介護２"));
+    EXPECT_EQ(w->imDateValidThru->date(), QDate(2025, 3, 31));
+    EXPECT_EQ(w->vasNSHist->text(2, 1), QStringLiteral("新規"));
+    EXPECT_EQ(w->imTextMedInsdNo->text(), QStringLiteral("記号・番号"));
+    EXPECT_TRUE(w->optInsType[0]->value());
+    EXPECT_TRUE(w->optInsSelfFlg[1]->value());
+    EXPECT_FALSE(w->cmdJob[0]->isEnabled());
+    EXPECT_FALSE(w->cmdNSHist[0]->isEnabled());
+    EXPECT_FALSE(w->cmdNSHist[1]->isEnabled());
+    EXPECT_FALSE(w->cmdMedHist[0]->isEnabled());
+    EXPECT_FALSE(w->cmdJob[1]->isVisible());
+
+    // Nothing changed: closing asks nothing and tells the chooser once.
+    ScriptedMessages msgs;
+    click(w->cmdJob[2]);
+    EXPECT_TRUE(msgs.prompts().isEmpty());
+    EXPECT_EQ(closed.count(), 1);
+}
+
+// Editing a stored patient: the care-level row is updated, a second row is
+// added, the patient itself is saved with its record.
+TEST_F(PatScreens, StoredPatientIsEditedAndSaved)
+{
+    const qint32 id = addPatientThroughRows();
+    auto* w = new frmPatMaster;
+    w->setPatID(id);
+    w->show();
+    // 更新 of the row with another level.
+    w->cboNursStat->setListIndex(6);
+    EXPECT_TRUE(w->cmdNSHist[1]->isEnabled());
+    ScriptedMessages msgs;
+    click(w->cmdNSHist[1]);
+    EXPECT_TRUE(msgs.prompts().isEmpty()) << msgs.prompts().join(u'|').toStdString();
+    EXPECT_EQ(count("m_nurs_stat_hist"), 1);
+    EXPECT_EQ(column("m_nurs_stat_hist", "nurs_stat", QStringLiteral("pat_id = %1").arg(id)), Value("23"));
+    // A renewal proposes the next period.
+    w->cboSinseiKubun->setListIndex(1);
+    EXPECT_EQ(w->imDateNursStat->date(), QDate(2025, 4, 1));
+    EXPECT_EQ(w->imDateValidThru->date(), QDate(2026, 3, 31));
+    click(w->cmdNSHist[0]);
+    EXPECT_EQ(count("m_nurs_stat_hist"), 2);
+    EXPECT_EQ(w->vasNSHist->text(4, 1), QStringLiteral("2025/04/01")) << "newest first";
+
+    type(w->imTextPatTel, QStringLiteral("03-0000-1111"));
+    EXPECT_TRUE(w->cmdJob[0]->isEnabled());
+    QPointer<frmPatMaster> alive(w);
+    msgs.then(win::vbYes);
+    click(w->cmdJob[0]);
+    EXPECT_EQ(msgs.prompts().last(), QStringLiteral("被保険者データを更新しますか？"));
+    EXPECT_FALSE(alive && alive->isVisible()) << "a save closes the screen";
+    EXPECT_EQ(column("m_insd", "pat_tel", QStringLiteral("pat_id = %1").arg(id)), Value("03-0000-1111"));
+    EXPECT_EQ(column("m_insd", "ins_rate", QStringLiteral("pat_id = %1").arg(id)), Value(90));
+    EXPECT_EQ(column("m_insd", "med_ins_type", QStringLiteral("pat_id = %1").arg(id)), Value("1"));
+    EXPECT_EQ(column("m_insd", "planner", QStringLiteral("pat_id = %1").arg(id)), Value());
+    EXPECT_EQ(count("m_insd"), 1);
+}
+
+TEST_F(PatScreens, FirstStartRegistersOnePatientAfterAnother)
+{
+    exec(QStringLiteral("INSERT INTO m_pvd (pvd_no, pvd_nm, pvd_self_flg) VALUES ('1', '居宅', '1')"));
+    auto* w = new frmPatMaster;
+    w->setFirstBoot(true);
+    w->setIsNewPat(true);
+    w->show();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("利用者情報新規登録"));
+    EXPECT_FALSE(w->cmdJob[0]->isEnabled());
+    EXPECT_FALSE(w->cmdNSHist[0]->isEnabled()) << "nothing entered for a row yet";
+    EXPECT_FALSE(w->cmdMedHist[0]->isEnabled());
+    EXPECT_EQ(w->cboNursStat->listIndex(), -1);
+    EXPECT_EQ(w->cboSinseiKubun->listIndex(), -1);
+    for (const QString& name : { QStringLiteral("一番 太郎"), QStringLiteral("二番 次郎") }) {
+        fillPatient(*w, name);
+        ScriptedMessages msgs;
+        msgs.then(win::vbYes);
+        click(w->cmdJob[0]);
+        EXPECT_EQ(msgs.prompts(), QStringList { QStringLiteral("被保険者データを追加しますか？") });
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_TRUE(w->IsNewPat());
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("利用者情報新規登録"));
+        EXPECT_TRUE(w->imTextPatNm->text().isEmpty());
+        EXPECT_EQ(w->imNumLiteInsRate->intValue(), 90);
+    }
+    EXPECT_EQ(count("m_insd"), 2);
+    EXPECT_EQ(count("m_insd", QStringLiteral("pat_nm = '二番 次郎'")), 1);
+    w->close();
+}
+
+TEST_F(PatScreens, ClosingAsksBeforeChangesAreLost)
+{
+    const qint32 id = addPatientThroughRows();
+    {
+        // 閉じる with Yes and an empty name: refused, the screen stays.
+        auto* w = new frmPatMaster;
+        w->setPatID(id);
+        w->show();
+        type(w->imTextPatNm, QString());
+        ScriptedMessages msgs;
+        msgs.then(win::vbYes);
+        click(w->cmdJob[2]);
+        EXPECT_EQ(msgs.prompts(),
+            (QStringList { QStringLiteral("変更されていますが保存しますか？"),
+                QStringLiteral("氏名を入力してください。") }));
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->focusWidget(), w->imTextPatNm);
+        // The close box: the discard question with Cancel preselected.
+        msgs.then(win::vbCancel);
+        w->close();
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(msgs.asked().last().prompt,
+            QStringLiteral("更新した内容は破棄されます。終了してもよろしいですか?"));
+        EXPECT_EQ(msgs.asked().last().defaultAnswer(), win::vbCancel);
+        msgs.then(win::vbOK);
+        w->close();
+        EXPECT_FALSE(w->isVisible());
+    }
+    EXPECT_EQ(column("m_insd", "pat_nm", QStringLiteral("pat_id = %1").arg(id)), Value("訪問 花子"));
+    {
+        // A new patient with entries is asked about too.
+        auto* w = new frmPatMaster;
+        QSignalSpy closed(w, &frmPatMaster::closedToChooser);
+        w->setIsNewPat(true);
+        w->show();
+        type(w->imTextPatNm, QStringLiteral("新規 三郎"));
+        ScriptedMessages msgs;
+        msgs.then(win::vbCancel);
+        click(w->cmdJob[2]);
+        EXPECT_EQ(msgs.prompts(), QStringList { QStringLiteral("変更されていますが保存しますか？") });
+        EXPECT_TRUE(w->isVisible());
+        msgs.then(win::vbNo);
+        click(w->cmdJob[2]);
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_EQ(closed.count(), 1);
+    }
+    EXPECT_EQ(count("m_insd"), 1);
+}
+
+TEST_F(PatScreens, RowButtonsOfANewPatientWithNothingEnteredDoNothing)
+{
+    auto* w = new frmPatMaster;
+    w->setIsNewPat(true);
+    w->show();
+    ScriptedMessages msgs;
+    msgs.then(win::vbYes);
+    click(w->cmdMedHist[2]);
+    EXPECT_EQ(msgs.prompts(), QStringList { kEnsureSaved });
+    EXPECT_EQ(count("m_insd"), 0);
+    EXPECT_TRUE(w->IsNewPat());
+    w->close();
+}
+
+// Adding an open-ended insurance closes the open-ended one on the day before
+// the new start that the date dialog asks for; cancelling stores nothing.
+TEST_F(PatScreens, ASecondOpenEndedInsuranceClosesTheFirst)
+{
+    const qint32 id = addPatientThroughRows();
+    auto* w = new frmPatMaster;
+    w->setPatID(id);
+    w->show();
+    click(w->optInsType[2]);
+    EXPECT_TRUE(w->optInsSelfFlg[0]->value()) << "公費単独 is the insured person's own";
+    EXPECT_EQ(w->cboMedInsRate->currentText(), QStringLiteral("10"));
+    click(w->optInsType[3]);
+    click(w->optInsSelfFlg[0]);
+    EXPECT_EQ(w->cboMedInsRate->currentText(), QStringLiteral("10")) << "後期 and 本人 keep the share";
+    click(w->optInsSelfFlg[4]);
+    EXPECT_EQ(w->cboMedInsRate->currentText(), QStringLiteral("7"));
+    type(w->imTextMedInsdNo, QStringLiteral("後期000001"));
+
+    const QString question
+        = QStringLiteral("有効期間設定なしの履歴を複数登録することはできません。\r\n既存の履歴の有効期"
+                         "限を設定しますか？");
+    {
+        ScriptedMessages msgs;
+        msgs.then(win::vbYes);
+        onNextModal([](QWidget* d) { static_cast<frmInputValidThru*>(d)->cmdCancel->click(); });
+        click(w->cmdMedHist[0]);
+        EXPECT_EQ(msgs.prompts(), QStringList { question });
+        EXPECT_EQ(count("m_med_ins_hist"), 1);
+        EXPECT_TRUE(column("m_med_ins_hist", "valid_thru", QStringLiteral("pat_id = %1").arg(id)).isNull());
+    }
+    {
+        ScriptedMessages msgs;
+        msgs.then(win::vbYes).then(win::vbOK);
+        QDate shown;
+        onNextModal([&shown](QWidget* d) {
+            auto* dlg = static_cast<frmInputValidThru*>(d);
+            shown = dlg->imDateValue->date().value_or(QDate());
+            dlg->imDateValue->setDate(QDate(2024, 4, 1));
+            dlg->cmdOK->click();
+        });
+        click(w->cmdMedHist[0]);
+        EXPECT_EQ(shown, QDate(2024, 6, 1)) << "the 1st of the current month";
+        EXPECT_EQ(msgs.prompts(),
+            (QStringList {
+                question, QStringLiteral("既存の保険の有効期限を書き換えます。よろしいですか？") }));
+    }
+    EXPECT_EQ(count("m_med_ins_hist"), 2);
+    EXPECT_EQ(count("m_med_ins_hist", QStringLiteral("valid_thru = #2024/03/31#")), 1);
+    EXPECT_EQ(
+        column("m_med_ins_hist", "med_insd_no", QStringLiteral("valid_thru IS NULL")), Value("後期000001"));
+    EXPECT_EQ(w->vasMedHist->text(3, 1), QStringLiteral("後期000001")) << "the open-ended row first";
+    EXPECT_EQ(w->vasMedHist->text(4, 2), QStringLiteral("2024/03/31"));
+
+    // Updating the open-ended row itself asks nothing; an emptied share stores nothing.
+    {
+        ScriptedMessages msgs;
+        w->cboMedInsRate->setEditText(QString());
+        type(w->imTextMedInsrNo, QStringLiteral("39131015"));
+        click(w->cmdMedHist[1]);
+        EXPECT_TRUE(msgs.prompts().isEmpty());
+        EXPECT_EQ(column("m_med_ins_hist", "med_ins_rate", QStringLiteral("valid_thru IS NULL")), Value(7));
+        w->cboMedInsRate->setEditText(QStringLiteral("8"));
+        click(w->cmdMedHist[1]);
+        EXPECT_TRUE(msgs.prompts().isEmpty());
+        EXPECT_EQ(
+            column("m_med_ins_hist", "med_insr_no", QStringLiteral("valid_thru IS NULL")), Value("39131015"));
+        // The same end as another row.
+        w->imDateMedValidThru->setDate(QDate(2024, 3, 31));
+        click(w->cmdMedHist[0]);
+        EXPECT_EQ(msgs.prompts(), QStringList { QStringLiteral("有効期間が重複しています。") });
+    }
+    EXPECT_EQ(count("m_med_ins_hist"), 2);
+    // Deleting the selected row.
+    ScriptedMessages msgs;
+    msgs.then(win::vbYes);
+    click(w->cmdMedHist[2]);
+    EXPECT_EQ(msgs.prompts(),
+        QStringList { QStringLiteral("選択中の医療保険履歴を削除します。\r\nよろしいですか？") });
+    EXPECT_EQ(count("m_med_ins_hist"), 1);
+    EXPECT_EQ(w->vasMedHist->maxRows(), 1);
+    w->close();
+}
+
+TEST_F(PatScreens, InsurerNumbersLookUpTheirNamesAndPlannersListTheirKinds)
+{
+    exec(QStringLiteral("INSERT INTO m_insr (insr_no, insr_nm) VALUES ('131011', '千代田区')"));
+    exec(QStringLiteral(
+        "INSERT INTO m_pvd (pvd_no, pvd_nm, pvd_self_flg) VALUES ('1', '居宅', '1'), ('2', '自', "
+        "'2'), ('3', '予防', '3')"));
+    auto* w = new frmPatMaster;
+    w->setIsNewPat(true);
+    w->show();
+    type(w->imTextInsrNo, QStringLiteral("131011"));
+    QTest::keyClick(w->imTextInsrNo, Qt::Key_Return);
+    EXPECT_EQ(w->imTextInsrNm->text(), QStringLiteral("千代田区"));
+    EXPECT_EQ(w->focusWidget(), w->imTextInsrNm);
+    type(w->imTextMedInsrNo, QStringLiteral("13%"));
+    QTest::keyClick(w->imTextMedInsrNo, Qt::Key_Return);
+    EXPECT_EQ(w->imTextMedInsrNm->text(), QString());
+
+    EXPECT_FALSE(w->cboPlannerNm->isEnabled());
+    click(w->optPlanner[2]);
+    EXPECT_EQ(w->cboPlannerNm->count(), 3);
+    EXPECT_TRUE(w->cboPlannerNm->isEnabled());
+    click(w->optPlanner[0]);
+    EXPECT_EQ(w->cboPlannerNm->count(), 2);
+    w->cboPlannerNm->setListIndex(1);
+    EXPECT_EQ(w->careLevelFields().planner_no, QStringLiteral("2"));
+    click(w->cmdPlannerClear);
+    EXPECT_EQ(w->careLevelFields().planner, QString());
+    click(w->optPlanner[1]);
+    QTest::keyClick(w->optPlanner[1], Qt::Key_Escape);
+    EXPECT_EQ(w->careLevelFields().planner, QString()) << "Esc on an option clears the planner";
+    EXPECT_TRUE(w->isVisible());
+
+    // Leaving the benefit rate at 0: the public-assistance warning.
+    {
+        ScriptedMessages msgs;
+        w->imNumLiteInsRate->setValue(0);
+        QFocusEvent focusOut(QEvent::FocusOut);
+        QApplication::sendEvent(w->imNumLiteInsRate, &focusOut);
+        EXPECT_EQ(msgs.prompts(),
+            QStringList { QStringLiteral(
+                "公費単独とみなします\r\n公費情報の生保の公費負担者番号・受給者番号を入力してく"
+                "ださい") });
+    }
+
+    // The default end of a certification when the end field is entered.
+    w->imDateNursStat->setDate(QDate(2021, 1, 31));
+    QFocusEvent focusIn(QEvent::FocusIn);
+    QApplication::sendEvent(w->imDateValidThru, &focusIn);
+    EXPECT_EQ(w->imDateValidThru->date(), QDate(2022, 1, 31));
+    ScriptedMessages msgs;
+    msgs.then(win::vbOK);
+    w->close();
+}
+
+TEST_F(PatScreens, ConditionCodesArePickedInTableOrder)
+{
+    QLineEdit box;
+    box.setText(QStringLiteral("45 01 99"));
+    box.setToolTip(QStringLiteral("前"));
+    onNextModal([](QWidget* d) {
+        auto* dlg = static_cast<frmSippeiJoutaiCd*>(d);
+        EXPECT_EQ(dlg->windowTitle(), QStringLiteral("疾病・状態等の設定"));
+        EXPECT_TRUE(dlg->vasList->isChecked(1, 1));
+        EXPECT_TRUE(dlg->vasList->isChecked(1, 25));
+        EXPECT_FALSE(dlg->vasList->isChecked(1, 2));
+        dlg->cmdJob[0]->click();
+    });
+    EXPECT_TRUE(frmSippeiJoutaiCd::SelectCdsWithTextBox(nullptr, &box));
+    EXPECT_EQ(box.text(), QStringLiteral("01 45"));
+    EXPECT_EQ(
+        box.toolTip(), QStringLiteral("末期の悪性腫瘍 在宅自己腹膜灌流指導管理を受けている状態にある者"));
+
+    onNextModal([](QWidget* d) { static_cast<frmSippeiJoutaiCd*>(d)->cmdJob[1]->click(); });
+    EXPECT_FALSE(frmSippeiJoutaiCd::SelectCdsWithTextBox(nullptr, &box));
+    EXPECT_EQ(box.text(), QStringLiteral("01 45"));
+
+    onNextModal([](QWidget* d) {
+        auto* dlg = static_cast<frmSippeiJoutaiCd*>(d);
+        dlg->vasList->setChecked(1, 1, false);
+        dlg->vasList->setChecked(1, 25, false);
+        dlg->cmdJob[0]->click();
+    });
+    EXPECT_TRUE(frmSippeiJoutaiCd::SelectCdsWithTextBox(nullptr, &box));
+    EXPECT_EQ(box.text(), QString());
+    EXPECT_EQ(box.toolTip(), QString());
+}
