@@ -92,28 +92,6 @@ private:
 using DayRehabRules = DayServiceRules<DayRehabPanelState, 502>;
 using DayCareRules = DayServiceRules<DayCarePanelState, 903>;
 
-template <class Rules, class State> void clearDayService(State& s, std::span<const PanelSlot> table)
-{
-    s.times = {};
-    Rules rules(s, table);
-    ClearPanelSlots(rules, s, table);
-    for (PanelCtl& c : s.opt.ctl)
-        c.enabled = true;
-    for (PanelCtl& c : s.chk.ctl)
-        c.enabled = true;
-}
-
-template <class Rules, class State>
-bool getSlotPanel(State& s, const ScheduleItem& item, std::span<const PanelSlot> table)
-{
-    Rules rules(s, table);
-    ClearPanelSlots(rules, s, table);
-    const bool ok = GetPanelSlots(rules, item, table);
-    if (!ok)
-        LogUnreadableSlots(item);
-    return ok;
-}
-
 // The rule-less panels take their groups from the slot table.
 template <class State> class TablePanelRules : public PlainPanelRules<State> {
 public:
@@ -122,6 +100,42 @@ public:
     {
     }
 };
+
+// The slot table and rules of each panel whose controls map one to one
+// onto slots.
+template <class State> struct SlotPanel;
+template <> struct SlotPanel<DayRehabPanelState> {
+    static constexpr std::span<const PanelSlot> table = kDayRehabSlots;
+    using Rules = DayRehabRules;
+};
+template <> struct SlotPanel<DayCarePanelState> {
+    static constexpr std::span<const PanelSlot> table = kDayCareSlots;
+    using Rules = DayCareRules;
+};
+template <> struct SlotPanel<VisitBathPanelState> {
+    static constexpr std::span<const PanelSlot> table = kVisitBathSlots;
+    using Rules = TablePanelRules<VisitBathPanelState>;
+};
+template <> struct SlotPanel<ShortStayLifePanelState> {
+    static constexpr std::span<const PanelSlot> table = kShortLifeSlots;
+    using Rules = TablePanelRules<ShortStayLifePanelState>;
+};
+
+template <class State> typename SlotPanel<State>::Rules rulesOf(State& s)
+{
+    return typename SlotPanel<State>::Rules(s, SlotPanel<State>::table);
+}
+
+template <class State> void clearDayService(State& s)
+{
+    s.times = {};
+    auto rules = rulesOf(s);
+    ClearPanelSlots(rules, s, SlotPanel<State>::table);
+    for (PanelCtl& c : s.opt.ctl)
+        c.enabled = true;
+    for (PanelCtl& c : s.chk.ctl)
+        c.enabled = true;
+}
 
 // 訪問介護: 通常 .. 深夜 set the start; 身体介護中心 and 複合型 allow
 // "1.5時間以上家事中心", 家事中心 does not; the time category never falls
@@ -191,33 +205,73 @@ bool rowPairKeeps(const QString& first, const QString& second)
 
 void ClearDayRehab(DayRehabPanelState& s)
 {
-    clearDayService<DayRehabRules>(s, kDayRehabSlots);
+    clearDayService(s);
 }
 
-void ClickDayRehabOpt(DayRehabPanelState& s, int index)
+void ClearDayCare(DayCarePanelState& s)
 {
-    DayRehabRules(s, kDayRehabSlots).select(index);
+    clearDayService(s);
 }
 
-void ClickDayRehabChk(DayRehabPanelState& s, int index, bool ticked)
+void ClearVisitBath(VisitBathPanelState& s)
 {
-    DayRehabRules(s, kDayRehabSlots).tick(index, ticked);
+    s.opt[801].on = true;
+    s.opt[802].on = false;
+    s.chk[801].on = false;
 }
 
-bool GetDayRehab(DayRehabPanelState& s, const ScheduleItem& item)
+void ClearShortStayLife(ShortStayLifePanelState& s)
 {
-    return getSlotPanel<DayRehabRules>(s, item, kDayRehabSlots);
+    for (PanelCtl& c : s.opt.ctl)
+        c = { false, true, c.visible };
+    s.chk[1001].on = false;
+    s.chk[1001].enabled = true;
 }
 
-void SetDayRehab(const DayRehabPanelState& s, ScheduleItem& item, const QString& nrsStat)
+template <class State> void ClickSlotPanelOpt(State& s, int index)
 {
-    SetPanelSlots(s, item, kDayRehabSlots, nrsStat);
+    rulesOf(s).select(index);
 }
 
-bool ChkDayRehab(const DayRehabPanelState& s)
+template <class State> void ClickSlotPanelChk(State& s, int index, bool ticked)
 {
-    return PanelGroupsChosen(s, kDayRehabSlots);
+    rulesOf(s).tick(index, ticked);
 }
+
+template <class State> bool GetSlotPanel(State& s, const ScheduleItem& item)
+{
+    // The boxes of the table are unticked first, 30日超 of 短期入所生活介護
+    // included, so the item's own values show and not those the last item
+    // left.
+    auto rules = rulesOf(s);
+    ClearPanelSlots(rules, s, SlotPanel<State>::table);
+    const bool ok = GetPanelSlots(rules, item, SlotPanel<State>::table);
+    if (!ok)
+        LogUnreadableSlots(item);
+    return ok;
+}
+
+template <class State> void SetSlotPanel(const State& s, ScheduleItem& item, const QString& nrsStat)
+{
+    SetPanelSlots(s, item, SlotPanel<State>::table, nrsStat);
+}
+
+template <class State> bool ChkSlotPanel(const State& s)
+{
+    return PanelGroupsChosen(s, SlotPanel<State>::table);
+}
+
+#define TVN_SLOT_PANEL(State)                                                                                \
+    template void ClickSlotPanelOpt(State&, int);                                                            \
+    template void ClickSlotPanelChk(State&, int, bool);                                                      \
+    template bool GetSlotPanel(State&, const ScheduleItem&);                                                 \
+    template void SetSlotPanel(const State&, ScheduleItem&, const QString&);                                 \
+    template bool ChkSlotPanel(const State&);
+TVN_SLOT_PANEL(DayRehabPanelState)
+TVN_SLOT_PANEL(DayCarePanelState)
+TVN_SLOT_PANEL(VisitBathPanelState)
+TVN_SLOT_PANEL(ShortStayLifePanelState)
+#undef TVN_SLOT_PANEL
 
 void ClearHomeHelp(HomeHelpPanelState& s)
 {
@@ -279,93 +333,6 @@ void SetHomeHelp(const HomeHelpPanelState& s, ScheduleItem& item)
 bool ChkHomeHelp(const HomeHelpPanelState& s)
 {
     return PanelGroupsChosen(s, kHomeHelpHead) && s.timeCls.index >= 0 && PanelGroupsChosen(s, kHomeHelpTail);
-}
-
-void ClearVisitBath(VisitBathPanelState& s)
-{
-    s.opt[801].on = true;
-    s.opt[802].on = false;
-    s.chk[801].on = false;
-}
-
-void ClickVisitBathOpt(VisitBathPanelState& s, int index)
-{
-    TablePanelRules<VisitBathPanelState>(s, kVisitBathSlots).select(index);
-}
-
-bool GetVisitBath(VisitBathPanelState& s, const ScheduleItem& item)
-{
-    return getSlotPanel<TablePanelRules<VisitBathPanelState>>(s, item, kVisitBathSlots);
-}
-
-void SetVisitBath(const VisitBathPanelState& s, ScheduleItem& item)
-{
-    SetPanelSlots(s, item, kVisitBathSlots, {});
-}
-
-bool ChkVisitBath(const VisitBathPanelState& s)
-{
-    return PanelGroupsChosen(s, kVisitBathSlots);
-}
-
-void ClearDayCare(DayCarePanelState& s)
-{
-    clearDayService<DayCareRules>(s, kDayCareSlots);
-}
-
-void ClickDayCareOpt(DayCarePanelState& s, int index)
-{
-    DayCareRules(s, kDayCareSlots).select(index);
-}
-
-void ClickDayCareChk(DayCarePanelState& s, int index, bool ticked)
-{
-    DayCareRules(s, kDayCareSlots).tick(index, ticked);
-}
-
-bool GetDayCare(DayCarePanelState& s, const ScheduleItem& item)
-{
-    return getSlotPanel<DayCareRules>(s, item, kDayCareSlots);
-}
-
-void SetDayCare(const DayCarePanelState& s, ScheduleItem& item, const QString& nrsStat)
-{
-    SetPanelSlots(s, item, kDayCareSlots, nrsStat);
-}
-
-bool ChkDayCare(const DayCarePanelState& s)
-{
-    return PanelGroupsChosen(s, kDayCareSlots);
-}
-
-void ClearShortStayLife(ShortStayLifePanelState& s)
-{
-    for (PanelCtl& c : s.opt.ctl)
-        c = { false, true, c.visible };
-    s.chk[1001].on = false;
-    s.chk[1001].enabled = true;
-}
-
-void ClickShortStayLifeOpt(ShortStayLifePanelState& s, int index)
-{
-    TablePanelRules<ShortStayLifePanelState>(s, kShortLifeSlots).select(index);
-}
-
-bool GetShortStayLife(ShortStayLifePanelState& s, const ScheduleItem& item)
-{
-    // The slot table's boxes include 30日超, so loading unticks it first and
-    // the item's own value shows, not the one the last item left.
-    return getSlotPanel<TablePanelRules<ShortStayLifePanelState>>(s, item, kShortLifeSlots);
-}
-
-void SetShortStayLife(const ShortStayLifePanelState& s, ScheduleItem& item, const QString& nrsStat)
-{
-    SetPanelSlots(s, item, kShortLifeSlots, nrsStat);
-}
-
-bool ChkShortStayLife(const ShortStayLifePanelState& s)
-{
-    return PanelGroupsChosen(s, kShortLifeSlots);
 }
 
 void ClearRowTextPanel(RowTextPanelState& s, const QStringList& masterTexts)

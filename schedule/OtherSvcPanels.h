@@ -25,12 +25,51 @@ struct DayRehabPanelState {
 
     friend bool operator==(const DayRehabPanelState&, const DayRehabPanelState&) = default;
 };
+// 通所介護 (frame 9): options 901..911, boxes 901..904; the duration options
+// set the time class, 入浴加算 and 特別入浴加算 exclude each other.
+struct DayCarePanelState {
+    PanelCtls<901, 911> opt;
+    PanelCtls<901, 904> chk;
+    PanelTimes times;
+
+    friend bool operator==(const DayCarePanelState&, const DayCarePanelState&) = default;
+};
+// Options deselected and enabled, boxes unticked and enabled, times emptied.
 void ClearDayRehab(DayRehabPanelState& s);
-void ClickDayRehabOpt(DayRehabPanelState& s, int index);
-void ClickDayRehabChk(DayRehabPanelState& s, int index, bool ticked);
-bool GetDayRehab(DayRehabPanelState& s, const ScheduleItem& item);
-void SetDayRehab(const DayRehabPanelState& s, ScheduleItem& item, const QString& nrsStat);
-bool ChkDayRehab(const DayRehabPanelState& s);
+void ClearDayCare(DayCarePanelState& s);
+
+// 訪問入浴介護 (frame 8): options 801, 802 and the box 部分浴・清拭のみ (801).
+struct VisitBathPanelState {
+    PanelCtls<801, 802> opt;
+    PanelCtls<801, 801> chk;
+
+    friend bool operator==(const VisitBathPanelState&, const VisitBathPanelState&) = default;
+};
+// 看護職員1人 ＋ 介護職員2人 selected, the box unticked.
+void ClearVisitBath(VisitBathPanelState& s);
+
+// 短期入所生活介護 (frame 10): options 1001..1010, boxes 機能訓練体制加算
+// (1001) and 30日超 (1002). Loading shows the item's own 30日超 (unticked
+// unless its dtl08 is "2").
+struct ShortStayLifePanelState {
+    PanelCtls<1001, 1010> opt;
+    PanelCtls<1001, 1002> chk;
+
+    friend bool operator==(const ShortStayLifePanelState&, const ShortStayLifePanelState&) = default;
+};
+// Options deselected and enabled, 機能訓練体制加算 unticked and enabled; 30日超
+// keeps its state for the next stay.
+void ClearShortStayLife(ShortStayLifePanelState& s);
+
+// The four panels above map their controls one to one onto slots; these
+// serve each of them (DayRehabPanelState, DayCarePanelState,
+// VisitBathPanelState, ShortStayLifePanelState).
+template <class State> void ClickSlotPanelOpt(State& s, int index);
+template <class State> void ClickSlotPanelChk(State& s, int index, bool ticked);
+template <class State> bool GetSlotPanel(State& s, const ScheduleItem& item);
+// nrsStat goes to the care-level slot of 通所リハ, 通所介護 and 短期入所生活介護.
+template <class State> void SetSlotPanel(const State& s, ScheduleItem& item, const QString& nrsStat);
+template <class State> bool ChkSlotPanel(const State& s);
 
 // 訪問介護 (frame 7): options 701..711, the box 1.5時間以上家事中心 (701) and
 // the time category combo TimeCls (HomeHelpTimeClassEntries).
@@ -54,53 +93,6 @@ void ChooseHomeHelpTimeCls(HomeHelpPanelState& s, int index);
 bool GetHomeHelp(HomeHelpPanelState& s, const ScheduleItem& item);
 void SetHomeHelp(const HomeHelpPanelState& s, ScheduleItem& item);
 bool ChkHomeHelp(const HomeHelpPanelState& s);
-
-// 訪問入浴介護 (frame 8): options 801, 802 and the box 部分浴・清拭のみ (801).
-struct VisitBathPanelState {
-    PanelCtls<801, 802> opt;
-    PanelCtls<801, 801> chk;
-
-    friend bool operator==(const VisitBathPanelState&, const VisitBathPanelState&) = default;
-};
-// 看護職員1人 ＋ 介護職員2人 selected, the box unticked.
-void ClearVisitBath(VisitBathPanelState& s);
-void ClickVisitBathOpt(VisitBathPanelState& s, int index);
-bool GetVisitBath(VisitBathPanelState& s, const ScheduleItem& item);
-void SetVisitBath(const VisitBathPanelState& s, ScheduleItem& item);
-bool ChkVisitBath(const VisitBathPanelState& s);
-
-// 通所介護 (frame 9): options 901..911, boxes 901..904; the duration options
-// set the time class, 入浴加算 and 特別入浴加算 exclude each other.
-struct DayCarePanelState {
-    PanelCtls<901, 911> opt;
-    PanelCtls<901, 904> chk;
-    PanelTimes times;
-
-    friend bool operator==(const DayCarePanelState&, const DayCarePanelState&) = default;
-};
-void ClearDayCare(DayCarePanelState& s);
-void ClickDayCareOpt(DayCarePanelState& s, int index);
-void ClickDayCareChk(DayCarePanelState& s, int index, bool ticked);
-bool GetDayCare(DayCarePanelState& s, const ScheduleItem& item);
-void SetDayCare(const DayCarePanelState& s, ScheduleItem& item, const QString& nrsStat);
-bool ChkDayCare(const DayCarePanelState& s);
-
-// 短期入所生活介護 (frame 10): options 1001..1010, boxes 機能訓練体制加算
-// (1001) and 30日超 (1002).
-struct ShortStayLifePanelState {
-    PanelCtls<1001, 1010> opt;
-    PanelCtls<1001, 1002> chk;
-
-    friend bool operator==(const ShortStayLifePanelState&, const ShortStayLifePanelState&) = default;
-};
-// Options deselected and enabled, 機能訓練体制加算 unticked and enabled; 30日超
-// keeps its state for the next stay.
-void ClearShortStayLife(ShortStayLifePanelState& s);
-void ClickShortStayLifeOpt(ShortStayLifePanelState& s, int index);
-// Loading shows the item's own 30日超 (unticked unless its dtl08 is "2").
-bool GetShortStayLife(ShortStayLifePanelState& s, const ScheduleItem& item);
-void SetShortStayLife(const ShortStayLifePanelState& s, ScheduleItem& item, const QString& nrsStat);
-bool ChkShortStayLife(const ShortStayLifePanelState& s);
 
 // その他 (frame 12, controls 1201..1210) and 主な日常生活上の活動 (frame 13,
 // 1301..1310): ten rows, each an option (row k is optSvcDetail(base + k))

@@ -12,6 +12,17 @@ void emptyToolEntry(ToolPanelState& s)
     s.summary.text.clear();
 }
 
+// The fields and buttons usable or not, nothing chosen, the list emptied.
+void resetToolPanel(ToolPanelState& s, bool enabled, bool spEnabled)
+{
+    s.enabled = enabled;
+    s.spPointNum.enabled = spEnabled;
+    s.toolMst.index = -1;
+    emptyToolEntry(s);
+    s.rows.clear();
+    s.selected = -1;
+}
+
 QString packToolRow(const ToolRow& row)
 {
     return GetToolKindCd(row.name) + kToolFieldSep + row.units + kToolFieldSep + row.spUnits + kToolFieldSep
@@ -59,22 +70,12 @@ QList<ToolRow> UnpackToolRows(const std::array<QString, 8>& packed)
 
 void ClearToolRental(ToolPanelState& s)
 {
-    s.enabled = false;
-    s.spPointNum.enabled = false;
-    s.toolMst.index = -1;
-    emptyToolEntry(s);
-    s.rows.clear();
-    s.selected = -1;
+    resetToolPanel(s, false, false);
 }
 
 void EnableToolPanel(ToolPanelState& s, bool specialArea)
 {
-    s.enabled = true;
-    s.spPointNum.enabled = specialArea;
-    s.toolMst.index = -1;
-    emptyToolEntry(s);
-    s.rows.clear();
-    s.selected = -1;
+    resetToolPanel(s, true, specialArea);
 }
 
 void ChooseToolKind(ToolPanelState& s, int index)

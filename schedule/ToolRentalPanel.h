@@ -68,8 +68,11 @@ void DelTool(ToolPanelState& s);
 // A character typed into Summary: its upper-case form, or nothing (a null
 // QChar) for "：", which would split the line when stored.
 QChar SummaryKey(QChar typed);
-// "表示" (the view of the lines) needs an office.
+// "表示" opens 用具の詳細 (frmViewToolDetail), a read-only copy of the lines
+// under these column headers; it needs an office chosen, else the warning.
 inline const QString kChooseProviderFirst = QStringLiteral("事業所を選択してください");
+inline const QStringList kToolViewColumns { QStringLiteral("用具種類"), QStringLiteral("単位数"),
+    QStringLiteral("特別地域加算単位数"), QStringLiteral("レセプト摘要欄記載内容") };
 
 bool GetToolRental(ToolPanelState& s, const ScheduleItem& item);
 void SetToolRental(const ToolPanelState& s, ScheduleItem& item);

@@ -10,19 +10,8 @@ using namespace tvn::test;
 
 namespace {
 
-QString values(const DayRehabPanelState& s)
-{
-    return chosenCtls("opt", s.opt) + chosenCtls("chk", s.chk);
-}
-QString values(const DayCarePanelState& s)
-{
-    return chosenCtls("opt", s.opt) + chosenCtls("chk", s.chk);
-}
-QString values(const VisitBathPanelState& s)
-{
-    return chosenCtls("opt", s.opt) + chosenCtls("chk", s.chk);
-}
-QString values(const ShortStayLifePanelState& s)
+// What a panel of options and boxes shows as chosen.
+template <class State> QString values(const State& s)
 {
     return chosenCtls("opt", s.opt) + chosenCtls("chk", s.chk);
 }
@@ -88,21 +77,21 @@ TEST(OtherSvcPanels, DayRehabSlots)
             { "small clinic, 4 to 6 hours, both ways, special bath",
                 [](DayRehabPanelState& s) {
                     for (int o : { 502, 506, 510 })
-                        ClickDayRehabOpt(s, o);
+                        ClickSlotPanelOpt(s, o);
                     for (int b : { 501, 503, 504 })
-                        ClickDayRehabChk(s, b, true);
+                        ClickSlotPanelChk(s, b, true);
                 },
                 "2|3|2|3|1|2|2|要介護３", { {}, {}, {}, {}, q(u"12") } },
             { "hospital, 2 to 3 hours, no transport, bath",
                 [](DayRehabPanelState& s) {
                     for (int o : { 501, 504, 508 })
-                        ClickDayRehabOpt(s, o);
-                    ClickDayRehabChk(s, 502, true);
+                        ClickSlotPanelOpt(s, o);
+                    ClickSlotPanelChk(s, 502, true);
                 },
                 "1|1|1|1|2|1|1|要介護３", { {}, {}, {}, {}, q(u"6") } },
         },
-        ClearDayRehab, GetDayRehab, [](const auto& s, auto& item) { SetDayRehab(s, item, kNrs); },
-        ChkDayRehab);
+        ClearDayRehab, GetSlotPanel<DayRehabPanelState>,
+        [](const auto& s, auto& item) { SetSlotPanel(s, item, kNrs); }, ChkSlotPanel<DayRehabPanelState>);
 }
 
 TEST(OtherSvcPanels, DayCareSlots)
@@ -112,20 +101,21 @@ TEST(OtherSvcPanels, DayCareSlots)
             { "dementia annex, 4 to 6 hours, both ways, bath only",
                 [](DayCarePanelState& s) {
                     for (int o : { 904, 907, 911 })
-                        ClickDayCareOpt(s, o);
-                    ClickDayCareChk(s, 903, true);
+                        ClickSlotPanelOpt(s, o);
+                    ClickSlotPanelChk(s, 903, true);
                 },
                 "4|3|要介護３|1|1|3|2|1", { {}, {}, {}, {}, q(u"12") } },
             { "single, 6 to 8 hours, one way, training, meal, special bath",
                 [](DayCarePanelState& s) {
                     for (int o : { 901, 908, 910 })
-                        ClickDayCareOpt(s, o);
+                        ClickSlotPanelOpt(s, o);
                     for (int b : { 901, 902, 904 })
-                        ClickDayCareChk(s, b, true);
+                        ClickSlotPanelChk(s, b, true);
                 },
                 "1|4|要介護３|2|2|2|1|2", { {}, {}, {}, {}, q(u"16") } },
         },
-        ClearDayCare, GetDayCare, [](const auto& s, auto& item) { SetDayCare(s, item, kNrs); }, ChkDayCare);
+        ClearDayCare, GetSlotPanel<DayCarePanelState>,
+        [](const auto& s, auto& item) { SetSlotPanel(s, item, kNrs); }, ChkSlotPanel<DayCarePanelState>);
 }
 
 TEST(OtherSvcPanels, HomeHelpSlots)
@@ -160,30 +150,32 @@ TEST(OtherSvcPanels, VisitBathAndShortStayLifeSlots)
             { "as cleared", [](VisitBathPanelState&) {}, "1|1||||||" },
             { "three carers, partial bath",
                 [](VisitBathPanelState& s) {
-                    ClickVisitBathOpt(s, 802);
+                    ClickSlotPanelOpt(s, 802);
                     s.chk[801].on = true;
                 },
                 "2|2||||||" },
         },
-        ClearVisitBath, GetVisitBath, SetVisitBath, ChkVisitBath);
+        ClearVisitBath, GetSlotPanel<VisitBathPanelState>,
+        [](const auto& s, auto& item) { SetSlotPanel(s, item, {}); }, ChkSlotPanel<VisitBathPanelState>);
     checkCases<ShortStayLifePanelState>(
         {
             { "annex, type II, reduced, training, one way, over 30 days",
                 [](ShortStayLifePanelState& s) {
                     for (int o : { 1002, 1004, 1010, 1007 })
-                        ClickShortStayLifeOpt(s, o);
+                        ClickSlotPanelOpt(s, o);
                     s.chk[1001].on = s.chk[1002].on = true;
                 },
                 "2|2|要介護３|2|2|2||2" },
             { "single, type III, standard, no transport",
                 [](ShortStayLifePanelState& s) {
                     for (int o : { 1001, 1005, 1009, 1006 })
-                        ClickShortStayLifeOpt(s, o);
+                        ClickSlotPanelOpt(s, o);
                 },
                 "1|3|要介護３|1|1|1||1" },
         },
-        ClearShortStayLife, GetShortStayLife,
-        [](const auto& s, auto& item) { SetShortStayLife(s, item, kNrs); }, ChkShortStayLife);
+        ClearShortStayLife, GetSlotPanel<ShortStayLifePanelState>,
+        [](const auto& s, auto& item) { SetSlotPanel(s, item, kNrs); },
+        ChkSlotPanel<ShortStayLifePanelState>);
 }
 
 TEST(OtherSvcPanels, RowTextSlots)
@@ -212,9 +204,9 @@ TEST(OtherSvcPanels, SetWithoutAChoiceKeepsTheSlot)
     ClearVisitBath(bath);
     bath.opt[801].on = false;
     ScheduleItem item = itemWithDtl(q(u"入浴"), q(u"2|"));
-    SetVisitBath(bath, item);
+    SetSlotPanel(bath, item, {});
     EXPECT_EQ(dtlRow(item, 2), q(u"2|1"));
-    EXPECT_FALSE(ChkVisitBath(bath));
+    EXPECT_FALSE(ChkSlotPanel(bath));
 
     RowTextPanelState other;
     ClearRowTextPanel(other, {});
@@ -228,7 +220,7 @@ TEST(OtherSvcPanels, LoadingBadSlotsSkipsOnlyTheirControls)
 {
     DayCarePanelState s;
     ClearDayCare(s);
-    EXPECT_FALSE(GetDayCare(s, itemWithDtl(q(u"通介"), q(u"5|x|要介護１|2|1|3|2|"))));
+    EXPECT_FALSE(GetSlotPanel(s, itemWithDtl(q(u"通介"), q(u"5|x|要介護１|2|1|3|2|"))));
     EXPECT_EQ(values(s), q(u"opt 911\nchk 901 903\n"));
 
     HomeHelpPanelState h;
@@ -269,18 +261,18 @@ TEST(OtherSvcPanels, BathingBoxesExcludeEachOther)
 {
     DayCarePanelState care;
     ClearDayCare(care);
-    ClickDayCareChk(care, 903, true);
+    ClickSlotPanelChk(care, 903, true);
     EXPECT_FALSE(care.chk[904].enabled);
-    ClickDayCareChk(care, 903, false);
+    ClickSlotPanelChk(care, 903, false);
     EXPECT_TRUE(care.chk[904].enabled);
-    ClickDayCareChk(care, 904, true);
+    ClickSlotPanelChk(care, 904, true);
     EXPECT_FALSE(care.chk[903].enabled);
     ClearDayCare(care);
     EXPECT_TRUE(care.chk[903].enabled && !care.chk[904].on);
 
     DayRehabPanelState rehab;
     ClearDayRehab(rehab);
-    ClickDayRehabChk(rehab, 503, true);
+    ClickSlotPanelChk(rehab, 503, true);
     EXPECT_FALSE(rehab.chk[502].enabled);
     EXPECT_TRUE(rehab.chk[504].enabled);
 }
@@ -296,10 +288,10 @@ TEST(OtherSvcPanels, ShortStayLifeKeepsOver30DaysForTheNextStayButLoadsTheItemsO
 
     // An item stored without 30日超 shows it unticked, whatever the last
     // item left in the panel.
-    EXPECT_TRUE(GetShortStayLife(s, itemWithDtl(q(u"短生"), q(u"1|1|要介護１|1|1|1||1"))));
+    EXPECT_TRUE(GetSlotPanel(s, itemWithDtl(q(u"短生"), q(u"1|1|要介護１|1|1|1||1"))));
     EXPECT_FALSE(s.chk[1002].on);
     s.chk[1002].on = true;
-    EXPECT_FALSE(GetShortStayLife(s, itemWithDtl(q(u"短生"), q(u"1|1|要介護１|1|1|1||"))));
+    EXPECT_FALSE(GetSlotPanel(s, itemWithDtl(q(u"短生"), q(u"1|1|要介護１|1|1|1||"))));
     EXPECT_FALSE(s.chk[1002].on);
 }
 

@@ -29,9 +29,9 @@ ToolPanelState panelWith(const QList<ToolRow>& rows)
 
 ScheduleItem stored(const ToolPanelState& s)
 {
-    ScheduleItem item;
-    item.text = q(u"用具");
+    ScheduleItem item = itemWithDtl(q(u"用具"), q(u"old|||||||old|next"));
     SetToolRental(s, item);
+    EXPECT_EQ(DtlValue(item, 9), q(u"next")); // the tools' slots only
     return item;
 }
 
