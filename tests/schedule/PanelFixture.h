@@ -50,8 +50,8 @@ inline void PrintTo(const MedNursPanelState& s, std::ostream* os)
 
 inline void PrintTo(const ShortStayMedPanelState& s, std::ostream* os)
 {
-    *os << s.facCmb.text().toStdString() << " frame " << s.frame << "\nopt " << panelCtlsText(s.opt) << "\nchk "
-        << panelCtlsText(s.chk) << "\nfees";
+    *os << s.facCmb.text().toStdString() << " frame " << s.frame << "\nopt " << panelCtlsText(s.opt)
+        << "\nchk " << panelCtlsText(s.chk) << "\nfees";
     for (std::size_t k = 1; k < s.srvDetailStr.size(); ++k)
         *os << " [" << s.srvDetailStr[k].toStdString() << " " << s.srvDetail[k].toStdString() << "]";
 }
@@ -66,8 +66,8 @@ inline void PrintTo(const SpecFeeDialogState& d, std::ostream* os)
 
 inline void PrintTo(const ToolRow& r, std::ostream* os)
 {
-    *os << "[" << r.name.toStdString() << "|" << r.units.toStdString() << "|" << r.spUnits.toStdString() << "|"
-        << r.remark.toStdString() << "]";
+    *os << "[" << r.name.toStdString() << "|" << r.units.toStdString() << "|" << r.spUnits.toStdString()
+        << "|" << r.remark.toStdString() << "]";
 }
 
 } // namespace tvn::schedule
