@@ -87,4 +87,15 @@ private:
     std::span<const std::pair<int, int>> pairs;
 };
 
+// The cascade of a panel whose options and boxes have no rules of their own:
+// selecting still deselects the rest of the group.
+template <class State> class PlainPanelRules : public PanelCascade<State> {
+public:
+    using PanelCascade<State>::PanelCascade;
+
+private:
+    void onOption(int) override { }
+    void onCheck(int) override { }
+};
+
 } // namespace tvn::schedule

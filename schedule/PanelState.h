@@ -12,6 +12,9 @@
 
 namespace tvn::schedule {
 
+// The box the schedule screen shows when a panel's check fails.
+inline const QString kSvcDetailIncomplete = QStringLiteral("内容詳細に不備があります");
+
 // The plain state of a detail panel's controls, which the Qt frames show and
 // edit: an option or check box is on or off, enabled or not, shown or not.
 struct PanelCtl {

@@ -75,6 +75,25 @@ QString GetSvcTypeCd(const QString& name, const QString& facility)
     return kind->typeCd;
 }
 
+bool PatternOfKind(const QString& tag, const QString& name)
+{
+    const QString code = GetDelimField(tag, 1, QStringLiteral("-"));
+    const SvcKind* kind = FindSvcKind(name);
+    if (kind && kind->frame == 6)
+        return code == u"22" || code == u"23";
+    const QString own = GetSvcTypeCd(name, {});
+    return !own.isEmpty() && code == own;
+}
+
+QList<ScheduleItem> FilterTempList(const QList<ScheduleItem>& all, const QString& name)
+{
+    QList<ScheduleItem> patterns;
+    for (const ScheduleItem& pattern : all)
+        if (PatternOfKind(pattern.tag, name))
+            patterns << pattern;
+    return patterns;
+}
+
 QString GetSvcNameByTypeCd(const QString& code)
 {
     if (code == u"22")

@@ -28,6 +28,13 @@ QString GetSvcShortName(const QString& text);
 // 短期入所療養介護 "22" when facility is exactly "介護老人保健施設", else "23";
 // "" for a name not in the table.
 QString GetSvcTypeCd(const QString& name, const QString& facility);
+// Whether a single-item pattern (its tag: svc_type_cd, "-", rec_id) belongs
+// to the kind named (full or short name): the tag's code is the kind's
+// svc_type_cd; for 短期入所療養介護 both "22" (介護老人保健施設) and "23".
+bool PatternOfKind(const QString& tag, const QString& name);
+// FilterTempList: the patterns of all (TempAllList) that belong to the kind
+// named, in order.
+QList<ScheduleItem> FilterTempList(const QList<ScheduleItem>& all, const QString& name);
 // The full name of a svc_type_cd or short name ("22" and "23" both give
 // 短期入所療養介護); any other text unchanged.
 QString GetSvcNameByTypeCd(const QString& code);

@@ -7,9 +7,6 @@
 
 namespace tvn::schedule {
 
-// The box the schedule screen shows when a panel's check fails.
-inline const QString kSvcDetailIncomplete = QStringLiteral("内容詳細に不備があります");
-
 // The panel of 訪問看護(介護保険) (frame 2): options optSvcDetail(201..215),
 // check boxes chkSvcDetail(201..220), the remark of 退院時共同指導, the two
 // labels beside the staff pairs, the tab strip and the time fields its rules

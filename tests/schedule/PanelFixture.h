@@ -1,6 +1,8 @@
 #pragma once
 
 #include "schedule/PanelState.h"
+#include "schedule/ShortStayMedPanel.h"
+#include "schedule/ToolRentalPanel.h"
 #include "schedule/VisitNursCarePanel.h"
 #include "schedule/VisitNursMedPanel.h"
 #include "tests/schedule/ScheduleFixture.h"
@@ -44,6 +46,28 @@ inline void PrintTo(const MedNursPanelState& s, std::ostream* os)
         *os << " [" << t.text.toStdString() << (t.enabled ? "" : "-") << "]";
     *os << " times ";
     PrintTo(s.times, os);
+}
+
+inline void PrintTo(const ShortStayMedPanelState& s, std::ostream* os)
+{
+    *os << s.facCmb.text().toStdString() << " frame " << s.frame << "\nopt " << panelCtlsText(s.opt)
+        << "\nchk " << panelCtlsText(s.chk) << "\nfees";
+    for (std::size_t k = 1; k < s.srvDetailStr.size(); ++k)
+        *os << " [" << s.srvDetailStr[k].toStdString() << " " << s.srvDetail[k].toStdString() << "]";
+}
+
+inline void PrintTo(const SpecFeeDialogState& d, std::ostream* os)
+{
+    *os << MakeSpecFeeSettingStr(d).toStdString() << " xnum " << d.xnum.index << (d.xnum.enabled ? "" : "-")
+        << " boxes";
+    for (const PanelCtl& box : d.boxes)
+        *os << (box.on ? " +" : " .") << (box.enabled ? "" : "-");
+}
+
+inline void PrintTo(const ToolRow& r, std::ostream* os)
+{
+    *os << "[" << r.name.toStdString() << "|" << r.units.toStdString() << "|" << r.spUnits.toStdString()
+        << "|" << r.remark.toStdString() << "]";
 }
 
 } // namespace tvn::schedule

@@ -133,3 +133,33 @@ TEST(ScheduleItemColumns, DetailNumbersAndSubItems)
     for (int k : { 0, -1, 9, 11, 13 })
         EXPECT_EQ(SubItemToDtlNo(k), 0) << k;
 }
+
+TEST(ServiceKinds, PatternListsOfAKind)
+{
+    auto pattern = [](const char* tag) {
+        ScheduleItem item;
+        item.text = QString::fromLatin1(tag);
+        item.tag = QString::fromLatin1(tag);
+        return item;
+    };
+    const QList<ScheduleItem> all
+        = { pattern("23-1"), pattern("15-2"), pattern("22-3"), pattern("16-4"), pattern("21-5"), pattern("15") };
+    const struct {
+        const char16_t* name;
+        QStringList tags;
+    } cases[] = {
+        // Both facility codes of short-stay medical care are listed.
+        { u"短期入所療養介護", { "23-1", "22-3" } },
+        { u"短療", { "23-1", "22-3" } },
+        { u"通所介護", { "15-2", "15" } },
+        { u"短期入所生活介護", { "21-5" } },
+        { u"福祉用具貸与", {} },
+        { u"知らない種類", {} },
+    };
+    for (const auto& c : cases) {
+        QStringList tags;
+        for (const ScheduleItem& item : FilterTempList(all, q(c.name)))
+            tags << item.tag;
+        EXPECT_EQ(tags, c.tags) << q(c.name).toStdString();
+    }
+}
