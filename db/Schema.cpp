@@ -128,6 +128,7 @@ QList<TableSpec> currentTables()
     all += scheduleTables();
     all += medicalTables();
     all += documentTables();
+    all += voucherTables();
     return all;
 }
 

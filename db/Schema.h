@@ -67,6 +67,7 @@ QList<TableSpec> masterTables();
 QList<TableSpec> scheduleTables();
 QList<TableSpec> medicalTables();
 QList<TableSpec> documentTables();
+QList<TableSpec> voucherTables();
 
 // The public-expense kinds (and their service types) that a database of the
 // current version holds from the start: the rows of the shipped data file
