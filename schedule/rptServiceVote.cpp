@@ -144,7 +144,7 @@ void rptServiceVote::buildHeader()
     shpAuthorized1 = ph->addShape("shpAuthorized1", ShapeKind::Ellipse, { 165 - 150, 0, 720, 345 });
     shpAuthorized2 = ph->addShape("shpAuthorized2", ShapeKind::Ellipse, { 968 - 100, 0, 720, 345 });
     lblTItle2 = ph->addLabel(
-        "lblTItle2", QString(), { 11551, 0, 2977, 354 }, Font { QStringLiteral("ＭＳ 明朝"), 10 });
+        "lblTItle2", QString(), { 11551, 0, 2977, 354 }, Font { QStringLiteral("ＭＳ 明朝"), 8.5 });
     lblTItle2->alignment = Qt::AlignRight;
     voteField(ph, "txtTempFlg", { 71, 496, 212, 300 }, Font { QStringLiteral("ＭＳ ゴシック"), 12, true });
 
@@ -159,7 +159,9 @@ void rptServiceVote::buildHeader()
     voteCell(ph, "lblHokensyaNm", QStringLiteral("保険者名"), { 3540, 450, 1200, 570 });
     voteField(ph, "txtHokensyaNm", { 4740, 450, 2250, 570 })->border = kFrame;
     voteCell(ph, "lblJigyousya", QStringLiteral("居宅介護支援事業者\n事業所名\n担当者名"),
-        { 6990, 450, 1301, 570 });
+        { 6990, 450, 1301, 570 })
+        ->fontValue.size
+        = 6.5;
     voteCell(ph, "lblJigyousyaBox", QString(), { 8291, 450, 2835, 1140 });
     TextBox* office = voteField(
         ph, "txtJigyousya", { 8291, 496, 2835, 496 }, Font { QStringLiteral("ＭＳ ゴシック"), 8 });

@@ -13,7 +13,7 @@ using namespace tvn::report;
 namespace {
 
 const Font kBetuFont { QStringLiteral("ＭＳ ゴシック"), 8 };
-const Font kBetuHeadFont { QStringLiteral("ＭＳ 明朝"), 7 };
+const Font kBetuHeadFont { QStringLiteral("ＭＳ 明朝"), 6 };
 const Border kBetuFrame { LineStyle::Solid, 1, Qt::black };
 
 // The columns of an annex line: field, x, width, column, heading.
@@ -211,8 +211,9 @@ void rptSvcBetu::buildLayout()
 
     Section* d = addDetail(kLineHeight);
     for (const BetuColumn& c : kColumns) {
-        TextBox* t = d->addTextBox(
-            QLatin1String(c.field), QLatin1String(c.column), { c.x, 0, c.width, kLineHeight }, kBetuFont);
+        // A little room on both sides keeps the text off the column rules.
+        TextBox* t = d->addTextBox(QLatin1String(c.field), QLatin1String(c.column),
+            { c.x + 30, 0, c.width - 60, kLineHeight }, kBetuFont);
         t->verticalAlignment = VAlign::Middle;
         t->alignment = c.x >= 4364 && c.x < 4400 ? Qt::AlignHCenter
             : c.x >= 5158                        ? Qt::AlignRight

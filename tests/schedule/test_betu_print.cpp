@@ -112,7 +112,7 @@ TEST_F(BetuPrint, TheUsersAnnexInOneGroup)
     EXPECT_NE(page.findText(QStringLiteral("(5498)")), nullptr);
     EXPECT_NE(page.findText(QStringLiteral("(574)")), nullptr);
     EXPECT_EQ(page.findText(QStringLiteral("90"))->rect.left(),
-        rptSvcBetu::kLeftMargin + 12330); // only the benefit rate
+        rptSvcBetu::kLeftMargin + 12330 + 30); // only the benefit rate
     EXPECT_NE(page.findText(QStringLiteral("11.40")), nullptr);
     // Footer: units without total and outside lines, within-limit units
     // without the outside line, money of every line, the limit.
@@ -214,16 +214,23 @@ TEST_F(BetuPrint, BurdenAndMealLinesOfTheUsersAnnex)
 
 TEST_F(BetuPrint, ThePdfCarriesTheTexts)
 {
+    // A kind without a name of its own takes the name of the service-type master.
+    db::programContext().settings.VelboServiceCodes = QStringLiteral("13");
+    exec(QStringLiteral("DELETE FROM m_svc_type_cd WHERE svc_type_cd='13'"));
+    exec(QStringLiteral("INSERT INTO m_svc_type_cd (svc_type_cd, svc_type) VALUES ('13', '訪問看護')"));
     providerLines(QStringLiteral("1310000001"), 62677);
     auto r = run(QStringLiteral("U"));
+    EXPECT_TRUE(r->mealTexts()[1].startsWith(QStringLiteral("訪問看護")));
     const QString pdf = dir.file(QStringLiteral("betu.pdf"));
     ASSERT_TRUE(writePdf(r->pages(), pdf, r->documentName));
     const QString text = test::pdfText(pdf, 1);
     for (const char16_t* t : { u"サービス利用票別表", u"区分支給限度管理・利用者負担計算", u"訪看Ｉ２",
              u"種類別支給限度管理", u"要介護認定期間中の短期入所利用日数" })
         EXPECT_TRUE(text.contains(QString::fromUtf16(t))) << QString::fromUtf16(t).toStdString();
-    if (!qEnvironmentVariableIsEmpty("TVN_SHOTS"))
+    if (!qEnvironmentVariableIsEmpty("TVN_SHOTS")) {
+        QFile::remove(qEnvironmentVariable("TVN_SHOTS") + QStringLiteral("/annex.pdf"));
         QFile::copy(pdf, qEnvironmentVariable("TVN_SHOTS") + QStringLiteral("/annex.pdf"));
+    }
 }
 
 TEST(BetuHelpers, PadToBytesAndFormatAmount)

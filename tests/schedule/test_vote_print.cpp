@@ -267,8 +267,10 @@ TEST_F(VotePrint, ThePdfCarriesTheTexts)
              u"月間サービス計画及び実績の記録", u"要介護３" })
         EXPECT_TRUE(first.contains(QString::fromUtf16(text))) << QString::fromUtf16(text).toStdString();
     EXPECT_TRUE(test::pdfText(pdf, 2).contains(QStringLiteral("訪看Ｉ15")));
-    if (!qEnvironmentVariableIsEmpty("TVN_SHOTS"))
+    if (!qEnvironmentVariableIsEmpty("TVN_SHOTS")) {
+        QFile::remove(qEnvironmentVariable("TVN_SHOTS") + QStringLiteral("/voucher.pdf"));
         QFile::copy(pdf, qEnvironmentVariable("TVN_SHOTS") + QStringLiteral("/voucher.pdf"));
+    }
 }
 
 } // namespace
