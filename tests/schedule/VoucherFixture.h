@@ -2,7 +2,7 @@
 
 #include "platform/dao/Dao.h"
 #include "platform/types/DateTime.h"
-#include "tests/support/DbTest.h"
+#include "tests/schedule/ScheduleFixture.h"
 
 #include <QDate>
 #include <QTime>
@@ -10,28 +10,11 @@
 namespace tvn::test {
 
 // Vouchers written straight into the voucher tables of a fresh database.
-class VoucherTest : public DbTest {
+class VoucherTest : public ScheduleTest {
 protected:
-    dao::Database& conn()
-    {
-        if (!conn_)
-            conn_ = dao::DBEngine::defaultWorkspace().OpenDatabase(dbPath);
-        return *conn_;
-    }
-    void TearDown() override
-    {
-        if (conn_)
-            conn_->Close();
-    }
-
     void exec(const QString& sql, const QList<Value>& params = {})
     {
         conn().Execute(sql, dao::dbFailOnError, params);
-    }
-    qint64 count(const QString& sql, const QList<Value>& params = {})
-    {
-        auto rs = conn().OpenRecordset(sql, dao::dbOpenSnapshot, dao::dbReadOnly, params);
-        return rs->value(0).toInt();
     }
     static Value date(int y, int m, int d) { return Value(DateTime::fromDate(QDate(y, m, d))); }
     static Value time(int h, int m) { return Value(DateTime::fromTime(QTime(h, m))); }
@@ -78,8 +61,6 @@ protected:
                  "INSERT INTO svc_use_monthly_plan_result (svc_con_id, Day, PL, rs) VALUES (?, ?, ?, ?)"),
             { conId, day, pl, rs });
     }
-
-    dao::DatabasePtr conn_;
 };
 
 } // namespace tvn::test

@@ -123,12 +123,6 @@ protected:
                 { p.id, QString::number(p.id), QStringLiteral("利用者"), QString::fromLatin1(p.planner),
                     QString::fromLatin1(p.office) });
     }
-    void reportState(int patId, const QDate& month, const QString& state)
-    {
-        exec(QStringLiteral(
-                 "INSERT INTO t_report_printed (pat_id, ym, report_type, reported_stat) VALUES (?, ?, ?, ?)"),
-            { patId, Value(DateTime::fromDate(month)), db::kReportPmResult, state });
-    }
     const QDate april { 2020, 4, 1 };
     const QDate may { 2020, 5, 1 };
 };
@@ -158,15 +152,15 @@ TEST_F(SvcUseLookup, WithCheckOnlyASettledConfirmedVoucherOfTheStationsOwnPlan)
 {
     for (int pat : { 1, 2, 3, 4 }) {
         addHeader(pat, april);
-        reportState(pat, april, QStringLiteral("3"));
+        addReportState(pat, 2020, 4, db::kReportPmResult, QStringLiteral("3"));
     }
     // State below 3, or missing: no voucher yet.
-    reportState(1, may, QStringLiteral("2"));
+    addReportState(1, 2020, 5, db::kReportPmResult, QStringLiteral("2"));
     const qint32 mayVoucher = addHeader(1, may);
     EXPECT_EQ(FindSvcUseId(1, may, true), kNoSvcUse);
     exec(QStringLiteral("DELETE FROM t_report_printed WHERE pat_id=1 AND ym=?"), { date(2020, 5, 1) });
     EXPECT_EQ(FindSvcUseId(1, may, true), kNoSvcUse);
-    reportState(1, may, QStringLiteral("4"));
+    addReportState(1, 2020, 5, db::kReportPmResult, QStringLiteral("4"));
     EXPECT_EQ(FindSvcUseId(1, may, true), mayVoucher);
 
     // Planned by another office, by the insured, by a preventive office.
