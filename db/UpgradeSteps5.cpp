@@ -9,8 +9,12 @@ using namespace upgrade;
 bool AddVoucherTables(DatabasePtr& db, const QString&)
 {
     bool added = false;
+    // One look at the catalogue for all of them: this runs at every start.
+    QStringList present;
+    if (!attempt([&] { present = db->TableDefs().names(); }))
+        return false;
     for (const TableSpec& table : voucherTables()) {
-        if (hasTable(*db, table.name))
+        if (present.contains(table.name, Qt::CaseInsensitive))
             continue;
         // A table that cannot be made is logged; the vouchers then fail with
         // their own message, and the next start tries again.
