@@ -9,6 +9,11 @@
 
 namespace tvn::test {
 
+inline const QStringList kVoucherTables { QStringLiteral("svc_use_header"),
+    QStringLiteral("svc_use_limit_of_provision"), QStringLiteral("svc_use_contents"),
+    QStringLiteral("svc_use_monthly_plan_result"), QStringLiteral("svc_use_dtl_1"),
+    QStringLiteral("svc_use_dtl_2") };
+
 // Vouchers written straight into the voucher tables of a fresh database.
 class VoucherTest : public ScheduleTest {
 protected:
@@ -54,6 +59,38 @@ protected:
             { id, code, name, code.left(2), code.left(1), pvdCd, pvdNm, from, to,
                 from.isNull() ? QStringLiteral("2") : QStringLiteral("1") });
         return qint32(count(QStringLiteral("SELECT MAX(svc_con_id) FROM svc_use_contents")));
+    }
+    // A voucher with a limit row, two lines with day counts and annex rows:
+    // nine rows in all.
+    qint32 addFullVoucher(qint32 patId)
+    {
+        const qint32 id = addHeader(patId, QDate(2020, 4, 1));
+        addLimit(id, 16765, date(2020, 4, 1), date(2021, 3, 1));
+        const qint32 a = addLine(id, QStringLiteral("131111"), QStringLiteral("訪看Ｉ１"),
+            QStringLiteral("1310000001"), QStringLiteral("本店"), time(9, 0), time(9, 30));
+        const qint32 b = addLine(id, QStringLiteral("134001"), QStringLiteral("緊急時訪問看護加算"),
+            QStringLiteral("1310000001"), QStringLiteral("本店"));
+        addDay(a, 1, 1, 1);
+        addDay(a, 8, 1, 0);
+        addDay(b, 1, 1, 1);
+        exec(QStringLiteral(
+                 "INSERT INTO svc_use_dtl_1 (svc_use_id, line_no, pvd_cd) VALUES (?, 1, '1310000001')"),
+            { id });
+        exec(QStringLiteral(
+                 "INSERT INTO svc_use_dtl_2 (svc_use_id, line_no, pvd_cd) VALUES (?, 1, '1310000001')"),
+            { id });
+        return id;
+    }
+    qint64 voucherRows(qint32 id)
+    {
+        qint64 n
+            = count(QStringLiteral("SELECT COUNT(*) FROM svc_use_monthly_plan_result WHERE svc_con_id IN "
+                                   "(SELECT svc_con_id FROM svc_use_contents WHERE svc_use_id=?)"),
+                { id });
+        for (const QString& t : kVoucherTables)
+            if (t != QLatin1String("svc_use_monthly_plan_result"))
+                n += count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE svc_use_id=?").arg(t), { id });
+        return n;
     }
     void addDay(qint32 conId, int day, int pl, int rs)
     {

@@ -15,44 +15,8 @@ using tvn::test::VoucherTest;
 
 namespace {
 
-const QStringList kVoucherTables { QStringLiteral("svc_use_header"),
-    QStringLiteral("svc_use_limit_of_provision"), QStringLiteral("svc_use_contents"),
-    QStringLiteral("svc_use_monthly_plan_result"), QStringLiteral("svc_use_dtl_1"),
-    QStringLiteral("svc_use_dtl_2") };
-
 class SvcUse : public VoucherTest {
 protected:
-    // A voucher with a limit row, two lines with day counts and annex rows.
-    qint32 fullVoucher(qint32 patId)
-    {
-        const qint32 id = addHeader(patId, QDate(2020, 4, 1));
-        addLimit(id, 16765, date(2020, 4, 1), date(2021, 3, 1));
-        const qint32 a = addLine(id, QStringLiteral("131111"), QStringLiteral("訪看Ｉ１"),
-            QStringLiteral("1310000001"), QStringLiteral("本店"), time(9, 0), time(9, 30));
-        const qint32 b = addLine(id, QStringLiteral("134001"), QStringLiteral("緊急時訪問看護加算"),
-            QStringLiteral("1310000001"), QStringLiteral("本店"));
-        addDay(a, 1, 1, 1);
-        addDay(a, 8, 1, 0);
-        addDay(b, 1, 1, 1);
-        exec(QStringLiteral(
-                 "INSERT INTO svc_use_dtl_1 (svc_use_id, line_no, pvd_cd) VALUES (?, 1, '1310000001')"),
-            { id });
-        exec(QStringLiteral(
-                 "INSERT INTO svc_use_dtl_2 (svc_use_id, line_no, pvd_cd) VALUES (?, 1, '1310000001')"),
-            { id });
-        return id;
-    }
-    qint64 rowsOf(qint32 id)
-    {
-        qint64 n
-            = count(QStringLiteral("SELECT COUNT(*) FROM svc_use_monthly_plan_result WHERE svc_con_id IN "
-                                   "(SELECT svc_con_id FROM svc_use_contents WHERE svc_use_id=?)"),
-                { id });
-        for (const QString& t : kVoucherTables)
-            if (t != QLatin1String("svc_use_monthly_plan_result"))
-                n += count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE svc_use_id=?").arg(t), { id });
-        return n;
-    }
     win::ScriptedMessages messages;
 };
 
@@ -62,33 +26,33 @@ TEST_F(SvcUse, AnOlderDatabaseGetsTheVoucherTablesAtItsNextStart)
     conn_.reset();
     {
         auto db = dao::DBEngine::defaultWorkspace().OpenDatabase(dbPath);
-        for (const QString& t : { kVoucherTables[0], kVoucherTables[2], kVoucherTables[5] })
+        for (const QString& t : { test::kVoucherTables[0], test::kVoucherTables[2], test::kVoucherTables[5] })
             db->TableDefs().Delete(t);
         db->Close();
     }
     dao::DatabasePtr db = dao::DBEngine::defaultWorkspace().OpenDatabase(dbPath);
     db::UpgradeDataBase(db);
     db->Close();
-    for (const QString& t : kVoucherTables)
+    for (const QString& t : test::kVoucherTables)
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ") + t), 0) << t.toStdString();
     // The made tables work: a voucher goes in and out whole.
-    const qint32 id = fullVoucher(1);
-    EXPECT_EQ(rowsOf(id), 9);
+    const qint32 id = addFullVoucher(1);
+    EXPECT_EQ(voucherRows(id), 9);
 }
 
 TEST_F(SvcUse, DelSvcUseRemovesOneVoucherWhole)
 {
-    const qint32 kept = fullVoucher(1);
-    const qint32 gone = fullVoucher(2);
+    const qint32 kept = addFullVoucher(1);
+    const qint32 gone = addFullVoucher(2);
     EXPECT_TRUE(DelSvcUse(gone));
-    EXPECT_EQ(rowsOf(gone), 0);
-    EXPECT_EQ(rowsOf(kept), 9);
+    EXPECT_EQ(voucherRows(gone), 0);
+    EXPECT_EQ(voucherRows(kept), 9);
     EXPECT_TRUE(messages.asked().isEmpty());
 }
 
 TEST_F(SvcUse, DelSvcUseThatFailsKeepsTheVoucherAndSaysSo)
 {
-    const qint32 id = fullVoucher(1);
+    const qint32 id = addFullVoucher(1);
     // The header is the last table the deletion reaches.
     ASSERT_EQ(sqlite3_exec(conn().handle(),
                   "CREATE TRIGGER keep_header BEFORE DELETE ON svc_use_header BEGIN SELECT RAISE(ABORT, "
@@ -96,7 +60,7 @@ TEST_F(SvcUse, DelSvcUseThatFailsKeepsTheVoucherAndSaysSo)
                   nullptr, nullptr, nullptr),
         SQLITE_OK);
     EXPECT_FALSE(DelSvcUse(id));
-    EXPECT_EQ(rowsOf(id), 9);
+    EXPECT_EQ(voucherRows(id), 9);
     ASSERT_EQ(messages.asked().size(), 1);
     EXPECT_TRUE(messages.asked()[0].prompt.startsWith(QStringLiteral("Err In 'DelSvcUse':")));
     EXPECT_EQ(messages.asked()[0].buttons(), win::vbOKOnly);
