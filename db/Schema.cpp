@@ -133,6 +133,7 @@ QList<TableSpec> currentTables()
     all += serviceCodeTables();
     all += medicalTables();
     all += documentTables();
+    all += voucherTables();
     return all;
 }
 

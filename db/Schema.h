@@ -70,6 +70,7 @@ QList<TableSpec> scheduleTables();
 QList<TableSpec> serviceCodeTables();
 QList<TableSpec> medicalTables();
 QList<TableSpec> documentTables();
+QList<TableSpec> voucherTables();
 
 // The public-expense kinds (and their service types) that a database of the
 // current version holds from the start: the rows of the shipped data file

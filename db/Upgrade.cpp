@@ -176,6 +176,7 @@ constexpr NamedStep kSteps[] = {
     { "UpdateDB_5_00_00", UpdateDB_5_00_00 },
     { "UpdateDB_5_00_04", UpdateDB_5_00_04 },
     { "UpdateDB_5_00_07", UpdateDB_5_00_07 },
+    { "AddVoucherTables", AddVoucherTables },
 };
 
 // Names the running step for the log while it runs.

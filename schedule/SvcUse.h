@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/dao/Dao.h"
+
+#include <QDate>
+#include <QString>
+
+namespace tvn::schedule {
+
+// The usage and provision vouchers stored in the database (one header row
+// per voucher, its limit rows, service lines with their day counts and the
+// two annex tables; db/SchemaVouchers.cpp).
+
+// Deletes one voucher with its limit rows, service lines, day counts and
+// annex rows, all in one transaction on a connection of its own: the
+// voucher goes whole or stays whole. After an error a box with OK shows
+// "Err In 'DelSvcUse':" and the description; false then.
+bool DelSvcUse(qint32 svcUseId);
+
+// The header rows of a patient's vouchers, newest (highest svc_use_id)
+// first, read on a read-only connection that lives as long as the value.
+struct SvcUseHeaderRows {
+    dao::DatabasePtr db;
+    dao::RecordsetPtr rs;
+    explicit operator bool() const { return rs != nullptr; }
+};
+
+// month is the first day of the voucher month. Without check every voucher
+// of an earlier month matches; with check only the month's confirmed
+// vouchers (temp_flg empty) whose care level is settled (authorized "1").
+// Empty (false) on any error, which is logged: callers treat it as no
+// voucher.
+SvcUseHeaderRows OpenSvcUseHeader(qint32 patId, const QDate& month, bool check);
+
+// Results of FindSvcUseId besides a voucher id.
+constexpr qint32 kNoSvcUse = -1;
+constexpr qint32 kSvcUseOtherPlanner = -3;
+
+// The svc_use_id of the newest matching voucher (OpenSvcUseHeader), or
+// kNoSvcUse. With check the voucher counts only when the month's "PMRSLT"
+// report state is 3 or more, and the result is kSvcUseOtherPlanner when the
+// patient's care plan is not made by one of the station's own
+// care-management offices (planner "1" with pvd_self_flg "2"). An error
+// ends the look-up with the result as far as it was set.
+qint32 FindSvcUseId(qint32 patId, const QDate& month, bool check);
+
+} // namespace tvn::schedule
