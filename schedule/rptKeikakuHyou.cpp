@@ -12,6 +12,7 @@ using namespace tvn::report;
 namespace {
 constexpr double kBoxTop = rptKeikakuHyou::kHeadRow + rptKeikakuHyou::kAxisHeight + 100;
 constexpr double kBoxHeight = 900;
+constexpr double kTimeLabelLeft = 380; // the times of day stand left of it, the hour labels right
 constexpr double kChartRight
     = rptKeikakuHyou::kLin1X + 7 * rptKeikakuHyou::kDayWidth + rptKeikakuHyou::kActivityWidth;
 
@@ -60,7 +61,7 @@ rptKeikakuHyou::rptKeikakuHyou(const QString& strDbName)
     gh->addLabel(QStringLiteral("Label44"), QStringLiteral("殿"), { 3800, line, 300, 300 }, sheetFont(11));
     gh->addLine(QStringLiteral("Line106"), 1000, line + 310, 4100, line + 310);
     gh->addLabel(
-        QStringLiteral("Label45"), QStringLiteral("ＩＤ："), { 4500, line, 600, 300 }, sheetFont(11));
+        QStringLiteral("Label45"), QStringLiteral("ＩＤ："), { 4250, line, 850, 300 }, sheetFont(11));
     gh->addTextBox(
         QStringLiteral("Field7"), QStringLiteral("pat_cd"), { 5100, line, 2000, 300 }, sheetFont(11));
     TextBox* ym = gh->addTextBox(
@@ -92,17 +93,19 @@ rptKeikakuHyou::rptKeikakuHyou(const QString& strDbName)
     d->addLine(QStringLiteral("linLeft"), 0, 0, 0, kHeadRow + kAxisHeight, 2);
     // Hour lines: dotted every hour, solid at the borders of the times of day.
     const int borders[] = { 2, 4, 8, 14, 18 }; // 6:00, 8:00, 12:00, 18:00, 22:00
+    // The lines leave the time labels between the times of day and lin1 free.
     for (int h = 1; h < 24; ++h) {
         const bool border = std::find(std::begin(borders), std::end(borders), h) != std::end(borders);
-        Line* l = d->addLine(
-            QStringLiteral("linHour%1").arg(h), border ? 0 : kLin1X - 120, hourY(h), kChartRight, hourY(h));
+        Line* l = d->addLine(QStringLiteral("linHour%1").arg(h), kLin1X, hourY(h), kChartRight, hourY(h));
         l->style = border ? LineStyle::Solid : LineStyle::Dot;
+        if (border)
+            d->addLine(QStringLiteral("linDayTime%1").arg(h), 0, hourY(h), kTimeLabelLeft, hourY(h));
     }
     for (int k = 0; k <= 12; ++k) {
         const int hour = (4 + 2 * k - 1) % 24 + 1; // 4, 6, .. 24, 2, 4
         const double y = k == 0 ? hourY(0) : k == 12 ? hourY(24) - 220 : hourY(2 * k) - 110;
         Label* l = d->addLabel(QStringLiteral("Label%1").arg(11 + k), QStringLiteral("%1:00").arg(hour),
-            { 380, y, kLin1X - 400, 220 }, sheetFont(8));
+            { kTimeLabelLeft, y, kLin1X - kTimeLabelLeft - 20, 220 }, sheetFont(8));
         l->alignment = Qt::AlignRight;
     }
     struct Period {
