@@ -58,6 +58,14 @@ TEST_F(WeeklySheetScreen, PrintFillsTheSheetFromTheListsAndShowsItsPreview)
     QTimer::singleShot(0, [&] {
         auto* dlg = qobject_cast<report::PreviewDialog*>(QApplication::activeModalWidget());
         if (dlg) {
+            // For a look at the screen and the preview: TVN_SHOT_DIR=/some/folder keeps pictures.
+            const QString shots = qEnvironmentVariable("TVN_SHOT_DIR");
+            if (!shots.isEmpty()) {
+                dlg->resize(1200, 900);
+                QApplication::processEvents();
+                w.grab().save(shots + QStringLiteral("/frmSc_Main_weekly.png"));
+                dlg->grab().save(shots + QStringLiteral("/preview.png"));
+            }
             pages = dlg->pageCount();
             title = dlg->windowTitle();
             dlg->accept();
