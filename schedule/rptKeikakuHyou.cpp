@@ -144,6 +144,14 @@ bool rptKeikakuHyou::PR02Exec()
     return true;
 }
 
+void rptKeikakuHyou::error(int number, const QString& description, bool& cancelDisplay)
+{
+    acrA4_Base_Yoko::error(number, description, cancelDisplay);
+    if (number != kErrNoPrinterDriver)
+        qCWarning(lcSchedule) << "weekly plan sheet:" << number << description;
+    cancelDisplay = true;
+}
+
 void rptKeikakuHyou::reportStart()
 {
     acrA4_Base_Yoko::reportStart();

@@ -36,6 +36,9 @@ public:
     WeekSheetChart chart() const;
 
 protected:
+    // Errors other than a missing printer driver end the run without the
+    // engine's box: PrintWeeklyPlanSheet tells the user.
+    void error(int number, const QString& description, bool& cancelDisplay) override;
     void reportStart() override;
     void reportEnd() override;
 

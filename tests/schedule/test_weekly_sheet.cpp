@@ -9,8 +9,6 @@
 #include "tests/platform/report/ReportTestSupport.h"
 #include "tests/schedule/ScheduleFixture.h"
 
-#include <QDir>
-#include <QFile>
 
 using namespace tvn;
 using namespace tvn::schedule;
@@ -329,13 +327,7 @@ TEST_F(WeeklySheet, ThePageShowsHeaderBarsTextsAndOtherServices)
              u"夜訪", u"短療", u"散歩", u"主な日常生活上の活動", u"福祉用具貸与", u"第１月曜日" })
         EXPECT_TRUE(read.contains(QString::fromUtf16(s))) << QString::fromUtf16(s).toStdString() << "\n"
                                                           << read.toStdString();
-    // For a look at the page: TVN_REPORT_SAMPLE_DIR=/some/folder keeps the PDF.
-    const QString keep = qEnvironmentVariable("TVN_REPORT_SAMPLE_DIR");
-    if (!keep.isEmpty()) {
-        QDir().mkpath(keep);
-        QFile::remove(QDir(keep).filePath(QStringLiteral("rptKeikakuHyou.pdf")));
-        QFile::copy(pdf, QDir(keep).filePath(QStringLiteral("rptKeikakuHyou.pdf")));
-    }
+    keepSamplePdf(pdf, QStringLiteral("rptKeikakuHyou.pdf"));
 }
 
 TEST_F(WeeklySheet, AnEmptyWeekDrawsTheChartWithoutBarsAndAnEmptyBox)

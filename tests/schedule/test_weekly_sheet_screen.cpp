@@ -3,7 +3,9 @@
 #include "platform/report/PreviewUi.h"
 #include "platform/types/DateTime.h"
 #include "schedule/ScheduleTables.h"
+#include "schedule/WeeklySheetUi.h"
 #include "schedule/frmSc_Main.h"
+#include "schedule/rptKeikakuHyou.h"
 #include "tests/platform/report/ReportTestSupport.h"
 #include "tests/schedule/ScheduleFixture.h"
 
@@ -82,4 +84,34 @@ TEST_F(WeeklySheetScreen, PrintFillsTheSheetFromTheListsAndShowsItsPreview)
                                     "FROM r_wsp_week")),
         QStringList { q(u"3|13:00|看介") });
     w.close();
+}
+
+TEST_F(WeeklySheetScreen, AMissingWorkTableIsToldOnceAndNothingIsShown)
+{
+    conn().Execute(QStringLiteral("DROP TABLE r_wsp_notweek"));
+    WeeklyPlan plan;
+    plan.spSrv << scheduleItem(q(u"用具"), QStringLiteral("t"));
+    ScriptedMessages messages;
+    messages.then(win::vbOK);
+    bool previewed = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* dlg = qobject_cast<report::PreviewDialog*>(QApplication::activeModalWidget())) {
+            previewed = true;
+            dlg->accept();
+        }
+    });
+    QWidget owner;
+    EXPECT_FALSE(PrintWeeklyPlanSheet(
+        &owner, { QStringLiteral("100"), q(u"山田 花子"), QDate(2019, 4, 1), {} }, plan, dbPath));
+    QApplication::processEvents();
+    EXPECT_FALSE(previewed);
+    ASSERT_EQ(messages.asked().size(), 1);
+    EXPECT_EQ(messages.asked()[0].prompt, q(u"週間サービス計画表 アクセクエラー。"));
+    EXPECT_EQ(messages.asked()[0].title, q(u"メッセージ"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM r_wsp_header")), 0) << "nothing half written";
+
+    // The report's own failure: the header table gone after the fill.
+    conn().Execute(QStringLiteral("DROP TABLE r_wsp_header"));
+    rptKeikakuHyou r(dbPath);
+    EXPECT_FALSE(r.run());
 }
