@@ -73,8 +73,20 @@ QList<TableSpec> scheduleTables()
         { PrimaryKey({ s(u"rec_id") }) } };
     patterns.columns << itemColumns();
 
+    // The print work tables of the weekly plan sheet: emptied and refilled for every print.
+    const TableSpec sheetHeader { s(u"r_wsp_header"),
+        { Long(s(u"ID")), Long(s(u"svc_plan_id")), Text(s(u"pat_cd"), 20), Text(s(u"pat_nm"), 64),
+            Date(s(u"YM")), Text(s(u"temp_flg"), 1) },
+        {} };
+    const TableSpec sheetWeek { s(u"r_wsp_week"),
+        { AutoNumber(s(u"ID")), Long(s(u"svc_plan_id")), Integer(s(u"day_of_week")), Date(s(u"s_time")),
+            Date(s(u"e_time")), Text(s(u"svc_con"), 255) },
+        { PrimaryKey({ s(u"ID") }) } };
+    const TableSpec sheetNotWeek { s(u"r_wsp_notweek"),
+        { Long(s(u"ID")), Long(s(u"svc_plan_id")), Memo(s(u"svc_con")) }, {} };
+
     return { monthly, results, weekly, patterns, serviceKindNames(), presetTexts(u"m_oth_master", u"oth"),
-        presetTexts(u"m_actv_master", u"actv") };
+        presetTexts(u"m_actv_master", u"actv"), sheetHeader, sheetWeek, sheetNotWeek };
 }
 
 void seedScheduleMasters(dao::Database& db)

@@ -7,6 +7,7 @@
 #include "platform/win/MsgBox.h"
 #include "schedule/ScheduleMasters.h"
 #include "schedule/ServiceData.h"
+#include "schedule/WeeklySheetUi.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -340,7 +341,7 @@ QWidget* frmSc_Main::buildWeekBase()
     DevStart->setObjectName(QStringLiteral("DevStart"));
     DevStart->setEnabled(false);
     Dvlp2monthCmd = makeDisabledButton(QStringLiteral("月間へ展開"), base, "Dvlp2monthCmd");
-    SrvPrint = makeDisabledButton(QStringLiteral("印刷"), base, "SrvPrint");
+    SrvPrint = makeButton(QStringLiteral("印刷"), base, "SrvPrint");
     closeSc_Main.add(0, makeButton(QStringLiteral("閉じる(&C)"), base, "closeSc_Main_0"));
     buttons->addWidget(DevStart);
     buttons->addWidget(new QLabel(QStringLiteral("日から"), base));
@@ -354,6 +355,10 @@ QWidget* frmSc_Main::buildWeekBase()
     connect(DelWeekSche, &QPushButton::clicked, this, [this] { DelWeekSche_Click(); });
     connect(PasteWeekData, &QPushButton::clicked, this, [this] { PasteWeekData_Click(); });
     connect(PasteOtrData, &QPushButton::clicked, this, [this] { PasteOtrData_Click(); });
+    connect(SrvPrint, &QPushButton::clicked, this, [this] {
+        const WeeklySheetHeader header = SheetHeaderOf(state_, TempPattern->currentIndex());
+        PrintWeeklyPlanSheet(this, header, state_.weekly, db::DbFilePath);
+    });
     return base;
 }
 

@@ -158,13 +158,7 @@ TEST_F(RptInsdTest, LinesShowAgeCurrentCareLevelItsEndAndMark)
     for (const char* t : { "利用者一覧", "平成31年02月20日", "佐藤 花子", "79", "78", "68", "H31/03/31",
              "R02/09/30", "×", "*", "要介護３", "居宅ひかり" })
         EXPECT_TRUE(read.contains(QString::fromUtf8(t))) << t << "\n" << read.toStdString();
-    // For a look at the page: TVN_REPORT_SAMPLE_DIR=/some/folder keeps the PDF.
-    const QString keep = qEnvironmentVariable("TVN_REPORT_SAMPLE_DIR");
-    if (!keep.isEmpty()) {
-        QDir().mkpath(keep);
-        QFile::remove(QDir(keep).filePath(QStringLiteral("rptInsd.pdf")));
-        QFile::copy(pdf, QDir(keep).filePath(QStringLiteral("rptInsd.pdf")));
-    }
+    keepSamplePdf(pdf, QStringLiteral("rptInsd.pdf"));
 }
 
 TEST_F(RptInsdTest, ManyPatientsRunOntoMorePagesEachRuledToItsEnd)

@@ -3,6 +3,8 @@
 #include "platform/report/Page.h"
 #include "platform/report/Printer.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -42,6 +44,18 @@ inline QString pdfText(const QString& pdf, int page = 0)
     p.start(QStringLiteral("pdftotext"), args);
     p.waitForFinished(60000);
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// For a look at the pages: with TVN_REPORT_SAMPLE_DIR=/some/folder set, a
+// copy of pdf is kept there as name.
+inline void keepSamplePdf(const QString& pdf, const QString& name)
+{
+    const QString keep = qEnvironmentVariable("TVN_REPORT_SAMPLE_DIR");
+    if (keep.isEmpty())
+        return;
+    QDir().mkpath(keep);
+    QFile::remove(QDir(keep).filePath(name));
+    QFile::copy(pdf, QDir(keep).filePath(name));
 }
 
 inline int pdfPageCount(const QString& pdf)
