@@ -2,6 +2,7 @@
 
 #include "db/Log.h"
 #include "db/MainDatabase.h"
+#include "db/Schema.h"
 #include "db/UpgradeSteps.h"
 #include "db/UpgradeSupport.h"
 #include "platform/types/Seams.h"
@@ -176,7 +177,6 @@ constexpr NamedStep kSteps[] = {
     { "UpdateDB_5_00_00", UpdateDB_5_00_00 },
     { "UpdateDB_5_00_04", UpdateDB_5_00_04 },
     { "UpdateDB_5_00_07", UpdateDB_5_00_07 },
-    { "AddVoucherTables", AddVoucherTables },
 };
 
 // Names the running step for the log while it runs.
@@ -262,6 +262,10 @@ QString UpgradeDataBase(DatabasePtr& db)
         }
         reopenAfterFailure(db);
         result = db ? storedVersion(*db) : QStringLiteral("ﾊﾞｰｼﾞｮﾝ不明");
+        // Tables newer than the last version step join a file that has come
+        // all the way; a file stopped short of it waits for its steps.
+        if (going && db && result == kCurrentSchemaVersion)
+            runStep({ "AddMissingTables", AddMissingTables }, db, stored);
     } else {
         result = QStringLiteral("ﾊﾞｰｼﾞｮﾝ不明");
     }

@@ -46,9 +46,11 @@ bool UpdateDB_4_01_06(DatabasePtr& db, const QString& stored);
 bool UpdateDB_5_00_00(DatabasePtr& db, const QString& stored);
 bool UpdateDB_5_00_04(DatabasePtr& db, const QString& stored);
 bool UpdateDB_5_00_07(DatabasePtr& db, const QString& stored);
-// Creates the voucher tables (Schema.h voucherTables) that the file lacks;
-// a file made before the vouchers existed gets them at its next start.
-bool AddVoucherTables(DatabasePtr& db, const QString& stored);
+// Creates every table of the current schema (Schema.h currentTables) that
+// the file lacks, at its current shape: a file made before a table existed
+// (a work table, the vouchers) gets it at its next start. Runs after the
+// version steps, at every start, once the file is at the current version.
+bool AddMissingTables(DatabasePtr& db, const QString& stored);
 
 // Pieces of the steps.
 bool AddInsrFields(dao::Database& db, const QString& table);

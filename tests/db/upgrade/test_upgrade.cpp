@@ -141,6 +141,20 @@ TEST_F(Upgrade, CurrentDatabasePassesUnchangedWithAFewReads)
     EXPECT_EQ(fileHash(dbPath), before);
 }
 
+TEST_F(Upgrade, AFileAtTheCurrentVersionGetsTheTablesItLacks)
+{
+    {
+        auto db = open();
+        for (const char* t : { "w_print_queue", "r_wsp_week", "svc_dtl_temp_p" })
+            db->TableDefs().Delete(QString::fromLatin1(t));
+        db->Close();
+    }
+    EXPECT_EQ(upgrade(), kCurrentSchemaVersion);
+    auto db = open();
+    for (const char* t : { "w_print_queue", "r_wsp_week", "svc_dtl_temp_p" })
+        EXPECT_TRUE(db->TableDefs().contains(QString::fromLatin1(t))) << t;
+}
+
 TEST_F(Upgrade, WithoutVersionRowOnlyTheContentTestedStepsRun)
 {
     prepare(QStringLiteral("2.01.04"),

@@ -6,17 +6,17 @@ namespace tvn::db {
 
 using namespace upgrade;
 
-bool AddVoucherTables(DatabasePtr& db, const QString&)
+bool AddMissingTables(DatabasePtr& db, const QString&)
 {
     bool added = false;
     // One look at the catalogue for all of them: this runs at every start.
     QStringList present;
     if (!attempt([&] { present = db->TableDefs().names(); }))
         return false;
-    for (const TableSpec& table : voucherTables()) {
+    for (const TableSpec& table : currentTables()) {
         if (present.contains(table.name, Qt::CaseInsensitive))
             continue;
-        // A table that cannot be made is logged; the vouchers then fail with
+        // A table that cannot be made is logged; its users then fail with
         // their own message, and the next start tries again.
         attempt([&] {
             createTables(*db, { table });
