@@ -63,6 +63,17 @@ QHBoxLayout* row(std::initializer_list<QWidget*> widgets)
     return r;
 }
 
+// The tab strip that fills a frame.
+QTabWidget* frameTabs(QWidget* frame, const char* name)
+{
+    auto* col = new QVBoxLayout(frame);
+    col->setContentsMargins(0, 0, 0, 0);
+    auto* tabs = new QTabWidget(frame);
+    tabs->setObjectName(QString::fromLatin1(name));
+    col->addWidget(tabs);
+    return tabs;
+}
+
 // A tab page with a column of rows.
 QVBoxLayout* tabPage(QTabWidget* tabs, const QString& caption)
 {
@@ -75,9 +86,10 @@ QVBoxLayout* tabPage(QTabWidget* tabs, const QString& caption)
 }
 }
 
-SvcDetailFrame::SvcDetailFrame(QWidget* parent)
+SvcDetailFrame::SvcDetailFrame(QWidget* parent, int frame)
     : QWidget(parent)
 {
+    setObjectName(QStringLiteral("fraSvcDetail_%1").arg(frame));
 }
 
 QRadioButton* SvcDetailFrame::addOpt(int index, const QString& caption, QWidget* parent)
@@ -115,24 +127,13 @@ void SvcDetailFrame::afterClick()
 // Frame 1 --------------------------------------------------------------------
 
 HomeCareMgmtFrame::HomeCareMgmtFrame(QWidget* parent)
-    : SvcDetailFrame(parent)
+    : SvcDetailFrame(parent, 1)
 {
-    setObjectName(QStringLiteral("fraSvcDetail_1"));
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->addLayout(row({ addOpt(101, u16(u"看護職員"), this) }));
     col->addLayout(row({ addOpt(102, u16(u"正看等"), this), addOpt(103, u16(u"准看"), this) }));
-    QCheckBox* building = addChk(101, u16(u"同一建物居住者に対して行う場合(同一日の訪問)"), this);
-    // The caption is long for the frame: it wraps in a label beside the box.
-    building->setText({});
-    auto* caption = new QLabel(u16(u"同一建物居住者に対して行う場合(同一日の訪問)"), this);
-    caption->setObjectName(QStringLiteral("lblSvcDetail_101"));
-    caption->setWordWrap(true);
-    caption->setBuddy(building);
-    auto* r = new QHBoxLayout;
-    r->addWidget(building, 0, Qt::AlignTop);
-    r->addWidget(caption, 1);
-    col->addLayout(r);
+    col->addWidget(addChk(101, u16(u"同一建物居住者に対して行う場合(同一日の訪問)"), this));
     col->addStretch();
     showState();
 }
@@ -157,21 +158,14 @@ void HomeCareMgmtFrame::showState()
 {
     showPanelCtls(optSvcDetail, state.opt);
     showPanelCtls(chkSvcDetail, state.chk);
-    if (QWidget* caption = findChild<QLabel*>(QStringLiteral("lblSvcDetail_101")))
-        caption->setHidden(!state.chk[101].visible);
 }
 
 // Frame 2 --------------------------------------------------------------------
 
 VisitNursCareFrame::VisitNursCareFrame(QWidget* parent)
-    : SvcDetailFrame(parent)
+    : SvcDetailFrame(parent, 2)
 {
-    setObjectName(QStringLiteral("fraSvcDetail_2"));
-    auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(0, 0, 0, 0);
-    SSTab2 = new QTabWidget(this);
-    SSTab2->setObjectName(QStringLiteral("SSTab2"));
-    col->addWidget(SSTab2);
+    SSTab2 = frameTabs(this, "SSTab2");
 
     QVBoxLayout* basic = tabPage(SSTab2, u16(u"基本"));
     QWidget* p = basic->parentWidget();
@@ -253,14 +247,9 @@ void VisitNursCareFrame::showState()
 // Frame 3 --------------------------------------------------------------------
 
 VisitNursMedFrame::VisitNursMedFrame(QWidget* parent)
-    : SvcDetailFrame(parent)
+    : SvcDetailFrame(parent, 3)
 {
-    setObjectName(QStringLiteral("fraSvcDetail_3"));
-    auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(0, 0, 0, 0);
-    SSTab1 = new QTabWidget(this);
-    SSTab1->setObjectName(QStringLiteral("SSTab1"));
-    col->addWidget(SSTab1);
+    SSTab1 = frameTabs(this, "SSTab1");
     const auto combo = [this](int index, QWidget* parent) {
         auto* c = new QComboBox(parent);
         c->setObjectName(QStringLiteral("cmbSvcDetail_%1").arg(index));

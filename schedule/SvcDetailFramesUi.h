@@ -22,7 +22,8 @@ namespace tvn::schedule {
 class SvcDetailFrame : public QWidget {
     Q_OBJECT
 public:
-    explicit SvcDetailFrame(QWidget* parent);
+    // frame: the frame's number (fraSvcDetail_<frame>).
+    SvcDetailFrame(QWidget* parent, int frame);
 
     // What the panel rules read of the screen; the screen keeps it current.
     PanelContext ctx;

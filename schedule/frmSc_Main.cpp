@@ -635,6 +635,10 @@ void frmSc_Main::lvwItem_Click()
     EnableWeekEditButtons(false);
     for (int d : DateChk.indexes())
         DateChk[d]->setChecked(false);
+    StartDay->setCurrentIndex(-1);
+    Period->setCurrentIndex(-1);
+    StartDay->setEnabled(true);
+    Period->setEnabled(true);
     ResetShownFrame();
     {
         const QSignalBlocker block(cboPvd);
