@@ -568,3 +568,30 @@ TEST_F(ScheduleScreens, TheConfirmAsksAboutAddOnFrequencies)
     w->close();
     EXPECT_TRUE(messages.allAnswered());
 }
+
+// A panel that fails its check places nothing and says so; once mended the
+// item is placed.
+TEST_F(ScheduleScreens, APanelThatFailsItsCheckPlacesNothing)
+{
+    frmSc_Main* w = openMonthly();
+    ASSERT_TRUE(w);
+    pick(*w, QStringLiteral("訪問看護(介護保険)"));
+    VisitNursCareFrame* f = w->fraSvcDetail2;
+    f->SSTab2->setCurrentIndex(1);
+    QTest::mouseClick(f->chkSvcDetail[209], Qt::LeftButton);
+    ASSERT_TRUE(f->txtTaiinjiKyoudouSidouTekiyouran->isEnabled());
+    messages.then(win::vbOK);
+    dragHandle(w->SetDayIcon, w->lvwDay[3]);
+    EXPECT_EQ(messages.prompts(), QStringList { kSvcDetailIncomplete });
+    EXPECT_TRUE(w->state().days[3].items.isEmpty());
+
+    QTest::keyClicks(f->txtTaiinjiKyoudouSidouTekiyouran, QStringLiteral("2"));
+    dragHandle(w->SetDayIcon, w->lvwDay[3]);
+    ASSERT_EQ(w->state().days[3].items.size(), 1);
+    EXPECT_EQ(messages.prompts().size(), 1);
+    ScheduleItem expected;
+    SetVisitNursCare(f->state, expected);
+    EXPECT_EQ(dtlRow(w->state().days[3].items[0], 25), dtlRow(expected, 25));
+    messages.then(win::vbNo);
+    w->close();
+}
