@@ -175,7 +175,8 @@ bool CheckAddOnFrequency(ScMainState& state, bool askUser)
     state.days = std::move(result.days);
     if (!askUser || !result.broken())
         return true;
-    return win::MsgBox(AddOnFrequencyQuestion(result), win::vbExclamation | win::vbOKCancel | win::vbDefaultButton2)
+    return win::MsgBox(
+               AddOnFrequencyQuestion(result), win::vbExclamation | win::vbOKCancel | win::vbDefaultButton2)
         == win::vbOK;
 }
 

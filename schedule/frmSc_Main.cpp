@@ -7,12 +7,11 @@
 #include "platform/win/MsgBox.h"
 #include "schedule/ScheduleMasters.h"
 #include "schedule/ServiceData.h"
-#include "schedule/Log.h"
 
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QStackedLayout>
@@ -251,7 +250,8 @@ QWidget* frmSc_Main::buildServiceBase()
     fraSvcDetail1 = new HomeCareMgmtFrame(detailStack);
     fraSvcDetail2 = new VisitNursCareFrame(detailStack);
     fraSvcDetail3 = new VisitNursMedFrame(detailStack);
-    for (SvcDetailFrame* f : std::initializer_list<SvcDetailFrame*> { fraSvcDetail1, fraSvcDetail2, fraSvcDetail3 }) {
+    for (SvcDetailFrame* f :
+        std::initializer_list<SvcDetailFrame*> { fraSvcDetail1, fraSvcDetail2, fraSvcDetail3 }) {
         detailStack->addWidget(f);
         connect(f, &SvcDetailFrame::changed, this, &frmSc_Main::showTimes);
     }
@@ -480,7 +480,8 @@ void frmSc_Main::SetupScMain(const QString& mode)
     lvwItem->addItems(SetupSvcList(mode));
     txdat->setText(FormatWareki(GetTargetYearMonth(), QStringLiteral("ggge年m月")));
     NrsStatStr->setText(GetNrsStatText(state_.month.patId, state_.month.year, state_.month.month));
-    for (SvcDetailFrame* f : std::initializer_list<SvcDetailFrame*> { fraSvcDetail1, fraSvcDetail2, fraSvcDetail3 })
+    for (SvcDetailFrame* f :
+        std::initializer_list<SvcDetailFrame*> { fraSvcDetail1, fraSvcDetail2, fraSvcDetail3 })
         f->ctx = panelContext();
 
     LoadScheduleMonth(state_, ReadHolidayList(state_.month.year, state_.month.month));

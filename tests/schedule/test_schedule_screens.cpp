@@ -1,11 +1,11 @@
 #include "platform/types/DateTime.h"
 #include "platform/win/FileOps.h"
+#include "schedule/AddOnFrequency.h"
 #include "schedule/MonthSave.h"
+#include "schedule/ScheduleMasters.h"
 #include "schedule/ScheduleTables.h"
 #include "schedule/frmSc_Main.h"
 #include "schedule/frmSelectPat4CP.h"
-#include "schedule/AddOnFrequency.h"
-#include "schedule/ScheduleMasters.h"
 #include "tests/schedule/PanelFixture.h"
 
 #include <QApplication>
@@ -550,8 +550,7 @@ TEST_F(ScheduleScreens, TheConfirmAsksAboutAddOnFrequencies)
     dragHandle(w->SetDayIcon, w->lvwDay[4]);
     ASSERT_EQ(w->state().days[4].items.size(), 1);
 
-    const QString question
-        = AddOnFrequencyQuestion(CheckAddOnFrequency(w->state().days, QDate(2019, 4, 1)));
+    const QString question = AddOnFrequencyQuestion(CheckAddOnFrequency(w->state().days, QDate(2019, 4, 1)));
     EXPECT_TRUE(question.contains(QStringLiteral("■初回加算：月1回まで")));
     messages.then(win::vbCancel);
     QTest::mouseClick(w->regSc_Main, Qt::LeftButton);
