@@ -5,6 +5,7 @@
 #include "masters/modNursStat.h"
 #include "platform/types/DateTime.h"
 #include "platform/win/MsgBox.h"
+#include "schedule/AddOnFrequency.h"
 #include "schedule/MonthSave.h"
 #include "schedule/ScheduleTables.h"
 #include "schedule/ServiceData.h"
@@ -166,10 +167,17 @@ PlaceResult DropItem(ScMainState& state, const ListRef& source, int row, const L
     return PlaceResult::Placed;
 }
 
-bool CheckAddOnFrequency(const ScMainState&, bool)
+bool CheckAddOnFrequency(ScMainState& state, bool askUser)
 {
-    // The frequency rules of the additions are not checked yet: every month passes.
-    return true;
+    AddOnFrequencyResult result
+        = CheckAddOnFrequency(state.days, QDate(state.month.year, state.month.month, 1));
+    // The therapist flags (detail 15) are rewritten whatever the rules say.
+    state.days = std::move(result.days);
+    if (!askUser || !result.broken())
+        return true;
+    return win::MsgBox(
+               AddOnFrequencyQuestion(result), win::vbExclamation | win::vbOKCancel | win::vbDefaultButton2)
+        == win::vbOK;
 }
 
 QString ConfirmFailedText()

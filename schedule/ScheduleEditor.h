@@ -96,10 +96,10 @@ PlaceResult DropItem(ScMainState& state, const ListRef& source, int row, const L
 
 // Confirming, clearing, closing ----------------------------------------------------
 
-// The check of the additions' frequencies that the confirm runs first.
-// Always true here: the frequency rules of the detail panels are checked
-// by their own code, which plugs in here.
-bool CheckAddOnFrequency(const ScMainState& state, bool askUser);
+// The check of the additions' frequencies that the confirm runs first: the
+// therapist flags of the day lists rewritten, then, when askUser and a rule
+// is broken, the question (OK goes on, Cancel stops: false).
+bool CheckAddOnFrequency(ScMainState& state, bool askUser);
 
 enum class ConfirmResult { Saved, Declined, Failed };
 // The confirm: the frequency check, then the month's rows, weekly plan and

@@ -10,9 +10,11 @@
 #include "schedule/WeeklySheetUi.h"
 
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -47,6 +49,10 @@ QComboBox* timeCombo(QWidget* parent, const char* name)
     auto* c = new QComboBox(parent);
     c->setObjectName(QString::fromLatin1(name));
     c->addItems(ScheduleTimes());
+    // A time may be typed as well as chosen ("930" and Enter gives "9:30").
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->setCompleter(nullptr);
     c->setCurrentIndex(-1);
     c->setMaxVisibleItems(16);
     return c;
@@ -155,11 +161,7 @@ frmSc_Main::frmSc_Main(QWidget* chooser)
     all->addWidget(buildServiceBase());
     all->addLayout(right, 1);
     connectLists();
-    // The two pairs of time combos show the same times.
-    for (auto [a, b] : { std::pair { Svstart, Svstart2 }, std::pair { Svend, Svend2 } }) {
-        connect(a, &QComboBox::currentIndexChanged, b, &QComboBox::setCurrentIndex);
-        connect(b, &QComboBox::currentIndexChanged, a, &QComboBox::setCurrentIndex);
-    }
+    connectTimeFields();
     resize(1260, 900);
 }
 
@@ -199,7 +201,7 @@ QWidget* frmSc_Main::buildServiceBase()
 {
     ServiceBase = new QWidget(this);
     ServiceBase->setObjectName(QStringLiteral("ServiceBase"));
-    ServiceBase->setFixedWidth(250);
+    ServiceBase->setFixedWidth(330);
     auto* col = new QVBoxLayout(ServiceBase);
     col->setContentsMargins(0, 0, 0, 0);
 
@@ -243,8 +245,19 @@ QWidget* frmSc_Main::buildServiceBase()
     OutOfSvcMsg->setWordWrap(true);
     OutOfSvcMsg->hide();
     detail->addWidget(OutOfSvcMsg);
-    detail->addStretch();
-    col->addWidget(fraSvcDetail, 2);
+    detailStack = new QStackedWidget(fraSvcDetail);
+    detailStack->setObjectName(QStringLiteral("detailStack"));
+    detailStack->addWidget(new QWidget(detailStack));
+    fraSvcDetail1 = new HomeCareMgmtFrame(detailStack);
+    fraSvcDetail2 = new VisitNursCareFrame(detailStack);
+    fraSvcDetail3 = new VisitNursMedFrame(detailStack);
+    for (SvcDetailFrame* f :
+        std::initializer_list<SvcDetailFrame*> { fraSvcDetail1, fraSvcDetail2, fraSvcDetail3 }) {
+        detailStack->addWidget(f);
+        connect(f, &SvcDetailFrame::changed, this, &frmSc_Main::showTimes);
+    }
+    detail->addWidget(detailStack, 1);
+    col->addWidget(fraSvcDetail, 5);
     auto* times = new QHBoxLayout;
     Svstart = timeCombo(ServiceBase, "Svstart");
     Svend = timeCombo(ServiceBase, "Svend");
@@ -259,6 +272,7 @@ QWidget* frmSc_Main::buildServiceBase()
     DateLabel->setMinimumHeight(24);
     col->addWidget(DateLabel);
 
+    connect(cboPvd, &QComboBox::currentIndexChanged, this, [this] { cboPvd_Click(); });
     connect(lvwItem, &QListWidget::itemClicked, this, [this] { lvwItem_Click(); });
     connect(lvwItem, &QListWidget::currentRowChanged, this, [this] { lvwItem_Click(); });
     ShowSvcDetailFrame({});
@@ -471,6 +485,9 @@ void frmSc_Main::SetupScMain(const QString& mode)
     lvwItem->addItems(SetupSvcList(mode));
     txdat->setText(FormatWareki(GetTargetYearMonth(), QStringLiteral("ggge年m月")));
     NrsStatStr->setText(GetNrsStatText(state_.month.patId, state_.month.year, state_.month.month));
+    for (SvcDetailFrame* f :
+        std::initializer_list<SvcDetailFrame*> { fraSvcDetail1, fraSvcDetail2, fraSvcDetail3 })
+        f->ctx = panelContext();
 
     LoadScheduleMonth(state_, ReadHolidayList(state_.month.year, state_.month.month));
     const bool patterns = db::settings().UseTempSvcUsePtn;
@@ -574,6 +591,36 @@ void frmSc_Main::ShowSvcDetailFrame(const QString& name)
     const int frame = FindSvcFrame(name);
     fraSvcDetail->setTitle(SvcFrameCaption(frame));
     OutOfSvcMsg->setVisible(frame == 0 && !name.isEmpty());
+    // Frames 1 to 3 have their panel; the other kinds show an empty page.
+    detailStack->setCurrentIndex(frame >= 1 && frame <= 3 ? frame : 0);
+}
+
+int frmSc_Main::shownFrame() const
+{
+    const QString name = panelKindName();
+    return name.isEmpty() ? 0 : FindSvcFrame(name);
+}
+
+PanelContext frmSc_Main::panelContext() const
+{
+    return { GetTargetYearMonth(), NrsStatStr->text() };
+}
+
+bool frmSc_Main::Is20MinSvc() const
+{
+    return shownFrame() == 2 && schedule::Is20MinSvc(fraSvcDetail2->state);
+}
+
+PanelTimes& frmSc_Main::panelTimes()
+{
+    switch (shownFrame()) {
+    case 2:
+        return fraSvcDetail2->state.times;
+    case 3:
+        return fraSvcDetail3->state.times;
+    default:
+        return times_;
+    }
 }
 
 void frmSc_Main::lvwItem_Click()
@@ -582,22 +629,83 @@ void frmSc_Main::lvwItem_Click()
     if (!entry)
         return;
     const QString name = entry->text();
-    cboPvd->clear();
-    const QList<PvdEntry> offices = LoadPvdListBySvc(name);
-    for (const PvdEntry& e : offices)
-        cboPvd->addItem(e.name, e.no);
-    cboPvd->setCurrentIndex(offices.size() == 1 ? 0 : -1);
     ShowSvcDetailFrame(name);
+    // The item that was being edited is let go: a new service is put together.
+    const ListRef marked = selected_;
+    selected_ = {};
+    selectedRow_ = -1;
+    if (marked.kind != ListKind::None)
+        showList(marked);
+    DateLabel->clear();
+    EnableDayEditButtons(false);
+    EnableWeekEditButtons(false);
+    for (int d : DateChk.indexes())
+        DateChk[d]->setChecked(false);
+    StartDay->setCurrentIndex(-1);
+    Period->setCurrentIndex(-1);
+    StartDay->setEnabled(true);
+    Period->setEnabled(true);
+    ResetShownFrame();
+    {
+        const QSignalBlocker block(cboPvd);
+        cboPvd->clear();
+        for (const PvdEntry& e : LoadPvdListBySvc(name))
+            cboPvd->addItem(e.name, e.no);
+        cboPvd->setCurrentIndex(-1);
+    }
+    // The only office of the kind is chosen at once, with its presets.
+    if (cboPvd->count() == 1)
+        cboPvd->setCurrentIndex(0);
+}
+
+void frmSc_Main::ResetShownFrame()
+{
+    times_ = {};
+    const PanelContext ctx = panelContext();
+    switch (shownFrame()) {
+    case 1:
+        ClearHomeCareMgmt(fraSvcDetail1->state, ctx);
+        fraSvcDetail1->showState();
+        break;
+    case 2:
+        ClearVisitNursCare(fraSvcDetail2->state, ctx);
+        fraSvcDetail2->showState();
+        break;
+    case 3:
+        ClearVisitNursMed(fraSvcDetail3->state, ctx);
+        fraSvcDetail3->showState();
+        break;
+    default:
+        break;
+    }
+    showTimes();
+}
+
+void frmSc_Main::cboPvd_Click()
+{
+    if (cboPvd->currentIndex() < 0)
+        return;
+    if (shownFrame() != 2 || PvdPresetFor(panelKindName()) != PvdPreset::VisitNurs)
+        return;
+    const QHash<QString, QString> row = ReadPvdRow(cboPvd->currentData().toString());
+    if (row.isEmpty())
+        return;
+    SetPvdOptVisitNurs(fraSvcDetail2->state, row, panelContext());
+    fraSvcDetail2->showState();
+    showTimes();
 }
 
 void frmSc_Main::ClearDetailPanel()
 {
     const QSignalBlocker block(lvwItem);
     lvwItem->setCurrentRow(-1);
-    cboPvd->clear();
-    Svstart->setCurrentIndex(-1);
-    Svend->setCurrentIndex(-1);
+    {
+        const QSignalBlocker blockPvd(cboPvd);
+        cboPvd->clear();
+    }
     ShowSvcDetailFrame({});
+    times_ = {};
+    showTimes();
     DateLabel->clear();
     selected_ = {};
     selectedRow_ = -1;
@@ -608,44 +716,198 @@ void frmSc_Main::ShowItemInPanel(const ListRef& list, int row)
     const QList<ScheduleItem>* items = ItemsOf(state_, list);
     if (!items || row < 0 || row >= items->size())
         return;
-    const ScheduleItem& item = items->at(row);
+    const ScheduleItem item = items->at(row);
     const QString name = GetSvcNameByTypeCd(GetSvcShortName(item.text));
     const QList<QListWidgetItem*> found = lvwItem->findItems(name, Qt::MatchExactly);
     if (found.isEmpty()) {
         const QSignalBlocker block(lvwItem);
         lvwItem->setCurrentRow(-1);
-        cboPvd->clear();
+        {
+            const QSignalBlocker blockPvd(cboPvd);
+            cboPvd->clear();
+        }
         ShowSvcDetailFrame({});
         OutOfSvcMsg->show();
     } else {
         const QSignalBlocker block(lvwItem);
         lvwItem->setCurrentItem(found.first());
         lvwItem_Click();
+        // The item's office with its presets, which the item's own values then replace.
         cboPvd->setCurrentIndex(cboPvd->findData(item.sub[kSubPvdNo]));
+        GetShownFrame(item);
     }
-    Svstart->setCurrentIndex(Svstart->findText(item.sub[kSubStartTime]));
-    Svend->setCurrentIndex(Svend->findText(item.sub[kSubEndTime]));
+    PanelTimes& t = panelTimes();
+    t.start = t.start2 = item.sub[kSubStartTime];
+    t.end = t.end2 = item.sub[kSubEndTime];
+    showTimes();
     StartDay->setCurrentIndex(StartDayIndex(item.sub[kSubPlanDateCd]));
     Period->setCurrentIndex(std::max(PeriodIndex(item.sub[kSubPlanDays]), 0));
 }
 
-bool frmSc_Main::PanelItem(ScheduleItem& item, const ScheduleItem* base) const
+void frmSc_Main::GetShownFrame(const ScheduleItem& item)
+{
+    const PanelContext ctx = panelContext();
+    bool read = true;
+    switch (shownFrame()) {
+    case 1:
+        read = GetHomeCareMgmt(fraSvcDetail1->state, item);
+        fraSvcDetail1->showState();
+        break;
+    case 2:
+        read = GetVisitNursCare(fraSvcDetail2->state, item, ctx);
+        fraSvcDetail2->showState();
+        break;
+    case 3: {
+        QStringList messages;
+        read = GetVisitNursMed(fraSvcDetail3->state, item, ctx, &messages);
+        fraSvcDetail3->showState();
+        for (const QString& m : messages)
+            MsgBox(m, vbOKOnly);
+        break;
+    }
+    default:
+        break;
+    }
+    // The panel shows what could be read; the item stays as stored.
+    if (!read)
+        LogUnreadableSlots(item);
+}
+
+bool frmSc_Main::ChkShownFrame()
+{
+    bool ok = true;
+    switch (shownFrame()) {
+    case 1:
+        ok = ChkHomeCareMgmt(fraSvcDetail1->state);
+        fraSvcDetail1->showState();
+        break;
+    case 2:
+        ok = ChkVisitNursCare(fraSvcDetail2->state).isEmpty();
+        break;
+    case 3:
+        ok = ChkVisitNursMed(fraSvcDetail3->state, panelContext()).isEmpty();
+        fraSvcDetail3->showState();
+        break;
+    default:
+        break;
+    }
+    if (!ok)
+        MsgBox(kSvcDetailIncomplete, vbExclamation);
+    return ok;
+}
+
+void frmSc_Main::SetShownFrame(ScheduleItem& item) const
+{
+    switch (shownFrame()) {
+    case 1:
+        SetHomeCareMgmt(fraSvcDetail1->state, item);
+        break;
+    case 2:
+        SetVisitNursCare(fraSvcDetail2->state, item);
+        break;
+    case 3:
+        SetVisitNursMed(fraSvcDetail3->state, item, panelContext());
+        break;
+    default:
+        break;
+    }
+}
+
+bool frmSc_Main::PanelItem(ScheduleItem& item, const ScheduleItem* base)
 {
     const QString name = panelKindName();
     if (name.isEmpty())
         return false;
-    const QString start = Svstart->currentText();
-    const QString end = Svend->currentText();
-    if (SvcTimesMissing(name, start, end)) {
-        MsgBox(QStringLiteral("内容詳細に不備があります"), vbExclamation);
+    // The times as the fields of the view shown hold them, typed ones made times.
+    PanelTimes& times = panelTimes();
+    const bool monthly = state_.view == ScheduleView::Monthly;
+    times.start = times.start2 = (monthly ? Svstart : Svstart2)->currentText().trimmed();
+    times.end = times.end2 = (monthly ? Svend : Svend2)->currentText().trimmed();
+    const QString timeError = NormalizeStoredTimes(times, name);
+    showTimes();
+    if (!timeError.isEmpty()) {
+        MsgBox(timeError, vbExclamation);
         return false;
     }
+    if (SvcTimesMissing(name, times.start, times.end)) {
+        MsgBox(kSvcDetailIncomplete, vbExclamation);
+        return false;
+    }
+    if (!ChkShownFrame())
+        return false;
     if (base)
         item = *base;
     else
         item.text = GetSvcShortName(name);
-    StoreSvcTimesAndProvider(item, name, start, end, cboPvd->currentData().toString());
+    StoreSvcTimesAndProvider(item, name, times.start, times.end, cboPvd->currentData().toString());
+    SetShownFrame(item);
     return true;
+}
+
+// The time fields -------------------------------------------------------------
+
+void frmSc_Main::showTimes()
+{
+    const PanelTimes& t = panelTimes();
+    for (auto [field, text] : { std::pair { Svstart, t.start }, std::pair { Svend, t.end },
+             std::pair { Svstart2, t.start2 }, std::pair { Svend2, t.end2 } }) {
+        const QSignalBlocker block(field);
+        const int i = text.isEmpty() ? -1 : field->findText(text, Qt::MatchExactly);
+        field->setCurrentIndex(i);
+        if (i < 0)
+            field->setEditText(text);
+    }
+}
+
+void frmSc_Main::connectTimeFields()
+{
+    for (QComboBox* field : { Svstart, Svend, Svstart2, Svend2 }) {
+        connect(field, &QComboBox::currentIndexChanged, this, [this, field](int i) {
+            if (i >= 0)
+                timePicked(field);
+        });
+        connect(field->lineEdit(), &QLineEdit::returnPressed, this, [this, field] { timeEntered(field); });
+        field->installEventFilter(this);
+        field->lineEdit()->installEventFilter(this);
+    }
+}
+
+void frmSc_Main::timePicked(QComboBox* field)
+{
+    if (field == Svstart || field == Svstart2)
+        PickStartTime(panelTimes(), field->currentText(), Is20MinSvc());
+    else
+        PickEndTime(panelTimes(), field->currentText());
+    showTimes();
+}
+
+void frmSc_Main::timeEntered(QComboBox* field)
+{
+    const QString typed = field->currentText().trimmed();
+    const QString error = field == Svstart || field == Svstart2
+        ? EnterStartTime(panelTimes(), typed, Is20MinSvc())
+        : EnterEndTime(panelTimes(), typed);
+    showTimes();
+    if (!error.isEmpty())
+        MsgBox(error, vbExclamation);
+}
+
+bool frmSc_Main::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        for (QComboBox* field : { Svstart, Svend, Svstart2, Svend2 }) {
+            if (watched != field && watched != field->lineEdit())
+                continue;
+            const TimePair pair = field == Svstart || field == Svend ? TimePair::Month : TimePair::Week;
+            if (field == Svstart || field == Svstart2)
+                FocusStartField(panelTimes(), pair, panelKindName(), Is20MinSvc());
+            else
+                FocusEndField(panelTimes(), pair);
+            showTimes();
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool frmSc_Main::AddScheduleItem(const ListRef& target)
@@ -682,12 +944,12 @@ bool frmSc_Main::AddScheduleItem(const ListRef& target)
 
 void frmSc_Main::selectItem(const ListRef& list, int row, bool copy)
 {
+    ShowItemInPanel(list, row);
     selected_ = list;
     selectedRow_ = row;
     dragSource_ = list;
     dragRow_ = row;
     copyDrag_ = copy;
-    ShowItemInPanel(list, row);
     if (list.kind == ListKind::Day) {
         DateLabel->setText(SetDaySelLabel(
             list.index, state_.month.year, state_.month.month, state_.days[list.index].header));

@@ -4,6 +4,7 @@
 #include "schedule/PatChooser.h"
 #include "schedule/ScheduleEditor.h"
 #include "schedule/ScheduleListWidget.h"
+#include "schedule/SvcDetailFramesUi.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,6 +13,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QWidget>
 
 namespace tvn::schedule {
@@ -59,6 +61,13 @@ public:
     QComboBox* cboPvd = nullptr;
     QGroupBox* fraSvcDetail = nullptr; // the detail area; its caption names the kind shown
     QLabel* OutOfSvcMsg = nullptr;
+    // The frames of the kinds whose panel is built (frame 1 居宅療養管理指導,
+    // 2 訪問看護(介護保険), 3 訪問看護(医療保険)) in a stack inside fraSvcDetail;
+    // the other kinds show an empty page.
+    QStackedWidget* detailStack = nullptr;
+    HomeCareMgmtFrame* fraSvcDetail1 = nullptr;
+    VisitNursCareFrame* fraSvcDetail2 = nullptr;
+    VisitNursMedFrame* fraSvcDetail3 = nullptr;
     QComboBox* Svstart = nullptr;
     QComboBox* Svend = nullptr;
     QLabel* DateLabel = nullptr;
@@ -100,6 +109,8 @@ public:
     void regSc_Main_Click();
     // The drop of the armed drag onto the list under globalPos.
     void DropAt(const QPoint& globalPos);
+    // Twenty-minute service: the 訪問看護(介護保険) frame shows one.
+    bool Is20MinSvc() const;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -123,7 +134,23 @@ private:
     void ShowSvcDetailFrame(const QString& name);
     void ClearDetailPanel();
     void ShowItemInPanel(const ListRef& list, int row);
-    bool PanelItem(ScheduleItem& item, const ScheduleItem* base) const;
+    bool PanelItem(ScheduleItem& item, const ScheduleItem* base);
+    int shownFrame() const; // the frame number of the kind shown, 0 for none
+    PanelContext panelContext() const;
+    void ResetShownFrame(); // the visible frame reset and the time fields emptied
+    void cboPvd_Click();
+    bool ChkShownFrame(); // "Chk" of the frame shown; shows the box when it fails
+    void SetShownFrame(ScheduleItem& item) const; // "Set"
+    void GetShownFrame(const ScheduleItem& item); // "Get"
+
+    // The time fields. The frames of 訪問看護 keep the times in their state
+    // (their rules move them); the other kinds in times_.
+    PanelTimes& panelTimes();
+    void showTimes();
+    void connectTimeFields();
+    void timePicked(QComboBox* field);
+    void timeEntered(QComboBox* field);
+    bool eventFilter(QObject* watched, QEvent* event) override;
     bool AddScheduleItem(const ListRef& target);
 
     // Selecting and editing.
@@ -149,6 +176,7 @@ private:
     ListRef dragSource_;
     int dragRow_ = -1;
     bool copyDrag_ = false;
+    PanelTimes times_;
 };
 
 } // namespace tvn::schedule

@@ -1,12 +1,16 @@
 #include "platform/types/DateTime.h"
 #include "platform/win/FileOps.h"
+#include "schedule/AddOnFrequency.h"
 #include "schedule/MonthSave.h"
+#include "schedule/ScheduleMasters.h"
 #include "schedule/ScheduleTables.h"
 #include "schedule/frmSc_Main.h"
 #include "schedule/frmSelectPat4CP.h"
-#include "tests/schedule/ScheduleFixture.h"
+#include "tests/schedule/PanelFixture.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
 #include <QPointer>
 #include <QTest>
 #include <sqlite3.h>
@@ -85,6 +89,47 @@ protected:
         for (int i = 0; i < list->topLevelItemCount(); ++i)
             out << list->topLevelItem(i)->text(0);
         return out;
+    }
+
+    // The patient of the panel tests, with the month open in the monthly view.
+    frmSc_Main* openMonthly()
+    {
+        const qint32 pat
+            = addPatient(QStringLiteral("100"), QStringLiteral("山田 花子"), QStringLiteral("ヤマダ"));
+        addCareLevel(pat, QStringLiteral("23"), QDate(2018, 4, 1));
+        openChooser();
+        frmSc_Main* w = choose(1);
+        if (w && w->WeekBase->isVisible())
+            QTest::mouseClick(w->ChgViewCmd, Qt::LeftButton);
+        return w;
+    }
+    static void pick(frmSc_Main& w, const QString& name)
+    {
+        const QList<QListWidgetItem*> found = w.lvwItem->findItems(name, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << name.toStdString();
+        w.lvwItem->setCurrentItem(found.first());
+    }
+    // Typed into a time field and Enter.
+    static void typeTime(QComboBox* field, const QString& typed)
+    {
+        field->lineEdit()->selectAll();
+        QTest::keyClicks(field->lineEdit(), typed);
+        QTest::keyClick(field->lineEdit(), Qt::Key_Return);
+    }
+    // Japanese text as the input method hands it over.
+    static void typeJapanese(QWidget* field, const QString& text)
+    {
+        QInputMethodEvent e;
+        e.setCommitString(text);
+        QApplication::sendEvent(field, &e);
+    }
+    // Confirms the month, closes the screen and opens it again.
+    frmSc_Main* confirmAndReopen(frmSc_Main* w)
+    {
+        messages.then(win::vbOK);
+        QTest::mouseClick(w->regSc_Main, Qt::LeftButton);
+        w->close();
+        return choose(1);
     }
 
     QPointer<frmSelectPat4CP> chooser;
@@ -344,4 +389,208 @@ TEST_F(ScheduleScreens, TheBatchMovesOnPastAFailedConfirm)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_svc_result WHERE pat_id=?"), { a }), 1)
         << "the stored month stays";
     EXPECT_TRUE(chooser->isVisible());
+}
+
+// The 訪問看護(介護保険) panel: the user's clicks go through the panel's rules,
+// the placed item holds what the panel model stores for the same clicks, and
+// the stored item shows the same panel again after the month is reopened.
+TEST_F(ScheduleScreens, TheCareNursingPanelStoresAndShowsTheModelsValues)
+{
+    frmSc_Main* w = openMonthly();
+    ASSERT_TRUE(w);
+    pick(*w, QStringLiteral("訪問看護(介護保険)"));
+    ASSERT_EQ(w->detailStack->currentWidget(), w->fraSvcDetail2);
+    VisitNursCareFrame* f = w->fraSvcDetail2;
+    EXPECT_EQ(w->fraSvcDetail->title(), QStringLiteral("訪問看護(介護保険) 内容詳細"));
+    EXPECT_EQ(f->optSvcDetail[207]->text(), QStringLiteral("30分～1時間"));
+    EXPECT_EQ(f->chkSvcDetail[215]->text(), QStringLiteral("訪問看護指示期間の日数減算"));
+
+    // The same clicks on the model, from the same fresh panel with the office's presets.
+    const PanelContext ctx = panelMonth(2019, 4);
+    VisitNursPanelState model;
+    ClearVisitNursCare(model, ctx);
+    SetPvdOptVisitNurs(model, ReadPvdRow(QStringLiteral("1310000001")), ctx);
+    EXPECT_EQ(panelValues(f->state), panelValues(model));
+    EXPECT_EQ(w->Svstart->currentText(), QStringLiteral("9:00"));
+    EXPECT_EQ(w->Svend->currentText(), QStringLiteral("10:00"));
+
+    for (int opt : { 204, 208, 211 }) {
+        QTest::mouseClick(f->optSvcDetail[opt], Qt::LeftButton);
+        ClickVisitNursCareOpt(model, opt, ctx);
+    }
+    EXPECT_TRUE(f->optSvcDetail[208]->isChecked());
+    EXPECT_FALSE(f->optSvcDetail[207]->isChecked()) << "one time category at a time";
+    EXPECT_EQ(w->Svstart->currentText(), model.times.start);
+    EXPECT_EQ(w->Svend->currentText(), model.times.end);
+    EXPECT_EQ(w->Svend2->currentText(), model.times.end2);
+    f->SSTab2->setCurrentIndex(1);
+    model.tab = 1;
+    for (int box : { 206, 207, 208, 202, 210 }) {
+        QTest::mouseClick(f->chkSvcDetail[box], Qt::LeftButton);
+        ClickVisitNursCareChk(model, box, true, ctx);
+    }
+    EXPECT_FALSE(f->chkSvcDetail[202]->isChecked()) << "特別管理 Ⅱ unticks Ⅰ";
+    EXPECT_EQ(f->state, model);
+
+    // Typed times: "1930" becomes a time, a text that is none is refused and the time stays.
+    typeTime(w->Svstart, QStringLiteral("1930"));
+    ASSERT_TRUE(EnterStartTime(model.times, QStringLiteral("1930"), Is20MinSvc(model)).isEmpty());
+    EXPECT_EQ(w->Svstart->currentText(), model.times.start);
+    EXPECT_EQ(w->Svstart2->currentText(), model.times.start);
+    messages.then(win::vbOK);
+    typeTime(w->Svend, QStringLiteral("abc"));
+    EXPECT_EQ(messages.prompts().value(0), kTimeInputError);
+    EXPECT_EQ(w->Svend->currentText(), model.times.end);
+
+    dragHandle(w->SetDayIcon, w->lvwDay[3]);
+    ASSERT_EQ(w->state().days[3].items.size(), 1);
+    const ScheduleItem stored = w->state().days[3].items[0];
+    ScheduleItem expected;
+    SetVisitNursCare(model, expected);
+    EXPECT_EQ(dtlRow(stored, 25), dtlRow(expected, 25));
+    EXPECT_EQ(stored.sub[kSubStartTime], model.times.start);
+    EXPECT_EQ(stored.sub[kSubEndTime], model.times.end);
+
+    w = confirmAndReopen(w);
+    ASSERT_TRUE(w);
+    pressItem(w->lvwDay[3], 0);
+    f = w->fraSvcDetail2;
+    ASSERT_EQ(w->detailStack->currentWidget(), f);
+    EXPECT_EQ(panelValues(f->state), panelValues(model));
+    EXPECT_TRUE(f->optSvcDetail[204]->isChecked());
+    EXPECT_TRUE(f->chkSvcDetail[207]->isChecked());
+    EXPECT_TRUE(f->chkSvcDetail[210]->isChecked());
+    EXPECT_EQ(w->Svstart->currentText(), stored.sub[kSubStartTime]);
+    EXPECT_EQ(w->Svend->currentText(), stored.sub[kSubEndTime]);
+
+    // Changing the stored item ("設定") writes the panel again.
+    QTest::mouseClick(f->optSvcDetail[203], Qt::LeftButton);
+    ClickVisitNursCareOpt(model, 203, ctx);
+    QTest::mouseClick(w->SetDaySche, Qt::LeftButton);
+    SetVisitNursCare(model, expected);
+    EXPECT_EQ(dtlRow(w->state().days[3].items[0], 25), dtlRow(expected, 25));
+    EXPECT_EQ(messages.unexpected(), 0) << messages.prompts().join(u'|').toStdString();
+    w->regSc_Main_Click();
+    w->close();
+}
+
+// The 訪問看護(医療保険) panel likewise, with its combos and recipients; a
+// recipient with a TAB is refused as it is entered.
+TEST_F(ScheduleScreens, TheMedicalNursingPanelStoresAndShowsTheModelsValues)
+{
+    frmSc_Main* w = openMonthly();
+    ASSERT_TRUE(w);
+    pick(*w, QStringLiteral("訪問看護(医療保険)"));
+    VisitNursMedFrame* f = w->fraSvcDetail3;
+    ASSERT_EQ(w->detailStack->currentWidget(), f);
+    const PanelContext ctx = panelMonth(2019, 4);
+    MedNursPanelState model;
+    ClearVisitNursMed(model, ctx);
+    EXPECT_EQ(f->state, model);
+
+    for (int opt : { 311, 307, 306, 318, 313 }) {
+        QTest::mouseClick(f->optSvcDetail[opt], Qt::LeftButton);
+        EXPECT_TRUE(ClickVisitNursMedOpt(model, opt, ctx).isEmpty());
+    }
+    EXPECT_EQ(f->optSvcDetail[316]->text(), model.opt316Caption);
+    f->SSTab1->setCurrentIndex(1);
+    for (int box : { 317, 308, 310 }) {
+        QTest::mouseClick(f->chkSvcDetail[box], Qt::LeftButton);
+        ClickVisitNursMedChk(model, box, true, ctx);
+    }
+    ASSERT_TRUE(f->cmbSvcDetail[301]->isEnabled());
+    emit f->cmbSvcDetail[301]->activated(10); // "PSW"
+    model.staffCombo.index = 10;
+    f->SSTab1->setCurrentIndex(2);
+    for (auto [box, which, text] : { std::tuple { 307, 0, u"渋谷区" }, { 328, 2, u"みどり病院" } }) {
+        QTest::mouseClick(f->chkSvcDetail[box], Qt::LeftButton);
+        ClickVisitNursMedChk(model, box, true, ctx);
+        typeJapanese(f->txtJouhouTeikyousaki[which], QString::fromUtf16(text));
+        EnterMedNursRecipient(model, which, QString::fromUtf16(text));
+    }
+    messages.then(win::vbOK);
+    QGuiApplication::clipboard()->setText(QStringLiteral("区\t役所"));
+    f->txtJouhouTeikyousaki[0]->paste();
+    EXPECT_EQ(messages.prompts(), QStringList { kRecipientTabError });
+    EXPECT_EQ(f->txtJouhouTeikyousaki[0]->text(), QStringLiteral("渋谷区"));
+    EXPECT_EQ(panelValues(f->state), panelValues(model));
+
+    dragHandle(w->SetDayIcon, w->lvwDay[5]);
+    ASSERT_EQ(w->state().days[5].items.size(), 1);
+    const ScheduleItem stored = w->state().days[5].items[0];
+    ChkVisitNursMed(model, ctx);
+    ScheduleItem expected;
+    SetVisitNursMed(model, expected, ctx);
+    EXPECT_EQ(dtlRow(stored, 25), dtlRow(expected, 25));
+    EXPECT_EQ(DtlValue(stored, 20), QStringLiteral("12"));
+
+    w = confirmAndReopen(w);
+    ASSERT_TRUE(w);
+    pressItem(w->lvwDay[5], 0);
+    f = w->fraSvcDetail3;
+    ASSERT_EQ(w->detailStack->currentWidget(), f);
+    EXPECT_EQ(panelValues(f->state), panelValues(model));
+    EXPECT_EQ(f->cmbSvcDetail[301]->currentText(), QStringLiteral("PSW"));
+    EXPECT_EQ(f->txtJouhouTeikyousaki[2]->text(), QStringLiteral("みどり病院"));
+    EXPECT_TRUE(f->optSvcDetail[307]->isChecked()) << "Ⅲ";
+    EXPECT_EQ(messages.unexpected(), 0) << messages.prompts().join(u'|').toStdString();
+    w->close();
+}
+
+// The confirm asks about broken add-on rules (two 初回 in a month): Cancel
+// keeps the screen and saves nothing, OK saves.
+TEST_F(ScheduleScreens, TheConfirmAsksAboutAddOnFrequencies)
+{
+    frmSc_Main* w = openMonthly();
+    ASSERT_TRUE(w);
+    pick(*w, QStringLiteral("訪問看護(介護保険)"));
+    w->fraSvcDetail2->SSTab2->setCurrentIndex(1);
+    QTest::mouseClick(w->fraSvcDetail2->chkSvcDetail[208], Qt::LeftButton);
+    dragHandle(w->SetDayIcon, w->lvwDay[3]);
+    dragHandle(w->SetDayIcon, w->lvwDay[4]);
+    ASSERT_EQ(w->state().days[4].items.size(), 1);
+
+    const QString question = AddOnFrequencyQuestion(CheckAddOnFrequency(w->state().days, QDate(2019, 4, 1)));
+    EXPECT_TRUE(question.contains(QStringLiteral("■初回加算：月1回まで")));
+    messages.then(win::vbCancel);
+    QTest::mouseClick(w->regSc_Main, Qt::LeftButton);
+    EXPECT_EQ(messages.prompts(), QStringList { question });
+    EXPECT_EQ(messages.asked()[0].style, win::vbExclamation | win::vbOKCancel | win::vbDefaultButton2);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->state().regChanged);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_svc_result")), 0) << "Cancel saves nothing";
+
+    messages.then(win::vbOK).then(win::vbOK);
+    QTest::mouseClick(w->regSc_Main, Qt::LeftButton);
+    EXPECT_EQ(messages.prompts().mid(1), QStringList({ question, QStringLiteral("DB登録を実行しました") }));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_svc_result")), 2);
+    w->close();
+    EXPECT_TRUE(messages.allAnswered());
+}
+
+// A panel that fails its check places nothing and says so; once mended the
+// item is placed.
+TEST_F(ScheduleScreens, APanelThatFailsItsCheckPlacesNothing)
+{
+    frmSc_Main* w = openMonthly();
+    ASSERT_TRUE(w);
+    pick(*w, QStringLiteral("訪問看護(介護保険)"));
+    VisitNursCareFrame* f = w->fraSvcDetail2;
+    f->SSTab2->setCurrentIndex(1);
+    QTest::mouseClick(f->chkSvcDetail[209], Qt::LeftButton);
+    ASSERT_TRUE(f->txtTaiinjiKyoudouSidouTekiyouran->isEnabled());
+    messages.then(win::vbOK);
+    dragHandle(w->SetDayIcon, w->lvwDay[3]);
+    EXPECT_EQ(messages.prompts(), QStringList { kSvcDetailIncomplete });
+    EXPECT_TRUE(w->state().days[3].items.isEmpty());
+
+    QTest::keyClicks(f->txtTaiinjiKyoudouSidouTekiyouran, QStringLiteral("2"));
+    dragHandle(w->SetDayIcon, w->lvwDay[3]);
+    ASSERT_EQ(w->state().days[3].items.size(), 1);
+    EXPECT_EQ(messages.prompts().size(), 1);
+    ScheduleItem expected;
+    SetVisitNursCare(f->state, expected);
+    EXPECT_EQ(dtlRow(w->state().days[3].items[0], 25), dtlRow(expected, 25));
+    messages.then(win::vbNo);
+    w->close();
 }

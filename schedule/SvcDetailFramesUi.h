@@ -1,0 +1,102 @@
+#pragma once
+
+#include "platform/controls/VbControls.h"
+#include "schedule/VisitNursCarePanel.h"
+#include "schedule/VisitNursMedPanel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QWidget>
+
+namespace tvn::schedule {
+
+// The detail frames of the schedule screen that show a panel model: the
+// model's state is what the frame shows; every user click goes through the
+// model's click function and the frame is drawn again from the state.
+// Controls carry the names of their control arrays ("optSvcDetail_201").
+class SvcDetailFrame : public QWidget {
+    Q_OBJECT
+public:
+    // frame: the frame's number (fraSvcDetail_<frame>).
+    SvcDetailFrame(QWidget* parent, int frame);
+
+    // What the panel rules read of the screen; the screen keeps it current.
+    PanelContext ctx;
+    controls::ControlArray<QRadioButton> optSvcDetail;
+    controls::ControlArray<QCheckBox> chkSvcDetail;
+
+    // Draws the state into the controls (no handler runs).
+    virtual void showState() = 0;
+
+signals:
+    // A click of the user changed the state (the times among it).
+    void changed();
+
+protected:
+    QRadioButton* addOpt(int index, const QString& caption, QWidget* parent);
+    QCheckBox* addChk(int index, const QString& caption, QWidget* parent);
+    // The user's clicks, after which the frame is drawn again.
+    virtual void optClicked(int index) = 0;
+    virtual void chkClicked(int index, bool ticked) = 0;
+    void afterClick();
+};
+
+// Frame 1, 居宅療養管理指導.
+class HomeCareMgmtFrame : public SvcDetailFrame {
+    Q_OBJECT
+public:
+    explicit HomeCareMgmtFrame(QWidget* parent);
+    HomeCareMgmtPanelState state;
+    void showState() override;
+
+private:
+    void optClicked(int index) override;
+    void chkClicked(int index, bool ticked) override;
+};
+
+// Frame 2, 訪問看護(介護保険).
+class VisitNursCareFrame : public SvcDetailFrame {
+    Q_OBJECT
+public:
+    explicit VisitNursCareFrame(QWidget* parent);
+    VisitNursPanelState state;
+    QTabWidget* SSTab2 = nullptr;
+    QLineEdit* txtTaiinjiKyoudouSidouTekiyouran = nullptr;
+    QLabel* lblFutariHoumon = nullptr;
+    QLabel* lblKangoTaiseiKyouka = nullptr;
+    void showState() override;
+
+private:
+    void optClicked(int index) override;
+    void chkClicked(int index, bool ticked) override;
+};
+
+// Frame 3, 訪問看護(医療保険).
+class VisitNursMedFrame : public SvcDetailFrame {
+    Q_OBJECT
+public:
+    explicit VisitNursMedFrame(QWidget* parent);
+    MedNursPanelState state;
+    QTabWidget* SSTab1 = nullptr;
+    controls::ControlArray<QComboBox> cmbSvcDetail; // 301 staff, 302 機能強化, 303 回数, 304 ターミナル
+    QComboBox* ExTime = nullptr;
+    controls::ControlArray<QLineEdit> txtJouhouTeikyousaki; // 0 市区町村等, 1 学校, 2 医療機関等
+    QWidget* Picture1_41 = nullptr; // holds 30分未満 / 30分以上
+    QLabel* lblSvc00Jikan = nullptr;
+    QPushButton* cmdAddition = nullptr;
+    void showState() override;
+
+private:
+    void optClicked(int index) override;
+    void chkClicked(int index, bool ticked) override;
+    void comboChosen(PanelCombo& combo, int index);
+    void recipientEdited(int which);
+    void showMessages(const QStringList& messages);
+};
+
+} // namespace tvn::schedule
