@@ -6,12 +6,16 @@
 #include "schedule/ScheduleTables.h"
 #include "schedule/frmSc_Main.h"
 #include "schedule/frmSelectPat4CP.h"
+#include "svccode/Conv2SvcDtl.h"
+#include "svccode/modSvcCdConverter.h"
 #include "tests/schedule/PanelFixture.h"
+#include "tests/svccode/MonthFixture.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
 #include <sqlite3.h>
 
@@ -593,4 +597,85 @@ TEST_F(ScheduleScreens, APanelThatFailsItsCheckPlacesNothing)
     EXPECT_EQ(dtlRow(w->state().days[3].items[0], 25), dtlRow(expected, 25));
     messages.then(win::vbNo);
     w->close();
+}
+
+// A month entered through the 訪問看護(介護保険) panel converts into the lines
+// that the conversion gives for the same details: the boxes store exactly
+// the details of the conversion's own case of an office in a special area
+// (緊急時 twice, 同一建物 on every visit), and the confirmed month, converted,
+// gives that case's codes, units and counts. The chooser offers months from
+// April 2018 on; the code tables are the same for every month from April
+// 2014, so the case's lines of May 2015 hold for the same days of April 2019.
+TEST_F(ScheduleScreens, ACareNursingMonthFromThePanelConvertsIntoItsCodes)
+{
+    svccode::modSvcCdConverter::ReleaseSvcCdConverters();
+    const auto release = qScopeGuard([] { svccode::modSvcCdConverter::ReleaseSvcCdConverters(); });
+    // The office as the conversion's case has it: self, in a special area, no
+    // discount; its presets offer no サービス提供体制 addition.
+    conn().Execute(QStringLiteral("UPDATE m_pvd SET pvd_self_flg='2', sp_area_flg='2', "
+                                  "svc13_chuusankantiiki='1', svc13_teikyoutaiseikyouka='1'"),
+        dao::dbFailOnError);
+    const qint32 pat
+        = addPatient(QStringLiteral("100"), QStringLiteral("山田 花子"), QStringLiteral("ヤマダ"));
+    addCareLevel(pat, QStringLiteral("21"), QDate(2019, 3, 1), QDate(2019, 10, 31));
+    openChooser();
+    frmSc_Main* w = choose(1);
+    ASSERT_TRUE(w);
+    if (w->WeekBase->isVisible())
+        QTest::mouseClick(w->ChgViewCmd, Qt::LeftButton);
+
+    struct Visit {
+        int day;
+        std::vector<int> boxes; // ticked on a fresh panel
+        const char* dtl; // the details the conversion's case converts
+    };
+    const Visit visits[] = {
+        { 7, { 201, 212 }, "5=2,14=2" }, // 緊急時, 同一建物 (the first of its pair)
+        { 14, { 201, 212 }, "5=2,14=2" },
+        { 21, { 212 }, "14=2" },
+    };
+    for (const Visit& v : visits) {
+        SCOPED_TRACE(v.day);
+        pick(*w, QStringLiteral("訪問看護(医療保険)"));
+        pick(*w, QStringLiteral("訪問看護(介護保険)")); // a fresh panel with the office's presets
+        VisitNursCareFrame* f = w->fraSvcDetail2;
+        ASSERT_EQ(w->detailStack->currentWidget(), f);
+        for (int box : v.boxes) {
+            for (int t = 0; t < f->SSTab2->count(); ++t)
+                if (f->SSTab2->widget(t)->isAncestorOf(f->chkSvcDetail[box]))
+                    f->SSTab2->setCurrentIndex(t);
+            QTest::mouseClick(f->chkSvcDetail[box], Qt::LeftButton);
+            ASSERT_TRUE(f->chkSvcDetail[box]->isChecked()) << box;
+        }
+        ASSERT_EQ(w->lvwDay[v.day]->headerItem()->text(0), QString::number(v.day));
+        dragHandle(w->SetDayIcon, w->lvwDay[v.day]);
+        ASSERT_EQ(w->state().days[v.day].items.size(), 1);
+        const ScheduleItem& stored = w->state().days[v.day].items[0];
+        // Detail 18 (定期巡回's daily addition) the panel stores as "1" where
+        // the case leaves it empty; a nurse's visit reads neither.
+        const svccode::SvcDtl tested = svccode::test::With(svccode::test::NurseVisit(), v.dtl);
+        for (int i = 1; i <= svccode::SvcDtl::Count; ++i)
+            EXPECT_EQ(DtlValue(stored, i), i == 18 ? QStringLiteral("1") : tested.at(i)) << "dtl" << i;
+    }
+    w = confirmAndReopen(w);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_svc_result")), 3);
+    EXPECT_EQ(messages.unexpected(), 0) << messages.prompts().join(u'|').toStdString();
+    w->close();
+
+    svccode::SvcCdFaults faults;
+    EXPECT_EQ(svccode::Conv2SvcDtl(pat, DateTime::fromDate(QDate(2019, 4, 10)), QString(), std::nullopt, true,
+                  svccode::SvcDtlTable::SvcDtl, true, &faults),
+        QString());
+    EXPECT_TRUE(faults.empty());
+    EXPECT_EQ(svcDtlLines(conn(), svccode::SvcDtlTable::SvcDtl, pat),
+        QStringList({
+            "01 1310000001 13 134111 - - -245 M 1 1", // 2448 x -0.10 = -244.8
+            "01 1310000001 13 138000 - - 330 M 1 1", // (2448 - 245) x 0.15 = 330.45
+            "07 1310000001 13 131211 816 0 816 - - -",
+            "07 1310000001 13 133100 574 0 574 M 1 1",
+            "14 1310000001 13 131211 816 0 816 - - -",
+            "21 1310000001 13 131211 816 0 816 - - -",
+        }));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_svc_result WHERE fixed<>0")), 3);
 }

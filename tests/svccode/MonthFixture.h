@@ -21,6 +21,27 @@ inline const QString P2 = QStringLiteral("1310000002");
 inline const QString P3 = QStringLiteral("13'0000003");
 inline const QString P4 = QStringLiteral("1310000004");
 
+// The patient's lines of a table, by date, code and units: "dd pvd type
+// code std_pts dis_rate svc_pts CT CL lm_flg", "-" for null.
+inline QStringList svcDtlLines(dao::Database& conn, SvcDtlTable table, qint32 pat)
+{
+    auto rs = conn.OpenRecordset(QStringLiteral("SELECT svc_date, pvd_no, svc_type_cd, svc_cd, std_pts, "
+                                                "dis_rate, svc_pts, CT, CL, lm_flg FROM %1 WHERE "
+                                                "pat_id=? ORDER BY svc_date, svc_cd, svc_pts DESC")
+                                     .arg(SvcDtlTableName(table)),
+        dao::dbOpenSnapshot, 0, { pat });
+    QStringList out;
+    for (; !rs->Eof(); rs->MoveNext()) {
+        QStringList cells { rs->value(0).toDate()->date().toString(QStringLiteral("dd")) };
+        for (int i = 1; i < rs->fieldCount(); ++i) {
+            const Value v = rs->value(i);
+            cells << (v.isNull() ? QStringLiteral("-") : v.toString());
+        }
+        out << cells.join(u' ');
+    }
+    return out;
+}
+
 // A database with the four offices, a connection of its own for the
 // fixture rows, and the service-code converters as at program start.
 class SvcCdDbTest : public MastersTest {
@@ -80,26 +101,7 @@ protected:
             values);
     }
 
-    // The patient's lines of a table, by date, code and units: "dd pvd type
-    // code std_pts dis_rate svc_pts CT CL lm_flg", "-" for null.
-    QStringList lines(SvcDtlTable table, qint32 pat)
-    {
-        auto rs = conn->OpenRecordset(QStringLiteral("SELECT svc_date, pvd_no, svc_type_cd, svc_cd, std_pts, "
-                                                     "dis_rate, svc_pts, CT, CL, lm_flg FROM %1 WHERE "
-                                                     "pat_id=? ORDER BY svc_date, svc_cd, svc_pts DESC")
-                                          .arg(SvcDtlTableName(table)),
-            dao::dbOpenSnapshot, 0, { pat });
-        QStringList out;
-        for (; !rs->Eof(); rs->MoveNext()) {
-            QStringList cells { rs->value(0).toDate()->date().toString(QStringLiteral("dd")) };
-            for (int i = 1; i < rs->fieldCount(); ++i) {
-                const Value v = rs->value(i);
-                cells << (v.isNull() ? QStringLiteral("-") : v.toString());
-            }
-            out << cells.join(u' ');
-        }
-        return out;
-    }
+    QStringList lines(SvcDtlTable table, qint32 pat) { return svcDtlLines(*conn, table, pat); }
 
     static QStringList expected(std::initializer_list<const char*> rows)
     {
