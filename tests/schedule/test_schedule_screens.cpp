@@ -600,75 +600,91 @@ TEST_F(ScheduleScreens, APanelThatFailsItsCheckPlacesNothing)
 }
 
 // A month entered through the 訪問看護(介護保険) panel converts into the lines
-// that the conversion gives for the same details: the boxes store exactly
-// the details of the conversion's own case of an office in a special area
-// (緊急時 twice, 同一建物 on every visit), and the confirmed month, converted,
-// gives that case's codes, units and counts. The chooser offers months from
-// April 2018 on; the code tables are the same for every month from April
-// 2014, so the case's lines of May 2015 hold for the same days of April 2019.
-TEST_F(ScheduleScreens, ACareNursingMonthFromThePanelConvertsIntoItsCodes)
-{
-    svccode::modSvcCdConverter::ReleaseSvcCdConverters();
-    const auto release = qScopeGuard([] { svccode::modSvcCdConverter::ReleaseSvcCdConverters(); });
-    // The office as the conversion's case has it: self, in a special area, no
-    // discount; its presets offer no サービス提供体制 addition.
-    conn().Execute(QStringLiteral("UPDATE m_pvd SET pvd_self_flg='2', sp_area_flg='2', "
-                                  "svc13_chuusankantiiki='1', svc13_teikyoutaiseikyouka='1'"),
-        dao::dbFailOnError);
-    const qint32 pat
-        = addPatient(QStringLiteral("100"), QStringLiteral("山田 花子"), QStringLiteral("ヤマダ"));
-    addCareLevel(pat, QStringLiteral("21"), QDate(2019, 3, 1), QDate(2019, 10, 31));
-    openChooser();
-    frmSc_Main* w = choose(1);
-    ASSERT_TRUE(w);
-    if (w->WeekBase->isVisible())
-        QTest::mouseClick(w->ChgViewCmd, Qt::LeftButton);
-
+// that the conversion gives for the same details: on a fresh panel with the
+// office's presets, the boxes ticked store exactly the details of one of the
+// conversion's own cases, and the confirmed month, converted, gives that
+// case's codes, units and counts. The chooser offers months from April 2018
+// on; the code tables are the same for every month from April 2014, so the
+// cases' lines of May 2015 hold for the same days of April 2019.
+class CareMonthConversion : public ScheduleScreens {
+protected:
     struct Visit {
         int day;
         std::vector<int> boxes; // ticked on a fresh panel
         const char* dtl; // the details the conversion's case converts
     };
-    const Visit visits[] = {
-        { 7, { 201, 212 }, "5=2,14=2" }, // 緊急時, 同一建物 (the first of its pair)
-        { 14, { 201, 212 }, "5=2,14=2" },
-        { 21, { 212 }, "14=2" },
-    };
-    for (const Visit& v : visits) {
-        SCOPED_TRACE(v.day);
-        pick(*w, QStringLiteral("訪問看護(医療保険)"));
-        pick(*w, QStringLiteral("訪問看護(介護保険)")); // a fresh panel with the office's presets
-        VisitNursCareFrame* f = w->fraSvcDetail2;
-        ASSERT_EQ(w->detailStack->currentWidget(), f);
-        for (int box : v.boxes) {
-            for (int t = 0; t < f->SSTab2->count(); ++t)
-                if (f->SSTab2->widget(t)->isAncestorOf(f->chkSvcDetail[box]))
-                    f->SSTab2->setCurrentIndex(t);
-            QTest::mouseClick(f->chkSvcDetail[box], Qt::LeftButton);
-            ASSERT_TRUE(f->chkSvcDetail[box]->isChecked()) << box;
-        }
-        ASSERT_EQ(w->lvwDay[v.day]->headerItem()->text(0), QString::number(v.day));
-        dragHandle(w->SetDayIcon, w->lvwDay[v.day]);
-        ASSERT_EQ(w->state().days[v.day].items.size(), 1);
-        const ScheduleItem& stored = w->state().days[v.day].items[0];
-        // Detail 18 (定期巡回's daily addition) the panel stores as "1" where
-        // the case leaves it empty; a nurse's visit reads neither.
-        const svccode::SvcDtl tested = svccode::test::With(svccode::test::NurseVisit(), v.dtl);
-        for (int i = 1; i <= svccode::SvcDtl::Count; ++i)
-            EXPECT_EQ(DtlValue(stored, i), i == 18 ? QStringLiteral("1") : tested.at(i)) << "dtl" << i;
-    }
-    w = confirmAndReopen(w);
-    ASSERT_TRUE(w);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_svc_result")), 3);
-    EXPECT_EQ(messages.unexpected(), 0) << messages.prompts().join(u'|').toStdString();
-    w->close();
 
-    svccode::SvcCdFaults faults;
-    EXPECT_EQ(svccode::Conv2SvcDtl(pat, DateTime::fromDate(QDate(2019, 4, 10)), QString(), std::nullopt, true,
-                  svccode::SvcDtlTable::SvcDtl, true, &faults),
-        QString());
-    EXPECT_TRUE(faults.empty());
-    EXPECT_EQ(svcDtlLines(conn(), svccode::SvcDtlTable::SvcDtl, pat),
+    // The office as the case has it, the patient with the care level, the
+    // visits entered, confirmed and converted: the lines of svc_dtl.
+    QStringList enterAndConvert(
+        const char* officeFlags, const char* careLevel, const std::vector<Visit>& visits)
+    {
+        conn().Execute(
+            QStringLiteral("UPDATE m_pvd SET ") + QString::fromLatin1(officeFlags), dao::dbFailOnError);
+        const qint32 pat
+            = addPatient(QStringLiteral("100"), QStringLiteral("山田 花子"), QStringLiteral("ヤマダ"));
+        addCareLevel(pat, QString::fromLatin1(careLevel), QDate(2019, 3, 1), QDate(2019, 10, 31));
+        openChooser();
+        frmSc_Main* w = choose(1);
+        if (!w)
+            return { QStringLiteral("no screen") };
+        if (w->WeekBase->isVisible())
+            QTest::mouseClick(w->ChgViewCmd, Qt::LeftButton);
+        for (const Visit& v : visits) {
+            SCOPED_TRACE(v.day);
+            pick(*w, QStringLiteral("訪問看護(医療保険)"));
+            pick(*w, QStringLiteral("訪問看護(介護保険)")); // a fresh panel with the office's presets
+            VisitNursCareFrame* f = w->fraSvcDetail2;
+            EXPECT_EQ(w->detailStack->currentWidget(), f);
+            for (int box : v.boxes) {
+                for (int t = 0; t < f->SSTab2->count(); ++t)
+                    if (f->SSTab2->widget(t)->isAncestorOf(f->chkSvcDetail[box]))
+                        f->SSTab2->setCurrentIndex(t);
+                QTest::mouseClick(f->chkSvcDetail[box], Qt::LeftButton);
+                EXPECT_TRUE(f->chkSvcDetail[box]->isChecked()) << box;
+            }
+            EXPECT_EQ(w->lvwDay[v.day]->headerItem()->text(0), QString::number(v.day));
+            dragHandle(w->SetDayIcon, w->lvwDay[v.day]);
+            if (w->state().days[v.day].items.size() != 1) {
+                ADD_FAILURE() << "no visit placed";
+                continue;
+            }
+            const ScheduleItem& stored = w->state().days[v.day].items[0];
+            // Detail 18 (定期巡回's daily addition) the panel stores as "1"
+            // where the case leaves it empty; a nurse's visit reads neither.
+            const svccode::SvcDtl tested = svccode::test::With(svccode::test::NurseVisit(), v.dtl);
+            for (int i = 1; i <= svccode::SvcDtl::Count; ++i)
+                EXPECT_EQ(DtlValue(stored, i), i == 18 ? QStringLiteral("1") : tested.at(i)) << "dtl" << i;
+        }
+        w = confirmAndReopen(w);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_svc_result")), qint64(visits.size()));
+        EXPECT_EQ(messages.unexpected(), 0) << messages.prompts().join(u'|').toStdString();
+        if (w)
+            w->close();
+
+        svccode::modSvcCdConverter::ReleaseSvcCdConverters();
+        const auto release = qScopeGuard([] { svccode::modSvcCdConverter::ReleaseSvcCdConverters(); });
+        svccode::SvcCdFaults faults;
+        EXPECT_EQ(svccode::Conv2SvcDtl(pat, DateTime::fromDate(QDate(2019, 4, 10)), QString(), std::nullopt,
+                      true, svccode::SvcDtlTable::SvcDtl, true, &faults),
+            QString());
+        EXPECT_TRUE(faults.empty());
+        EXPECT_EQ(
+            count(QStringLiteral("SELECT COUNT(*) FROM t_svc_result WHERE fixed<>0")), qint64(visits.size()));
+        return svcDtlLines(conn(), svccode::SvcDtlTable::SvcDtl, pat);
+    }
+};
+
+// An office in a special area: 緊急時 twice, 同一建物 (the first of its pair)
+// on every visit. The emergency addition stays once in the month; the
+// same-building reduction is part of the base of the special-area addition.
+TEST_F(CareMonthConversion, EmergencySameBuildingSpecialArea)
+{
+    EXPECT_EQ(
+        enterAndConvert("pvd_self_flg='2', sp_area_flg='2', svc13_chuusankantiiki='1', "
+                        "svc13_teikyoutaiseikyouka='1'",
+            "21",
+            { { 7, { 201, 212 }, "5=2,14=2" }, { 14, { 201, 212 }, "5=2,14=2" }, { 21, { 212 }, "14=2" } }),
         QStringList({
             "01 1310000001 13 134111 - - -245 M 1 1", // 2448 x -0.10 = -244.8
             "01 1310000001 13 138000 - - 330 M 1 1", // (2448 - 245) x 0.15 = 330.45
@@ -677,5 +693,19 @@ TEST_F(ScheduleScreens, ACareNursingMonthFromThePanelConvertsIntoItsCodes)
             "14 1310000001 13 131211 816 0 816 - - -",
             "21 1310000001 13 131211 816 0 816 - - -",
         }));
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_svc_result WHERE fixed<>0")), 3);
+}
+
+// A support level with 中山間地域 ticked, at an office granting 5 % on type
+// 13: the preventive codes, discounted, and one 5 % hilly-area line over the
+// discounted units (the case's office number aside).
+TEST_F(CareMonthConversion, SupportLevelHillyAreaDiscount)
+{
+    EXPECT_EQ(enterAndConvert("sp_area_flg='1', svc13_chuusankantiiki='1', reduce13=5, "
+                              "svc13_teikyoutaiseikyouka='1'",
+                  "13", { { 11, { 205 }, "9=2" }, { 18, { 205 }, "9=2" } }),
+        QStringList({
+            "01 1310000001 63 638110 - - 75 M 1 1", // 1496 x 0.05 = 74.8
+            "11 1310000001 63 631211 787 5 748 - - -", // 787 x 0.95 = 747.65
+            "18 1310000001 63 631211 787 5 748 - - -",
+        }));
 }
