@@ -185,7 +185,6 @@ ConfirmResult ConfirmMonth(ScMainState& state, bool quiet)
         win::MsgBox(ConfirmFailedText(), win::vbExclamation);
         return ConfirmResult::Failed;
     }
-    state.tempPatterns.clear();
     if (state.view == ScheduleView::Monthly)
         ChangeScView(state, state.view);
     if (!quiet)
