@@ -58,6 +58,7 @@ void LoadScheduleMonth(ScMainState& state, const QString& holidayList)
     state.calendar = FillMonthCalendar(month.year, month.month, holidayList);
     state.days = EmptyMonthDays(state.calendar);
     state.tempPatterns.clear();
+    state.openedPattern.clear();
     state.regChanged = false;
     state.prtChanged = false;
     ScheduleView view = ScheduleView::Weekly;
@@ -77,6 +78,7 @@ void LoadScheduleMonth(ScMainState& state, const QString& holidayList)
         } else if (!first.isEmpty()) {
             LoadMonthlyPlan(month, first, month.mode, state.days);
             LoadWeeklyPlan(month, first, QStringLiteral("T"), state.weekly);
+            state.openedPattern = PatternEntry(first);
             view = ScheduleView::Monthly;
         } else {
             LoadWeeklyPlan(month, kFlagConfirmed, QStringLiteral("L"), state.weekly);

@@ -28,6 +28,7 @@ struct ScMainState {
     MonthDays days; // lvwDay(0..38), headers from the calendar
     WeeklyPlan weekly; // lvwWeek(0..31) and SpSrv
     QStringList tempPatterns; // plan mode: "パターン A" .. of the month's stored plan patterns
+    QString openedPattern; // the entry of the plan pattern the month opened with, or ""
 
     void markChanged()
     {

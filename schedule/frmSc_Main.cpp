@@ -508,6 +508,7 @@ void frmSc_Main::SetupScMain(const QString& mode)
     LoadScheduleMonth(state_, ReadHolidayList(state_.month.year, state_.month.month));
     const bool patterns = db::settings().UseTempSvcUsePtn;
     showPlanPatterns();
+    TempPattern->setCurrentIndex(TempPattern->findText(state_.openedPattern));
     TempPattern->setVisible(patterns);
     DelPattern->setVisible(patterns);
     for (int i = 0; i < kDayListCount; ++i) {

@@ -482,6 +482,7 @@ TEST_F(ScheduleScreens, ApplyAndDeleteAPlanPattern)
     ASSERT_TRUE(w->MonthBase->isVisible()) << "the first pattern opens";
     EXPECT_EQ(texts(w->lvwDay[3]), QStringList { QStringLiteral("看介") });
     ASSERT_EQ(w->TempPattern->count(), 2);
+    EXPECT_EQ(w->TempPattern->currentText(), QStringLiteral("パターン A"));
     EXPECT_TRUE(w->TempPattern->isVisible());
     shot("plan_pattern_a");
 
