@@ -34,14 +34,6 @@ int cellWeekday(int cell)
     return cell % 7 + 1;
 }
 
-ScheduleItem expandedCopy(const ScheduleItem& item)
-{
-    ScheduleItem copy;
-    copy.text = GetSvcShortName(item.text);
-    copy.sub = item.sub;
-    return copy;
-}
-
 // The SubItem that holds a short stay's transport; 0 for other kinds.
 int transportSubItem(const ScheduleItem& item)
 {
@@ -103,7 +95,7 @@ void placeRun(const ScheduleItem& item, MonthDays& days, int fromDay)
             continue;
         if (stay)
             removeHomeServices(days[c].items);
-        ScheduleItem placed = expandedCopy(item);
+        ScheduleItem placed = ShortNamedCopy(item);
         if (carries)
             placed.sub[transport]
                 = c == start || (c == last && item.sub[transport] == kBothWays) ? kOneWay : kNoTransport;
@@ -155,7 +147,7 @@ void ExpandNonWeeklyItems(const WeeklyPlan& plan, MonthDays& days, int fromDay)
         } else if (GetSvcTypeCd(item.text, {}) == kToolRentalType) {
             if (first < 0)
                 continue;
-            const ScheduleItem placed = expandedCopy(item);
+            const ScheduleItem placed = ShortNamedCopy(item);
             const qsizetype already = onFirst.indexOf(placed);
             if (already >= 0)
                 onFirst.removeAt(already);

@@ -25,15 +25,6 @@ bool isDayList(const ListRef& list)
     return list.kind == ListKind::Day && list.index >= 0 && list.index < kDayListCount;
 }
 
-// The copy that a drop places: the kind's short name and SubItems 1 to 30.
-ScheduleItem droppedCopy(const ScheduleItem& item)
-{
-    ScheduleItem copy;
-    copy.text = GetSvcShortName(item.text);
-    copy.sub = item.sub;
-    return copy;
-}
-
 bool hasConfirmedPlan(const ScheduleMonth& month)
 {
     MonthDays unused;
@@ -160,7 +151,7 @@ PlaceResult DropItem(ScMainState& state, const ListRef& source, int row, const L
         return PlaceResult::Nothing;
     if (source == target && !copy)
         return PlaceResult::Nothing; // moved onto its own list: stays where it was
-    const ScheduleItem placed = droppedCopy(from->at(row));
+    const ScheduleItem placed = ShortNamedCopy(from->at(row));
     if (!copy)
         from->removeAt(row);
     ItemsOf(state, target)->append(placed);

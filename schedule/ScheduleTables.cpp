@@ -231,8 +231,8 @@ void deleteMonthRows(dao::Database& db, const ScheduleMonth& month)
     QStringList letters;
     for (int i = 0; !GetPatternLetter(i).isEmpty(); ++i)
         letters << u'\'' + GetPatternLetter(i) + u'\'';
-    const QString notPattern
-        = QStringLiteral(" AND (temp_flg IS NULL OR temp_flg NOT IN (") + letters.join(u',') + QStringLiteral("))");
+    const QString notPattern = QStringLiteral(" AND (temp_flg IS NULL OR temp_flg NOT IN (")
+        + letters.join(u',') + QStringLiteral("))");
     const QString table = monthTable(month);
     db.Execute(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE") + monthWhere()
             + (table == u"t_monthly_svc_plan" ? notPattern : QString()),

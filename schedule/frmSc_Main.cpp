@@ -761,7 +761,8 @@ void frmSc_Main::DropAt(const QPoint& globalPos)
     if (source.kind == ListKind::SetIcon || source.kind == ListKind::TempList) {
         if (target.kind == ListKind::Day && target.index == kNoDayList)
             return;
-        const bool fromPattern = source.kind == ListKind::TempList && row >= 0 && row < patterns_.shown.size();
+        const bool fromPattern
+            = source.kind == ListKind::TempList && row >= 0 && row < patterns_.shown.size();
         AddScheduleItem(target, fromPattern ? &patterns_.shown[row] : nullptr);
         return;
     }
@@ -1000,7 +1001,8 @@ void frmSc_Main::TempList_AfterLabelEdit(QTreeWidgetItem* edited)
     if (row < 0 || row >= patterns_.shown.size() || edited->text(0) == patterns_.shown[row].text)
         return;
     RenameSvcPattern(patterns_, row, edited->text(0));
-    QMetaObject::invokeMethod(this, [this] { showPatterns(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { showPatterns(); }, Qt::QueuedConnection);
 }
 
 void frmSc_Main::DelTemp_Click()

@@ -365,7 +365,8 @@ TEST_F(ScheduleScreens, TheBatchMovesOnPastAFailedConfirm)
 // month from the chosen day on and shows the month.
 TEST_F(ScheduleScreens, TheWeeklyPlanExpandsIntoTheMonth)
 {
-    const qint32 pat = addPatient(QStringLiteral("100"), QStringLiteral("山田 花子"), QStringLiteral("ヤマダ"));
+    const qint32 pat
+        = addPatient(QStringLiteral("100"), QStringLiteral("山田 花子"), QStringLiteral("ヤマダ"));
     addCareLevel(pat, QStringLiteral("23"), QDate(2018, 4, 1));
     WeeklyPlan plan;
     plan.week[1] << scheduleItem(QStringLiteral("看介"), QStringLiteral("m")); // Monday morning
@@ -410,7 +411,8 @@ TEST_F(ScheduleScreens, TheWeeklyPlanExpandsIntoTheMonth)
 // pattern list, renamed and deleted.
 TEST_F(ScheduleScreens, SaveApplyAndDeleteASingleItemPattern)
 {
-    const qint32 pat = addPatient(QStringLiteral("100"), QStringLiteral("山田 花子"), QStringLiteral("ヤマダ"));
+    const qint32 pat
+        = addPatient(QStringLiteral("100"), QStringLiteral("山田 花子"), QStringLiteral("ヤマダ"));
     addCareLevel(pat, QStringLiteral("23"), QDate(2018, 4, 1));
     openChooser();
     frmSc_Main* w = choose(1);
@@ -462,7 +464,8 @@ TEST_F(ScheduleScreens, SaveApplyAndDeleteASingleItemPattern)
 // "ﾊﾟﾀｰﾝ削除" deletes one; the confirm keeps the rest.
 TEST_F(ScheduleScreens, ApplyAndDeleteAPlanPattern)
 {
-    const qint32 pat = addPatient(QStringLiteral("100"), QStringLiteral("山田 花子"), QStringLiteral("ヤマダ"));
+    const qint32 pat
+        = addPatient(QStringLiteral("100"), QStringLiteral("山田 花子"), QStringLiteral("ヤマダ"));
     addCareLevel(pat, QStringLiteral("23"), QDate(2018, 4, 1));
     db::programContext().settings.UseTempSvcUsePtn = true;
     ScMainState stored;
