@@ -732,6 +732,7 @@ TEST_F(ScheduleScreens, ASingleItemPatternKeepsThePanelsDetails)
         ClickVisitNursCareChk(model, box, true, ctx);
     }
     ASSERT_EQ(panelValues(f->state), panelValues(model));
+    shot("care_frame");
     ScheduleItem expected;
     SetVisitNursCare(model, expected);
 
@@ -762,6 +763,7 @@ TEST_F(ScheduleScreens, ASingleItemPatternKeepsThePanelsDetails)
     EXPECT_TRUE(f->chkSvcDetail[210]->isChecked());
     EXPECT_EQ(w->Svstart->currentText(), model.times.start);
     EXPECT_EQ(w->Svend->currentText(), model.times.end);
+    shot("care_pattern_shown");
 
     dragItem(w->TempList, 0, w->lvwDay[3]);
     ASSERT_EQ(w->state().days[3].items.size(), 1);
