@@ -74,10 +74,13 @@ MonthKinds addDayRows(
     return kinds;
 }
 
-bool rewritesReportStates(const QString& tempFlg)
+// A plan's print copy ("!") is temporary: it neither replaces the month's
+// voucher state nor sends the results' states back to "0".
+bool rewritesReportStates(const ScheduleMonth& month, const QString& tempFlg)
 {
-    return tempFlg.isEmpty() || tempFlg == kFlagConfirmed || tempFlg == kFlagVoucherCopy
-        || tempFlg == kFlagResultVoucher;
+    if (tempFlg == kFlagVoucherCopy)
+        return month.results();
+    return tempFlg.isEmpty() || tempFlg == kFlagConfirmed || tempFlg == kFlagResultVoucher;
 }
 
 void insertReportState(dao::Database& db, const ScheduleMonth& month, const QString& type)
@@ -119,7 +122,7 @@ MonthKinds saveMonth(dao::Database& db, const ScheduleMonth& month, const QStrin
     const MonthDays& days, bool& registered)
 {
     const MonthKinds kinds = addDayRows(db, month, tempFlg, days);
-    if (rewritesReportStates(tempFlg)) {
+    if (rewritesReportStates(month, tempFlg)) {
         writeReportStates(db, month, kinds);
         registered = !month.results();
     }

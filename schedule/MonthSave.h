@@ -8,8 +8,9 @@ namespace tvn::schedule {
 
 // Adds the month calendar's items to the mode's month table (t_svc_result in
 // results mode, t_monthly_svc_plan in plan mode), one row per item of each
-// day list whose header is not " ", and, when tempFlg is "", "0", "!" or
-// "[", rewrites the month's report-state rows in t_report_printed:
+// day list whose header is not " ", and, when tempFlg is "", "0" or "[" (or
+// "!" in results mode: a plan's print copy is temporary and touches no
+// state), rewrites the month's report-state rows in t_report_printed:
 // - results mode: "RESULT" and "MedRSLT" are deleted, then "RESULT" (state
 //   "0") is inserted when an item is not of type "00", "MedRSLT" when one is;
 // - plan mode: "SvcUse" is deleted, the month's "RESULT" and "MedRSLT" states

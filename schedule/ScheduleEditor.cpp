@@ -26,15 +26,6 @@ bool isDayList(const ListRef& list)
     return list.kind == ListKind::Day && list.index >= 0 && list.index < kDayListCount;
 }
 
-// The copy that a drop places: the kind's short name and SubItems 1 to 30.
-ScheduleItem droppedCopy(const ScheduleItem& item)
-{
-    ScheduleItem copy;
-    copy.text = GetSvcShortName(item.text);
-    copy.sub = item.sub;
-    return copy;
-}
-
 bool hasConfirmedPlan(const ScheduleMonth& month)
 {
     MonthDays unused;
@@ -59,6 +50,7 @@ void LoadScheduleMonth(ScMainState& state, const QString& holidayList)
     state.calendar = FillMonthCalendar(month.year, month.month, holidayList);
     state.days = EmptyMonthDays(state.calendar);
     state.tempPatterns.clear();
+    state.openedPattern.clear();
     state.regChanged = false;
     state.prtChanged = false;
     ScheduleView view = ScheduleView::Weekly;
@@ -78,6 +70,7 @@ void LoadScheduleMonth(ScMainState& state, const QString& holidayList)
         } else if (!first.isEmpty()) {
             LoadMonthlyPlan(month, first, month.mode, state.days);
             LoadWeeklyPlan(month, first, QStringLiteral("T"), state.weekly);
+            state.openedPattern = PatternEntry(first);
             view = ScheduleView::Monthly;
         } else {
             LoadWeeklyPlan(month, kFlagConfirmed, QStringLiteral("L"), state.weekly);
@@ -159,7 +152,7 @@ PlaceResult DropItem(ScMainState& state, const ListRef& source, int row, const L
         return PlaceResult::Nothing;
     if (source == target && !copy)
         return PlaceResult::Nothing; // moved onto its own list: stays where it was
-    const ScheduleItem placed = droppedCopy(from->at(row));
+    const ScheduleItem placed = ShortNamedCopy(from->at(row));
     if (!copy)
         from->removeAt(row);
     ItemsOf(state, target)->append(placed);
@@ -193,7 +186,6 @@ ConfirmResult ConfirmMonth(ScMainState& state, bool quiet)
         win::MsgBox(ConfirmFailedText(), win::vbExclamation);
         return ConfirmResult::Failed;
     }
-    state.tempPatterns.clear();
     if (state.view == ScheduleView::Monthly)
         ChangeScView(state, state.view);
     if (!quiet)

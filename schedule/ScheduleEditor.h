@@ -28,6 +28,7 @@ struct ScMainState {
     MonthDays days; // lvwDay(0..38), headers from the calendar
     WeeklyPlan weekly; // lvwWeek(0..31) and SpSrv
     QStringList tempPatterns; // plan mode: "パターン A" .. of the month's stored plan patterns
+    QString openedPattern; // the entry of the plan pattern the month opened with, or ""
 
     void markChanged()
     {
@@ -103,8 +104,9 @@ bool CheckAddOnFrequency(ScMainState& state, bool askUser);
 
 enum class ConfirmResult { Saved, Declined, Failed };
 // The confirm: the frequency check, then the month's rows, weekly plan and
-// report states replaced in one transaction (ReplaceMonthlyPlan). Saved
-// clears RegFlg and sets the view label; after a failure (already shown by
+// report states replaced in one transaction (ReplaceMonthlyPlan; the stored
+// plan patterns and their combo entries stay). Saved clears RegFlg and sets
+// the view label; after a failure (already shown by
 // the save) the state and the lists stay as they were. quiet leaves out the
 // success message ("DB登録を実行しました" / "予定確定しました").
 ConfirmResult ConfirmMonth(ScMainState& state, bool quiet);

@@ -225,10 +225,20 @@ void addWeeklyRows(
 
 void deleteMonthRows(dao::Database& db, const ScheduleMonth& month)
 {
-    db.Execute(QStringLiteral("DELETE FROM ") + monthTable(month) + QStringLiteral(" WHERE") + monthWhere(),
+    // The stored plan patterns ("A" .. "I") are variants the user keeps beside
+    // the month: replacing the month leaves them, so the plan of a pattern
+    // never loses its weekly half.
+    QStringList letters;
+    for (int i = 0; !GetPatternLetter(i).isEmpty(); ++i)
+        letters << u'\'' + GetPatternLetter(i) + u'\'';
+    const QString notPattern = QStringLiteral(" AND (temp_flg IS NULL OR temp_flg NOT IN (")
+        + letters.join(u',') + QStringLiteral("))");
+    const QString table = monthTable(month);
+    db.Execute(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE") + monthWhere()
+            + (table == u"t_monthly_svc_plan" ? notPattern : QString()),
         dao::dbFailOnError, monthParams(month));
-    db.Execute(QStringLiteral("DELETE FROM t_weekly_svc_plan WHERE") + monthWhere(), dao::dbFailOnError,
-        monthParams(month));
+    db.Execute(QStringLiteral("DELETE FROM t_weekly_svc_plan WHERE") + monthWhere() + notPattern,
+        dao::dbFailOnError, monthParams(month));
 }
 }
 
@@ -332,17 +342,17 @@ void LoadSvcPtnList(qint32 patId, QList<ScheduleItem>& list)
     });
 }
 
-void DeleteSvcPtnById(const ScheduleItem& item)
+bool DeleteSvcPtnById(const ScheduleItem& item)
 {
-    guarded("DeleteSvcPtnById", [&](dao::Database& db) {
+    return guarded("DeleteSvcPtnById", [&](dao::Database& db) {
         db.Execute(QStringLiteral("DELETE FROM t_svc_ptn WHERE rec_id=?"), dao::dbFailOnError,
             { qint64(Val(GetDelimField(item.tag, 2, QStringLiteral("-")))) });
     });
 }
 
-void DeleteSvcPtnByName(const QString& name)
+bool DeleteSvcPtnByName(const QString& name)
 {
-    guarded("DeleteSvcPtnByName", [&](dao::Database& db) {
+    return guarded("DeleteSvcPtnByName", [&](dao::Database& db) {
         db.Execute(QStringLiteral("DELETE FROM t_svc_ptn WHERE svc_ptn_nm=?"), dao::dbFailOnError, { name });
     });
 }

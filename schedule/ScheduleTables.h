@@ -51,7 +51,8 @@ qint32 LoadWeeklyPlan(
 int SaveWeeklyPlan(const ScheduleMonth& month, const QString& tempFlg, const WeeklyPlan& plan);
 
 // Deletes every row of the mode's month table and of t_weekly_svc_plan of the
-// month, whatever their marks. 0, or -1 after an error (nothing deleted).
+// month but the stored plan patterns ("A" .. "I"), which stay. 0, or -1
+// after an error (nothing deleted).
 int DeleteMonthlyPlan(const ScheduleMonth& month);
 
 // Deletes the month's plan and weekly rows marked tempFlg and every marked
@@ -70,9 +71,10 @@ bool SaveSvcPtn(qint32 patId, ScheduleItem& item);
 // The patterns to offer: with the setting SvcPtnMode 0 the patient's in
 // table order, otherwise every patient's ordered by name. Appended to list.
 void LoadSvcPtnList(qint32 patId, QList<ScheduleItem>& list);
-// Deletes the pattern whose rec_id is the second "-" field of the item's tag.
-void DeleteSvcPtnById(const ScheduleItem& item);
-// Deletes every pattern of that name, of all patients.
-void DeleteSvcPtnByName(const QString& name);
+// Deletes the pattern whose rec_id is the second "-" field of the item's tag;
+// false after an error (shown).
+bool DeleteSvcPtnById(const ScheduleItem& item);
+// Deletes every pattern of that name, of all patients; false after an error.
+bool DeleteSvcPtnByName(const QString& name);
 
 } // namespace tvn::schedule

@@ -65,6 +65,14 @@ QString GetSvcShortName(const QString& text)
     return kind ? kind->shortName : head;
 }
 
+ScheduleItem ShortNamedCopy(const ScheduleItem& item)
+{
+    ScheduleItem copy;
+    copy.text = GetSvcShortName(item.text);
+    copy.sub = item.sub;
+    return copy;
+}
+
 QString GetSvcTypeCd(const QString& name, const QString& facility)
 {
     const SvcKind* kind = FindSvcKind(name);

@@ -24,6 +24,9 @@ const SvcKind* FindSvcKind(const QString& name);
 // The short name of the kind named by the text before the first "-" of text
 // (a full or short name); that text unchanged when it names no kind.
 QString GetSvcShortName(const QString& text);
+// The copy an item leaves when it is placed in another list: the kind's
+// short name (GetSvcShortName of its text) and SubItems 1 to 30, no tag.
+ScheduleItem ShortNamedCopy(const ScheduleItem& item);
 // The svc_type_cd of a full or short name (the whole text): for
 // 短期入所療養介護 "22" when facility is exactly "介護老人保健施設", else "23";
 // "" for a name not in the table.

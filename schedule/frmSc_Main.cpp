@@ -5,6 +5,7 @@
 #include "db/ProgramContext.h"
 #include "masters/MasterScreenUi.h"
 #include "platform/win/MsgBox.h"
+#include "schedule/MonthExpansion.h"
 #include "schedule/ScheduleMasters.h"
 #include "schedule/ServiceData.h"
 #include "schedule/WeeklySheetUi.h"
@@ -206,28 +207,43 @@ QWidget* frmSc_Main::buildServiceBase()
     col->setContentsMargins(0, 0, 0, 0);
 
     col->addWidget(heading(QStringLiteral("① サービスの選択"), ServiceBase));
-    lvwItem = new QListWidget(ServiceBase);
+    ViewTab = new QTabWidget(ServiceBase);
+    ViewTab->setObjectName(QStringLiteral("ViewTab"));
+    for (int i = 0; i < 2; ++i) {
+        auto* page = new QWidget(ViewTab);
+        page->setObjectName(QStringLiteral("tabstrip_%1").arg(i));
+        tabstrip.add(i, page);
+    }
+    lvwItem = new QListWidget(tabstrip[0]);
     lvwItem->setObjectName(QStringLiteral("lvwItem"));
     lvwItem->setMinimumHeight(200);
-    col->addWidget(lvwItem, 2);
+    auto* serviceCol = new QVBoxLayout(tabstrip[0]);
+    serviceCol->setContentsMargins(2, 2, 2, 2);
+    serviceCol->addWidget(lvwItem);
 
-    auto* patterns = new QGroupBox(QStringLiteral("パターン追加/削除"), ServiceBase);
+    auto* patterns = new QGroupBox(QStringLiteral("パターン追加/削除"), tabstrip[1]);
     auto* pcol = new QVBoxLayout(patterns);
-    TempList = new QListWidget(patterns);
+    TempList = new ScheduleListWidget(ScheduleListWidget::Columns::Text, patterns);
     TempList->setObjectName(QStringLiteral("TempList"));
-    TempList->setEnabled(false);
-    TempList->setMaximumHeight(70);
-    pcol->addWidget(TempList);
+    TempList->setHeaderHidden(true);
+    TempList->setEditTriggers(QAbstractItemView::EditKeyPressed);
+    pcol->addWidget(TempList, 1);
     auto* pbuttons = new QHBoxLayout;
     const char* names[] = { "AddTemp", "EditTemp", "DelTemp" };
     const char16_t* captions[] = { u"追加", u"変更", u"削除" };
     for (int i = 0; i < 3; ++i) {
-        QPushButton* b = makeDisabledButton(QString::fromUtf16(captions[i]), patterns, names[i]);
+        QPushButton* b = makeButton(QString::fromUtf16(captions[i]), patterns, names[i]);
         cmdTemp.add(i, b);
         pbuttons->addWidget(b);
     }
     pcol->addLayout(pbuttons);
-    col->addWidget(patterns);
+    auto* patternCol = new QVBoxLayout(tabstrip[1]);
+    patternCol->setContentsMargins(2, 2, 2, 2);
+    patternCol->addWidget(patterns);
+    ViewTab->addTab(tabstrip[0], QStringLiteral("サービス"));
+    ViewTab->addTab(tabstrip[1], QStringLiteral("パターン"));
+    tabstrip[1]->setEnabled(false);
+    col->addWidget(ViewTab, 2);
 
     col->addWidget(heading(QStringLiteral("② サービス内容登録/選択"), ServiceBase));
     auto* pvd = new QHBoxLayout;
@@ -273,6 +289,18 @@ QWidget* frmSc_Main::buildServiceBase()
     col->addWidget(DateLabel);
 
     connect(cboPvd, &QComboBox::currentIndexChanged, this, [this] { cboPvd_Click(); });
+    // Only the page of the chosen tab is enabled.
+    connect(ViewTab, &QTabWidget::currentChanged, this, [this](int current) {
+        for (int i : tabstrip.indexes())
+            tabstrip[i]->setEnabled(i == current);
+    });
+    connect(TempList, &ScheduleListWidget::itemPressed, this, [this](int row, bool) { TempList_Click(row); });
+    connect(TempList, &ScheduleListWidget::dragFinished, this, &frmSc_Main::DropAt);
+    connect(TempList, &QTreeWidget::itemChanged, this, &frmSc_Main::TempList_AfterLabelEdit);
+    cmdTemp[0]->setToolTip(QStringLiteral("表示中のサービス内容をパターンとして登録します"));
+    connect(cmdTemp[0], &QPushButton::clicked, this, [this] { AddTemp_Click(); });
+    connect(cmdTemp[1], &QPushButton::clicked, this, [this] { EditTemp_Click(); });
+    connect(cmdTemp[2], &QPushButton::clicked, this, [this] { DelTemp_Click(); });
     connect(lvwItem, &QListWidget::itemClicked, this, [this] { lvwItem_Click(); });
     connect(lvwItem, &QListWidget::currentRowChanged, this, [this] { lvwItem_Click(); });
     ShowSvcDetailFrame({});
@@ -353,8 +381,12 @@ QWidget* frmSc_Main::buildWeekBase()
     QHBoxLayout* buttons = edit.row;
     DevStart = new QComboBox(base);
     DevStart->setObjectName(QStringLiteral("DevStart"));
-    DevStart->setEnabled(false);
-    Dvlp2monthCmd = makeDisabledButton(QStringLiteral("月間へ展開"), base, "Dvlp2monthCmd");
+    DevStart->setEditable(true);
+    DevStart->addItem(QString());
+    for (int d = 1; d <= 31; ++d)
+        DevStart->addItem(QString::number(d));
+    DevStart->setMaximumWidth(60);
+    Dvlp2monthCmd = makeButton(QStringLiteral("月間へ展開"), base, "Dvlp2monthCmd");
     SrvPrint = makeButton(QStringLiteral("印刷"), base, "SrvPrint");
     closeSc_Main.add(0, makeButton(QStringLiteral("閉じる(&C)"), base, "closeSc_Main_0"));
     buttons->addWidget(DevStart);
@@ -373,6 +405,7 @@ QWidget* frmSc_Main::buildWeekBase()
         const WeeklySheetHeader header = SheetHeaderOf(state_, TempPattern->currentIndex());
         PrintWeeklyPlanSheet(this, header, state_.weekly, db::DbFilePath);
     });
+    connect(Dvlp2monthCmd, &QPushButton::clicked, this, [this] { Dvlp2monthCmd_Click(); });
     return base;
 }
 
@@ -414,7 +447,8 @@ QWidget* frmSc_Main::buildMonthBase()
     ClrRslt = makeButton(QStringLiteral("予定読込"), base, "ClrRslt");
     TempPattern = new QComboBox(base);
     TempPattern->setObjectName(QStringLiteral("TempPattern"));
-    DelPattern = makeDisabledButton(QStringLiteral("ﾊﾟﾀｰﾝ削除"), base, "DelPattern");
+    TempPattern->setMinimumWidth(110);
+    DelPattern = makeButton(QStringLiteral("ﾊﾟﾀｰﾝ削除"), base, "DelPattern");
     BrdnCalc = makeDisabledButton(QStringLiteral("負担額概算"), base, "BrdnCalc");
     PrintSheet = makeDisabledButton(QStringLiteral("提供票登録印刷"), base, "PrintSheet");
     regSc_Main = makeButton(QStringLiteral("予定確定"), base, "regSc_Main");
@@ -435,6 +469,8 @@ QWidget* frmSc_Main::buildMonthBase()
     connect(DelDaySche, &QPushButton::clicked, this, [this] { DelDaySche_Click(); });
     connect(regSc_Main, &QPushButton::clicked, this, [this] { regSc_Main_Click(); });
     connect(ClrRslt, &QPushButton::clicked, this, [this] { ClrRslt_Click(); });
+    connect(TempPattern, &QComboBox::activated, this, [this] { TempPattern_Click(); });
+    connect(DelPattern, &QPushButton::clicked, this, [this] { DelPattern_Click(); });
     return base;
 }
 
@@ -489,10 +525,12 @@ void frmSc_Main::SetupScMain(const QString& mode)
         std::initializer_list<SvcDetailFrame*> { fraSvcDetail1, fraSvcDetail2, fraSvcDetail3 })
         f->ctx = panelContext();
 
+    patterns_ = LoadSvcPatterns(state_.month.patId);
+    showPatterns();
     LoadScheduleMonth(state_, ReadHolidayList(state_.month.year, state_.month.month));
     const bool patterns = db::settings().UseTempSvcUsePtn;
-    TempPattern->clear();
-    TempPattern->addItems(state_.tempPatterns);
+    showPlanPatterns();
+    TempPattern->setCurrentIndex(TempPattern->findText(state_.openedPattern));
     TempPattern->setVisible(patterns);
     DelPattern->setVisible(patterns);
     for (int i = 0; i < kDayListCount; ++i) {
@@ -656,6 +694,8 @@ void frmSc_Main::lvwItem_Click()
     // The only office of the kind is chosen at once, with its presets.
     if (cboPvd->count() == 1)
         cboPvd->setCurrentIndex(0);
+    FilterTempList(patterns_, name);
+    showPatterns();
 }
 
 void frmSc_Main::ResetShownFrame()
@@ -717,7 +757,11 @@ void frmSc_Main::ShowItemInPanel(const ListRef& list, int row)
     if (!items || row < 0 || row >= items->size())
         return;
     const ScheduleItem item = items->at(row);
-    const QString name = GetSvcNameByTypeCd(GetSvcShortName(item.text));
+    ShowItemInPanel(item, GetSvcNameByTypeCd(GetSvcShortName(item.text)));
+}
+
+void frmSc_Main::ShowItemInPanel(const ScheduleItem& item, const QString& name)
+{
     const QList<QListWidgetItem*> found = lvwItem->findItems(name, Qt::MatchExactly);
     if (found.isEmpty()) {
         const QSignalBlocker block(lvwItem);
@@ -910,18 +954,28 @@ bool frmSc_Main::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-bool frmSc_Main::AddScheduleItem(const ListRef& target)
+bool frmSc_Main::AddScheduleItem(const ListRef& target, const ScheduleItem* base)
 {
     const QString name = panelKindName();
-    if (name.isEmpty() || !MayPlace(name, target))
+    const bool pattern = target.kind == ListKind::TempList;
+    if (name.isEmpty() || (!pattern && !MayPlace(name, target)))
         return false;
     if (name != kOtherName && name != kDailyName && cboPvd->currentIndex() < 0) {
         MsgBox(QStringLiteral("事業所が選択されていません"), vbExclamation);
         return false;
     }
     ScheduleItem item;
-    if (!PanelItem(item, nullptr))
+    if (!PanelItem(item, base))
         return false;
+    item.text = GetSvcShortName(name);
+    item.tag.clear();
+    if (pattern) {
+        if (!AddSvcPattern(state_, patterns_, name, item))
+            return false;
+        showPatterns();
+        TempList_Click(patterns_.marked);
+        return true;
+    }
     if (target.kind == ListKind::SpSrv) {
         if (name != kOtherName && Period->currentIndex() <= 0) {
             MsgBox(QStringLiteral("日数が指定されていません"), vbExclamation);
@@ -971,10 +1025,12 @@ void frmSc_Main::DropAt(const QPoint& globalPos)
     const ListRef target = listAt(globalPos);
     if (target.kind == ListKind::None || source.kind == ListKind::None)
         return;
-    if (source.kind == ListKind::SetIcon) {
+    if (source.kind == ListKind::SetIcon || source.kind == ListKind::TempList) {
         if (target.kind == ListKind::Day && target.index == kNoDayList)
             return;
-        AddScheduleItem(target);
+        const bool fromPattern
+            = source.kind == ListKind::TempList && row >= 0 && row < patterns_.shown.size();
+        AddScheduleItem(target, fromPattern ? &patterns_.shown[row] : nullptr);
         return;
     }
     if (DropItem(state_, source, row, target, copy) == PlaceResult::Placed) {
@@ -1110,7 +1166,6 @@ void frmSc_Main::ChgViewCmd_Click()
 
 void frmSc_Main::regSc_Main_Click()
 {
-    TempPattern->clear();
     if (ConfirmMonth(state_, batch_) == ConfirmResult::Saved)
         WndLabel->setText(state_.wndLabel);
 }
@@ -1154,6 +1209,102 @@ void frmSc_Main::closeEvent(QCloseEvent* e)
     e->accept();
     if (chooser_)
         chooser_->show();
+}
+
+void frmSc_Main::Dvlp2monthCmd_Click()
+{
+    ExpandWeeklyPlan(state_, GetExpandFromDay(DevStart->currentText()));
+    ClearDetailPanel();
+    ChgViewCmd->setEnabled(true);
+    showState();
+}
+
+void frmSc_Main::showPatterns()
+{
+    TempList->showItems(patterns_.shown, patterns_.marked);
+    // The names can be edited (F2 or "変更"); setting the flags is no edit.
+    const QSignalBlocker block(TempList);
+    for (int i = 0; i < TempList->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = TempList->topLevelItem(i);
+        row->setFlags(row->flags() | Qt::ItemIsEditable);
+    }
+}
+
+void frmSc_Main::TempList_Click(int row)
+{
+    if (!MarkSvcPattern(patterns_, row))
+        return;
+    const ListRef before = selected_;
+    ClearDetailPanel();
+    showList(before);
+    const ScheduleItem pattern = patterns_.shown[row];
+    ShowItemInPanel(pattern, SvcPatternKindName(pattern));
+    MarkSvcPattern(patterns_, row); // choosing the kind above filtered the list anew
+    showPatterns();
+    dragSource_ = { ListKind::TempList, 0 };
+    dragRow_ = row;
+    copyDrag_ = false;
+}
+
+void frmSc_Main::AddTemp_Click()
+{
+    if (panelKindName().isEmpty() || !CheckSvcPatternRoom(patterns_))
+        return;
+    AddScheduleItem({ ListKind::TempList, 0 });
+}
+
+void frmSc_Main::EditTemp_Click()
+{
+    QTreeWidgetItem* row = TempList->currentItem();
+    if (!row)
+        return;
+    TempList->setFocus();
+    TempList->editItem(row, 0);
+}
+
+void frmSc_Main::TempList_AfterLabelEdit(QTreeWidgetItem* edited)
+{
+    const int row = TempList->indexOfTopLevelItem(edited);
+    if (row < 0 || row >= patterns_.shown.size() || edited->text(0) == patterns_.shown[row].text)
+        return;
+    RenameSvcPattern(patterns_, row, edited->text(0));
+    QMetaObject::invokeMethod(
+        this, [this] { showPatterns(); }, Qt::QueuedConnection);
+}
+
+void frmSc_Main::DelTemp_Click()
+{
+    if (patterns_.shown.isEmpty() || !RemoveSvcPattern(patterns_, TempList->selectedRow()))
+        return;
+    ClearDetailPanel();
+    showPatterns();
+}
+
+void frmSc_Main::showPlanPatterns()
+{
+    const QSignalBlocker block(TempPattern);
+    TempPattern->clear();
+    TempPattern->addItems(state_.tempPatterns);
+    TempPattern->setCurrentIndex(-1);
+}
+
+void frmSc_Main::TempPattern_Click()
+{
+    if (TempPattern->currentIndex() < 0)
+        return;
+    ApplyPlanPattern(state_, TempPattern->currentText());
+    ClearDetailPanel();
+    showState();
+}
+
+void frmSc_Main::DelPattern_Click()
+{
+    if (TempPattern->currentIndex() < 0 || !DeletePlanPattern(state_, TempPattern->currentText()))
+        return;
+    showPlanPatterns();
+    TempPattern->setCurrentIndex(-1);
+    ClearDetailPanel();
+    showState();
 }
 
 } // namespace tvn::schedule

@@ -5,6 +5,7 @@
 #include "schedule/ScheduleEditor.h"
 #include "schedule/ScheduleListWidget.h"
 #include "schedule/SvcDetailFramesUi.h"
+#include "schedule/SvcPatterns.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QWidget>
 
 namespace tvn::schedule {
@@ -41,6 +43,7 @@ public:
     BatchOutcome RunBatchConfirm();
 
     const ScMainState& state() const { return state_; }
+    const SvcPatternLists& patterns() const { return patterns_; }
     // The first day of the shown month.
     QDate GetTargetYearMonth() const;
     // Shows the view (0 weekly, 1 monthly); any other value does nothing.
@@ -55,8 +58,10 @@ public:
 
     // ServiceBase: pick list, provider, detail area, times.
     QWidget* ServiceBase = nullptr;
+    QTabWidget* ViewTab = nullptr; // pages tabstrip(0) the pick list, tabstrip(1) the patterns
+    controls::ControlArray<QWidget> tabstrip;
     QListWidget* lvwItem = nullptr;
-    QListWidget* TempList = nullptr;
+    ScheduleListWidget* TempList = nullptr;
     controls::ControlArray<QPushButton> cmdTemp; // AddTemp 0, EditTemp 1, DelTemp 2
     QComboBox* cboPvd = nullptr;
     QGroupBox* fraSvcDetail = nullptr; // the detail area; its caption names the kind shown
@@ -134,6 +139,7 @@ private:
     void ShowSvcDetailFrame(const QString& name);
     void ClearDetailPanel();
     void ShowItemInPanel(const ListRef& list, int row);
+    void ShowItemInPanel(const ScheduleItem& item, const QString& name);
     bool PanelItem(ScheduleItem& item, const ScheduleItem* base);
     int shownFrame() const; // the frame number of the kind shown, 0 for none
     PanelContext panelContext() const;
@@ -151,7 +157,9 @@ private:
     void timePicked(QComboBox* field);
     void timeEntered(QComboBox* field);
     bool eventFilter(QObject* watched, QEvent* event) override;
-    bool AddScheduleItem(const ListRef& target);
+    // target TempList stores a new single-item pattern; base: the stored
+    // item whose values a dropped pattern carries.
+    bool AddScheduleItem(const ListRef& target, const ScheduleItem* base = nullptr);
 
     // Selecting and editing.
     void selectItem(const ListRef& list, int row, bool copy);
@@ -162,11 +170,23 @@ private:
     void PasteWeekData_Click();
     void PasteOtrData_Click();
     void ClrRslt_Click();
+    void Dvlp2monthCmd_Click();
+    // Single-item patterns and plan patterns.
+    void showPatterns();
+    void TempList_Click(int row);
+    void AddTemp_Click();
+    void EditTemp_Click();
+    void TempList_AfterLabelEdit(QTreeWidgetItem* edited);
+    void DelTemp_Click();
+    void TempPattern_Click();
+    void DelPattern_Click();
+    void showPlanPatterns();
     void ChgViewCmd_Click();
     void EnableWeekEditButtons(bool on);
     void EnableDayEditButtons(bool on);
 
     ScMainState state_;
+    SvcPatternLists patterns_;
     QPointer<QWidget> chooser_;
     bool batch_ = false;
     bool closing_ = false;

@@ -1,9 +1,11 @@
+#include "db/ProgramContext.h"
 #include "platform/types/DateTime.h"
 #include "platform/win/FileOps.h"
 #include "schedule/AddOnFrequency.h"
 #include "schedule/MonthSave.h"
 #include "schedule/ScheduleMasters.h"
 #include "schedule/ScheduleTables.h"
+#include "schedule/SvcPatterns.h"
 #include "schedule/frmSc_Main.h"
 #include "schedule/frmSelectPat4CP.h"
 #include "svccode/Conv2SvcDtl.h"
@@ -16,6 +18,7 @@
 #include <QInputMethodEvent>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QProcess>
 #include <QTest>
 #include <sqlite3.h>
 
@@ -134,6 +137,17 @@ protected:
         QTest::mouseClick(w->regSc_Main, Qt::LeftButton);
         w->close();
         return choose(1);
+    }
+    // Run by hand under a real display (TVN_SHOT_DIR set, QT_QPA_PLATFORM=xcb):
+    // a picture of the whole screen for looking at the window.
+    static void shot(const char* name)
+    {
+        const QString dir = qEnvironmentVariable("TVN_SHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        QTest::qWait(400);
+        QProcess::execute(QStringLiteral("import"),
+            { QStringLiteral("-window"), QStringLiteral("root"), dir + u'/' + QLatin1String(name) + ".png" });
     }
 
     QPointer<frmSelectPat4CP> chooser;
@@ -572,6 +586,52 @@ TEST_F(ScheduleScreens, TheConfirmAsksAboutAddOnFrequencies)
     EXPECT_TRUE(messages.allAnswered());
 }
 
+// "月間へ展開" lays the weekly plan and the non-weekly services out on the
+// month from the chosen day on and shows the month.
+TEST_F(ScheduleScreens, TheWeeklyPlanExpandsIntoTheMonth)
+{
+    const qint32 pat
+        = addPatient(QStringLiteral("100"), QStringLiteral("山田 花子"), QStringLiteral("ヤマダ"));
+    addCareLevel(pat, QStringLiteral("23"), QDate(2018, 4, 1));
+    WeeklyPlan plan;
+    plan.week[1] << scheduleItem(QStringLiteral("看介"), QStringLiteral("m")); // Monday morning
+    plan.week[14] << scheduleItem(QStringLiteral("看介"), QStringLiteral("t")); // Thursday afternoon
+    ScheduleItem tool = scheduleItem(QStringLiteral("用具"), QStringLiteral("u"));
+    tool.sub[kSubPlanDateCd] = QStringLiteral("指定なし");
+    tool.sub[kSubPlanDays] = QStringLiteral("1");
+    plan.spSrv << tool;
+    ASSERT_EQ(SaveWeeklyPlan({ pat, 2019, 4, kModeResult }, QStringLiteral("0"), plan), 0);
+    openChooser();
+    frmSc_Main* w = choose(1);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->WeekBase->isVisible());
+    EXPECT_TRUE(w->Dvlp2monthCmd->isEnabled());
+    QTest::mouseClick(w->Dvlp2monthCmd, Qt::LeftButton);
+    ASSERT_TRUE(w->MonthBase->isVisible());
+    // April 2019 begins on a Monday: day d in lvwDay(d).
+    for (int d : { 8, 15, 22, 29 })
+        EXPECT_EQ(texts(w->lvwDay[d]), QStringList { QStringLiteral("看介") }) << d;
+    EXPECT_EQ(texts(w->lvwDay[4]), QStringList { QStringLiteral("看介") });
+    EXPECT_EQ(texts(w->lvwDay[1]), QStringList({ QStringLiteral("看介"), QStringLiteral("用具") }))
+        << "the tool rental on the 1st";
+    EXPECT_TRUE(texts(w->lvwDay[2]).isEmpty());
+    EXPECT_TRUE(w->state().regChanged);
+    shot("month_expanded");
+
+    // Again from the 10th: the 1st keeps one tool rental, the 8th what it holds.
+    QTest::mouseClick(w->cmdWeek[1], Qt::LeftButton);
+    w->DevStart->setCurrentText(QStringLiteral("10"));
+    QTest::mouseClick(w->Dvlp2monthCmd, Qt::LeftButton);
+    EXPECT_EQ(texts(w->lvwDay[1]), QStringList({ QStringLiteral("看介"), QStringLiteral("用具") }));
+    EXPECT_EQ(texts(w->lvwDay[15]), QStringList { QStringLiteral("看介") });
+
+    messages.then(win::vbOK);
+    QTest::mouseClick(w->regSc_Main, Qt::LeftButton);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_svc_result WHERE pat_id=?"), { pat }), 10);
+    w->close();
+    EXPECT_TRUE(messages.allAnswered());
+}
+
 // A panel that fails its check places nothing and says so; once mended the
 // item is placed.
 TEST_F(ScheduleScreens, APanelThatFailsItsCheckPlacesNothing)
@@ -708,4 +768,177 @@ TEST_F(CareMonthConversion, SupportLevelHillyAreaDiscount)
             "11 1310000001 63 631211 787 5 748 - - -", // 787 x 0.95 = 747.65
             "18 1310000001 63 631211 787 5 748 - - -",
         }));
+
+// A single-item pattern is saved from the panel, placed by a drag from the
+// pattern list, renamed and deleted.
+TEST_F(ScheduleScreens, SaveApplyAndDeleteASingleItemPattern)
+{
+    const qint32 pat
+        = addPatient(QStringLiteral("100"), QStringLiteral("山田 花子"), QStringLiteral("ヤマダ"));
+    addCareLevel(pat, QStringLiteral("23"), QDate(2018, 4, 1));
+    openChooser();
+    frmSc_Main* w = choose(1);
+    ASSERT_TRUE(w);
+    QTest::mouseClick(w->ChgViewCmd, Qt::LeftButton);
+    pickService(*w, QStringLiteral("訪問看護(介護保険)"), QStringLiteral("13:00"), QStringLiteral("14:00"));
+    EXPECT_FALSE(w->tabstrip[1]->isEnabled());
+    w->ViewTab->setCurrentIndex(1);
+    EXPECT_TRUE(w->tabstrip[1]->isEnabled());
+    EXPECT_FALSE(w->tabstrip[0]->isEnabled());
+    QTest::mouseClick(w->cmdTemp[0], Qt::LeftButton);
+    QTest::mouseClick(w->cmdTemp[0], Qt::LeftButton);
+    EXPECT_EQ(texts(w->TempList),
+        QStringList({ QStringLiteral("訪問看護(介護保険)- 1"), QStringLiteral("訪問看護(介護保険)- 2") }));
+    EXPECT_EQ(column(QStringLiteral("SELECT start_time & '-' & end_time & '-' & pvd_no FROM t_svc_ptn")),
+        QStringList(2, QStringLiteral("13:00-14:00-1310000001")));
+
+    // The pattern goes onto the 3rd with its times, whatever the panel shows now.
+    w->Svstart->setCurrentIndex(w->Svstart->findText(QStringLiteral("8:00")));
+    pressItem(w->TempList, 0);
+    EXPECT_EQ(w->Svstart->currentText(), QStringLiteral("13:00")) << "the pattern is in the panel";
+    EXPECT_EQ(w->fraSvcDetail->title(), QStringLiteral("訪問看護(介護保険) 内容詳細"));
+    dragItem(w->TempList, 0, w->lvwDay[3]);
+    ASSERT_EQ(texts(w->lvwDay[3]), QStringList { QStringLiteral("看介") });
+    EXPECT_EQ(w->state().days[3].items[0].sub[kSubStartTime], QStringLiteral("13:00"));
+    EXPECT_TRUE(w->state().days[3].items[0].tag.isEmpty());
+    shot("pattern_tab");
+
+    // Renamed in the list; the stored name follows.
+    pressItem(w->TempList, 1);
+    QTest::mouseClick(w->cmdTemp[1], Qt::LeftButton);
+    w->TempList->topLevelItem(1)->setText(0, QStringLiteral("午後の訪問"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->patterns().shown[1].text, QStringLiteral("午後の訪問"));
+    EXPECT_EQ(column(QStringLiteral("SELECT svc_ptn_nm FROM t_svc_ptn ORDER BY rec_id")),
+        QStringList({ QStringLiteral("訪問看護(介護保険)- 1"), QStringLiteral("午後の訪問") }));
+
+    // Deleted: gone from the list and the table, without a question.
+    pressItem(w->TempList, 0);
+    QTest::mouseClick(w->cmdTemp[2], Qt::LeftButton);
+    EXPECT_EQ(texts(w->TempList), QStringList { QStringLiteral("午後の訪問") });
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_svc_ptn")), 1);
+    EXPECT_TRUE(messages.prompts().isEmpty());
+    messages.then(win::vbNo);
+    w->close();
+}
+
+// A single-item pattern of 訪問看護(介護保険) keeps the whole panel: stored
+// with "追加", it shows the same choices after the screen is opened again
+// over the office's presets, and a drop places them.
+TEST_F(ScheduleScreens, ASingleItemPatternKeepsThePanelsDetails)
+{
+    frmSc_Main* w = openMonthly();
+    ASSERT_TRUE(w);
+    pick(*w, QStringLiteral("訪問看護(介護保険)"));
+    VisitNursCareFrame* f = w->fraSvcDetail2;
+    const PanelContext ctx = panelMonth(2019, 4);
+    VisitNursPanelState model;
+    ClearVisitNursCare(model, ctx);
+    SetPvdOptVisitNurs(model, ReadPvdRow(QStringLiteral("1310000001")), ctx);
+    for (int opt : { 204, 208 }) {
+        QTest::mouseClick(f->optSvcDetail[opt], Qt::LeftButton);
+        ClickVisitNursCareOpt(model, opt, ctx);
+    }
+    f->SSTab2->setCurrentIndex(1);
+    model.tab = 1;
+    for (int box : { 207, 210 }) {
+        QTest::mouseClick(f->chkSvcDetail[box], Qt::LeftButton);
+        ClickVisitNursCareChk(model, box, true, ctx);
+    }
+    ASSERT_EQ(panelValues(f->state), panelValues(model));
+    shot("care_frame");
+    ScheduleItem expected;
+    SetVisitNursCare(model, expected);
+
+    w->ViewTab->setCurrentIndex(1);
+    QTest::mouseClick(w->cmdTemp[0], Qt::LeftButton);
+    ASSERT_EQ(texts(w->TempList), QStringList { QStringLiteral("訪問看護(介護保険)- 1") });
+    QList<ScheduleItem> stored;
+    LoadSvcPtnList(w->state().month.patId, stored);
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(dtlRow(stored[0], 25), dtlRow(expected, 25));
+    EXPECT_EQ(stored[0].sub[kSubStartTime], model.times.start);
+    EXPECT_EQ(stored[0].sub[kSubEndTime], model.times.end);
+
+    messages.then(win::vbNo);
+    w->close();
+    w = choose(1);
+    ASSERT_TRUE(w);
+    if (w->WeekBase->isVisible())
+        QTest::mouseClick(w->ChgViewCmd, Qt::LeftButton);
+    pick(*w, QStringLiteral("訪問看護(介護保険)"));
+    f = w->fraSvcDetail2;
+    EXPECT_NE(panelValues(f->state), panelValues(model)) << "a fresh panel shows the presets";
+    w->ViewTab->setCurrentIndex(1);
+    pressItem(w->TempList, 0);
+    ASSERT_EQ(w->detailStack->currentWidget(), f);
+    EXPECT_EQ(panelValues(f->state), panelValues(model));
+    EXPECT_TRUE(f->optSvcDetail[208]->isChecked());
+    EXPECT_TRUE(f->chkSvcDetail[210]->isChecked());
+    EXPECT_EQ(w->Svstart->currentText(), model.times.start);
+    EXPECT_EQ(w->Svend->currentText(), model.times.end);
+    shot("care_pattern_shown");
+
+    dragItem(w->TempList, 0, w->lvwDay[3]);
+    ASSERT_EQ(w->state().days[3].items.size(), 1);
+    const ScheduleItem placed = w->state().days[3].items[0];
+    EXPECT_EQ(placed.text, QStringLiteral("看介"));
+    EXPECT_EQ(dtlRow(placed, 25), dtlRow(expected, 25));
+    EXPECT_EQ(placed.sub[kSubStartTime], model.times.start);
+    EXPECT_EQ(placed.sub[kSubPvdNo], QStringLiteral("1310000001"));
+    EXPECT_EQ(messages.unexpected(), 0) << messages.prompts().join(u'|').toStdString();
+    messages.then(win::vbNo);
+    w->close();
+}
+
+// Plan patterns in plan mode: chosen in the combo they show their month;
+// "ﾊﾟﾀｰﾝ削除" deletes one; the confirm keeps the rest.
+TEST_F(ScheduleScreens, ApplyAndDeleteAPlanPattern)
+{
+    const qint32 pat
+        = addPatient(QStringLiteral("100"), QStringLiteral("山田 花子"), QStringLiteral("ヤマダ"));
+    addCareLevel(pat, QStringLiteral("23"), QDate(2018, 4, 1));
+    db::programContext().settings.UseTempSvcUsePtn = true;
+    ScMainState stored;
+    stored.month = { pat, 2019, 4, kModePlan };
+    stored.days = calendar(2019, 4, 1);
+    stored.days[3].items << scheduleItem(QStringLiteral("看介"), QStringLiteral("a"));
+    ASSERT_EQ(StorePlanPattern(stored), QStringLiteral("A"));
+    stored.days[3].items.clear();
+    stored.days[10].items << scheduleItem(QStringLiteral("訪介"), QStringLiteral("b"));
+    stored.days[11].items << scheduleItem(QStringLiteral("訪介"), QStringLiteral("b"));
+    ASSERT_EQ(StorePlanPattern(stored), QStringLiteral("B"));
+
+    auto* w = new frmSc_Main;
+    w->setPatient(pat, QStringLiteral("100"), QStringLiteral("山田 花子"), 2019, 4);
+    w->SetupScMain(kModePlan);
+    w->show();
+    ASSERT_TRUE(w->MonthBase->isVisible()) << "the first pattern opens";
+    EXPECT_EQ(texts(w->lvwDay[3]), QStringList { QStringLiteral("看介") });
+    ASSERT_EQ(w->TempPattern->count(), 2);
+    EXPECT_EQ(w->TempPattern->currentText(), QStringLiteral("パターン A"));
+    EXPECT_TRUE(w->TempPattern->isVisible());
+    shot("plan_pattern_a");
+
+    w->TempPattern->setCurrentIndex(1);
+    emit w->TempPattern->activated(1);
+    EXPECT_TRUE(texts(w->lvwDay[3]).isEmpty());
+    EXPECT_EQ(texts(w->lvwDay[10]), QStringList { QStringLiteral("訪介") });
+
+    QTest::mouseClick(w->DelPattern, Qt::LeftButton);
+    EXPECT_EQ(w->TempPattern->count(), 1);
+    EXPECT_EQ(w->TempPattern->itemText(0), QStringLiteral("パターン A"));
+    EXPECT_TRUE(texts(w->lvwDay[10]).isEmpty());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_monthly_svc_plan WHERE temp_flg='B'")), 0);
+
+    w->TempPattern->setCurrentIndex(0);
+    emit w->TempPattern->activated(0);
+    messages.then(win::vbOK);
+    QTest::mouseClick(w->regSc_Main, Qt::LeftButton);
+    EXPECT_EQ(messages.prompts(), QStringList { QStringLiteral("予定確定しました") });
+    EXPECT_EQ(w->TempPattern->count(), 1) << "the confirm keeps the stored patterns";
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_monthly_svc_plan WHERE temp_flg='A'")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_monthly_svc_plan WHERE temp_flg='0'")), 1);
+    w->close();
+    EXPECT_TRUE(messages.allAnswered());
 }

@@ -209,10 +209,11 @@ TEST_F(ScheduleTables, EachMarkIsReadAndRemovedByItsOwnCalls)
         QStringList({ q(u"null"), q(u"") }));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_svc_result WHERE svc_m=5")), 1);
 
-    // The plan-mode deletion takes every mark of the plan and weekly tables.
+    // The plan-mode deletion takes every mark of the plan and weekly tables
+    // but the stored plan patterns.
     ASSERT_EQ(DeleteMonthlyPlan(kApril2015Plan), 0);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_monthly_svc_plan")), 0);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_weekly_svc_plan")), 0);
+    EXPECT_EQ(marks(QStringLiteral("t_monthly_svc_plan")), QStringList { q(u"C") });
+    EXPECT_EQ(marks(QStringLiteral("t_weekly_svc_plan")), QStringList { q(u"C") });
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_svc_result")), 3);
     ASSERT_EQ(DeleteMonthlyPlan(kApril2015Results), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_svc_result")), 1);
