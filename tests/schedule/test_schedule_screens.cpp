@@ -768,6 +768,7 @@ TEST_F(CareMonthConversion, SupportLevelHillyAreaDiscount)
             "11 1310000001 63 631211 787 5 748 - - -", // 787 x 0.95 = 747.65
             "18 1310000001 63 631211 787 5 748 - - -",
         }));
+}
 
 // A single-item pattern is saved from the panel, placed by a drag from the
 // pattern list, renamed and deleted.
