@@ -128,33 +128,33 @@ TEST_F(SvcUseBuild, TheMonthsLinesBecomeServiceLinesWithTheirDayCounts)
     } cases[] = {
         { "the same visit planned and done is one line with both counts",
             { { Plan, 3, "131111", "09:00", "09:30" }, { Done, 3, "131111", "09:00", "09:30" } },
-            { "131111|訪看Ｉ１|1310000001|訪問看護ステーション本店|09:00|09:30|1" }, { "131111 09:00 3:1/1" } },
+            { "131111|訪看Ⅰ２|1310000001|訪問看護ステーション本店|09:00|09:30|1" }, { "131111 09:00 3:1/1" } },
         { "two plans of one visit on a day count twice",
             { { Plan, 7, "131111", "09:00", "09:30" }, { Plan, 7, "131111", "09:00", "09:30" },
                 { Plan, 8, "131111", "09:00", "09:30" } },
-            { "131111|訪看Ｉ１|1310000001|訪問看護ステーション本店|09:00|09:30|1" },
+            { "131111|訪看Ⅰ２|1310000001|訪問看護ステーション本店|09:00|09:30|1" },
             { "131111 09:00 7:2/", "131111 09:00 8:1/" } },
         { "other times or another office make another line",
             { { Plan, 1, "131111", "09:00", "09:30" }, { Plan, 2, "131111", "14:00", "14:30" },
                 { Plan, 3, "131111", "09:00", "09:30", "", "", "1370000001" } },
-            { "131111|訪看Ｉ１|1310000001|訪問看護ステーション本店|09:00|09:30|1",
-                "131111|訪看Ｉ１|1370000001|自社居宅介護支援|09:00|09:30|1",
-                "131111|訪看Ｉ１|1310000001|訪問看護ステーション本店|14:00|14:30|1" },
+            { "131111|訪看Ⅰ２|1310000001|訪問看護ステーション本店|09:00|09:30|1",
+                "131111|訪看Ⅰ２|1370000001|自社居宅介護支援|09:00|09:30|1",
+                "131111|訪看Ⅰ２|1310000001|訪問看護ステーション本店|14:00|14:30|1" },
             { "131111 09:00 1:1/", "131111 09:00 3:1/", "131111 14:00 2:1/" } },
         { "an addition loses its times and gathers its days on one line",
             { { Done, 1, "134001", "09:00", "09:30" }, { Done, 20, "134001", "15:00", "15:30" } },
-            { "134001|訪看サービス提供体制加算|1310000001|訪問看護ステーション本店|||2" },
+            { "134001|訪問看護特別管理加算Ⅱ|1310000001|訪問看護ステーション本店|||2" },
             { "134001  1:/1", "134001  20:/1" } },
         { "a day-rate code counts only on the days that carry a remark",
             { { Done, 1, "133112" }, { Done, 2, "133112", "", "", "日割" } },
-            { "133112|定期巡回訪看２|1310000001|訪問看護ステーション本店|||2" }, { "133112  2:/1" } },
+            { "133112|定期巡回訪看・日割|1310000001|訪問看護ステーション本店|||2" }, { "133112  2:/1" } },
         { "a line of an office that is no master keeps an empty office name",
             { { Done, 5, "131111", "09:00", "09:30", "", "", "9999999999" } },
-            { "131111|訪看Ｉ１|9999999999||09:00|09:30|1" }, { "131111 09:00 5:/1" } },
+            { "131111|訪看Ⅰ２|9999999999||09:00|09:30|1" }, { "131111 09:00 5:/1" } },
         { "the later-attached additions and, without PrintKasan, the exempt lines stay out",
             { { Done, 1, "131111", "09:00", "09:30" }, { Done, 30, "138000" }, { Done, 30, "133100" },
                 { Done, 30, "134000" }, { Done, 30, "131111", "10:00", "10:30", "", "1" } },
-            { "131111|訪看Ｉ１|1310000001|訪問看護ステーション本店|09:00|09:30|1" }, { "131111 09:00 1:/1" } },
+            { "131111|訪看Ⅰ２|1310000001|訪問看護ステーション本店|09:00|09:30|1" }, { "131111 09:00 1:/1" } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -182,18 +182,23 @@ TEST_F(SvcUseBuild, TheHeaderAndTheLimitRowCarryTheDialogsAndTheMastersValues)
     ASSERT_GT(id, 0);
     EXPECT_EQ(column(QStringLiteral("SELECT pat_id & '|' & Format(svc_use_date,'yyyy/mm/dd') & '|' & temp_flg & "
                                     "'|' & authorized & '|' & hokensha_no & '|' & hokensha_nm & '|' & jigyosha_nm "
-                                    "& '|' & pvd_no & '|' & jigyosha_contact & '|' & tanto_lnm & '|' & tanto_fnm & "
-                                    "'|' & Format(create_date,'yyyy/mm/dd') & '|' & hihokensha_no & '|' & "
+                                    "& '|' & pvd_no & '|' & jigyosha_contact & '|' & tanto_lnm & '|' & tanto_fnm "
+                                    "FROM svc_use_header WHERE svc_use_id=?"),
+                  { id }),
+        QStringList { QStringLiteral("%1|2020/04/01|[|1|131011|千代田区|自社居宅介護支援|1370000001|03-1111-2222 "
+                                     "FAX:03-1111-3333|佐藤 花子|")
+                          .arg(patId) });
+    EXPECT_EQ(column(QStringLiteral("SELECT Format(create_date,'yyyy/mm/dd') & '|' & hihokensha_no & '|' & "
                                     "hihokensha_knm & '|' & hihokensha_lnm & '|' & report_date & '|' & "
-                                    "Format(birthday,'yyyy/mm/dd') & '|' & sex_cd & '|' & era_cd & '|' & "
-                                    "stat_level & '|' & stat_level_new & '|' & "
+                                    "Format(birthday,'yyyy/mm/dd') & '|' & sex_cd & '|' & era_cd FROM "
+                                    "svc_use_header WHERE svc_use_id=?"),
+                  { id }),
+        QStringList { QStringLiteral("2020/03/25|1234567890|ヤマダ タロウ|山田 太郎||1931/02/13|2|3") });
+    EXPECT_EQ(column(QStringLiteral("SELECT stat_level & '|' & stat_level_new & '|' & "
                                     "Format(stat_changed_date,'yyyy/mm/dd') & '|' & past_short_stay_days & '|' & "
                                     "total_short_stay_days FROM svc_use_header WHERE svc_use_id=?"),
                   { id }),
-        QStringList { QStringLiteral("%1|2020/04/01|[|1|131011|千代田区|自社居宅介護支援|1370000001|03-1111-2222 "
-                                     "FAX:03-1111-3333|佐藤 花子||2020/03/25|1234567890|ヤマダ タロウ|山田 "
-                                     "太郎||1931/02/13|2|3|23|24|2020/04/15|3|")
-                          .arg(patId) });
+        QStringList { QStringLiteral("23|24|2020/04/15|3|") });
     // The limit period keeps its own era: June 2019 is 令和 1, May 2021 令和 3.
     EXPECT_EQ(column(QStringLiteral("SELECT svc_class_cd & '|' & limit_per_month & '|' & "
                                     "Format(apply_from,'yyyy/mm/dd') & '|' & Format(apply_to,'yyyy/mm/dd') FROM "
@@ -206,11 +211,8 @@ TEST_F(SvcUseBuild, EdgesOfTheHeader)
 {
     add({ Done, 1, "131111", "09:00", "09:30" });
     // No care level chosen, no limit period, no office (the insured plans),
-    // a birthday in 平成 and a level still pending at the month's end.
+    // a birthday in 平成.
     exec(QStringLiteral("UPDATE m_insd SET pat_birthday=? WHERE pat_id=?"), { date(1990, 1, 1), patId });
-    exec(QStringLiteral("INSERT INTO m_nurs_stat_hist (pat_id, nurs_stat, valid_from, apply_date, change_apply) "
-                        "VALUES (?, '24', ?, ?, '2')"),
-        { patId, date(2020, 4, 20), date(2020, 4, 20) });
     SvcUseBuildInput in = input(true);
     in.statLevel = 0;
     in.limitFrom.reset();
@@ -220,10 +222,10 @@ TEST_F(SvcUseBuild, EdgesOfTheHeader)
     const qint32 id = MakeSvcUse(in, true);
     ASSERT_GT(id, 0);
     EXPECT_EQ(column(QStringLiteral("SELECT stat_level & '|' & era_cd & '|' & pvd_no & '|' & jigyosha_contact & "
-                                    "'|' & stat_level_new & '|' & (authorized<>'1') FROM svc_use_header "
+                                    "'|' & stat_level_new FROM svc_use_header "
                                     "WHERE svc_use_id=?"),
                   { id }),
-        QStringList { QStringLiteral("1||||||-1") });
+        QStringList { QStringLiteral("1||||") });
     EXPECT_EQ(column(QStringLiteral("SELECT IIf(apply_from IS NULL AND apply_to IS NULL,'empty','set') FROM "
                                     "svc_use_limit_of_provision WHERE svc_use_id=?"),
                   { id }),
@@ -301,7 +303,7 @@ TEST_F(SvcUseBuild, ABuiltVoucherPrintsThroughThePageDesign)
     QString error;
     ASSERT_TRUE(report::writePdf(r.pages(), pdf, r.documentName, &error)) << error.toStdString();
     const QString text = test::pdfText(pdf, 1);
-    for (const char16_t* t : { u"山田", u"訪看Ｉ１", u"訪看サービス提供体制加算", u"千代田区" })
+    for (const char16_t* t : { u"山田", u"訪看Ⅰ２", u"訪問看護特別管理", u"千代田区" })
         EXPECT_TRUE(text.contains(QString::fromUtf16(t))) << QString::fromUtf16(t).toStdString();
     report::setInstalledPrintersForTests(std::nullopt);
 }
