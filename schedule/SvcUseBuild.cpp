@@ -316,15 +316,4 @@ QString SvcUseBuildProblemText(qint32 builtId)
     return GetProblemString(builtId);
 }
 
-QString GetFieldList(dao::Database& db, const QString& table)
-{
-    try {
-        db.TableDefs().Refresh();
-        return db.TableDefs()[table].Fields().names().join(u',');
-    } catch (const std::exception& e) {
-        qCWarning(lcSchedule) << "GetFieldList" << table << detail::errorText(e);
-        return {};
-    }
-}
-
 } // namespace tvn::schedule

@@ -67,8 +67,4 @@ QString GetProblemString(qint32 flg);
 // write is a failure, not an exceeded limit.
 QString SvcUseBuildProblemText(qint32 builtId);
 
-// The names of all fields of a table, joined with ",", in the table's order;
-// "" when the table cannot be read.
-QString GetFieldList(dao::Database& db, const QString& table);
-
 } // namespace tvn::schedule

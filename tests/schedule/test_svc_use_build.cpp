@@ -7,6 +7,7 @@
 #include "db/ReportStat.h"
 #include "platform/report/Pdf.h"
 #include "platform/win/MsgBox.h"
+#include "schedule/SvcUseAnnexWork.h"
 #include "schedule/SvcUseBuild.h"
 #include "schedule/rptServiceVote.h"
 #include "svccode/SvcDtlLines.h"
@@ -313,6 +314,94 @@ TEST_F(SvcUseBuild, GetFieldListNamesTheColumnsInOrder)
     EXPECT_EQ(GetFieldList(conn(), QStringLiteral("svc_use_limit_of_provision")),
         QStringLiteral("svc_use_id,svc_class_cd,limit_per_month,unit_per_month,apply_from,apply_to"));
     EXPECT_EQ(GetFieldList(conn(), QStringLiteral("no_such_table")), QString());
+}
+
+} // namespace
+
+namespace {
+
+class AnnexWork : public VoucherTest {
+protected:
+    // An annex line of svc_use_dtl_1: provider, line, kind of line, cost.
+    void addAnnex(qint32 id, int line, const char* pvd, int sumLine, const char* special, int pts,
+        const Value& cost)
+    {
+        exec(QStringLiteral("INSERT INTO svc_use_dtl_1 (svc_use_id, line_no, pvd_cd, pvd_s_nm, svc_con, sum_line, "
+                            "special_addition, svc_pts, class_limit_pts, ins_cost) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
+                            "?, ?)"),
+            { id, line, QString::fromLatin1(pvd), QStringLiteral("事業所") + QString::fromLatin1(pvd),
+                QStringLiteral("行%1").arg(line), sumLine, *special ? Value(QString::fromLatin1(special)) : Value(),
+                pts, pts, cost });
+    }
+    void addStay(qint32 id, int line, const char* pvd, const char* flag, int days, const Value& cost)
+    {
+        exec(QStringLiteral("INSERT INTO svc_use_dtl_2 (svc_use_id, line_no, pvd_cd, pvd_nm, addition_flg, "
+                            "total_days, ins_cost) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+            { id, line, QString::fromLatin1(pvd), QStringLiteral("事業所"), QString::fromLatin1(flag), days, cost });
+    }
+    // The copies of a voucher as "group|line|name|svc_pts|class_limit_pts|ins_cost".
+    QStringList work1(qint32 id)
+    {
+        return column(QStringLiteral("SELECT group_cd & '|' & line_no & '|' & pvd_s_nm & '|' & svc_pts & '|' & "
+                                     "class_limit_pts & '|' & ins_cost FROM svc_use_dtl_1_work WHERE svc_use_id=? "
+                                     "ORDER BY group_cd, line_no"),
+            { id });
+    }
+    QStringList work2(qint32 id)
+    {
+        return column(QStringLiteral("SELECT group_cd & '|' & line_no & '|' & pvd_nm & '|' & total_days & '|' & "
+                                     "ins_cost FROM svc_use_dtl_2_work WHERE svc_use_id=? ORDER BY group_cd, "
+                                     "line_no"),
+            { id });
+    }
+    win::ScriptedMessages messages;
+};
+
+TEST_F(AnnexWork, TheProvidersCopyGroupsEachProviderWithTheOthersTotals)
+{
+    const qint32 id = addHeader(1, QDate(2020, 4, 1));
+    addAnnex(id, 1, "A", 1, "", 300, {});
+    addAnnex(id, 2, "A", 2, "", 600, 6000);
+    addAnnex(id, 3, "B", 3, "", 500, 5000);
+    addAnnex(id, 4, "B", 3, "A", 100, 1000); // outside the limit: its cost counts, its units do not
+    addStay(id, 1, "A", "S", 4, 4000);
+    addStay(id, 2, "B", "S", 2, 2000);
+    addStay(id, 3, "B", "", 9, 9000); // not a short-stay total line
+    ASSERT_TRUE(CreateSvcUseWork(id, QStringLiteral("P")));
+    EXPECT_EQ(work1(id),
+        (QStringList { "A|1|事業所A|300|300|", "A|2|事業所A|600|600|6000", "A|9999|他事業所|500|500|6000",
+            "B|3|事業所B|500|500|5000", "B|4|事業所B|100|100|1000", "B|9999|他事業所|600|600|6000" }));
+    EXPECT_EQ(work2(id),
+        (QStringList { "A|1|事業所|4|4000", "A|9999|他事業所|2|2000", "B|2|事業所|2|2000", "B|9999|他事業所|4|4000" }));
+
+    // A second voucher's user copy empties the tables and puts its lines in one group.
+    const qint32 other = addHeader(2, QDate(2020, 4, 1));
+    addAnnex(other, 1, "A", 3, "", 200, 2000);
+    ASSERT_TRUE(CreateSvcUseWork(other, QStringLiteral("U")));
+    EXPECT_EQ(work1(id), QStringList {});
+    EXPECT_EQ(work2(id), QStringList {});
+    EXPECT_EQ(work1(other), QStringList { "|1|事業所A|200|200|2000" });
+    EXPECT_TRUE(messages.asked().isEmpty());
+}
+
+TEST_F(AnnexWork, OneProviderHasNoOthersLineAndAFailedCopyIsToldAndChangesNothing)
+{
+    const qint32 id = addHeader(1, QDate(2020, 4, 1));
+    addAnnex(id, 1, "A", 3, "", 300, 3000);
+    ASSERT_TRUE(CreateSvcUseWork(id, QStringLiteral("P")));
+    EXPECT_EQ(work1(id), QStringList { "A|1|事業所A|300|300|3000" });
+    EXPECT_EQ(work2(id), QStringList {});
+
+    addAnnex(id, 2, "B", 3, "", 100, 1000);
+    ASSERT_EQ(sqlite3_exec(conn().handle(),
+                  "CREATE TRIGGER no_copy BEFORE INSERT ON svc_use_dtl_1_work WHEN NEW.pvd_cd='B' BEGIN SELECT "
+                  "RAISE(ABORT, 'full'); END",
+                  nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    EXPECT_FALSE(CreateSvcUseWork(id, QStringLiteral("P")));
+    EXPECT_EQ(work1(id), QStringList { "A|1|事業所A|300|300|3000" });
+    ASSERT_EQ(messages.asked().size(), 1);
+    EXPECT_TRUE(messages.asked()[0].prompt.startsWith(QStringLiteral("別表の印刷データが作成できませんでした\n")));
 }
 
 } // namespace
