@@ -14,7 +14,8 @@ namespace tvn::schedule {
 namespace {
 
 // Adds a row to a work table: the columns the table has, in the row's values.
-void addWorkRow(dao::Database& db, const QString& table, const QStringList& fields, const QHash<QString, tvn::Value>& row)
+void addWorkRow(
+    dao::Database& db, const QString& table, const QStringList& fields, const QHash<QString, tvn::Value>& row)
 {
     QStringList columns;
     QStringList marks;
@@ -27,7 +28,8 @@ void addWorkRow(dao::Database& db, const QString& table, const QStringList& fiel
         marks << QStringLiteral("?");
         values << *it;
     }
-    db.Execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(u','), marks.join(u',')),
+    db.Execute(
+        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(u','), marks.join(u',')),
         dao::dbFailOnError, values);
 }
 
@@ -50,8 +52,9 @@ void copyShortStay(dao::Database& db, qint32 id, const QString& rpType, const QS
 {
     const QString table = QStringLiteral("svc_use_dtl_2_work");
     const QStringList fields = GetFieldList(db, table).split(u',');
-    auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM svc_use_dtl_2 WHERE svc_use_id=? ORDER BY line_no"),
-        dao::dbOpenForwardOnly, dao::dbReadOnly, { id });
+    auto rs
+        = db.OpenRecordset(QStringLiteral("SELECT * FROM svc_use_dtl_2 WHERE svc_use_id=? ORDER BY line_no"),
+            dao::dbOpenForwardOnly, dao::dbReadOnly, { id });
     std::vector<QHash<QString, tvn::Value>> lines;
     for (; !rs->Eof(); rs->MoveNext())
         lines.push_back(rowValues(*rs));
@@ -90,7 +93,8 @@ void copyShortStay(dao::Database& db, qint32 id, const QString& rpType, const QS
         for (const char* c : kSums)
             other.insert(QLatin1String(c), nonZero(sums.value(QLatin1String(c))));
         // A closing line without any cost says nothing.
-        if (other.value(QStringLiteral("ins_cost")).isNull() && other.value(QStringLiteral("burden_excess")).isNull())
+        if (other.value(QStringLiteral("ins_cost")).isNull()
+            && other.value(QStringLiteral("burden_excess")).isNull())
             continue;
         addWorkRow(db, table, fields, other);
     }
@@ -110,7 +114,8 @@ bool CreateSvcUseWork(qint32 svcUseId, const QString& rpType)
             for (const char* table : { "svc_use_dtl_1_work", "svc_use_dtl_2_work" }) {
                 // The user's copy empties the tables whole, as the annex print expects.
                 if (user)
-                    db->Execute(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)), dao::dbFailOnError);
+                    db->Execute(
+                        QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)), dao::dbFailOnError);
                 else
                     db->Execute(QStringLiteral("DELETE FROM %1 WHERE svc_use_id=?").arg(QLatin1String(table)),
                         dao::dbFailOnError, { svcUseId });
@@ -121,8 +126,9 @@ bool CreateSvcUseWork(qint32 svcUseId, const QString& rpType)
                 for (const StoredRow& line : LoadAnnexLines(*db, svcUseId, rpType))
                     addWorkRow(*db, table, fields, line.values);
                 QStringList providers;
-                auto rs = db->OpenRecordset(QStringLiteral("SELECT pvd_cd FROM svc_use_dtl_1 WHERE svc_use_id=? UNION "
-                                                           "SELECT pvd_cd FROM svc_use_dtl_2 WHERE svc_use_id=?"),
+                auto rs = db->OpenRecordset(
+                    QStringLiteral("SELECT pvd_cd FROM svc_use_dtl_1 WHERE svc_use_id=? UNION "
+                                   "SELECT pvd_cd FROM svc_use_dtl_2 WHERE svc_use_id=?"),
                     dao::dbOpenSnapshot, dao::dbReadOnly, { svcUseId, svcUseId });
                 for (; !rs->Eof(); rs->MoveNext())
                     providers << rs->value(0).toString();

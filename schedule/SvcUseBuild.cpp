@@ -80,7 +80,8 @@ bool countSide(dao::Database& db, const SvcUseBuildInput& in, svccode::SvcDtlTab
         BuildLine line;
         line.office = rs->value(1).toString();
         line.code = rs->value(2).toString();
-        line.name = revised ? svccode::modSvcCdConverter::GetSvcNmByCd(line.code) : svccode::GetSvcNm(line.code);
+        line.name
+            = revised ? svccode::modSvcCdConverter::GetSvcNmByCd(line.code) : svccode::GetSvcNm(line.code);
         const tvn::Value from = rs->value(3);
         const tvn::Value to = rs->value(4);
         // An addition is one line for the month, whatever times its rows carry.
@@ -135,8 +136,8 @@ void deleteVouchersOfKind(dao::Database& db, const SvcUseBuildInput& in)
     for (const qint32 id : ids) {
         const QList<tvn::Value> p { id };
         db.Execute(QStringLiteral("DELETE FROM svc_use_header WHERE svc_use_id=?"), dao::dbFailOnError, p);
-        db.Execute(
-            QStringLiteral("DELETE FROM svc_use_limit_of_provision WHERE svc_use_id=?"), dao::dbFailOnError, p);
+        db.Execute(QStringLiteral("DELETE FROM svc_use_limit_of_provision WHERE svc_use_id=?"),
+            dao::dbFailOnError, p);
         db.Execute(QStringLiteral("DELETE FROM svc_use_monthly_plan_result WHERE svc_con_id IN (SELECT "
                                   "svc_con_id FROM svc_use_contents WHERE svc_use_id=?)"),
             dao::dbFailOnError, p);
@@ -206,7 +207,8 @@ void writeLimit(dao::Database& db, qint32 id, const SvcUseBuildInput& in)
     try {
         db.Execute(QStringLiteral("INSERT INTO svc_use_limit_of_provision (svc_use_id, svc_class_cd, "
                                   "limit_per_month, apply_from, apply_to) VALUES (?, '1', ?, ?, ?)"),
-            dao::dbFailOnError, { id, in.limitPerMonth, firstOfMonth(in.limitFrom), firstOfMonth(in.limitTo) });
+            dao::dbFailOnError,
+            { id, in.limitPerMonth, firstOfMonth(in.limitFrom), firstOfMonth(in.limitTo) });
     } catch (const std::exception& e) {
         qCWarning(lcSchedule) << "MakeSvcUse: limit row" << id << detail::errorText(e);
     }
@@ -220,18 +222,20 @@ void writeLines(dao::Database& db, qint32 id, const std::vector<BuildLine>& line
     for (; !rs->Eof(); rs->MoveNext())
         offices.insert(rs->value(0).toString(), rs->value(1).toString());
     rs->Close();
-    const int nameSize = db.TableDefs()[QStringLiteral("svc_use_contents")].Fields()[QStringLiteral("pvd_nm")].Size;
+    const int nameSize
+        = db.TableDefs()[QStringLiteral("svc_use_contents")].Fields()[QStringLiteral("pvd_nm")].Size;
 
     for (const BuildLine& line : lines) {
         const bool timed = !line.from.isNull();
-        db.Execute(QStringLiteral("INSERT INTO svc_use_contents (svc_use_id, svc_con_cd, svc_con, svc_type_cd, "
-                                  "svc_class_cd, pvd_cd, pvd_nm, time_from, time_to, time_flg) VALUES (?, ?, ?, "
-                                  "?, ?, ?, ?, ?, ?, ?)"),
+        db.Execute(
+            QStringLiteral("INSERT INTO svc_use_contents (svc_use_id, svc_con_cd, svc_con, svc_type_cd, "
+                           "svc_class_cd, pvd_cd, pvd_nm, time_from, time_to, time_flg) VALUES (?, ?, ?, "
+                           "?, ?, ?, ?, ?, ?, ?)"),
             dao::dbFailOnError,
             { id, line.code, line.name.isEmpty() ? line.code : line.name, textOrNull(line.code.left(2)),
                 textOrNull(line.code.left(1)), textOrNull(line.office),
-                textOrNull(offices.value(line.office).left(nameSize > 0 ? nameSize : 255)), line.from, line.to,
-                timed ? QStringLiteral("1") : QStringLiteral("2") });
+                textOrNull(offices.value(line.office).left(nameSize > 0 ? nameSize : 255)), line.from,
+                line.to, timed ? QStringLiteral("1") : QStringLiteral("2") });
         const qint32 conId = lastId(db, QStringLiteral("SELECT MAX(svc_con_id) FROM svc_use_contents"));
         for (int d = 0; d < 31; ++d) {
             const int pl = line.planned[std::size_t(d)];
@@ -241,7 +245,8 @@ void writeLines(dao::Database& db, qint32 id, const std::vector<BuildLine>& line
             db.Execute(QStringLiteral("INSERT INTO svc_use_monthly_plan_result (svc_con_id, Day, PL, rs) "
                                       "VALUES (?, ?, ?, ?)"),
                 dao::dbFailOnError,
-                { conId, d + 1, pl > 0 ? tvn::Value(pl) : tvn::Value(), done > 0 ? tvn::Value(done) : tvn::Value() });
+                { conId, d + 1, pl > 0 ? tvn::Value(pl) : tvn::Value(),
+                    done > 0 ? tvn::Value(done) : tvn::Value() });
         }
     }
 }

@@ -95,19 +95,21 @@ protected:
     // The voucher's service lines as "code|name|office|office name|from|to|flag".
     QStringList contents(qint32 id)
     {
-        return column(QStringLiteral("SELECT svc_con_cd & '|' & svc_con & '|' & pvd_cd & '|' & pvd_nm & '|' & "
-                                     "Format(time_from,'hh:nn') & '|' & Format(time_to,'hh:nn') & '|' & "
-                                     "time_flg FROM svc_use_contents WHERE svc_use_id=? ORDER BY svc_con_cd, "
-                                     "time_from"),
+        return column(
+            QStringLiteral("SELECT svc_con_cd & '|' & svc_con & '|' & pvd_cd & '|' & pvd_nm & '|' & "
+                           "Format(time_from,'hh:nn') & '|' & Format(time_to,'hh:nn') & '|' & "
+                           "time_flg FROM svc_use_contents WHERE svc_use_id=? ORDER BY svc_con_cd, "
+                           "time_from"),
             { id });
     }
     // The day counts as "code from day:PL/rs" (empty counts as "").
     QStringList days(qint32 id)
     {
-        return column(QStringLiteral("SELECT c.svc_con_cd & ' ' & Format(c.time_from,'hh:nn') & ' ' & d.Day & "
-                                     "':' & d.PL & '/' & d.rs FROM svc_use_monthly_plan_result AS d INNER JOIN "
-                                     "svc_use_contents AS c ON d.svc_con_id=c.svc_con_id WHERE c.svc_use_id=? "
-                                     "ORDER BY c.svc_con_cd, c.time_from, d.Day"),
+        return column(
+            QStringLiteral("SELECT c.svc_con_cd & ' ' & Format(c.time_from,'hh:nn') & ' ' & d.Day & "
+                           "':' & d.PL & '/' & d.rs FROM svc_use_monthly_plan_result AS d INNER JOIN "
+                           "svc_use_contents AS c ON d.svc_con_id=c.svc_con_id WHERE c.svc_use_id=? "
+                           "ORDER BY c.svc_con_cd, c.time_from, d.Day"),
             { id });
     }
 
@@ -129,7 +131,8 @@ TEST_F(SvcUseBuild, TheMonthsLinesBecomeServiceLinesWithTheirDayCounts)
     } cases[] = {
         { "the same visit planned and done is one line with both counts",
             { { Plan, 3, "131111", "09:00", "09:30" }, { Done, 3, "131111", "09:00", "09:30" } },
-            { "131111|訪看Ⅰ２|1310000001|訪問看護ステーション本店|09:00|09:30|1" }, { "131111 09:00 3:1/1" } },
+            { "131111|訪看Ⅰ２|1310000001|訪問看護ステーション本店|09:00|09:30|1" },
+            { "131111 09:00 3:1/1" } },
         { "two plans of one visit on a day count twice",
             { { Plan, 7, "131111", "09:00", "09:30" }, { Plan, 7, "131111", "09:00", "09:30" },
                 { Plan, 8, "131111", "09:00", "09:30" } },
@@ -181,30 +184,34 @@ TEST_F(SvcUseBuild, TheHeaderAndTheLimitRowCarryTheDialogsAndTheMastersValues)
     in.statChangedDate = QDate(2020, 4, 15);
     const qint32 id = MakeSvcUse(in, true);
     ASSERT_GT(id, 0);
-    EXPECT_EQ(column(QStringLiteral("SELECT pat_id & '|' & Format(svc_use_date,'yyyy/mm/dd') & '|' & temp_flg & "
-                                    "'|' & authorized & '|' & hokensha_no & '|' & hokensha_nm & '|' & jigyosha_nm "
-                                    "& '|' & pvd_no & '|' & jigyosha_contact & '|' & tanto_lnm & '|' & tanto_fnm "
-                                    "FROM svc_use_header WHERE svc_use_id=?"),
-                  { id }),
-        QStringList { QStringLiteral("%1|2020/04/01|[|1|131011|千代田区|自社居宅介護支援|1370000001|03-1111-2222 "
-                                     "FAX:03-1111-3333|佐藤 花子|")
-                          .arg(patId) });
+    EXPECT_EQ(
+        column(QStringLiteral("SELECT pat_id & '|' & Format(svc_use_date,'yyyy/mm/dd') & '|' & temp_flg & "
+                              "'|' & authorized & '|' & hokensha_no & '|' & hokensha_nm & '|' & jigyosha_nm "
+                              "& '|' & pvd_no & '|' & jigyosha_contact & '|' & tanto_lnm & '|' & tanto_fnm "
+                              "FROM svc_use_header WHERE svc_use_id=?"),
+            { id }),
+        QStringList {
+            QStringLiteral("%1|2020/04/01|[|1|131011|千代田区|自社居宅介護支援|1370000001|03-1111-2222 "
+                           "FAX:03-1111-3333|佐藤 花子|")
+                .arg(patId) });
     EXPECT_EQ(column(QStringLiteral("SELECT Format(create_date,'yyyy/mm/dd') & '|' & hihokensha_no & '|' & "
                                     "hihokensha_knm & '|' & hihokensha_lnm & '|' & report_date & '|' & "
                                     "Format(birthday,'yyyy/mm/dd') & '|' & sex_cd & '|' & era_cd FROM "
                                     "svc_use_header WHERE svc_use_id=?"),
                   { id }),
         QStringList { QStringLiteral("2020/03/25|1234567890|ヤマダ タロウ|山田 太郎||1931/02/13|2|3") });
-    EXPECT_EQ(column(QStringLiteral("SELECT stat_level & '|' & stat_level_new & '|' & "
-                                    "Format(stat_changed_date,'yyyy/mm/dd') & '|' & past_short_stay_days & '|' & "
-                                    "total_short_stay_days FROM svc_use_header WHERE svc_use_id=?"),
-                  { id }),
+    EXPECT_EQ(
+        column(QStringLiteral("SELECT stat_level & '|' & stat_level_new & '|' & "
+                              "Format(stat_changed_date,'yyyy/mm/dd') & '|' & past_short_stay_days & '|' & "
+                              "total_short_stay_days FROM svc_use_header WHERE svc_use_id=?"),
+            { id }),
         QStringList { QStringLiteral("23|24|2020/04/15|3|") });
     // The limit period keeps its own era: June 2019 is 令和 1, May 2021 令和 3.
-    EXPECT_EQ(column(QStringLiteral("SELECT svc_class_cd & '|' & limit_per_month & '|' & "
-                                    "Format(apply_from,'yyyy/mm/dd') & '|' & Format(apply_to,'yyyy/mm/dd') FROM "
-                                    "svc_use_limit_of_provision WHERE svc_use_id=?"),
-                  { id }),
+    EXPECT_EQ(
+        column(QStringLiteral("SELECT svc_class_cd & '|' & limit_per_month & '|' & "
+                              "Format(apply_from,'yyyy/mm/dd') & '|' & Format(apply_to,'yyyy/mm/dd') FROM "
+                              "svc_use_limit_of_provision WHERE svc_use_id=?"),
+            { id }),
         QStringList { QStringLiteral("1|27048|2019/06/01|2021/05/01") });
 }
 
@@ -222,10 +229,11 @@ TEST_F(SvcUseBuild, EdgesOfTheHeader)
     in.pvdNm.clear();
     const qint32 id = MakeSvcUse(in, true);
     ASSERT_GT(id, 0);
-    EXPECT_EQ(column(QStringLiteral("SELECT stat_level & '|' & era_cd & '|' & pvd_no & '|' & jigyosha_contact & "
-                                    "'|' & stat_level_new FROM svc_use_header "
-                                    "WHERE svc_use_id=?"),
-                  { id }),
+    EXPECT_EQ(
+        column(QStringLiteral("SELECT stat_level & '|' & era_cd & '|' & pvd_no & '|' & jigyosha_contact & "
+                              "'|' & stat_level_new FROM svc_use_header "
+                              "WHERE svc_use_id=?"),
+            { id }),
         QStringList { QStringLiteral("1||||") });
     EXPECT_EQ(column(QStringLiteral("SELECT IIf(apply_from IS NULL AND apply_to IS NULL,'empty','set') FROM "
                                     "svc_use_limit_of_provision WHERE svc_use_id=?"),
@@ -242,7 +250,8 @@ TEST_F(SvcUseBuild, AMonthWithoutCountedCareServicesGivesNoVoucherUnlessPrintKas
     db::programContext().settings.PrintKasan = true;
     const qint32 id = MakeSvcUse(input(true), true);
     ASSERT_GT(id, 0);
-    EXPECT_EQ(days(id), (QStringList { QStringLiteral("131111 09:00 3:1/"), QStringLiteral("133100  2:/1") }));
+    EXPECT_EQ(
+        days(id), (QStringList { QStringLiteral("131111 09:00 3:1/"), QStringLiteral("133100  2:/1") }));
     EXPECT_TRUE(messages.asked().isEmpty());
 }
 
@@ -281,9 +290,11 @@ TEST_F(SvcUseBuild, AFailedBuildChangesNothingAndIsToldAsAFailure)
     EXPECT_EQ(voucherRows(old), 9);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM svc_use_header")), 1);
     ASSERT_EQ(messages.asked().size(), 1);
-    EXPECT_TRUE(messages.asked()[0].prompt.startsWith(QStringLiteral("提供票データの書き込みに失敗しました\n")));
+    EXPECT_TRUE(
+        messages.asked()[0].prompt.startsWith(QStringLiteral("提供票データの書き込みに失敗しました\n")));
     EXPECT_EQ(messages.asked()[0].buttons(), win::vbOKCancel);
-    EXPECT_EQ(SvcUseBuildProblemText(kSvcUseWriteFailed), QStringLiteral("提供票データの書き込みに失敗しました"));
+    EXPECT_EQ(
+        SvcUseBuildProblemText(kSvcUseWriteFailed), QStringLiteral("提供票データの書き込みに失敗しました"));
     EXPECT_EQ(SvcUseBuildProblemText(kSvcUseNoCareService), QStringLiteral("介護保険のサービスがありません"));
     // Silent builds tell nothing.
     EXPECT_EQ(MakeSvcUse(input(), false), kSvcUseWriteFailed);
@@ -323,35 +334,39 @@ namespace {
 class AnnexWork : public VoucherTest {
 protected:
     // An annex line of svc_use_dtl_1: provider, line, kind of line, cost.
-    void addAnnex(qint32 id, int line, const char* pvd, int sumLine, const char* special, int pts,
-        const Value& cost)
+    void addAnnex(
+        qint32 id, int line, const char* pvd, int sumLine, const char* special, int pts, const Value& cost)
     {
-        exec(QStringLiteral("INSERT INTO svc_use_dtl_1 (svc_use_id, line_no, pvd_cd, pvd_s_nm, svc_con, sum_line, "
-                            "special_addition, svc_pts, class_limit_pts, ins_cost) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
-                            "?, ?)"),
+        exec(QStringLiteral(
+                 "INSERT INTO svc_use_dtl_1 (svc_use_id, line_no, pvd_cd, pvd_s_nm, svc_con, sum_line, "
+                 "special_addition, svc_pts, class_limit_pts, ins_cost) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
+                 "?, ?)"),
             { id, line, QString::fromLatin1(pvd), QStringLiteral("事業所") + QString::fromLatin1(pvd),
-                QStringLiteral("行%1").arg(line), sumLine, *special ? Value(QString::fromLatin1(special)) : Value(),
-                pts, pts, cost });
+                QStringLiteral("行%1").arg(line), sumLine,
+                *special ? Value(QString::fromLatin1(special)) : Value(), pts, pts, cost });
     }
     void addStay(qint32 id, int line, const char* pvd, const char* flag, int days, const Value& cost)
     {
         exec(QStringLiteral("INSERT INTO svc_use_dtl_2 (svc_use_id, line_no, pvd_cd, pvd_nm, addition_flg, "
                             "total_days, ins_cost) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-            { id, line, QString::fromLatin1(pvd), QStringLiteral("事業所"), QString::fromLatin1(flag), days, cost });
+            { id, line, QString::fromLatin1(pvd), QStringLiteral("事業所"), QString::fromLatin1(flag), days,
+                cost });
     }
     // The copies of a voucher as "group|line|name|svc_pts|class_limit_pts|ins_cost".
     QStringList work1(qint32 id)
     {
-        return column(QStringLiteral("SELECT group_cd & '|' & line_no & '|' & pvd_s_nm & '|' & svc_pts & '|' & "
-                                     "class_limit_pts & '|' & ins_cost FROM svc_use_dtl_1_work WHERE svc_use_id=? "
-                                     "ORDER BY group_cd, line_no"),
+        return column(
+            QStringLiteral("SELECT group_cd & '|' & line_no & '|' & pvd_s_nm & '|' & svc_pts & '|' & "
+                           "class_limit_pts & '|' & ins_cost FROM svc_use_dtl_1_work WHERE svc_use_id=? "
+                           "ORDER BY group_cd, line_no"),
             { id });
     }
     QStringList work2(qint32 id)
     {
-        return column(QStringLiteral("SELECT group_cd & '|' & line_no & '|' & pvd_nm & '|' & total_days & '|' & "
-                                     "ins_cost FROM svc_use_dtl_2_work WHERE svc_use_id=? ORDER BY group_cd, "
-                                     "line_no"),
+        return column(
+            QStringLiteral("SELECT group_cd & '|' & line_no & '|' & pvd_nm & '|' & total_days & '|' & "
+                           "ins_cost FROM svc_use_dtl_2_work WHERE svc_use_id=? ORDER BY group_cd, "
+                           "line_no"),
             { id });
     }
     win::ScriptedMessages messages;
@@ -372,7 +387,8 @@ TEST_F(AnnexWork, TheProvidersCopyGroupsEachProviderWithTheOthersTotals)
         (QStringList { "A|1|事業所A|300|300|", "A|2|事業所A|600|600|6000", "A|9999|他事業所|500|500|6000",
             "B|3|事業所B|500|500|5000", "B|4|事業所B|100|100|1000", "B|9999|他事業所|600|600|6000" }));
     EXPECT_EQ(work2(id),
-        (QStringList { "A|1|事業所|4|4000", "A|9999|他事業所|2|2000", "B|2|事業所|2|2000", "B|9999|他事業所|4|4000" }));
+        (QStringList {
+            "A|1|事業所|4|4000", "A|9999|他事業所|2|2000", "B|2|事業所|2|2000", "B|9999|他事業所|4|4000" }));
 
     // A second voucher's user copy empties the tables and puts its lines in one group.
     const qint32 other = addHeader(2, QDate(2020, 4, 1));
@@ -393,15 +409,17 @@ TEST_F(AnnexWork, OneProviderHasNoOthersLineAndAFailedCopyIsToldAndChangesNothin
     EXPECT_EQ(work2(id), QStringList {});
 
     addAnnex(id, 2, "B", 3, "", 100, 1000);
-    ASSERT_EQ(sqlite3_exec(conn().handle(),
-                  "CREATE TRIGGER no_copy BEFORE INSERT ON svc_use_dtl_1_work WHEN NEW.pvd_cd='B' BEGIN SELECT "
-                  "RAISE(ABORT, 'full'); END",
-                  nullptr, nullptr, nullptr),
+    ASSERT_EQ(
+        sqlite3_exec(conn().handle(),
+            "CREATE TRIGGER no_copy BEFORE INSERT ON svc_use_dtl_1_work WHEN NEW.pvd_cd='B' BEGIN SELECT "
+            "RAISE(ABORT, 'full'); END",
+            nullptr, nullptr, nullptr),
         SQLITE_OK);
     EXPECT_FALSE(CreateSvcUseWork(id, QStringLiteral("P")));
     EXPECT_EQ(work1(id), QStringList { "A|1|事業所A|300|300|3000" });
     ASSERT_EQ(messages.asked().size(), 1);
-    EXPECT_TRUE(messages.asked()[0].prompt.startsWith(QStringLiteral("別表の印刷データが作成できませんでした\n")));
+    EXPECT_TRUE(
+        messages.asked()[0].prompt.startsWith(QStringLiteral("別表の印刷データが作成できませんでした\n")));
 }
 
 } // namespace
