@@ -68,7 +68,17 @@ QList<TableSpec> voucherTables()
         { PlainIndex(s(u"svc_use_line"), { s(u"svc_use_id"), s(u"line_no") }) } };
     dtl2.columns << annexAmountColumns();
 
-    return { header, limit, contents, days, dtl1, dtl2 };
+    // The print copies of the annex: every column of an annex table and the
+    // group the line prints in (empty for the user's voucher, the provider
+    // number for the providers').
+    TableSpec dtl1Work { s(u"svc_use_dtl_1_work"),
+        QList<ColumnSpec>(dtl1.columns) << Text(s(u"group_cd"), 10),
+        { PlainIndex(s(u"svc_use_group"), { s(u"svc_use_id"), s(u"group_cd"), s(u"line_no") }) } };
+    TableSpec dtl2Work { s(u"svc_use_dtl_2_work"),
+        QList<ColumnSpec>(dtl2.columns) << Text(s(u"group_cd"), 10),
+        { PlainIndex(s(u"svc_use_group"), { s(u"svc_use_id"), s(u"group_cd"), s(u"line_no") }) } };
+
+    return { header, limit, contents, days, dtl1, dtl2, dtl1Work, dtl2Work };
 }
 
 } // namespace tvn::db

@@ -166,6 +166,13 @@ std::vector<StoredRow> LoadAnnexLines(dao::Database& db, qint32 svcUseId, const 
     return out;
 }
 
+std::vector<StoredRow> LoadAnnexWorkLines(dao::Database& db, qint32 svcUseId)
+{
+    return allRows(db,
+        QStringLiteral("SELECT * FROM svc_use_dtl_1_work WHERE svc_use_id=? ORDER BY group_cd, line_no"),
+        { tvn::Value(svcUseId) });
+}
+
 QString EraYearMonthText(const tvn::Value& date)
 {
     const auto d = date.toDate();

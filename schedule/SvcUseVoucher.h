@@ -51,6 +51,11 @@ SvcUseVoucher LoadSvcUseVoucher(dao::Database& db, qint32 svcUseId);
 // and line number. Throws dao::Error on failures.
 std::vector<StoredRow> LoadAnnexLines(dao::Database& db, qint32 svcUseId, const QString& rpType);
 
+// The print copy of a voucher's annex (svc_use_dtl_1_work, made by
+// CreateSvcUseWork), ordered by group and line number. Throws dao::Error on
+// failures.
+std::vector<StoredRow> LoadAnnexWorkLines(dao::Database& db, qint32 svcUseId);
+
 // The columns of an annex line, in table order, then group_cd.
 QStringList AnnexLineColumns();
 

@@ -333,7 +333,7 @@ void rptSvcBetu::reportStart()
     limit_ = 0;
 
     dao::DatabasePtr db = dao::DBEngine::defaultWorkspace().OpenDatabase(print_.dbName, false, true);
-    lines_ = LoadAnnexLines(*db, print_.svcUseId, print_.rpType);
+    lines_ = LoadAnnexWorkLines(*db, print_.svcUseId);
     const SvcUseVoucher voucher = LoadSvcUseVoucher(*db, print_.svcUseId);
     header_ = voucher.header;
     if (!voucher.limit.isEmpty())

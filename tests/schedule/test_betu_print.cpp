@@ -3,6 +3,7 @@
 
 #include "db/ProgramContext.h"
 #include "platform/report/Pdf.h"
+#include "schedule/SvcUseAnnexWork.h"
 #include "schedule/rptSvcBetu.h"
 #include "tests/platform/report/ReportTestSupport.h"
 #include "tests/schedule/VoucherFixture.h"
@@ -71,8 +72,10 @@ protected:
                 { "class_excess_pts", 574 }, { "class_limit_pts", 574 } });
     }
 
+    // The print copy is made first, as the voucher print does.
     std::unique_ptr<rptSvcBetu> run(const QString& kind, const QString& tempFlg = {})
     {
+        EXPECT_TRUE(CreateSvcUseWork(id, kind));
         auto r = std::make_unique<rptSvcBetu>(
             SvcBetuPrint { id, dbPath, kind, QStringLiteral(" (令和2年4月分)"), tempFlg });
         EXPECT_TRUE(r->run());
