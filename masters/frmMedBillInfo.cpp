@@ -124,7 +124,6 @@ void frmMedBillInfo::buildForm()
             g->addWidget(new QLabel(i == 0 ? QString() : QString::number(i), this), i, 0);
             g->addWidget(t, i, 1);
         }
-        g->addWidget(new QLabel(kCtrlEnterNote, this), 4, 1);
         left->addLayout(g, r++, 1);
     }
     left->addWidget(new QLabel(QStringLiteral("厚生大臣の定める疾病"), this), r, 0);

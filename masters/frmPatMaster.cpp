@@ -876,22 +876,26 @@ bool frmPatMaster::SaveBeforeSubScreen(const QString& question, bool withPubExpC
         imTextPatCd->setFocus();
         return false;
     }
-    if (patChanged_) {
-        if (MsgBox(question + QStringLiteral("\r\n登録して良いですか？"), vbQuestion | vbYesNo,
-                QStringLiteral("確認"))
-            != vbYes)
+    if (patChanged_ || evenUnchanged) {
+        if (patChanged_
+            && MsgBox(question + QStringLiteral("\r\n登録して良いですか？"), vbQuestion | vbYesNo,
+                   QStringLiteral("確認"))
+                != vbYes)
             return false;
-    } else if (!evenUnchanged)
-        return true;
-    PatRecord r;
-    PatField focus = PatField::None;
-    const bool ok = checkPatientFields(*this, patId_, withPubExpCheck, r, focus);
-    focusPatField(focus);
-    // A refused save leaves the entries on the screen.
-    if (!ok || !SavePatientInTransaction(r))
-        return false;
-    patChanged_ = false;
-    cmdJob[0]->setEnabled(false);
+        PatRecord r;
+        PatField focus = PatField::None;
+        const bool ok = checkPatientFields(*this, patId_, withPubExpCheck, r, focus);
+        focusPatField(focus);
+        // A refused save leaves the entries on the screen.
+        if (!ok || !SavePatientInTransaction(r))
+            return false;
+        patChanged_ = false;
+        cmdJob[0]->setEnabled(false);
+    }
+    // The sub-screen works on the patient of the fields.
+    CurPatID = patId_;
+    CurPatCd = imTextPatCd->text();
+    CurPatNm = imTextPatNm->text();
     return true;
 }
 
@@ -902,9 +906,6 @@ void frmPatMaster::OpenPubExp()
     if (!SaveBeforeSubScreen(QStringLiteral("公費情報編集の前に被保険者データを登録する必要があります。"),
             false, true))
         return;
-    CurPatID = patId_;
-    CurPatCd = imTextPatCd->text();
-    CurPatNm = imTextPatNm->text();
     frmInsdPubExpMaster w(CurPatID, CurPatCd, CurPatNm, this);
     w.exec();
     // The public-expense screen may have added a medical-insurance row.
@@ -923,9 +924,6 @@ void frmPatMaster::OpenNursHist()
     if (!SaveBeforeSubScreen(
             QStringLiteral("要介護状態を変更する前に被保険者データを登録する必要があります。"), true, false))
         return;
-    CurPatID = patId_;
-    CurPatCd = imTextPatCd->text();
-    CurPatNm = imTextPatNm->text();
     frmNursHist w(CurPatID, CurPatCd, CurPatNm, this);
     w.exec();
     // The history rewrites the care-level rows and may rewrite the patient

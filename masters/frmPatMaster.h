@@ -131,6 +131,7 @@ private:
     // Before a sub-screen of a stored patient: refuses when none is loaded;
     // a changed patient is saved after the question (first line given,
     // "登録して良いですか？" added); evenUnchanged saves an unchanged one too.
+    // Then sets CurPatID, CurPatCd and CurPatNm from the patient.
     bool SaveBeforeSubScreen(const QString& question, bool withPubExpCheck, bool evenUnchanged);
     bool Register();
     void DeletePatient();

@@ -756,5 +756,27 @@ TEST_F(PatScreens, CareLevelHistoryEntry)
         EXPECT_FALSE(w->DataChanged());
         EXPECT_EQ(column("m_insd", "pat_cd", QStringLiteral("pat_id = %1").arg(id)), Value("P-77"));
     }
+    // Unchanged: no question; a row written in the history is shown by the
+    // master afterwards.
+    ASSERT_EQ(w->vasNSHist->maxRows(), 1);
+    {
+        ScriptedMessages msgs;
+        msgs.then(win::vbOK);
+        onNextModal([&](QWidget* d) {
+            auto* hist = static_cast<frmNursHist*>(d);
+            hist->imDateApply[1]->setDate(QDate(2025, 2, 20));
+            hist->optApplyType[2]->setValue(true);
+            hist->cboNursStat[1]->setListIndex(7);
+            click(hist->cmdReg[1]);
+            EXPECT_TRUE(hist->written());
+            hist->done(0);
+        });
+        w->OpenNursHist();
+        EXPECT_EQ(msgs.prompts().value(0), QStringLiteral("DBに書きこみました"))
+            << msgs.prompts().join(u'|').toStdString();
+        EXPECT_EQ(count("m_nurs_stat_hist"), 2);
+        EXPECT_EQ(w->vasNSHist->maxRows(), 2);
+        EXPECT_FALSE(w->DataChanged());
+    }
     w->close();
 }
