@@ -8,6 +8,9 @@
 #include "masters/MasterScreenUi.h"
 #include "masters/NursStatLookups.h"
 #include "masters/frmInputValidThru.h"
+#include "masters/frmInsdPubExpMaster.h"
+#include "masters/frmMedBillInfo.h"
+#include "masters/frmNursHist.h"
 #include "platform/win/MsgBox.h"
 
 #include <QCloseEvent>
@@ -351,8 +354,6 @@ void frmPatMaster::buildForm()
             button(QStringLiteral("cmdMedHist_%1").arg(i),
                 QStringList { QStringLiteral("追加"), QStringLiteral("更新"), QStringLiteral("削除") }[i]));
     cmdMedBillInfo = button(QStringLiteral("cmdMedBillInfo"), QStringLiteral("療養費明細情報(&M)"));
-    // The medical-billing information dialog has not joined the program yet.
-    cmdMedBillInfo->setEnabled(false);
     vasMedHist = historyGrid(this, "vasMedHist",
         { QStringLiteral("保険者番号"), QStringLiteral("記号・番号"), QStringLiteral("有効期限"),
             QStringLiteral("給付割合") });
@@ -387,8 +388,6 @@ void frmPatMaster::buildForm()
     }
 
     cmdPubExp = button(QStringLiteral("cmdPubExp"), QStringLiteral("公費情報登録変更"));
-    // The patient public-expense screen has not joined the program yet.
-    cmdPubExp->setEnabled(false);
     AddArrayButton(cmdJob, this, "cmdJob", 0, QStringLiteral("&DB登録"));
     AddArrayButton(cmdJob, this, "cmdJob", 1, QStringLiteral("削除"));
     AddArrayButton(cmdJob, this, "cmdJob", 2, QStringLiteral("閉じる(&C)"));
@@ -483,6 +482,8 @@ void frmPatMaster::connectHandlers()
     optInsType.connect(&VbOptionButton::click, this, [this](int) { medInsKindChosen(true); });
     optInsSelfFlg.connect(&VbOptionButton::click, this, [this](int) { medInsKindChosen(false); });
     cmdMedHist.connect(&QPushButton::clicked, this, [this](int i) { cmdMedHist_Click(i); });
+    connect(cmdMedBillInfo, &QPushButton::clicked, this, &frmPatMaster::OpenMedBillInfo);
+    connect(cmdPubExp, &QPushButton::clicked, this, &frmPatMaster::OpenPubExp);
     connect(vasMedHist, &controls::SpreadGrid::cellClicked, this, [this](int, int r) { ShowMedInsRow(r); });
     connect(vasMedHist, &controls::SpreadGrid::leaveCell, this, [this](int, int r, int, int newRow) {
         if (newRow > 0 && newRow != r)
@@ -865,6 +866,70 @@ bool frmPatMaster::EnsurePatientSaved()
     cmdJob[0]->setEnabled(false);
     loaded_ = true;
     return true;
+}
+
+bool frmPatMaster::SaveBeforeSubScreen(const QString& question, bool withPubExpCheck, bool evenUnchanged)
+{
+    if (!loaded_) {
+        MsgBox(
+            QStringLiteral("被保険者データが読み込まれていません。"), vbCritical, QStringLiteral("エラー"));
+        imTextPatCd->setFocus();
+        return false;
+    }
+    if (patChanged_ || evenUnchanged) {
+        if (patChanged_
+            && MsgBox(question + QStringLiteral("\r\n登録して良いですか？"), vbQuestion | vbYesNo,
+                   QStringLiteral("確認"))
+                != vbYes)
+            return false;
+        PatRecord r;
+        PatField focus = PatField::None;
+        const bool ok = checkPatientFields(*this, patId_, withPubExpCheck, r, focus);
+        focusPatField(focus);
+        // A refused save leaves the entries on the screen.
+        if (!ok || !SavePatientInTransaction(r))
+            return false;
+        patChanged_ = false;
+        cmdJob[0]->setEnabled(false);
+    }
+    // The sub-screen works on the patient of the fields.
+    CurPatID = patId_;
+    CurPatCd = imTextPatCd->text();
+    CurPatNm = imTextPatNm->text();
+    return true;
+}
+
+void frmPatMaster::OpenPubExp()
+{
+    if (!EnsurePatientSaved())
+        return;
+    if (!SaveBeforeSubScreen(QStringLiteral("公費情報編集の前に被保険者データを登録する必要があります。"),
+            false, true))
+        return;
+    frmInsdPubExpMaster w(CurPatID, CurPatCd, CurPatNm, this);
+    w.exec();
+    // The public-expense screen may have added a medical-insurance row.
+    LoadMedInsRows();
+    LoadCareLevelRows();
+}
+
+void frmPatMaster::OpenMedBillInfo()
+{
+    if (EnsurePatientSaved())
+        frmMedBillInfo::OpenForm(*this);
+}
+
+void frmPatMaster::OpenNursHist()
+{
+    if (!SaveBeforeSubScreen(
+            QStringLiteral("要介護状態を変更する前に被保険者データを登録する必要があります。"), true, false))
+        return;
+    frmNursHist w(CurPatID, CurPatCd, CurPatNm, this);
+    w.exec();
+    // The history rewrites the care-level rows and may rewrite the patient
+    // row too.
+    if (w.written())
+        ReloadPatient();
 }
 
 void frmPatMaster::DeletePatient()

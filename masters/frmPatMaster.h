@@ -50,6 +50,12 @@ public:
     const MedStatementInfo& MedStatement() const { return stmt_; }
     void setMedStatement(const MedStatementInfo& info);
 
+    // The sub-screens of the patient; each saves the patient first as
+    // needed. The care-level history has no button: callers reach it here.
+    void OpenPubExp();
+    void OpenMedBillInfo();
+    void OpenNursHist();
+
     // The patient as the fields hold it.
     PatRecord screenRecord() const;
     CareLevelRow careLevelFields() const;
@@ -122,6 +128,11 @@ private:
     void focusPatField(PatField field);
     bool SavePatientInTransaction(PatRecord r);
     bool EnsurePatientSaved();
+    // Before a sub-screen of a stored patient: refuses when none is loaded;
+    // a changed patient is saved after the question (first line given,
+    // "登録して良いですか？" added); evenUnchanged saves an unchanged one too.
+    // Then sets CurPatID, CurPatCd and CurPatNm from the patient.
+    bool SaveBeforeSubScreen(const QString& question, bool withPubExpCheck, bool evenUnchanged);
     bool Register();
     void DeletePatient();
     void Close();

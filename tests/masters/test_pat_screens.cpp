@@ -1,5 +1,8 @@
 #include "masters/CurrentPatient.h"
 #include "masters/frmInputValidThru.h"
+#include "masters/frmInsdPubExpMaster.h"
+#include "masters/frmMedBillInfo.h"
+#include "masters/frmNursHist.h"
 #include "masters/frmPatMaster.h"
 #include "masters/frmSippeiJoutaiCd.h"
 #include "tests/masters/MastersTest.h"
@@ -456,4 +459,324 @@ TEST_F(PatScreens, ConditionCodesArePickedInTableOrder)
     EXPECT_TRUE(frmSippeiJoutaiCd::SelectCdsWithTextBox(nullptr, &box));
     EXPECT_EQ(box.text(), QString());
     EXPECT_EQ(box.toolTip(), QString());
+}
+
+// Every field of the medical-billing information goes through the master
+// into the patient row and comes back when the patient is opened again.
+TEST_F(PatScreens, MedicalBillingInformationRoundTripsThroughThePatient)
+{
+    const qint32 id = addPatientThroughRows();
+    auto* w = new frmPatMaster;
+    w->setPatID(id);
+    w->show();
+    ASSERT_TRUE(w->cmdMedBillInfo->isEnabled());
+    MedStatementInfo applied;
+    onNextModal([&](QWidget* d) {
+        auto* dlg = qobject_cast<frmMedBillInfo*>(d);
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->windowTitle(), QStringLiteral("訪問看護療養費明細書情報登録"));
+        EXPECT_FALSE(dlg->cmdJob[0]->isEnabled());
+        EXPECT_FALSE(dlg->lblExplain[0]->isEnabled());
+        click(dlg->optShokumu[2]);
+        EXPECT_TRUE(dlg->cmdJob[0]->isEnabled());
+        click(dlg->optSpArea[1]);
+        type(dlg->imTextHowLong, QStringLiteral("片道40分"));
+        dlg->imTextBodySoul->setText(QStringLiteral("安定\n独歩可"));
+        for (int i = 0; i < 4; ++i)
+            type(dlg->imTextDisease[i], QStringLiteral("傷病%1").arg(i));
+        click(dlg->optSpDisease[1]);
+        click(dlg->optKijunKokuji2_1[0]);
+        click(dlg->optKijunKokuji2_1[5]);
+        onNextModal([](QWidget* p) {
+            auto* pick = static_cast<frmSippeiJoutaiCd*>(p);
+            pick->vasList->setChecked(1, 1, true);
+            pick->vasList->setChecked(1, 25, true);
+            pick->cmdJob[0]->click();
+        });
+        click(dlg->cmdSippeiJoutaiCd);
+        EXPECT_EQ(dlg->txtSippeiJoutaiCds->text(), QStringLiteral("01 45"));
+        type(dlg->imTextFacility, QStringLiteral("中央病院"));
+        type(dlg->imTextDoctor, QStringLiteral("医師 一郎"));
+        dlg->imDateVisitS->setDate(QDate(2019, 1, 7));
+        dlg->imDateVisitE->setDate(QDate(2019, 12, 24));
+        dlg->imTimeVisitE->setTime(QTime(15, 45));
+        // The instruction frame: a month from the 31st ends on the 28th.
+        dlg->imDateCommand[0]->setDate(QDate(2019, 1, 31));
+        click(dlg->cmdTerm[0]);
+        EXPECT_EQ(dlg->imDateCommand[1]->date(), QDate(2019, 2, 28));
+        dlg->imDateSpCommand[0]->setDate(QDate(2019, 2, 1));
+        EXPECT_TRUE(dlg->lblExplain[0]->isEnabled());
+        click(dlg->cmdTerm[6]);
+        EXPECT_EQ(dlg->imDateSpCommand[1]->date(), QDate(2019, 2, 14));
+        dlg->imDateSpCommand[3]->setDate(QDate(2019, 2, 25));
+        click(dlg->cmdTerm[8]);
+        EXPECT_EQ(dlg->imDateSpCommand[2]->date(), QDate(2019, 2, 12));
+        // The psychiatric frame, backwards from an end.
+        dlg->imDateCommand[3]->setDate(QDate(2019, 6, 30));
+        click(dlg->cmdTerm[12]);
+        EXPECT_EQ(dlg->imDateCommand[2]->date(), QDate(2019, 3, 31));
+        EXPECT_FALSE(dlg->lblExplain[1]->isEnabled());
+        for (int i = 4; i < 8; ++i)
+            dlg->imDateSpCommand[i]->setDate(QDate(2019, 3, 1 + i));
+        EXPECT_TRUE(dlg->lblExplain[1]->isEnabled());
+
+        ScriptedMessages msgs;
+        click(dlg->cmdJob[0]);
+        EXPECT_TRUE(msgs.prompts().isEmpty()) << msgs.prompts().join(u'|').toStdString();
+        EXPECT_FALSE(dlg->cmdJob[0]->isEnabled());
+        EXPECT_TRUE(dlg->isVisible()) << "the dialog stays open after 設定";
+        applied = dlg->info();
+        click(dlg->cmdJob[1]);
+        EXPECT_TRUE(msgs.prompts().isEmpty()) << "nothing left to discard";
+    });
+    click(w->cmdMedBillInfo);
+    EXPECT_EQ(w->MedStatement(), applied);
+    EXPECT_TRUE(w->DataChanged());
+    EXPECT_EQ(applied.shokumu, QStringLiteral("3"));
+    EXPECT_EQ(applied.kijunTable, 4);
+    EXPECT_EQ(applied.kijunPresence, 1);
+
+    ScriptedMessages msgs;
+    msgs.then(win::vbYes);
+    click(w->cmdJob[0]);
+    ASSERT_EQ(msgs.prompts(), QStringList { QStringLiteral("被保険者データを更新しますか？") });
+    const std::optional<PatRecord> stored = LoadPat(*conn, id);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->stmt, applied);
+    const QString where = QStringLiteral("pat_id = %1").arg(id);
+    EXPECT_EQ(column("m_insd", "shokumu", where), Value("3"));
+    EXPECT_EQ(column("m_insd", "kijunkokuji2_1", where), Value("41"));
+    EXPECT_EQ(column("m_insd", "kijunkokuji2_1_cd", where), Value("01 45"));
+    EXPECT_EQ(column("m_insd", "disease", where), Value("傷病0\r\n傷病1\r\n傷病2\r\n傷病3"));
+    EXPECT_EQ(column("m_insd", "med_how_long", where), Value("片道40分"));
+
+    auto* again = new frmPatMaster;
+    again->setPatID(id);
+    again->show();
+    onNextModal([&](QWidget* d) {
+        auto* dlg = static_cast<frmMedBillInfo*>(d);
+        EXPECT_EQ(dlg->info(), applied);
+        EXPECT_TRUE(dlg->optShokumu[2]->value());
+        EXPECT_TRUE(dlg->optSpArea[1]->value());
+        EXPECT_TRUE(dlg->optKijunKokuji2_1[5]->value());
+        EXPECT_EQ(dlg->imTextBodySoul->text(), QStringLiteral("安定\n独歩可"));
+        EXPECT_EQ(dlg->imTimeVisitE->time(), QTime(15, 45));
+        EXPECT_EQ(dlg->imDateSpCommand[7]->date(), QDate(2019, 3, 8));
+        EXPECT_TRUE(dlg->lblExplain[0]->isEnabled());
+        EXPECT_FALSE(dlg->cmdJob[0]->isEnabled());
+        dlg->close();
+    });
+    click(again->cmdMedBillInfo);
+    EXPECT_FALSE(again->DataChanged());
+    again->close();
+}
+
+// The dialog's refusals and questions; the master changes only on 設定.
+TEST_F(PatScreens, MedicalBillingDialogAsksAndRefuses)
+{
+    const qint32 id = addPatientThroughRows();
+    auto* w = new frmPatMaster;
+    w->setPatID(id);
+    w->show();
+    MedStatementInfo stored = w->MedStatement();
+    stored.shokumu = QStringLiteral("2");
+    w->setMedStatement(stored);
+    ScriptedMessages msgs;
+    onNextModal([&](QWidget* d) {
+        auto* dlg = static_cast<frmMedBillInfo*>(d);
+        // A special period with only its start is refused; the master
+        // keeps its value and the dialog its changes.
+        dlg->imDateSpCommand[0]->setDate(QDate(2019, 4, 1));
+        click(dlg->optShokumu[3]); // なし
+        click(dlg->cmdJob[0]);
+        ASSERT_EQ(msgs.asked().size(), 1);
+        EXPECT_EQ(msgs.asked()[0].prompt, QStringLiteral("特別指示の期間を正しく入力してください"));
+        EXPECT_EQ(msgs.asked()[0].icon(), win::vbExclamation);
+        EXPECT_EQ(w->MedStatement(), stored);
+        EXPECT_TRUE(dlg->cmdJob[0]->isEnabled());
+        // クリア empties the pair and greys the explanation; the same
+        // half period in the psychiatric frame is accepted.
+        click(dlg->cmdTerm[7]);
+        EXPECT_FALSE(dlg->imDateSpCommand[0]->date());
+        EXPECT_FALSE(dlg->lblExplain[0]->isEnabled());
+        dlg->imDateSpCommand[4]->setDate(QDate(2019, 4, 1));
+        click(dlg->cmdJob[0]);
+        EXPECT_EQ(msgs.asked().size(), 1);
+        EXPECT_EQ(w->MedStatement().shokumu, QString()) << "なし clears the cause";
+        EXPECT_EQ(w->MedStatement().spCommand[4], QDate(2019, 4, 1));
+        // A cancelled code choice keeps the flag as it was, both ways.
+        onNextModal([](QWidget* p) { static_cast<frmSippeiJoutaiCd*>(p)->cmdJob[1]->click(); });
+        click(dlg->cmdSippeiJoutaiCd);
+        EXPECT_FALSE(dlg->cmdJob[0]->isEnabled());
+        type(dlg->imTextFacility, QStringLiteral("北病院"));
+        onNextModal([](QWidget* p) { static_cast<frmSippeiJoutaiCd*>(p)->cmdJob[1]->click(); });
+        click(dlg->cmdSippeiJoutaiCd);
+        EXPECT_TRUE(dlg->cmdJob[0]->isEnabled());
+        // Closing with changes asks; Cancel keeps the dialog.
+        msgs.then(win::vbCancel).then(win::vbOK);
+        dlg->close();
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_EQ(msgs.prompts().last(),
+            QStringLiteral("更新した内容は破棄されます。終了してもよろしいですか?"));
+        dlg->close();
+        EXPECT_FALSE(dlg->isVisible());
+    });
+    click(w->cmdMedBillInfo);
+    EXPECT_EQ(w->MedStatement().facility_nm, QString()) << "changes not applied are lost";
+    EXPECT_EQ(msgs.asked().size(), 3);
+    w->setDataChanged(false);
+}
+
+// The public-expense button saves the patient first and opens the
+// patient's public-expense screen; a save the database refuses keeps the
+// entries on the screen and opens nothing.
+TEST_F(PatScreens, PublicExpenseButtonSavesThePatientFirst)
+{
+    const qint32 id = addPatientThroughRows();
+    auto* w = new frmPatMaster;
+    w->setPatID(id);
+    w->show();
+    ASSERT_TRUE(w->cmdPubExp->isEnabled());
+    type(w->imTextPatTel, QStringLiteral("03-1111-2222"));
+    const QString kAsk = QStringLiteral(
+        "公費情報編集の前に被保険者データを登録する必要があります。\r\n登録して良いですか？");
+    {
+        ScriptedMessages msgs;
+        msgs.then(win::vbNo);
+        click(w->cmdPubExp);
+        EXPECT_EQ(msgs.prompts(), QStringList { kAsk });
+        EXPECT_EQ(column("m_insd", "pat_tel", QStringLiteral("pat_id = %1").arg(id)), Value());
+    }
+    exec(QStringLiteral("CREATE TRIGGER refuse_insd BEFORE UPDATE ON m_insd BEGIN "
+                        "SELECT RAISE(ABORT, 'refused'); END"));
+    {
+        ScriptedMessages msgs;
+        msgs.then(win::vbYes).then(win::vbOK);
+        bool opened = false;
+        QTimer::singleShot(0, [&] { opened = QApplication::activeModalWidget() != nullptr; });
+        click(w->cmdPubExp);
+        QApplication::processEvents();
+        EXPECT_EQ(msgs.prompts().size(), 2) << msgs.prompts().join(u'|').toStdString();
+        EXPECT_FALSE(opened);
+        EXPECT_TRUE(w->DataChanged());
+        EXPECT_EQ(w->imTextPatTel->text(), QStringLiteral("03-1111-2222"));
+    }
+    exec(QStringLiteral("DROP TRIGGER refuse_insd"));
+    {
+        ScriptedMessages msgs;
+        msgs.then(win::vbYes);
+        QString shownNm;
+        onNextModal([&](QWidget* d) {
+            auto* pub = qobject_cast<frmInsdPubExpMaster*>(d);
+            ASSERT_NE(pub, nullptr);
+            shownNm = pub->lblPatFullNm->text();
+            pub->close();
+        });
+        click(w->cmdPubExp);
+        EXPECT_EQ(msgs.prompts(), QStringList { kAsk });
+        EXPECT_EQ(shownNm, QStringLiteral("訪問 花子"));
+        EXPECT_EQ(CurPatID, id);
+        EXPECT_EQ(CurPatNm, QStringLiteral("訪問 花子"));
+        EXPECT_FALSE(w->DataChanged());
+        EXPECT_EQ(column("m_insd", "pat_tel", QStringLiteral("pat_id = %1").arg(id)), Value("03-1111-2222"));
+    }
+    w->close();
+}
+
+// A new patient: both buttons ask for the forced save first.
+TEST_F(PatScreens, SubScreenButtonsOfANewPatientSaveItFirst)
+{
+    auto* w = new frmPatMaster;
+    w->setIsNewPat(true);
+    w->show();
+    fillPatient(*w, QStringLiteral("新規 太郎"));
+    ScriptedMessages msgs;
+    msgs.then(win::vbNo);
+    click(w->cmdMedBillInfo);
+    EXPECT_EQ(msgs.prompts(), QStringList { kEnsureSaved });
+    EXPECT_TRUE(w->IsNewPat());
+    msgs.then(win::vbYes);
+    onNextModal([](QWidget* d) {
+        ASSERT_NE(qobject_cast<frmMedBillInfo*>(d), nullptr);
+        d->close();
+    });
+    click(w->cmdMedBillInfo);
+    EXPECT_FALSE(w->IsNewPat());
+    EXPECT_EQ(count("m_insd"), 1);
+    EXPECT_EQ(msgs.prompts().size(), 2);
+    w->close();
+}
+
+// The care-level history entry: refused without a patient, saves a
+// changed patient after the question, then shows the history.
+TEST_F(PatScreens, CareLevelHistoryEntry)
+{
+    auto* fresh = new frmPatMaster;
+    fresh->setIsNewPat(true);
+    fresh->show();
+    {
+        ScriptedMessages msgs;
+        fresh->OpenNursHist();
+        ASSERT_EQ(msgs.asked().size(), 1);
+        EXPECT_EQ(msgs.asked()[0].prompt, QStringLiteral("被保険者データが読み込まれていません。"));
+        EXPECT_EQ(msgs.asked()[0].title, QStringLiteral("エラー"));
+        EXPECT_EQ(msgs.asked()[0].icon(), win::vbCritical);
+        EXPECT_EQ(fresh->focusWidget(), fresh->imTextPatCd);
+    }
+    fresh->close();
+
+    const qint32 id = addPatientThroughRows();
+    auto* w = new frmPatMaster;
+    w->setPatID(id);
+    w->show();
+    type(w->imTextPatCd, QStringLiteral("P-77"));
+    const QString kAsk = QStringLiteral(
+        "要介護状態を変更する前に被保険者データを登録する必要があります。\r\n登録して良いですか？");
+    {
+        ScriptedMessages msgs;
+        msgs.then(win::vbNo);
+        w->OpenNursHist();
+        EXPECT_EQ(msgs.prompts(), QStringList { kAsk });
+        EXPECT_TRUE(w->DataChanged());
+    }
+    {
+        ScriptedMessages msgs;
+        msgs.then(win::vbYes);
+        QString shownCd;
+        onNextModal([&](QWidget* d) {
+            auto* hist = qobject_cast<frmNursHist*>(d);
+            ASSERT_NE(hist, nullptr);
+            shownCd = hist->lblPatID->text();
+            hist->close();
+        });
+        w->OpenNursHist();
+        EXPECT_EQ(msgs.prompts().first(), kAsk);
+        EXPECT_EQ(shownCd, QStringLiteral("P-77"));
+        EXPECT_EQ(CurPatCd, QStringLiteral("P-77"));
+        EXPECT_FALSE(w->DataChanged());
+        EXPECT_EQ(column("m_insd", "pat_cd", QStringLiteral("pat_id = %1").arg(id)), Value("P-77"));
+    }
+    // Unchanged: no question; a row written in the history is shown by the
+    // master afterwards.
+    ASSERT_EQ(w->vasNSHist->maxRows(), 1);
+    {
+        ScriptedMessages msgs;
+        msgs.then(win::vbOK);
+        onNextModal([&](QWidget* d) {
+            auto* hist = static_cast<frmNursHist*>(d);
+            hist->imDateApply[1]->setDate(QDate(2025, 2, 20));
+            hist->optApplyType[2]->setValue(true);
+            hist->cboNursStat[1]->setListIndex(7);
+            click(hist->cmdReg[1]);
+            EXPECT_TRUE(hist->written());
+            hist->done(0);
+        });
+        w->OpenNursHist();
+        EXPECT_EQ(msgs.prompts().value(0), QStringLiteral("DBに書きこみました"))
+            << msgs.prompts().join(u'|').toStdString();
+        EXPECT_EQ(count("m_nurs_stat_hist"), 2);
+        EXPECT_EQ(w->vasNSHist->maxRows(), 2);
+        EXPECT_FALSE(w->DataChanged());
+    }
+    w->close();
 }
