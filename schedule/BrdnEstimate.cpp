@@ -34,9 +34,11 @@ bool countedType(const QString& type)
 // The share that the units of one type add, at price yen per unit.
 Currency typeShare(const BrdnCounters& type, Currency price, Currency rate)
 {
-    const Currency cost = (type.within + type.outside).times(price, Rounding::TowardZero).rounded(Rounding::TowardZero);
-    const Currency benefit
-        = cost.times(rate, Rounding::TowardZero).mulDiv(1, 100, Rounding::TowardZero).rounded(Rounding::TowardZero);
+    const Currency cost
+        = (type.within + type.outside).times(price, Rounding::TowardZero).rounded(Rounding::TowardZero);
+    const Currency benefit = cost.times(rate, Rounding::TowardZero)
+                                 .mulDiv(1, 100, Rounding::TowardZero)
+                                 .rounded(Rounding::TowardZero);
     const Currency overCost = type.over.times(price, Rounding::TowardZero).rounded(Rounding::TowardZero);
     return (cost - benefit) + overCost;
 }
@@ -181,7 +183,8 @@ DayItemCodes SvcCdOfDayItem(qint32 patId, const DateTime& date, const ScheduleIt
     if (type == QLatin1String("00")) {
         // Medical home nursing has no long-term-care codes: the raw values.
         for (int k = 1; k <= ScheduleItem::SubItemCount; ++k)
-            out.text += QStringLiteral("#%1=").arg(k) + item.sub[k] + (k % 10 == 0 ? crlf : QStringLiteral(" "));
+            out.text
+                += QStringLiteral("#%1=").arg(k) + item.sub[k] + (k % 10 == 0 ? crlf : QStringLiteral(" "));
         return out;
     }
 

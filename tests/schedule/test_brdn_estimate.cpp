@@ -1,8 +1,7 @@
 #include "schedule/BrdnEstimate.h"
 #include "schedule/ScheduleTables.h"
 #include "svccode/Conv2SvcDtl.h"
-#include "tests/schedule/ScheduleFixture.h"
-#include "tests/svccode/MonthFixture.h"
+#include "tests/schedule/EstimateFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -58,43 +57,50 @@ Currency priceOf(const QString& type)
 const SumCase kSumCases[] = {
     // 3264 x 11.40 = 37209.6 -> 37209; benefit 33488.1 -> 33488.
     { "within_limit", { "13 - 816", "13 - 816", "13 - 816", "13 - 816" }, "16692", "90",
-        { "支給限度額:  16692単位", "限度内単位数:  3264単位", "限度額超単位数: 0単位", "限度管理対象外単位数:  0単位",
-            "総単位数:  3264単位", "給付率:  90(%)", "利用者負担額概算:  3721円" } },
+        { "支給限度額:  16692単位", "限度内単位数:  3264単位", "限度額超単位数: 0単位",
+            "限度管理対象外単位数:  0単位", "総単位数:  3264単位", "給付率:  90(%)",
+            "利用者負担額概算:  3721円" } },
     // Within 5003: cost 57034.2 -> 57034, benefit x 80 % 45627.2 -> 45627;
     // over 1293 x 11.40 = 14740.2 -> 14740 with no benefit.
-    { "over_limit_charged_in_full", { "63 - 787", "63 - 787", "63 - 787", "63 - 787", "63 - 787", "63 - 787",
-                                        "63 - 787", "63 - 787" },
+    { "over_limit_charged_in_full",
+        { "63 - 787", "63 - 787", "63 - 787", "63 - 787", "63 - 787", "63 - 787", "63 - 787", "63 - 787" },
         "5003", "80",
-        { "支給限度額:  5003単位", "限度内単位数:  5003単位", "限度額超単位数: 1293単位", "限度管理対象外単位数:  0単位",
-            "総単位数:  6296単位", "給付率:  80(%)", "利用者負担額概算:  26147円" } },
+        { "支給限度額:  5003単位", "限度内単位数:  5003単位", "限度額超単位数: 1293単位",
+            "限度管理対象外単位数:  0単位", "総単位数:  6296単位", "給付率:  80(%)",
+            "利用者負担額概算:  26147円" } },
     // Outside management (lm_flg "1" and type 31) never meets the limit but
     // is charged like within-limit units: 13: 1300 x 11.40 = 14820, benefit
     // 13338 -> 1482; 31: 500 x 10 = 5000, benefit 4500 -> 500.
     { "outside_management", { "13 - 1000", "13 1 300", "31 - 500" }, "1000", "90",
-        { "支給限度額:  1000単位", "限度内単位数:  1000単位", "限度額超単位数: 0単位", "限度管理対象外単位数:  800単位",
-            "総単位数:  1800単位", "給付率:  90(%)", "利用者負担額概算:  1982円" } },
+        { "支給限度額:  1000単位", "限度内単位数:  1000単位", "限度額超単位数: 0単位",
+            "限度管理対象外単位数:  800単位", "総単位数:  1800単位", "給付率:  90(%)",
+            "利用者負担額概算:  1982円" } },
     // The lines of 13 fill the limit before those of 63: 13: 700 -> 7980,
     // benefit 7182 -> 798; 63: 300 within -> 3420, benefit 3078 -> 342, 200
     // over -> 2280.
     { "earlier_type_fills_the_limit_first", { "13 - 700", "63 - 500" }, "1000", "90",
-        { "支給限度額:  1000単位", "限度内単位数:  1000単位", "限度額超単位数: 200単位", "限度管理対象外単位数:  0単位",
-            "総単位数:  1200単位", "給付率:  90(%)", "利用者負担額概算:  3420円" } },
+        { "支給限度額:  1000単位", "限度内単位数:  1000単位", "限度額超単位数: 200単位",
+            "限度管理対象外単位数:  0単位", "総単位数:  1200単位", "給付率:  90(%)",
+            "利用者負担額概算:  3420円" } },
     // Each step truncates toward zero: 333 x 11.40 = 3796.2 -> 3796;
     // benefit x 85 % = 3226.6 -> 3226.
     { "truncation_and_odd_rate", { "13 - 333" }, "16692", "85",
-        { "支給限度額:  16692単位", "限度内単位数:  333単位", "限度額超単位数: 0単位", "限度管理対象外単位数:  0単位",
-            "総単位数:  333単位", "給付率:  85(%)", "利用者負担額概算:  570円" } },
+        { "支給限度額:  16692単位", "限度内単位数:  333単位", "限度額超単位数: 0単位",
+            "限度管理対象外単位数:  0単位", "総単位数:  333単位", "給付率:  85(%)",
+            "利用者負担額概算:  570円" } },
     // Lines of types that do not count are passed over.
     { "medical_only", { "00 - 1000", "99 - 10" }, "16692", "90", {} },
     { "no_lines", {}, "0", "90", {} },
     // A later type with only 0 units does not hide the units of 13.
     { "later_type_without_units", { "13 - 816", "17 - 0" }, "16692", "90",
-        { "支給限度額:  16692単位", "限度内単位数:  816単位", "限度額超単位数: 0単位", "限度管理対象外単位数:  0単位",
-            "総単位数:  816単位", "給付率:  90(%)", "利用者負担額概算:  931円" } },
+        { "支給限度額:  16692単位", "限度内単位数:  816単位", "限度額超単位数: 0単位",
+            "限度管理対象外単位数:  0単位", "総単位数:  816単位", "給付率:  90(%)",
+            "利用者負担額概算:  931円" } },
     // No certified level: limit 0, every unit is over it.
     { "no_limit", { "13 - 100" }, "0", "90",
-        { "支給限度額:  0単位", "限度内単位数:  0単位", "限度額超単位数: 100単位", "限度管理対象外単位数:  0単位",
-            "総単位数:  100単位", "給付率:  90(%)", "利用者負担額概算:  1140円" } },
+        { "支給限度額:  0単位", "限度内単位数:  0単位", "限度額超単位数: 100単位",
+            "限度管理対象外単位数:  0単位", "総単位数:  100単位", "給付率:  90(%)",
+            "利用者負担額概算:  1140円" } },
 };
 
 class BrdnSum : public testing::TestWithParam<SumCase> { };
@@ -122,30 +128,10 @@ TEST(BrdnEstimateText, NumbersHaveABlankForTheSignAndNoNeedlessDecimals)
     EXPECT_EQ(SignedNumText(cur("10.5")), QStringLiteral(" 10.5"));
 }
 
-// The estimate on a database: the station P1 (area class 1), a patient with
-// a care level, the month's visits as the screen holds them.
-class BrdnEstimateDb : public SvcCdDbTest {
+// The estimate on a database: a patient with a care level and the month's
+// visits as the screen holds them.
+class BrdnEstimateDb : public EstimateTest {
 protected:
-    void SetUp() override
-    {
-        SvcCdDbTest::SetUp();
-        // No special-area addition unless a test asks for it.
-        exec(QStringLiteral("UPDATE m_pvd SET area_type='1', sp_area_flg='1' WHERE pvd_no=?"), { P1 });
-    }
-
-    // A nurse's visit of 30 minutes to 1 hour from the office.
-    static ScheduleItem visit(const QString& pvd, const char* changes = "")
-    {
-        ScheduleItem item;
-        item.text = QStringLiteral("看介");
-        const svccode::SvcDtl dtl = svccode::test::With(svccode::test::NurseVisit(), changes);
-        for (int n = 1; n <= svccode::SvcDtl::Count; ++n)
-            item.sub[DtlNoToSubItem(n)] = dtl.at(n);
-        item.sub[kSubStartTime] = QStringLiteral("9:30");
-        item.sub[kSubEndTime] = QStringLiteral("10:30");
-        item.sub[kSubPvdNo] = pvd;
-        return item;
-    }
     static ScheduleItem medicalVisit()
     {
         ScheduleItem item;
@@ -176,17 +162,18 @@ protected:
         auto rs = conn->OpenRecordset(sql, dao::dbOpenSnapshot, 0, params);
         return rs->value(0).toInt();
     }
-    ScriptedMessages messages;
 };
 
 TEST_F(BrdnEstimateDb, APlanMonthWithinTheLimit)
 {
     addCare(1, "21", "2015-04-01", "2016-03-31");
-    const MonthDays days = may({ { 7, visit(P1) }, { 14, visit(P1) }, { 21, visit(P1) }, { 28, visit(P1) } });
+    const MonthDays days
+        = may({ { 7, careVisit(P1) }, { 14, careVisit(P1) }, { 21, careVisit(P1) }, { 28, careVisit(P1) } });
     // Four visits of 816 units at 11.40 yen (see the sums above).
     EXPECT_EQ(estimate({ 1, 2015, 5, kModePlan }, days),
         utf8({ "支給限度額:  16692単位", "限度内単位数:  3264単位", "限度額超単位数: 0単位",
-            "限度管理対象外単位数:  0単位", "総単位数:  3264単位", "給付率:  90(%)", "利用者負担額概算:  3721円" }));
+            "限度管理対象外単位数:  0単位", "総単位数:  3264単位", "給付率:  90(%)",
+            "利用者負担額概算:  3721円" }));
     EXPECT_EQ(lines(SvcDtlTable::TempP, 1).size(), 4) << "the lines stay";
     EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM t_monthly_svc_plan")), 0) << "the copy is gone";
     EXPECT_TRUE(messages.asked().isEmpty());
@@ -200,19 +187,21 @@ TEST_F(BrdnEstimateDb, TheRateOfTheHistoryAndTheLimitOfARisingLevel)
     exec(QStringLiteral("UPDATE m_nurs_stat_hist SET ins_rate=80 WHERE pat_id=1"));
     MonthDays days = may({});
     for (int d = 1; d <= 8; ++d)
-        days[d + 3].items << visit(P1);
+        days[d + 3].items << careVisit(P1);
     // 8 x 787 = 6296 units of 63 over a limit of 5003 (see the sums above).
     EXPECT_EQ(estimate({ 1, 2015, 5, kModePlan }, days),
         utf8({ "支給限度額:  5003単位", "限度内単位数:  5003単位", "限度額超単位数: 1293単位",
-            "限度管理対象外単位数:  0単位", "総単位数:  6296単位", "給付率:  80(%)", "利用者負担額概算:  26147円" }));
+            "限度管理対象外単位数:  0単位", "総単位数:  6296単位", "給付率:  80(%)",
+            "利用者負担額概算:  26147円" }));
 
     addCare(1, "21", "2015-05-15", "2016-03-31");
-    days[20 + 3].items << visit(P1);
+    days[20 + 3].items << careVisit(P1);
     // 63: 6296 x 11.40 = 71774.4 -> 71774, benefit 57419.2 -> 57419; 13:
     // 816 x 11.40 = 9302.4 -> 9302, benefit 7441.6 -> 7441; both within.
     EXPECT_EQ(estimate({ 1, 2015, 5, kModePlan }, days),
         utf8({ "支給限度額:  16692単位", "限度内単位数:  7112単位", "限度額超単位数: 0単位",
-            "限度管理対象外単位数:  0単位", "総単位数:  7112単位", "給付率:  80(%)", "利用者負担額概算:  16216円" }));
+            "限度管理対象外単位数:  0単位", "総単位数:  7112単位", "給付率:  80(%)",
+            "利用者負担額概算:  16216円" }));
 }
 
 // Results mode reads its copy from t_svc_result and leaves the stored
@@ -231,12 +220,14 @@ TEST_F(BrdnEstimateDb, AResultsMonthKeepsWhatIsStored)
     const QStringList otherPatient = lines(SvcDtlTable::TempP, 2);
     ASSERT_FALSE(otherPatient.isEmpty());
 
-    const MonthDays days = may({ { 7, visit(P1) }, { 14, visit(P1) }, { 21, visit(P1) }, { 28, visit(P1) } });
+    const MonthDays days
+        = may({ { 7, careVisit(P1) }, { 14, careVisit(P1) }, { 21, careVisit(P1) }, { 28, careVisit(P1) } });
     // 3264 units and an addition of 3264 x 0.15 = 489.6 -> 490 outside the
     // management: 3754 x 11.40 = 42795.6 -> 42795, benefit 38515.5 -> 38515.
     EXPECT_EQ(estimate({ 1, 2015, 5, kModeResult }, days),
         utf8({ "支給限度額:  16692単位", "限度内単位数:  3264単位", "限度額超単位数: 0単位",
-            "限度管理対象外単位数:  490単位", "総単位数:  3754単位", "給付率:  90(%)", "利用者負担額概算:  4280円" }));
+            "限度管理対象外単位数:  490単位", "総単位数:  3754単位", "給付率:  90(%)",
+            "利用者負担額概算:  4280円" }));
     EXPECT_EQ(rows(QStringLiteral("SELECT COUNT(*) FROM t_svc_result")), 2) << "only the stored visits";
     EXPECT_EQ(lines(SvcDtlTable::TempP, 2), otherPatient);
 }
@@ -244,7 +235,8 @@ TEST_F(BrdnEstimateDb, AResultsMonthKeepsWhatIsStored)
 TEST_F(BrdnEstimateDb, OnlyMedicalVisitsCannotBeEstimated)
 {
     addCare(1, "21", "2015-04-01", "2016-03-31");
-    EXPECT_EQ(estimate({ 1, 2015, 5, kModePlan }, may({ { 7, medicalVisit() } })), utf8({ "計算できません" }));
+    EXPECT_EQ(
+        estimate({ 1, 2015, 5, kModePlan }, may({ { 7, medicalVisit() } })), utf8({ "計算できません" }));
     EXPECT_EQ(estimate({ 1, 2015, 5, kModePlan }, may({})), utf8({ "計算できません" }));
 }
 
@@ -253,7 +245,7 @@ TEST_F(BrdnEstimateDb, TheCodesOfADayItem)
 {
     addCare(1, "12", "2015-04-01", "2016-03-31");
     const DateTime day7 = DateTime::fromDate(QDate(2015, 5, 7));
-    const DayItemCodes codes = SvcCdOfDayItem(1, day7, visit(P1));
+    const DayItemCodes codes = SvcCdOfDayItem(1, day7, careVisit(P1));
     EXPECT_EQ(codes.title, QStringLiteral("サービスコード"));
     EXPECT_EQ(codes.icon, 0);
     // The stored type 13 stays in the header though the code is of 63.
@@ -267,9 +259,10 @@ TEST_F(BrdnEstimateDb, TheCodesOfADayItem)
                        "#11=2 #12=0 #13=1310000001 #14=2 #15=0 #16=1 #17=2 #18=0 #19=1 #20=2\r\n"
                        "#21=0 #22=1 #23=2 #24=0 #25=1 #26=2 #27=0 #28=1 #29=2 #30=0\r\n"));
 
-    const DayItemCodes uncertified = SvcCdOfDayItem(1, DateTime::fromDate(QDate(2016, 5, 7)), visit(P1));
+    const DayItemCodes uncertified = SvcCdOfDayItem(1, DateTime::fromDate(QDate(2016, 5, 7)), careVisit(P1));
     EXPECT_EQ(uncertified.icon, win::vbInformation);
-    EXPECT_EQ(uncertified.text, QStringLiteral("非該当等の理由により、該当するサービスコードが存在しませんでした"));
+    EXPECT_EQ(
+        uncertified.text, QStringLiteral("非該当等の理由により、該当するサービスコードが存在しませんでした"));
 }
 
 } // namespace
