@@ -12,7 +12,6 @@
 
 #include <QCloseEvent>
 #include <QFocusEvent>
-#include <QGuiApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -1118,9 +1117,9 @@ void frmSc_Main::BrdnCalc_Click()
     CheckAddOnFrequency(state_, false);
     BrdnEstimate estimate;
     svccode::SvcCdFaults faults;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    masters::HourglassPointer();
     const bool ok = CalcBrdnEstimate(state_.month, state_.days, estimate, &faults);
-    QGuiApplication::restoreOverrideCursor();
+    masters::DefaultPointer();
     svccode::ShowSvcCdFaults(faults);
     if (!ok)
         return;
