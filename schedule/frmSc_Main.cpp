@@ -1125,8 +1125,8 @@ void frmSc_Main::BrdnCalc_Click()
         return;
     const QString title = QStringLiteral("負担額概算");
     if (estimate.computable())
-        win::MsgBox(BrdnEstimateLines(estimate).join(QStringLiteral("\r\n")), win::vbInformation | win::vbOKOnly,
-            title);
+        win::MsgBox(BrdnEstimateLines(estimate).join(QStringLiteral("\r\n")),
+            win::vbInformation | win::vbOKOnly, title);
     else
         win::MsgBox(QStringLiteral("計算できません"), win::vbExclamation, title);
 }
