@@ -169,7 +169,8 @@ bool CalcBrdnEstimate(
     return true;
 }
 
-DayItemCodes SvcCdOfDayItem(qint32 patId, const DateTime& date, const ScheduleItem& item)
+namespace {
+DayItemCodes svcCdOfDayItem(qint32 patId, const DateTime& date, const ScheduleItem& item)
 {
     DayItemCodes out;
     out.title = QStringLiteral("サービスコード");
@@ -209,6 +210,21 @@ DayItemCodes SvcCdOfDayItem(qint32 patId, const DateTime& date, const ScheduleIt
             + u'/' + codes.Cmt[i] + crlf;
     }
     return out;
+}
+
+}
+
+DayItemCodes SvcCdOfDayItem(qint32 patId, const DateTime& date, const ScheduleItem& item)
+{
+    try {
+        return svcCdOfDayItem(patId, date, item);
+    } catch (const std::exception& e) {
+        // A failed read of the masters: its description in a plain box.
+        qCWarning(lcSchedule) << "SvcCdOfDayItem" << detail::errorText(e);
+        DayItemCodes out;
+        out.text = detail::errorText(e);
+        return out;
+    }
 }
 
 } // namespace tvn::schedule

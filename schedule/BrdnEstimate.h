@@ -66,7 +66,7 @@ bool CalcBrdnEstimate(
 // What the right-click list of one day item shows.
 struct DayItemCodes {
     int icon = 0; // win::vbInformation for the "no code" message, else 0
-    QString title; // "サービスコード"
+    QString title; // "サービスコード" ("" after a failure)
     QString text;
     svccode::SvcCdFaults faults;
 };
@@ -74,6 +74,7 @@ struct DayItemCodes {
 // The service codes of a day item of the patient on date: a header line with
 // provider, stored type and care level, then for each code "code:name /
 // units/remark"; medical home nursing ("00") lists its thirty raw values.
+// A failed read of the masters gives its description (no icon, no title).
 DayItemCodes SvcCdOfDayItem(qint32 patId, const tvn::DateTime& date, const ScheduleItem& item);
 
 } // namespace tvn::schedule
