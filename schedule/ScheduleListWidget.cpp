@@ -106,6 +106,8 @@ int ScheduleListWidget::selectedRow() const
 void ScheduleListWidget::mousePressEvent(QMouseEvent* e)
 {
     QTreeWidget::mousePressEvent(e);
+    if (e->button() == Qt::RightButton)
+        emit rightPressed();
     if (e->button() != Qt::LeftButton)
         return;
     QTreeWidgetItem* item = itemAt(e->position().toPoint());

@@ -44,6 +44,8 @@ public:
 signals:
     void itemPressed(int row, bool copy);
     void dragFinished(const QPoint& globalPos);
+    // A press of the right button, after the list has selected what it hit.
+    void rightPressed();
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;

@@ -5,6 +5,7 @@
 #include "db/ProgramContext.h"
 #include "masters/MasterScreenUi.h"
 #include "platform/win/MsgBox.h"
+#include "schedule/BrdnEstimate.h"
 #include "schedule/MonthExpansion.h"
 #include "schedule/ScheduleMasters.h"
 #include "schedule/ServiceData.h"
@@ -449,7 +450,7 @@ QWidget* frmSc_Main::buildMonthBase()
     TempPattern->setObjectName(QStringLiteral("TempPattern"));
     TempPattern->setMinimumWidth(110);
     DelPattern = makeButton(QStringLiteral("ﾊﾟﾀｰﾝ削除"), base, "DelPattern");
-    BrdnCalc = makeDisabledButton(QStringLiteral("負担額概算"), base, "BrdnCalc");
+    BrdnCalc = makeButton(QStringLiteral("負担額概算"), base, "BrdnCalc");
     PrintSheet = makeDisabledButton(QStringLiteral("提供票登録印刷"), base, "PrintSheet");
     regSc_Main = makeButton(QStringLiteral("予定確定"), base, "regSc_Main");
     closeSc_Main.add(1, makeButton(QStringLiteral("閉じる(&C)"), base, "closeSc_Main_1"));
@@ -471,6 +472,9 @@ QWidget* frmSc_Main::buildMonthBase()
     connect(ClrRslt, &QPushButton::clicked, this, [this] { ClrRslt_Click(); });
     connect(TempPattern, &QComboBox::activated, this, [this] { TempPattern_Click(); });
     connect(DelPattern, &QPushButton::clicked, this, [this] { DelPattern_Click(); });
+    connect(BrdnCalc, &QPushButton::clicked, this, [this] { BrdnCalc_Click(); });
+    for (int i : lvwDay.indexes())
+        connect(lvwDay[i], &ScheduleListWidget::rightPressed, this, [this, i] { ShowSvcCdOfDayItem(i); });
     return base;
 }
 
@@ -1162,6 +1166,42 @@ void frmSc_Main::ChgViewCmd_Click()
 {
     ClearDetailPanel();
     ChangeScView(state_.view == ScheduleView::Weekly ? 1 : 0);
+}
+
+void frmSc_Main::BrdnCalc_Click()
+{
+    CheckAddOnFrequency(state_, false);
+    BrdnEstimate estimate;
+    svccode::SvcCdFaults faults;
+    masters::HourglassPointer();
+    const bool ok = CalcBrdnEstimate(state_.month, state_.days, estimate, &faults);
+    masters::DefaultPointer();
+    svccode::ShowSvcCdFaults(faults);
+    if (!ok)
+        return;
+    const QString title = QStringLiteral("負担額概算");
+    if (estimate.computable())
+        win::MsgBox(BrdnEstimateLines(estimate).join(QStringLiteral("\r\n")),
+            win::vbInformation | win::vbOKOnly, title);
+    else
+        win::MsgBox(QStringLiteral("計算できません"), win::vbExclamation, title);
+}
+
+void frmSc_Main::ShowSvcCdOfDayItem(int dayList)
+{
+    const int row = lvwDay[dayList]->selectedRow();
+    const QList<ScheduleItem>& items = state_.days[dayList].items;
+    if (row < 0 || row >= items.size()) {
+        win::MsgBox(QStringLiteral("サービスが選択されていません"), win::vbCritical);
+        return;
+    }
+    const int day = dayList == kNoDayList ? 1 : state_.days[dayList].header.toInt();
+    const QDate date(state_.month.year, state_.month.month, day);
+    if (!date.isValid())
+        return;
+    const DayItemCodes codes = SvcCdOfDayItem(state_.month.patId, DateTime::fromDate(date), items[row]);
+    svccode::ShowSvcCdFaults(codes.faults);
+    win::MsgBox(codes.text, codes.icon | win::vbOKOnly, codes.title);
 }
 
 void frmSc_Main::regSc_Main_Click()

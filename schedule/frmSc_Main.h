@@ -112,6 +112,10 @@ public:
 
     // Handlers the tests call as the buttons do.
     void regSc_Main_Click();
+    // "負担額概算": the estimate of the month in its box.
+    void BrdnCalc_Click();
+    // The right button on a day list: the service codes of its selected item.
+    void ShowSvcCdOfDayItem(int dayList);
     // The drop of the armed drag onto the list under globalPos.
     void DropAt(const QPoint& globalPos);
     // Twenty-minute service: the 訪問看護(介護保険) frame shows one.

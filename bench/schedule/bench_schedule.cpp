@@ -7,6 +7,7 @@
 #include "bench/schedule/BenchMonth.h"
 #include "db/MainDatabase.h"
 #include "db/Schema.h"
+#include "schedule/BrdnEstimate.h"
 #include "schedule/MonthSave.h"
 #include "schedule/ScheduleTables.h"
 
@@ -65,5 +66,43 @@ void LoadMonthAndWeekOf60Items(benchmark::State& state)
     }
 }
 BENCHMARK(LoadMonthAndWeekOf60Items)->Unit(benchmark::kMillisecond);
+
+// The burden estimate of the month as the screen holds it: 30 nurse's visits
+// of the long-term-care insurance and 30 of the medical insurance, for a
+// patient of care level 2, from the station's own office.
+void EstimateOfMonthOf60Items(benchmark::State& state)
+{
+    prepare();
+    static bool prepared = false;
+    if (!prepared) {
+        prepared = true;
+        dao::DatabasePtr db = db::OpenMainDataBase();
+        db->Execute(QStringLiteral("INSERT INTO m_pvd (pvd_no, pvd_nm, pvd_self_flg, sp_area_flg, area_type) "
+                                   "VALUES ('1310000001', 'bench', '2', '1', '1')"),
+            dao::dbFailOnError);
+        db->Execute(QStringLiteral("INSERT INTO m_nurs_stat_hist (pat_id, nurs_stat, valid_from, valid_thru, "
+                                   "change_apply, apply_type) VALUES (?, '22', ?, ?, '3', '2')"),
+            dao::dbFailOnError,
+            { kMonth.patId, DateTime::fromDate(QDate(2020, 4, 1)), DateTime::fromDate(QDate(2021, 3, 31)) });
+        db->Close();
+    }
+    MonthDays days = sixtyItems();
+    for (int i = 1; i <= 30; ++i)
+        for (ScheduleItem& item : days[i].items)
+            if (item.text == QLatin1String("看介")) {
+                // A nurse's visit of 30 minutes to 1 hour (details 1 to 20 "1", 3 "2").
+                for (int n = 1; n <= 20; ++n)
+                    item.sub[DtlNoToSubItem(n)] = QStringLiteral("1");
+                item.sub[DtlNoToSubItem(3)] = QStringLiteral("2");
+                item.sub[DtlNoToSubItem(16)].clear();
+                item.sub[DtlNoToSubItem(18)].clear();
+            }
+    for (auto _ : state) {
+        BrdnEstimate e;
+        if (!CalcBrdnEstimate(kMonth, days, e, nullptr) || !e.computable())
+            state.SkipWithError("no estimate");
+    }
+}
+BENCHMARK(EstimateOfMonthOf60Items)->Unit(benchmark::kMillisecond);
 
 } // namespace
