@@ -26,8 +26,8 @@ bool RunOnMainDatabase(const std::function<bool(dao::Database&)>& work);
 
 // A button of a control array, named "<name>_<index>", that Enter on the
 // form does not press unless it has the focus.
-inline QPushButton* AddArrayButton(controls::ControlArray<QPushButton>& array, QWidget* parent, const char* name,
-    int index, const QString& caption)
+inline QPushButton* AddArrayButton(controls::ControlArray<QPushButton>& array, QWidget* parent,
+    const char* name, int index, const QString& caption)
 {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(index));

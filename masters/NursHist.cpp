@@ -13,12 +13,10 @@ const QString kHistOrder
     = QStringLiteral(" ORDER BY change_apply, valid_from DESC, valid_thru DESC, id DESC");
 const QString kNotCertified = QStringLiteral("非該当");
 
-
 int histNumber(const Value& v)
 {
     return v.isNull() ? 0 : int(std::lround(Val(v.toString())));
 }
-
 
 NursHistRow histRowOf(const dao::Recordset& rs)
 {

@@ -8,7 +8,6 @@ namespace tvn::masters {
 
 namespace {
 
-
 Value textOrNull(const QString& s)
 {
     return s.isEmpty() ? Value() : Value(s);

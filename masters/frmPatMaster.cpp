@@ -903,8 +903,8 @@ void frmPatMaster::OpenPubExp()
 {
     if (!EnsurePatientSaved())
         return;
-    if (!SaveBeforeSubScreen(QStringLiteral("公費情報編集の前に被保険者データを登録する必要があります。"),
-            false, true))
+    if (!SaveBeforeSubScreen(
+            QStringLiteral("公費情報編集の前に被保険者データを登録する必要があります。"), false, true))
         return;
     frmInsdPubExpMaster w(CurPatID, CurPatCd, CurPatNm, this);
     w.exec();

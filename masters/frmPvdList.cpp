@@ -25,8 +25,9 @@ frmPvdList::frmPvdList(QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setFont(MasterScreenFont(10));
 
-    const auto button
-        = [this](int index, const QString& caption) { return AddArrayButton(cmdJob, this, "cmdJob", index, caption); };
+    const auto button = [this](int index, const QString& caption) {
+        return AddArrayButton(cmdJob, this, "cmdJob", index, caption);
+    };
     imText1 = new controls::ImText(this);
     imText1->setObjectName(QStringLiteral("imText1"));
     imText1->setMaxLength(10);

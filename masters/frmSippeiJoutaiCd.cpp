@@ -32,8 +32,9 @@ frmSippeiJoutaiCd::frmSippeiJoutaiCd(QWidget* parent)
     vasList->setColumnWidthChars(3, 44);
     vasList->setColumnWidthChars(4, 60);
     vasList->setMinimumSize(900, 460);
-    const auto button
-        = [this](int index, const QString& caption) { return AddArrayButton(cmdJob, this, "cmdJob", index, caption); };
+    const auto button = [this](int index, const QString& caption) {
+        return AddArrayButton(cmdJob, this, "cmdJob", index, caption);
+    };
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(button(0, QStringLiteral("設定(&A)")));

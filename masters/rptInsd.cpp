@@ -21,7 +21,6 @@ constexpr double kLineHeight = 360;
 constexpr double kFooterHeight = 360;
 constexpr double kTableWidth = 15165;
 
-
 Font insdFont(double size, bool bold = false)
 {
     Font f { QStringLiteral("ＭＳ Ｐゴシック"), size };

@@ -616,8 +616,8 @@ TEST_F(PatScreens, MedicalBillingDialogAsksAndRefuses)
         msgs.then(win::vbCancel).then(win::vbOK);
         dlg->close();
         EXPECT_TRUE(dlg->isVisible());
-        EXPECT_EQ(msgs.prompts().last(),
-            QStringLiteral("更新した内容は破棄されます。終了してもよろしいですか?"));
+        EXPECT_EQ(
+            msgs.prompts().last(), QStringLiteral("更新した内容は破棄されます。終了してもよろしいですか?"));
         dlg->close();
         EXPECT_FALSE(dlg->isVisible());
     });

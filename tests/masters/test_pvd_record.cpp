@@ -280,8 +280,8 @@ TEST_F(PvdRecordTest, AKilledRenumberingLeavesOneNumberEverywhere)
 
     for (int changes : { 1, 2, 3, 5, 8, 13 }) {
         SCOPED_TRACE(changes);
-        ASSERT_TRUE(
-            KillAfterLines(QStringLiteral("tvn_pvd_renumber_child"), { dbPath, a, b }, "renumbered", changes));
+        ASSERT_TRUE(KillAfterLines(
+            QStringLiteral("tvn_pvd_renumber_child"), { dbPath, a, b }, "renumbered", changes));
 
         conn = dao::DBEngine::defaultWorkspace().OpenDatabase(dbPath);
         auto check = conn->OpenRecordset(QStringLiteral("PRAGMA integrity_check"), dao::dbOpenSnapshot);

@@ -17,8 +17,8 @@
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QPointer>
-#include <QScopeGuard>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 #include <sqlite3.h>
 

@@ -142,8 +142,8 @@ TEST(ServiceKinds, PatternListsOfAKind)
         item.tag = QString::fromLatin1(tag);
         return item;
     };
-    const QList<ScheduleItem> all
-        = { pattern("23-1"), pattern("15-2"), pattern("22-3"), pattern("16-4"), pattern("21-5"), pattern("15") };
+    const QList<ScheduleItem> all = { pattern("23-1"), pattern("15-2"), pattern("22-3"), pattern("16-4"),
+        pattern("21-5"), pattern("15") };
     const struct {
         const char16_t* name;
         QStringList tags;

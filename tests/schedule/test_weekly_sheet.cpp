@@ -9,7 +9,6 @@
 #include "tests/platform/report/ReportTestSupport.h"
 #include "tests/schedule/ScheduleFixture.h"
 
-
 using namespace tvn;
 using namespace tvn::schedule;
 using namespace tvn::test;

@@ -1,8 +1,8 @@
 #include "db/Schema.h"
 #include "db/ShippedMasters.h"
 #include "db/ShippedPubExp.h"
-#include "svccode/modAtodukeKasan.h"
 #include "svccode/SvcCdOfRecord.h"
+#include "svccode/modAtodukeKasan.h"
 #include "svccode/modSvcCdConverter.h"
 #include "tests/support/TempDir.h"
 

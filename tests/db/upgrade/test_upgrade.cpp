@@ -243,8 +243,7 @@ TEST_F(Upgrade, FailedMasterCopyKeepsTheOldRowsAndWritesNoVersion)
                 auto t = open(path);
                 t->TableDefs()[QStringLiteral("m_svc_cd_200904")].Fields().Append(
                     dao::TableDef::CreateField(QStringLiteral("extra"), dao::dbText, 10));
-                t->Execute(
-                    QStringLiteral("UPDATE m_svc_cd_200904 SET extra='x' WHERE svc_cd='136101'"));
+                t->Execute(QStringLiteral("UPDATE m_svc_cd_200904 SET extra='x' WHERE svc_cd='136101'"));
                 t->Close();
             } },
         // As shipped until the masters come: the template tables have no rows.
