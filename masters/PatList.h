@@ -13,11 +13,11 @@ namespace tvn::masters {
 
 // The patient chooser's search: what the search area holds.
 struct PatSearch {
-    QString id; // start of the patient code (or of the insured number)
-    QString furigana; // start of the reading
+    QString id {}; // start of the patient code (or of the insured number)
+    QString furigana {}; // start of the reading
     // The birth-date fields, western (0) and era (1); the first that holds a
     // date is searched.
-    std::optional<QDate> birth[2];
+    std::optional<QDate> birth[2] {};
     bool includeHidden = false; // chkAll: hidden patients too
     bool byInsdNo = false; // the setting SearchByInsdNo
 };

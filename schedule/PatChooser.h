@@ -1,5 +1,6 @@
 #pragma once
 
+#include "masters/PatList.h"
 #include "platform/dao/Dao.h"
 #include "platform/types/Value.h"
 
@@ -18,44 +19,11 @@ namespace tvn::schedule {
 
 // Search ------------------------------------------------------------------------
 
-struct PatSearch {
-    QString id {}; // start of pat_cd (or of insd_no with byInsdNo)
-    QString kana {}; // start of pat_knm
-    std::optional<QDate> birth {}; // the first birth-date field that holds a date
-    bool all = false; // also the patients not listed (hidden_pat "2")
-    bool byInsdNo = false; // the setting SearchByInsdNo
-};
-
-struct SqlQuery {
-    QString sql;
-    QList<Value> params;
-};
-
-// The pattern "starts with text" for LIKE: the typed text with the
-// wildcards * ? # [ taken literally, followed by "*". It is bound as a
-// parameter, never spliced into the SQL.
-QString LikePrefix(const QString& text);
-// SELECT pat_id .. hidden_pat FROM m_insd with the search's conditions,
-// ordered by kana; every typed value a parameter.
-SqlQuery BuildPatSearchQuery(const PatSearch& search);
-
-// One row of the result list.
-struct PatRow {
-    qint32 patId = 0;
-    QString patCd;
-    QString patNm;
-    QString patKnm;
-    QString sex; // "", "男", "女"
-    QString birthday; // "yyyymmdd", "" when none
-    QString zip;
-    QString address;
-    QString tel;
-    bool listed = false; // hidden_pat "1"
-};
-// Runs the search on db; throws dao::Error as the database does.
-QList<PatRow> SearchPatients(dao::Database& db, const PatSearch& search);
-// "男" for "1", "女" for "2", "" for anything else.
-QString SexText(const QString& code);
+// The search, its statement and its rows are the patient list's
+// (masters/PatList.h): one query for both choosers.
+using masters::PatListRow;
+using masters::PatSearch;
+using masters::SearchPatients;
 
 // A heading click of the result list: the order to sort in, and the column
 // remembered for the next click (-1 after a second click on the same one).

@@ -226,11 +226,12 @@ void frmSelectPat4CP::cmdSearch_Click()
     masters::HourglassPointer();
     PatSearch search;
     search.id = imTextID->text();
-    search.kana = imTextFurigana->text();
-    search.birth = imDateBirth[0]->date() ? imDateBirth[0]->date() : imDateBirth[1]->date();
-    search.all = chkAll->isChecked();
+    search.furigana = imTextFurigana->text();
+    search.birth[0] = imDateBirth[0]->date();
+    search.birth[1] = imDateBirth[1]->date();
+    search.includeHidden = chkAll->isChecked();
     search.byInsdNo = db::settings().SearchByInsdNo;
-    QList<PatRow> rows;
+    QList<PatListRow> rows;
     try {
         dao::DatabasePtr db = db::OpenMainDataBase();
         if (!db) {
@@ -254,14 +255,15 @@ void frmSelectPat4CP::cmdSearch_Click()
         MsgBox(QStringLiteral("該当する利用者は見つかりません"), vbExclamation, QStringLiteral("利用者検索"));
     }
     QString tab;
-    for (const PatRow& r : rows) {
+    for (const PatListRow& r : rows) {
         // Tabs and line breaks cannot stand in a cell of the loaded text.
         const auto cell
             = [](QString s) { return s.replace(u'\t', u' ').replace(u'\n', u' ').replace(u'\r', u' '); };
         tab += (r.listed ? QStringLiteral("1") : QStringLiteral("0")) + u'\t' + cell(r.patCd) + u'\t'
-            + cell(r.patNm) + u'\t' + cell(r.patKnm) + u'\t' + r.sex + u'\t' + r.birthday + u'\t'
-            + cell(r.zip) + u'\t' + cell(r.address) + u'\t' + cell(r.tel) + u'\t' + QString::number(r.patId)
-            + u'\n';
+            + cell(r.patNm) + u'\t' + cell(r.patKnm) + u'\t' + r.sex + u'\t'
+            + (r.birthday ? r.birthday->toString(QStringLiteral("yyyyMMdd")) : QString()) + u'\t'
+            + cell(r.zipCode) + u'\t' + cell(r.address) + u'\t' + cell(r.tel) + u'\t'
+            + QString::number(r.patId) + u'\n';
     }
     if (!rows.isEmpty()) {
         vasList->loadTabText(tab);
