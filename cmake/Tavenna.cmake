@@ -72,10 +72,10 @@ function(tvn_forbid_widgets target)
 endfunction()
 
 # Test code is mostly assertions and runs briefly; compiled with -O2 it took
-# most of a clean build's time, so a release build compiles it with -O1 (the
-# code under test keeps -O2).
+# most of a clean build's time, so a release build compiles it without
+# optimisation (the code under test keeps -O2).
 function(tvn_test_optimisation target)
-  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O1>)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O0>)
 endfunction()
 
 # Fails the configure step when `user` links a library of ours that has no
