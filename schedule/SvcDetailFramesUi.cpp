@@ -1,6 +1,7 @@
 #include "schedule/SvcDetailFramesUi.h"
 
 #include "platform/win/MsgBox.h"
+#include "schedule/ScheduleMasters.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -88,6 +89,7 @@ QVBoxLayout* tabPage(QTabWidget* tabs, const QString& caption)
 
 SvcDetailFrame::SvcDetailFrame(QWidget* parent, int frame)
     : QWidget(parent)
+    , frame_(frame)
 {
     setObjectName(QStringLiteral("fraSvcDetail_%1").arg(frame));
 }
@@ -153,6 +155,28 @@ void HomeCareMgmtFrame::chkClicked(int index, bool ticked)
 {
     state.chk[index].on = ticked;
 }
+
+void HomeCareMgmtFrame::clearPanel()
+{
+    ClearHomeCareMgmt(state, ctx);
+    showState();
+}
+
+bool HomeCareMgmtFrame::getItem(const ScheduleItem& item, QStringList&)
+{
+    const bool read = GetHomeCareMgmt(state, item);
+    showState();
+    return read;
+}
+
+bool HomeCareMgmtFrame::checkPanel()
+{
+    const bool ok = ChkHomeCareMgmt(state);
+    showState();
+    return ok;
+}
+
+void HomeCareMgmtFrame::setItem(ScheduleItem& item) const { SetHomeCareMgmt(state, item); }
 
 void HomeCareMgmtFrame::showState()
 {
@@ -227,6 +251,32 @@ void VisitNursCareFrame::chkClicked(int index, bool ticked)
 {
     ClickVisitNursCareChk(state, index, ticked, ctx);
 }
+
+void VisitNursCareFrame::clearPanel()
+{
+    ClearVisitNursCare(state, ctx);
+    showState();
+}
+
+void VisitNursCareFrame::providerChosen(const QString& pvdNo)
+{
+    const QHash<QString, QString> row = ReadPvdRow(pvdNo);
+    if (row.isEmpty())
+        return;
+    SetPvdOptVisitNurs(state, row, ctx);
+    showState();
+}
+
+bool VisitNursCareFrame::getItem(const ScheduleItem& item, QStringList&)
+{
+    const bool read = GetVisitNursCare(state, item, ctx);
+    showState();
+    return read;
+}
+
+bool VisitNursCareFrame::checkPanel() { return ChkVisitNursCare(state).isEmpty(); }
+
+void VisitNursCareFrame::setItem(ScheduleItem& item) const { SetVisitNursCare(state, item); }
 
 void VisitNursCareFrame::showState()
 {
@@ -378,6 +428,28 @@ void VisitNursMedFrame::showMessages(const QStringList& messages)
     for (const QString& m : messages)
         win::MsgBox(m, win::vbOKOnly);
 }
+
+void VisitNursMedFrame::clearPanel()
+{
+    ClearVisitNursMed(state, ctx);
+    showState();
+}
+
+bool VisitNursMedFrame::getItem(const ScheduleItem& item, QStringList& messages)
+{
+    const bool read = GetVisitNursMed(state, item, ctx, &messages);
+    showState();
+    return read;
+}
+
+bool VisitNursMedFrame::checkPanel()
+{
+    const bool ok = ChkVisitNursMed(state, ctx).isEmpty();
+    showState();
+    return ok;
+}
+
+void VisitNursMedFrame::setItem(ScheduleItem& item) const { SetVisitNursMed(state, item, ctx); }
 
 void VisitNursMedFrame::showState()
 {

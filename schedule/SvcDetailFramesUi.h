@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/controls/VbControls.h"
+#include "schedule/ScheduleItem.h"
 #include "schedule/VisitNursCarePanel.h"
 #include "schedule/VisitNursMedPanel.h"
 
@@ -30,8 +31,28 @@ public:
     controls::ControlArray<QRadioButton> optSvcDetail;
     controls::ControlArray<QCheckBox> chkSvcDetail;
 
+    int frameNo() const { return frame_; }
+
     // Draws the state into the controls (no handler runs).
     virtual void showState() = 0;
+
+    // The panel rules the screen runs on the frame shown, whatever its kind.
+    // Each draws the frame again from the state; ctx is current before.
+    // "Clear": the kind was chosen, the panel starts empty.
+    virtual void clearPanel() = 0;
+    // An office was chosen in 事業所: its presets (none by default).
+    virtual void providerChosen(const QString& pvdNo) { Q_UNUSED(pvdNo) }
+    // "Get": the item's values into the panel; false when a slot held no
+    // valid code (that control skipped, the rest loaded). Messages for the
+    // screen to show are appended.
+    virtual bool getItem(const ScheduleItem& item, QStringList& messages) = 0;
+    // "Chk": whether the panel may be stored (the screen tells the user).
+    virtual bool checkPanel() = 0;
+    // "Set": the panel into the item.
+    virtual void setItem(ScheduleItem& item) const = 0;
+    // The times, for the panels whose rules move them; the screen keeps the
+    // times of the others.
+    virtual PanelTimes* panelTimes() { return nullptr; }
 
 signals:
     // A click of the user changed the state (the times among it).
@@ -44,6 +65,9 @@ protected:
     virtual void optClicked(int index) = 0;
     virtual void chkClicked(int index, bool ticked) = 0;
     void afterClick();
+
+private:
+    int frame_;
 };
 
 // Frame 1, 居宅療養管理指導.
@@ -53,6 +77,10 @@ public:
     explicit HomeCareMgmtFrame(QWidget* parent);
     HomeCareMgmtPanelState state;
     void showState() override;
+    void clearPanel() override;
+    bool getItem(const ScheduleItem& item, QStringList& messages) override;
+    bool checkPanel() override;
+    void setItem(ScheduleItem& item) const override;
 
 private:
     void optClicked(int index) override;
@@ -70,6 +98,12 @@ public:
     QLabel* lblFutariHoumon = nullptr;
     QLabel* lblKangoTaiseiKyouka = nullptr;
     void showState() override;
+    void clearPanel() override;
+    bool getItem(const ScheduleItem& item, QStringList& messages) override;
+    bool checkPanel() override;
+    void setItem(ScheduleItem& item) const override;
+    void providerChosen(const QString& pvdNo) override;
+    PanelTimes* panelTimes() override { return &state.times; }
 
 private:
     void optClicked(int index) override;
@@ -90,6 +124,11 @@ public:
     QLabel* lblSvc00Jikan = nullptr;
     QPushButton* cmdAddition = nullptr;
     void showState() override;
+    void clearPanel() override;
+    bool getItem(const ScheduleItem& item, QStringList& messages) override;
+    bool checkPanel() override;
+    void setItem(ScheduleItem& item) const override;
+    PanelTimes* panelTimes() override { return &state.times; }
 
 private:
     void optClicked(int index) override;

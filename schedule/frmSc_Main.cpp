@@ -271,6 +271,7 @@ QWidget* frmSc_Main::buildServiceBase()
     for (SvcDetailFrame* f :
         std::initializer_list<SvcDetailFrame*> { fraSvcDetail1, fraSvcDetail2, fraSvcDetail3 }) {
         detailStack->addWidget(f);
+        svcDetailFrames.add(f->frameNo(), f);
         connect(f, &SvcDetailFrame::changed, this, &frmSc_Main::showTimes);
     }
     detail->addWidget(detailStack, 1);
@@ -525,9 +526,8 @@ void frmSc_Main::SetupScMain(const QString& mode)
     lvwItem->addItems(SetupSvcList(mode));
     txdat->setText(FormatWareki(GetTargetYearMonth(), QStringLiteral("ggge年m月")));
     NrsStatStr->setText(GetNrsStatText(state_.month.patId, state_.month.year, state_.month.month));
-    for (SvcDetailFrame* f :
-        std::initializer_list<SvcDetailFrame*> { fraSvcDetail1, fraSvcDetail2, fraSvcDetail3 })
-        f->ctx = panelContext();
+    for (int i : svcDetailFrames.indexes())
+        svcDetailFrames[i]->ctx = panelContext();
 
     patterns_ = LoadSvcPatterns(state_.month.patId);
     showPatterns();
@@ -633,14 +633,26 @@ void frmSc_Main::ShowSvcDetailFrame(const QString& name)
     const int frame = FindSvcFrame(name);
     fraSvcDetail->setTitle(SvcFrameCaption(frame));
     OutOfSvcMsg->setVisible(frame == 0 && !name.isEmpty());
-    // Frames 1 to 3 have their panel; the other kinds show an empty page.
-    detailStack->setCurrentIndex(frame >= 1 && frame <= 3 ? frame : 0);
+    // A kind whose frame is not built shows an empty page.
+    SvcDetailFrame* shown = svcDetailFrames.at(frame);
+    if (shown)
+        detailStack->setCurrentWidget(shown);
+    else
+        detailStack->setCurrentIndex(0);
 }
 
 int frmSc_Main::shownFrame() const
 {
     const QString name = panelKindName();
     return name.isEmpty() ? 0 : FindSvcFrame(name);
+}
+
+SvcDetailFrame* frmSc_Main::shownPanel() const
+{
+    SvcDetailFrame* f = svcDetailFrames.at(shownFrame());
+    if (f)
+        f->ctx = panelContext();
+    return f;
 }
 
 PanelContext frmSc_Main::panelContext() const
@@ -655,14 +667,9 @@ bool frmSc_Main::Is20MinSvc() const
 
 PanelTimes& frmSc_Main::panelTimes()
 {
-    switch (shownFrame()) {
-    case 2:
-        return fraSvcDetail2->state.times;
-    case 3:
-        return fraSvcDetail3->state.times;
-    default:
-        return times_;
-    }
+    SvcDetailFrame* f = svcDetailFrames.at(shownFrame());
+    PanelTimes* kept = f ? f->panelTimes() : nullptr;
+    return kept ? *kept : times_;
 }
 
 void frmSc_Main::lvwItem_Click()
@@ -705,23 +712,8 @@ void frmSc_Main::lvwItem_Click()
 void frmSc_Main::ResetShownFrame()
 {
     times_ = {};
-    const PanelContext ctx = panelContext();
-    switch (shownFrame()) {
-    case 1:
-        ClearHomeCareMgmt(fraSvcDetail1->state, ctx);
-        fraSvcDetail1->showState();
-        break;
-    case 2:
-        ClearVisitNursCare(fraSvcDetail2->state, ctx);
-        fraSvcDetail2->showState();
-        break;
-    case 3:
-        ClearVisitNursMed(fraSvcDetail3->state, ctx);
-        fraSvcDetail3->showState();
-        break;
-    default:
-        break;
-    }
+    if (SvcDetailFrame* f = shownPanel())
+        f->clearPanel();
     showTimes();
 }
 
@@ -729,13 +721,10 @@ void frmSc_Main::cboPvd_Click()
 {
     if (cboPvd->currentIndex() < 0)
         return;
-    if (shownFrame() != 2 || PvdPresetFor(panelKindName()) != PvdPreset::VisitNurs)
+    SvcDetailFrame* f = shownPanel();
+    if (!f)
         return;
-    const QHash<QString, QString> row = ReadPvdRow(cboPvd->currentData().toString());
-    if (row.isEmpty())
-        return;
-    SetPvdOptVisitNurs(fraSvcDetail2->state, row, panelContext());
-    fraSvcDetail2->showState();
+    f->providerChosen(cboPvd->currentData().toString());
     showTimes();
 }
 
@@ -794,28 +783,13 @@ void frmSc_Main::ShowItemInPanel(const ScheduleItem& item, const QString& name)
 
 void frmSc_Main::GetShownFrame(const ScheduleItem& item)
 {
-    const PanelContext ctx = panelContext();
-    bool read = true;
-    switch (shownFrame()) {
-    case 1:
-        read = GetHomeCareMgmt(fraSvcDetail1->state, item);
-        fraSvcDetail1->showState();
-        break;
-    case 2:
-        read = GetVisitNursCare(fraSvcDetail2->state, item, ctx);
-        fraSvcDetail2->showState();
-        break;
-    case 3: {
-        QStringList messages;
-        read = GetVisitNursMed(fraSvcDetail3->state, item, ctx, &messages);
-        fraSvcDetail3->showState();
-        for (const QString& m : messages)
-            MsgBox(m, vbOKOnly);
-        break;
-    }
-    default:
-        break;
-    }
+    SvcDetailFrame* f = shownPanel();
+    if (!f)
+        return;
+    QStringList messages;
+    const bool read = f->getItem(item, messages);
+    for (const QString& m : messages)
+        MsgBox(m, vbOKOnly);
     // The panel shows what could be read; the item stays as stored.
     if (!read)
         LogUnreadableSlots(item);
@@ -823,22 +797,8 @@ void frmSc_Main::GetShownFrame(const ScheduleItem& item)
 
 bool frmSc_Main::ChkShownFrame()
 {
-    bool ok = true;
-    switch (shownFrame()) {
-    case 1:
-        ok = ChkHomeCareMgmt(fraSvcDetail1->state);
-        fraSvcDetail1->showState();
-        break;
-    case 2:
-        ok = ChkVisitNursCare(fraSvcDetail2->state).isEmpty();
-        break;
-    case 3:
-        ok = ChkVisitNursMed(fraSvcDetail3->state, panelContext()).isEmpty();
-        fraSvcDetail3->showState();
-        break;
-    default:
-        break;
-    }
+    SvcDetailFrame* f = shownPanel();
+    const bool ok = !f || f->checkPanel();
     if (!ok)
         MsgBox(kSvcDetailIncomplete, vbExclamation);
     return ok;
@@ -846,19 +806,8 @@ bool frmSc_Main::ChkShownFrame()
 
 void frmSc_Main::SetShownFrame(ScheduleItem& item) const
 {
-    switch (shownFrame()) {
-    case 1:
-        SetHomeCareMgmt(fraSvcDetail1->state, item);
-        break;
-    case 2:
-        SetVisitNursCare(fraSvcDetail2->state, item);
-        break;
-    case 3:
-        SetVisitNursMed(fraSvcDetail3->state, item, panelContext());
-        break;
-    default:
-        break;
-    }
+    if (SvcDetailFrame* f = shownPanel())
+        f->setItem(item);
 }
 
 bool frmSc_Main::PanelItem(ScheduleItem& item, const ScheduleItem* base)

@@ -66,10 +66,11 @@ public:
     QComboBox* cboPvd = nullptr;
     QGroupBox* fraSvcDetail = nullptr; // the detail area; its caption names the kind shown
     QLabel* OutOfSvcMsg = nullptr;
-    // The frames of the kinds whose panel is built (frame 1 居宅療養管理指導,
-    // 2 訪問看護(介護保険), 3 訪問看護(医療保険)) in a stack inside fraSvcDetail;
-    // the other kinds show an empty page.
+    // The frames of the kinds whose panel is built, in a stack inside
+    // fraSvcDetail and by frame number in svcDetailFrames; a kind without a
+    // frame shows an empty page.
     QStackedWidget* detailStack = nullptr;
+    controls::ControlArray<SvcDetailFrame> svcDetailFrames;
     HomeCareMgmtFrame* fraSvcDetail1 = nullptr;
     VisitNursCareFrame* fraSvcDetail2 = nullptr;
     VisitNursMedFrame* fraSvcDetail3 = nullptr;
@@ -146,6 +147,9 @@ private:
     void ShowItemInPanel(const ScheduleItem& item, const QString& name);
     bool PanelItem(ScheduleItem& item, const ScheduleItem* base);
     int shownFrame() const; // the frame number of the kind shown, 0 for none
+    // The frame of the kind shown with its context made current; nullptr
+    // when the kind has no frame.
+    SvcDetailFrame* shownPanel() const;
     PanelContext panelContext() const;
     void ResetShownFrame(); // the visible frame reset and the time fields emptied
     void cboPvd_Click();
