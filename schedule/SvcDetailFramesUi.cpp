@@ -2,6 +2,7 @@
 
 #include "platform/win/MsgBox.h"
 #include "schedule/ScheduleMasters.h"
+#include "schedule/SvcFramePartsUi.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -10,82 +11,7 @@
 
 namespace tvn::schedule {
 
-namespace {
-QString u16(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
-
-// The controls of one array of a panel state drawn into their widgets.
-template <class W, int First, int Last>
-void showPanelCtls(controls::ControlArray<W>& widgets, const PanelCtls<First, Last>& ctls)
-{
-    for (int i = First; i <= Last; ++i) {
-        W* w = widgets.at(i);
-        if (!w)
-            continue;
-        const QSignalBlocker block(w);
-        w->setChecked(ctls[i].on);
-        w->setEnabled(ctls[i].enabled);
-        w->setHidden(!ctls[i].visible);
-    }
-}
-
-void showPanelCombo(QComboBox* box, const PanelCombo& combo)
-{
-    const QSignalBlocker block(box);
-    QStringList shown;
-    for (int i = 0; i < box->count(); ++i)
-        shown << box->itemText(i);
-    if (shown != combo.entries) {
-        box->clear();
-        box->addItems(combo.entries);
-    }
-    box->setCurrentIndex(combo.index);
-    box->setEnabled(combo.enabled);
-    box->setHidden(!combo.visible);
-}
-
-QLabel* frameLabel(const QString& text, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QStringLiteral("lbl_") + text);
-    return l;
-}
-
-// A row of widgets, left-aligned.
-QHBoxLayout* row(std::initializer_list<QWidget*> widgets)
-{
-    auto* r = new QHBoxLayout;
-    r->setSpacing(4);
-    for (QWidget* w : widgets)
-        r->addWidget(w);
-    r->addStretch();
-    return r;
-}
-
-// The tab strip that fills a frame.
-QTabWidget* frameTabs(QWidget* frame, const char* name)
-{
-    auto* col = new QVBoxLayout(frame);
-    col->setContentsMargins(0, 0, 0, 0);
-    auto* tabs = new QTabWidget(frame);
-    tabs->setObjectName(QString::fromLatin1(name));
-    col->addWidget(tabs);
-    return tabs;
-}
-
-// A tab page with a column of rows.
-QVBoxLayout* tabPage(QTabWidget* tabs, const QString& caption)
-{
-    auto* page = new QWidget(tabs);
-    auto* col = new QVBoxLayout(page);
-    col->setContentsMargins(4, 4, 4, 4);
-    col->setSpacing(2);
-    tabs->addTab(page, caption);
-    return col;
-}
-}
+using namespace frameui;
 
 SvcDetailFrame::SvcDetailFrame(QWidget* parent, int frame)
     : QWidget(parent)
@@ -176,7 +102,10 @@ bool HomeCareMgmtFrame::checkPanel()
     return ok;
 }
 
-void HomeCareMgmtFrame::setItem(ScheduleItem& item) const { SetHomeCareMgmt(state, item); }
+void HomeCareMgmtFrame::setItem(ScheduleItem& item) const
+{
+    SetHomeCareMgmt(state, item);
+}
 
 void HomeCareMgmtFrame::showState()
 {
@@ -274,9 +203,15 @@ bool VisitNursCareFrame::getItem(const ScheduleItem& item, QStringList&)
     return read;
 }
 
-bool VisitNursCareFrame::checkPanel() { return ChkVisitNursCare(state).isEmpty(); }
+bool VisitNursCareFrame::checkPanel()
+{
+    return ChkVisitNursCare(state).isEmpty();
+}
 
-void VisitNursCareFrame::setItem(ScheduleItem& item) const { SetVisitNursCare(state, item); }
+void VisitNursCareFrame::setItem(ScheduleItem& item) const
+{
+    SetVisitNursCare(state, item);
+}
 
 void VisitNursCareFrame::showState()
 {
@@ -449,7 +384,10 @@ bool VisitNursMedFrame::checkPanel()
     return ok;
 }
 
-void VisitNursMedFrame::setItem(ScheduleItem& item) const { SetVisitNursMed(state, item, ctx); }
+void VisitNursMedFrame::setItem(ScheduleItem& item) const
+{
+    SetVisitNursMed(state, item, ctx);
+}
 
 void VisitNursMedFrame::showState()
 {
