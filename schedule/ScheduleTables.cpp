@@ -71,9 +71,9 @@ private:
 const QString kOutOfRange = QStringLiteral("インデックスが有効範囲にありません。");
 const QString kInvalidNull = QStringLiteral("Null の使い方が不正です。");
 
-// The day list of a month row. A row stored without its list index (by the
-// conversion's fixtures, another program, or an import that could not set
-// the column) goes by its day: the list headed with that day, as the save
+// The day list of a month row. A row stored without its list index (written
+// by another program or plain SQL, or by an import that could not set the
+// column) goes by its day: the list headed with that day, as the save
 // writes it, or the list without a day when it has none. -1 when the index
 // names no list or no list of the month shows the day.
 int dayListOfRow(const dao::Recordset& row, const ScheduleMonth& month, const MonthDays& days)
