@@ -2,6 +2,7 @@
 
 #include "common/TextUtil.h"
 #include "db/ProgramContext.h"
+#include "platform/types/DateTime.h"
 #include "platform/win/MsgBox.h"
 #include "schedule/Log.h"
 #include "schedule/ScheduleDb.h"
@@ -45,9 +46,13 @@ public:
         : what_(what)
     {
     }
-    void add(const QString& description)
+    // row: which row it was, for the log only.
+    void add(const QString& description, const QString& row = {})
     {
-        qCWarning(lcSchedule) << what_ << description;
+        if (row.isEmpty())
+            qCWarning(lcSchedule).noquote() << what_ << description;
+        else
+            qCWarning(lcSchedule).noquote() << what_ << description << row;
         if (first_.isEmpty())
             first_ = description;
     }
@@ -65,6 +70,43 @@ private:
 // The descriptions of the errors that an unreadable row raised before.
 const QString kOutOfRange = QStringLiteral("インデックスが有効範囲にありません。");
 const QString kInvalidNull = QStringLiteral("Null の使い方が不正です。");
+
+// The day list of a month row. A row stored without its list index (written
+// by another program or plain SQL, or by an import that could not set the
+// column) goes by its day: the list headed with that day, as the save
+// writes it, or the list without a day when it has none. -1 when the index
+// names no list or no list of the month shows the day.
+int dayListOfRow(const dao::Recordset& row, const ScheduleMonth& month, const MonthDays& days)
+{
+    const Value index = row.value(QStringLiteral("view_index"));
+    if (!index.isNull()) {
+        const qint64 i = index.toInt();
+        return i >= 0 && i < kDayListCount ? int(i) : -1;
+    }
+    const Value planDate = row.value(QStringLiteral("plan_date"));
+    if (planDate.isNull())
+        return kNoDayList;
+    const std::optional<DateTime> date = planDate.toDate();
+    if (!date || date->year() != month.year || date->month() != month.month)
+        return -1;
+    const QString day = QString::number(date->day());
+    for (int i = 0; i < kNoDayList; ++i)
+        if (days[i].header.trimmed() == day)
+            return i;
+    return -1;
+}
+
+// "plan_date 2015/05/02, view_index Null": a month row for the log.
+QString describeMonthRow(const dao::Recordset& row)
+{
+    QStringList parts;
+    for (const char* name : { "plan_date", "view_index" }) {
+        const QString column = QString::fromLatin1(name);
+        const Value v = row.value(column);
+        parts << column + u' ' + (v.isNull() ? QStringLiteral("Null") : v.toString());
+    }
+    return parts.join(QStringLiteral(", "));
+}
 
 ScheduleItem itemFromRow(const dao::Recordset& row)
 {
@@ -133,10 +175,9 @@ qint32 LoadMonthlyPlan(
             ++count;
             if (countOnly)
                 continue;
-            const Value index = rs->value(QStringLiteral("view_index"));
-            const qint64 i = index.toInt();
-            if (index.isNull() || i < 0 || i >= kDayListCount) {
-                unread.add(kOutOfRange);
+            const int i = dayListOfRow(*rs, month, days);
+            if (i < 0) {
+                unread.add(kOutOfRange, describeMonthRow(*rs));
                 continue;
             }
             days[i].items << itemFromRow(*rs);

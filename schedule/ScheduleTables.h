@@ -32,9 +32,11 @@ void ReadSvcDetailFields(ScheduleItem& item, const dao::Recordset& row);
 // and answers the number of rows read. Mode "RESULT" reads t_svc_result
 // whatever the mark, except the estimate's copies ("$"); any other mode the
 // t_monthly_svc_plan rows marked tempFlg. tempFlg "-" only counts the
-// confirmed rows ("0") and leaves days alone. A row whose view_index names
-// no day list is reported and passed over. 0 after an error (items read
-// before it stay).
+// confirmed rows ("0") and leaves days alone. A row goes into the list its
+// view_index names; a row without one into the list headed with its
+// plan_date's day, or list 38 when it has no day either. A row that names
+// no list of the month is reported, logged and passed over. 0 after an
+// error (items read before it stay).
 qint32 LoadMonthlyPlan(
     const ScheduleMonth& month, const QString& tempFlg, const QString& mode, MonthDays& days);
 

@@ -3,6 +3,9 @@
 #include "schedule/ScheduleTables.h"
 #include "schedule/ServiceData.h"
 #include "tests/schedule/ScheduleFixture.h"
+#include "tests/support/LogCapture.h"
+
+#include <QMap>
 
 using namespace tvn;
 using namespace tvn::schedule;
@@ -177,6 +180,53 @@ TEST_F(ScheduleTables, ADayRowOutsideTheCalendarIsReportedAndPassedOver)
     EXPECT_EQ(days[4].items.size(), 1);
     EXPECT_EQ(days[kNoDayList].items.size(), 1);
     EXPECT_EQ(messages.prompts(), QStringList({ q(u"インデックスが有効範囲にありません。") }));
+}
+
+TEST_F(ScheduleTables, AResultRowWithoutItsListIndexLoadsOnItsDay)
+{
+    // Rows as other writers leave them: the conversion's fixtures and other
+    // programs write the day but no list index, and the import's column copy
+    // passes over a column it cannot set. The day decides the list then.
+    struct Row {
+        const char* name;
+        Value planDate;
+        Value viewIndex;
+        int list; // -1: reported and passed over
+    };
+    const DateTime april7 = DateTime::fromDate(QDate(2015, 4, 7));
+    const Row rows[] = {
+        { "dated", april7, Value(), 9 }, // April 2015 begins in list 3
+        { "undated", Value(), Value(), kNoDayList },
+        { "timed", DateTime::fromDateTime(QDate(2015, 4, 30), QTime(9, 30)), Value(), 32 },
+        { "stored", april7, 20, 20 }, // a stored index is kept
+        { "next month", DateTime::fromDate(QDate(2015, 5, 2)), Value(), -1 },
+        { "dated again", DateTime::fromDate(QDate(2015, 4, 1)), Value(), 3 },
+    };
+    for (const Row& row : rows)
+        conn().Execute(QStringLiteral("INSERT INTO t_svc_result (pat_id, svc_y, svc_m, plan_date, "
+                                      "view_index, svc_type_cd, dtl01, start_time) "
+                                      "VALUES (1001, 2015, 4, ?, ?, '13', ?, '9:30')"),
+            dao::dbFailOnError, { row.planDate, row.viewIndex, QString::fromUtf8(row.name) });
+
+    LogCapture log("tvn.schedule");
+    MonthDays days = calendar(2015, 4, 3);
+    EXPECT_EQ(LoadMonthlyPlan(kApril2015Results, kFlagConfirmed, kModeResult, days), 6);
+    QMap<QString, int> placed;
+    for (int i = 0; i < kDayListCount; ++i)
+        for (const ScheduleItem& item : days[i].items) {
+            placed.insert(item.sub[1], i);
+            EXPECT_EQ(item.text, q(u"看介"));
+            EXPECT_EQ(item.sub[kSubStartTime], q(u"9:30"));
+            EXPECT_EQ(item.sub[2], QString()); // a null column reads as ""
+        }
+    for (const Row& row : rows)
+        EXPECT_EQ(placed.value(QString::fromUtf8(row.name), -1), row.list) << row.name;
+
+    // Only the row outside the month is unreadable: shown once and logged with its day.
+    EXPECT_EQ(messages.prompts(), QStringList({ q(u"インデックスが有効範囲にありません。") }));
+    ASSERT_EQ(log.warnings().size(), 1);
+    EXPECT_TRUE(log.has({ QStringLiteral("LoadMonthlyPlan"), QStringLiteral("2015/05/02") }))
+        << log.warnings().join(u'\n').toStdString();
 }
 
 TEST_F(ScheduleTables, EachMarkIsReadAndRemovedByItsOwnCalls)
