@@ -74,16 +74,23 @@ const QString kInvalidNull = QStringLiteral("Null の使い方が不正です。
 // The day list of a month row. A row stored without its list index (written
 // by another program or plain SQL, or by an import that could not set the
 // column) goes by its day: the list headed with that day, as the save
-// writes it, or the list without a day when it has none. -1 when the index
-// names no list or no list of the month shows the day.
+// writes it, or the list without a day when it has none; so does a row
+// whose index names a blank list outside the month. -1 when the index names
+// no list or no list of the month shows the day.
 int dayListOfRow(const dao::Recordset& row, const ScheduleMonth& month, const MonthDays& days)
 {
     const Value index = row.value(QStringLiteral("view_index"));
+    const Value planDate = row.value(QStringLiteral("plan_date"));
     if (!index.isNull()) {
         const qint64 i = index.toInt();
-        return i >= 0 && i < kDayListCount ? int(i) : -1;
+        if (i < 0 || i >= kDayListCount)
+            return -1;
+        // A list outside the month is never saved: a row placed there would
+        // be lost at the next save, so it goes by its day like a row
+        // without an index.
+        if (i == kNoDayList || !days[i].header.trimmed().isEmpty() || planDate.isNull())
+            return int(i);
     }
-    const Value planDate = row.value(QStringLiteral("plan_date"));
     if (planDate.isNull())
         return kNoDayList;
     const std::optional<DateTime> date = planDate.toDate();

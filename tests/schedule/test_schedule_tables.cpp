@@ -199,6 +199,9 @@ TEST_F(ScheduleTables, AResultRowWithoutItsListIndexLoadsOnItsDay)
         { "undated", Value(), Value(), kNoDayList },
         { "timed", DateTime::fromDateTime(QDate(2015, 4, 30), QTime(9, 30)), Value(), 32 },
         { "stored", april7, 20, 20 }, // a stored index is kept
+        // An index of a blank list before the 1st would hide the row, and the
+        // next save would drop it: the day decides.
+        { "blank list", DateTime::fromDate(QDate(2015, 4, 10)), 1, 12 },
         { "next month", DateTime::fromDate(QDate(2015, 5, 2)), Value(), -1 },
         { "dated again", DateTime::fromDate(QDate(2015, 4, 1)), Value(), 3 },
     };
@@ -210,7 +213,7 @@ TEST_F(ScheduleTables, AResultRowWithoutItsListIndexLoadsOnItsDay)
 
     LogCapture log("tvn.schedule");
     MonthDays days = calendar(2015, 4, 3);
-    EXPECT_EQ(LoadMonthlyPlan(kApril2015Results, kFlagConfirmed, kModeResult, days), 6);
+    EXPECT_EQ(LoadMonthlyPlan(kApril2015Results, kFlagConfirmed, kModeResult, days), 7);
     QMap<QString, int> placed;
     for (int i = 0; i < kDayListCount; ++i)
         for (const ScheduleItem& item : days[i].items) {
