@@ -37,7 +37,7 @@ bool readLogged(const char* what, const std::function<void(dao::Database&)>& bod
     }
 }
 
-std::optional<QDate> dateOf(const tvn::Value& v)
+std::optional<QDate> storedDate(const tvn::Value& v)
 {
     const std::optional<DateTime> d = v.toDate();
     if (!d)
@@ -46,7 +46,7 @@ std::optional<QDate> dateOf(const tvn::Value& v)
 }
 
 // A whole number of a numeric or text column; null and "" give 0.
-qint64 numberOf(const tvn::Value& v)
+qint64 storedNumber(const tvn::Value& v)
 {
     return v.isNull() ? 0 : qint64(tvn::Val(v.toString()));
 }
@@ -62,8 +62,9 @@ QString levelCode(int index)
 const QList<SvcUseLevel>& SvcUseLevels()
 {
     static const QList<SvcUseLevel> levels { { QStringLiteral("経過的要介護"), 11 },
-        { QStringLiteral("要支援１"), 12 }, { QStringLiteral("要支援２"), 13 }, { QStringLiteral("要介護１"), 21 },
-        { QStringLiteral("要介護２"), 22 }, { QStringLiteral("要介護３"), 23 }, { QStringLiteral("要介護４"), 24 },
+        { QStringLiteral("要支援１"), 12 }, { QStringLiteral("要支援２"), 13 },
+        { QStringLiteral("要介護１"), 21 }, { QStringLiteral("要介護２"), 22 },
+        { QStringLiteral("要介護３"), 23 }, { QStringLiteral("要介護４"), 24 },
         { QStringLiteral("要介護５"), 25 } };
     return levels;
 }
@@ -82,7 +83,8 @@ int SvcUseLevelIndex(const QString& code)
 
 bool SvcUseForm::ownOffice() const
 {
-    return officeOption() && officeIndex >= 0 && officeIndex < offices.size() && offices[officeIndex].selfFlg == 2;
+    return officeOption() && officeIndex >= 0 && officeIndex < offices.size()
+        && offices[officeIndex].selfFlg == 2;
 }
 
 bool LoadSvcUsePlanner(SvcUseForm& form)
@@ -151,7 +153,7 @@ std::optional<QDate> LoadSvcUseReportedDate(qint32 patId)
             QStringLiteral("SELECT reported_date FROM m_nurs_stat_hist WHERE pat_id=? ORDER BY id DESC"),
             dao::dbOpenSnapshot, dao::dbReadOnly, { patId });
         if (!rs->Eof())
-            reported = dateOf(rs->value(0));
+            reported = storedDate(rs->value(0));
     });
     return reported;
 }
@@ -184,9 +186,9 @@ qint64 GetPastShortStayDays(qint32 patId, const QDate& month, bool shown)
             dao::dbOpenSnapshot, dao::dbReadOnly, { id });
         qint64 days = 0;
         if (!rs->Eof()) {
-            const qint64 past = numberOf(rs->value(0));
-            const qint64 total = numberOf(rs->value(1));
-            const std::optional<QDate> of = dateOf(rs->value(2));
+            const qint64 past = storedNumber(rs->value(0));
+            const qint64 total = storedNumber(rs->value(1));
+            const std::optional<QDate> of = storedDate(rs->value(2));
             const bool sameMonth = of && of->year() == month.year() && of->month() == month.month();
             days = sameMonth ? past : past + total;
         }
@@ -225,7 +227,8 @@ void LoadSvcUseNursStat(SvcUseForm& form, bool shown)
     const DateTime first = DateTime::fromDate(form.month);
     QString before, after;
     Currency limit;
-    const std::optional<DateTime> change = masters::GetNursStatChangeOfMonth(form.patId, first, before, after, limit);
+    const std::optional<DateTime> change
+        = masters::GetNursStatChangeOfMonth(form.patId, first, before, after, limit);
     form.levelIndex = SvcUseLevelIndex(before);
     form.changeDay.reset();
     form.newLevelIndex = -1;
@@ -256,7 +259,8 @@ void LoadSvcUseNursStat(SvcUseForm& form, bool shown)
         form.pastShortStayDays = GetPastShortStayDays(form.patId, form.month, shown);
 }
 
-SvcUseForm LoadSvcUseForm(qint32 patId, const QDate& month, const QString& marker, bool resultsMode, bool shown)
+SvcUseForm LoadSvcUseForm(
+    qint32 patId, const QDate& month, const QString& marker, bool resultsMode, bool shown)
 {
     SvcUseForm form;
     form.patId = patId;
@@ -333,8 +337,8 @@ SvcUseBuildInput SvcUseBuildInputOf(const SvcUseForm& form)
     return in;
 }
 
-QString PrepareSvcUseLines(qint32 patId, const QDate& month, const QString& tempFlg, bool resultsMode,
-    svccode::SvcCdFaults* faults)
+QString PrepareSvcUseLines(
+    qint32 patId, const QDate& month, const QString& tempFlg, bool resultsMode, svccode::SvcCdFaults* faults)
 {
     const QDate first(month.year(), month.month(), 1);
     const DateTime from = DateTime::fromDate(first);
@@ -426,7 +430,8 @@ std::vector<SvcUsePageRef> SvcUsePageOrder(
         voucher(SvcUsePageRef::B, bPages);
         return order;
     }
-    for (auto [source, pages] : { std::pair { SvcUsePageRef::A, aPages }, std::pair { SvcUsePageRef::B, bPages } }) {
+    for (auto [source, pages] :
+        { std::pair { SvcUsePageRef::A, aPages }, std::pair { SvcUsePageRef::B, bPages } }) {
         if (source == SvcUsePageRef::B && bPages == 0)
             break;
         int next = 0;
@@ -443,8 +448,8 @@ std::optional<QString> PrepareSheetPrint(ScMainState& state)
 {
     const ScheduleMonth& month = state.month;
     if (month.results()) {
-        const int answer = win::MsgBox(
-            QStringLiteral("実績をDB登録して、") + QStringLiteral("提供票") + QStringLiteral("を印刷しますか？"),
+        const int answer = win::MsgBox(QStringLiteral("実績をDB登録して、") + QStringLiteral("提供票")
+                + QStringLiteral("を印刷しますか？"),
             win::vbQuestion | win::vbYesNoCancel);
         if (answer == win::vbCancel)
             return std::nullopt;
@@ -458,9 +463,10 @@ std::optional<QString> PrepareSheetPrint(ScMainState& state)
 
     int answer = win::vbNo;
     if (db::settings().UseTempSvcUsePtn)
-        answer = win::MsgBox(QStringLiteral("印刷の前に新しくパターンを登録しますか？\r\n"
-                                            "※「いいえ」を押すと、現在表示中の内容で利用票・提供票が作成できます\r\n"
-                                            "※「はい」を押すと、仮の利用票・提供票が作成されます"),
+        answer = win::MsgBox(
+            QStringLiteral("印刷の前に新しくパターンを登録しますか？\r\n"
+                           "※「いいえ」を押すと、現在表示中の内容で利用票・提供票が作成できます\r\n"
+                           "※「はい」を押すと、仮の利用票・提供票が作成されます"),
             win::vbQuestion | win::vbYesNoCancel | win::vbDefaultButton2);
     if (answer == win::vbYes) {
         const QString letter = StorePlanPattern(state);

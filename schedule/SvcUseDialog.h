@@ -115,10 +115,11 @@ bool PastShortStayDaysDue(const std::optional<QDate>& validFrom, const QDate& mo
 
 // The whole dialog as a call opens it (the form's Load and
 // LoadSvcUseNursStat): planner block, dates (作成年月日 today), care level.
-SvcUseForm LoadSvcUseForm(qint32 patId, const QDate& month, const QString& marker, bool resultsMode, bool shown);
+SvcUseForm LoadSvcUseForm(
+    qint32 patId, const QDate& month, const QString& marker, bool resultsMode, bool shown);
 
-// The user's changes. Each returns the form as the dialog then shows it.
-// An office option enables the lists and empties 届出年月日; the insured
+// The user's changes, each made on the form the dialog then shows. An
+// office option enables the lists and empties 届出年月日; the insured
 // clears the three lists' selection.
 void ChooseSvcUsePlanner(SvcUseForm& form, int option);
 // cboPvdNo / cboPvdNm: the office at index and its managers, the first chosen.
@@ -140,8 +141,8 @@ SvcUseBuildInput SvcUseBuildInputOf(const SvcUseForm& form);
 // svc_dtl_temp_r in results mode, else the plan rows marked tempFlg into
 // svc_dtl_temp_p. "" on success, else the description of the failure. The
 // code-table faults met are added to faults.
-QString PrepareSvcUseLines(qint32 patId, const QDate& month, const QString& tempFlg, bool resultsMode,
-    svccode::SvcCdFaults* faults);
+QString PrepareSvcUseLines(
+    qint32 patId, const QDate& month, const QString& tempFlg, bool resultsMode, svccode::SvcCdFaults* faults);
 
 // CreateSvcUse: builds the voucher of the form; after a build that made
 // none, when shown, the box "利用票が作成できませんでした。" with the reason

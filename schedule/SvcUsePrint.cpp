@@ -29,7 +29,8 @@ bool LaySvcUsePages(tvn::acrA4_Base_Yoko& container, const SvcUsePrintJob& job)
     std::vector<int> groupPages;
     if (job.content != SvcUseContent::VoucherOnly) {
         annex = std::make_unique<rptSvcBetu>(SvcBetuPrint { job.svcUseId, job.dbName, job.kind,
-            QStringLiteral(" (") + FormatWareki(job.month, QStringLiteral("ggge年m月")) + QStringLiteral("分)"),
+            QStringLiteral(" (") + FormatWareki(job.month, QStringLiteral("ggge年m月"))
+                + QStringLiteral("分)"),
             job.tempFlg });
         annex->run();
         for (const SvcBetuPageGroup& g : annex->pageGroups())

@@ -57,14 +57,14 @@ void fillLevels(VbComboBox* combo)
 }
 
 // The era year of a date ("e"), or nothing.
-std::optional<Currency> eraYearOf(const std::optional<QDate>& d)
+std::optional<Currency> periodEraYear(const std::optional<QDate>& d)
 {
     if (!d || tvn::eraYear(*d) == 0)
         return std::nullopt;
     return Currency::fromInt(tvn::eraYear(*d));
 }
 
-std::optional<Currency> monthOf(const std::optional<QDate>& d)
+std::optional<Currency> periodMonth(const std::optional<QDate>& d)
 {
     if (!d)
         return std::nullopt;
@@ -84,7 +84,8 @@ std::optional<QDate> periodDate(const ImNumber* year, const ImNumber* month, con
 } // namespace
 
 frmRPT_SvcUse::frmRPT_SvcUse(QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    : QDialog(owner,
+        Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("frmRPT_SvcUse"));
     setWindowTitle(QStringLiteral("サービス提供票印刷"));
@@ -164,7 +165,8 @@ frmRPT_SvcUse::frmRPT_SvcUse(QWidget* owner)
     fraRpt = new QGroupBox(QStringLiteral("印刷する帳票の選択"), this);
     fraRpt->setObjectName(QStringLiteral("fraRpt"));
     auto* rptRow = new QHBoxLayout(fraRpt);
-    const QStringList rptCaptions { QStringLiteral("利用票・別表"), QStringLiteral("利用票"), QStringLiteral("別表") };
+    const QStringList rptCaptions { QStringLiteral("利用票・別表"), QStringLiteral("利用票"),
+        QStringLiteral("別表") };
     for (int i = 0; i < rptCaptions.size(); ++i) {
         auto* o = new VbOptionButton(rptCaptions[i], fraRpt);
         o->setObjectName(QStringLiteral("optRpt_%1").arg(i));
@@ -259,9 +261,9 @@ frmRPT_SvcUse::frmRPT_SvcUse(QWidget* owner)
         txtNursStatNew->setText(cboNursStatNew->currentText());
         markChanged();
     });
-    for (controls::InputField* f : std::initializer_list<controls::InputField*> { imDateCreate, imDateReported,
-             imNumLiteLimit1, imNumLiteLimit1YS, imNumLiteLimit1MS, imNumLiteLimit1YE, imNumLiteLimit1ME,
-             imNumLitePastDays })
+    for (controls::InputField* f :
+        std::initializer_list<controls::InputField*> { imDateCreate, imDateReported, imNumLiteLimit1,
+            imNumLiteLimit1YS, imNumLiteLimit1MS, imNumLiteLimit1YE, imNumLiteLimit1ME, imNumLitePastDays })
         connect(f, &controls::InputField::changed, this, [this] { markChanged(); });
     connect(chkKohi, &controls::VbCheckBox::click, this, [this] { markChanged(); });
     optRptType.connect(&VbOptionButton::click, this, [this](int i) { optRptType_Click(i); });
@@ -358,10 +360,10 @@ void frmRPT_SvcUse::showForm()
         form_.changeDay ? FormatWareki(*form_.changeDay, QStringLiteral("ggge年m月d日")) : QString());
 
     imNumLiteLimit1->setValue(form_.limit);
-    imNumLiteLimit1YS->setValue(eraYearOf(form_.limitFrom));
-    imNumLiteLimit1MS->setValue(monthOf(form_.limitFrom));
-    imNumLiteLimit1YE->setValue(eraYearOf(form_.limitTo));
-    imNumLiteLimit1ME->setValue(monthOf(form_.limitTo));
+    imNumLiteLimit1YS->setValue(periodEraYear(form_.limitFrom));
+    imNumLiteLimit1MS->setValue(periodMonth(form_.limitFrom));
+    imNumLiteLimit1YE->setValue(periodEraYear(form_.limitTo));
+    imNumLiteLimit1ME->setValue(periodMonth(form_.limitTo));
     imNumLitePastDays->setValue(form_.pastShortStayDays);
 
     lblTitle->setText(
@@ -371,9 +373,9 @@ void frmRPT_SvcUse::showForm()
 
 void frmRPT_SvcUse::readFields()
 {
-    for (controls::InputField* f : std::initializer_list<controls::InputField*> { imDateCreate, imDateReported,
-             imNumLiteLimit1, imNumLiteLimit1YS, imNumLiteLimit1MS, imNumLiteLimit1YE, imNumLiteLimit1ME,
-             imNumLitePastDays })
+    for (controls::InputField* f :
+        std::initializer_list<controls::InputField*> { imDateCreate, imDateReported, imNumLiteLimit1,
+            imNumLiteLimit1YS, imNumLiteLimit1MS, imNumLiteLimit1YE, imNumLiteLimit1ME, imNumLitePastDays })
         f->commit();
     form_.createDate = imDateCreate->date();
     form_.reportedDate = form_.officeOption() ? std::nullopt : imDateReported->date();

@@ -33,15 +33,18 @@ protected:
     void SetUp() override
     {
         VoucherTest::SetUp();
-        addOffice(kOwn, QStringLiteral("自社居宅"), { QStringLiteral("svc43_flg"), QStringLiteral("pvd_self_flg") });
+        addOffice(kOwn, QStringLiteral("自社居宅"),
+            { QStringLiteral("svc43_flg"), QStringLiteral("pvd_self_flg") });
         addOffice(kOther, QStringLiteral("他社居宅"), { QStringLiteral("svc43_flg") });
         // A visiting-nursing office that makes no care plans stays out of the lists.
-        addOffice(QStringLiteral("1310000001"), QStringLiteral("訪問看護"), { QStringLiteral("pvd_self_flg") });
+        addOffice(
+            QStringLiteral("1310000001"), QStringLiteral("訪問看護"), { QStringLiteral("pvd_self_flg") });
         exec(QStringLiteral("UPDATE m_pvd SET pvd_man_nm=? WHERE pvd_no=?"),
             { QStringLiteral("佐藤 花子\t鈴木 一郎"), kOwn });
         exec(QStringLiteral("UPDATE m_pvd SET pvd_man_nm=?, pvd_self_flg='1' WHERE pvd_no=?"),
             { QStringLiteral("高橋 次郎"), kOther });
-        patId = addPatient(QStringLiteral("P1"), QStringLiteral("山田 太郎"), QStringLiteral("ヤマダ タロウ"));
+        patId
+            = addPatient(QStringLiteral("P1"), QStringLiteral("山田 太郎"), QStringLiteral("ヤマダ タロウ"));
     }
     void setPlanner(const QString& planner, const QString& no, const QString& name)
     {
@@ -75,7 +78,8 @@ TEST_F(SvcUseDialogLogic, ThePlannerBlockFollowsThePatientsPlanner)
                 { kOwn, QStringLiteral("自社居宅"), 2 }, { kOther, QStringLiteral("他社居宅"), 1 } },
             0, {}, false },
         { "the insured", "2", kOwn, kPlannerInsured,
-            { { kOwn, QStringLiteral("自社居宅"), 2 }, { kOther, QStringLiteral("他社居宅"), 1 } }, -1, {}, false },
+            { { kOwn, QStringLiteral("自社居宅"), 2 }, { kOther, QStringLiteral("他社居宅"), 1 } }, -1, {},
+            false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -140,8 +144,8 @@ TEST_F(SvcUseDialogLogic, ChoosingPlannerOfficeAndLevelChangesTheFormAsTheDialog
 
 TEST_F(SvcUseDialogLogic, LevelCodesMapOntoTheList)
 {
-    const std::pair<const char*, int> cases[]
-        = { { "11", 0 }, { "13", 2 }, { "21", 3 }, { "25", 7 }, { "01", -1 }, { "", -1 }, { "26", -1 }, { "14", -1 } };
+    const std::pair<const char*, int> cases[] = { { "11", 0 }, { "13", 2 }, { "21", 3 }, { "25", 7 },
+        { "01", -1 }, { "", -1 }, { "26", -1 }, { "14", -1 } };
     for (const auto& [code, index] : cases) {
         EXPECT_EQ(SvcUseLevelIndex(QString::fromLatin1(code)), index) << code;
         if (index >= 0) {
@@ -153,7 +157,8 @@ TEST_F(SvcUseDialogLogic, LevelCodesMapOntoTheList)
 
 TEST_F(SvcUseDialogLogic, ManagersAreSplitAtTabsAndTheVouchersManagerIsChosen)
 {
-    EXPECT_EQ(LoadSvcUseManagers(kOwn), (QStringList { QStringLiteral("佐藤 花子"), QStringLiteral("鈴木 一郎") }));
+    EXPECT_EQ(
+        LoadSvcUseManagers(kOwn), (QStringList { QStringLiteral("佐藤 花子"), QStringLiteral("鈴木 一郎") }));
     EXPECT_TRUE(LoadSvcUseManagers(QStringLiteral("'; DROP TABLE m_pvd; --")).isEmpty());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM m_pvd")), 3);
 
@@ -189,8 +194,10 @@ TEST_F(SvcUseDialogLogic, TheReportedDateIsTheNewestCareLevelRowsForAPlanOfTheIn
     addCareLevel(patId, QStringLiteral("23"), QDate(2018, 6, 1), QDate(2019, 5, 31));
     const QList<qint64> ids { count(QStringLiteral("SELECT MIN(id) FROM m_nurs_stat_hist")),
         count(QStringLiteral("SELECT MAX(id) FROM m_nurs_stat_hist")) };
-    exec(QStringLiteral("UPDATE m_nurs_stat_hist SET reported_date=? WHERE id=?"), { date(2019, 5, 20), ids[0] });
-    exec(QStringLiteral("UPDATE m_nurs_stat_hist SET reported_date=? WHERE id=?"), { date(2018, 5, 20), ids[1] });
+    exec(QStringLiteral("UPDATE m_nurs_stat_hist SET reported_date=? WHERE id=?"),
+        { date(2019, 5, 20), ids[0] });
+    exec(QStringLiteral("UPDATE m_nurs_stat_hist SET reported_date=? WHERE id=?"),
+        { date(2018, 5, 20), ids[1] });
 
     setPlanner(QStringLiteral("2"), QString(), QString());
     EXPECT_EQ(LoadSvcUseReportedDate(patId), QDate(2018, 5, 20)) << "the highest id, not the latest date";
@@ -213,14 +220,15 @@ TEST_F(SvcUseDialogLogic, TheCareLevelBlockTakesTheLimitAndPeriodOfTheHeavierLev
         QDate from;
         QDate to;
     } cases[] = {
-        { "one level all month",
-            { { "22", QDate(2019, 6, 1), QDate(2021, 5, 31) } }, 4, -1, std::nullopt, 19616,
-            QDate(2019, 6, 1), QDate(2021, 5, 31) },
+        { "one level all month", { { "22", QDate(2019, 6, 1), QDate(2021, 5, 31) } }, 4, -1, std::nullopt,
+            19616, QDate(2019, 6, 1), QDate(2021, 5, 31) },
         { "heavier from the 15th: the new level's limit and period",
-            { { "22", QDate(2019, 6, 1), QDate(2020, 4, 14) }, { "24", QDate(2020, 4, 15), QDate(2021, 4, 30) } },
+            { { "22", QDate(2019, 6, 1), QDate(2020, 4, 14) },
+                { "24", QDate(2020, 4, 15), QDate(2021, 4, 30) } },
             4, 6, QDate(2020, 4, 15), 30806, QDate(2020, 4, 15), QDate(2021, 4, 30) },
         { "lighter from the 15th: the first level's limit and period",
-            { { "24", QDate(2019, 6, 1), QDate(2020, 4, 14) }, { "22", QDate(2020, 4, 15), QDate(2021, 4, 30) } },
+            { { "24", QDate(2019, 6, 1), QDate(2020, 4, 14) },
+                { "22", QDate(2020, 4, 15), QDate(2021, 4, 30) } },
             6, 4, QDate(2020, 4, 15), 30806, QDate(2019, 6, 1), QDate(2020, 4, 14) },
     };
     for (const Case& c : cases) {
@@ -263,7 +271,8 @@ TEST_F(SvcUseDialogLogic, PastShortStayDaysComeFromTheNewestVoucherUpToTheMonth)
     } due[] = { { QDate(2020, 4, 1), false }, { QDate(2020, 3, 15), false }, { QDate(2020, 3, 1), true },
         { QDate(2019, 6, 15), true }, { std::nullopt, false } };
     for (const Case& c : due)
-        EXPECT_EQ(PastShortStayDaysDue(c.from, kApril), c.due) << (c.from ? c.from->toString().toStdString() : "none");
+        EXPECT_EQ(PastShortStayDaysDue(c.from, kApril), c.due)
+            << (c.from ? c.from->toString().toStdString() : "none");
 
     // Through the care-level block: a period that began before the month.
     addCareLevel(patId, QStringLiteral("22"), QDate(2019, 6, 15), QDate(2021, 5, 31));
@@ -294,8 +303,10 @@ TEST_F(SvcUseDialogLogic, TheWholeFormAndItsTitle)
     EXPECT_EQ(form.levelIndex, 5);
     EXPECT_TRUE(form.ownOffice());
 
-    EXPECT_EQ(SvcUseTitle(form.patNm, form.month, false, true), QStringLiteral("山田 太郎  令和2年4月分 提供票"));
-    EXPECT_EQ(SvcUseTitle(QStringLiteral("A"), QDate(2019, 4, 1), true, false), QStringLiteral("A  平成31年4月分 利用票"));
+    EXPECT_EQ(
+        SvcUseTitle(form.patNm, form.month, false, true), QStringLiteral("山田 太郎  令和2年4月分 提供票"));
+    EXPECT_EQ(SvcUseTitle(QStringLiteral("A"), QDate(2019, 4, 1), true, false),
+        QStringLiteral("A  平成31年4月分 利用票"));
 }
 
 TEST_F(SvcUseDialogLogic, WhatACallAnswersAndWhichVouchersItDeletes)
@@ -313,7 +324,8 @@ TEST_F(SvcUseDialogLogic, WhatACallAnswersAndWhichVouchersItDeletes)
         qint32 result;
         std::vector<qint32> deleted;
     } cases[] = {
-        { "results: every voucher built goes, the last is answered", -1, 6, { 5, 6 }, results, true, true, 6, { 5, 6 } },
+        { "results: every voucher built goes, the last is answered", -1, 6, { 5, 6 }, results, true, true, 6,
+            { 5, 6 } },
         { "results: closed without printing", 4, 0, {}, results, true, true, 0, {} },
         { "results: no care service", -1, -4, {}, results, true, true, -4, {} },
         { "plan: the new voucher replaces the one found", 3, 7, { 7 }, copy, true, true, 7, { 3 } },
@@ -341,14 +353,16 @@ TEST_F(SvcUseDialogLogic, PagesOfVoucherCopyAndAnnexInTheirOrder)
         std::vector<R> order;
     } cases[] = {
         { "voucher only", SvcUseContent::VoucherOnly, 2, 0, 3, { 1, 2 }, { { R::A, 0 }, { R::A, 1 } } },
-        { "voucher only with its copy", SvcUseContent::VoucherOnly, 1, 1, 0, {}, { { R::A, 0 }, { R::B, 0 } } },
+        { "voucher only with its copy", SvcUseContent::VoucherOnly, 1, 1, 0, {},
+            { { R::A, 0 }, { R::B, 0 } } },
         { "annex only", SvcUseContent::AnnexOnly, 1, 0, 2, { 2 }, { { R::Annex, 0 }, { R::Annex, 1 } } },
         { "each group after the voucher", SvcUseContent::VoucherAndAnnex, 1, 0, 3, { 1, 2 },
             { { R::A, 0 }, { R::Annex, 0 }, { R::A, 0 }, { R::Annex, 1 }, { R::Annex, 2 } } },
         { "the copy again with the annex from its start", SvcUseContent::VoucherAndAnnex, 1, 1, 2, { 1, 1 },
             { { R::A, 0 }, { R::Annex, 0 }, { R::A, 0 }, { R::Annex, 1 }, { R::B, 0 }, { R::Annex, 0 },
                 { R::B, 0 }, { R::Annex, 1 } } },
-        { "no groups: the voucher alone", SvcUseContent::VoucherAndAnnex, 2, 0, 0, {}, { { R::A, 0 }, { R::A, 1 } } },
+        { "no groups: the voucher alone", SvcUseContent::VoucherAndAnnex, 2, 0, 0, {},
+            { { R::A, 0 }, { R::A, 1 } } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -379,7 +393,8 @@ TEST_F(SvcUseDialogLogic, AStoredVoucherIsLaidIntoTheLandscapeContainer)
     ASSERT_TRUE(LaySvcUsePages(container, job));
     ASSERT_EQ(container.pages().count(), 2) << "the voucher, then its office's annex page";
     EXPECT_FALSE(container.pages()[0].textList().join(u'|').contains(QStringLiteral("別表")));
-    EXPECT_TRUE(container.pages()[1].textList().join(u'|').contains(QStringLiteral("サービス提供票別表 (令和2年4月分)")));
+    EXPECT_TRUE(container.pages()[1].textList().join(u'|').contains(
+        QStringLiteral("サービス提供票別表 (令和2年4月分)")));
     EXPECT_EQ(container.printer().fromPage, 1);
     EXPECT_EQ(container.printer().toPage, 2);
 

@@ -76,8 +76,9 @@ protected:
         exec(QStringLiteral("INSERT INTO svc_use_header (pat_id, svc_use_date, temp_flg, authorized) VALUES "
                             "(1, ?, '', '1')"),
             { DateTime::fromDate(kMay) });
-        exec(QStringLiteral("INSERT INTO t_report_printed (pat_id, ym, report_type, reported_stat) VALUES (1, "
-                            "?, 'PMRSLT', '3')"),
+        exec(
+            QStringLiteral("INSERT INTO t_report_printed (pat_id, ym, report_type, reported_stat) VALUES (1, "
+                           "?, 'PMRSLT', '3')"),
             { DateTime::fromDate(kMay) });
         return qint32(count(QStringLiteral("SELECT MAX(svc_use_id) FROM svc_use_header")));
     }
@@ -167,7 +168,8 @@ TEST_F(SvcUseDialogScreen, ResultsModePrintsTheProvisionVoucherAndClosingDeletes
 
     const QString pdf = dir.file(QStringLiteral("voucher.pdf"));
     QString error;
-    ASSERT_TRUE(report::writePdf(pages, pdf, QStringLiteral("サービス提供票"), &error)) << error.toStdString();
+    ASSERT_TRUE(report::writePdf(pages, pdf, QStringLiteral("サービス提供票"), &error))
+        << error.toStdString();
     const QString read = pdfText(pdf, 1);
     for (const char16_t* text : { u"サービス提供票", u"山田", u"花子", u"自社居宅", u"要介護１", u"訪看" })
         EXPECT_TRUE(read.contains(QString::fromUtf16(text))) << QString::fromUtf16(text).toStdString();
@@ -227,7 +229,8 @@ TEST_F(SvcUseDialogScreen, AMonthWithoutCareServicesIsToldAndPrintsNothing)
     EXPECT_EQ(execShown(QString(), kModeResult), kSvcUseNoCareService);
     EXPECT_EQ(pages.count(), 0);
     ASSERT_EQ(messages.asked().size(), 1);
-    EXPECT_EQ(messages.prompts()[0], QStringLiteral("利用票が作成できませんでした。\r\n介護保険のサービスがありません"));
+    EXPECT_EQ(messages.prompts()[0],
+        QStringLiteral("利用票が作成できませんでした。\r\n介護保険のサービスがありません"));
     EXPECT_EQ(messages.asked()[0].icon(), win::vbCritical);
     EXPECT_EQ(vouchers(), 0);
 }
@@ -241,7 +244,8 @@ TEST_F(SvcUseDialogScreen, AFailedWriteIsToldAsAFailureNotAsAnExceededLimit)
     EXPECT_EQ(pages.count(), 0);
     const QStringList prompts = messages.prompts();
     ASSERT_FALSE(prompts.isEmpty());
-    EXPECT_EQ(prompts.last(), QStringLiteral("利用票が作成できませんでした。\r\n提供票データの書き込みに失敗しました"));
+    EXPECT_EQ(prompts.last(),
+        QStringLiteral("利用票が作成できませんでした。\r\n提供票データの書き込みに失敗しました"));
     for (const QString& p : prompts)
         EXPECT_FALSE(p.contains(QStringLiteral("限度額を超過しました"))) << p.toStdString();
     EXPECT_EQ(vouchers(), 0) << "the build wrote nothing";
@@ -250,7 +254,8 @@ TEST_F(SvcUseDialogScreen, AFailedWriteIsToldAsAFailureNotAsAnExceededLimit)
 TEST_F(SvcUseDialogScreen, APlanOfTheInsuredLeavesTheOfficeOut)
 {
     exec(QStringLiteral("UPDATE m_insd SET planner='2' WHERE pat_id=1"));
-    exec(QStringLiteral("UPDATE m_nurs_stat_hist SET reported_date=? WHERE pat_id=1"), { date("2015-03-20") });
+    exec(
+        QStringLiteral("UPDATE m_nurs_stat_hist SET reported_date=? WHERE pat_id=1"), { date("2015-03-20") });
     bool insured = false, listsOff = false, reportedOn = false;
     std::optional<QDate> reported;
     QString office;
@@ -306,7 +311,9 @@ TEST_F(SvcUseDialogScreen, SilentCallsReuseRefuseOrBuild)
     for (const char* day : kVisitDays)
         addVisit(1, day, "13", "", P1, "t_monthly_svc_plan", "0");
     const qint32 confirmed = addConfirmedVoucher();
-    auto silent = [](bool force) { return frmRPT_SvcUse::ExecPrint(nullptr, 1, kMay, QString(), kModePlan, false, force); };
+    auto silent = [](bool force) {
+        return frmRPT_SvcUse::ExecPrint(nullptr, 1, kMay, QString(), kModePlan, false, force);
+    };
 
     EXPECT_EQ(silent(false), confirmed) << "the confirmed voucher is reused";
     EXPECT_EQ(vouchers(), 1);
@@ -316,7 +323,8 @@ TEST_F(SvcUseDialogScreen, SilentCallsReuseRefuseOrBuild)
     EXPECT_GT(rebuilt, confirmed);
     EXPECT_EQ(vouchers(), 1) << "the new voucher replaces the confirmed one";
     EXPECT_EQ(header(rebuilt, "temp_flg"), QString());
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM svc_use_contents WHERE svc_use_id=?"), { rebuilt }), 1);
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT COUNT(*) FROM svc_use_contents WHERE svc_use_id=?"), { rebuilt }), 1);
 
     exec(QStringLiteral("UPDATE m_insd SET planner_no=? WHERE pat_id=1"), { kOther });
     EXPECT_EQ(silent(false), kSvcUseOtherPlanner);
@@ -401,7 +409,7 @@ TEST_F(SheetPrintScreen, ResultsModeAFailedSavePrintsNothingAndCancelStops)
     openResultsWithThePlan();
     exec(QStringLiteral("DROP TABLE t_weekly_svc_plan"));
     messages.then(win::vbYes).then(win::vbOK);
-    onDialog([](frmRPT_SvcUse&) { });
+    onDialog([](frmRPT_SvcUse&) {});
     QTest::mouseClick(w->PrintSheet, Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_FALSE(dialogShown);
@@ -449,7 +457,8 @@ TEST_F(SheetPrintScreen, PlanModeWithPatternsStoresANewPatternAndPrintsIt)
     QTest::mouseClick(w->PrintSheet, Qt::LeftButton);
     ASSERT_EQ(messages.asked().size(), 1);
     EXPECT_EQ(messages.asked()[0].style, win::vbQuestion | win::vbYesNoCancel | win::vbDefaultButton2);
-    EXPECT_TRUE(messages.prompts()[0].startsWith(QStringLiteral("印刷の前に新しくパターンを登録しますか？\r\n")));
+    EXPECT_TRUE(
+        messages.prompts()[0].startsWith(QStringLiteral("印刷の前に新しくパターンを登録しますか？\r\n")));
     EXPECT_EQ(marker, QStringLiteral("A"));
     EXPECT_EQ(w->TempPattern->currentText(), QStringLiteral("パターン A"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_monthly_svc_plan WHERE temp_flg='A'")), 4)
