@@ -50,6 +50,18 @@ VbComboBox* rptCombo(QWidget* parent, const char* name)
     return c;
 }
 
+// Option buttons name_0, name_1 ... of array, one per caption, in a row of parent.
+void addOptionRow(controls::ControlArray<VbOptionButton>& array, QWidget* parent, QHBoxLayout* row,
+    const char* name, const QStringList& captions)
+{
+    for (int i = 0; i < captions.size(); ++i) {
+        auto* o = new VbOptionButton(captions[i], parent);
+        o->setObjectName(QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(i));
+        array.add(i, o);
+        row->addWidget(o);
+    }
+}
+
 void fillLevels(VbComboBox* combo)
 {
     for (const SvcUseLevel& level : SvcUseLevels())
@@ -100,14 +112,8 @@ frmRPT_SvcUse::frmRPT_SvcUse(QWidget* owner)
     auto* plannerBox = new QWidget(this);
     auto* plannerRow = new QHBoxLayout(plannerBox);
     plannerRow->setContentsMargins(0, 0, 0, 0);
-    const QStringList plannerCaptions { QStringLiteral("居宅支援事業者"), QStringLiteral("被保険者"),
-        QStringLiteral("予防支援事業者") };
-    for (int i = 0; i < plannerCaptions.size(); ++i) {
-        auto* o = new VbOptionButton(plannerCaptions[i], plannerBox);
-        o->setObjectName(QStringLiteral("optPlanner_%1").arg(i));
-        optPlanner.add(i, o);
-        plannerRow->addWidget(o);
-    }
+    addOptionRow(optPlanner, plannerBox, plannerRow, "optPlanner",
+        { QStringLiteral("居宅支援事業者"), QStringLiteral("被保険者"), QStringLiteral("予防支援事業者") });
     plannerRow->addStretch();
 
     cboPvdNo = rptCombo(this, "cboPvdNo");
@@ -153,26 +159,15 @@ frmRPT_SvcUse::frmRPT_SvcUse(QWidget* owner)
     fraRptType = new QGroupBox(QStringLiteral("帳票種別選択"), this);
     fraRptType->setObjectName(QStringLiteral("fraRptType"));
     auto* typeRow = new QHBoxLayout(fraRptType);
-    const QStringList typeCaptions { QStringLiteral("利用票"), QStringLiteral("提供票") };
-    for (int i = 0; i < typeCaptions.size(); ++i) {
-        auto* o = new VbOptionButton(typeCaptions[i], fraRptType);
-        o->setObjectName(QStringLiteral("optRptType_%1").arg(i));
-        optRptType.add(i, o);
-        typeRow->addWidget(o);
-    }
+    addOptionRow(optRptType, fraRptType, typeRow, "optRptType",
+        { QStringLiteral("利用票"), QStringLiteral("提供票") });
     optRptType[0]->hide();
     fraRptType->hide();
     fraRpt = new QGroupBox(QStringLiteral("印刷する帳票の選択"), this);
     fraRpt->setObjectName(QStringLiteral("fraRpt"));
     auto* rptRow = new QHBoxLayout(fraRpt);
-    const QStringList rptCaptions { QStringLiteral("利用票・別表"), QStringLiteral("利用票"),
-        QStringLiteral("別表") };
-    for (int i = 0; i < rptCaptions.size(); ++i) {
-        auto* o = new VbOptionButton(rptCaptions[i], fraRpt);
-        o->setObjectName(QStringLiteral("optRpt_%1").arg(i));
-        optRpt.add(i, o);
-        rptRow->addWidget(o);
-    }
+    addOptionRow(optRpt, fraRpt, rptRow, "optRpt",
+        { QStringLiteral("利用票・別表"), QStringLiteral("利用票"), QStringLiteral("別表") });
     optRpt[0]->hide();
     optRpt[2]->hide();
     optRpt[0]->setValue(true);
@@ -391,34 +386,29 @@ void frmRPT_SvcUse::markChanged()
         changed_ = true;
 }
 
-void frmRPT_SvcUse::optPlanner_Click(int index)
+void frmRPT_SvcUse::applyChange(const std::function<void()>& change)
 {
     if (showing_)
         return;
     readFields();
-    ChooseSvcUsePlanner(form_, index);
+    change();
     showForm();
     markChanged();
+}
+
+void frmRPT_SvcUse::optPlanner_Click(int index)
+{
+    applyChange([&] { ChooseSvcUsePlanner(form_, index); });
 }
 
 void frmRPT_SvcUse::cboPvdNo_Click(int index)
 {
-    if (showing_)
-        return;
-    readFields();
-    ChooseSvcUseOffice(form_, index);
-    showForm();
-    markChanged();
+    applyChange([&] { ChooseSvcUseOffice(form_, index); });
 }
 
 void frmRPT_SvcUse::cboNursStat_Click()
 {
-    if (showing_)
-        return;
-    readFields();
-    ChooseSvcUseLevel(form_, cboNursStat->currentIndex());
-    showForm();
-    markChanged();
+    applyChange([&] { ChooseSvcUseLevel(form_, cboNursStat->currentIndex()); });
 }
 
 void frmRPT_SvcUse::optRptType_Click(int index)

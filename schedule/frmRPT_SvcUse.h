@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <functional>
 #include <vector>
 
 namespace tvn::schedule {
@@ -74,6 +75,9 @@ private:
     void readFields(); // the dates and numbers typed into form_
     void setupMode(); // step 6 and 7 of the call
     void markChanged();
+    // A user's change: the typed fields read, change made on form_, the
+    // controls shown again, the dialog marked changed.
+    void applyChange(const std::function<void()>& change);
     void optPlanner_Click(int index);
     void cboPvdNo_Click(int index);
     void cboNursStat_Click();

@@ -12,6 +12,7 @@
 #include "schedule/frmSc_Main.h"
 #include "tests/platform/report/ReportTestSupport.h"
 #include "tests/schedule/EstimateFixture.h"
+#include "tests/schedule/ScheduleScreenFixture.h"
 
 #include <QApplication>
 #include <QTest>
@@ -347,26 +348,16 @@ protected:
         exec(QStringLiteral("DELETE FROM t_svc_result"));
         // The confirmed plan: the same four visits.
         open(kModePlan);
-        MonthDays days = w->state().days;
-        for (DayList& list : days)
-            if (QStringList { "7", "14", "21", "28" }.contains(list.header))
-                list.items << careVisit(P1);
-        ASSERT_EQ(SaveMonthlyPlan({ 1, 2015, 5, kModePlan }, QStringLiteral("0"), days), 0);
+        ASSERT_EQ(SaveMonthlyPlan({ 1, 2015, 5, kModePlan }, QStringLiteral("0"),
+                      withWeeklyCareVisits(w->state().days, P1)),
+            0);
     }
     void TearDown() override
     {
         delete w;
         SvcUseDialogScreen::TearDown();
     }
-    void open(const QString& mode)
-    {
-        delete w;
-        w = new frmSc_Main;
-        w->setPatient(1, QStringLiteral("100"), QStringLiteral("山田 花子"), 2015, 5);
-        w->SetupScMain(mode);
-        w->show();
-        w->ChangeScView(1);
-    }
+    void open(const QString& mode) { openMay2015Screen(w, mode); }
     // Results mode with the confirmed plan read into the day lists (予定読込),
     // which marks them changed and stores nothing.
     void openResultsWithThePlan()
