@@ -10,6 +10,7 @@
 #include "schedule/ScheduleMasters.h"
 #include "schedule/ServiceData.h"
 #include "schedule/WeeklySheetUi.h"
+#include "schedule/frmRPT_SvcUse.h"
 
 #include <QCloseEvent>
 #include <QFocusEvent>
@@ -34,15 +35,6 @@ QPushButton* makeButton(const QString& caption, QWidget* parent, const char* nam
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setAutoDefault(false);
-    return b;
-}
-
-// A button whose screen is not part of this program yet.
-QPushButton* makeDisabledButton(const QString& caption, QWidget* parent, const char* name)
-{
-    QPushButton* b = makeButton(caption, parent, name);
-    b->setEnabled(false);
-    b->setToolTip(QStringLiteral("この機能はまだ利用できません"));
     return b;
 }
 
@@ -452,7 +444,7 @@ QWidget* frmSc_Main::buildMonthBase()
     TempPattern->setMinimumWidth(110);
     DelPattern = makeButton(QStringLiteral("ﾊﾟﾀｰﾝ削除"), base, "DelPattern");
     BrdnCalc = makeButton(QStringLiteral("負担額概算"), base, "BrdnCalc");
-    PrintSheet = makeDisabledButton(QStringLiteral("提供票登録印刷"), base, "PrintSheet");
+    PrintSheet = makeButton(QStringLiteral("提供票登録印刷"), base, "PrintSheet");
     regSc_Main = makeButton(QStringLiteral("予定確定"), base, "regSc_Main");
     closeSc_Main.add(1, makeButton(QStringLiteral("閉じる(&C)"), base, "closeSc_Main_1"));
     buttons->addWidget(ClrRslt);
@@ -474,6 +466,7 @@ QWidget* frmSc_Main::buildMonthBase()
     connect(TempPattern, &QComboBox::activated, this, [this] { TempPattern_Click(); });
     connect(DelPattern, &QPushButton::clicked, this, [this] { DelPattern_Click(); });
     connect(BrdnCalc, &QPushButton::clicked, this, [this] { BrdnCalc_Click(); });
+    connect(PrintSheet, &QPushButton::clicked, this, [this] { PrintSheet_Click(); });
     for (int i : lvwDay.indexes())
         connect(lvwDay[i], &ScheduleListWidget::rightPressed, this, [this, i] { ShowSvcCdOfDayItem(i); });
     return base;
@@ -1294,6 +1287,22 @@ void frmSc_Main::DelPattern_Click()
     TempPattern->setCurrentIndex(-1);
     ClearDetailPanel();
     showState();
+}
+
+void frmSc_Main::PrintSheet_Click()
+{
+    const std::optional<QString> tempFlg = PrepareSheetPrint(state_);
+    if (!tempFlg)
+        return;
+    if (!state_.month.results() && *tempFlg != kFlagVoucherCopy) {
+        // The lists were stored as a new plan pattern: the combo shows it.
+        showPlanPatterns();
+        TempPattern->setCurrentIndex(TempPattern->findText(PatternEntry(*tempFlg)));
+    }
+    const qint32 result = frmRPT_SvcUse::ExecPrint(
+        this, state_.month.patId, GetTargetYearMonth(), *tempFlg, state_.month.mode, true, true);
+    if (result > 0)
+        state_.prtChanged = false;
 }
 
 } // namespace tvn::schedule

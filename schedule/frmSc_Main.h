@@ -115,6 +115,9 @@ public:
     void regSc_Main_Click();
     // "負担額概算": the estimate of the month in its box.
     void BrdnCalc_Click();
+    // "提供票登録印刷": the month saved or copied as the mode asks, then the
+    // voucher dialog; a voucher printed clears the unprinted mark.
+    void PrintSheet_Click();
     // The right button on a day list: the service codes of its selected item.
     void ShowSvcCdOfDayItem(int dayList);
     // The drop of the armed drag onto the list under globalPos.

@@ -25,6 +25,7 @@ public:
     ~PreviewDialog() override;
 
     int pageCount() const { return pages_.count(); }
+    const Pages& pages() const { return pages_; }
     int pageIndex() const { return index_; } // from 0
     void showPage(int index);
     // 1.0 is the paper's own size on screen.

@@ -32,6 +32,15 @@ protected:
         return item;
     }
 
+    // days with a care visit from pvd in the lists of the 7th, 14th, 21st and 28th.
+    static schedule::MonthDays withWeeklyCareVisits(schedule::MonthDays days, const QString& pvd)
+    {
+        for (schedule::DayList& list : days)
+            if (QStringList { "7", "14", "21", "28" }.contains(list.header))
+                list.items << careVisit(pvd);
+        return days;
+    }
+
     ScriptedMessages messages;
 };
 

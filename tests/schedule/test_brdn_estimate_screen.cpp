@@ -2,6 +2,7 @@
 #include "schedule/MonthSave.h"
 #include "schedule/frmSc_Main.h"
 #include "tests/schedule/EstimateFixture.h"
+#include "tests/schedule/ScheduleScreenFixture.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -23,11 +24,9 @@ protected:
                             "VALUES ('100', '山田 花子', 'ヤマダ', '1', '1')"));
         addCare(1, "21", "2015-04-01", "2016-03-31");
         open(kModeResult);
-        MonthDays days = w->state().days;
-        for (DayList& list : days)
-            if (QStringList { "7", "14", "21", "28" }.contains(list.header))
-                list.items << careVisit(P1);
-        ASSERT_EQ(SaveMonthlyPlan({ 1, 2015, 5, kModeResult }, QString(), days), 0);
+        ASSERT_EQ(SaveMonthlyPlan(
+                      { 1, 2015, 5, kModeResult }, QString(), withWeeklyCareVisits(w->state().days, P1)),
+            0);
         open(kModeResult);
     }
     void TearDown() override
@@ -35,15 +34,7 @@ protected:
         delete w;
         EstimateTest::TearDown();
     }
-    void open(const QString& mode)
-    {
-        delete w;
-        w = new frmSc_Main;
-        w->setPatient(1, QStringLiteral("100"), QStringLiteral("山田 花子"), 2015, 5);
-        w->SetupScMain(mode);
-        w->show();
-        w->ChangeScView(1);
-    }
+    void open(const QString& mode) { openMay2015Screen(w, mode); }
     // The day list of day d of the month.
     ScheduleListWidget* dayList(int d)
     {

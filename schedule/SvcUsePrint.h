@@ -1,0 +1,29 @@
+#pragma once
+
+#include "common/acrA4_Base_Yoko.h"
+#include "schedule/SvcUseDialog.h"
+
+#include <QDate>
+#include <QString>
+
+namespace tvn::schedule {
+
+// What one print of the voucher dialog lays out.
+struct SvcUsePrintJob {
+    qint32 svcUseId = 0;
+    QString kind = QStringLiteral("P"); // "U" usage voucher (with its copy （控）), "P" provision voucher
+    SvcUseContent content = SvcUseContent::VoucherAndAnnex;
+    QString dbName; // the database the designs read
+    QDate month; // the voucher month, for the annex's caption
+    QString tempFlg; // the schedule's temp flag of the call
+};
+
+// Lays the pages of a stored voucher into the emptied container: the annex
+// print copies made anew (CreateSvcUseWork), the voucher design (and for "U"
+// its copy), unless voucher only the annex with its page groups, and the
+// pages in the order of SvcUsePageOrder; the container's print range then
+// spans all its pages. False when nothing is to be printed: the annex
+// copies or the voucher could not be made (each told in its own box).
+bool LaySvcUsePages(tvn::acrA4_Base_Yoko& container, const SvcUsePrintJob& job);
+
+} // namespace tvn::schedule
