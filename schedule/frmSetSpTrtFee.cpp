@@ -10,6 +10,8 @@ frmSetSpTrtFee::frmSetSpTrtFee(ShortStayMedPanelState& frame, QWidget* parent)
     setObjectName(QStringLiteral("frmSetSpTrtFee"));
     setWindowTitle(QStringLiteral("特定治療費の設定"));
     auto* all = new QVBoxLayout(this);
+    // Wide enough for the title on the window's frame.
+    all->addStrut(260);
     for (int n = 1; n <= int(SpecFeeCaptions(SpecFeeDialog::SpTrtFee).size()); ++n)
         all->addWidget(box(n, this));
     all->addSpacing(8);
