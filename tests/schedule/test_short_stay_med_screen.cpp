@@ -91,6 +91,18 @@ protected:
         // beyond its caption.
         QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
     }
+    // 短期入所療養介護 with the office and the facility chosen and the options clicked.
+    static ShortStayMedFrame* fillPanel(
+        frmSc_Main& w, const QString& pvdNo, const QString& facility, std::initializer_list<int> options)
+    {
+        ShortStayMedFrame* f = pickShortStay(w, pvdNo);
+        if (!f)
+            return nullptr;
+        chooseFacility(*f, facility);
+        for (int opt : options)
+            click(f->optSvcDetail[opt]);
+        return f;
+    }
     // The service put together dropped on day d.
     static void placeOnDay(frmSc_Main& w, int day)
     {
@@ -303,11 +315,8 @@ TEST_F(ShortStayMedScreen, AFacilityTheOfficeNoLongerOffersIsKeptAndSaid)
 {
     frmSc_Main* w = open();
     ASSERT_TRUE(w);
-    ShortStayMedFrame* f = pickShortStay(*w, kAllFacilities);
+    ShortStayMedFrame* f = fillPanel(*w, kAllFacilities, q(u"介護力強化病院"), { 662, 667, 670 });
     ASSERT_TRUE(f);
-    chooseFacility(*f, q(u"介護力強化病院"));
-    for (int opt : { 662, 667, 670 })
-        click(f->optSvcDetail[opt]);
     placeOnDay(*w, 8);
     ASSERT_EQ(w->state().days[8].items.size(), 1);
     const QString stored = dtlRow(w->state().days[8].items[0], 9);
@@ -337,11 +346,9 @@ TEST_F(ShortStayMedScreen, TheFeeDialogSavesIntoTheSubFrameAndTheItem)
 {
     frmSc_Main* w = open();
     ASSERT_TRUE(w);
-    ShortStayMedFrame* f = pickShortStay(*w, kTwoFacilities);
+    ShortStayMedFrame* f
+        = fillPanel(*w, kTwoFacilities, q(u"療養型病床群を有する病院"), { 611, 615, 618, 624, 628 });
     ASSERT_TRUE(f);
-    chooseFacility(*f, q(u"療養型病床群を有する病院"));
-    for (int opt : { 611, 615, 618, 624, 628 })
-        click(f->optSvcDetail[opt]);
     EXPECT_EQ(f->SrvDetail[2]->text(), kFeeNotSet);
 
     withDialog<frmSetCnslFee>(f->ViewSvcDetail[2], [](frmSetCnslFee& d) {
@@ -456,10 +463,8 @@ TEST_F(ShortStayMedScreen, FeeDialogsLoadStoredSettingsPerSubFrame)
     }
 
     // 介護老人保健施設: 特定治療費 shows its label, dtl09 stays the 30日超 flag.
-    ShortStayMedFrame* g = pickShortStay(*w, kRoukenOnly);
+    ShortStayMedFrame* g = fillPanel(*w, kRoukenOnly, q(u"介護老人保健施設"), { 601, 603 });
     ASSERT_TRUE(g);
-    for (int opt : { 601, 603 })
-        click(g->optSvcDetail[opt]);
     click(g->chkSvcDetail[605]);
     withDialog<frmSetSpTrtFee>(g->ViewSvcDetail[1], [](frmSetSpTrtFee& d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("特定治療費の設定"));
