@@ -148,6 +148,11 @@ void ClickShortStayMedOpt(ShortStayMedPanelState& s, int index)
     ShortStayRules(s).select(index);
 }
 
+void ClickShortStayMedChk(ShortStayMedPanelState& s, int index, bool ticked)
+{
+    ShortStayRules(s).tick(index, ticked);
+}
+
 ShortStayGetResult GetShortStayMed(ShortStayMedPanelState& s, const ScheduleItem& item)
 {
     ShortStayGetResult result;

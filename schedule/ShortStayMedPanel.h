@@ -42,6 +42,7 @@ void ChooseShortStayProvider(ShortStayMedPanelState& s, const QStringList& facil
 // FacCmb entry index chosen: its sub-frame is shown.
 void ChooseShortStayFacility(ShortStayMedPanelState& s, int index);
 void ClickShortStayMedOpt(ShortStayMedPanelState& s, int index);
+void ClickShortStayMedChk(ShortStayMedPanelState& s, int index, bool ticked);
 
 // "Get". An item whose facility the office no longer offers keeps it: the
 // facility is added to FacCmb and chosen, the item's values load into its

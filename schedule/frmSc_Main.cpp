@@ -260,8 +260,9 @@ QWidget* frmSc_Main::buildServiceBase()
     fraSvcDetail1 = new HomeCareMgmtFrame(detailStack);
     fraSvcDetail2 = new VisitNursCareFrame(detailStack);
     fraSvcDetail3 = new VisitNursMedFrame(detailStack);
-    for (SvcDetailFrame* f :
-        std::initializer_list<SvcDetailFrame*> { fraSvcDetail1, fraSvcDetail2, fraSvcDetail3 }) {
+    fraSvcDetail6 = new ShortStayMedFrame(detailStack);
+    for (SvcDetailFrame* f : std::initializer_list<SvcDetailFrame*> {
+             fraSvcDetail1, fraSvcDetail2, fraSvcDetail3, fraSvcDetail6 }) {
         detailStack->addWidget(f);
         svcDetailFrames.add(f->frameNo(), f);
         connect(f, &SvcDetailFrame::changed, this, &frmSc_Main::showTimes);

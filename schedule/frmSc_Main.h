@@ -4,6 +4,7 @@
 #include "schedule/PatChooser.h"
 #include "schedule/ScheduleEditor.h"
 #include "schedule/ScheduleListWidget.h"
+#include "schedule/ShortStayMedFrameUi.h"
 #include "schedule/SvcDetailFramesUi.h"
 #include "schedule/SvcPatterns.h"
 
@@ -74,6 +75,7 @@ public:
     HomeCareMgmtFrame* fraSvcDetail1 = nullptr;
     VisitNursCareFrame* fraSvcDetail2 = nullptr;
     VisitNursMedFrame* fraSvcDetail3 = nullptr;
+    ShortStayMedFrame* fraSvcDetail6 = nullptr;
     QComboBox* Svstart = nullptr;
     QComboBox* Svend = nullptr;
     QLabel* DateLabel = nullptr;
