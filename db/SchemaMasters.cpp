@@ -58,7 +58,8 @@ TableSpec providers()
             u"svc22_dementia", u"svc22_ws", u"svc22_nw", u"svc23_rh_flg", u"svc23_rh_staff", u"svc23_rh_env",
             u"svc23_rh_dr", u"svc23_rh_nw", u"svc23_rh_ws", u"svc23_rc_flg", u"svc23_rc_staff",
             u"svc23_rc_env", u"svc23_rc_ws", u"svc23_dh_flg", u"svc23_dh_staff", u"svc23_dh_ws",
-            u"svc23_sc_flg", u"svc23_sc_ws" },
+            u"svc23_sc_flg", u"svc23_sc_ws", u"svc23_kk_flg", u"svc23_kk_staff", u"svc23_kk_nw",
+            u"svc23_kk_ws" },
         1);
     return t;
 }

@@ -162,8 +162,8 @@ QStringList LoadPvdFacTypes(const QString& pvdNo)
     QStringList facilities;
     guarded("LoadPvdFacTypes", [&](dao::Database& db) {
         dao::RecordsetPtr rs = providerRow(db, pvdNo);
-        // A table without a facility's flag column (svc23_kk_flg is not kept
-        // by every version of m_pvd) offers no such facility.
+        // A table without a facility's flag column (a file made before
+        // svc23_kk_flg joined m_pvd) offers no such facility.
         for (const Facility& f : kFacilities)
             if (rs->fieldIndex(QLatin1String(f.flag)) >= 0
                 && rs->value(QLatin1String(f.flag)).toString() == u"2")

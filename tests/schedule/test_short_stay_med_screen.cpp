@@ -28,15 +28,13 @@ const QString kTwoFacilities = QStringLiteral("1370000003");
 
 // The short-stay medical frame on the schedule screen, in the results of
 // April 2019 (day d in lvwDay(d)). Three offices: one with every facility
-// kind (m_pvd with the flag column of 介護力強化病院, which not every version
-// keeps), one with 介護老人保健施設 only, one with two facility kinds.
+// kind, one with 介護老人保健施設 only, one with two facility kinds.
 class ShortStayMedScreen : public ScheduleTest {
 protected:
     void SetUp() override
     {
         ScheduleTest::SetUp();
         Clock::setFixed(QDateTime(QDate(2019, 4, 10), QTime(9, 0)));
-        conn().Execute(QStringLiteral("ALTER TABLE m_pvd ADD COLUMN svc23_kk_flg TEXT(1)"));
         addOffice(kAllFacilities, QStringLiteral("あおば医療センター"),
             { QStringLiteral("svc22_flg"), QStringLiteral("svc23_flg"), QStringLiteral("svc23_rh_flg"),
                 QStringLiteral("svc23_rc_flg"), QStringLiteral("svc23_dh_flg"),
