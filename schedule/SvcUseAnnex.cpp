@@ -458,6 +458,16 @@ void WriteSvcUseAnnex(dao::Database& db, qint32 svcUseId, const std::vector<Stor
         *failure = AnnexSaveFailure::None;
 }
 
+namespace {
+void tellSaveFailure(AnnexSaveFailure failure)
+{
+    win::MsgBox(failure == AnnexSaveFailure::Days
+            ? QStringLiteral("利用票または提供票データ(短期入所)が作成できませんでした")
+            : QStringLiteral("利用票または提供票データ(訪問通所)が作成できませんでした"),
+        win::vbCritical | win::vbOKCancel, win::appTitle());
+}
+}
+
 bool SaveSvcUseAnnex(
     qint32 svcUseId, const std::vector<StoredRow>& lines, std::optional<Currency> plannedDays, Currency pastDays)
 {
@@ -474,11 +484,22 @@ bool SaveSvcUseAnnex(
     db::CloseSvcCdDB(QString());
     if (failure == AnnexSaveFailure::None)
         return true;
-    win::MsgBox(failure == AnnexSaveFailure::Days
-            ? QStringLiteral("利用票または提供票データ(短期入所)が作成できませんでした")
-            : QStringLiteral("利用票または提供票データ(訪問通所)が作成できませんでした"),
-        win::vbCritical | win::vbOKCancel, win::appTitle());
+    tellSaveFailure(failure);
     return false;
+}
+
+bool RegisterSvcUseAnnex(qint32 svcUseId, const SvcUseAnnex& annex, Currency limit, Currency pastDays)
+{
+    std::vector<StoredRow> lines;
+    try {
+        lines = AnnexLinesOfRows(annex.rows, annex.lines,
+            [](const QString& pvd, const QString& type) { return svccode::GetPvdReduceRate(pvd, type); });
+    } catch (const std::exception& e) {
+        qCWarning(lcSchedule) << "RegisterSvcUseAnnex: discount" << svcUseId << detail::errorText(e);
+        tellSaveFailure(AnnexSaveFailure::Lines);
+        return false;
+    }
+    return SaveSvcUseAnnex(svcUseId, lines, SumAnnexTotals(annex.rows, annex.shortStayDays, limit).plannedDays, pastDays);
 }
 
 } // namespace tvn::schedule

@@ -172,4 +172,10 @@ void WriteSvcUseAnnex(dao::Database& db, qint32 svcUseId, const std::vector<Stor
 bool SaveSvcUseAnnex(qint32 svcUseId, const std::vector<StoredRow>& lines,
     std::optional<tvn::Currency> plannedDays, tvn::Currency pastDays);
 
+// Registers the annex for the voucher: its lines, with the providers'
+// discounts from m_pvd, and the short-stay days counted toward the month
+// under the limit, through SaveSvcUseAnnex (a discount that cannot be read
+// fails as the lines do).
+bool RegisterSvcUseAnnex(qint32 svcUseId, const SvcUseAnnex& annex, tvn::Currency limit, tvn::Currency pastDays);
+
 } // namespace tvn::schedule

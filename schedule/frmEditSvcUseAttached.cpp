@@ -5,7 +5,6 @@
 #include "schedule/Log.h"
 #include "schedule/ScheduleDb.h"
 #include "schedule/SvcUseAnnexWork.h"
-#include "svccode/SvcCdLookups.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -286,18 +285,8 @@ bool frmEditSvcUseAttached::RegisterAnnex()
         }
         return false;
     }
-    std::vector<StoredRow> lines;
-    try {
-        lines = AnnexLinesOfRows(annex_.rows, annex_.lines,
-            [](const QString& pvd, const QString& type) { return svccode::GetPvdReduceRate(pvd, type); });
-    } catch (const std::exception& e) {
-        qCWarning(lcSchedule) << "RegisterAnnex: discount" << detail::errorText(e);
-        MsgBox(QStringLiteral("利用票または提供票データ(訪問通所)が作成できませんでした"), vbCritical | vbOKCancel,
-            appTitle());
-        return false;
-    }
-    const AnnexTotals t = SumAnnexTotals(annex_.rows, annex_.shortStayDays, imNumLiteLimit[0]->value().value_or(Currency()));
-    if (!SaveSvcUseAnnex(svcUseId_, lines, t.plannedDays, imNumLitePastDays->value().value_or(Currency())))
+    if (!RegisterSvcUseAnnex(svcUseId_, annex_, imNumLiteLimit[0]->value().value_or(Currency()),
+            imNumLitePastDays->value().value_or(Currency())))
         return false;
     return !showForm_ || CreateSvcUseWork(svcUseId_, rpType_);
 }
