@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QVBoxLayout>
 
 namespace tvn::schedule {
@@ -96,7 +97,9 @@ frmEditSvcUseAttached::frmEditSvcUseAttached(QWidget* parent)
         u"限度管理対象?", u"種類支給限度額を超える単位数", u"種類支給限度基準内単位数",
         u"区分支給限度額を超える単位数", u"区分支給限度基準内単位数", u"単位数単価", u"費用総額(保険対象分)",
         u"給付率(%)", u"保険給付額", u"利用者負担(保険対象分)", u"利用者負担(全額負担分)" };
-    const double widths[] = { 14.12, 8, 2.25, 11.12, 5.13, 0, 0, 0, 5.13, 5.13, 4.25, 7, 3.5, 7, 7, 7 };
+    // Wide enough for a 10-digit office number, a 6-digit code and 8-digit
+    // yen; the headings wrap over four lines.
+    const double widths[] = { 12, 10.5, 6.5, 16, 6.5, 0, 0, 0, 7, 7, 5.5, 8, 4, 8, 8, 8 };
     for (int c = 1; c <= kAnnexCols; ++c) {
         grid->setColumnHeader(c, QString::fromUtf16(headers[c - 1]));
         grid->setColumnWidthChars(c, widths[c - 1]);
@@ -110,7 +113,9 @@ frmEditSvcUseAttached::frmEditSvcUseAttached(QWidget* parent)
         grid->setColumnFormat(c, CellFormat::integer(-99999999, 99999999));
     grid->setColumnFormat(kColRate, CellFormat::integer(0, 100));
     grid->setProtected(true);
-    grid->setMinimumSize(720, 370);
+    grid->horizontalHeader()->setDefaultAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
+    grid->horizontalHeader()->setFixedHeight(grid->fontMetrics().lineSpacing() * 4 + 6);
+    grid->setMinimumSize(930, 370);
     connect(grid, &controls::SpreadGrid::editModeChanged, this,
         [this](int col, int row, bool editing, bool changeMade) { gridEdited(col, row, editing, changeMade); });
 
@@ -124,6 +129,7 @@ frmEditSvcUseAttached::frmEditSvcUseAttached(QWidget* parent)
     yellow.setColor(QPalette::Base, QColor(255, 255, 192)); // &H00C0FFFF&
     Text1->setPalette(yellow);
     Text1->setFixedHeight(57);
+    Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(Text1, 1);
@@ -149,7 +155,7 @@ frmEditSvcUseAttached::frmEditSvcUseAttached(QWidget* parent)
     all->addWidget(grid, 1);
     all->addLayout(days);
     all->addLayout(buttons);
-    resize(732, 527);
+    resize(960, 560);
 }
 
 bool frmEditSvcUseAttached::CreateAttachedList(QWidget* owner, qint32 PatID, const QDate& month,
