@@ -3,9 +3,9 @@
 #include "db/MainDatabase.h"
 #include "db/SvcCdConnection.h"
 #include "masters/PubExpKinds.h"
-#include "platform/win/MsgBox.h"
 #include "platform/types/DateTime.h"
 #include "platform/types/VbFormat.h"
+#include "platform/win/MsgBox.h"
 #include "schedule/BrdnEstimate.h"
 #include "schedule/Log.h"
 #include "schedule/ScheduleDb.h"
@@ -331,14 +331,13 @@ QList<AnnexSourceLine> LoadAnnexSource(dao::Database& db, qint32 patId, const QD
 {
     const QDate first(month.year(), month.month(), 1);
     auto rs = db.OpenRecordset(
-        QStringLiteral(
-            "SELECT r.pvd_no, p.pvd_nm, r.svc_type_cd, t.svc_type, r.svc_cd, c.svc_nm, c.svc_cd, "
-            "c.addition_flg, r.std_pts, r.svc_pts, r.lm_flg FROM ((svc_dtl_temp_p AS r "
-            "LEFT JOIN m_pvd AS p ON r.pvd_no=p.pvd_no) "
-            "LEFT JOIN m_svc_type_cd AS t ON r.svc_type_cd=t.svc_type_cd) "
-            "LEFT JOIN m_svc_cd AS c ON r.svc_cd=c.svc_cd "
-            "WHERE r.pat_id=? AND r.svc_date>=? AND r.svc_date<? "
-            "ORDER BY r.pvd_no, r.svc_type_cd, r.svc_cd, r.svc_date"),
+        QStringLiteral("SELECT r.pvd_no, p.pvd_nm, r.svc_type_cd, t.svc_type, r.svc_cd, c.svc_nm, c.svc_cd, "
+                       "c.addition_flg, r.std_pts, r.svc_pts, r.lm_flg FROM ((svc_dtl_temp_p AS r "
+                       "LEFT JOIN m_pvd AS p ON r.pvd_no=p.pvd_no) "
+                       "LEFT JOIN m_svc_type_cd AS t ON r.svc_type_cd=t.svc_type_cd) "
+                       "LEFT JOIN m_svc_cd AS c ON r.svc_cd=c.svc_cd "
+                       "WHERE r.pat_id=? AND r.svc_date>=? AND r.svc_date<? "
+                       "ORDER BY r.pvd_no, r.svc_type_cd, r.svc_cd, r.svc_date"),
         dao::dbOpenSnapshot, dao::dbReadOnly,
         { patId, DateTime::fromDate(first), DateTime::fromDate(first.addMonths(1)) });
     QList<AnnexSourceLine> lines;
@@ -373,8 +372,9 @@ Currency PubExpMaxRate(dao::Database& db, Currency insRate, qint32 patId, const 
             pvd->Close();
         }
         auto rs = db.OpenRecordset(
-            QStringLiteral("SELECT pub_exp_no FROM m_pub_exp_hist WHERE pat_id=? "
-                           "AND (valid_from IS NULL OR valid_from<?) AND (valid_thru IS NULL OR valid_thru>=?)"),
+            QStringLiteral(
+                "SELECT pub_exp_no FROM m_pub_exp_hist WHERE pat_id=? "
+                "AND (valid_from IS NULL OR valid_from<?) AND (valid_thru IS NULL OR valid_thru>=?)"),
             dao::dbOpenSnapshot, dao::dbReadOnly,
             { patId, DateTime::fromDate(first.addMonths(1)), DateTime::fromDate(first) });
         Currency best = insRate;
@@ -394,8 +394,8 @@ Currency PubExpMaxRate(dao::Database& db, Currency insRate, qint32 patId, const 
 
 QString AnnexTitle(dao::Database& db, qint32 patId, const QDate& month)
 {
-    auto rs = db.OpenRecordset(QStringLiteral("SELECT pat_nm FROM m_insd WHERE pat_id=?"), dao::dbOpenSnapshot,
-        dao::dbReadOnly, { patId });
+    auto rs = db.OpenRecordset(QStringLiteral("SELECT pat_nm FROM m_insd WHERE pat_id=?"),
+        dao::dbOpenSnapshot, dao::dbReadOnly, { patId });
     QString title;
     if (!rs->Eof())
         title = rs->value(0).toString() + QStringLiteral(" の ")
@@ -438,8 +438,9 @@ void WriteSvcUseAnnex(dao::Database& db, qint32 svcUseId, const std::vector<Stor
                 columns << it.key();
                 values << it.value();
             }
-            db.Execute(QStringLiteral("INSERT INTO svc_use_dtl_1 (%1) VALUES (%2)")
-                           .arg(columns.join(u','), QStringList(columns.size(), QStringLiteral("?")).join(u',')),
+            db.Execute(
+                QStringLiteral("INSERT INTO svc_use_dtl_1 (%1) VALUES (%2)")
+                    .arg(columns.join(u','), QStringList(columns.size(), QStringLiteral("?")).join(u',')),
                 dao::dbFailOnError, values);
             if (progress)
                 progress();
@@ -468,8 +469,8 @@ void tellSaveFailure(AnnexSaveFailure failure)
 }
 }
 
-bool SaveSvcUseAnnex(
-    qint32 svcUseId, const std::vector<StoredRow>& lines, std::optional<Currency> plannedDays, Currency pastDays)
+bool SaveSvcUseAnnex(qint32 svcUseId, const std::vector<StoredRow>& lines,
+    std::optional<Currency> plannedDays, Currency pastDays)
 {
     AnnexSaveFailure failure = AnnexSaveFailure::Lines;
     try {
@@ -499,7 +500,8 @@ bool RegisterSvcUseAnnex(qint32 svcUseId, const SvcUseAnnex& annex, Currency lim
         tellSaveFailure(AnnexSaveFailure::Lines);
         return false;
     }
-    return SaveSvcUseAnnex(svcUseId, lines, SumAnnexTotals(annex.rows, annex.shortStayDays, limit).plannedDays, pastDays);
+    return SaveSvcUseAnnex(
+        svcUseId, lines, SumAnnexTotals(annex.rows, annex.shortStayDays, limit).plannedDays, pastDays);
 }
 
 } // namespace tvn::schedule

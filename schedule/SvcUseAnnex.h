@@ -176,6 +176,7 @@ bool SaveSvcUseAnnex(qint32 svcUseId, const std::vector<StoredRow>& lines,
 // discounts from m_pvd, and the short-stay days counted toward the month
 // under the limit, through SaveSvcUseAnnex (a discount that cannot be read
 // fails as the lines do).
-bool RegisterSvcUseAnnex(qint32 svcUseId, const SvcUseAnnex& annex, tvn::Currency limit, tvn::Currency pastDays);
+bool RegisterSvcUseAnnex(
+    qint32 svcUseId, const SvcUseAnnex& annex, tvn::Currency limit, tvn::Currency pastDays);
 
 } // namespace tvn::schedule

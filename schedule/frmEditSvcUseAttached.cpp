@@ -49,7 +49,8 @@ QString wholeText(Currency v)
 }
 
 frmEditSvcUseAttached::frmEditSvcUseAttached(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    : QDialog(parent,
+        Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("frmEditSvcUseAttached"));
     setWindowTitle(QStringLiteral("利用票別表情報入力画面"));
@@ -93,8 +94,8 @@ frmEditSvcUseAttached::frmEditSvcUseAttached(QWidget* parent)
     vasList.add(0, grid);
     grid->setMaxCols(kAnnexCols);
     grid->setMaxRows(0);
-    const char16_t* headers[] = { u"事業所名", u"事業所番号", u"サービス種類コード", u"サービス種類", u"単位数",
-        u"限度管理対象?", u"種類支給限度額を超える単位数", u"種類支給限度基準内単位数",
+    const char16_t* headers[] = { u"事業所名", u"事業所番号", u"サービス種類コード", u"サービス種類",
+        u"単位数", u"限度管理対象?", u"種類支給限度額を超える単位数", u"種類支給限度基準内単位数",
         u"区分支給限度額を超える単位数", u"区分支給限度基準内単位数", u"単位数単価", u"費用総額(保険対象分)",
         u"給付率(%)", u"保険給付額", u"利用者負担(保険対象分)", u"利用者負担(全額負担分)" };
     // Wide enough for a 10-digit office number, a 6-digit code and 8-digit
@@ -117,14 +118,16 @@ frmEditSvcUseAttached::frmEditSvcUseAttached(QWidget* parent)
     grid->horizontalHeader()->setFixedHeight(grid->fontMetrics().lineSpacing() * 4 + 6);
     grid->setMinimumSize(930, 370);
     connect(grid, &controls::SpreadGrid::editModeChanged, this,
-        [this](int col, int row, bool editing, bool changeMade) { gridEdited(col, row, editing, changeMade); });
+        [this](
+            int col, int row, bool editing, bool changeMade) { gridEdited(col, row, editing, changeMade); });
 
     Text1 = new QPlainTextEdit(this);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setReadOnly(true);
-    Text1->setPlainText(QStringLiteral("[印刷]を押すと利用者負担額の内容が別表データとして保存されます。\r\n"
-                                       "限度額をオーバーしている限り、利用票印刷時には必ずこの画面が表示されます。\r\n"
-                                       "給付管理票作成時には、最後に作成された別表データが利用されます。\r\n"));
+    Text1->setPlainText(
+        QStringLiteral("[印刷]を押すと利用者負担額の内容が別表データとして保存されます。\r\n"
+                       "限度額をオーバーしている限り、利用票印刷時には必ずこの画面が表示されます。\r\n"
+                       "給付管理票作成時には、最後に作成された別表データが利用されます。\r\n"));
     QPalette yellow = Text1->palette();
     yellow.setColor(QPalette::Base, QColor(255, 255, 192)); // &H00C0FFFF&
     Text1->setPalette(yellow);
@@ -235,8 +238,9 @@ void frmEditSvcUseAttached::showRow(int r)
     grid->setText(kColName, r, row.name);
     grid->setText(kColUnits, r, row.kind == AnnexRowKind::Over30 ? QString() : wholeText(row.units));
     grid->setText(kColOutside, r,
-        row.kind != AnnexRowKind::Outside ? QString()
-                                          : (row.kindRow > 0 ? QString::number(row.kindRow) : QStringLiteral("!")));
+        row.kind != AnnexRowKind::Outside
+            ? QString()
+            : (row.kindRow > 0 ? QString::number(row.kindRow) : QStringLiteral("!")));
     amount(kColExcess, row.excess);
     amount(kColWithin, row.within);
     grid->setNumber(kColPrice, r, row.price);
@@ -249,7 +253,8 @@ void frmEditSvcUseAttached::showRow(int r)
 
 void frmEditSvcUseAttached::sumTotals()
 {
-    const AnnexTotals t = SumAnnexTotals(annex_.rows, annex_.shortStayDays, imNumLiteLimit[0]->value().value_or(Currency()));
+    const AnnexTotals t
+        = SumAnnexTotals(annex_.rows, annex_.shortStayDays, imNumLiteLimit[0]->value().value_or(Currency()));
     imNumLiteWILmtPts[0]->setValue(t.within);
     imNumLiteWILmtPts[1]->setValue(t.plannedDays);
     imNumLiteWOLmtPts[0]->setValue(t.within - imNumLiteLimit[0]->value().value_or(Currency()));

@@ -18,7 +18,8 @@ inline QString annexLineText(const schedule::StoredRow& line)
 {
     QStringList cells;
     for (const QString& c : schedule::AnnexLineColumns()) {
-        if (c == QLatin1String("svc_use_id") || c == QLatin1String("pvd_s_nm") || c == QLatin1String("group_cd"))
+        if (c == QLatin1String("svc_use_id") || c == QLatin1String("pvd_s_nm")
+            || c == QLatin1String("group_cd"))
             continue;
         const Value v = line[c];
         cells << (v.isNull() ? QStringLiteral("-") : v.toString());
@@ -72,9 +73,9 @@ protected:
     QStringList storedLines()
     {
         std::vector<schedule::StoredRow> rows;
-        dao::RecordsetPtr rs
-            = conn().OpenRecordset(QStringLiteral("SELECT * FROM svc_use_dtl_1 WHERE svc_use_id=? ORDER BY line_no"),
-                dao::dbOpenSnapshot, dao::dbReadOnly, { svcUseId });
+        dao::RecordsetPtr rs = conn().OpenRecordset(
+            QStringLiteral("SELECT * FROM svc_use_dtl_1 WHERE svc_use_id=? ORDER BY line_no"),
+            dao::dbOpenSnapshot, dao::dbReadOnly, { svcUseId });
         for (; !rs->Eof(); rs->MoveNext()) {
             schedule::StoredRow row;
             for (int i = 0; i < rs->fieldCount(); ++i)

@@ -29,7 +29,8 @@ protected:
 
     // CreateAttachedList with a limit; while the screen is shown, `whileShown`
     // runs on it.
-    bool create(qint32 limit, bool showForm, const std::function<void(frmEditSvcUseAttached&)>& whileShown = {})
+    bool create(
+        qint32 limit, bool showForm, const std::function<void(frmEditSvcUseAttached&)>& whileShown = {})
     {
         frmEditSvcUseAttached form;
         shown = false;
@@ -44,8 +45,8 @@ protected:
                 form.close();
             }
         });
-        return form.CreateAttachedList(nullptr, patId, QDate(2020, 4, 18), QStringLiteral("a"), svcUseId, limit, 2,
-            QStringLiteral("u"), showForm, false);
+        return form.CreateAttachedList(nullptr, patId, QDate(2020, 4, 18), QStringLiteral("a"), svcUseId,
+            limit, 2, QStringLiteral("u"), showForm, false);
     }
 
     static void typeInto(controls::SpreadGrid& g, int col, int row, const QString& text)
@@ -68,7 +69,8 @@ protected:
     }
     qint64 workLines()
     {
-        return count(QStringLiteral("SELECT COUNT(*) FROM svc_use_dtl_1_work WHERE svc_use_id=?"), { svcUseId });
+        return count(
+            QStringLiteral("SELECT COUNT(*) FROM svc_use_dtl_1_work WHERE svc_use_id=?"), { svcUseId });
     }
 
     ScriptedMessages messages;
@@ -83,8 +85,8 @@ TEST_F(AnnexEditor, UnitsMovedAboveTheLimitAreRegisteredAndCopiedForPrinting)
         EXPECT_EQ(f.lblTitle->text(), QStringLiteral("山田 花子 の 令和 2年4月度 利用票別表"));
         ASSERT_EQ(g.maxRows(), 3);
         EXPECT_EQ(rowTexts(g, 1),
-            (QStringList { "本店", kAnnexPvdA, "13", "訪問看護計", "3264", "", "", "", "0", "3264", "11.40", "37209",
-                "90", "33488", "3721", "0" }));
+            (QStringList { "本店", kAnnexPvdA, "13", "訪問看護計", "3264", "", "", "", "0", "3264", "11.40",
+                "37209", "90", "33488", "3721", "0" }));
         EXPECT_EQ(rowTexts(g, 2).mid(2, 8),
             (QStringList { "136101", "訪問看護サービス提供体制加算１", "24", "!", "", "", "0", "24" }));
         EXPECT_EQ(g.text(6, 3), QStringLiteral("1"));
@@ -140,9 +142,12 @@ TEST_F(AnnexEditor, UnitsMovedAboveTheLimitAreRegisteredAndCopiedForPrinting)
     EXPECT_TRUE(registered);
     EXPECT_EQ(messages.asked().size(), 1);
     EXPECT_EQ(storedLines(),
-        (QStringList { "1 1310000001 訪看Ⅰ３ 131211 13 3 - 816 - - 4 3264 - - 364 2900 11.4 33060 90 29754 3306 4149",
-            "2 1310000001 訪問看護サービス提供体制加算１ 136101 13 3 A 6 - - 4 24 - - - 24 11.4 273 90 245 28 -",
-            "3 1310000001 特別地域訪問看護加算１ 138000 13 3 A 490 - - - 490 - - - 490 11.4 5586 90 5027 559 -" }));
+        (QStringList {
+            "1 1310000001 訪看Ⅰ３ 131211 13 3 - 816 - - 4 3264 - - 364 2900 11.4 33060 90 29754 3306 4149",
+            "2 1310000001 訪問看護サービス提供体制加算１ 136101 13 3 A 6 - - 4 24 - - - 24 11.4 273 90 245 "
+            "28 -",
+            "3 1310000001 特別地域訪問看護加算１ 138000 13 3 A 490 - - - 490 - - - 490 11.4 5586 90 5027 559 "
+            "-" }));
     EXPECT_EQ(column(QStringLiteral("SELECT Nz(total_short_stay_days, 'null') & '/' & past_short_stay_days "
                                     "FROM svc_use_header WHERE svc_use_id=?"),
                   { svcUseId }),

@@ -52,7 +52,8 @@ AnnexLookups lookups()
     return l;
 }
 
-QStringList lines(const QList<AnnexSourceLine>& source, const std::function<void(std::vector<AnnexRow>&)>& edit)
+QStringList lines(
+    const QList<AnnexSourceLine>& source, const std::function<void(std::vector<AnnexRow>&)>& edit)
 {
     std::vector<AnnexRow> rows = BuildAnnexRows(source, lookups());
     if (edit)
@@ -110,8 +111,7 @@ const AnnexCase kAnnexCases[] = {
         { "1 P1 訪看Ⅰ３ 131211 13 3 - 816 - - 4 3264 - - - 3264 11.4 37209 90 33488 3721 -",
             "2 P1 訪問看護特別管理加算Ⅱ 134001 13 3 A 250 - - - 250 - - - 250 11.4 2850 90 2565 285 -",
             "3 P1 訪問看護サービス提供体制加算１ 136101 13 3 A 6 - - 4 24 - - - 24 11.4 273 90 245 28 -" } },
-    { "TheProvidersDiscount", L(B, "131211", "訪看Ⅰ３", 734, 4, "", 816),
-        {},
+    { "TheProvidersDiscount", L(B, "131211", "訪看Ⅰ３", 734, 4, "", 816), {},
         { "1 P2 訪看Ⅰ３ 131211 13 3 - 816 90 734 4 2936 - - - 2936 11.4 33470 90 30123 3347 -" } },
     // Kinds by kind, then provider; outside codes by provider.
     { "TwoProviders",
@@ -133,8 +133,10 @@ INSTANTIATE_TEST_SUITE_P(Annex, AnnexLines, ::testing::ValuesIn(kAnnexCases),
 
 TEST(AnnexRows, SpecialAreaRowsHideUnderTheirKindRow)
 {
-    const auto source = L(A, "131211", "訪看Ⅰ３", 816, 2) + L(A, "138000", "特別地域訪問看護加算１", 245, 1, "1")
-        + L(B, "138000", "特別地域訪問看護加算１", 100, 1, "1") + L(A, "136101", "訪問看護サービス提供体制加算１", 6, 2, "1");
+    const auto source = L(A, "131211", "訪看Ⅰ３", 816, 2)
+        + L(A, "138000", "特別地域訪問看護加算１", 245, 1, "1")
+        + L(B, "138000", "特別地域訪問看護加算１", 100, 1, "1")
+        + L(A, "136101", "訪問看護サービス提供体制加算１", 6, 2, "1");
     const std::vector<AnnexRow> rows = BuildAnnexRows(source, lookups());
     ASSERT_EQ(rows.size(), 4u);
     // A's addition under A's kind row; B has no kind row ("!"); a code of
@@ -153,8 +155,8 @@ TEST(AnnexRows, SpecialAreaRowsHideUnderTheirKindRow)
 
 TEST(AnnexRows, EntriesOfAKindRowStayWithinItsUnits)
 {
-    std::vector<AnnexRow> rows
-        = BuildAnnexRows(L(A, "131211", "訪看Ⅰ３", 1000, 2) + L(A, "136101", "提供体制", 6, 1, "1"), lookups());
+    std::vector<AnnexRow> rows = BuildAnnexRows(
+        L(A, "131211", "訪看Ⅰ３", 1000, 2) + L(A, "136101", "提供体制", 6, 1, "1"), lookups());
     AnnexRow& kind = rows[0];
     ASSERT_TRUE(SetAnnexExcess(kind, Currency::fromInt(500)));
     EXPECT_EQ(kind.within, Currency::fromInt(1500));
@@ -212,18 +214,16 @@ TEST(AnnexTotals, ShortStayDaysCountBaseCodesOnly)
 // The annex of a month in the database.
 class AnnexDb : public AnnexTest {
 protected:
-    SvcUseAnnex build(bool withPubExp = false)
-    {
-        return BuildSvcUseAnnex(conn(), patId, month, withPubExp);
-    }
+    SvcUseAnnex build(bool withPubExp = false) { return BuildSvcUseAnnex(conn(), patId, month, withPubExp); }
     bool registerAnnex(const SvcUseAnnex& annex, qint64 pastDays = 0)
     {
         return RegisterSvcUseAnnex(svcUseId, annex, Currency::fromInt(30000), Currency::fromInt(pastDays));
     }
     QStringList headerDays()
     {
-        return column(QStringLiteral("SELECT Nz(total_short_stay_days, 'null') & '/' & Nz(past_short_stay_days, 'null') "
-                                     "FROM svc_use_header WHERE svc_use_id=?"),
+        return column(QStringLiteral(
+                          "SELECT Nz(total_short_stay_days, 'null') & '/' & Nz(past_short_stay_days, 'null') "
+                          "FROM svc_use_header WHERE svc_use_id=?"),
             { svcUseId });
     }
     ScriptedMessages messages;
@@ -257,7 +257,8 @@ TEST_F(AnnexDb, TheRegisteredAnnexReadsBack)
             "2 1310000001 訪看Ⅰ３ 131211 13 1 - 816 - - 4 3264 - - - - - - - - - -",
             "3 1310000001 訪問看護計 - 13 2 - - - - - 3769 - - - 3769 11.4 42966 90 38669 4297 -",
             "4 1310000002 訪看Ⅰ３ 131211 13 3 - 816 90 734 2 1468 - - - 1468 11.4 16735 90 15061 1674 -",
-            "5 1310000001 訪問看護サービス提供体制加算１ 136101 13 3 A 6 - - 5 30 - - - 30 11.4 342 90 307 35 "
+            "5 1310000001 訪問看護サービス提供体制加算１ 136101 13 3 A 6 - - 5 30 - - - 30 11.4 342 90 307 "
+            "35 "
             "-" }));
     EXPECT_EQ(column(QStringLiteral("SELECT DISTINCT pvd_s_nm FROM svc_use_dtl_1 WHERE svc_use_id=? "
                                     "ORDER BY pvd_s_nm"),
@@ -326,7 +327,8 @@ TEST_F(AnnexDb, AFailedRegistrationChangesNothing)
     messages.then(win::vbOK);
     EXPECT_FALSE(registerAnnex(build(), 5));
     ASSERT_EQ(messages.asked().size(), 1);
-    EXPECT_EQ(messages.prompts()[0], QStringLiteral("利用票または提供票データ(短期入所)が作成できませんでした"));
+    EXPECT_EQ(
+        messages.prompts()[0], QStringLiteral("利用票または提供票データ(短期入所)が作成できませんでした"));
     EXPECT_EQ(messages.asked()[0].style, win::vbCritical | win::vbOKCancel);
     EXPECT_EQ(storedLines(), before);
     EXPECT_EQ(headerDays(), QStringList { "10/2" });
@@ -338,7 +340,8 @@ TEST_F(AnnexDb, AFailedRegistrationChangesNothing)
     messages.then(win::vbOK);
     EXPECT_FALSE(registerAnnex(build(), 5));
     ASSERT_EQ(messages.asked().size(), 2);
-    EXPECT_EQ(messages.prompts()[1], QStringLiteral("利用票または提供票データ(訪問通所)が作成できませんでした"));
+    EXPECT_EQ(
+        messages.prompts()[1], QStringLiteral("利用票または提供票データ(訪問通所)が作成できませんでした"));
     EXPECT_EQ(storedLines(), before);
 }
 
@@ -354,7 +357,8 @@ TEST_F(AnnexDb, TheRegisteredAnnexPrints)
     ASSERT_TRUE(SetAnnexExcess(annex.rows[0], Currency::fromInt(769)));
     ASSERT_TRUE(registerAnnex(annex));
     ASSERT_TRUE(CreateSvcUseWork(svcUseId, QStringLiteral("U")));
-    rptSvcBetu r(SvcBetuPrint { svcUseId, dbPath, QStringLiteral("U"), QStringLiteral(" (令和2年4月分)"), {} });
+    rptSvcBetu r(
+        SvcBetuPrint { svcUseId, dbPath, QStringLiteral("U"), QStringLiteral(" (令和2年4月分)"), {} });
     ASSERT_TRUE(r.run());
     ASSERT_EQ(r.pages().count(), 1);
     const QString pdf = dir.file(QStringLiteral("annex.pdf"));
@@ -362,8 +366,8 @@ TEST_F(AnnexDb, TheRegisteredAnnexPrints)
     const QString text = test::pdfText(pdf, 1);
     // The kind total of 3769 units, 769 of them above the limit: 3000 x 11.40
     // = 34200 yen, 30780 insured, 3420 and 8766 yen for the user.
-    for (const char16_t* t : { u"サービス利用票別表 (令和2年4月分)", u"山田 花子", u"訪看Ⅰ３", u"訪問看護計", u"(3769)",
-             u"769", u"34200", u"30780", u"3420", u"8766", u"訪問看護サービス提供体制", u"(30)" })
+    for (const char16_t* t : { u"サービス利用票別表 (令和2年4月分)", u"山田 花子", u"訪看Ⅰ３", u"訪問看護計",
+             u"(3769)", u"769", u"34200", u"30780", u"3420", u"8766", u"訪問看護サービス提供体制", u"(30)" })
         EXPECT_TRUE(text.contains(QString::fromUtf16(t))) << QString::fromUtf16(t).toStdString();
     if (!qEnvironmentVariableIsEmpty("TVN_SHOTS")) {
         QFile::remove(qEnvironmentVariable("TVN_SHOTS") + QStringLiteral("/registered-annex.pdf"));
