@@ -45,8 +45,8 @@ struct UnitsYen {
     tvn::Currency burdenIns;
     tvn::Currency burdenExcess;
 };
-UnitsYen SplitUnitsYen(tvn::Currency insuredUnits, tvn::Currency excessUnits, tvn::Currency price,
-    tvn::Currency rate);
+UnitsYen SplitUnitsYen(
+    tvn::Currency insuredUnits, tvn::Currency excessUnits, tvn::Currency price, tvn::Currency rate);
 
 // Sums lines ordered by svc_type_cd, then lm_flg. Only types beginning
 // with "1", "6" or "3" count: type "3x" and lm_flg "1" units are outside

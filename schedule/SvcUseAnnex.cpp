@@ -153,7 +153,9 @@ std::vector<CodeLine> codeLinesOf(const AnnexRow& row, const QList<AnnexSourceLi
 void setAmounts(StoredRow& line, const AnnexRow& row)
 {
     auto& v = line.values;
-    v[QStringLiteral("pts_unit_price")] = row.price;
+    // A closing line keeps its unit price as it is, 0 included.
+    v[QStringLiteral("pts_unit_price")]
+        = row.kind == AnnexRowKind::Outside ? amount(row.price) : Value(row.price);
     v[QStringLiteral("burden_excess")] = amount(row.burdenExcess);
     if (row.kind == AnnexRowKind::Over30) {
         v[QStringLiteral("svc_pts")] = Value();
