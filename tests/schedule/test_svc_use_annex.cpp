@@ -153,6 +153,18 @@ TEST(AnnexRows, SpecialAreaRowsHideUnderTheirKindRow)
     EXPECT_EQ(SumAnnexTotals(rows, 0, Currency::fromInt(10000)).within, Currency::fromInt(1632));
 }
 
+TEST(AnnexRows, TheProviderNameIsCutToItsColumn)
+{
+    auto source = L(A, "131211", "訪看Ⅰ３", 816, 1) + L(A, "136101", "提供体制", 6, 1, "1");
+    for (AnnexSourceLine& l : source)
+        l.pvdNm = QString(50, u'訪');
+    const std::vector<StoredRow> out
+        = AnnexLinesOfRows(BuildAnnexRows(source, lookups()), source, lookups().discount);
+    ASSERT_EQ(out.size(), 2u);
+    for (const StoredRow& line : out)
+        EXPECT_EQ(line[QStringLiteral("pvd_s_nm")].toString(), QString(40, u'訪'));
+}
+
 TEST(AnnexRows, EntriesOfAKindRowStayWithinItsUnits)
 {
     std::vector<AnnexRow> rows = BuildAnnexRows(
