@@ -34,14 +34,21 @@ bool countedType(const QString& type)
 // The share that the units of one type add, at price yen per unit.
 Currency typeShare(const BrdnCounters& type, Currency price, Currency rate)
 {
-    const Currency cost
-        = (type.within + type.outside).times(price, Rounding::TowardZero).rounded(Rounding::TowardZero);
-    const Currency benefit = cost.times(rate, Rounding::TowardZero)
-                                 .mulDiv(1, 100, Rounding::TowardZero)
-                                 .rounded(Rounding::TowardZero);
-    const Currency overCost = type.over.times(price, Rounding::TowardZero).rounded(Rounding::TowardZero);
-    return (cost - benefit) + overCost;
+    const UnitsYen yen = SplitUnitsYen(type.within + type.outside, type.over, price, rate);
+    return yen.burdenIns + yen.burdenExcess;
 }
+}
+
+UnitsYen SplitUnitsYen(Currency insuredUnits, Currency excessUnits, Currency price, Currency rate)
+{
+    UnitsYen yen;
+    yen.cost = insuredUnits.times(price, Rounding::TowardZero).rounded(Rounding::TowardZero);
+    yen.benefit = yen.cost.times(rate, Rounding::TowardZero)
+                      .mulDiv(1, 100, Rounding::TowardZero)
+                      .rounded(Rounding::TowardZero);
+    yen.burdenIns = yen.cost - yen.benefit;
+    yen.burdenExcess = excessUnits.times(price, Rounding::TowardZero).rounded(Rounding::TowardZero);
+    return yen;
 }
 
 BrdnEstimate SumBrdnEstimate(const QList<BrdnLine>& lines, Currency limit, Currency rate,

@@ -35,6 +35,19 @@ struct BrdnEstimate {
     bool computable() const { return !within.isZero() || !over.isZero() || !outside.isZero(); }
 };
 
+// The yen of a month's units of one service type at price yen per unit and
+// rate percent benefit, each step truncated toward zero to whole yen: cost =
+// insured units x price, benefit = cost x rate / 100, burdenIns = cost -
+// benefit, burdenExcess = excess units x price (paid in full by the user).
+struct UnitsYen {
+    tvn::Currency cost;
+    tvn::Currency benefit;
+    tvn::Currency burdenIns;
+    tvn::Currency burdenExcess;
+};
+UnitsYen SplitUnitsYen(
+    tvn::Currency insuredUnits, tvn::Currency excessUnits, tvn::Currency price, tvn::Currency rate);
+
 // Sums lines ordered by svc_type_cd, then lm_flg. Only types beginning
 // with "1", "6" or "3" count: type "3x" and lm_flg "1" units are outside
 // management; the others fill the limit in order and the rest is over it.
