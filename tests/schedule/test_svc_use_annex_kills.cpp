@@ -38,11 +38,12 @@ TEST_F(SvcUseAnnexKills, TheVoucherHoldsOneWholeAnnex)
                 "ON l.svc_use_id=h.svc_use_id WHERE l.svc_use_id=? ORDER BY l.line_no"),
             { id });
         EXPECT_TRUE(annex == none || annex == a || annex == b) << annex.join(u' ').toStdString();
-        if (annex.isEmpty())
+        if (annex.isEmpty()) {
             EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM svc_use_header WHERE svc_use_id=? "
                                            "AND total_short_stay_days IS NULL"),
                           { id }),
                 1);
+        }
         EXPECT_EQ(column(QStringLiteral("SELECT svc_con FROM svc_use_dtl_1 WHERE svc_use_id=?"), { other }),
             QStringList { "other" });
         conn_->Close();
