@@ -23,10 +23,13 @@ protected:
                 QStringLiteral("svc15_flg"), QStringLiteral("svc16_flg"), QStringLiteral("svc21_flg") });
     }
 
-    // The screen in plan mode, weekly view (その他 and 主な日常生活上の活動 are
-    // offered in plan mode only).
-    frmSc_Main* openPlan(qint32 pat)
+    // The patient's screen in plan mode, weekly view (その他 and
+    // 主な日常生活上の活動 are offered in plan mode only).
+    frmSc_Main* openPlan()
     {
+        const qint32 pat
+            = addPatient(QStringLiteral("100"), QStringLiteral("山田 花子"), QStringLiteral("ヤマダ"));
+        addCareLevel(pat, QStringLiteral("23"), QDate(2018, 4, 1));
         auto* w = new frmSc_Main;
         w->setPatient(pat, QStringLiteral("100"), QStringLiteral("山田 花子"), 2019, 4);
         w->SetupScMain(kModePlan);
@@ -188,10 +191,7 @@ TEST_F(OtherSvcFrames, EachFrameStoresItsSlotsAndShowsThemAgain)
 // activity texts; the confirmed plan shows the rows again.
 TEST_F(OtherSvcFrames, TheRowFramesStoreTheChosenRowAndTheTexts)
 {
-    const qint32 pat
-        = addPatient(QStringLiteral("100"), QStringLiteral("山田 花子"), QStringLiteral("ヤマダ"));
-    addCareLevel(pat, QStringLiteral("23"), QDate(2018, 4, 1));
-    frmSc_Main* w = openPlan(pat);
+    frmSc_Main* w = openPlan();
     ASSERT_TRUE(w->WeekBase->isVisible());
 
     pick(*w, QStringLiteral("その他"));
@@ -298,11 +298,8 @@ TEST_F(OtherSvcFrames, TheRowFramesStoreTheChosenRowAndTheTexts)
 // A preset master without its row leaves the rows empty; the screen goes on.
 TEST_F(OtherSvcFrames, AMissingPresetRowLeavesTheRowsEmpty)
 {
-    const qint32 pat
-        = addPatient(QStringLiteral("100"), QStringLiteral("山田 花子"), QStringLiteral("ヤマダ"));
-    addCareLevel(pat, QStringLiteral("23"), QDate(2018, 4, 1));
     conn().Execute(QStringLiteral("DELETE FROM m_oth_master"));
-    frmSc_Main* w = openPlan(pat);
+    frmSc_Main* w = openPlan();
     pick(*w, QStringLiteral("その他"));
     EXPECT_EQ(rowTexts(*w->fraSvcDetail12), QStringList(10, QString()));
     EXPECT_TRUE(messages.prompts().isEmpty());
@@ -313,10 +310,7 @@ TEST_F(OtherSvcFrames, AMissingPresetRowLeavesTheRowsEmpty)
 // confirmed and the texts come back whole.
 TEST_F(OtherSvcFrames, TheLongestRowTextsFitTheirSlot)
 {
-    const qint32 pat
-        = addPatient(QStringLiteral("100"), QStringLiteral("山田 花子"), QStringLiteral("ヤマダ"));
-    addCareLevel(pat, QStringLiteral("23"), QDate(2018, 4, 1));
-    frmSc_Main* w = openPlan(pat);
+    frmSc_Main* w = openPlan();
     pick(*w, QStringLiteral("その他"));
     RowTextFrame* f = w->fraSvcDetail12;
     QTest::mouseClick(f->optSvcDetail[1201], Qt::LeftButton);
