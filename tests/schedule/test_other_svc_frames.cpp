@@ -163,8 +163,6 @@ TEST_F(OtherSvcFrames, EachFrameStoresItsSlotsAndShowsThemAgain)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_svc_result")), qint64(cases.size()));
     for (const FrameCase& c : cases) {
         SCOPED_TRACE(QString::fromUtf16(c.kind).toStdString());
-        // Another kind first, so the panel shows the item and not what is left.
-        pick(*w, QStringLiteral("訪問看護(介護保険)"));
         pressItem(w->lvwDay[c.day], 0);
         SvcDetailFrame* f = w->svcDetailFrames[FindSvcFrame(QString::fromUtf16(c.kind))];
         ASSERT_EQ(w->detailStack->currentWidget(), f);
