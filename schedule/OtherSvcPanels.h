@@ -105,6 +105,9 @@ struct RowTextPanelState {
     friend bool operator==(const RowTextPanelState&, const RowTextPanelState&) = default;
 };
 inline const QString kRowTextSeparator = QStringLiteral("!!!");
+// The longest text of a row: the texts of a pair and the separator fit the
+// 255 characters of their slot.
+inline constexpr int kRowTextMaxLength = 126;
 // The master's ten texts into the rows, no row chosen.
 void ClearRowTextPanel(RowTextPanelState& s, const QStringList& masterTexts);
 void ClickRowTextOpt(RowTextPanelState& s, int row);

@@ -64,6 +64,10 @@ struct PanelText {
 struct PanelContext {
     QDate month;
     QString nrsStatStr;
+    // The care-level snapshot the day and short-stay services store (the
+    // caption of NrsStat): the patient's newest care-level code, read when
+    // such a kind is chosen.
+    QString nrsStat {};
 
     bool from2012() const { return month >= QDate(2012, 4, 1); }
     bool from2014() const { return month >= QDate(2014, 4, 1); }

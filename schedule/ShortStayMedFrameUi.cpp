@@ -205,7 +205,7 @@ bool ShortStayMedFrame::checkPanel()
 
 void ShortStayMedFrame::setItem(ScheduleItem& item) const
 {
-    SetShortStayMed(state, item, ctx.nrsStatStr);
+    SetShortStayMed(state, item, ctx.nrsStat);
 }
 
 void ShortStayMedFrame::showState()

@@ -8,6 +8,7 @@
 #include "schedule/BrdnEstimate.h"
 #include "schedule/MonthExpansion.h"
 #include "schedule/ScheduleMasters.h"
+#include "schedule/ScheduleTables.h"
 #include "schedule/ServiceData.h"
 #include "schedule/WeeklySheetUi.h"
 #include "schedule/frmRPT_SvcUse.h"
@@ -240,7 +241,9 @@ QWidget* frmSc_Main::buildServiceBase()
 
     col->addWidget(heading(QStringLiteral("② サービス内容登録/選択"), ServiceBase));
     auto* pvd = new QHBoxLayout;
-    pvd->addWidget(new QLabel(QStringLiteral("事業所"), ServiceBase));
+    Label2_0 = new QLabel(QStringLiteral("事業所"), ServiceBase);
+    Label2_0->setObjectName(QStringLiteral("Label2_0"));
+    pvd->addWidget(Label2_0);
     cboPvd = new QComboBox(ServiceBase);
     cboPvd->setObjectName(QStringLiteral("cboPvd"));
     cboPvd->view()->setMinimumWidth(220);
@@ -260,9 +263,18 @@ QWidget* frmSc_Main::buildServiceBase()
     fraSvcDetail1 = new HomeCareMgmtFrame(detailStack);
     fraSvcDetail2 = new VisitNursCareFrame(detailStack);
     fraSvcDetail3 = new VisitNursMedFrame(detailStack);
+    fraSvcDetail4 = new VisitRehabFrame(detailStack);
+    fraSvcDetail5 = new DayRehabFrame(detailStack);
     fraSvcDetail6 = new ShortStayMedFrame(detailStack);
-    for (SvcDetailFrame* f : std::initializer_list<SvcDetailFrame*> {
-             fraSvcDetail1, fraSvcDetail2, fraSvcDetail3, fraSvcDetail6 }) {
+    fraSvcDetail7 = new HomeHelpFrame(detailStack);
+    fraSvcDetail8 = new VisitBathFrame(detailStack);
+    fraSvcDetail9 = new DayCareFrame(detailStack);
+    fraSvcDetail10 = new ShortStayLifeFrame(detailStack);
+    fraSvcDetail12 = new RowTextFrame(detailStack, 12);
+    fraSvcDetail13 = new RowTextFrame(detailStack, 13);
+    for (SvcDetailFrame* f : std::initializer_list<SvcDetailFrame*> { fraSvcDetail1, fraSvcDetail2,
+             fraSvcDetail3, fraSvcDetail4, fraSvcDetail5, fraSvcDetail6, fraSvcDetail7, fraSvcDetail8,
+             fraSvcDetail9, fraSvcDetail10, fraSvcDetail12, fraSvcDetail13 }) {
         detailStack->addWidget(f);
         svcDetailFrames.add(f->frameNo(), f);
         connect(f, &SvcDetailFrame::changed, this, &frmSc_Main::showTimes);
@@ -346,6 +358,7 @@ QWidget* frmSc_Main::buildWeekBase()
     for (int d = 0; d < 8; ++d) {
         auto* c = new QCheckBox(d == kDailyActivityDay ? QStringLiteral("日常") : WeekDayHeading(d), paste);
         c->setObjectName(QStringLiteral("DateChk_%1").arg(d));
+        c->setEnabled(d != kDailyActivityDay);
         DateChk.add(d, c);
         pgrid->addWidget(c, 1 + d / 4, d % 4);
     }
@@ -633,6 +646,14 @@ void frmSc_Main::ShowSvcDetailFrame(const QString& name)
         detailStack->setCurrentWidget(shown);
     else
         detailStack->setCurrentIndex(0);
+    // その他 and 主な日常生活上の活動 have no office; the daily activities go
+    // into the "日常" column only.
+    Label2_0->setEnabled(SvcFrameHasProvider(frame));
+    cboPvd->setEnabled(SvcFrameHasProvider(frame));
+    const bool daily = frame == FindSvcFrame(kDailyName);
+    for (int d : DateChk.indexes())
+        DateChk[d]->setEnabled((d == kDailyActivityDay) == daily);
+    PasteOtrData->setEnabled(!daily);
 }
 
 int frmSc_Main::shownFrame() const
@@ -651,7 +672,7 @@ SvcDetailFrame* frmSc_Main::shownPanel() const
 
 PanelContext frmSc_Main::panelContext() const
 {
-    return { GetTargetYearMonth(), NrsStatStr->text() };
+    return { GetTargetYearMonth(), NrsStatStr->text(), nrsStat_ };
 }
 
 bool frmSc_Main::Is20MinSvc() const
@@ -673,6 +694,8 @@ void frmSc_Main::lvwItem_Click()
         return;
     const QString name = entry->text();
     ShowSvcDetailFrame(name);
+    if (SvcRefreshesNursStat(name))
+        nrsStat_ = GetLatestNursStat(state_.month.patId);
     // The item that was being edited is let go: a new service is put together.
     const ListRef marked = selected_;
     selected_ = {};

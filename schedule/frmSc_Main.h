@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/controls/VbControls.h"
+#include "schedule/OtherSvcFramesUi.h"
 #include "schedule/PatChooser.h"
 #include "schedule/ScheduleEditor.h"
 #include "schedule/ScheduleListWidget.h"
@@ -64,6 +65,7 @@ public:
     QListWidget* lvwItem = nullptr;
     ScheduleListWidget* TempList = nullptr;
     controls::ControlArray<QPushButton> cmdTemp; // AddTemp 0, EditTemp 1, DelTemp 2
+    QLabel* Label2_0 = nullptr; // "事業所"
     QComboBox* cboPvd = nullptr;
     QGroupBox* fraSvcDetail = nullptr; // the detail area; its caption names the kind shown
     QLabel* OutOfSvcMsg = nullptr;
@@ -75,7 +77,15 @@ public:
     HomeCareMgmtFrame* fraSvcDetail1 = nullptr;
     VisitNursCareFrame* fraSvcDetail2 = nullptr;
     VisitNursMedFrame* fraSvcDetail3 = nullptr;
+    VisitRehabFrame* fraSvcDetail4 = nullptr;
+    DayRehabFrame* fraSvcDetail5 = nullptr;
     ShortStayMedFrame* fraSvcDetail6 = nullptr;
+    HomeHelpFrame* fraSvcDetail7 = nullptr;
+    VisitBathFrame* fraSvcDetail8 = nullptr;
+    DayCareFrame* fraSvcDetail9 = nullptr;
+    ShortStayLifeFrame* fraSvcDetail10 = nullptr;
+    RowTextFrame* fraSvcDetail12 = nullptr;
+    RowTextFrame* fraSvcDetail13 = nullptr;
     QComboBox* Svstart = nullptr;
     QComboBox* Svend = nullptr;
     QLabel* DateLabel = nullptr;
@@ -210,6 +220,9 @@ private:
     int dragRow_ = -1;
     bool copyDrag_ = false;
     PanelTimes times_;
+    // The caption of the hidden NrsStat: the newest care-level code, read
+    // when a kind that stores it is chosen.
+    QString nrsStat_;
 };
 
 } // namespace tvn::schedule
