@@ -63,7 +63,7 @@ void LoadScheduleMonth(ScMainState& state, const QString& holidayList)
             LoadWeeklyPlan(month, kFlagConfirmed, QStringLiteral("L"), state.weekly);
     } else {
         const qint32 rows = LoadMonthlyPlan(month, kFlagConfirmed, month.mode, state.days);
-        LoadWeeklyPlan(month, kFlagConfirmed, QStringLiteral("T"), state.weekly);
+        const qint32 week = LoadWeeklyPlan(month, kFlagConfirmed, QStringLiteral("T"), state.weekly);
         const QString first = ListTempPlanPatterns(month, state.tempPatterns);
         if (rows > 0) {
             view = ScheduleView::Monthly;
@@ -72,7 +72,9 @@ void LoadScheduleMonth(ScMainState& state, const QString& holidayList)
             LoadWeeklyPlan(month, first, QStringLiteral("T"), state.weekly);
             state.openedPattern = PatternEntry(first);
             view = ScheduleView::Monthly;
-        } else {
+        } else if (week == 0) {
+            // The previous month's weekly plan only for a month without one
+            // of its own: a plan confirmed with weekly items alone keeps them.
             LoadWeeklyPlan(month, kFlagConfirmed, QStringLiteral("L"), state.weekly);
         }
     }

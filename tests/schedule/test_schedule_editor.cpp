@@ -36,22 +36,27 @@ TEST_F(ScheduleEditorTest, AMonthOpensInTheViewItsRowsCallFor)
     EXPECT_EQ(empty.days[1].header, QStringLiteral("1"));
     EXPECT_EQ(empty.days[0].header, QStringLiteral(" "));
 
-    // December's weekly plan serves a January without one of its own.
-    WeeklyPlan december;
-    december.week[5] << scheduleItem(QStringLiteral("看介"), QStringLiteral("d"));
-    ASSERT_EQ(SaveWeeklyPlan({ 7, 2018, 12, kModeResult }, kFlagConfirmed, december), 0);
-    ScMainState january = opened(2019, 1);
-    EXPECT_EQ(january.view, ScheduleView::Weekly);
-    ASSERT_EQ(january.weekly.week[5].size(), 1);
-    EXPECT_FALSE(january.regChanged);
+    // The weekly table is one for both modes: each mode has its own year.
+    for (const auto& [mode, year] : { std::pair { kModeResult, 2019 }, std::pair { kModePlan, 2020 } }) {
+        SCOPED_TRACE(mode.toStdString());
+        // December's weekly plan serves a January without one of its own.
+        WeeklyPlan december;
+        december.week[5] << scheduleItem(QStringLiteral("看介"), QStringLiteral("d"));
+        ASSERT_EQ(SaveWeeklyPlan({ 7, year - 1, 12, mode }, kFlagConfirmed, december), 0);
+        ScMainState january = opened(year, 1, mode);
+        EXPECT_EQ(january.view, ScheduleView::Weekly);
+        ASSERT_EQ(january.weekly.week[5].size(), 1);
+        EXPECT_FALSE(january.regChanged);
 
-    // A month with its own weekly plan shows that one.
-    WeeklyPlan own;
-    own.week[9] << scheduleItem(QStringLiteral("看介"), QStringLiteral("o"));
-    ASSERT_EQ(SaveWeeklyPlan({ 7, 2019, 1, kModeResult }, kFlagConfirmed, own), 0);
-    january = opened(2019, 1);
-    EXPECT_TRUE(january.weekly.week[5].isEmpty());
-    EXPECT_EQ(january.weekly.week[9].size(), 1);
+        // A month with its own weekly plan (and no day rows) shows that one:
+        // a plan confirmed with weekly items alone comes back with them.
+        WeeklyPlan own;
+        own.week[9] << scheduleItem(QStringLiteral("看介"), QStringLiteral("o"));
+        ASSERT_EQ(SaveWeeklyPlan({ 7, year, 1, mode }, kFlagConfirmed, own), 0);
+        january = opened(year, 1, mode);
+        EXPECT_TRUE(january.weekly.week[5].isEmpty());
+        EXPECT_EQ(january.weekly.week[9].size(), 1);
+    }
 
     // Stored results open the monthly view.
     ScMainState april = opened();
