@@ -268,8 +268,9 @@ QWidget* frmSc_Main::buildServiceBase()
     fraSvcDetail1 = new HomeCareMgmtFrame(detailStack);
     fraSvcDetail2 = new VisitNursCareFrame(detailStack);
     fraSvcDetail3 = new VisitNursMedFrame(detailStack);
-    for (SvcDetailFrame* f :
-        std::initializer_list<SvcDetailFrame*> { fraSvcDetail1, fraSvcDetail2, fraSvcDetail3 }) {
+    fraSvcDetail11 = new ToolRentalFrame(detailStack, [this] { return cboPvd->currentIndex() >= 0; });
+    for (SvcDetailFrame* f : std::initializer_list<SvcDetailFrame*> {
+             fraSvcDetail1, fraSvcDetail2, fraSvcDetail3, fraSvcDetail11 }) {
         detailStack->addWidget(f);
         svcDetailFrames.add(f->frameNo(), f);
         connect(f, &SvcDetailFrame::changed, this, &frmSc_Main::showTimes);
@@ -712,8 +713,13 @@ void frmSc_Main::lvwItem_Click()
 void frmSc_Main::ResetShownFrame()
 {
     times_ = {};
-    if (SvcDetailFrame* f = shownPanel())
+    if (SvcDetailFrame* f = shownPanel()) {
         f->clearPanel();
+        if (const int days = f->fixedPeriodDays(); days > 0) {
+            Period->setCurrentIndex(PeriodIndex(QString::number(days)));
+            Period->setEnabled(false);
+        }
+    }
     showTimes();
 }
 

@@ -6,6 +6,7 @@
 #include "schedule/ScheduleListWidget.h"
 #include "schedule/SvcDetailFramesUi.h"
 #include "schedule/SvcPatterns.h"
+#include "schedule/ToolRentalFrameUi.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -74,6 +75,7 @@ public:
     HomeCareMgmtFrame* fraSvcDetail1 = nullptr;
     VisitNursCareFrame* fraSvcDetail2 = nullptr;
     VisitNursMedFrame* fraSvcDetail3 = nullptr;
+    ToolRentalFrame* fraSvcDetail11 = nullptr;
     QComboBox* Svstart = nullptr;
     QComboBox* Svend = nullptr;
     QLabel* DateLabel = nullptr;
