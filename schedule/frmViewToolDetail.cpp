@@ -17,9 +17,12 @@ QTreeWidget* makeToolLines(const QString& name, const QStringList& headers, QWid
     list->setUniformRowHeights(true);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
-    list->setHeaderLabels(headers);
-    list->header()->setSectionsClickable(false);
+    // The remark fills what the other columns leave, without a scroll bar
+    // (a stretched column keeps at least the default size it was made with).
+    list->header()->setDefaultSectionSize(48);
     list->header()->setStretchLastSection(true);
+    list->header()->setSectionsClickable(false);
+    list->setHeaderLabels(headers);
     return list;
 }
 
@@ -46,8 +49,11 @@ frmViewToolDetail::frmViewToolDetail(const QList<ToolRow>& rows, QWidget* parent
     setWindowTitle(QStringLiteral("用具の詳細"));
     ViewToolList = makeToolLines(QStringLiteral("ViewToolList"), kToolViewColumns, this);
     showToolLines(ViewToolList, rows);
-    for (int c = 0; c < 3; ++c)
+    // Each column as wide as its widest text, with a gap before the next.
+    for (int c = 0; c < 3; ++c) {
         ViewToolList->resizeColumnToContents(c);
+        ViewToolList->setColumnWidth(c, ViewToolList->columnWidth(c) + 12);
+    }
 
     CancellPointDetail = new QPushButton(QStringLiteral("閉じる"), this);
     CancellPointDetail->setObjectName(QStringLiteral("CancellPointDetail"));

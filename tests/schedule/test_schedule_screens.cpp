@@ -8,8 +8,8 @@
 #include "schedule/SvcPatterns.h"
 #include "schedule/frmAddition.h"
 #include "schedule/frmSc_Main.h"
-#include "schedule/frmViewToolDetail.h"
 #include "schedule/frmSelectPat4CP.h"
+#include "schedule/frmViewToolDetail.h"
 #include "svccode/Conv2SvcDtl.h"
 #include "svccode/modSvcCdConverter.h"
 #include "tests/schedule/PanelFixture.h"
@@ -153,12 +153,14 @@ protected:
             { QStringLiteral("-window"), QStringLiteral("root"), dir + u'/' + QLatin1String(name) + ".png" });
     }
 
-    // Runs check on the modal dialog D that what follows opens over screen.
-    // Another dialog, or one that check leaves open, is closed so the test
-    // goes on; D* nullptr: no dialog may open.
-    template <class D> static void onModal(QWidget* screen, std::function<void(D*)> check)
+    // Runs check on the modal dialog D that what follows opens, as long as
+    // the returned timer lives. Another dialog, or one that check leaves
+    // open, is closed so the test goes on; check nullptr: no dialog may open.
+    template <class D> [[nodiscard]] static std::unique_ptr<QTimer> onModal(std::function<void(D*)> check)
     {
-        QTimer::singleShot(0, screen, [check] {
+        auto timer = std::make_unique<QTimer>();
+        timer->setSingleShot(true);
+        QObject::connect(timer.get(), &QTimer::timeout, [check] {
             QWidget* modal = QApplication::activeModalWidget();
             auto* d = qobject_cast<D*>(modal);
             if (d && check)
@@ -170,6 +172,8 @@ protected:
                 modal->close();
             }
         });
+        timer->start(0);
+        return timer;
     }
 
     QPointer<frmSelectPat4CP> chooser;
@@ -975,7 +979,8 @@ TEST_F(ScheduleScreens, TheToolFrameKeepsTheRentedToolsOfTheItem)
     const QString plain = QStringLiteral("1710000001");
     const QString special = QStringLiteral("1710000002");
     addOffice(plain, q(u"あおば福祉用具"), { QStringLiteral("svc17_flg") });
-    addOffice(special, q(u"やまびこ福祉用具"), { QStringLiteral("svc17_flg"), QStringLiteral("sp_area_flg") });
+    addOffice(
+        special, q(u"やまびこ福祉用具"), { QStringLiteral("svc17_flg"), QStringLiteral("sp_area_flg") });
     frmSc_Main* w = openMonthly();
     ASSERT_TRUE(w);
     pick(*w, q(u"福祉用具貸与"));
@@ -989,6 +994,7 @@ TEST_F(ScheduleScreens, TheToolFrameKeepsTheRentedToolsOfTheItem)
     for (QWidget* c : entry)
         EXPECT_FALSE(c->isEnabled()) << c->objectName().toStdString() << " before an office is chosen";
     EXPECT_FALSE(f->SpPointNum->isEnabled());
+    shot("tool_frame_no_office");
 
     for (auto [office, spUsable] : { std::pair { plain, false }, { special, true } }) {
         w->cboPvd->setCurrentIndex(w->cboPvd->findData(office));
@@ -997,16 +1003,16 @@ TEST_F(ScheduleScreens, TheToolFrameKeepsTheRentedToolsOfTheItem)
         EXPECT_EQ(f->SpPointNum->isEnabled(), spUsable) << office.toStdString();
         EXPECT_EQ(f->SpPointNumLabel->isEnabled(), spUsable) << office.toStdString();
     }
-    const auto enter = [&](const QString& kind, const QString& units, const QString& spUnits,
-                           const QString& remark) {
-        if (!kind.isEmpty())
-            emit f->ToolMst->activated(f->ToolMst->findText(kind));
-        for (auto [field, text] :
-            { std::pair { f->PointNum, units }, { f->SpPointNum, spUnits }, { f->Summary, remark } }) {
-            field->clear();
-            typeJapanese(field, text);
-        }
-    };
+    const auto enter
+        = [&](const QString& kind, const QString& units, const QString& spUnits, const QString& remark) {
+              if (!kind.isEmpty())
+                  emit f->ToolMst->activated(f->ToolMst->findText(kind));
+              for (auto [field, text] :
+                  { std::pair { f->PointNum, units }, { f->SpPointNum, spUnits }, { f->Summary, remark } }) {
+                  field->clear();
+                  typeJapanese(field, text);
+              }
+          };
 
     // Refused lines: the message of the model, nothing added.
     const struct {
@@ -1036,13 +1042,15 @@ TEST_F(ScheduleScreens, TheToolFrameKeepsTheRentedToolsOfTheItem)
     enter(q(u"歩行器"), QStringLiteral("100"), QStringLiteral("5"), QStringLiteral("X"));
     QTest::mouseClick(f->AddTool, Qt::LeftButton);
     ASSERT_EQ(f->ToolList->topLevelItemCount(), 3);
+    shot("tool_frame");
     const QTreeWidgetItem* first = f->ToolList->topLevelItem(0);
     EXPECT_EQ(QStringList({ first->text(0), first->text(1), first->text(2), first->text(3) }),
         QStringList({ q(u"手すり"), QStringLiteral("200"), QStringLiteral("10"), q(u"玄関・廊下") }));
 
     // A line chosen comes into the entry fields; 削除 removes it.
     QTreeWidgetItem* second = f->ToolList->topLevelItem(1);
-    QTest::mouseClick(f->ToolList->viewport(), Qt::LeftButton, {}, f->ToolList->visualItemRect(second).center());
+    QTest::mouseClick(
+        f->ToolList->viewport(), Qt::LeftButton, {}, f->ToolList->visualItemRect(second).center());
     EXPECT_EQ(f->ToolMst->currentText(), q(u"車いす"));
     EXPECT_EQ(f->PointNum->text(), QStringLiteral("500"));
     EXPECT_EQ(f->SpPointNum->text(), QStringLiteral("15"));
@@ -1061,25 +1069,28 @@ TEST_F(ScheduleScreens, TheToolFrameKeepsTheRentedToolsOfTheItem)
     EXPECT_EQ(messages.prompts().value(refusals), kToolListFull);
     EXPECT_EQ(f->ToolList->topLevelItemCount(), kMaxToolRows);
     const QList<ToolRow> lines = f->state.rows;
+    shot("tool_frame_full");
 
     dragHandle(w->SetDayIcon, w->lvwDay[3]);
     ASSERT_EQ(w->state().days[3].items.size(), 1);
     const ScheduleItem stored = w->state().days[3].items[0];
     EXPECT_EQ(stored.text, q(u"用具"));
     EXPECT_EQ(stored.sub[kSubPvdNo], special);
-    EXPECT_EQ(DtlValue(stored, 1), q(u"7・200・10・玄関・廊下：9・100・5・X：1・500・15・：1・500・15・：1・500・15・"));
+    EXPECT_EQ(DtlValue(stored, 1),
+        q(u"7・200・10・玄関・廊下：9・100・5・X：1・500・15・：1・500・15・：1・500・15・"));
     for (int n = 1; n <= 8; ++n)
         EXPECT_EQ(DtlValue(stored, n).count(q(u"：")), 4) << "five lines in dtl0" << n;
 
     // 表示 lists the lines, read-only, under the view's headers.
     QStringList header, firstLine;
     int shown = 0;
-    onModal<frmViewToolDetail>(w, [&](frmViewToolDetail* view) {
+    const auto viewShown = onModal<frmViewToolDetail>([&](frmViewToolDetail* view) {
         EXPECT_EQ(view->windowTitle(), q(u"用具の詳細"));
         EXPECT_EQ(view->parentWidget(), w);
         for (int c = 0; c < view->ViewToolList->columnCount(); ++c)
             header << view->ViewToolList->headerItem()->text(c);
         shown = view->ViewToolList->topLevelItemCount();
+        shot("tool_view");
         for (int c = 0; c < 4; ++c)
             firstLine << view->ViewToolList->topLevelItem(0)->text(c);
         QTest::mouseClick(view->CancellPointDetail, Qt::LeftButton);
@@ -1087,7 +1098,8 @@ TEST_F(ScheduleScreens, TheToolFrameKeepsTheRentedToolsOfTheItem)
     QTest::mouseClick(f->ViewToolDetail, Qt::LeftButton);
     EXPECT_EQ(header, kToolViewColumns);
     EXPECT_EQ(shown, kMaxToolRows);
-    EXPECT_EQ(firstLine, QStringList({ q(u"手すり"), QStringLiteral("200"), QStringLiteral("10"), q(u"玄関・廊下") }));
+    EXPECT_EQ(firstLine,
+        QStringList({ q(u"手すり"), QStringLiteral("200"), QStringLiteral("10"), q(u"玄関・廊下") }));
     EXPECT_EQ(f->state.rows, lines) << "the view changes nothing";
 
     w = confirmAndReopen(w);
@@ -1105,8 +1117,10 @@ TEST_F(ScheduleScreens, TheToolFrameKeepsTheRentedToolsOfTheItem)
     w->cboPvd->setCurrentIndex(-1);
     const qsizetype asked = messages.prompts().size();
     messages.then(win::vbOK);
-    onModal<frmViewToolDetail>(w, nullptr);
-    QTest::mouseClick(f->ViewToolDetail, Qt::LeftButton);
+    {
+        const auto noView = onModal<frmViewToolDetail>(nullptr);
+        QTest::mouseClick(f->ViewToolDetail, Qt::LeftButton);
+    }
     EXPECT_EQ(messages.prompts().mid(asked), QStringList { kChooseProviderFirst });
     EXPECT_EQ(messages.asked().last().icon(), win::vbExclamation);
     EXPECT_EQ(messages.unexpected(), 0) << messages.prompts().join(u'|').toStdString();
@@ -1196,7 +1210,7 @@ TEST_F(ScheduleScreens, TheAdditionDialogClosesByBothButtonsAndChangesNothing)
         QStringList boxes;
         bool opened = false;
         bool closed = false;
-        onModal<frmAddition>(w, [&](frmAddition* d) {
+        const auto dialogShown = onModal<frmAddition>([&](frmAddition* d) {
             opened = true;
             EXPECT_EQ(d->windowTitle(), q(u"加算項目設定"));
             EXPECT_EQ(d->parentWidget(), w);
@@ -1206,6 +1220,8 @@ TEST_F(ScheduleScreens, TheAdditionDialogClosesByBothButtonsAndChangesNothing)
             EXPECT_EQ(d->cmdJob[1]->text(), q(u"キャンセル"));
             QTest::mouseClick(d->chkAddition[0], Qt::LeftButton);
             QTest::mouseClick(d->chkAddition[2], Qt::LeftButton);
+            if (button == 0)
+                shot("addition_dialog");
             QTest::mouseClick(d->cmdJob[button], Qt::LeftButton);
             closed = !d->isVisible();
         });
@@ -1213,7 +1229,8 @@ TEST_F(ScheduleScreens, TheAdditionDialogClosesByBothButtonsAndChangesNothing)
         EXPECT_TRUE(opened) << button;
         EXPECT_TRUE(closed) << button;
         EXPECT_EQ(boxes,
-            QStringList({ q(u"退院支援指導加算"), q(u"在宅患者連携指導加算"), q(u"後期高齢者終末期相談支援") }))
+            QStringList(
+                { q(u"退院支援指導加算"), q(u"在宅患者連携指導加算"), q(u"後期高齢者終末期相談支援") }))
             << button;
         EXPECT_EQ(f->state, before) << button;
     }
