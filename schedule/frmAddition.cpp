@@ -1,5 +1,7 @@
 #include "schedule/frmAddition.h"
 
+#include "masters/MasterScreenUi.h"
+
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -23,13 +25,8 @@ frmAddition::frmAddition(QWidget* parent)
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     const char16_t* jobs[] = { u"設定(&A)", u"キャンセル" };
-    for (int i = 0; i < 2; ++i) {
-        auto* b = new QPushButton(QString::fromUtf16(jobs[i]), this);
-        b->setObjectName(QStringLiteral("cmdJob_%1").arg(i));
-        b->setAutoDefault(false);
-        cmdJob.add(i, b);
-        buttons->addWidget(b);
-    }
+    for (int i = 0; i < 2; ++i)
+        buttons->addWidget(masters::AddArrayButton(cmdJob, this, "cmdJob", i, QString::fromUtf16(jobs[i])));
     all->addLayout(buttons);
     all->setSizeConstraint(QLayout::SetFixedSize);
     cmdJob.connect(&QPushButton::clicked, this, [this](int) { close(); });
