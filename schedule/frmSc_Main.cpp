@@ -748,6 +748,8 @@ void frmSc_Main::ClearDetailPanel()
     DateLabel->clear();
     selected_ = {};
     selectedRow_ = -1;
+    // A kind that fixed the number of days no longer holds Period.
+    Period->setEnabled(true);
 }
 
 void frmSc_Main::ShowItemInPanel(const ListRef& list, int row)

@@ -1129,8 +1129,8 @@ TEST_F(ScheduleScreens, TheToolFrameKeepsTheRentedToolsOfTheItem)
 }
 
 // In the weekly view a tool rental goes to 週単位以外 for the one day that
-// Period is fixed at; with the only office chosen at once, the entry fields
-// are ready.
+// Period is fixed at (until the panel is cleared); with the only office
+// chosen at once, the entry fields are ready.
 TEST_F(ScheduleScreens, AToolRentalIsPlacedForOneDayOutsideTheWeeklyPlan)
 {
     addOffice(QStringLiteral("1710000001"), q(u"あおば福祉用具"), { QStringLiteral("svc17_flg") });
@@ -1155,6 +1155,9 @@ TEST_F(ScheduleScreens, AToolRentalIsPlacedForOneDayOutsideTheWeeklyPlan)
     EXPECT_EQ(item.sub[kSubPlanDays], QStringLiteral("1"));
     EXPECT_EQ(item.sub[kSubPlanDateCd], q(u"指定なし"));
     EXPECT_EQ(DtlValue(item, 1), q(u"3・800・・"));
+    QTest::mouseClick(w->ChgViewCmd, Qt::LeftButton);
+    QTest::mouseClick(w->ChgViewCmd, Qt::LeftButton);
+    EXPECT_TRUE(w->Period->isEnabled()) << "the panel cleared, Period is the user's again";
     EXPECT_EQ(messages.unexpected(), 0) << messages.prompts().join(u'|').toStdString();
     messages.then(win::vbNo);
     w->close();
