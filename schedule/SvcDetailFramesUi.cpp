@@ -3,6 +3,7 @@
 #include "platform/win/MsgBox.h"
 #include "schedule/ScheduleMasters.h"
 #include "schedule/SvcFramePartsUi.h"
+#include "schedule/frmAddition.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -217,12 +218,7 @@ void VisitNursCareFrame::showState()
 {
     showPanelCtls(optSvcDetail, state.opt);
     showPanelCtls(chkSvcDetail, state.chk);
-    {
-        const QSignalBlocker block(txtTaiinjiKyoudouSidouTekiyouran);
-        if (txtTaiinjiKyoudouSidouTekiyouran->text() != state.remark.text)
-            txtTaiinjiKyoudouSidouTekiyouran->setText(state.remark.text);
-        txtTaiinjiKyoudouSidouTekiyouran->setEnabled(state.remark.enabled);
-    }
+    showPanelText(txtTaiinjiKyoudouSidouTekiyouran, state.remark);
     lblFutariHoumon->setHidden(!state.futariLabelVisible);
     lblKangoTaiseiKyouka->setHidden(!state.kangoLabelVisible);
     const QSignalBlocker block(SSTab2);
@@ -311,12 +307,9 @@ VisitNursMedFrame::VisitNursMedFrame(QWidget* parent)
     more->addLayout(row({ frameLabel(u16(u"重症患者支援管理連携"), p), addChk(323, u16(u"イ"), p),
         addChk(325, u16(u"ロ"), p) }));
     more->addLayout(row({ addChk(326, u16(u"看護・介護職員連携"), p) }));
-    // The dialog of the other additions is not part of this program yet.
     cmdAddition = new QPushButton(u16(u"その他"), p);
     cmdAddition->setObjectName(QStringLiteral("cmdAddition"));
     cmdAddition->setAutoDefault(false);
-    cmdAddition->setEnabled(false);
-    cmdAddition->setToolTip(u16(u"この機能はまだ利用できません"));
     more->addLayout(row({ cmdAddition }));
     more->addStretch();
 
@@ -329,6 +322,11 @@ VisitNursMedFrame::VisitNursMedFrame(QWidget* parent)
     };
     for (auto [box, member] : combos)
         connect(box, &QComboBox::activated, this, [this, m = member](int i) { comboChosen(state.*m, i); });
+    // 加算項目設定 opens over the schedule screen; it changes nothing here.
+    connect(cmdAddition, &QPushButton::clicked, this, [this] {
+        frmAddition dialog(window());
+        dialog.exec();
+    });
     showState();
 }
 
@@ -398,13 +396,8 @@ void VisitNursMedFrame::showState()
     showPanelCombo(cmbSvcDetail[303], state.visitsCombo);
     showPanelCombo(cmbSvcDetail[304], state.terminalCombo);
     showPanelCombo(ExTime, state.exTime);
-    for (int i = 0; i < 3; ++i) {
-        QLineEdit* text = txtJouhouTeikyousaki[i];
-        const QSignalBlocker block(text);
-        if (text->text() != state.recipients[std::size_t(i)].text)
-            text->setText(state.recipients[std::size_t(i)].text);
-        text->setEnabled(state.recipients[std::size_t(i)].enabled);
-    }
+    for (int i = 0; i < 3; ++i)
+        showPanelText(txtJouhouTeikyousaki[i], state.recipients[std::size_t(i)]);
     Picture1_41->setHidden(!state.timeCategoryBoxVisible);
     lblSvc00Jikan->setHidden(!state.timeLabelVisible);
     lblSvc00Jikan->setText(state.timeLabel);

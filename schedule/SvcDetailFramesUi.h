@@ -53,6 +53,10 @@ public:
     // The times, for the panels whose rules move them; the screen keeps the
     // times of the others.
     virtual PanelTimes* panelTimes() { return nullptr; }
+    // The number of days the kind is always placed for: the screen chooses
+    // it in Period and disables Period when the panel is cleared (0: Period
+    // is the user's).
+    virtual int fixedPeriodDays() const { return 0; }
 
 signals:
     // A click of the user changed the state (the times among it).

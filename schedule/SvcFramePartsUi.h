@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -51,6 +52,16 @@ inline void showPanelCombo(QComboBox* box, const PanelCombo& combo)
     box->setCurrentIndex(combo.index);
     box->setEnabled(combo.enabled);
     box->setHidden(!combo.visible);
+}
+
+// A text box drawn from its state; the text is set only when it differs, so
+// the cursor stays where the user types. usable: the panel's own switch.
+inline void showPanelText(QLineEdit* box, const PanelText& text, bool usable = true)
+{
+    const QSignalBlocker block(box);
+    if (box->text() != text.text)
+        box->setText(text.text);
+    box->setEnabled(usable && text.enabled);
 }
 
 inline QLabel* frameLabel(const QString& text, QWidget* parent)

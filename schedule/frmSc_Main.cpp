@@ -270,11 +270,12 @@ QWidget* frmSc_Main::buildServiceBase()
     fraSvcDetail8 = new VisitBathFrame(detailStack);
     fraSvcDetail9 = new DayCareFrame(detailStack);
     fraSvcDetail10 = new ShortStayLifeFrame(detailStack);
+    fraSvcDetail11 = new ToolRentalFrame(detailStack, [this] { return cboPvd->currentIndex() >= 0; });
     fraSvcDetail12 = new RowTextFrame(detailStack, 12);
     fraSvcDetail13 = new RowTextFrame(detailStack, 13);
     for (SvcDetailFrame* f : std::initializer_list<SvcDetailFrame*> { fraSvcDetail1, fraSvcDetail2,
              fraSvcDetail3, fraSvcDetail4, fraSvcDetail5, fraSvcDetail6, fraSvcDetail7, fraSvcDetail8,
-             fraSvcDetail9, fraSvcDetail10, fraSvcDetail12, fraSvcDetail13 }) {
+             fraSvcDetail9, fraSvcDetail10, fraSvcDetail11, fraSvcDetail12, fraSvcDetail13 }) {
         detailStack->addWidget(f);
         svcDetailFrames.add(f->frameNo(), f);
         connect(f, &SvcDetailFrame::changed, this, &frmSc_Main::showTimes);
@@ -729,8 +730,13 @@ void frmSc_Main::lvwItem_Click()
 void frmSc_Main::ResetShownFrame()
 {
     times_ = {};
-    if (SvcDetailFrame* f = shownPanel())
+    if (SvcDetailFrame* f = shownPanel()) {
         f->clearPanel();
+        if (const int days = f->fixedPeriodDays(); days > 0) {
+            Period->setCurrentIndex(PeriodIndex(QString::number(days)));
+            Period->setEnabled(false);
+        }
+    }
     showTimes();
 }
 
@@ -759,6 +765,8 @@ void frmSc_Main::ClearDetailPanel()
     DateLabel->clear();
     selected_ = {};
     selectedRow_ = -1;
+    // A kind that fixed the number of days no longer holds Period.
+    Period->setEnabled(true);
 }
 
 void frmSc_Main::ShowItemInPanel(const ListRef& list, int row)

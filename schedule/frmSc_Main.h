@@ -8,6 +8,7 @@
 #include "schedule/ShortStayMedFrameUi.h"
 #include "schedule/SvcDetailFramesUi.h"
 #include "schedule/SvcPatterns.h"
+#include "schedule/ToolRentalFrameUi.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -84,6 +85,7 @@ public:
     VisitBathFrame* fraSvcDetail8 = nullptr;
     DayCareFrame* fraSvcDetail9 = nullptr;
     ShortStayLifeFrame* fraSvcDetail10 = nullptr;
+    ToolRentalFrame* fraSvcDetail11 = nullptr;
     RowTextFrame* fraSvcDetail12 = nullptr;
     RowTextFrame* fraSvcDetail13 = nullptr;
     QComboBox* Svstart = nullptr;

@@ -13,6 +13,10 @@
 #include <QPointer>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
 
 namespace tvn::test {
 
@@ -139,6 +143,29 @@ protected:
         QTest::qWait(400);
         QProcess::execute(QStringLiteral("import"),
             { QStringLiteral("-window"), QStringLiteral("root"), dir + u'/' + QLatin1String(name) + ".png" });
+    }
+
+    // Runs check on the modal dialog D that what follows opens, as long as
+    // the returned timer lives. Another dialog, or one that check leaves
+    // open, is closed so the test goes on; check nullptr: no dialog may open.
+    template <class D> [[nodiscard]] static std::unique_ptr<QTimer> onModal(std::function<void(D*)> check)
+    {
+        auto timer = std::make_unique<QTimer>();
+        timer->setSingleShot(true);
+        QObject::connect(timer.get(), &QTimer::timeout, [check] {
+            QWidget* modal = QApplication::activeModalWidget();
+            auto* d = qobject_cast<D*>(modal);
+            if (d && check)
+                check(d);
+            else if (check || modal)
+                ADD_FAILURE() << "dialog shown: " << (modal ? modal->objectName().toStdString() : "none");
+            if (modal && modal->isVisible()) {
+                ADD_FAILURE() << "the dialog stayed open";
+                modal->close();
+            }
+        });
+        timer->start(0);
+        return timer;
     }
 
     QPointer<frmSelectPat4CP> chooser;

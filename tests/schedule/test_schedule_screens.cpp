@@ -6,8 +6,10 @@
 #include "schedule/ScheduleMasters.h"
 #include "schedule/ScheduleTables.h"
 #include "schedule/SvcPatterns.h"
+#include "schedule/frmAddition.h"
 #include "schedule/frmSc_Main.h"
 #include "schedule/frmSelectPat4CP.h"
+#include "schedule/frmViewToolDetail.h"
 #include "svccode/Conv2SvcDtl.h"
 #include "svccode/modSvcCdConverter.h"
 #include "tests/schedule/ScreenFixture.h"
@@ -20,6 +22,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 #include <sqlite3.h>
 
 using namespace tvn;
@@ -812,4 +815,276 @@ TEST_F(ScheduleScreens, ApplyAndDeleteAPlanPattern)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_monthly_svc_plan WHERE temp_flg='0'")), 1);
     w->close();
     EXPECT_TRUE(messages.allAnswered());
+}
+
+// The 福祉用具貸与 frame on the screen: Period fixed at one day, the entry
+// fields usable once an office is chosen (特地加算 only in a special area),
+// lines added or refused with the model's messages, chosen and deleted,
+// the item stored with its packed slots and loaded back, and 表示.
+TEST_F(ScheduleScreens, TheToolFrameKeepsTheRentedToolsOfTheItem)
+{
+    const QString plain = QStringLiteral("1710000001");
+    const QString special = QStringLiteral("1710000002");
+    addOffice(plain, q(u"あおば福祉用具"), { QStringLiteral("svc17_flg") });
+    addOffice(
+        special, q(u"やまびこ福祉用具"), { QStringLiteral("svc17_flg"), QStringLiteral("sp_area_flg") });
+    frmSc_Main* w = openMonthly();
+    ASSERT_TRUE(w);
+    pick(*w, q(u"福祉用具貸与"));
+    ToolRentalFrame* f = w->fraSvcDetail11;
+    ASSERT_EQ(w->detailStack->currentWidget(), f);
+    EXPECT_EQ(w->fraSvcDetail->title(), q(u"福祉用具貸与 内容詳細"));
+    EXPECT_EQ(w->Period->currentText(), QStringLiteral("1"));
+    EXPECT_FALSE(w->Period->isEnabled());
+    const QList<QWidget*> entry { f->ToolMstLabel, f->ToolMst, f->PointNum, f->Summary, f->AddTool,
+        f->DelTool, f->ViewToolDetail, f->ListLabel };
+    for (QWidget* c : entry)
+        EXPECT_FALSE(c->isEnabled()) << c->objectName().toStdString() << " before an office is chosen";
+    EXPECT_FALSE(f->SpPointNum->isEnabled());
+    shot("tool_frame_no_office");
+
+    for (auto [office, spUsable] : { std::pair { plain, false }, { special, true } }) {
+        w->cboPvd->setCurrentIndex(w->cboPvd->findData(office));
+        for (QWidget* c : entry)
+            EXPECT_TRUE(c->isEnabled()) << c->objectName().toStdString();
+        EXPECT_EQ(f->SpPointNum->isEnabled(), spUsable) << office.toStdString();
+        EXPECT_EQ(f->SpPointNumLabel->isEnabled(), spUsable) << office.toStdString();
+    }
+    const auto enter
+        = [&](const QString& kind, const QString& units, const QString& spUnits, const QString& remark) {
+              if (!kind.isEmpty())
+                  emit f->ToolMst->activated(f->ToolMst->findText(kind));
+              for (auto [field, text] :
+                  { std::pair { f->PointNum, units }, { f->SpPointNum, spUnits }, { f->Summary, remark } }) {
+                  field->clear();
+                  typeJapanese(field, text);
+              }
+          };
+
+    // Refused lines: the message of the model, nothing added.
+    const struct {
+        const char* what;
+        QString kind, units, spUnits, message;
+    } refused[] = {
+        { "no tool kind", {}, QStringLiteral("200"), QStringLiteral("10"), kSvcDetailIncomplete },
+        { "no units", q(u"手すり"), {}, QStringLiteral("10"), kSvcDetailIncomplete },
+        { "no special-area units", q(u"手すり"), QStringLiteral("200"), {}, kSvcDetailIncomplete },
+        { "units with the field separator", q(u"手すり"), q(u"2・00"), QStringLiteral("10"),
+            kToolSeparatorRefused },
+    };
+    for (const auto& c : refused) {
+        enter(c.kind, c.units, c.spUnits, {});
+        messages.then(win::vbOK);
+        QTest::mouseClick(f->AddTool, Qt::LeftButton);
+        EXPECT_EQ(messages.prompts().value(messages.prompts().size() - 1), c.message) << c.what;
+        EXPECT_EQ(messages.asked().last().icon(), win::vbExclamation) << c.what;
+        EXPECT_EQ(f->ToolList->topLevelItemCount(), 0) << c.what;
+    }
+    const qsizetype refusals = messages.prompts().size();
+
+    enter(q(u"手すり"), QStringLiteral("200"), QStringLiteral("10"), q(u"玄関・廊下"));
+    QTest::mouseClick(f->AddTool, Qt::LeftButton);
+    enter(q(u"車いす"), QStringLiteral("500"), QStringLiteral("15"), {});
+    QTest::mouseClick(f->AddTool, Qt::LeftButton);
+    enter(q(u"歩行器"), QStringLiteral("100"), QStringLiteral("5"), QStringLiteral("X"));
+    QTest::mouseClick(f->AddTool, Qt::LeftButton);
+    ASSERT_EQ(f->ToolList->topLevelItemCount(), 3);
+    shot("tool_frame");
+    const QTreeWidgetItem* first = f->ToolList->topLevelItem(0);
+    EXPECT_EQ(QStringList({ first->text(0), first->text(1), first->text(2), first->text(3) }),
+        QStringList({ q(u"手すり"), QStringLiteral("200"), QStringLiteral("10"), q(u"玄関・廊下") }));
+
+    // A line chosen comes into the entry fields; 削除 removes it.
+    QTreeWidgetItem* second = f->ToolList->topLevelItem(1);
+    QTest::mouseClick(
+        f->ToolList->viewport(), Qt::LeftButton, {}, f->ToolList->visualItemRect(second).center());
+    EXPECT_EQ(f->ToolMst->currentText(), q(u"車いす"));
+    EXPECT_EQ(f->PointNum->text(), QStringLiteral("500"));
+    EXPECT_EQ(f->SpPointNum->text(), QStringLiteral("15"));
+    EXPECT_EQ(f->Summary->text(), QString());
+    QTest::mouseClick(f->DelTool, Qt::LeftButton);
+    ASSERT_EQ(f->ToolList->topLevelItemCount(), 2);
+    EXPECT_EQ(f->ToolList->topLevelItem(1)->text(0), q(u"歩行器"));
+
+    // The fields still hold the deleted line: 設定 adds it up to the forty
+    // lines the item can store; the forty-first is refused.
+    while (f->ToolList->topLevelItemCount() < kMaxToolRows)
+        QTest::mouseClick(f->AddTool, Qt::LeftButton);
+    EXPECT_EQ(messages.prompts().size(), refusals) << messages.prompts().join(u'|').toStdString();
+    messages.then(win::vbOK);
+    QTest::mouseClick(f->AddTool, Qt::LeftButton);
+    EXPECT_EQ(messages.prompts().value(refusals), kToolListFull);
+    EXPECT_EQ(f->ToolList->topLevelItemCount(), kMaxToolRows);
+    const QList<ToolRow> lines = f->state.rows;
+    shot("tool_frame_full");
+
+    dragHandle(w->SetDayIcon, w->lvwDay[3]);
+    ASSERT_EQ(w->state().days[3].items.size(), 1);
+    const ScheduleItem stored = w->state().days[3].items[0];
+    EXPECT_EQ(stored.text, q(u"用具"));
+    EXPECT_EQ(stored.sub[kSubPvdNo], special);
+    EXPECT_EQ(DtlValue(stored, 1),
+        q(u"7・200・10・玄関・廊下：9・100・5・X：1・500・15・：1・500・15・：1・500・15・"));
+    for (int n = 1; n <= 8; ++n)
+        EXPECT_EQ(DtlValue(stored, n).count(q(u"：")), 4) << "five lines in dtl0" << n;
+
+    // 表示 lists the lines, read-only, under the view's headers.
+    QStringList header, firstLine;
+    int shown = 0;
+    const auto viewShown = onModal<frmViewToolDetail>([&](frmViewToolDetail* view) {
+        EXPECT_EQ(view->windowTitle(), q(u"用具の詳細"));
+        EXPECT_EQ(view->parentWidget(), w);
+        for (int c = 0; c < view->ViewToolList->columnCount(); ++c)
+            header << view->ViewToolList->headerItem()->text(c);
+        shown = view->ViewToolList->topLevelItemCount();
+        shot("tool_view");
+        for (int c = 0; c < 4; ++c)
+            firstLine << view->ViewToolList->topLevelItem(0)->text(c);
+        QTest::mouseClick(view->CancellPointDetail, Qt::LeftButton);
+    });
+    QTest::mouseClick(f->ViewToolDetail, Qt::LeftButton);
+    EXPECT_EQ(header, kToolViewColumns);
+    EXPECT_EQ(shown, kMaxToolRows);
+    EXPECT_EQ(firstLine,
+        QStringList({ q(u"手すり"), QStringLiteral("200"), QStringLiteral("10"), q(u"玄関・廊下") }));
+    EXPECT_EQ(f->state.rows, lines) << "the view changes nothing";
+
+    w = confirmAndReopen(w);
+    ASSERT_TRUE(w);
+    pressItem(w->lvwDay[3], 0);
+    f = w->fraSvcDetail11;
+    ASSERT_EQ(w->detailStack->currentWidget(), f);
+    EXPECT_EQ(w->cboPvd->currentData().toString(), special);
+    EXPECT_EQ(f->state.rows, lines);
+    ASSERT_EQ(f->ToolList->topLevelItemCount(), kMaxToolRows);
+    EXPECT_EQ(f->ToolList->topLevelItem(39)->text(0), q(u"車いす"));
+    EXPECT_TRUE(f->SpPointNum->isEnabled());
+
+    // Without an office (one no longer listed) 表示 asks for one.
+    w->cboPvd->setCurrentIndex(-1);
+    const qsizetype asked = messages.prompts().size();
+    messages.then(win::vbOK);
+    {
+        const auto noView = onModal<frmViewToolDetail>(nullptr);
+        QTest::mouseClick(f->ViewToolDetail, Qt::LeftButton);
+    }
+    EXPECT_EQ(messages.prompts().mid(asked), QStringList { kChooseProviderFirst });
+    EXPECT_EQ(messages.asked().last().icon(), win::vbExclamation);
+    EXPECT_EQ(messages.unexpected(), 0) << messages.prompts().join(u'|').toStdString();
+    messages.then(win::vbNo);
+    w->close();
+}
+
+// In the weekly view a tool rental goes to 週単位以外 for the one day that
+// Period is fixed at (until the panel is cleared); with the only office
+// chosen at once, the entry fields are ready.
+TEST_F(ScheduleScreens, AToolRentalIsPlacedForOneDayOutsideTheWeeklyPlan)
+{
+    addOffice(QStringLiteral("1710000001"), q(u"あおば福祉用具"), { QStringLiteral("svc17_flg") });
+    const qint32 pat = addPatient(QStringLiteral("100"), q(u"山田 花子"), q(u"ヤマダ"));
+    addCareLevel(pat, QStringLiteral("23"), QDate(2018, 4, 1));
+    openChooser();
+    frmSc_Main* w = choose(1);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->WeekBase->isVisible());
+    pick(*w, q(u"福祉用具貸与"));
+    ToolRentalFrame* f = w->fraSvcDetail11;
+    ASSERT_TRUE(f->AddTool->isEnabled()) << "the only office is chosen";
+    EXPECT_EQ(w->Period->currentText(), QStringLiteral("1"));
+    EXPECT_FALSE(w->Period->isEnabled());
+    emit f->ToolMst->activated(f->ToolMst->findText(q(u"特殊寝台")));
+    QTest::keyClicks(f->PointNum, QStringLiteral("800"));
+    QTest::mouseClick(f->AddTool, Qt::LeftButton);
+    ASSERT_EQ(f->state.rows.size(), 1);
+    dragHandle(w->SetWeekIcon, w->SpSrv);
+    ASSERT_EQ(w->state().weekly.spSrv.size(), 1);
+    const ScheduleItem& item = w->state().weekly.spSrv[0];
+    EXPECT_EQ(item.sub[kSubPlanDays], QStringLiteral("1"));
+    EXPECT_EQ(item.sub[kSubPlanDateCd], q(u"指定なし"));
+    EXPECT_EQ(DtlValue(item, 1), q(u"3・800・・"));
+    QTest::mouseClick(w->ChgViewCmd, Qt::LeftButton);
+    QTest::mouseClick(w->ChgViewCmd, Qt::LeftButton);
+    EXPECT_TRUE(w->Period->isEnabled()) << "the panel cleared, Period is the user's again";
+    EXPECT_EQ(messages.unexpected(), 0) << messages.prompts().join(u'|').toStdString();
+    messages.then(win::vbNo);
+    w->close();
+}
+
+// 摘要 takes every typed character in upper case, from the keyboard and from
+// the input method; "：", which would split the stored line, is not taken.
+TEST_F(ScheduleScreens, TheToolRemarkTakesTypedCharactersInUpperCase)
+{
+    addOffice(QStringLiteral("1710000001"), q(u"あおば福祉用具"), { QStringLiteral("svc17_flg") });
+    frmSc_Main* w = openMonthly();
+    ASSERT_TRUE(w);
+    pick(*w, q(u"福祉用具貸与"));
+    QLineEdit* summary = w->fraSvcDetail11->Summary;
+    ASSERT_TRUE(summary->isEnabled());
+    const struct {
+        const char* what;
+        QStringList keys; // one key each
+        QString committed; // by the input method
+        QString shown;
+    } cases[] = {
+        { "latin keys", { "a", "b", "1", "Z" }, {}, QStringLiteral("AB1Z") },
+        { "full-width keys", { q(u"ａ"), q(u"："), q(u"ｂ") }, {}, q(u"ＡＢ") },
+        { "a colon key", { ":" }, {}, QStringLiteral(":") },
+        { "the input method", {}, q(u"ｘ：歩行器ａ"), q(u"Ｘ歩行器Ａ") },
+    };
+    for (const auto& c : cases) {
+        summary->clear();
+        for (const QString& key : c.keys)
+            QTest::sendKeyEvent(QTest::Click, summary, Qt::Key_unknown, key, Qt::NoModifier);
+        if (!c.committed.isEmpty())
+            typeJapanese(summary, c.committed);
+        EXPECT_EQ(summary->text(), c.shown) << c.what;
+        EXPECT_EQ(w->fraSvcDetail11->state.summary.text, c.shown) << c.what;
+    }
+    messages.then(win::vbNo);
+    w->close();
+}
+
+// "その他" of the 訪問看護(医療保険) frame opens 加算項目設定 over the
+// screen, its boxes unticked each time; "設定(&A)" and "キャンセル" both
+// close it and the panel stays as it was.
+TEST_F(ScheduleScreens, TheAdditionDialogClosesByBothButtonsAndChangesNothing)
+{
+    frmSc_Main* w = openMonthly();
+    ASSERT_TRUE(w);
+    pick(*w, q(u"訪問看護(医療保険)"));
+    VisitNursMedFrame* f = w->fraSvcDetail3;
+    f->SSTab1->setCurrentIndex(2);
+    ASSERT_TRUE(f->cmdAddition->isEnabled());
+    const MedNursPanelState before = f->state;
+    for (int button : { 0, 1 }) {
+        QStringList boxes;
+        bool opened = false;
+        bool closed = false;
+        const auto dialogShown = onModal<frmAddition>([&](frmAddition* d) {
+            opened = true;
+            EXPECT_EQ(d->windowTitle(), q(u"加算項目設定"));
+            EXPECT_EQ(d->parentWidget(), w);
+            for (int i = 0; i < 3; ++i)
+                boxes << d->chkAddition[i]->text() + (d->chkAddition[i]->isChecked() ? "+" : "");
+            EXPECT_EQ(d->cmdJob[0]->text(), q(u"設定(&A)"));
+            EXPECT_EQ(d->cmdJob[1]->text(), q(u"キャンセル"));
+            QTest::mouseClick(d->chkAddition[0], Qt::LeftButton);
+            QTest::mouseClick(d->chkAddition[2], Qt::LeftButton);
+            if (button == 0)
+                shot("addition_dialog");
+            QTest::mouseClick(d->cmdJob[button], Qt::LeftButton);
+            closed = !d->isVisible();
+        });
+        QTest::mouseClick(f->cmdAddition, Qt::LeftButton);
+        EXPECT_TRUE(opened) << button;
+        EXPECT_TRUE(closed) << button;
+        EXPECT_EQ(boxes,
+            QStringList(
+                { q(u"退院支援指導加算"), q(u"在宅患者連携指導加算"), q(u"後期高齢者終末期相談支援") }))
+            << button;
+        EXPECT_EQ(f->state, before) << button;
+    }
+    EXPECT_EQ(messages.unexpected(), 0) << messages.prompts().join(u'|').toStdString();
+    messages.then(win::vbNo);
+    w->close();
 }
