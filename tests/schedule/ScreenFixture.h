@@ -22,6 +22,20 @@ namespace tvn::test {
 
 using namespace tvn::schedule;
 
+// The options selected and boxes ticked of a frame as the screen shows them,
+// as "o501 c502".
+inline QString ShownChoices(const SvcDetailFrame& f)
+{
+    QStringList on;
+    for (int i : f.optSvcDetail.indexes())
+        if (f.optSvcDetail[i]->isChecked())
+            on << QStringLiteral("o%1").arg(i);
+    for (int i : f.chkSvcDetail.indexes())
+        if (f.chkSvcDetail[i]->isChecked())
+            on << QStringLiteral("c%1").arg(i);
+    return on.join(u' ');
+}
+
 // The schedule screen opened through its patient chooser, with the clicks
 // and drags of its tests. April 2019 begins on a Monday: day d in lvwDay(d).
 class ScheduleScreens : public ScheduleTest {

@@ -39,19 +39,6 @@ protected:
         return w;
     }
 
-    // The options and boxes of a frame that show as chosen, as "o501 c502".
-    static QString shownOn(const SvcDetailFrame& f)
-    {
-        QStringList on;
-        for (int i : f.optSvcDetail.indexes())
-            if (f.optSvcDetail[i]->isChecked())
-                on << QStringLiteral("o%1").arg(i);
-        for (int i : f.chkSvcDetail.indexes())
-            if (f.chkSvcDetail[i]->isChecked())
-                on << QStringLiteral("c%1").arg(i);
-        return on.join(u' ');
-    }
-
     static QStringList rowTexts(const RowTextFrame& f)
     {
         QStringList out;
@@ -82,7 +69,7 @@ struct FrameCase {
     std::vector<int> opts; // clicked, in order
     std::vector<int> chks;
     int timeCls; // entry chosen in TimeCls, -1 none
-    const char16_t* shown; // shownOn after the clicks
+    const char16_t* shown; // ShownChoices after the clicks
     const char16_t* dtl;
     const char16_t* storedStart;
     const char16_t* storedEnd;
@@ -145,7 +132,7 @@ TEST_F(OtherSvcFrames, EachFrameStoresItsSlotsAndShowsThemAgain)
             w->fraSvcDetail7->TimeCls->setCurrentIndex(c.timeCls);
             emit w->fraSvcDetail7->TimeCls->activated(c.timeCls);
         }
-        EXPECT_EQ(shownOn(*f), QString::fromUtf16(c.shown));
+        EXPECT_EQ(ShownChoices(*f), QString::fromUtf16(c.shown));
         shot(qPrintable(QStringLiteral("frame%1").arg(f->frameNo())));
 
         dragHandle(w->SetDayIcon, w->lvwDay[c.day]);
@@ -166,7 +153,7 @@ TEST_F(OtherSvcFrames, EachFrameStoresItsSlotsAndShowsThemAgain)
         pressItem(w->lvwDay[c.day], 0);
         SvcDetailFrame* f = w->svcDetailFrames[FindSvcFrame(QString::fromUtf16(c.kind))];
         ASSERT_EQ(w->detailStack->currentWidget(), f);
-        EXPECT_EQ(shownOn(*f), QString::fromUtf16(c.shown));
+        EXPECT_EQ(ShownChoices(*f), QString::fromUtf16(c.shown));
         EXPECT_EQ(w->cboPvd->currentData().toString(), kCareOffice);
         EXPECT_EQ(w->Svstart->currentText(), QString::fromUtf16(c.storedStart));
         EXPECT_EQ(w->Svend->currentText(), QString::fromUtf16(c.storedEnd));
@@ -200,7 +187,7 @@ TEST_F(OtherSvcFrames, TheRowFramesStoreTheChosenRowAndTheTexts)
     EXPECT_EQ(w->cboPvd->count(), 0);
     const QStringList otherMaster = LoadOthMaster();
     EXPECT_EQ(rowTexts(*other), otherMaster);
-    EXPECT_EQ(shownOn(*other), QString());
+    EXPECT_EQ(ShownChoices(*other), QString());
     EXPECT_TRUE(w->DateChk[0]->isEnabled());
     EXPECT_FALSE(w->DateChk[kDailyActivityDay]->isEnabled());
     EXPECT_TRUE(w->PasteOtrData->isEnabled());
@@ -215,7 +202,7 @@ TEST_F(OtherSvcFrames, TheRowFramesStoreTheChosenRowAndTheTexts)
 
     QTest::mouseClick(other->optSvcDetail[1203], Qt::LeftButton);
     QTest::mouseClick(other->optSvcDetail[1205], Qt::LeftButton);
-    EXPECT_EQ(shownOn(*other), QStringLiteral("o1205")) << "one row at a time";
+    EXPECT_EQ(ShownChoices(*other), QStringLiteral("o1205")) << "one row at a time";
     typeRow(*other, 3, QStringLiteral("通院の付き添い"));
     for (auto [row, typed] : { std::pair { 4, u"見守り!!!夜間" }, { 3, u"散歩!" }, { 6, u"!!!" } }) {
         messages.then(win::vbOK);
@@ -273,11 +260,11 @@ TEST_F(OtherSvcFrames, TheRowFramesStoreTheChosenRowAndTheTexts)
     // The placed items show their rows and texts again, not the master's.
     pressItem(w->lvwWeek[1], 0);
     ASSERT_EQ(w->detailStack->currentWidget(), other);
-    EXPECT_EQ(shownOn(*other), QStringLiteral("o1205"));
+    EXPECT_EQ(ShownChoices(*other), QStringLiteral("o1205"));
     EXPECT_EQ(rowTexts(*other), texts);
     pressItem(w->lvwWeek[dailyList], 0);
     ASSERT_EQ(w->detailStack->currentWidget(), daily);
-    EXPECT_EQ(shownOn(*daily), QStringLiteral("o1302"));
+    EXPECT_EQ(ShownChoices(*daily), QStringLiteral("o1302"));
     EXPECT_EQ(rowTexts(*daily), activities);
 
     messages.then(win::vbOK);

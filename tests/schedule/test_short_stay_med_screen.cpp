@@ -6,7 +6,7 @@
 #include "schedule/frmSelectPat4CP.h"
 #include "schedule/frmSetCnslFee.h"
 #include "schedule/frmSetSpTrtFee.h"
-#include "tests/schedule/PanelFixture.h"
+#include "tests/schedule/ScreenFixture.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -143,19 +143,6 @@ protected:
         QTest::mouseClick(w->regSc_Main, Qt::LeftButton);
         w->close();
         return open();
-    }
-
-    // The options selected and boxes ticked, as the screen shows them.
-    static QString shownChoices(const ShortStayMedFrame& f)
-    {
-        QStringList on;
-        for (int i : f.optSvcDetail.indexes())
-            if (f.optSvcDetail[i]->isChecked())
-                on << QStringLiteral("o%1").arg(i);
-        for (int i : f.chkSvcDetail.indexes())
-            if (f.chkSvcDetail[i]->isChecked())
-                on << QStringLiteral("c%1").arg(i);
-        return on.join(u' ');
     }
 
     qint32 pat = 0;
@@ -301,7 +288,7 @@ TEST_F(ShortStayMedScreen, EachSubFrameStoresItsGroupsAndLoadsThemBack)
             expected << QStringLiteral("o%1").arg(opt);
         for (int box : c.boxes)
             expected << QStringLiteral("c%1").arg(box);
-        EXPECT_EQ(shownChoices(*f), expected.join(u' '));
+        EXPECT_EQ(ShownChoices(*f), expected.join(u' '));
     }
     EXPECT_EQ(messages.unexpected(), 0) << messages.prompts().join(u'|').toStdString();
     w->close();
@@ -329,7 +316,7 @@ TEST_F(ShortStayMedScreen, AFacilityTheOfficeNoLongerOffersIsKeptAndSaid)
     EXPECT_EQ(messages.prompts().mid(1), QStringList { FacilityNotOfferedMessage(q(u"介護力強化病院")) });
     EXPECT_EQ(f->FacCmb->currentText(), q(u"介護力強化病院"));
     EXPECT_EQ(f->ShortStayStack->currentWidget(), f->ShortStayFrame[6]);
-    EXPECT_EQ(shownChoices(*f), QStringLiteral("o662 o667 o670"));
+    EXPECT_EQ(ShownChoices(*f), QStringLiteral("o662 o667 o670"));
     click(w->SetDaySche);
     EXPECT_EQ(dtlRow(w->state().days[8].items[0], 9), stored);
     EXPECT_EQ(messages.unexpected(), 0) << messages.prompts().join(u'|').toStdString();
