@@ -70,10 +70,12 @@ inline void FillMonthOfVisits(int patients, int visits)
 {
     auto conn = dao::DBEngine::defaultWorkspace().OpenDatabase(db::DbFilePath);
     dao::Transaction tx(*conn);
-    conn->Execute(QStringLiteral("INSERT INTO m_pvd (pvd_no, pvd_nm, pvd_self_flg, sp_area_flg, "
-                                 "reduce13) VALUES ('1310000001', '訪問看護ステーション本店', '2', '2', NULL)"));
-    conn->Execute(QStringLiteral("INSERT INTO m_pvd (pvd_no, pvd_nm, pvd_self_flg, sp_area_flg, "
-                                 "reduce13) VALUES ('1310000002', '訪問看護ステーション山手', '1', '1', 10)"));
+    conn->Execute(
+        QStringLiteral("INSERT INTO m_pvd (pvd_no, pvd_nm, pvd_self_flg, sp_area_flg, "
+                       "reduce13) VALUES ('1310000001', '訪問看護ステーション本店', '2', '2', NULL)"));
+    conn->Execute(
+        QStringLiteral("INSERT INTO m_pvd (pvd_no, pvd_nm, pvd_self_flg, sp_area_flg, "
+                       "reduce13) VALUES ('1310000002', '訪問看護ステーション山手', '1', '1', 10)"));
     QString cols
         = QStringLiteral("pat_id, svc_y, svc_m, plan_date, svc_type_cd, pvd_no, start_time, end_time");
     QString marks = QStringLiteral("?, ?, ?, ?, '13', ?, '9:30', '10:30'");

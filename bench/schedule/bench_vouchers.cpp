@@ -85,8 +85,8 @@ QList<qint32> fillVouchers(const QString& path)
 
 // Lays out the provision voucher of each id of the database at path and
 // writes all pages to one PDF; false after SkipWithError on a failure.
-bool printVouchers(benchmark::State& state, const QList<qint32>& ids, const QString& path, const QString& pdf,
-    int& pages)
+bool printVouchers(
+    benchmark::State& state, const QList<qint32>& ids, const QString& path, const QString& pdf, int& pages)
 {
     report::Pages all;
     for (qint32 id : ids) {
@@ -145,8 +145,9 @@ void fillMonthOfPatients()
                            "?, ?, 'リヨウシャ', ?, ?, '131011', '千代田区', ?, 90, '1', '1370000001', "
                            "'自社居宅介護支援')"),
             dao::dbFailOnError,
-            { pat, QStringLiteral("%1").arg(pat, 4, 10, QLatin1Char('0')), QStringLiteral("利用者 %1").arg(pat),
-                QString::number(1 + pat % 2), Value(DateTime::fromDate(QDate(1930 + pat % 20, 3, 3))),
+            { pat, QStringLiteral("%1").arg(pat, 4, 10, QLatin1Char('0')),
+                QStringLiteral("利用者 %1").arg(pat), QString::number(1 + pat % 2),
+                Value(DateTime::fromDate(QDate(1930 + pat % 20, 3, 3))),
                 QStringLiteral("%1").arg(pat, 10, 10, QLatin1Char('0')) });
     tx.commit();
     conn->Close();
