@@ -44,6 +44,11 @@ KeptConnection::~KeptConnection()
     g_kept = outer_;
 }
 
+dao::DatabasePtr KeptDatabase()
+{
+    return g_kept ? g_kept->db_ : nullptr;
+}
+
 Question::Question()
 {
     if (g_question) {

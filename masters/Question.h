@@ -40,6 +40,7 @@ public:
 
 private:
     friend class Question;
+    friend dao::DatabasePtr KeptDatabase();
     dao::DatabasePtr db_;
     KeptConnection* outer_ = nullptr;
 };
@@ -52,6 +53,11 @@ struct PubExpKindFields {
     QString name;
     QString shortName;
 };
+
+// The connection the innermost KeptConnection keeps, or null outside one:
+// other reads of the caller's run may go through it instead of opening the
+// database again. Such a reader must not close it.
+dao::DatabasePtr KeptDatabase();
 
 struct QuestionState;
 

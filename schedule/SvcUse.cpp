@@ -2,6 +2,7 @@
 
 #include "db/MainDatabase.h"
 #include "db/ReportStat.h"
+#include "masters/Question.h"
 #include "platform/types/DateTime.h"
 #include "platform/win/MsgBox.h"
 #include "schedule/Log.h"
@@ -46,7 +47,9 @@ SvcUseHeaderRows OpenSvcUseHeader(qint32 patId, const QDate& month, bool check)
     sql += QStringLiteral(" ORDER BY svc_use_id DESC");
     SvcUseHeaderRows rows;
     try {
-        rows.db = db::OpenMainDataBase(QString(), false, true);
+        rows.db = masters::KeptDatabase();
+        if (!rows.db)
+            rows.db = db::OpenMainDataBase(QString(), false, true);
         if (!rows.db)
             return {};
         rows.rs = rows.db->OpenRecordset(sql, dao::dbOpenSnapshot, dao::dbReadOnly,

@@ -4,6 +4,7 @@
 #include "db/MainDatabase.h"
 #include "db/ProgramContext.h"
 #include "db/ReportStat.h"
+#include "masters/Question.h"
 #include "masters/modNursStat.h"
 #include "platform/types/DateTime.h"
 #include "platform/win/MsgBox.h"
@@ -256,15 +257,17 @@ void writeLines(dao::Database& db, qint32 id, const std::vector<BuildLine>& line
 qint32 MakeSvcUse(const SvcUseBuildInput& in, bool shown)
 {
     try {
-        // The care level is read before the voucher's transaction begins:
-        // its lookup opens a connection of its own.
-        masters::NursStatDay lastDay;
-        masters::GetNursStat(in.patId, DateTime::fromDate(in.month.addMonths(1).addDays(-1)), &lastDay);
-        const QString authorized = QString::number(4 - lastDay.decision);
-
         dao::DatabasePtr db = db::OpenMainDataBase();
         if (!db)
             return kSvcUseWriteFailed;
+        // The care level is read through the same connection, before the
+        // voucher's transaction begins.
+        masters::NursStatDay lastDay;
+        {
+            const masters::KeptConnection kept(db);
+            masters::GetNursStat(in.patId, DateTime::fromDate(in.month.addMonths(1).addDays(-1)), &lastDay);
+        }
+        const QString authorized = QString::number(4 - lastDay.decision);
         std::vector<BuildLine> lines;
         std::map<LineKey, std::size_t> byKey;
         const bool anyPlan = countSide(*db, in, svccode::SvcDtlTable::TempP, true, lines, byKey);

@@ -3,7 +3,9 @@
 #include "common/Wareki.h"
 #include "db/MainDatabase.h"
 #include "db/ProgramContext.h"
+#include "db/SvcCdConnection.h"
 #include "masters/NursStatLookups.h"
+#include "masters/Question.h"
 #include "masters/modNursStat.h"
 #include "platform/types/DateTime.h"
 #include "platform/win/MsgBox.h"
@@ -20,11 +22,16 @@ namespace tvn::schedule {
 
 namespace {
 
-// Runs body on a connection of its own; an error is logged and answered
-// false (the loading steps of the dialog pass over their errors).
+// Runs body on the connection kept for the whole load, or on one of its
+// own; an error is logged and answered false (the loading steps of the
+// dialog pass over their errors).
 bool readLogged(const char* what, const std::function<void(dao::Database&)>& body)
 {
     try {
+        if (const dao::DatabasePtr kept = masters::KeptDatabase()) {
+            body(*kept);
+            return true;
+        }
         dao::DatabasePtr db = db::OpenMainDataBase();
         if (!db)
             return false;
@@ -178,7 +185,8 @@ qint64 GetPastShortStayDays(qint32 patId, const QDate& month, bool shown)
     if (id <= 0)
         return 0;
     try {
-        dao::DatabasePtr db = db::OpenMainDataBase(QString(), false, true);
+        const dao::DatabasePtr kept = masters::KeptDatabase();
+        dao::DatabasePtr db = kept ? kept : db::OpenMainDataBase(QString(), false, true);
         if (!db)
             return 0;
         auto rs = db->OpenRecordset(QStringLiteral("SELECT past_short_stay_days, total_short_stay_days, "
@@ -192,7 +200,8 @@ qint64 GetPastShortStayDays(qint32 patId, const QDate& month, bool shown)
             const bool sameMonth = of && of->year() == month.year() && of->month() == month.month();
             days = sameMonth ? past : past + total;
         }
-        db->Close();
+        if (!kept)
+            db->Close();
         return days;
     } catch (const std::exception& e) {
         const QString text = detail::errorText(e);
@@ -267,6 +276,9 @@ SvcUseForm LoadSvcUseForm(
     form.month = QDate(month.year(), month.month(), 1);
     form.marker = marker;
     form.resultsMode = resultsMode;
+    // One read-only connection for the whole load: the care-level questions
+    // and the dialog's own reads go through it.
+    const masters::KeptConnection kept;
     LoadSvcUsePlanner(form);
     form.createDate = DateTime::today().date();
     form.reportedDate = LoadSvcUseReportedDate(patId);
@@ -343,23 +355,28 @@ QString PrepareSvcUseLines(
     const QDate first(month.year(), month.month(), 1);
     const DateTime from = DateTime::fromDate(first);
     const DateTime next = DateTime::fromDate(first.addMonths(1));
+    // The old lines go and the new ones come on the conversion's connection,
+    // held from the one to the other.
+    const QString holder = QStringLiteral("PrepareSvcUseLines");
+    if (db::OpenSvcCdDB(holder) != 0)
+        return QStringLiteral("データベースを開けませんでした");
     try {
-        dao::DatabasePtr db = db::OpenMainDataBase();
-        if (!db)
-            return QStringLiteral("データベースを開けませんでした");
-        dao::Transaction tx(*db);
+        dao::Database& db = *db::SvcCdDB;
+        dao::Transaction tx(db);
         for (const char* table : { "svc_dtl_temp_p", "svc_dtl_temp_r" })
-            db->Execute(QStringLiteral("DELETE FROM %1 WHERE pat_id=? AND svc_date>=? AND svc_date<?")
-                            .arg(QLatin1String(table)),
+            db.Execute(QStringLiteral("DELETE FROM %1 WHERE pat_id=? AND svc_date>=? AND svc_date<?")
+                           .arg(QLatin1String(table)),
                 dao::dbFailOnError, { patId, from, next });
         tx.commit();
-        db->Close();
     } catch (const std::exception& e) {
+        db::CloseSvcCdDB(holder);
         return detail::errorText(e);
     }
-    return svccode::Conv2SvcDtl(patId, from, tempFlg,
+    const QString error = svccode::Conv2SvcDtl(patId, from, tempFlg,
         resultsMode ? svccode::SvcSourceTable::Results : svccode::SvcSourceTable::MonthlyPlan, false,
         resultsMode ? svccode::SvcDtlTable::TempR : svccode::SvcDtlTable::TempP, false, faults);
+    db::CloseSvcCdDB(holder);
+    return error;
 }
 
 qint32 CreateSvcUse(const SvcUseForm& form, bool shown)
