@@ -5,6 +5,7 @@
 
 #include "common/acrA4_Base_Yoko.h"
 #include "db/MainDatabase.h"
+#include "masters/Question.h"
 #include "platform/types/DateTime.h"
 #include "schedule/SvcUseDialog.h"
 #include "schedule/SvcUsePrint.h"
@@ -264,6 +265,22 @@ TEST_F(SvcUseDialogLogic, PastShortStayDaysComeFromTheNewestVoucherUpToTheMonth)
     const qint32 may = addHeader(patId, QDate(2020, 5, 1));
     setHeader(may, QStringLiteral("past_short_stay_days"), 40);
     EXPECT_EQ(GetPastShortStayDays(patId, kApril, true), 4) << "a later month does not count";
+
+    // Inside a run that keeps a connection the look-ups read through it and
+    // leave it open for the rest of the run.
+    {
+        const masters::KeptConnection kept;
+        ASSERT_TRUE(kept.db());
+        EXPECT_EQ(GetPastShortStayDays(patId, kApril, true), 4);
+        {
+            const SvcUseHeaderRows rows = OpenSvcUseHeader(patId, kApril, false);
+            ASSERT_TRUE(rows);
+            EXPECT_EQ(rows.db.get(), kept.db());
+        }
+        EXPECT_TRUE(kept.db()->isOpen());
+        EXPECT_EQ(masters::KeptDatabase().get(), kept.db());
+    }
+    EXPECT_EQ(masters::KeptDatabase(), nullptr);
 
     const struct Case {
         std::optional<QDate> from;
