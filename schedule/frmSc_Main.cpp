@@ -641,7 +641,7 @@ void frmSc_Main::ShowSvcDetailFrame(const QString& name)
     const int frame = FindSvcFrame(name);
     fraSvcDetail->setTitle(SvcFrameCaption(frame));
     OutOfSvcMsg->setVisible(frame == 0 && !name.isEmpty());
-    // A kind whose frame is not built shows an empty page.
+    // No kind chosen (or a name of no kind) shows an empty page.
     SvcDetailFrame* shown = svcDetailFrames.at(frame);
     if (shown)
         detailStack->setCurrentWidget(shown);

@@ -70,9 +70,9 @@ public:
     QComboBox* cboPvd = nullptr;
     QGroupBox* fraSvcDetail = nullptr; // the detail area; its caption names the kind shown
     QLabel* OutOfSvcMsg = nullptr;
-    // The frames of the kinds whose panel is built, in a stack inside
-    // fraSvcDetail and by frame number in svcDetailFrames; a kind without a
-    // frame shows an empty page.
+    // The frame of each kind, in a stack inside fraSvcDetail (its first page
+    // is empty, shown while no kind is chosen) and by frame number in
+    // svcDetailFrames.
     QStackedWidget* detailStack = nullptr;
     controls::ControlArray<SvcDetailFrame> svcDetailFrames;
     HomeCareMgmtFrame* fraSvcDetail1 = nullptr;
