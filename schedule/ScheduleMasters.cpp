@@ -129,23 +129,6 @@ QList<PvdEntry> LoadPvdListBySvc(const QString& name)
     return offices;
 }
 
-PvdPreset PvdPresetFor(const QString& name)
-{
-    static const QHash<QString, PvdPreset> presets {
-        { QStringLiteral("訪問看護(介護保険)"), PvdPreset::VisitNurs },
-        { QStringLiteral("通所リハ"), PvdPreset::DayRehab },
-        { QStringLiteral("通所介護"), PvdPreset::DayCare },
-        { QStringLiteral("短期入所生活介護"), PvdPreset::ShortLife },
-        { QStringLiteral("介護老人保健施設"), PvdPreset::RoukenFac },
-        { QStringLiteral("療養型病床群を有する病院"), PvdPreset::SanaHosp },
-        { QStringLiteral("療養型病床群を有する診療所"), PvdPreset::SanaClinic },
-        { QStringLiteral("老人性痴呆疾患病棟"), PvdPreset::DementiaWard },
-        { QStringLiteral("基準適合診療所"), PvdPreset::StdClinic },
-        { QStringLiteral("介護力強化病院"), PvdPreset::CareHosp },
-    };
-    return presets.value(name, PvdPreset::None);
-}
-
 QHash<QString, QString> ReadPvdRow(const QString& pvdNo)
 {
     QHash<QString, QString> row;

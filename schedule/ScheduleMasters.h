@@ -34,24 +34,6 @@ struct PvdEntry {
 // not in the kind table. When exactly one is listed the screen selects it.
 QList<PvdEntry> LoadPvdListBySvc(const QString& name);
 
-// The provider preset that choosing an office applies to the detail panel of
-// a kind or short-stay facility name; None for every other name (居宅療養管理指導,
-// 訪問看護(医療保険), 訪問リハ, 訪問介護, 訪問入浴介護, 福祉用具貸与, その他 ...).
-enum class PvdPreset {
-    None,
-    VisitNurs, // 訪問看護(介護保険)
-    DayRehab, // 通所リハ
-    DayCare, // 通所介護
-    ShortLife, // 短期入所生活介護
-    RoukenFac, // 介護老人保健施設
-    SanaHosp, // 療養型病床群を有する病院
-    SanaClinic, // 療養型病床群を有する診療所
-    DementiaWard, // 老人性痴呆疾患病棟
-    StdClinic, // 基準適合診療所
-    CareHosp, // 介護力強化病院
-};
-PvdPreset PvdPresetFor(const QString& name);
-
 // The m_pvd row of an office, column name to text (null as ""), for the
 // presets; empty, with the error shown, when the office has no row.
 QHash<QString, QString> ReadPvdRow(const QString& pvdNo);

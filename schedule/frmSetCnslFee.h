@@ -1,6 +1,6 @@
 #pragma once
 
-#include "schedule/SpecFeeDialogUi.h"
+#include "schedule/ShortStayFeeDialogUi.h"
 
 #include <QComboBox>
 

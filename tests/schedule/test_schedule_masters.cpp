@@ -57,10 +57,6 @@ TEST_F(ScheduleMasters, OfficesOfAKindAndTheirFacilities)
         EXPECT_TRUE(LoadPvdListBySvc(q(none)).isEmpty()) << q(none).toStdString();
 
     EXPECT_EQ(ReadPvdRow(QStringLiteral("0000000002")).value(QStringLiteral("pvd_nm")), q(u"訪問看護あおば"));
-    EXPECT_EQ(PvdPresetFor(q(u"訪問看護(介護保険)")), PvdPreset::VisitNurs);
-    EXPECT_EQ(PvdPresetFor(q(u"介護力強化病院")), PvdPreset::CareHosp);
-    for (const char16_t* none : { u"訪問看護(医療保険)", u"短期入所療養介護", u"看介", u"その他" })
-        EXPECT_EQ(PvdPresetFor(q(none)), PvdPreset::None) << q(none).toStdString();
     EXPECT_EQ(LoadPvdFacTypes(QStringLiteral("0000000003")),
         QStringList({ q(u"介護老人保健施設"), q(u"療養型病床群を有する病院"), q(u"基準適合診療所") }));
     EXPECT_TRUE(GetPvdSpAreaFlg(QStringLiteral("0000000002")));

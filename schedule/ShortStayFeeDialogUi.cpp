@@ -1,4 +1,4 @@
-#include "schedule/SpecFeeDialogUi.h"
+#include "schedule/ShortStayFeeDialogUi.h"
 
 #include "common/WindowUi.h"
 #include "masters/MasterScreenUi.h"
