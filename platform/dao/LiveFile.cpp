@@ -83,6 +83,7 @@ Replacement::Replacement(const QString& path, bool mustBeDatabase)
     else
         checkFilePath(path);
     canonical_ = canonicalOf(path);
+    dropKeptConnections(canonical_); // they would keep reading the old file
     if (openedInProcess(canonical_))
         // Replacing it would cut off this program's own connection.
         throw Error(errFileInUse,
@@ -281,6 +282,7 @@ void DBEngine::SnapshotDatabase(const QString& source, const QString& target)
 void SetSecureDelete(Database& db, bool on)
 {
     db.core()->checkOpen();
+    db.core()->conn->settingsChanged = true;
     exec(db.handle(),
         on ? QStringLiteral("PRAGMA secure_delete=ON") : QStringLiteral("PRAGMA secure_delete=OFF"));
 }

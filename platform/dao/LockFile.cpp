@@ -38,15 +38,17 @@ struct Entry {
     bool replacing = false; // the file is being replaced: no opening of this process
 };
 
+// Never destroyed: a database held by a static object closes after the
+// program's other statics are gone.
 std::mutex& registryMutex()
 {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 QHash<QString, Entry>& registry()
 {
-    static QHash<QString, Entry> r;
-    return r;
+    static auto* r = new QHash<QString, Entry>;
+    return *r;
 }
 
 struct flock lockRange(short type, off_t start, off_t len)
