@@ -6,6 +6,7 @@
 #include "db/MainDatabase.h"
 #include "db/ProgramContext.h"
 #include "db/Upgrade.h"
+#include "platform/win/MsgBox.h"
 
 #include "app/update/UpdateCheck.h"
 
@@ -74,8 +75,12 @@ StartUpSteps defaultStartUpSteps()
         UpgradeOnSplash hooks(splash);
         db::OpenAndUpgradeDB();
     };
-    steps.repairEnabled = [] { return db::settings().RepairDBOnStartUp; };
-    steps.repair = [] { db::RepairMainDataBase(); }; // logs its own failures
+    steps.repairEnabled = [] { return db::StartUpCheckDue(); };
+    steps.repair = [] {
+        dao::DBEngine::RepairOutcome outcome;
+        if (db::RepairMainDataBase(&outcome) && outcome.rebuilt) // logs its own failures
+            win::MsgBox(db::RepairOutcomeText(outcome), win::vbExclamation);
+    };
     return steps;
 }
 

@@ -395,8 +395,11 @@ void frmSetting::cmdRepair_Click()
         hourglass();
         for (;;) {
             try {
+                const QString repaired = RepairOutcomeText(RepairDatabaseFile(file));
                 CompactDatabaseFile(file);
                 defaultPointer();
+                if (!repaired.isEmpty())
+                    MsgBox(repaired, vbExclamation, QStringLiteral("修復"));
                 MsgBox(
                     QStringLiteral("修復作業が完了しました"), vbInformation, QStringLiteral("修復作業完了"));
                 return;

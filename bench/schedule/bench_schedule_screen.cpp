@@ -7,6 +7,7 @@
 #include "db/MainDatabase.h"
 #include "db/Schema.h"
 #include "platform/dao/Dao.h"
+#include "platform/win/MsgBox.h"
 #include "schedule/MonthSave.h"
 #include "schedule/ScheduleEditor.h"
 #include "schedule/frmSc_Main.h"
@@ -70,15 +71,34 @@ void OpenScreenOnSixtyItems(benchmark::State& state)
 }
 BENCHMARK(OpenScreenOnSixtyItems)->Unit(benchmark::kMillisecond);
 
+// Answers OK to the add-on frequency question the month's items raise,
+// as a user confirming the month does.
+class AnswerOk : public win::MessageService {
+public:
+    AnswerOk() { previous_ = win::setMessageService(this); }
+    ~AnswerOk() override { win::setMessageService(previous_); }
+    int ask(const win::MsgBoxRequest&) override
+    {
+        ++asked;
+        return win::vbOK;
+    }
+    int asked = 0;
+
+private:
+    win::MessageService* previous_ = nullptr;
+};
+
 void ConfirmSixtyItems(benchmark::State& state)
 {
     prepare();
+    AnswerOk answers;
     ScMainState s = sixtyItemsState();
     for (auto _ : state) {
         s.regChanged = true;
         if (ConfirmMonth(s, true) != ConfirmResult::Saved)
             state.SkipWithError("the confirm failed");
     }
+    state.counters["questions"] = double(answers.asked) / double(state.iterations());
 }
 BENCHMARK(ConfirmSixtyItems)->Unit(benchmark::kMillisecond);
 

@@ -334,7 +334,9 @@ public:
     // Renames the finished, synced file tmp over the live file (removing the
     // journals of the old file first, which cannot be hot while the lock is
     // held) and lets the file go. Throws 3043; tmp is then left to the caller.
-    void commit(const QString& tmp);
+    // keepOldAs: a new path where the old file stays (a link to it, made
+    // before the rename; the journals are gone by then).
+    void commit(const QString& tmp, const QString& keepOldAs = {});
 
 private:
     QString canonical_;

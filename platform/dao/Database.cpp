@@ -223,10 +223,10 @@ DatabasePtr openDatabase(const QString& path, bool exclusive, bool readOnly)
     core->exclusive = exclusive;
     core->readOnly = readOnly;
     core->lock = LockHandle::acquire(core->canonicalPath, exclusive, readOnly);
-    core->keepOnClose = true;
     if (auto kept = takeKeptConnection(core->canonicalPath, readOnly, fileIdentity(core->canonicalPath))) {
         core->conn = std::move(kept);
         core->db = core->conn->db;
+        core->keepOnClose = true;
         return std::make_shared<Database>(std::move(core));
     }
 
@@ -271,6 +271,7 @@ DatabasePtr openDatabase(const QString& path, bool exclusive, bool readOnly)
     if (!readOnly && sqlite3_db_readonly(db, "main") == 1)
         fail(errCannotOpenFile, path);
     registerJetFunctions(db);
+    core->keepOnClose = true; // a connection that opened the file as a database
     return std::make_shared<Database>(std::move(core));
 }
 

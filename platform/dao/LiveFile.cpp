@@ -113,13 +113,25 @@ Replacement::Replacement(const QString& path, bool mustBeDatabase)
     }
 }
 
-void Replacement::commit(const QString& tmp)
+void Replacement::commit(const QString& tmp, const QString& keepOldAs)
 {
     // Journals beside the old file would be taken for the new file's.
     for (const char* suffix : { "-journal", "-wal", "-shm" }) {
         const QByteArray side = QFile::encodeName(canonical_ + QLatin1String(suffix));
         if (::unlink(side.constData()) != 0 && errno != ENOENT)
             fail(errDiskIo, canonical_ + QLatin1String(suffix));
+    }
+    if (!keepOldAs.isEmpty()) {
+        const QByteArray live = QFile::encodeName(canonical_), kept = QFile::encodeName(keepOldAs);
+        if (::link(live.constData(), kept.constData()) != 0) {
+            if (errno == EEXIST)
+                fail(errDatabaseExists, keepOldAs);
+            // A file system without links: the old file moves aside; no
+            // opening can come between while the file is held.
+            if (QFileInfo::exists(keepOldAs) || ::rename(live.constData(), kept.constData()) != 0)
+                fail(errDiskIo, keepOldAs);
+        }
+        syncDir(keepOldAs);
     }
     if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(canonical_).constData()) != 0)
         fail(errno == ENOSPC ? errDiskFull : errDiskIo, canonical_);

@@ -4,7 +4,9 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QSysInfo>
 #include <cerrno>
 #include <fcntl.h>
@@ -115,6 +117,48 @@ int claimSlot(int fd)
     return -1;
 }
 
+// Files whose last session of some process ended without closing them,
+// seen by this process (see takeUncleanEnd). Never destroyed, like the registry.
+QSet<QString>& uncleanEnds()
+{
+    static auto* s = new QSet<QString>;
+    return *s;
+}
+
+// Looks for the records of processes that had the file open and ended
+// without closing it (killed, or their computer stopped): a slot whose
+// record is there while nobody holds its lock. Clears those records, so the
+// next start finds them no more. liveOthers: another process holds a slot.
+struct SlotScan {
+    bool stale = false;
+    bool liveOthers = false;
+};
+SlotScan scanSlots(int fd)
+{
+    SlotScan scan;
+    QByteArray area(int(kSlots * kRecordSize), '\0');
+    const ssize_t n = pread(fd, area.data(), size_t(area.size()), 0);
+    for (int i = 0; i < kSlots && off_t(i) * kRecordSize < n; ++i) {
+        if (area[int(i * kRecordSize)] == '\0')
+            continue; // no record
+        if (!setLock(fd, F_WRLCK, kFirstSlotByte + i)) {
+            scan.liveOthers = true; // held: its process is at work
+            continue;
+        }
+        scan.stale = true;
+        writeRecord(fd, i, {});
+        setLock(fd, F_UNLCK, kFirstSlotByte + i);
+    }
+    return scan;
+}
+
+// A journal beside the file that no live process is writing: a writer
+// ended inside a transaction.
+bool hotJournal(const QString& dbPath, const SlotScan& scan)
+{
+    return !scan.liveOthers && QFileInfo(dbPath + QStringLiteral("-journal")).size() > 0;
+}
+
 // Clears the record, drops every lock of this description and closes it.
 void closeLockFile(int fd, int slot) noexcept
 {
@@ -183,6 +227,23 @@ QString lockFilePath(const QString& dbPath)
     return dbPath + QStringLiteral(".lck");
 }
 
+bool takeUncleanEnd(const QString& canonicalDbPath)
+{
+    std::lock_guard g(registryMutex());
+    bool unclean = uncleanEnds().remove(canonicalDbPath);
+    if (!registry().contains(canonicalDbPath)) {
+        const int fd
+            = ::open(QFile::encodeName(lockFilePath(canonicalDbPath)).constData(), O_RDWR | O_CLOEXEC);
+        SlotScan scan;
+        if (fd >= 0) {
+            scan = scanSlots(fd);
+            ::close(fd); // drops only the locks of this description
+        }
+        unclean = unclean || scan.stale || hotJournal(canonicalDbPath, scan);
+    }
+    return unclean;
+}
+
 bool openedInProcess(const QString& canonicalDbPath)
 {
     std::lock_guard g(registryMutex());
@@ -216,6 +277,9 @@ LockHandle LockHandle::acquire(const QString& dbPath, bool exclusive, bool readO
         Entry e;
         e.fd = openLockFile(dbPath, exclusive, readOnly);
         if (e.fd >= 0) {
+            const SlotScan scan = scanSlots(e.fd);
+            if (scan.stale || hotJournal(dbPath, scan))
+                uncleanEnds().insert(dbPath);
             e.slot = claimSlot(e.fd);
             if (!setLock(e.fd, exclusive ? F_WRLCK : F_RDLCK)) {
                 const int err = errno;
