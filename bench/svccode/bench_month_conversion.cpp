@@ -2,12 +2,14 @@
 // each into svc_dtl, the shared service-code connection held for the whole
 // run and its writes in one transaction, as the fixing holds them. Run by hand: build with
 // -DTVN_BUILD_BENCHMARKS=ON, then bench/bench_month_conversion.
+#include "bench/BareRows.h"
 #include "bench/BenchDatabase.h"
 #include "db/SvcCdConnection.h"
 #include "svccode/Conv2SvcDtl.h"
 #include "svccode/SvcDtl.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 
 using namespace tvn;
 using namespace tvn::svccode;
@@ -51,5 +53,60 @@ void MonthOf300PatientsIntoSvcDtl(benchmark::State& state)
     db::CloseSvcCdDB(QStringLiteral("MakeSvcDtlTable"));
 }
 BENCHMARK(MonthOf300PatientsIntoSvcDtl)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same lines written again with the plain SQLite C API: one prepared
+// INSERT in one transaction on a connection kept open (run after the
+// conversion, whose lines it reads).
+void BareInsertOfTheSameLines(benchmark::State& state)
+{
+    prepare();
+    bench::BareConnection conn(db::DbFilePath);
+    const bench::BareRows lines(conn.get(), "svc_dtl");
+    for (auto _ : state) {
+        state.PauseTiming();
+        lines.remove();
+        state.ResumeTiming();
+        conn.exec("BEGIN IMMEDIATE");
+        lines.insert();
+        conn.exec("COMMIT");
+    }
+    state.counters["lines"] = double(lines.rows());
+}
+BENCHMARK(BareInsertOfTheSameLines)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// Conversion and bare insert taken turn about, so that both see the same load.
+void ConversionOverBareInsert(benchmark::State& state)
+{
+    prepare();
+    bench::BareConnection conn(db::DbFilePath);
+    const bench::BareRows lines(conn.get(), "svc_dtl");
+    double layer = 0, bare = 0;
+    for (auto _ : state) {
+        lines.remove();
+        db::OpenSvcCdDB(QStringLiteral("MakeSvcDtlTable"));
+        auto t0 = std::chrono::steady_clock::now();
+        {
+            dao::Transaction tx(*db::SvcCdDB);
+            for (int pat = 1; pat <= kPatients; ++pat)
+                Conv2SvcDtl(pat, DateTime::fromDate(kMonth), QString(), std::nullopt, true,
+                    SvcDtlTable::SvcDtl, true);
+            tx.commit();
+        }
+        auto t1 = std::chrono::steady_clock::now();
+        db::CloseSvcCdDB(QStringLiteral("MakeSvcDtlTable"));
+        lines.remove();
+        auto t2 = std::chrono::steady_clock::now();
+        conn.exec("BEGIN IMMEDIATE");
+        lines.insert();
+        conn.exec("COMMIT");
+        auto t3 = std::chrono::steady_clock::now();
+        layer += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        bare += std::chrono::duration<double, std::milli>(t3 - t2).count();
+    }
+    state.counters["conversion_ms"] = layer / double(state.iterations());
+    state.counters["bare_ms"] = bare / double(state.iterations());
+    state.counters["ratio"] = layer / bare;
+}
+BENCHMARK(ConversionOverBareInsert)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

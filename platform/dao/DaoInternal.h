@@ -68,7 +68,7 @@ private:
     }
     sqlite3_stmt* s_ = nullptr;
     StatementCache* cache_ = nullptr;
-    QByteArray key_;
+    QString key_;
     quint64 generation_ = 0;
 };
 
@@ -91,8 +91,8 @@ public:
 
 private:
     friend class Stmt;
-    void give(const QByteArray& key, sqlite3_stmt* st, quint64 generation) noexcept;
-    QHash<QByteArray, std::vector<sqlite3_stmt*>> idle_;
+    void give(const QString& key, sqlite3_stmt* st, quint64 generation) noexcept;
+    QHash<QString, std::vector<sqlite3_stmt*>> idle_;
     int idleCount_ = 0;
     quint64 generation_ = 1;
 };
@@ -146,6 +146,18 @@ bool isSystemTable(const QString& name);
 // The SQLite name of a table's index (index names are per table in Jet).
 QString sqliteIndexName(const QString& table, const QString& index);
 
+// The columns of a recordset's rows as the layer reads them.
+struct ColumnSetup {
+    int n = 0;
+    QList<Field> fields;
+    std::vector<int> colType;
+    std::vector<int> baseColumn;
+    QHash<QString, int> names;
+    bool keyset = false;
+    std::vector<int> slotOf;
+    int m = 0;
+};
+
 // What OpenRecordset made of a source text: kept per connection while the
 // schema stays as it is.
 struct RecordsetPlan {
@@ -154,6 +166,7 @@ struct RecordsetPlan {
     int valueOffset = 0;
     TableInfoPtr table;
     bool updatable = false;
+    std::shared_ptr<const ColumnSetup> columns; // after the first opening
 };
 
 // Where a database file stands on disk, to tell whether a kept connection

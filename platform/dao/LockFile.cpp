@@ -4,14 +4,15 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QSysInfo>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tvn::dao::detail {
@@ -152,11 +153,40 @@ SlotScan scanSlots(int fd)
     return scan;
 }
 
-// A journal beside the file that no live process is writing: a writer
-// ended inside a transaction.
+// A journal beside the file that no live process is writing and that SQLite
+// will play back: a writer ended inside a transaction after it had begun to
+// change the file. (A journal is headed by its magic number only once it is
+// synced, before the file itself is written; one without it changed nothing.)
 bool hotJournal(const QString& dbPath, const SlotScan& scan)
 {
-    return !scan.liveOthers && QFileInfo(dbPath + QStringLiteral("-journal")).size() > 0;
+    if (scan.liveOthers)
+        return false;
+    static const unsigned char magic[8] = { 0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7 };
+    const int fd
+        = ::open(QFile::encodeName(dbPath + QStringLiteral("-journal")).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    unsigned char head[8] = {};
+    const ssize_t n = pread(fd, head, sizeof head, 0);
+    struct stat st = {};
+    const bool known = fstat(fd, &st) == 0;
+    ::close(fd); // SQLite holds no lock on a journal
+    if (n != sizeof head || std::memcmp(head, magic, sizeof head) != 0)
+        return false;
+    // The same journal is one unclean end, however often it is looked at
+    // before it is played back.
+    if (!known)
+        return true;
+    static auto* seen = new QSet<QString>;
+    const QString key = QStringLiteral("%1:%2:%3:%4")
+                            .arg(dbPath)
+                            .arg(quint64(st.st_ino))
+                            .arg(qint64(st.st_mtim.tv_sec))
+                            .arg(qint64(st.st_mtim.tv_nsec));
+    if (seen->contains(key))
+        return false;
+    seen->insert(key);
+    return true;
 }
 
 // Clears the record, drops every lock of this description and closes it.
@@ -239,7 +269,8 @@ bool takeUncleanEnd(const QString& canonicalDbPath)
             scan = scanSlots(fd);
             ::close(fd); // drops only the locks of this description
         }
-        unclean = unclean || scan.stale || hotJournal(canonicalDbPath, scan);
+        const bool hot = hotJournal(canonicalDbPath, scan); // looked at whatever the slots say: seen once
+        unclean = unclean || scan.stale || hot;
     }
     return unclean;
 }
@@ -278,7 +309,8 @@ LockHandle LockHandle::acquire(const QString& dbPath, bool exclusive, bool readO
         e.fd = openLockFile(dbPath, exclusive, readOnly);
         if (e.fd >= 0) {
             const SlotScan scan = scanSlots(e.fd);
-            if (scan.stale || hotJournal(dbPath, scan))
+            const bool hot = hotJournal(dbPath, scan); // looked at whatever the slots say: seen once
+            if (scan.stale || hot)
                 uncleanEnds().insert(dbPath);
             e.slot = claimSlot(e.fd);
             if (!setLock(e.fd, exclusive ? F_WRLCK : F_RDLCK)) {

@@ -356,10 +356,39 @@ struct RecordsetCore {
 
     // ---- columns --------------------------------------------------------
 
+    // Columns as the plan of the source has them, when it has them.
+    std::shared_ptr<const ColumnSetup> planColumns;
+
+    std::shared_ptr<const ColumnSetup> columnSetup() const
+    {
+        auto c = std::make_shared<ColumnSetup>();
+        c->n = n;
+        c->fields = fields;
+        c->colType = colType;
+        c->baseColumn = baseColumn;
+        c->names = names;
+        c->keyset = keyset;
+        c->slotOf = slotOf;
+        c->m = m;
+        return c;
+    }
+
     void setupColumns()
     {
         sqlite3_stmt* st = stmt.get();
         const int count = sqlite3_column_count(st);
+        if (planColumns && planColumns->n == count - valueOffset) {
+            const ColumnSetup& c = *planColumns;
+            n = c.n;
+            fields = c.fields;
+            colType = c.colType;
+            baseColumn = c.baseColumn;
+            names = c.names;
+            keyset = c.keyset;
+            slotOf = c.slotOf;
+            m = c.m;
+            return;
+        }
         n = count - valueOffset;
         fields.clear();
         colType.assign(size_t(n), 0);
@@ -913,7 +942,13 @@ RecordsetPtr Database::OpenRecordset(
     rc->valueOffset = it->valueOffset;
     rc->table = it->table;
     rc->updatable = it->updatable;
+    rc->planColumns = it->columns;
     rc->start(!(options & dbAppendOnly));
+    if (!rc->planColumns) {
+        rc->planColumns = rc->columnSetup();
+        if (auto again = c.conn->plans.find(key); again != c.conn->plans.end())
+            again->columns = rc->planColumns;
+    }
     c.recordsets.append(rc.get());
     return std::make_unique<Recordset>(std::move(rc));
 }

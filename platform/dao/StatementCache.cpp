@@ -26,16 +26,16 @@ void Stmt::release() noexcept
 
 Stmt StatementCache::take(sqlite3* db, const QString& sql)
 {
-    QByteArray key = sql.toUtf8();
     Stmt out;
-    auto it = idle_.find(key);
+    auto it = idle_.find(sql);
     if (it != idle_.end() && !it->empty()) {
         out.s_ = it->back();
         it->pop_back();
         --idleCount_;
     } else {
+        const QByteArray u = sql.toUtf8();
         const char* tail = nullptr;
-        const int rc = sqlite3_prepare_v2(db, key.constData(), int(key.size()), &out.s_, &tail);
+        const int rc = sqlite3_prepare_v2(db, u.constData(), int(u.size()), &out.s_, &tail);
         if (rc != SQLITE_OK)
             throwSqlite(db, rc);
         if (tail && QByteArray(tail).trimmed().size() > 0) {
@@ -47,12 +47,12 @@ Stmt StatementCache::take(sqlite3* db, const QString& sql)
             return out; // an empty text
     }
     out.cache_ = this;
-    out.key_ = std::move(key);
+    out.key_ = sql;
     out.generation_ = generation_;
     return out;
 }
 
-void StatementCache::give(const QByteArray& key, sqlite3_stmt* st, quint64 generation) noexcept
+void StatementCache::give(const QString& key, sqlite3_stmt* st, quint64 generation) noexcept
 {
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
