@@ -50,6 +50,7 @@ public:
             for (int i = 0; i < columns_; ++i)
                 values_.push_back(sqlite3_value_dup(sqlite3_column_value(sel, i)));
         sqlite3_finalize(sel);
+        columnList_ = cols;
         sqlite3_prepare_v2(db,
             ("INSERT INTO \"" + table + "\" (" + cols + ") VALUES (" + marks + ")").constData(), -1, &insert_,
             nullptr);
@@ -64,6 +65,12 @@ public:
     BareRows& operator=(const BareRows&) = delete;
 
     int rows() const { return columns_ ? int(values_.size()) / columns_ : 0; }
+    int columns() const { return columns_; }
+    const QByteArray& columnList() const { return columnList_; }
+    sqlite3_value* value(int row, int column) const
+    {
+        return values_[std::size_t(row) * std::size_t(columns_) + std::size_t(column)];
+    }
     void remove() const
     {
         sqlite3_exec(
@@ -82,7 +89,7 @@ public:
 
 private:
     sqlite3* db_;
-    QByteArray table_, where_;
+    QByteArray table_, where_, columnList_;
     int columns_ = 0;
     std::vector<sqlite3_value*> values_;
     sqlite3_stmt* insert_ = nullptr;

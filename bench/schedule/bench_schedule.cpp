@@ -82,6 +82,20 @@ void SaveOverBareOnAKeptConnection(benchmark::State& state)
 }
 BENCHMARK(SaveOverBareOnAKeptConnection)->Unit(benchmark::kMillisecond)->Iterations(200);
 
+// An opening of the database on the shipped schema (every table, index and
+// rule trigger) and its closing, as each of the screen's calls does.
+void OpenAndCloseOnTheShippedSchema(benchmark::State& state)
+{
+    prepare();
+    for (auto _ : state) {
+        dao::DatabasePtr db = dao::DBEngine::defaultWorkspace().OpenDatabase(db::DbFilePath);
+        benchmark::DoNotOptimize(
+            db->OpenRecordset(QStringLiteral("SELECT Count(*) FROM m_db_info"))->value(0));
+        db->Close();
+    }
+}
+BENCHMARK(OpenAndCloseOnTheShippedSchema)->Unit(benchmark::kMillisecond);
+
 void LoadMonthOf60Items(benchmark::State& state)
 {
     prepare();

@@ -26,6 +26,26 @@ void prepare()
         bench::FillMonthOfVisits(kPatients, kVisits);
 }
 
+// The month's lines once in svc_dtl, for the bare insert to read.
+void convertOnce()
+{
+    prepare();
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    db::OpenSvcCdDB(QStringLiteral("MakeSvcDtlTable"));
+    db::SvcCdDB->Execute(QStringLiteral("DELETE FROM svc_dtl"));
+    {
+        dao::Transaction tx(*db::SvcCdDB);
+        for (int pat = 1; pat <= kPatients; ++pat)
+            Conv2SvcDtl(
+                pat, DateTime::fromDate(kMonth), QString(), std::nullopt, true, SvcDtlTable::SvcDtl, true);
+        tx.commit();
+    }
+    db::CloseSvcCdDB(QStringLiteral("MakeSvcDtlTable"));
+}
+
 void MonthOf300PatientsIntoSvcDtl(benchmark::State& state)
 {
     prepare();
@@ -59,7 +79,7 @@ BENCHMARK(MonthOf300PatientsIntoSvcDtl)->Unit(benchmark::kMillisecond)->Iteratio
 // conversion, whose lines it reads).
 void BareInsertOfTheSameLines(benchmark::State& state)
 {
-    prepare();
+    convertOnce();
     bench::BareConnection conn(db::DbFilePath);
     const bench::BareRows lines(conn.get(), "svc_dtl");
     for (auto _ : state) {
@@ -74,10 +94,71 @@ void BareInsertOfTheSameLines(benchmark::State& state)
 }
 BENCHMARK(BareInsertOfTheSameLines)->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// The same lines through the layer's Execute (one text, parameters bound
+// again for each line) and through the bare prepared INSERT, turn about: what
+// an INSERT in a loop costs in the layer.
+void ExecuteInsertOverBareInsert(benchmark::State& state)
+{
+    convertOnce();
+    bench::BareConnection conn(db::DbFilePath);
+    const bench::BareRows lines(conn.get(), "svc_dtl");
+    QList<QList<Value>> params;
+    for (int r = 0; r < lines.rows(); ++r) {
+        QList<Value> row;
+        for (int c = 0; c < lines.columns(); ++c) {
+            sqlite3_value* v = lines.value(r, c);
+            switch (sqlite3_value_type(v)) {
+            case SQLITE_INTEGER:
+                row << Value(qint64(sqlite3_value_int64(v)));
+                break;
+            case SQLITE_FLOAT:
+                row << Value(sqlite3_value_double(v));
+                break;
+            case SQLITE_TEXT:
+                row << Value(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v))));
+                break;
+            default:
+                row << Value();
+            }
+        }
+        params << row;
+    }
+    QString marks = QStringLiteral("?");
+    for (int c = 1; c < lines.columns(); ++c)
+        marks += QStringLiteral(", ?");
+    const QString insert = QStringLiteral("INSERT INTO svc_dtl (%1) VALUES (%2)")
+                               .arg(QString::fromUtf8(lines.columnList()).remove(QLatin1Char('"')), marks);
+    auto db = dao::DBEngine::defaultWorkspace().OpenDatabase(db::DbFilePath);
+    double layer = 0, bare = 0;
+    for (auto _ : state) {
+        lines.remove();
+        auto t0 = std::chrono::steady_clock::now();
+        {
+            dao::Transaction tx(*db);
+            for (const QList<Value>& row : std::as_const(params))
+                db->Execute(insert, dao::dbFailOnError, row);
+            tx.commit();
+        }
+        auto t1 = std::chrono::steady_clock::now();
+        lines.remove();
+        auto t2 = std::chrono::steady_clock::now();
+        conn.exec("BEGIN IMMEDIATE");
+        lines.insert();
+        conn.exec("COMMIT");
+        auto t3 = std::chrono::steady_clock::now();
+        layer += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        bare += std::chrono::duration<double, std::milli>(t3 - t2).count();
+    }
+    state.counters["execute_ms"] = layer / double(state.iterations());
+    state.counters["bare_ms"] = bare / double(state.iterations());
+    state.counters["ratio"] = layer / bare;
+}
+BENCHMARK(ExecuteInsertOverBareInsert)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 // Conversion and bare insert taken turn about, so that both see the same load.
 void ConversionOverBareInsert(benchmark::State& state)
 {
-    prepare();
+    convertOnce();
     bench::BareConnection conn(db::DbFilePath);
     const bench::BareRows lines(conn.get(), "svc_dtl");
     double layer = 0, bare = 0;
