@@ -3,9 +3,12 @@
 // and the layer then reads its catalogue and prepares its statements; an
 // opening that takes a kept connection of the same file skips all of it.
 // A kept connection holds no lock and no statement in progress; it is taken
-// only while the file at the path is the same file, unchanged since
-// (device, inode, size and change time), and its page cache is dropped, so
-// it reads the file as a new connection would.
+// only while the file at the path is the same file (device and inode: a
+// file replaced or put there by a rename is another), and its page cache is
+// dropped, so that it reads every page from the file as a new connection
+// would. Changes other processes made meanwhile are read as they are: SQLite
+// checks the file's change counter and schema cookie on every read, and the
+// layer its catalogue against the schema version.
 
 #include "platform/dao/DaoInternal.h"
 
@@ -53,8 +56,7 @@ FileIdentity fileIdentity(const QString& path)
         return id;
     id.device = quint64(st.st_dev);
     id.inode = quint64(st.st_ino);
-    id.size = qint64(st.st_size);
-    id.mtimeNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    id.exists = true;
     return id;
 }
 
@@ -72,7 +74,7 @@ std::unique_ptr<Connection> takeKeptConnection(
                 ++it;
                 continue;
             }
-            if (it->file != now || now.size < 0) {
+            if (it->file != now || !now.exists) {
                 stale.push_back(std::move(it->conn));
                 it = p.kept.erase(it);
                 continue;
@@ -93,7 +95,7 @@ std::unique_ptr<Connection> takeKeptConnection(
 void keepConnection(
     const QString& canonicalPath, bool readOnly, const FileIdentity& file, std::unique_ptr<Connection> c)
 {
-    if (file.size < 0)
+    if (!file.exists)
         return;
     std::unique_ptr<Connection> dropped;
     Pool& p = pool();

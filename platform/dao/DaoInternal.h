@@ -169,16 +169,15 @@ struct RecordsetPlan {
     std::shared_ptr<const ColumnSetup> columns; // after the first opening
 };
 
-// Where a database file stands on disk, to tell whether a kept connection
-// still has the file that is at the path now.
+// Which file stands at a path, to tell whether a kept connection still has
+// the file that is at the path now (a replaced file is a new one).
 struct FileIdentity {
     quint64 device = 0;
     quint64 inode = 0;
-    qint64 size = -1;
-    qint64 mtimeNs = 0;
+    bool exists = false;
     bool operator==(const FileIdentity&) const = default;
 };
-FileIdentity fileIdentity(const QString& path); // size -1 when missing
+FileIdentity fileIdentity(const QString& path);
 
 // A SQLite connection and what is kept with it: the catalogue read through
 // it, translated SQL, prepared statements and recordset plans. Its address

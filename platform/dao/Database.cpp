@@ -226,8 +226,19 @@ DatabasePtr openDatabase(const QString& path, bool exclusive, bool readOnly)
     if (auto kept = takeKeptConnection(core->canonicalPath, readOnly, fileIdentity(core->canonicalPath))) {
         core->conn = std::move(kept);
         core->db = core->conn->db;
-        core->keepOnClose = true;
-        return std::make_shared<Database>(std::move(core));
+        // The file's header read as it is now; a file no longer readable as
+        // a database gets a new connection, which says why.
+        sqlite3_stmt* probe = nullptr;
+        int rc = sqlite3_prepare_v2(core->db, "PRAGMA schema_version", -1, &probe, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(probe);
+        sqlite3_finalize(probe);
+        if (rc == SQLITE_ROW) {
+            core->keepOnClose = true;
+            return std::make_shared<Database>(std::move(core));
+        }
+        core->conn = std::make_unique<Connection>();
+        core->db = nullptr;
     }
 
     const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX

@@ -125,6 +125,13 @@ TEST(DaoKeptConnections, AReopenedFileIsReadAsItIsNow)
         EXPECT_EQ(other.finish(), QStringList { "committed" });
     }
     EXPECT_EQ(rows(), 8);
+    // Overwritten in place by another program: no longer a database.
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.write(QByteArray(4096, 'x'));
+    }
+    EXPECT_EQ(errorOf([&] { workspace().OpenDatabase(path); }), errUnrecognizedFormat);
 }
 
 // A connection held by a static object closes cleanly when the program ends.
