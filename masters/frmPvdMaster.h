@@ -106,7 +106,12 @@ private:
     bool Register();
     // renumber: the own office takes its first long-term-care number, and its
     // history moves with it in the same transaction.
+    // A save that another PC's change refused asks whether to read the
+    // stored office again (ReloadStoredOffice) and answers false.
     bool SavePvdInTransaction(const PvdRecord& r, bool renumber);
+    // Reads the office shown again as stored: the own office, or the one of
+    // the loaded number; unsaved entries go.
+    void ReloadStoredOffice();
     void Delete();
     void cmdMan_Click(int index);
     void Close();
@@ -114,6 +119,7 @@ private:
     int selfFlag_ = 0;
     QString pvdNo_;
     std::optional<QString> storedNo_; // the number of the loaded row
+    db::RowStamp stamp_; // the loaded row as stored then (no rows for a new office)
     bool selfError_ = false;
     bool firstBoot_ = false;
     int mode_ = 0;

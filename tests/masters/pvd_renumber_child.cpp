@@ -25,11 +25,12 @@ int main(int argc, char** argv)
             return 1;
         const QString& from = own[0];
         const QString& to = from == numbers[0] ? numbers[1] : numbers[0];
-        std::optional<masters::PvdRecord> office = masters::LoadPvd(*db, from);
+        db::RowStamp stamp;
+        std::optional<masters::PvdRecord> office = masters::LoadPvd(*db, from, &stamp);
         if (!office)
             return 1;
         office->pvd_no = to;
-        if (masters::SavePvdWithNewNumber(*db, *office, from) != masters::PvdSaveResult::Saved)
+        if (masters::SavePvdWithNewNumber(*db, *office, from, stamp) != masters::PvdSaveResult::Saved)
             return 1;
         std::cout << "renumbered " << n << std::endl;
     }
