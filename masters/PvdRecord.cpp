@@ -248,6 +248,10 @@ PvdSaveResult SavePvd(
     dao::Transaction t(db);
     if (originalNo && PvdStamp(db, *originalNo) != loaded)
         return PvdSaveResult::Changed;
+    // The screen offers a new own office only when none is stored: one
+    // stored now was stored by another PC meanwhile.
+    if (!originalNo && r.pvd_self_flg == u"2" && !OwnPvdNos(db).isEmpty())
+        return PvdSaveResult::Changed;
     const QString& select = kSelectPvd;
     auto rs = db.OpenRecordset(select, dao::dbOpenDynaset, 0, { r.pvd_no });
     const bool sameRow = originalNo && sameNo(*originalNo, r.pvd_no);

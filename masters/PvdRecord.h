@@ -106,7 +106,8 @@ QStringList OwnPvdNos(dao::Database& db);
 enum class PvdSaveResult { Saved, NumberTaken, Changed };
 
 // Saves the office in one transaction. New (originalNo nullopt): refused
-// when the number is stored. Existing: refused (Changed) when the stored
+// when the number is stored, and a new own office (Changed) when an own
+// office is stored (another PC registered it meanwhile). Existing: refused (Changed) when the stored
 // row of originalNo is no longer the one of `loaded` (its stamp at
 // loading), and refused when the number was changed to one another office
 // has; the row is updated in place (a changed number adds a copy of the
