@@ -252,8 +252,7 @@ PvdSaveResult SavePvd(
     // stored now was stored by another PC meanwhile.
     if (!originalNo && r.pvd_self_flg == u"2" && !OwnPvdNos(db).isEmpty())
         return PvdSaveResult::Changed;
-    const QString& select = kSelectPvd;
-    auto rs = db.OpenRecordset(select, dao::dbOpenDynaset, 0, { r.pvd_no });
+    auto rs = db.OpenRecordset(kSelectPvd, dao::dbOpenDynaset, 0, { r.pvd_no });
     const bool sameRow = originalNo && sameNo(*originalNo, r.pvd_no);
     if (!sameRow && !rs->Eof())
         return PvdSaveResult::NumberTaken;
@@ -264,7 +263,7 @@ PvdSaveResult SavePvd(
         // A changed number starts from a copy of the stored row, so the
         // columns this screen does not show go with the office.
         if (originalNo) {
-            auto old = db.OpenRecordset(select, dao::dbOpenSnapshot, 0, { *originalNo });
+            auto old = db.OpenRecordset(kSelectPvd, dao::dbOpenSnapshot, 0, { *originalNo });
             if (!old->Eof())
                 for (int i = 0; i < old->fieldCount(); ++i)
                     rs->setValue(old->fieldName(i), old->value(i));

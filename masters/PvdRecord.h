@@ -107,13 +107,13 @@ enum class PvdSaveResult { Saved, NumberTaken, Changed };
 
 // Saves the office in one transaction. New (originalNo nullopt): refused
 // when the number is stored, and a new own office (Changed) when an own
-// office is stored (another PC registered it meanwhile). Existing: refused (Changed) when the stored
-// row of originalNo is no longer the one of `loaded` (its stamp at
-// loading), and refused when the number was changed to one another office
-// has; the row is updated in place (a changed number adds a copy of the
-// stored row under the new number and leaves the former row), so the
-// columns the screen does not show keep their values. Throws dao::Error on
-// a database error; nothing is written then.
+// office is stored (another PC registered it meanwhile). Existing: refused
+// (Changed) when the stored row of originalNo is no longer the one of
+// `loaded` (its stamp at loading), and refused when the number was changed
+// to one another office has; the row is updated in place (a changed number
+// adds a copy of the stored row under the new number and leaves the former
+// row), so the columns the screen does not show keep their values. Throws
+// dao::Error on a database error; nothing is written then.
 [[nodiscard]] PvdSaveResult SavePvd(dao::Database& db, const PvdRecord& r,
     const std::optional<QString>& originalNo, const db::RowStamp& loaded);
 

@@ -812,6 +812,7 @@ bool frmPvdMaster::Register()
 bool frmPvdMaster::SavePvdInTransaction(const PvdRecord& r, bool renumber)
 {
     bool changed = false;
+    std::optional<QString> reloadNo;
     const bool saved = RunOnMainDatabase([&](dao::Database& db) {
         db::UserFacTypeFlag = IsCareManagementDatabase(db) ? 0 : 1;
         if (db::UserFacTypeFlag == 0) {
@@ -832,10 +833,23 @@ bool frmPvdMaster::SavePvdInTransaction(const PvdRecord& r, bool renumber)
         }
         const PvdSaveResult result = renumber ? SavePvdWithNewNumber(db, r, pvdNo_, stamp_)
                                               : SavePvd(db, r, mode_ == 2 ? storedNo_ : std::nullopt, stamp_);
-        if (result == PvdSaveResult::NumberTaken) {
+        const QString taken
+            = QStringLiteral("事業所番号 ") + r.pvd_no + QStringLiteral(" は既に登録されています");
+        if (result == PvdSaveResult::NumberTaken && mode_ != 1) {
             DefaultPointer();
-            MsgBox(QStringLiteral("事業所番号 ") + r.pvd_no + QStringLiteral(" は既に登録されています"),
-                vbCritical, QStringLiteral("事業所番号"));
+            MsgBox(taken, vbCritical, QStringLiteral("事業所番号"));
+            return false;
+        }
+        if (result == PvdSaveResult::NumberTaken) {
+            // A new office whose number is stored (by another PC, maybe
+            // meanwhile): the stored office is offered.
+            DefaultPointer();
+            if (MsgBox(taken
+                        + QStringLiteral("\r\n\r\n登録されている内容を読み込みますか？\r\n"
+                                         "（「いいえ」を選ぶと、画面の内容はそのまま残ります）"),
+                    vbExclamation | vbYesNo, QStringLiteral("事業所番号"))
+                == vbYes)
+                reloadNo = r.pvd_no;
             return false;
         }
         changed = result == PvdSaveResult::Changed;
@@ -844,19 +858,21 @@ bool frmPvdMaster::SavePvdInTransaction(const PvdRecord& r, bool renumber)
     if (changed) {
         DefaultPointer();
         if (db::AskReloadAfterRefusedSave(db::StampCheck::Changed))
-            ReloadStoredOffice();
+            ReloadStoredOffice(storedNo_.value_or(txtPvdNo->text()));
     }
+    if (reloadNo)
+        ReloadStoredOffice(*reloadNo);
     return saved;
 }
 
-void frmPvdMaster::ReloadStoredOffice()
+void frmPvdMaster::ReloadStoredOffice(const QString& pvdNo)
 {
     if (selfFlag_ == 2) {
         // The own office as stored now, under whatever number it has.
         setSelfFlag(2);
         return;
     }
-    setPvdNo(storedNo_.value_or(txtPvdNo->text()));
+    setPvdNo(pvdNo);
 }
 
 void frmPvdMaster::Delete()

@@ -106,12 +106,13 @@ private:
     bool Register();
     // renumber: the own office takes its first long-term-care number, and its
     // history moves with it in the same transaction.
-    // A save that another PC's change refused asks whether to read the
-    // stored office again (ReloadStoredOffice) and answers false.
+    // A save that another PC's change refused, or a new office whose number
+    // is stored, asks whether to read the stored office (ReloadStoredOffice)
+    // and answers false.
     bool SavePvdInTransaction(const PvdRecord& r, bool renumber);
-    // Reads the office shown again as stored: the own office, or the one of
-    // the loaded number; unsaved entries go.
-    void ReloadStoredOffice();
+    // Reads the office as stored now: the own office on its screen, else
+    // the office of the number; unsaved entries go.
+    void ReloadStoredOffice(const QString& pvdNo);
     void Delete();
     void cmdMan_Click(int index);
     void Close();

@@ -60,11 +60,12 @@ QList<ScheduleItem>* ItemsOf(ScMainState& state, const ListRef& list);
 // Opening -----------------------------------------------------------------------
 
 // Fills the state for its month: the stamp of its stored entries (read
-// first, so a change made while the lists load is seen by the confirm), the calendar (with the holidays of
-// holidayList), the month's stored rows and weekly plan, and the view the
-// month opens in. Results mode: the month's t_svc_result rows; with rows
-// the monthly view, otherwise the weekly view with the month's weekly plan,
-// or the previous month's when the month has none. Plan mode: the confirmed
+// first, so a change made while the lists load is seen by the confirm), the
+// calendar (with the holidays of holidayList), the month's stored rows and
+// weekly plan, and the view the month opens in. Results mode: the month's
+// t_svc_result rows; with rows the monthly view, otherwise the weekly view
+// with the month's weekly plan, or the previous month's when the month has
+// none. Plan mode: the confirmed
 // plan, else the first plan pattern, else the previous month's weekly plan.
 // Flags start unchanged.
 void LoadScheduleMonth(ScMainState& state, const QString& holidayList);
@@ -115,8 +116,9 @@ enum class ConfirmResult { Saved, Declined, Failed, Changed };
 // RegFlg and sets the view label; after a failure (already shown by the
 // save) the state and the lists stay as they were. Changed: another PC
 // changed the month's entries since they were loaded; nothing was written
-// and nothing shown (the screen asks whether to load the month again). quiet leaves out the
-// success message ("DB登録を実行しました" / "予定確定しました").
+// and nothing shown (the screen asks whether to load the month again).
+// quiet leaves out the success message ("DB登録を実行しました" /
+// "予定確定しました").
 ConfirmResult ConfirmMonth(ScMainState& state, bool quiet);
 // The failure message of a confirm whose save failed.
 QString ConfirmFailedText();

@@ -496,14 +496,14 @@ bool SaveSvcUseAnnex(qint32 svcUseId, const std::vector<StoredRow>& lines,
         if (db) {
             dao::Transaction tx(*db);
             if (source) {
-                // A voucher built again or deleted on another PC has no header of this number.
-                const bool header
-                    = db::RowStamp::Read(*db,
-                          QStringLiteral("SELECT svc_use_id FROM svc_use_header WHERE svc_use_id=?"),
-                          { svcUseId })
-                          .rowCount()
-                    > 0;
-                changed = !header || AnnexStamp(*db, svcUseId, source->patId, source->month) != source->stamp;
+                // A voucher built again or deleted on another PC has no
+                // header of this number any more.
+                auto header = db->OpenRecordset(
+                    QStringLiteral("SELECT svc_use_id FROM svc_use_header WHERE svc_use_id=?"),
+                    dao::dbOpenSnapshot, dao::dbReadOnly, { svcUseId });
+                const bool stored = !header->Eof();
+                header->Close();
+                changed = !stored || AnnexStamp(*db, svcUseId, source->patId, source->month) != source->stamp;
             }
             if (!changed) {
                 WriteSvcUseAnnex(*db, svcUseId, lines, plannedDays, pastDays, &failure);

@@ -224,3 +224,34 @@ TEST_F(SaveConflictScreens, TheInsurerMasterReloadsAChangedOrTakenInsurer)
     EXPECT_EQ(column(QStringLiteral("SELECT insr_nm FROM m_insr WHERE insr_no = '131029'")), Value("台東区"));
     delete w.data();
 }
+
+// A new office whose number another PC stored meanwhile: the refusal offers
+// the stored office, which Yes shows.
+TEST_F(SaveConflictScreens, ANewOfficeWhoseNumberIsTakenOffersTheStoredOne)
+{
+    frmPvdMaster w;
+    w.setSelfFlag(1);
+    w.setPvdNo(QString());
+    w.show();
+    ASSERT_EQ(w.mode(), 1);
+    w.txtPvdNo->setText(QStringLiteral("1370000005"));
+    w.txtPvdNm->setText(QStringLiteral("居宅C"));
+    click(w.optpvdSelfFlg[0]);
+    w.optDesigType[0]->setValue(true);
+    w.optAreaType[107]->setValue(true);
+    ASSERT_EQ(other("INSERT INTO m_pvd (pvd_no, pvd_nm, pvd_self_flg, designate_type, area_type) VALUES "
+                    "('1370000005', '居宅D', '1', '1', '1')"),
+        1);
+    ScriptedMessages msgs;
+    msgs.then(win::vbYes).then(win::vbYes);
+    click(w.cmdJob[0]);
+    ASSERT_EQ(msgs.prompts().size(), 2);
+    EXPECT_EQ(msgs.prompts().last(),
+        QStringLiteral(
+            "事業所番号 1370000005 は既に登録されています\r\n\r\n登録されている内容を読み込みますか？"
+            "\r\n（「いいえ」を選ぶと、画面の内容はそのまま残ります）"));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.mode(), 2);
+    EXPECT_EQ(w.txtPvdNm->text(), QStringLiteral("居宅D"));
+    EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM m_pvd")), Value(1));
+}
