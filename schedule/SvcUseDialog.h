@@ -144,10 +144,9 @@ SvcUseBuildInput SvcUseBuildInputOf(const SvcUseForm& form);
 QString PrepareSvcUseLines(
     qint32 patId, const QDate& month, const QString& tempFlg, bool resultsMode, svccode::SvcCdFaults* faults);
 
-// CreateSvcUse: builds the voucher of the form; after a build that made
-// none, when shown, the box "利用票が作成できませんでした。" with the reason
-// (a failed write is reported as such). The built id (MakeSvcUse).
-qint32 CreateSvcUse(const SvcUseForm& form, bool shown);
+// CreateSvcUse: builds the voucher of the form and answers the built id
+// (MakeSvcUse); a failed write hands its fault back in fault.
+qint32 CreateSvcUse(const SvcUseForm& form, db::DbFault* fault = nullptr);
 
 // What ExecPrint answers when the dialog is over and which vouchers it
 // deletes: builtIds are the vouchers made in the dialog, in order (a failed

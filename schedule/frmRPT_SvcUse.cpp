@@ -25,6 +25,17 @@ using controls::VbOptionButton;
 
 namespace {
 
+// After a build that made no voucher: a failed write first says so, with
+// why, then the reason the voucher was not made.
+void showBuildFailure(qint32 builtId, const db::DbFault& fault)
+{
+    if (builtId == kSvcUseWriteFailed)
+        win::MsgBox(QStringLiteral("提供票データの書き込みに失敗しました\n") + fault.message,
+            win::vbExclamation | win::vbOKCancel);
+    win::MsgBox(QStringLiteral("利用票が作成できませんでした。\r\n") + SvcUseBuildProblemText(builtId),
+        win::vbCritical);
+}
+
 QLabel* rptLabel(const QString& text, QWidget* parent, const char* name = nullptr)
 {
     auto* l = new QLabel(text, parent);
@@ -426,8 +437,11 @@ void frmRPT_SvcUse::cmdPrint_Click()
     container.pages().clear();
     if (changed_) {
         masters::HourglassPointer();
-        builtId_ = CreateSvcUse(form_, true);
+        db::DbFault fault;
+        builtId_ = CreateSvcUse(form_, &fault);
         masters::DefaultPointer();
+        if (builtId_ <= 0)
+            showBuildFailure(builtId_, fault);
         if (builtId_ > 0)
             builtIds_.push_back(builtId_);
         if (builtId_ == kSvcUseNoCareService)

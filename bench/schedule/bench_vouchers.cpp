@@ -190,7 +190,7 @@ QString buildVouchers(QList<qint32>& ids)
         const QString error = schedule::PrepareSvcUseLines(pat, bench::kVisitMonth, QString(), true, &faults);
         if (!error.isEmpty() || svccode::AnyStops(faults))
             return QStringLiteral("patient %1: the month did not convert: %2").arg(pat).arg(error);
-        const qint32 id = schedule::CreateSvcUse(form, false);
+        const qint32 id = schedule::CreateSvcUse(form);
         if (id <= 0)
             return QStringLiteral("patient %1: no voucher: %2")
                 .arg(pat)

@@ -222,7 +222,7 @@ TEST_F(Lookups, ServiceNames)
     EXPECT_EQ(GetSvcNm(QStringLiteral("921111")), QStringLiteral("30日超短期療養"));
     EXPECT_EQ(GetSvcNm(QStringLiteral("138001")), QString());
     EXPECT_EQ(GetSvcNm(QStringLiteral("931111")), QString());
-    EXPECT_FALSE(db::SvcCdDBOpened);
+    EXPECT_FALSE(db::ClaimConnectionOpen());
 
     EXPECT_EQ(GetSvcTypeNm(QStringLiteral("13"), -1), QStringLiteral("訪問看護"));
     EXPECT_EQ(GetSvcTypeNm(QStringLiteral("22"), -1), QStringLiteral("短期入所療養介護(介護老人保健施設)"));
@@ -233,7 +233,7 @@ TEST_F(Lookups, ServiceNames)
     // Read once per run of the program.
     exec(QStringLiteral("UPDATE m_svc_type_cd SET svc_type='変更' WHERE svc_type_cd='13'"));
     EXPECT_EQ(GetSvcTypeNm(QStringLiteral("13"), 0), QStringLiteral("マスタの訪問看護"));
-    EXPECT_FALSE(db::SvcCdDBOpened);
+    EXPECT_FALSE(db::ClaimConnectionOpen());
 }
 
 } // namespace
