@@ -1,3 +1,5 @@
+#include "db/LiveDatabase.h"
+#include "db/Schema.h"
 #include "svccode/SvcCdLookups.h"
 #include "svccode/modAtodukeKasan.h"
 #include "tests/svccode/MonthFixture.h"
@@ -230,9 +232,16 @@ TEST_F(Lookups, ServiceNames)
     EXPECT_EQ(GetSvcTypeNm(QStringLiteral("63"), -1), QString());
     EXPECT_EQ(GetSvcTypeNm(QStringLiteral("13"), 0), QStringLiteral("マスタの訪問看護"));
     EXPECT_EQ(GetSvcTypeNm(QStringLiteral("63"), 0), QString());
-    // Read once per run of the program.
+    // Read once for the live file, again when it is replaced or another
+    // file is opened.
     exec(QStringLiteral("UPDATE m_svc_type_cd SET svc_type='変更' WHERE svc_type_cd='13'"));
     EXPECT_EQ(GetSvcTypeNm(QStringLiteral("13"), 0), QStringLiteral("マスタの訪問看護"));
+    db::NoteLiveDatabaseReplaced();
+    EXPECT_EQ(GetSvcTypeNm(QStringLiteral("13"), 0), QStringLiteral("変更"));
+    const QString other = dir.file(QStringLiteral("other.tvn"));
+    db::createNewDatabase(other);
+    db::DbFilePath = other;
+    EXPECT_EQ(GetSvcTypeNm(QStringLiteral("13"), 0), QStringLiteral("訪問看護"));
     EXPECT_FALSE(db::ClaimConnectionOpen());
 }
 
