@@ -48,6 +48,10 @@ void ShowDbFault(const DbFault& fault, const QString& title = {});
 //    program's user, host and process in the lock file) while the run lasts,
 //    and this process's own other connections go on working. A session that
 //    opens it anonymously keeps it shared for the sessions that join.
+//    Holder names of the claim work: "MakeSvcDtlTable", "MakeSvcRecord",
+//    "Conv2SvcDtl", "PrepareSvcUseLines", "Conv2NpbSpTr", "ConvNPB2R_NIB",
+//    "ConvNPB2R_Nah", "CreateMedBillForPat", "CalCResult", "LockForPrint",
+//    "Conv2MedResult", "Conv2MedResultWithMedHist".
 class DbSession {
 public:
     static DbSession Main(bool readOnly = false);
