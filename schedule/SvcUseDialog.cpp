@@ -180,7 +180,7 @@ void SelectSvcUseManager(SvcUseForm& form, const std::optional<QString>& voucher
     }
 }
 
-qint64 GetPastShortStayDays(qint32 patId, const QDate& month, bool shown)
+qint64 GetPastShortStayDays(qint32 patId, const QDate& month, db::DbFault* fault)
 {
     const qint32 id = FindSvcUseId(patId, month, false);
     if (id <= 0)
@@ -190,8 +190,12 @@ qint64 GetPastShortStayDays(qint32 patId, const QDate& month, bool shown)
         std::optional<db::DbSession> own;
         if (!kept) {
             own.emplace(db::DbSession::Main(true));
-            if (!own->ok())
-                throw dao::Error(own->fault().number, own->fault().message);
+            if (!own->ok()) {
+                qCWarning(lcSchedule) << "GetPastShortStayDays" << patId << month << own->fault().message;
+                if (fault)
+                    *fault = own->fault();
+                return 0;
+            }
         }
         dao::Database* db = kept ? kept.get() : &own->db();
         auto rs = db->OpenRecordset(QStringLiteral("SELECT past_short_stay_days, total_short_stay_days, "
@@ -207,11 +211,10 @@ qint64 GetPastShortStayDays(qint32 patId, const QDate& month, bool shown)
         }
         return days;
     } catch (const std::exception& e) {
-        const QString text = detail::errorText(e);
-        qCWarning(lcSchedule) << "GetPastShortStayDays" << patId << month << text;
-        if (shown)
-            win::MsgBox(QStringLiteral("前月までに利用した日数が取得できませんでした\r\n") + text,
-                win::vbCritical | win::vbOKCancel);
+        const db::DbFault met = db::DbFaultOf(e);
+        qCWarning(lcSchedule) << "GetPastShortStayDays" << patId << month << met.message;
+        if (fault)
+            *fault = met;
         return 0;
     }
 }
@@ -226,7 +229,7 @@ bool PastShortStayDaysDue(const std::optional<QDate>& validFrom, const QDate& mo
     return first != QDate(month.year(), month.month(), 1);
 }
 
-void LoadSvcUseNursStat(SvcUseForm& form, bool shown)
+void LoadSvcUseNursStat(SvcUseForm& form)
 {
     readLogged("LoadSvcUseNursStat", [&](dao::Database& db) {
         auto rs = db.OpenRecordset(QStringLiteral("SELECT pat_nm, pat_cd FROM m_insd WHERE pat_id=?"),
@@ -267,12 +270,16 @@ void LoadSvcUseNursStat(SvcUseForm& form, bool shown)
     SelectSvcUseManager(form, manager);
 
     form.pastShortStayDays = 0;
-    if (PastShortStayDaysDue(form.limitFrom, form.month))
-        form.pastShortStayDays = GetPastShortStayDays(form.patId, form.month, shown);
+    form.pastDaysFault.reset();
+    if (PastShortStayDaysDue(form.limitFrom, form.month)) {
+        db::DbFault fault;
+        form.pastShortStayDays = GetPastShortStayDays(form.patId, form.month, &fault);
+        if (fault.isFault())
+            form.pastDaysFault = fault;
+    }
 }
 
-SvcUseForm LoadSvcUseForm(
-    qint32 patId, const QDate& month, const QString& marker, bool resultsMode, bool shown)
+SvcUseForm LoadSvcUseForm(qint32 patId, const QDate& month, const QString& marker, bool resultsMode)
 {
     SvcUseForm form;
     form.patId = patId;
@@ -285,7 +292,7 @@ SvcUseForm LoadSvcUseForm(
     LoadSvcUsePlanner(form);
     form.createDate = DateTime::today().date();
     form.reportedDate = LoadSvcUseReportedDate(patId);
-    LoadSvcUseNursStat(form, shown);
+    LoadSvcUseNursStat(form);
     return form;
 }
 
@@ -410,7 +417,7 @@ qint32 ExecSvcUseSilent(qint32 patId, const QDate& month, const QString& tempFlg
         return found;
     if (found == kSvcUseOtherPlanner)
         return kSvcUseOtherPlanner;
-    SvcUseForm form = LoadSvcUseForm(patId, first, tempFlg, false, false);
+    SvcUseForm form = LoadSvcUseForm(patId, first, tempFlg, false);
     const QString error = PrepareSvcUseLines(patId, first, tempFlg, false, nullptr);
     if (!error.isEmpty()) {
         qCWarning(lcSchedule) << "ExecPrint" << patId << first << error;

@@ -290,7 +290,11 @@ qint32 frmRPT_SvcUse::ExecPrint(QWidget* frm, qint32 PatID, const QDate& YM, con
     const qint32 found = FindSvcUseId(PatID, month, true);
     frmRPT_SvcUse dlg(frm);
     dlg.tempFlg_ = TempFlg;
-    dlg.form_ = LoadSvcUseForm(PatID, month, marker, results, true);
+    dlg.form_ = LoadSvcUseForm(PatID, month, marker, results);
+    if (dlg.form_.pastDaysFault)
+        win::MsgBox(QStringLiteral("前月までに利用した日数が取得できませんでした\r\n")
+                + dlg.form_.pastDaysFault->message,
+            win::vbCritical | win::vbOKCancel);
     svccode::SvcCdFaults faults;
     const QString error = PrepareSvcUseLines(PatID, month, TempFlg, results, &faults);
     masters::DefaultPointer();

@@ -185,7 +185,7 @@ QString buildVouchers(QList<qint32>& ids)
 {
     for (int pat = 1; pat <= kPatients; ++pat) {
         const schedule::SvcUseForm form
-            = schedule::LoadSvcUseForm(pat, bench::kVisitMonth, schedule::kFlagResultVoucher, true, false);
+            = schedule::LoadSvcUseForm(pat, bench::kVisitMonth, schedule::kFlagResultVoucher, true);
         svccode::SvcCdFaults faults;
         const QString error = schedule::PrepareSvcUseLines(pat, bench::kVisitMonth, QString(), true, &faults);
         if (!error.isEmpty() || svccode::AnyStops(faults))
