@@ -7,6 +7,7 @@
 #include "platform/win/MsgBox.h"
 
 #include <QFileInfo>
+#include <utility>
 
 namespace tvn::db {
 
