@@ -25,6 +25,17 @@ using controls::VbOptionButton;
 
 namespace {
 
+// After a build that made no voucher: a failed write first says so, with
+// why, then the reason the voucher was not made.
+void showBuildFailure(qint32 builtId, const db::DbFault& fault)
+{
+    if (builtId == kSvcUseWriteFailed)
+        win::MsgBox(QStringLiteral("提供票データの書き込みに失敗しました\n") + fault.message,
+            win::vbExclamation | win::vbOKCancel);
+    win::MsgBox(QStringLiteral("利用票が作成できませんでした。\r\n") + SvcUseBuildProblemText(builtId),
+        win::vbCritical);
+}
+
 QLabel* rptLabel(const QString& text, QWidget* parent, const char* name = nullptr)
 {
     auto* l = new QLabel(text, parent);
@@ -279,7 +290,11 @@ qint32 frmRPT_SvcUse::ExecPrint(QWidget* frm, qint32 PatID, const QDate& YM, con
     const qint32 found = FindSvcUseId(PatID, month, true);
     frmRPT_SvcUse dlg(frm);
     dlg.tempFlg_ = TempFlg;
-    dlg.form_ = LoadSvcUseForm(PatID, month, marker, results, true);
+    dlg.form_ = LoadSvcUseForm(PatID, month, marker, results);
+    if (dlg.form_.pastDaysFault)
+        win::MsgBox(QStringLiteral("前月までに利用した日数が取得できませんでした\r\n")
+                + dlg.form_.pastDaysFault->message,
+            win::vbCritical | win::vbOKCancel);
     svccode::SvcCdFaults faults;
     const QString error = PrepareSvcUseLines(PatID, month, TempFlg, results, &faults);
     masters::DefaultPointer();
@@ -426,8 +441,11 @@ void frmRPT_SvcUse::cmdPrint_Click()
     container.pages().clear();
     if (changed_) {
         masters::HourglassPointer();
-        builtId_ = CreateSvcUse(form_, true);
+        db::DbFault fault;
+        builtId_ = CreateSvcUse(form_, &fault);
         masters::DefaultPointer();
+        if (builtId_ <= 0)
+            showBuildFailure(builtId_, fault);
         if (builtId_ > 0)
             builtIds_.push_back(builtId_);
         if (builtId_ == kSvcUseNoCareService)

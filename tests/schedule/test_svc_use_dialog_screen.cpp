@@ -244,7 +244,10 @@ TEST_F(SvcUseDialogScreen, AFailedWriteIsToldAsAFailureNotAsAnExceededLimit)
     EXPECT_EQ(execShown(QString(), kModeResult), kSvcUseWriteFailed);
     EXPECT_EQ(pages.count(), 0);
     const QStringList prompts = messages.prompts();
-    ASSERT_FALSE(prompts.isEmpty());
+    ASSERT_EQ(prompts.size(), 2);
+    // The screen shows why the write failed, then that no voucher was made.
+    EXPECT_TRUE(prompts.first().startsWith(QStringLiteral("提供票データの書き込みに失敗しました\n")));
+    EXPECT_EQ(messages.asked()[0].buttons(), win::vbOKCancel);
     EXPECT_EQ(prompts.last(),
         QStringLiteral("利用票が作成できませんでした。\r\n提供票データの書き込みに失敗しました"));
     for (const QString& p : prompts)
