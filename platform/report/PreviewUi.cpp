@@ -82,6 +82,7 @@ PreviewDialog::PreviewDialog(const Pages& pages, const Printer& printer, const Q
     , printer_(printer)
     , title_(title)
 {
+    setObjectName(QStringLiteral("PreviewDialog"));
     setWindowTitle(title.isEmpty() ? QStringLiteral("印刷プレビュー") : title);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
