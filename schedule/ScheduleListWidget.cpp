@@ -62,7 +62,9 @@ ScheduleListWidget::ScheduleListWidget(Columns columns, QWidget* parent)
         header()->resizeSection(1, 40);
     } else if (columns == Columns::TextAndTime) {
         setHeaderLabels({ QString(), QStringLiteral("開始") });
-        header()->resizeSection(1, fontMetrics().horizontalAdvance(QStringLiteral("00:00")) + 8);
+        // Narrow day columns: the time keeps its room, the kind is cut, not elided.
+        header()->resizeSection(1, fontMetrics().horizontalAdvance(QStringLiteral("00:00")) + 4);
+        setTextElideMode(Qt::ElideNone);
     }
 }
 

@@ -212,7 +212,7 @@ QWidget* frmSc_Main::buildServiceBase()
     }
     lvwItem = new QListWidget(tabstrip[0]);
     lvwItem->setObjectName(QStringLiteral("lvwItem"));
-    lvwItem->setMinimumHeight(200);
+    lvwItem->setMinimumHeight(120);
     auto* serviceCol = new QVBoxLayout(tabstrip[0]);
     serviceCol->setContentsMargins(2, 2, 2, 2);
     serviceCol->addWidget(lvwItem);

@@ -563,6 +563,7 @@ TEST_F(ScheduleScreens, ClearingThePanelKeepsTheKindAndResetsItsFields)
     ASSERT_EQ(w->state().weekly.week[2].size(), 1);
     EXPECT_EQ(w->state().weekly.week[2][0].sub[kSubStartTime], QStringLiteral("13:00"));
     EXPECT_EQ(w->lvwWeek[2]->topLevelItem(0)->text(1), QStringLiteral("13:00")) << "the list shows the time";
+    shot("week_grid");
 
     pressItem(w->lvwWeek[2], 0);
     EXPECT_EQ(w->DateLabel->text(), q(u"月曜 : 午後"));
