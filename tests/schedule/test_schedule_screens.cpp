@@ -216,6 +216,9 @@ TEST_F(ScheduleScreens, TheChooserSearchesAsTyped)
     QTest::mouseClick(chooser->cmdSearch, Qt::LeftButton);
     ASSERT_EQ(chooser->vasList->maxRows(), 1);
     EXPECT_EQ(chooser->vasList->text(3, 1), QStringLiteral("青木"));
+    EXPECT_EQ(chooser->vasList->value(6, 1), QStringLiteral("19350301"));
+    EXPECT_EQ(chooser->vasList->text(6, 1), QStringLiteral("S10/03/01"))
+        << "the era date, as the other lists";
 
     // A quote typed into a field is searched for, not an error.
     chooser->imDateBirth[0]->clear();
