@@ -219,6 +219,7 @@ TEST_F(ScheduleScreens, TheChooserSearchesAsTyped)
     EXPECT_EQ(chooser->vasList->value(6, 1), QStringLiteral("19350301"));
     EXPECT_EQ(chooser->vasList->text(6, 1), QStringLiteral("S10/03/01"))
         << "the era date, as the other lists";
+    shot("chooser");
 
     // A quote typed into a field is searched for, not an error.
     chooser->imDateBirth[0]->clear();
