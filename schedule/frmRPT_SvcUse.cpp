@@ -467,6 +467,7 @@ void frmRPT_SvcUse::cmdPrint_Click()
     job.tempFlg = tempFlg_;
     if (!LaySvcUsePages(container, job))
         return;
+    container.documentName = SvcUseDocumentName(job, form_.patNm);
     report::showPreview(container, this, true);
 }
 

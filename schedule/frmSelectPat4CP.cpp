@@ -25,6 +25,7 @@ constexpr int kListColumns = 10;
 constexpr int kColListed = 1;
 constexpr int kColCd = 2;
 constexpr int kColNm = 3;
+constexpr int kColBirthday = 6;
 constexpr int kColPatId = kListColumns;
 
 bool isEnter(const QEvent* event)
@@ -123,6 +124,8 @@ frmSelectPat4CP::frmSelectPat4CP(QWidget* parent)
         vasList->setColumnLocked(c, true);
     }
     vasList->setColumnFormat(kColListed, controls::CellFormat::check());
+    // The birth date holds "yyyymmdd" and shows in the era, as the other lists do.
+    vasList->setColumnFormat(kColBirthday, controls::CellFormat::date(QStringLiteral("gee/mm/dd")));
     vasList->setColumnHidden(kColPatId, true);
     vasList->setProtected(true);
     vasList->setMinimumSize(1010, 380);

@@ -438,3 +438,30 @@ TEST_F(SvcUseDialogLogic, AStoredVoucherIsLaidIntoTheLandscapeContainer)
 }
 
 } // namespace
+
+// The preview's caption and the PDF's name say what is printed, for whom
+// and for which month.
+TEST(SvcUseDocument, NamedByKindContentPatientAndMonth)
+{
+    const struct {
+        const char* kind;
+        SvcUseContent content;
+        const char16_t* name;
+    } cases[] = {
+        { "P", SvcUseContent::VoucherOnly, u"サービス提供票 山田 花子 令和7年5月分" },
+        { "P", SvcUseContent::VoucherAndAnnex, u"サービス提供票・別表 山田 花子 令和7年5月分" },
+        { "U", SvcUseContent::AnnexOnly, u"サービス利用票別表 山田 花子 令和7年5月分" },
+        { "U", SvcUseContent::VoucherOnly, u"サービス利用票 山田 花子 令和7年5月分" },
+    };
+    for (const auto& c : cases) {
+        SvcUsePrintJob job;
+        job.kind = QString::fromLatin1(c.kind);
+        job.content = c.content;
+        job.month = QDate(2025, 5, 1);
+        EXPECT_EQ(SvcUseDocumentName(job, QStringLiteral("山田 花子")), QString::fromUtf16(c.name));
+    }
+    SvcUsePrintJob before;
+    before.month = QDate(2019, 4, 1);
+    EXPECT_EQ(
+        SvcUseDocumentName(before, QString()), QString::fromUtf16(u"サービス提供票・別表 平成31年4月分"));
+}
