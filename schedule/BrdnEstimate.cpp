@@ -211,13 +211,10 @@ DayItemCodes svcCdOfDayItem(qint32 patId, const DateTime& date, const ScheduleIt
         out.text = QStringLiteral("非該当等の理由により、該当するサービスコードが存在しませんでした");
         return out;
     }
-    // One line per code, the codes set off from the heading by one empty line.
-    if (codes.cnt > 0)
-        out.text += crlf;
     for (int i = 0; i < codes.cnt; ++i) {
         const QString name = codes.sSvcNm[i].isEmpty() ? svccode::GetSvcNm(codes.SvcCd[i]) : codes.sSvcNm[i];
-        out.text += codes.SvcCd[i] + u':' + name + QStringLiteral(" / ") + codes.SvcPts[i].toString() + u'/'
-            + codes.Cmt[i] + crlf;
+        out.text += crlf + codes.SvcCd[i] + u':' + name + QStringLiteral(" / ") + codes.SvcPts[i].toString()
+            + u'/' + codes.Cmt[i] + crlf;
     }
     return out;
 }
