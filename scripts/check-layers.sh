@@ -49,8 +49,8 @@ for file in "${files[@]}"; do
   own=$layer
   [ -z "$own" ] && continue
   while IFS=: read -r lineno text; do
-    inc=${text#*\"}
-    inc=${inc%%\"*}
+    inc=${text#*[\"<]}
+    inc=${inc%%[\">]*}
     layer_of "$inc"
     [ -z "$layer" ] && continue
     if [ "$layer" != "$own" ] && [ "${rank[$layer]}" -ge "${rank[$own]}" ]; then
@@ -62,7 +62,7 @@ for file in "${files[@]}"; do
       echo "$file:$lineno: includes $inc, of $layer, $why (cmake/layers.txt)"
       bad=1
     fi
-  done < <(grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" || true)
+  done < <(grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' "$file" || true)
 done
 if [ $bad -ne 0 ]; then
   echo "check-layers: a folder includes a layer above it" >&2
