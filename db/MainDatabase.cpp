@@ -1,6 +1,7 @@
 #include "db/MainDatabase.h"
 
 #include "common/DbHelpers.h"
+#include "common/MainDatabaseOpener.h"
 #include "db/DbSession.h"
 #include "db/LiveDatabase.h"
 #include "db/Log.h"
@@ -32,6 +33,13 @@ const SeamReset resetOpening([] {
     DbFilePath.clear();
     UserFacTypeFlag = 1;
 });
+// The screen helpers of common/ (RunOnMainDatabase) open through the one
+// opening routine below; common/ cannot include db/, so it is installed
+// there when the program loads, as the seam resets above register.
+[[maybe_unused]] const bool screensOpenThroughThis = [] {
+    setMainDatabaseOpener([] { return OpenMainDataBase(); });
+    return true;
+}();
 
 bool fileExists(const QString& path)
 {

@@ -50,7 +50,7 @@ frmMedBillInfo::frmMedBillInfo(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmMedBillInfo"));
     setWindowTitle(QStringLiteral("訪問看護療養費明細書情報登録"));
-    setFont(MasterScreenFont(10));
+    setFont(ScreenFont(10));
     buildForm();
     setChanged(false);
 }
@@ -420,11 +420,7 @@ bool frmMedBillInfo::Apply()
 
 void frmMedBillInfo::closeEvent(QCloseEvent* e)
 {
-    if (changed_ && ConfirmDiscard() == vbCancel) {
-        e->ignore();
-        return;
-    }
-    e->accept();
+    AcceptCloseDiscardingChanges(e, changed_);
 }
 
 void frmMedBillInfo::reject()

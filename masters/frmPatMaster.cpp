@@ -142,7 +142,7 @@ frmPatMaster::frmPatMaster(QWidget* parent)
     setObjectName(QStringLiteral("frmPatMaster"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(kPatCaptionEdit);
-    setFont(MasterScreenFont(9));
+    setFont(ScreenFont(9));
     setMouseTracking(true);
     buildForm();
     connectHandlers();
@@ -969,12 +969,8 @@ void frmPatMaster::Close()
 
 void frmPatMaster::closeEvent(QCloseEvent* e)
 {
-    if (patChanged_ && ConfirmDiscard() == vbCancel) {
-        e->ignore();
+    if (!AcceptCloseDiscardingChanges(e, patChanged_))
         return;
-    }
-    patChanged_ = false;
-    e->accept();
     if (!closedSignalled_) {
         closedSignalled_ = true;
         emit closedToChooser();

@@ -1,9 +1,9 @@
 #include "schedule/frmRPT_SvcUse.h"
 
 #include "common/Wareki.h"
+#include "common/WindowUi.h"
 #include "common/acrA4_Base_Yoko.h"
 #include "db/MainDatabase.h"
-#include "masters/MasterScreenUi.h"
 #include "platform/report/PreviewUi.h"
 #include "platform/types/Era.h"
 #include "platform/win/MsgBox.h"
@@ -112,8 +112,8 @@ frmRPT_SvcUse::frmRPT_SvcUse(QWidget* owner)
 {
     setObjectName(QStringLiteral("frmRPT_SvcUse"));
     setWindowTitle(QStringLiteral("サービス提供票印刷"));
-    setFont(masters::MasterScreenFont(9));
-    QFont bold = masters::MasterScreenFont(11.25);
+    setFont(ScreenFont(9));
+    QFont bold = ScreenFont(11.25);
     bold.setBold(true);
 
     lblTitle = rptLabel(QString(), this, "lblTitle");
@@ -286,7 +286,7 @@ qint32 frmRPT_SvcUse::ExecPrint(QWidget* frm, qint32 PatID, const QDate& YM, con
 
     const bool results = Sc_Main_WndCls == kModeResult;
     const QString marker = results ? kFlagResultVoucher : TempFlg;
-    masters::HourglassPointer();
+    HourglassPointer();
     const qint32 found = FindSvcUseId(PatID, month, true);
     frmRPT_SvcUse dlg(frm);
     dlg.tempFlg_ = TempFlg;
@@ -297,7 +297,7 @@ qint32 frmRPT_SvcUse::ExecPrint(QWidget* frm, qint32 PatID, const QDate& YM, con
             win::vbCritical | win::vbOKCancel);
     svccode::SvcCdFaults faults;
     const QString error = PrepareSvcUseLines(PatID, month, TempFlg, results, &faults);
-    masters::DefaultPointer();
+    DefaultPointer();
     svccode::ShowSvcCdFaults(faults);
     if (!error.isEmpty()) {
         win::MsgBox(QStringLiteral("データベースへの書き込みに失敗しました\r\n") + error, win::vbCritical);
@@ -440,10 +440,10 @@ void frmRPT_SvcUse::cmdPrint_Click()
     container.run();
     container.pages().clear();
     if (changed_) {
-        masters::HourglassPointer();
+        HourglassPointer();
         db::DbFault fault;
         builtId_ = CreateSvcUse(form_, &fault);
-        masters::DefaultPointer();
+        DefaultPointer();
         if (builtId_ <= 0)
             showBuildFailure(builtId_, fault);
         if (builtId_ > 0)

@@ -1,9 +1,9 @@
 #include "schedule/frmSc_Main.h"
 
 #include "common/Wareki.h"
+#include "common/WindowUi.h"
 #include "db/MainDatabase.h"
 #include "db/ProgramContext.h"
-#include "masters/MasterScreenUi.h"
 #include "platform/win/MsgBox.h"
 #include "schedule/BrdnEstimate.h"
 #include "schedule/MonthExpansion.h"
@@ -137,7 +137,7 @@ frmSc_Main::frmSc_Main(QWidget* chooser)
 {
     setObjectName(QStringLiteral("frmSc_Main"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setFont(masters::MasterScreenFont(9));
+    setFont(ScreenFont(9));
     setWindowTitle(QStringLiteral("サービス予定"));
 
     auto* views = new QWidget(this);
@@ -582,7 +582,7 @@ void frmSc_Main::SetupScMain(const QString& mode)
     for (int r = 1; r <= 6; ++r)
         cmdWeek[r]->setEnabled(state_.calendar.weekUsed[r - 1]);
     showState();
-    masters::DefaultPointer();
+    DefaultPointer();
     const QString warning
         = TransitionalCareWarning(state_.month.year, state_.month.month, NrsStatStr->text());
     if (!warning.isEmpty())
@@ -1194,9 +1194,9 @@ void frmSc_Main::BrdnCalc_Click()
     CheckAddOnFrequency(state_, false);
     BrdnEstimate estimate;
     svccode::SvcCdFaults faults;
-    masters::HourglassPointer();
+    HourglassPointer();
     const bool ok = CalcBrdnEstimate(state_.month, state_.days, estimate, &faults);
-    masters::DefaultPointer();
+    DefaultPointer();
     svccode::ShowSvcCdFaults(faults);
     if (!ok)
         return;
