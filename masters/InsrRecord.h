@@ -27,9 +27,10 @@ QString ToHalfWidth(const QString& s);
 
 // Every insurer number in number order.
 QStringList LoadInsrNos(dao::Database& db);
-// The first insurer whose number begins with prefix (an empty prefix: the
-// first of the table); typed characters match themselves. stamp, when
-// given, gets the stamp of the row found (InsrStamp; no rows when none).
+// The insurer with the lowest number that begins with prefix (an empty
+// prefix: the lowest of all); typed characters match themselves. stamp,
+// when given, gets the stamp of the row found (InsrStamp; no rows when
+// none).
 std::optional<InsrRecord> FindInsr(dao::Database& db, const QString& prefix, db::RowStamp* stamp = nullptr);
 // The insurer of exactly that number, with its stamp like FindInsr.
 std::optional<InsrRecord> LoadInsr(dao::Database& db, const QString& insrNo, db::RowStamp* stamp = nullptr);

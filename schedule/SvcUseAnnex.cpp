@@ -1,7 +1,6 @@
 #include "schedule/SvcUseAnnex.h"
 
 #include "db/MainDatabase.h"
-#include "db/SvcCdConnection.h"
 #include "masters/PubExpKinds.h"
 #include "platform/types/DateTime.h"
 #include "platform/types/VbFormat.h"
@@ -517,7 +516,6 @@ bool SaveSvcUseAnnex(qint32 svcUseId, const std::vector<StoredRow>& lines,
         failure = failure == AnnexSaveFailure::None ? AnnexSaveFailure::Lines : failure;
         changed = false;
     }
-    db::CloseSvcCdDB(QString());
     if (changed) {
         if (changedElsewhere)
             *changedElsewhere = true;

@@ -1,7 +1,7 @@
 #include "schedule/frmEditSvcUseAttached.h"
 
+#include "common/WindowUi.h"
 #include "db/RowStampUi.h"
-#include "masters/MasterScreenUi.h"
 #include "platform/win/MsgBox.h"
 #include "schedule/Log.h"
 #include "schedule/ScheduleDb.h"
@@ -55,8 +55,8 @@ frmEditSvcUseAttached::frmEditSvcUseAttached(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmEditSvcUseAttached"));
     setWindowTitle(QStringLiteral("利用票別表情報入力画面"));
-    setFont(masters::MasterScreenFont(9));
-    QFont bold = masters::MasterScreenFont(11.25);
+    setFont(ScreenFont(9));
+    QFont bold = ScreenFont(11.25);
     bold.setBold(true);
 
     lblTitle = new QLabel(this);
@@ -139,7 +139,7 @@ frmEditSvcUseAttached::frmEditSvcUseAttached(QWidget* parent)
     buttons->addWidget(Text1, 1);
     const QString captions[] = { QStringLiteral("印刷(&P)"), QStringLiteral("閉じる(&C)") };
     for (int i = 0; i < 2; ++i) {
-        QPushButton* b = masters::AddArrayButton(cmdJob, this, "cmdJob", i, captions[i]);
+        QPushButton* b = AddArrayButton(cmdJob, this, "cmdJob", i, captions[i]);
         b->setFont(bold);
         b->setFixedSize(113, 49);
         buttons->addWidget(b, 0, Qt::AlignTop);
@@ -192,7 +192,7 @@ bool frmEditSvcUseAttached::CreateAttachedList(QWidget* owner, qint32 PatID, con
 
 bool frmEditSvcUseAttached::buildAnnex()
 {
-    masters::HourglassPointer();
+    HourglassPointer();
     const bool built = detail::guarded("CreateAttachedList", [&](dao::Database& db) {
         try {
             lblTitle->setText(AnnexTitle(db, patId_, month_));
@@ -204,7 +204,7 @@ bool frmEditSvcUseAttached::buildAnnex()
         source_ = { patId_, month_, AnnexStamp(db, svcUseId_, patId_, month_) };
         annex_ = BuildSvcUseAnnex(db, patId_, month_, withPubExp_);
     });
-    masters::DefaultPointer();
+    DefaultPointer();
     if (built)
         fillGrid();
     return built;

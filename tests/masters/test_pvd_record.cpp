@@ -448,6 +448,13 @@ TEST_F(PvdRecordTest, InsurersAreSavedWithApostrophesAndFoundByPrefix)
     EXPECT_EQ(count("m_insr", QStringLiteral("insr_zip_code IS NULL")), 2) << "blanks store null";
     EXPECT_FALSE(FindInsr(*conn, QStringLiteral("13*")));
     EXPECT_TRUE(FindInsr(*conn, QString()));
+    // A number saved later but lower is found first.
+    ASSERT_EQ(SaveInsr(*conn, { "131029", "B", "", "", "" }, std::nullopt, {}), db::StampCheck::Saved);
+    ASSERT_EQ(SaveInsr(*conn, { "131011", "O'Hara区", "  ", "住所'1", "03-1" }, QStringLiteral("131011"),
+                  InsrStamp(*conn, QStringLiteral("131011"))),
+        db::StampCheck::Saved);
+    EXPECT_EQ(FindInsr(*conn, QStringLiteral("1310"))->insr_no, QStringLiteral("131011"));
+    DeleteInsr(*conn, QStringLiteral("131029"));
 
     // A failing insert leaves the stored row.
     db::RowStamp stamp;
