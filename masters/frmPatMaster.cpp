@@ -3,7 +3,7 @@
 #include "common/CareLevelIndex.h"
 #include "common/Confirm.h"
 #include "db/MainDatabase.h"
-#include "masters/CurrentPatient.h"
+#include "db/RowStampUi.h"
 #include "masters/Log.h"
 #include "masters/MasterScreenUi.h"
 #include "masters/NursStatLookups.h"
@@ -143,7 +143,7 @@ frmPatMaster::frmPatMaster(QWidget* parent)
     setObjectName(QStringLiteral("frmPatMaster"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(kPatCaptionEdit);
-    setFont(MasterScreenFont(9));
+    setFont(ScreenFont(9));
     setMouseTracking(true);
     buildForm();
     connectHandlers();
@@ -589,6 +589,7 @@ void frmPatMaster::setIsNewPat(bool bNewPat)
     if (!bNewPat)
         return;
     patId_ = -1;
+    stamp_ = {};
     setWindowTitle(kPatCaptionNew);
     cmdJob[1]->setEnabled(false);
 }
@@ -596,6 +597,7 @@ void frmPatMaster::setIsNewPat(bool bNewPat)
 void frmPatMaster::setPatID(long id)
 {
     patId_ = -1;
+    stamp_ = {};
     selNsId_ = selMedId_ = -1;
     nsChanged_ = medChanged_ = false;
     patInfoLoaded_ = false;
@@ -630,12 +632,10 @@ void frmPatMaster::ReloadPatient()
             DefaultPointer();
             return;
         }
-        const std::optional<PatRecord> r = LoadPat(*heldDb_, patId_);
+        const std::optional<PatRecord> r = LoadPat(*heldDb_, patId_, &stamp_);
         loaded_ = r.has_value();
-        if (r) {
-            CurPatID = patId_;
+        if (r)
             showPatient(*r);
-        }
         LoadCareLevelRows();
         LoadMedInsRows();
         patChanged_ = false;
@@ -803,16 +803,20 @@ static bool checkPatientFields(
 
 bool frmPatMaster::SavePatientInTransaction(PatRecord r)
 {
-    qint32 id = -1;
+    qint32 id = patId_;
+    db::RowStamp stamp = stamp_;
+    db::StampCheck check = db::StampCheck::Saved;
     const bool saved = RunOnMainDatabase([&](dao::Database& db) {
-        id = SavePatInTransaction(db, r, patId_);
+        check = SavePatIfUnchanged(db, r, id, stamp);
         return true;
     });
     if (!saved)
         return false;
+    if (check != db::StampCheck::Saved)
+        return refusedSave(check);
+    stamp_ = stamp;
     // From here on the screen edits the stored patient.
     patId_ = id;
-    CurPatID = id;
     setWindowTitle(kPatCaptionEdit);
     cmdJob[1]->setEnabled(true);
     return true;
@@ -892,10 +896,6 @@ bool frmPatMaster::SaveBeforeSubScreen(const QString& question, bool withPubExpC
         patChanged_ = false;
         cmdJob[0]->setEnabled(false);
     }
-    // The sub-screen works on the patient of the fields.
-    CurPatID = patId_;
-    CurPatCd = imTextPatCd->text();
-    CurPatNm = imTextPatNm->text();
     return true;
 }
 
@@ -906,7 +906,8 @@ void frmPatMaster::OpenPubExp()
     if (!SaveBeforeSubScreen(
             QStringLiteral("公費情報編集の前に被保険者データを登録する必要があります。"), false, true))
         return;
-    frmInsdPubExpMaster w(CurPatID, CurPatCd, CurPatNm, this);
+    // The sub-screen works on the patient of the fields.
+    frmInsdPubExpMaster w(patId_, imTextPatCd->text(), imTextPatNm->text(), this);
     w.exec();
     // The public-expense screen may have added a medical-insurance row.
     LoadMedInsRows();
@@ -924,7 +925,7 @@ void frmPatMaster::OpenNursHist()
     if (!SaveBeforeSubScreen(
             QStringLiteral("要介護状態を変更する前に被保険者データを登録する必要があります。"), true, false))
         return;
-    frmNursHist w(CurPatID, CurPatCd, CurPatNm, this);
+    frmNursHist w(patId_, imTextPatCd->text(), imTextPatNm->text(), this);
     w.exec();
     // The history rewrites the care-level rows and may rewrite the patient
     // row too.
@@ -976,12 +977,8 @@ void frmPatMaster::Close()
 
 void frmPatMaster::closeEvent(QCloseEvent* e)
 {
-    if (patChanged_ && ConfirmDiscard() == vbCancel) {
-        e->ignore();
+    if (!AcceptCloseDiscardingChanges(e, patChanged_))
         return;
-    }
-    patChanged_ = false;
-    e->accept();
     if (!closedSignalled_) {
         closedSignalled_ = true;
         emit closedToChooser();
@@ -1044,6 +1041,14 @@ frmPatMaster::HeldDatabase::~HeldDatabase()
 {
     if (owner_)
         screen_.heldDb_.reset();
+}
+
+bool frmPatMaster::refusedSave(db::StampCheck check)
+{
+    DefaultPointer();
+    if (db::AskReloadAfterRefusedSave(check))
+        ReloadPatient();
+    return false;
 }
 
 void frmPatMaster::lookUpInsurer(controls::ImText* number, controls::ImText* name)
@@ -1264,11 +1269,18 @@ bool frmPatMaster::SaveCareLevelRow(bool isAdd)
     qint32 id = -1;
     const qint32 patId = patId_;
     const qint32 selected = selNsId_;
+    // The row writes the insurer into the patient's row too.
+    db::RowStamp stamp = stamp_;
+    db::StampCheck written = db::StampCheck::Saved;
     if (!RunOnMainDatabase([&](dao::Database& db) {
-            id = masters::SaveCareLevelRow(db, patId, r, insurer, isAdd, selected);
+            written = WritePatIfUnchanged(db, patId, stamp,
+                [&] { id = masters::SaveCareLevelRow(db, patId, r, insurer, isAdd, selected); });
             return true;
         }))
         return false;
+    if (written != db::StampCheck::Saved)
+        return refusedSave(written);
+    stamp_ = stamp;
     selNsId_ = id;
     LoadCareLevelRows();
     return true;

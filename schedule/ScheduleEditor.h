@@ -1,7 +1,9 @@
 #pragma once
 
+#include "db/RowStamp.h"
 #include "schedule/ScheduleCalendar.h"
 #include "schedule/ScheduleItem.h"
+#include "schedule/VisitNursCarePanel.h"
 
 #include <QString>
 #include <QStringList>
@@ -29,6 +31,10 @@ struct ScMainState {
     WeeklyPlan weekly; // lvwWeek(0..31) and SpSrv
     QStringList tempPatterns; // plan mode: "パターン A" .. of the month's stored plan patterns
     QString openedPattern; // the entry of the plan pattern the month opened with, or ""
+    // The month's stored entries when they were loaded or last confirmed
+    // here (MonthStamp): a confirm replaces the month only while they are
+    // still so.
+    db::RowStamp stored;
 
     void markChanged()
     {
@@ -54,11 +60,13 @@ QList<ScheduleItem>* ItemsOf(ScMainState& state, const ListRef& list);
 
 // Opening -----------------------------------------------------------------------
 
-// Fills the state for its month: the calendar (with the holidays of
-// holidayList), the month's stored rows and weekly plan, and the view the
-// month opens in. Results mode: the month's t_svc_result rows; with rows
-// the monthly view, otherwise the weekly view with the month's weekly plan,
-// or the previous month's when the month has none. Plan mode: the confirmed
+// Fills the state for its month: the stamp of its stored entries (read
+// first, so a change made while the lists load is seen by the confirm), the
+// calendar (with the holidays of holidayList), the month's stored rows and
+// weekly plan, and the view the month opens in. Results mode: the month's
+// t_svc_result rows; with rows the monthly view, otherwise the weekly view
+// with the month's weekly plan, or the previous month's when the month has
+// none. Plan mode: the confirmed
 // plan, else the first plan pattern, else the previous month's weekly plan.
 // Flags start unchanged.
 void LoadScheduleMonth(ScMainState& state, const QString& holidayList);
@@ -80,6 +88,46 @@ bool MayPlace(const QString& kindName, const ListRef& target);
 // Adds a new item to a list (from the panel, the pasting or a handle's drop)
 // and marks the screen changed. False when the list does not exist.
 bool AddItem(ScMainState& state, const ListRef& target, const ScheduleItem& item);
+// Adding a service put together in the panel (AddScheduleItem, the pastes
+// and the drops of a handle or a pattern). The screen asks OfficeRefusal
+// before the panel's own check and, once the panel gave its item, places it
+// with AddPanelItem.
+inline const QString kNoOfficeChosen = QStringLiteral("事業所が選択されていません");
+inline const QString kNoDaysChosen = QStringLiteral("日数が指定されていません");
+// What the panel holds besides the kind's frame: whether an office is
+// chosen in cboPvd, and StartDay and Period (its index: 0 " " and -1 for
+// no number of days).
+struct PanelChoice {
+    bool officeChosen = false;
+    QString startDay;
+    int periodIndex = -1;
+    QString period;
+};
+// kNoOfficeChosen for a kind with an office (all but その他 and
+// 主な日常生活上の活動, full names) when none is chosen; "" otherwise.
+QString OfficeRefusal(const QString& name, bool officeChosen);
+// kNoDaysChosen for SpSrv when the kind is not その他 and no number of days
+// is chosen; "" otherwise.
+QString DaysRefusal(const QString& name, const ListRef& target, int periodIndex);
+// Places the panel's item of the kind name (full name) in target: in SpSrv
+// under the full name with the start day ("指定なし" when none is chosen)
+// and the number of days, その他 with both empty; elsewhere under the short
+// name. Marks the screen changed. The refusal shown instead (DaysRefusal),
+// or "" when placed; a list that does not exist places nothing either.
+QString AddPanelItem(ScMainState& state, const ListRef& target, const QString& name, ScheduleItem item,
+    const PanelChoice& choice);
+// The weekly lists a paste of the item onto the ticked days (0 月 .. 7 日常)
+// fills: each day's 午前 list for a start time up to 11:59 (or none), its
+// 午後 list from 12:00, so the band follows the time the item keeps.
+QList<ListRef> PasteTargets(const QList<int>& days, const ScheduleItem& item);
+
+// CopyDischargeRemark: while the 訪問看護(介護保険) panel (panel; nullptr when
+// another kind is shown) has 退院時共同指導 ticked, its remark becomes the
+// remark (dtl16) of every 看介 item of the day lists that has
+// 退院時共同指導 (dtl12 "2"). The number of items changed; a change marks
+// the screen changed.
+int CopyDischargeRemark(ScMainState& state, const VisitNursPanelState* panel);
+
 // Replaces the item at row ("設定(&A)") and marks the screen changed.
 bool ReplaceItem(ScMainState& state, const ListRef& list, int row, const ScheduleItem& item);
 // Deletes the item at row of any list and marks the screen changed, so
@@ -102,13 +150,16 @@ PlaceResult DropItem(ScMainState& state, const ListRef& source, int row, const L
 // is broken, the question (OK goes on, Cancel stops: false).
 bool CheckAddOnFrequency(ScMainState& state, bool askUser);
 
-enum class ConfirmResult { Saved, Declined, Failed };
+enum class ConfirmResult { Saved, Declined, Failed, Changed };
 // The confirm: the frequency check, then the month's rows, weekly plan and
-// report states replaced in one transaction (ReplaceMonthlyPlan; the stored
-// plan patterns and their combo entries stay). Saved clears RegFlg and sets
-// the view label; after a failure (already shown by
-// the save) the state and the lists stay as they were. quiet leaves out the
-// success message ("DB登録を実行しました" / "予定確定しました").
+// report states replaced in one transaction (ReplaceMonthlyPlanIfUnchanged;
+// the stored plan patterns and their combo entries stay). Saved clears
+// RegFlg and sets the view label; after a failure (already shown by the
+// save) the state and the lists stay as they were. Changed: another PC
+// changed the month's entries since they were loaded; nothing was written
+// and nothing shown (the screen asks whether to load the month again).
+// quiet leaves out the success message ("DB登録を実行しました" /
+// "予定確定しました").
 ConfirmResult ConfirmMonth(ScMainState& state, bool quiet);
 // The failure message of a confirm whose save failed.
 QString ConfirmFailedText();

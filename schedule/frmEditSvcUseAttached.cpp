@@ -1,6 +1,7 @@
 #include "schedule/frmEditSvcUseAttached.h"
 
-#include "masters/MasterScreenUi.h"
+#include "common/WindowUi.h"
+#include "db/RowStampUi.h"
 #include "platform/win/MsgBox.h"
 #include "schedule/Log.h"
 #include "schedule/ScheduleDb.h"
@@ -54,8 +55,8 @@ frmEditSvcUseAttached::frmEditSvcUseAttached(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmEditSvcUseAttached"));
     setWindowTitle(QStringLiteral("利用票別表情報入力画面"));
-    setFont(masters::MasterScreenFont(9));
-    QFont bold = masters::MasterScreenFont(11.25);
+    setFont(ScreenFont(9));
+    QFont bold = ScreenFont(11.25);
     bold.setBold(true);
 
     lblTitle = new QLabel(this);
@@ -138,7 +139,7 @@ frmEditSvcUseAttached::frmEditSvcUseAttached(QWidget* parent)
     buttons->addWidget(Text1, 1);
     const QString captions[] = { QStringLiteral("印刷(&P)"), QStringLiteral("閉じる(&C)") };
     for (int i = 0; i < 2; ++i) {
-        QPushButton* b = masters::AddArrayButton(cmdJob, this, "cmdJob", i, captions[i]);
+        QPushButton* b = AddArrayButton(cmdJob, this, "cmdJob", i, captions[i]);
         b->setFont(bold);
         b->setFixedSize(113, 49);
         buttons->addWidget(b, 0, Qt::AlignTop);
@@ -177,19 +178,8 @@ bool frmEditSvcUseAttached::CreateAttachedList(QWidget* owner, qint32 PatID, con
     imNumLiteLimit[0]->setValue(PvdLmt1);
     imNumLitePastDays->setValue(PastDays);
 
-    masters::HourglassPointer();
-    const bool built = detail::guarded("CreateAttachedList", [&](dao::Database& db) {
-        try {
-            lblTitle->setText(AnnexTitle(db, PatID, month_));
-        } catch (const std::exception& e) {
-            qCWarning(lcSchedule) << "frmEditSvcUseAttached: title" << detail::errorText(e);
-        }
-        annex_ = BuildSvcUseAnnex(db, PatID, month_, AWPE);
-    });
-    masters::DefaultPointer();
-    if (!built)
+    if (!buildAnnex())
         return false;
-    fillGrid();
 
     if (over_) {
         if (ShowForm)
@@ -198,6 +188,26 @@ bool frmEditSvcUseAttached::CreateAttachedList(QWidget* owner, qint32 PatID, con
     }
     registered_ = RegisterAnnex();
     return registered_;
+}
+
+bool frmEditSvcUseAttached::buildAnnex()
+{
+    HourglassPointer();
+    const bool built = detail::guarded("CreateAttachedList", [&](dao::Database& db) {
+        try {
+            lblTitle->setText(AnnexTitle(db, patId_, month_));
+        } catch (const std::exception& e) {
+            qCWarning(lcSchedule) << "frmEditSvcUseAttached: title" << detail::errorText(e);
+        }
+        // Read before the build: a change made while it reads is seen by
+        // the registration.
+        source_ = { patId_, month_, AnnexStamp(db, svcUseId_, patId_, month_) };
+        annex_ = BuildSvcUseAnnex(db, patId_, month_, withPubExp_);
+    });
+    DefaultPointer();
+    if (built)
+        fillGrid();
+    return built;
 }
 
 void frmEditSvcUseAttached::fillGrid()
@@ -296,9 +306,15 @@ bool frmEditSvcUseAttached::RegisterAnnex()
         }
         return false;
     }
+    bool changed = false;
     if (!RegisterSvcUseAnnex(svcUseId_, annex_, imNumLiteLimit[0]->value().value_or(Currency()),
-            imNumLitePastDays->value().value_or(Currency())))
+            imNumLitePastDays->value().value_or(Currency()), &source_, &changed)) {
+        // Another PC changed the voucher or the month's lines: the annex
+        // built from them again on Yes, the user's entries kept on No.
+        if (changed && db::AskReloadAfterRefusedSave(db::StampCheck::Changed))
+            buildAnnex();
         return false;
+    }
     return !showForm_ || CreateSvcUseWork(svcUseId_, rpType_);
 }
 

@@ -4,7 +4,7 @@
 // -DTVN_BUILD_BENCHMARKS=ON, then bench/bench_month_conversion.
 #include "bench/BareRows.h"
 #include "bench/BenchDatabase.h"
-#include "db/SvcCdConnection.h"
+#include "db/DbSession.h"
 #include "svccode/Conv2SvcDtl.h"
 #include "svccode/SvcDtl.h"
 
@@ -49,13 +49,18 @@ void convertOnce()
 void MonthOf300PatientsIntoSvcDtl(benchmark::State& state)
 {
     prepare();
-    db::OpenSvcCdDB(QStringLiteral("MakeSvcDtlTable"));
+    const db::DbSession session = db::DbSession::Claim(QStringLiteral("MakeSvcDtlTable"));
+    if (!session.ok()) {
+        state.SkipWithError(session.fault().message.toStdString().c_str());
+        return;
+    }
+    dao::Database& db = session.db();
     long lines = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        db::SvcCdDB->Execute(QStringLiteral("DELETE FROM svc_dtl"));
+        db.Execute(QStringLiteral("DELETE FROM svc_dtl"));
         state.ResumeTiming();
-        dao::Transaction tx(*db::SvcCdDB);
+        dao::Transaction tx(db);
         for (int pat = 1; pat <= kPatients; ++pat) {
             const QString message = Conv2SvcDtl(
                 pat, DateTime::fromDate(kMonth), QString(), std::nullopt, true, SvcDtlTable::SvcDtl, true);
@@ -66,11 +71,10 @@ void MonthOf300PatientsIntoSvcDtl(benchmark::State& state)
         }
         tx.commit();
         state.PauseTiming();
-        lines = db::SvcCdDB->OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM svc_dtl"))->value(0).toInt();
+        lines = db.OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM svc_dtl"))->value(0).toInt();
         state.ResumeTiming();
     }
     state.counters["lines"] = double(lines);
-    db::CloseSvcCdDB(QStringLiteral("MakeSvcDtlTable"));
 }
 BENCHMARK(MonthOf300PatientsIntoSvcDtl)->Unit(benchmark::kMillisecond)->Iterations(5);
 

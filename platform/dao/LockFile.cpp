@@ -313,7 +313,7 @@ LockHandle LockHandle::acquire(const QString& dbPath, bool exclusive, bool readO
             if (scan.stale || hot)
                 uncleanEnds().insert(dbPath);
             e.slot = claimSlot(e.fd);
-            if (!setLock(e.fd, exclusive ? F_WRLCK : F_RDLCK)) {
+            for (int attempt = 1; !setLock(e.fd, exclusive ? F_WRLCK : F_RDLCK); ++attempt) {
                 const int err = errno;
                 if (err != EAGAIN && err != EACCES) {
                     closeLockFile(e.fd, e.slot);
@@ -328,6 +328,10 @@ LockHandle LockHandle::acquire(const QString& dbPath, bool exclusive, bool readO
                         throw;
                     }
                 }
+                // Only a write lock keeps a shared opening out: the holder
+                // let go between the two looks, so the lock is tried again.
+                if (!exclusive && other == F_UNLCK && attempt < 3)
+                    continue;
                 closeLockFile(e.fd, e.slot);
                 fail(errFileInUse, dbPath);
             }
