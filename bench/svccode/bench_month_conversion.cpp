@@ -34,16 +34,15 @@ void convertOnce()
     if (done)
         return;
     done = true;
-    db::OpenSvcCdDB(QStringLiteral("MakeSvcDtlTable"));
-    db::SvcCdDB->Execute(QStringLiteral("DELETE FROM svc_dtl"));
-    {
-        dao::Transaction tx(*db::SvcCdDB);
-        for (int pat = 1; pat <= kPatients; ++pat)
-            Conv2SvcDtl(
-                pat, DateTime::fromDate(kMonth), QString(), std::nullopt, true, SvcDtlTable::SvcDtl, true);
-        tx.commit();
-    }
-    db::CloseSvcCdDB(QStringLiteral("MakeSvcDtlTable"));
+    const db::DbSession session = db::DbSession::Claim(QStringLiteral("MakeSvcDtlTable"));
+    if (!session.ok())
+        return;
+    session.db().Execute(QStringLiteral("DELETE FROM svc_dtl"));
+    dao::Transaction tx(session.db());
+    for (int pat = 1; pat <= kPatients; ++pat)
+        Conv2SvcDtl(
+            pat, DateTime::fromDate(kMonth), QString(), std::nullopt, true, SvcDtlTable::SvcDtl, true);
+    tx.commit();
 }
 
 void MonthOf300PatientsIntoSvcDtl(benchmark::State& state)
@@ -165,20 +164,23 @@ void ConversionOverBareInsert(benchmark::State& state)
     convertOnce();
     bench::BareConnection conn(db::DbFilePath);
     const bench::BareRows lines(conn.get(), "svc_dtl");
+    const db::DbSession session = db::DbSession::Claim(QStringLiteral("MakeSvcDtlTable"));
+    if (!session.ok()) {
+        state.SkipWithError(session.fault().message.toStdString().c_str());
+        return;
+    }
     double layer = 0, bare = 0;
     for (auto _ : state) {
         lines.remove();
-        db::OpenSvcCdDB(QStringLiteral("MakeSvcDtlTable"));
         auto t0 = std::chrono::steady_clock::now();
         {
-            dao::Transaction tx(*db::SvcCdDB);
+            dao::Transaction tx(session.db());
             for (int pat = 1; pat <= kPatients; ++pat)
                 Conv2SvcDtl(pat, DateTime::fromDate(kMonth), QString(), std::nullopt, true,
                     SvcDtlTable::SvcDtl, true);
             tx.commit();
         }
         auto t1 = std::chrono::steady_clock::now();
-        db::CloseSvcCdDB(QStringLiteral("MakeSvcDtlTable"));
         lines.remove();
         auto t2 = std::chrono::steady_clock::now();
         conn.exec("BEGIN IMMEDIATE");

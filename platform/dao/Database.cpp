@@ -275,9 +275,6 @@ DatabasePtr openDatabase(const QString& path, bool exclusive, bool readOnly)
             refuse(r);
         if (!readOnly && mode.compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
             exec(db, QStringLiteral("PRAGMA journal_mode=DELETE"));
-        // Statement and savepoint journals in memory: a write inside a
-        // nested transaction would otherwise write them to a temporary file.
-        exec(db, QStringLiteral("PRAGMA temp_store=MEMORY"));
         r = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
         if (r != SQLITE_OK)
             refuse(r);

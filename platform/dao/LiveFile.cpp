@@ -303,12 +303,6 @@ void Vacuum(Database& db)
 {
     db.core()->checkWritable();
     db.core()->beforeWrite();
-    // The copy VACUUM makes goes to a temporary file, not into memory.
-    exec(db.handle(), QStringLiteral("PRAGMA temp_store=FILE"));
-    struct Back {
-        sqlite3* db;
-        ~Back() { sqlite3_exec(db, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr); }
-    } back { db.handle() };
     exec(db.handle(), QStringLiteral("VACUUM"));
     db.core()->schemaChanged();
 }
