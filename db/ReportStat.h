@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/dao/Dao.h"
 #include "platform/types/DateTime.h"
 
 #include <QString>
@@ -20,5 +21,11 @@ inline const QString kReportInsdBill = QStringLiteral("INSDBILL");
 // the state it came from, so that the run can be confirmed or rolled back.
 // Goes through the shared connection (anonymously) and reports nothing.
 void SetReportStat(const QString& reportType, qint32 patId, const DateTime& ym, int state, bool create);
+
+// The same write on a connection the caller holds, inside the caller's
+// transaction when one is open; an error is thrown (dao::Error), so the
+// write goes or stays with the rest of the transaction.
+void WriteReportStat(
+    dao::Database& db, const QString& reportType, qint32 patId, const DateTime& ym, int state, bool create);
 
 } // namespace tvn::db
