@@ -880,6 +880,12 @@ TEST_F(ScheduleScreens, TheToolFrameKeepsTheRentedToolsOfTheItem)
         EXPECT_EQ(messages.asked().last().icon(), win::vbExclamation) << c.what;
         EXPECT_EQ(f->ToolList->topLevelItemCount(), 0) << c.what;
     }
+    // A remark too long for its line's fifth of the slot.
+    enter(q(u"手すり"), QStringLiteral("200"), QStringLiteral("10"), QString(44, u'あ'));
+    messages.then(win::vbOK);
+    QTest::mouseClick(f->AddTool, Qt::LeftButton);
+    EXPECT_EQ(messages.prompts().value(messages.prompts().size() - 1), ToolRowTooLong(41));
+    EXPECT_EQ(f->ToolList->topLevelItemCount(), 0);
     const qsizetype refusals = messages.prompts().size();
 
     enter(q(u"手すり"), QStringLiteral("200"), QStringLiteral("10"), q(u"玄関・廊下"));
