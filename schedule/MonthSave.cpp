@@ -177,7 +177,7 @@ int ReplaceMonthlyPlan(
 {
     return saveInOneTransaction(
         "ReplaceMonthlyPlan", month, kFlagConfirmed, days, planRegistered,
-        [&](dao::Database& db) { detail::deleteMonthRows(db, month); },
+        [&](dao::Database& db) { detail::deleteMonthRows(db, month, &days); },
         [&](dao::Database& db) { detail::addWeeklyRows(db, month, kFlagConfirmed, weekly); });
 }
 

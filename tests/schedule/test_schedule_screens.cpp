@@ -114,6 +114,33 @@ TEST_F(ScheduleScreens, PlaceMoveCopyDeleteConfirmAndReopen)
     EXPECT_EQ(messages.unexpected(), 0) << messages.prompts().join(u'|').toStdString();
 }
 
+// A stored row that no list of the month can show is told when the month
+// opens and survives the confirm.
+TEST_F(ScheduleScreens, ARowNoListCanShowIsToldAndKeptThroughTheConfirm)
+{
+    const qint32 pat
+        = addPatient(QStringLiteral("100"), QStringLiteral("山田 花子"), QStringLiteral("ヤマダ ハナコ"));
+    addCareLevel(pat, QStringLiteral("23"), QDate(2018, 4, 1));
+    for (const auto& [index, text] : { std::pair { 39, "hidden" }, std::pair { 10, "shown" } })
+        conn().Execute(
+            QStringLiteral("INSERT INTO t_svc_result (pat_id, svc_y, svc_m, svc_type_cd, view_index, "
+                           "dtl01) VALUES (?, 2019, 4, '13', ?, ?)"),
+            dao::dbFailOnError, { pat, index, QString::fromLatin1(text) });
+    openChooser();
+    messages.then(win::vbOK);
+    frmSc_Main* w = choose(1);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(messages.prompts(), QStringList { HiddenRowsMessage(1) });
+    EXPECT_EQ(texts(w->lvwDay[10]), QStringList { QStringLiteral("看介") });
+    dragItem(w->lvwDay[10], 0, w->lvwDay[12]);
+    messages.then(win::vbOK);
+    QTest::mouseClick(w->regSc_Main, Qt::LeftButton);
+    EXPECT_EQ(messages.prompts().value(1), QStringLiteral("DB登録を実行しました"));
+    EXPECT_EQ(column(QStringLiteral("SELECT dtl01 & '/' & view_index FROM t_svc_result ORDER BY dtl01")),
+        (QStringList { QStringLiteral("hidden/39"), QStringLiteral("shown/12") }));
+    w->close();
+}
+
 // Deleting a weekly item is a change: closing asks; Cancel stays, No leaves
 // the stored month as it was.
 TEST_F(ScheduleScreens, ClosingAfterAWeeklyDeletionAsks)
