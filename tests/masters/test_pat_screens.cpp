@@ -5,9 +5,11 @@
 #include "masters/frmNursHist.h"
 #include "masters/frmPatMaster.h"
 #include "masters/frmSippeiJoutaiCd.h"
+#include "platform/controls/ImText.h"
 #include "tests/masters/MastersTest.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSignalSpy>
@@ -372,6 +374,27 @@ TEST_F(PatScreens, ASecondOpenEndedInsuranceClosesTheFirst)
         QStringList { QStringLiteral("選択中の医療保険履歴を削除します。\r\nよろしいですか？") });
     EXPECT_EQ(count("m_med_ins_hist"), 1);
     EXPECT_EQ(w->vasMedHist->maxRows(), 1);
+    w->close();
+}
+
+// An emoji in a patient's name is refused as it is typed, and named; the
+// name is never stored with it.
+TEST_F(PatScreens, ANameGetsNoCharacterThatShiftJisLacks)
+{
+    auto* w = new frmPatMaster;
+    w->setIsNewPat(true);
+    w->show();
+    ScriptedMessages msgs;
+    msgs.then(win::vbOK);
+    w->imTextPatNm->setFocus();
+    for (const QString& typed : { QString::fromUtf8("山田😀"), QStringLiteral("山田") }) {
+        QInputMethodEvent e;
+        e.setCommitString(typed);
+        QApplication::sendEvent(w->imTextPatNm, &e);
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(w->imTextPatNm->text(), QStringLiteral("山田"));
+    EXPECT_EQ(msgs.prompts(), QStringList { controls::outsideCp932Message(QString::fromUtf8("😀")) });
     w->close();
 }
 

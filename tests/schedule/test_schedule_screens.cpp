@@ -1,4 +1,5 @@
 #include "db/ProgramContext.h"
+#include "platform/controls/ImText.h"
 #include "platform/types/DateTime.h"
 #include "platform/win/FileOps.h"
 #include "schedule/AddOnFrequency.h"
@@ -907,6 +908,14 @@ TEST_F(ScheduleScreens, TheToolFrameKeepsTheRentedToolsOfTheItem)
         EXPECT_EQ(messages.asked().last().icon(), win::vbExclamation) << c.what;
         EXPECT_EQ(f->ToolList->topLevelItemCount(), 0) << c.what;
     }
+    // A character Shift-JIS lacks is refused as it comes in, and named.
+    f->Summary->clear();
+    messages.then(win::vbOK);
+    typeJapanese(f->Summary, QString::fromUtf8("玄関😀"));
+    QApplication::processEvents();
+    EXPECT_EQ(f->Summary->text(), QString());
+    EXPECT_EQ(messages.prompts().value(messages.prompts().size() - 1),
+        controls::outsideCp932Message(QString::fromUtf8("😀")));
     // A remark too long for its line's fifth of the slot.
     enter(q(u"手すり"), QStringLiteral("200"), QStringLiteral("10"), QString(44, u'あ'));
     messages.then(win::vbOK);
