@@ -1,6 +1,7 @@
 #include "db/ReportStat.h"
 
-#include "db/SvcCdConnection.h"
+#include "db/DbSession.h"
+#include "db/Log.h"
 #include "platform/types/Value.h"
 
 namespace tvn::db {
@@ -50,16 +51,17 @@ void WriteReportStat(
 
 void SetReportStat(const QString& reportType, qint32 patId, const DateTime& ym, int state, bool create)
 {
-    if (OpenSvcCdDB(QString()) != 0) {
-        CloseSvcCdDB(QString());
+    const DbSession session = DbSession::Claim(QString());
+    if (!session.ok()) {
+        qCWarning(lcDb) << "SetReportStat: opening the database failed:" << session.fault().message;
         return;
     }
     try {
-        WriteReportStat(*SvcCdDB, reportType, patId, ym, state, create);
-    } catch (const dao::Error&) {
-        // Callers go on whatever happens; the shared use still ends below.
+        WriteReportStat(session.db(), reportType, patId, ym, state, create);
+    } catch (const dao::Error& e) {
+        // Callers go on whatever happens.
+        qCWarning(lcDb) << "SetReportStat:" << reportType << patId << "failed:" << e.description();
     }
-    CloseSvcCdDB(QString());
 }
 
 } // namespace tvn::db

@@ -1,6 +1,6 @@
 #include "masters/NursStatLookups.h"
 
-#include "db/SvcCdConnection.h"
+#include "db/DbSession.h"
 #include "masters/Log.h"
 #include "platform/types/Value.h"
 
@@ -93,19 +93,20 @@ QString NursStatCodeToName(const QString& code)
 
 bool IsSeihoTandoku(qint32 patID)
 {
-    bool result = false;
-    if (db::OpenSvcCdDB(QString()) == 0) {
-        try {
-            auto rs = db::SvcCdDB->OpenRecordset(
-                QStringLiteral("SELECT * FROM m_insd WHERE pat_id=?"), dao::dbOpenSnapshot, 0, { patID });
-            if (!rs->Eof())
-                result = rs->value(QStringLiteral("insd_no")).toString().left(1).toUpper() == u"H";
-        } catch (const std::exception& e) {
-            qCWarning(lcMasters) << "IsSeihoTandoku: reading the patient failed:" << e.what();
-        }
+    const db::DbSession session = db::DbSession::Claim(QString());
+    if (!session.ok()) {
+        qCWarning(lcMasters) << "IsSeihoTandoku: opening the database failed:" << session.fault().message;
+        return false;
     }
-    db::CloseSvcCdDB(QString());
-    return result;
+    try {
+        auto rs = session.db().OpenRecordset(
+            QStringLiteral("SELECT * FROM m_insd WHERE pat_id=?"), dao::dbOpenSnapshot, 0, { patID });
+        if (!rs->Eof())
+            return rs->value(QStringLiteral("insd_no")).toString().left(1).toUpper() == u"H";
+    } catch (const std::exception& e) {
+        qCWarning(lcMasters) << "IsSeihoTandoku: reading the patient failed:" << e.what();
+    }
+    return false;
 }
 
 } // namespace tvn::masters

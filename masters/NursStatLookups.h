@@ -26,8 +26,8 @@ QString NursStatNameToCode(const QString& name);
 QString NursStatCodeToName(const QString& code);
 
 // Whether the patient is a public-assistance-only patient: the insured number
-// (m_insd.insd_no) begins with "H" or "h". Read through the shared
-// service-code connection without a holder name; false when the patient has
+// (m_insd.insd_no) begins with "H" or "h". Read in an anonymous claim
+// session (DbSession::Claim); false when the patient has
 // no row or no number and on any failure.
 bool IsSeihoTandoku(qint32 patID);
 

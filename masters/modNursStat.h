@@ -67,12 +67,11 @@ struct NursStatHistRow {
 NursStatMonth ResolveNursStatMonth(const QList<NursStatHistRow>& rows, const QDate& month);
 
 // The care-level code of the patient on the day of date; day, when given,
-// receives the day's values. Builds the module's day table for the whole
-// month (one read of the patient's rows); when the rows cannot be read every
-// day of it has the empty code and decision state 2.
-QString GetNursStat(qint32 patID, const DateTime& date, NursStatDay* day = nullptr);
-// The day table of the month of the last GetNursStat call (or month query).
-const NursStatMonth& DayTable();
+// receives the day's values, and month the day table of the whole month
+// (built from one read of the patient's rows). When the rows cannot be read
+// every day of the month has the empty code and decision state 2.
+QString GetNursStat(
+    qint32 patID, const DateTime& date, NursStatDay* day = nullptr, NursStatMonth* month = nullptr);
 
 // The greatest code of any day of the month ("" when every day failed).
 QString GetMaxNursStatOfMonth(qint32 patID, const DateTime& date);

@@ -1,9 +1,9 @@
 #include "schedule/SvcUseDialog.h"
 
 #include "common/Wareki.h"
+#include "db/DbSession.h"
 #include "db/MainDatabase.h"
 #include "db/ProgramContext.h"
-#include "db/SvcCdConnection.h"
 #include "masters/NursStatLookups.h"
 #include "masters/Question.h"
 #include "masters/modNursStat.h"
@@ -22,8 +22,8 @@ namespace tvn::schedule {
 
 namespace {
 
-// Runs body on the connection kept for the whole load, or on one of its
-// own; an error is logged and answered false (the loading steps of the
+// Runs body on the connection kept for the whole load, or in a session of
+// its own; an error is logged and answered false (the loading steps of the
 // dialog pass over their errors).
 bool readLogged(const char* what, const std::function<void(dao::Database&)>& body)
 {
@@ -32,11 +32,12 @@ bool readLogged(const char* what, const std::function<void(dao::Database&)>& bod
             body(*kept);
             return true;
         }
-        dao::DatabasePtr db = db::OpenMainDataBase();
-        if (!db)
+        const db::DbSession session = db::DbSession::Main();
+        if (!session.ok()) {
+            qCWarning(lcSchedule) << what << session.fault().message;
             return false;
-        body(*db);
-        db->Close();
+        }
+        body(session.db());
         return true;
     } catch (const std::exception& e) {
         qCWarning(lcSchedule) << what << detail::errorText(e);
@@ -179,16 +180,24 @@ void SelectSvcUseManager(SvcUseForm& form, const std::optional<QString>& voucher
     }
 }
 
-qint64 GetPastShortStayDays(qint32 patId, const QDate& month, bool shown)
+qint64 GetPastShortStayDays(qint32 patId, const QDate& month, db::DbFault* fault)
 {
     const qint32 id = FindSvcUseId(patId, month, false);
     if (id <= 0)
         return 0;
     try {
         const dao::DatabasePtr kept = masters::KeptDatabase();
-        dao::DatabasePtr db = kept ? kept : db::OpenMainDataBase(QString(), false, true);
-        if (!db)
-            return 0;
+        std::optional<db::DbSession> own;
+        if (!kept) {
+            own.emplace(db::DbSession::Main(true));
+            if (!own->ok()) {
+                qCWarning(lcSchedule) << "GetPastShortStayDays" << patId << month << own->fault().message;
+                if (fault)
+                    *fault = own->fault();
+                return 0;
+            }
+        }
+        dao::Database* db = kept ? kept.get() : &own->db();
         auto rs = db->OpenRecordset(QStringLiteral("SELECT past_short_stay_days, total_short_stay_days, "
                                                    "svc_use_date FROM svc_use_header WHERE svc_use_id=?"),
             dao::dbOpenSnapshot, dao::dbReadOnly, { id });
@@ -200,15 +209,12 @@ qint64 GetPastShortStayDays(qint32 patId, const QDate& month, bool shown)
             const bool sameMonth = of && of->year() == month.year() && of->month() == month.month();
             days = sameMonth ? past : past + total;
         }
-        if (!kept)
-            db->Close();
         return days;
     } catch (const std::exception& e) {
-        const QString text = detail::errorText(e);
-        qCWarning(lcSchedule) << "GetPastShortStayDays" << patId << month << text;
-        if (shown)
-            win::MsgBox(QStringLiteral("前月までに利用した日数が取得できませんでした\r\n") + text,
-                win::vbCritical | win::vbOKCancel);
+        const db::DbFault met = db::DbFaultOf(e);
+        qCWarning(lcSchedule) << "GetPastShortStayDays" << patId << month << met.message;
+        if (fault)
+            *fault = met;
         return 0;
     }
 }
@@ -223,7 +229,7 @@ bool PastShortStayDaysDue(const std::optional<QDate>& validFrom, const QDate& mo
     return first != QDate(month.year(), month.month(), 1);
 }
 
-void LoadSvcUseNursStat(SvcUseForm& form, bool shown)
+void LoadSvcUseNursStat(SvcUseForm& form)
 {
     readLogged("LoadSvcUseNursStat", [&](dao::Database& db) {
         auto rs = db.OpenRecordset(QStringLiteral("SELECT pat_nm, pat_cd FROM m_insd WHERE pat_id=?"),
@@ -264,12 +270,16 @@ void LoadSvcUseNursStat(SvcUseForm& form, bool shown)
     SelectSvcUseManager(form, manager);
 
     form.pastShortStayDays = 0;
-    if (PastShortStayDaysDue(form.limitFrom, form.month))
-        form.pastShortStayDays = GetPastShortStayDays(form.patId, form.month, shown);
+    form.pastDaysFault.reset();
+    if (PastShortStayDaysDue(form.limitFrom, form.month)) {
+        db::DbFault fault;
+        form.pastShortStayDays = GetPastShortStayDays(form.patId, form.month, &fault);
+        if (fault.isFault())
+            form.pastDaysFault = fault;
+    }
 }
 
-SvcUseForm LoadSvcUseForm(
-    qint32 patId, const QDate& month, const QString& marker, bool resultsMode, bool shown)
+SvcUseForm LoadSvcUseForm(qint32 patId, const QDate& month, const QString& marker, bool resultsMode)
 {
     SvcUseForm form;
     form.patId = patId;
@@ -282,7 +292,7 @@ SvcUseForm LoadSvcUseForm(
     LoadSvcUsePlanner(form);
     form.createDate = DateTime::today().date();
     form.reportedDate = LoadSvcUseReportedDate(patId);
-    LoadSvcUseNursStat(form, shown);
+    LoadSvcUseNursStat(form);
     return form;
 }
 
@@ -357,11 +367,11 @@ QString PrepareSvcUseLines(
     const DateTime next = DateTime::fromDate(first.addMonths(1));
     // The old lines go and the new ones come on the conversion's connection,
     // held from the one to the other.
-    const QString holder = QStringLiteral("PrepareSvcUseLines");
-    if (db::OpenSvcCdDB(holder) != 0)
-        return QStringLiteral("データベースを開けませんでした");
+    const db::DbSession session = db::DbSession::Claim(QStringLiteral("PrepareSvcUseLines"));
+    if (!session.ok())
+        return session.fault().message;
     try {
-        dao::Database& db = *db::SvcCdDB;
+        dao::Database& db = session.db();
         dao::Transaction tx(db);
         for (const char* table : { "svc_dtl_temp_p", "svc_dtl_temp_r" })
             db.Execute(QStringLiteral("DELETE FROM %1 WHERE pat_id=? AND svc_date>=? AND svc_date<?")
@@ -369,23 +379,16 @@ QString PrepareSvcUseLines(
                 dao::dbFailOnError, { patId, from, next });
         tx.commit();
     } catch (const std::exception& e) {
-        db::CloseSvcCdDB(holder);
-        return detail::errorText(e);
+        return db::DbFaultOf(e).message;
     }
-    const QString error = svccode::Conv2SvcDtl(patId, from, tempFlg,
+    return svccode::Conv2SvcDtl(patId, from, tempFlg,
         resultsMode ? svccode::SvcSourceTable::Results : svccode::SvcSourceTable::MonthlyPlan, false,
         resultsMode ? svccode::SvcDtlTable::TempR : svccode::SvcDtlTable::TempP, false, faults);
-    db::CloseSvcCdDB(holder);
-    return error;
 }
 
-qint32 CreateSvcUse(const SvcUseForm& form, bool shown)
+qint32 CreateSvcUse(const SvcUseForm& form, db::DbFault* fault)
 {
-    const qint32 built = MakeSvcUse(SvcUseBuildInputOf(form), shown);
-    if (built <= 0 && shown)
-        win::MsgBox(QStringLiteral("利用票が作成できませんでした。\r\n") + SvcUseBuildProblemText(built),
-            win::vbCritical);
-    return built;
+    return MakeSvcUse(SvcUseBuildInputOf(form), fault);
 }
 
 SvcUseExecEnd FinishSvcUseExec(qint32 foundId, qint32 builtId, const std::vector<qint32>& builtIds,
@@ -417,13 +420,16 @@ qint32 ExecSvcUseSilent(qint32 patId, const QDate& month, const QString& tempFlg
         return found;
     if (found == kSvcUseOtherPlanner)
         return kSvcUseOtherPlanner;
-    SvcUseForm form = LoadSvcUseForm(patId, first, tempFlg, false, false);
+    SvcUseForm form = LoadSvcUseForm(patId, first, tempFlg, false);
     const QString error = PrepareSvcUseLines(patId, first, tempFlg, false, nullptr);
     if (!error.isEmpty()) {
         qCWarning(lcSchedule) << "ExecPrint" << patId << first << error;
         return 0;
     }
-    const qint32 built = CreateSvcUse(form, false);
+    db::DbFault fault;
+    const qint32 built = CreateSvcUse(form, &fault);
+    if (built == kSvcUseWriteFailed)
+        qCWarning(lcSchedule) << "ExecPrint" << patId << first << fault.message;
     std::vector<qint32> builtIds;
     if (built > 0)
         builtIds.push_back(built);

@@ -107,8 +107,8 @@ TEST_F(NursStat, DayTableOfAMonthFollowsTheTwoWalks)
         ++pat;
         for (const HistRow& r : c.rows)
             add(pat, r);
-        GetNursStat(pat, day(2020, 1, 1));
-        const NursStatMonth& m = DayTable();
+        NursStatMonth m;
+        GetNursStat(pat, day(2020, 1, 1), nullptr, &m);
         ASSERT_EQ(m.daysInMonth, 31);
         for (const Days& e : c.expected)
             for (int d = e.from; d <= e.to; ++d) {
