@@ -3,6 +3,7 @@
 #include "common/CareLevelIndex.h"
 #include "common/Confirm.h"
 #include "db/MainDatabase.h"
+#include "db/RowStampUi.h"
 #include "masters/Log.h"
 #include "masters/MasterScreenUi.h"
 #include "masters/NursStatLookups.h"
@@ -588,6 +589,7 @@ void frmPatMaster::setIsNewPat(bool bNewPat)
     if (!bNewPat)
         return;
     patId_ = -1;
+    stamp_ = {};
     setWindowTitle(kPatCaptionNew);
     cmdJob[1]->setEnabled(false);
 }
@@ -595,6 +597,7 @@ void frmPatMaster::setIsNewPat(bool bNewPat)
 void frmPatMaster::setPatID(long id)
 {
     patId_ = -1;
+    stamp_ = {};
     selNsId_ = selMedId_ = -1;
     nsChanged_ = medChanged_ = false;
     patInfoLoaded_ = false;
@@ -629,7 +632,7 @@ void frmPatMaster::ReloadPatient()
             DefaultPointer();
             return;
         }
-        const std::optional<PatRecord> r = LoadPat(*heldDb_, patId_);
+        const std::optional<PatRecord> r = LoadPat(*heldDb_, patId_, &stamp_);
         loaded_ = r.has_value();
         if (r)
             showPatient(*r);
@@ -800,13 +803,18 @@ static bool checkPatientFields(
 
 bool frmPatMaster::SavePatientInTransaction(PatRecord r)
 {
-    qint32 id = -1;
+    qint32 id = patId_;
+    db::RowStamp stamp = stamp_;
+    db::StampCheck check = db::StampCheck::Saved;
     const bool saved = RunOnMainDatabase([&](dao::Database& db) {
-        id = SavePatInTransaction(db, r, patId_);
+        check = SavePatIfUnchanged(db, r, id, stamp);
         return true;
     });
     if (!saved)
         return false;
+    if (check != db::StampCheck::Saved)
+        return refusedSave(check);
+    stamp_ = stamp;
     // From here on the screen edits the stored patient.
     patId_ = id;
     setWindowTitle(kPatCaptionEdit);
@@ -1035,6 +1043,14 @@ frmPatMaster::HeldDatabase::~HeldDatabase()
         screen_.heldDb_.reset();
 }
 
+bool frmPatMaster::refusedSave(db::StampCheck check)
+{
+    DefaultPointer();
+    if (db::AskReloadAfterRefusedSave(check))
+        ReloadPatient();
+    return false;
+}
+
 void frmPatMaster::lookUpInsurer(controls::ImText* number, controls::ImText* name)
 {
     const QString no = number->text();
@@ -1253,11 +1269,18 @@ bool frmPatMaster::SaveCareLevelRow(bool isAdd)
     qint32 id = -1;
     const qint32 patId = patId_;
     const qint32 selected = selNsId_;
+    // The row writes the insurer into the patient's row too.
+    db::RowStamp stamp = stamp_;
+    db::StampCheck written = db::StampCheck::Saved;
     if (!RunOnMainDatabase([&](dao::Database& db) {
-            id = masters::SaveCareLevelRow(db, patId, r, insurer, isAdd, selected);
+            written = WritePatIfUnchanged(db, patId, stamp,
+                [&] { id = masters::SaveCareLevelRow(db, patId, r, insurer, isAdd, selected); });
             return true;
         }))
         return false;
+    if (written != db::StampCheck::Saved)
+        return refusedSave(written);
+    stamp_ = stamp;
     selNsId_ = id;
     LoadCareLevelRows();
     return true;

@@ -470,8 +470,10 @@ std::vector<SvcUsePageRef> SvcUsePageOrder(
     return order;
 }
 
-std::optional<QString> PrepareSheetPrint(ScMainState& state)
+std::optional<QString> PrepareSheetPrint(ScMainState& state, bool* changedElsewhere)
 {
+    if (changedElsewhere)
+        *changedElsewhere = false;
     const ScheduleMonth& month = state.month;
     if (month.results()) {
         const int answer = win::MsgBox(QStringLiteral("実績をDB登録して、") + QStringLiteral("提供票")
@@ -481,7 +483,10 @@ std::optional<QString> PrepareSheetPrint(ScMainState& state)
             return std::nullopt;
         if (answer == win::vbYes) {
             CheckAddOnFrequency(state, false);
-            if (ReplaceMonthlyPlan(month, state.days, state.weekly) < 0)
+            const int saved = ReplaceMonthlyPlanIfUnchanged(month, state.days, state.weekly, state.stored);
+            if (saved == kMonthChangedElsewhere && changedElsewhere)
+                *changedElsewhere = true;
+            if (saved < 0)
                 return std::nullopt;
         }
         return QString();

@@ -202,7 +202,10 @@ std::vector<SvcUsePageRef> SvcUsePageOrder(
 // pattern first (only with UseTempSvcUsePtn; otherwise No): Yes stores the
 // lists as the next pattern (StorePlanPattern) and prints it; No stores
 // them as the print copy "!" in place of the previous one and prints that;
-// a failed store prints nothing. regChanged stays as it was.
-std::optional<QString> PrepareSheetPrint(ScMainState& state);
+// a failed store prints nothing. regChanged stays as it was. The save of
+// results mode is refused when another PC changed the month since it was
+// loaded (ReplaceMonthlyPlanIfUnchanged): nothing is written or printed, and
+// *changedElsewhere (when given) is set for the screen to ask.
+std::optional<QString> PrepareSheetPrint(ScMainState& state, bool* changedElsewhere = nullptr);
 
 } // namespace tvn::schedule

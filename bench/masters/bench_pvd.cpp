@@ -58,11 +58,11 @@ void SaveOffice(benchmark::State& state)
 {
     dao::DatabasePtr db = database();
     PvdRecord r = office();
-    SavePvd(*db, r, std::nullopt);
+    (void)SavePvd(*db, r, std::nullopt, {});
     int n = 0;
     for (auto _ : state) {
         r.pvd_tel = QString::number(++n);
-        SavePvd(*db, r, r.pvd_no);
+        (void)SavePvd(*db, r, r.pvd_no, PvdStamp(*db, r.pvd_no));
     }
 }
 BENCHMARK(SaveOffice)->Unit(benchmark::kMillisecond);

@@ -23,7 +23,13 @@ protected:
             dao::dbOpenSnapshot, 0, { patId });
         return rs->Eof() ? Value(QStringLiteral("<no row>")) : rs->value(0);
     }
-    qint32 save(const PatRecord& r, qint32 patId = -1) { return SavePatInTransaction(*conn, r, patId); }
+    qint32 save(const PatRecord& r, qint32 patId = -1)
+    {
+        db::RowStamp stamp = PatStamp(*conn, patId);
+        qint32 id = patId;
+        EXPECT_EQ(SavePatIfUnchanged(*conn, r, id, stamp), db::StampCheck::Saved);
+        return id;
+    }
     static PatRecord minimal(const char* name = "訪問 花子")
     {
         PatRecord r;

@@ -1,4 +1,5 @@
 #include "db/ProgramContext.h"
+#include "db/RowStampUi.h"
 #include "platform/controls/ImText.h"
 #include "platform/types/DateTime.h"
 #include "platform/win/FileOps.h"
@@ -14,6 +15,7 @@
 #include "svccode/Conv2SvcDtl.h"
 #include "svccode/modSvcCdConverter.h"
 #include "tests/schedule/ScreenFixture.h"
+#include "tests/support/OtherPc.h"
 #include "tests/svccode/MonthFixture.h"
 
 #include <QApplication>
@@ -169,6 +171,74 @@ TEST_F(ScheduleScreens, ClosingAfterAWeeklyDeletionAsks)
     EXPECT_EQ(messages.asked()[0].buttons(), win::vbYesNoCancel);
     EXPECT_TRUE(chooser->isVisible());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_weekly_svc_plan")), 1) << "No saves nothing";
+    EXPECT_TRUE(messages.allAnswered());
+}
+
+// A month confirmed from a screen opened before another PC entered a visit:
+// the confirm writes nothing and says so; No keeps the screen's lists, Yes
+// reads the month again with the other PC's visit. Closing with a refused
+// confirm keeps the screen open.
+TEST_F(ScheduleScreens, AConfirmRefusedByAnotherPcsVisitOffersToReadTheMonthAgain)
+{
+    const qint32 pat
+        = addPatient(QStringLiteral("100"), QStringLiteral("山田 花子"), QStringLiteral("ヤマダ"));
+    addCareLevel(pat, QStringLiteral("23"), QDate(2018, 4, 1));
+    MonthDays stored = EmptyMonthDays(FillMonthCalendar(2019, 4, {}));
+    stored[3].items << scheduleItem(QStringLiteral("看介"), QStringLiteral("d"));
+    ASSERT_EQ(ReplaceMonthlyPlan({ pat, 2019, 4, kModeResult }, stored, {}), 0);
+    openChooser();
+    frmSc_Main* w = choose(1);
+    ASSERT_TRUE(w);
+    ASSERT_EQ(w->state().days[3].items.size(), 1);
+    pressItem(w->lvwDay[3], 0);
+    QTest::keyClick(w, Qt::Key_Delete);
+    ASSERT_TRUE(w->state().days[3].items.isEmpty());
+    const auto otherVisit = [&](int day) {
+        return ChangeOnOtherPc(dbPath,
+            QStringLiteral(
+                "INSERT INTO t_svc_result (pat_id, svc_y, svc_m, plan_date, view_index, svc_type_cd, "
+                "dtl01) VALUES (?, 2019, 4, ?, ?, '13', 'other')"),
+            { QString::number(pat), QStringLiteral("2019-04-%1").arg(day, 2, 10, QLatin1Char('0')),
+                QString::number(day) });
+    };
+    ASSERT_EQ(otherVisit(5), 1);
+    const QString told = db::RefusedSaveText(db::StampCheck::Changed);
+
+    messages.then(win::vbNo);
+    QTest::mouseClick(w->regSc_Main, Qt::LeftButton);
+    EXPECT_EQ(messages.prompts(), QStringList { told });
+    EXPECT_TRUE(w->state().days[3].items.isEmpty()) << "No keeps the lists";
+    EXPECT_TRUE(w->state().regChanged);
+    EXPECT_EQ(column(QStringLiteral("SELECT view_index FROM t_svc_result ORDER BY view_index")),
+        (QStringList { QStringLiteral("3"), QStringLiteral("5") }));
+
+    messages.then(win::vbYes);
+    QTest::mouseClick(w->regSc_Main, Qt::LeftButton);
+    EXPECT_EQ(messages.prompts().size(), 2);
+    EXPECT_EQ(w->state().days[3].items.size(), 1) << "Yes reads the month again";
+    EXPECT_EQ(w->state().days[5].items.size(), 1);
+    EXPECT_EQ(w->lvwDay[5]->topLevelItemCount(), 1);
+    EXPECT_FALSE(w->state().regChanged);
+
+    // Closing: the confirm it asks for is refused again, Yes reads the month
+    // and the screen stays for the user to see it.
+    pressItem(w->lvwDay[3], 0);
+    QTest::keyClick(w, Qt::Key_Delete);
+    ASSERT_EQ(otherVisit(8), 1);
+    messages.then(win::vbYes).then(win::vbYes);
+    w->close();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(messages.prompts().mid(2), (QStringList { QStringLiteral("実績をDB登録しますか？"), told }));
+    EXPECT_EQ(w->state().days[8].items.size(), 1);
+
+    pressItem(w->lvwDay[3], 0);
+    QTest::keyClick(w, Qt::Key_Delete);
+    messages.then(win::vbOK);
+    QTest::mouseClick(w->regSc_Main, Qt::LeftButton);
+    EXPECT_EQ(messages.prompts().last(), QStringLiteral("DB登録を実行しました"));
+    EXPECT_EQ(column(QStringLiteral("SELECT view_index FROM t_svc_result ORDER BY view_index")),
+        (QStringList { QStringLiteral("5"), QStringLiteral("8") }));
+    w->close();
     EXPECT_TRUE(messages.allAnswered());
 }
 
