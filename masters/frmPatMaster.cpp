@@ -1376,12 +1376,16 @@ void frmPatMaster::medInsKindChosen(bool isType)
     MarkMedInsRowChanged(true);
 }
 
-bool frmPatMaster::CheckMedInsRow(bool isAdd)
+bool frmPatMaster::CheckMedInsRow(bool isAdd, QList<MedInsClosing>& closings)
 {
     const MedInsRow r = medInsFields();
     const auto [missing, title] = MedInsRowMissingChoice(r);
     if (!missing.isEmpty()) {
         MsgBox(missing, vbExclamation, title);
+        return false;
+    }
+    if (const QString share = MedInsRowShareRefusal(r); !share.isEmpty()) {
+        MsgBox(share, vbExclamation, QStringLiteral("給付割合未設定"));
         return false;
     }
     QList<MedInsLine> lines;
@@ -1405,15 +1409,8 @@ bool frmPatMaster::CheckMedInsRow(bool isAdd)
         frmInputValidThru dlg(this);
         if (!dlg.GetDate())
             return false;
-        bool closed = false;
-        RunOnMainDatabase([&](dao::Database& db) {
-            closed = SetMedInsRowEnd(db, c.id, dlg.DateValue()->addDays(-1));
-            return true;
-        });
-        if (!closed) {
-            MsgBox(QStringLiteral("有効期限の更新に失敗しました。"), vbCritical);
-            return false;
-        }
+        // Closed by the save, together with the new row.
+        closings << MedInsClosing { c.id, dlg.DateValue()->addDays(-1) };
     }
     return true;
 }
@@ -1421,22 +1418,26 @@ bool frmPatMaster::CheckMedInsRow(bool isAdd)
 bool frmPatMaster::SaveMedInsRow(bool isAdd)
 {
     imDateMedValidThru->commit();
-    if (!CheckMedInsRow(isAdd))
+    QList<MedInsClosing> closings;
+    if (!CheckMedInsRow(isAdd, closings))
         return false;
     const MedInsRow r = medInsFields();
     std::optional<qint32> id;
+    QString error;
     try {
         dao::DatabasePtr db = db::OpenMainDataBase();
         if (!db)
             return false;
-        id = masters::SaveMedInsRow(*db, patId_, r, isAdd, selMedId_);
+        id = masters::SaveMedInsRow(*db, patId_, r, isAdd, selMedId_, closings);
+        if (!id)
+            error = MedInsRowShareRefusal(r);
     } catch (const std::exception& e) {
         qCWarning(lcMasters) << "storing the medical insurance failed:" << e.what();
-        return false;
+        error = QString::fromUtf8(e.what());
     }
     if (!id) {
-        qCWarning(lcMasters) << "the medical insurance was not stored: the share" << r.med_ins_rate
-                             << "is no number";
+        MsgBox(QStringLiteral("医療保険履歴を登録できませんでした。\r\n") + error, vbCritical,
+            QStringLiteral("エラー"));
         return false;
     }
     selMedId_ = *id;

@@ -154,7 +154,9 @@ private:
     void LoadMedInsRows();
     bool ShowMedInsRow(int row);
     void MarkMedInsRowChanged(bool changed);
-    bool CheckMedInsRow(bool isAdd);
+    // The checks of the row before anything is stored; the open-ended rows
+    // the user agrees to close go into closings, closed by the save.
+    bool CheckMedInsRow(bool isAdd, QList<MedInsClosing>& closings);
     bool SaveMedInsRow(bool isAdd);
     bool DeleteMedInsRow();
     void medInsKindChosen(bool isType);

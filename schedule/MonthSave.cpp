@@ -193,7 +193,7 @@ int ReplaceMonthlyPlan(
 {
     return saveInOneTransaction(
         "ReplaceMonthlyPlan", month, kFlagConfirmed, days, planRegistered,
-        [&](dao::Database& db) { detail::deleteMonthRows(db, month); },
+        [&](dao::Database& db) { detail::deleteMonthRows(db, month, &days); },
         [&](dao::Database& db) { detail::addWeeklyRows(db, month, kFlagConfirmed, weekly); });
 }
 
@@ -224,7 +224,7 @@ int ReplaceMonthlyPlanIfUnchanged(const ScheduleMonth& month, const MonthDays& d
 {
     return saveInOneTransaction(
         "ReplaceMonthlyPlan", month, kFlagConfirmed, days, planRegistered,
-        [&](dao::Database& db) { detail::deleteMonthRows(db, month); },
+        [&](dao::Database& db) { detail::deleteMonthRows(db, month, &days); },
         [&](dao::Database& db) { detail::addWeeklyRows(db, month, kFlagConfirmed, weekly); }, &stored);
 }
 

@@ -28,7 +28,8 @@ int SaveMonthlyPlan(const ScheduleMonth& month, const QString& tempFlg, const Mo
     bool* planRegistered = nullptr);
 
 // Confirming or registering a month: deletes the month's rows and weekly
-// rows (DeleteMonthlyPlan), then saves the days marked "0" with their report
+// rows (DeleteMonthlyPlan) but those no list of days can show, which stay
+// as they are stored, then saves the days marked "0" with their report
 // states (SaveMonthlyPlan) and the weekly plan marked "0" (SaveWeeklyPlan),
 // all in one transaction, so a failure leaves the stored month as it was.
 // 0, or -1 after an error (shown).

@@ -403,7 +403,10 @@ SvcUseExecEnd FinishSvcUseExec(qint32 foundId, qint32 builtId, const std::vector
         for (qint32 id : builtIds)
             if (id > 0)
                 end.deleteIds.push_back(id);
-    } else if (!builtIds.empty() && foundId > 0) {
+    } else if (marker.isEmpty() && !builtIds.empty() && foundId > 0) {
+        // Only a new confirmed voucher replaces the confirmed one; a voucher
+        // of the schedule's print copy or of a plan pattern is a trial print
+        // beside it.
         end.deleteIds.push_back(foundId);
     }
     return end;

@@ -152,10 +152,12 @@ qint32 CreateSvcUse(const SvcUseForm& form, db::DbFault* fault = nullptr);
 
 // What ExecPrint answers when the dialog is over and which vouchers it
 // deletes: builtIds are the vouchers made in the dialog, in order (a failed
-// build is no voucher). Results mode ("[") deletes every one of them; any
-// other marker deletes the voucher found at the start when a voucher was
-// built (the new one replaces it). A silent call whose plan is not made by
-// the station's own office answers kSvcUseOtherPlanner.
+// build is no voucher). Results mode ("[") deletes every one of them; a
+// confirmed build (marker empty) deletes the voucher found at the start when
+// a voucher was built (the new one replaces it); the print copy "!" and a
+// plan pattern's letter delete nothing, so a trial print of the plan never
+// costs the month its confirmed voucher. A silent call whose plan is not
+// made by the station's own office answers kSvcUseOtherPlanner.
 struct SvcUseExecEnd {
     qint32 result = 0;
     std::vector<qint32> deleteIds;

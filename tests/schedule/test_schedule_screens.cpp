@@ -1,5 +1,6 @@
 #include "db/ProgramContext.h"
 #include "db/RowStampUi.h"
+#include "platform/controls/ImText.h"
 #include "platform/types/DateTime.h"
 #include "platform/win/FileOps.h"
 #include "schedule/AddOnFrequency.h"
@@ -114,6 +115,33 @@ TEST_F(ScheduleScreens, PlaceMoveCopyDeleteConfirmAndReopen)
     EXPECT_EQ(w->state().weekly.week[10].size(), 1);
     w->close();
     EXPECT_EQ(messages.unexpected(), 0) << messages.prompts().join(u'|').toStdString();
+}
+
+// A stored row that no list of the month can show is told when the month
+// opens and survives the confirm.
+TEST_F(ScheduleScreens, ARowNoListCanShowIsToldAndKeptThroughTheConfirm)
+{
+    const qint32 pat
+        = addPatient(QStringLiteral("100"), QStringLiteral("山田 花子"), QStringLiteral("ヤマダ ハナコ"));
+    addCareLevel(pat, QStringLiteral("23"), QDate(2018, 4, 1));
+    for (const auto& [index, text] : { std::pair { 39, "hidden" }, std::pair { 10, "shown" } })
+        conn().Execute(
+            QStringLiteral("INSERT INTO t_svc_result (pat_id, svc_y, svc_m, svc_type_cd, view_index, "
+                           "dtl01) VALUES (?, 2019, 4, '13', ?, ?)"),
+            dao::dbFailOnError, { pat, index, QString::fromLatin1(text) });
+    openChooser();
+    messages.then(win::vbOK);
+    frmSc_Main* w = choose(1);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(messages.prompts(), QStringList { HiddenRowsMessage(1) });
+    EXPECT_EQ(texts(w->lvwDay[10]), QStringList { QStringLiteral("看介") });
+    dragItem(w->lvwDay[10], 0, w->lvwDay[12]);
+    messages.then(win::vbOK);
+    QTest::mouseClick(w->regSc_Main, Qt::LeftButton);
+    EXPECT_EQ(messages.prompts().value(1), QStringLiteral("DB登録を実行しました"));
+    EXPECT_EQ(column(QStringLiteral("SELECT dtl01 & '/' & view_index FROM t_svc_result ORDER BY dtl01")),
+        (QStringList { QStringLiteral("hidden/39"), QStringLiteral("shown/12") }));
+    w->close();
 }
 
 // Deleting a weekly item is a change: closing asks; Cancel stays, No leaves
@@ -1044,6 +1072,20 @@ TEST_F(ScheduleScreens, TheToolFrameKeepsTheRentedToolsOfTheItem)
         EXPECT_EQ(messages.asked().last().icon(), win::vbExclamation) << c.what;
         EXPECT_EQ(f->ToolList->topLevelItemCount(), 0) << c.what;
     }
+    // A character Shift-JIS lacks is refused as it comes in, and named.
+    f->Summary->clear();
+    messages.then(win::vbOK);
+    typeJapanese(f->Summary, QString::fromUtf8("玄関😀"));
+    QApplication::processEvents();
+    EXPECT_EQ(f->Summary->text(), QString());
+    EXPECT_EQ(messages.prompts().value(messages.prompts().size() - 1),
+        controls::outsideCp932Message(QString::fromUtf8("😀")));
+    // A remark too long for its line's fifth of the slot.
+    enter(q(u"手すり"), QStringLiteral("200"), QStringLiteral("10"), QString(44, u'あ'));
+    messages.then(win::vbOK);
+    QTest::mouseClick(f->AddTool, Qt::LeftButton);
+    EXPECT_EQ(messages.prompts().value(messages.prompts().size() - 1), ToolRowTooLong(41));
+    EXPECT_EQ(f->ToolList->topLevelItemCount(), 0);
     const qsizetype refusals = messages.prompts().size();
 
     enter(q(u"手すり"), QStringLiteral("200"), QStringLiteral("10"), q(u"玄関・廊下"));
