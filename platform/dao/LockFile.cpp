@@ -369,6 +369,11 @@ LockHandle LockHandle::acquireForReplacement(const QString& dbPath)
         fail(errFileInUse, dbPath);
     Entry e;
     e.fd = openLockFile(dbPath, true, false);
+    // What a session left behind is seen before this record may take its slot.
+    const SlotScan scan = scanSlots(e.fd);
+    const bool hot = hotJournal(dbPath, scan);
+    if (scan.stale || hot)
+        uncleanEnds().insert(dbPath);
     e.slot = claimSlot(e.fd);
     if (!setLock(e.fd, F_WRLCK)) {
         const int err = errno;

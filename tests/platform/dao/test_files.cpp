@@ -174,10 +174,13 @@ TEST(DaoFiles, ASessionThatDidNotEndCleanlyIsSeenOnce)
     const struct {
         const char* mode;
         bool openFirst; // this process opens the file before it asks
-    } kills[] = { { "hold-shared", false }, { "hold-shared", true }, { "hold-spilled-transaction", false },
-        { "hold-spilled-transaction", true } };
+        bool leftoversFirst; // and looks for copies left beside it before that
+    } kills[]
+        = { { "hold-shared", false, false }, { "hold-shared", true, false }, { "hold-shared", true, true },
+              { "hold-spilled-transaction", false, false }, { "hold-spilled-transaction", true, true } };
     for (const auto& k : kills) {
-        SCOPED_TRACE(std::string(k.mode) + (k.openFirst ? " opened first" : ""));
+        SCOPED_TRACE(std::string(k.mode) + (k.openFirst ? " opened first" : "")
+            + (k.leftoversFirst ? " after the look for leftover copies" : ""));
         {
             tvn::test::OtherProcess other(path, k.mode);
             ASSERT_EQ(other.firstLine(), QStringLiteral("ready"));
@@ -188,6 +191,8 @@ TEST(DaoFiles, ASessionThatDidNotEndCleanlyIsSeenOnce)
             EXPECT_EQ(
                 scalar(*db, QStringLiteral("SELECT Count(*) FROM t_big WHERE body = 'pending'")), Value(0));
         };
+        if (k.leftoversFirst)
+            EXPECT_EQ(DBEngine::RemoveLeftoverCopies(path), QStringList());
         if (k.openFirst)
             openAndRead();
         EXPECT_TRUE(DBEngine::TakeUncleanEnd(path));
