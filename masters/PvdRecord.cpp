@@ -299,7 +299,7 @@ PvdSaveResult SavePvdWithNewNumber(Database& db, const PvdRecord& r, const QStri
     return PvdSaveResult::Saved;
 }
 
-bool IsPvdInUse(Database& db, const QString& pvdNo)
+PvdUse IsPvdInUse(Database& db, const QString& pvdNo)
 {
     static const char* const counts[] = { "SELECT COUNT(*) FROM t_svc_result WHERE pvd_no = ?",
         "SELECT COUNT(*) FROM t_monthly_svc_plan WHERE pvd_no = ?",
@@ -314,9 +314,10 @@ bool IsPvdInUse(Database& db, const QString& pvdNo)
         }
     } catch (const std::exception& e) {
         qCWarning(lcMasters) << "counting the references of office" << pvdNo << "failed:" << e.what();
-        return false;
+        const auto* daoError = dynamic_cast<const dao::Error*>(&e);
+        return { false, daoError ? daoError->description() : QString::fromUtf8(e.what()) };
     }
-    return sum > 0;
+    return { sum > 0, {} };
 }
 
 void DeletePvd(Database& db, const QString& pvdNo)

@@ -105,7 +105,8 @@ enum class PvdSaveResult { Saved, NumberTaken };
 // adds a copy of the stored row under the new number and leaves the former
 // row), so the columns the screen does not show keep their values. Throws
 // dao::Error on a database error; nothing is written then.
-PvdSaveResult SavePvd(dao::Database& db, const PvdRecord& r, const std::optional<QString>& originalNo);
+[[nodiscard]] PvdSaveResult SavePvd(
+    dao::Database& db, const PvdRecord& r, const std::optional<QString>& originalNo);
 
 // The tables whose pvd_no the number change moves, in order.
 const QStringList& PvdNoTables();
@@ -119,11 +120,18 @@ void ChangePvdNoInTables(dao::Database& db, const QString& former, const QString
 // history from the stored number to it (ChangePvdNoInTables), all in one
 // transaction: a failure anywhere leaves the office and its history as they
 // were, so the save can simply be tried again.
-PvdSaveResult SavePvdWithNewNumber(dao::Database& db, const PvdRecord& r, const QString& storedNo);
+[[nodiscard]] PvdSaveResult SavePvdWithNewNumber(
+    dao::Database& db, const PvdRecord& r, const QString& storedNo);
 
 // Whether results, plans or patients (as planning office) refer to the number.
-// A failure to count answers false.
-bool IsPvdInUse(dao::Database& db, const QString& pvdNo);
+// A count that fails is no answer: fault then holds the error's description
+// and the deletion that asked must stop.
+struct PvdUse {
+    bool inUse = false;
+    QString fault; // "" when every count was read
+    bool failed() const { return !fault.isEmpty(); }
+};
+[[nodiscard]] PvdUse IsPvdInUse(dao::Database& db, const QString& pvdNo);
 // Deletes the office and its facilities in one transaction; throws dao::Error.
 void DeletePvd(dao::Database& db, const QString& pvdNo);
 

@@ -216,7 +216,7 @@ TEST_F(PvdRecordTest, AFailedSaveLeavesTheStoredRow)
     std::optional<PvdRecord> a = LoadPvd(*conn, QStringLiteral("1370000001"));
     a->pvd_nm = QStringLiteral("changed");
     a->accounttype = QString(21, u'x'); // the column holds 20
-    EXPECT_THROW(SavePvd(*conn, *a, a->pvd_no), dao::Error);
+    EXPECT_THROW(static_cast<void>(SavePvd(*conn, *a, a->pvd_no)), dao::Error);
     EXPECT_EQ(column("m_pvd", "pvd_nm", QStringLiteral("pvd_no = '1370000001'")), Value("居宅A"));
 }
 
@@ -334,7 +334,7 @@ TEST_F(PvdRecordTest, AFailingTableLeavesEverythingUnchanged)
     std::optional<PvdRecord> own = LoadPvd(*conn, QStringLiteral("0"));
     own->pvd_no = QStringLiteral("1371234567");
     own->kaigo = true;
-    EXPECT_THROW(SavePvdWithNewNumber(*conn, *own, QStringLiteral("0")), dao::Error);
+    EXPECT_THROW(static_cast<void>(SavePvdWithNewNumber(*conn, *own, QStringLiteral("0"))), dao::Error);
     EXPECT_EQ(count("m_pvd", QStringLiteral("1 = 1")), 1);
     EXPECT_EQ(count("m_pvd", QStringLiteral("pvd_no = '0'")), 1);
     EXPECT_EQ(count("t_svc_result", QStringLiteral("pvd_no = '0'")), 1);
@@ -345,10 +345,11 @@ TEST_F(PvdRecordTest, DeletionTakesTheFacilitiesAndTheInUseCountSeesEveryReferen
     addMissingNumberTables();
     exec(QStringLiteral("INSERT INTO m_pvd (pvd_no, pvd_nm, pvd_self_flg) VALUES ('1370000001', 'A', '1')"));
     addRow(QStringLiteral("m_facility"), QStringLiteral("1370000001"));
-    EXPECT_FALSE(IsPvdInUse(*conn, QStringLiteral("1370000001")));
+    EXPECT_FALSE(IsPvdInUse(*conn, QStringLiteral("1370000001")).inUse);
     exec(QStringLiteral("INSERT INTO m_insd (pat_cd, pat_nm, planner_no) VALUES ('1', 'x', '1370000001')"));
-    EXPECT_TRUE(IsPvdInUse(*conn, QStringLiteral("1370000001")));
-    EXPECT_FALSE(IsPvdInUse(*conn, QStringLiteral("1370000%"))) << "a typed wildcard matches itself";
+    EXPECT_TRUE(IsPvdInUse(*conn, QStringLiteral("1370000001")).inUse);
+    EXPECT_FALSE(IsPvdInUse(*conn, QStringLiteral("1370000%")).inUse) << "a typed wildcard matches itself";
+    EXPECT_FALSE(IsPvdInUse(*conn, QStringLiteral("1370000001")).failed());
     DeletePvd(*conn, QStringLiteral("1370000001"));
     EXPECT_EQ(count("m_pvd", QStringLiteral("1 = 1")), 0);
     EXPECT_EQ(count("m_facility", QStringLiteral("1 = 1")), 0);
