@@ -131,8 +131,9 @@ tvn::Currency AnnexInsRate(dao::Database& db, qint32 patId);
 // The benefit rate with the patient's public expenses: the highest rate of the
 // long-term-care public-expense kinds the patient holds in the month whose
 // services include the type (kind 5 not for type "16" at an office whose
-// svc16_est is "3"), when it is above the insurance rate; otherwise, and on
-// any failure (logged), the insurance rate.
+// svc16_est is "3"), when it is above the insurance rate; otherwise the
+// insurance rate. Throws dao::Error when the public expenses, their kinds or
+// the office cannot be read: the annex is then not priced at all.
 tvn::Currency PubExpMaxRate(dao::Database& db, tvn::Currency insRate, qint32 patId, const QString& svcType,
     const QString& pvdNo, const QDate& month);
 
@@ -169,14 +170,14 @@ void WriteSvcUseAnnex(dao::Database& db, qint32 svcUseId, const std::vector<Stor
 // ("利用票または提供票データ(訪問通所)が作成できませんでした" for the lines,
 // "…(短期入所)…" for the days; critical icon, OK and Cancel, the program's
 // title): false then.
-bool SaveSvcUseAnnex(qint32 svcUseId, const std::vector<StoredRow>& lines,
+[[nodiscard]] bool SaveSvcUseAnnex(qint32 svcUseId, const std::vector<StoredRow>& lines,
     std::optional<tvn::Currency> plannedDays, tvn::Currency pastDays);
 
 // Registers the annex for the voucher: its lines, with the providers'
 // discounts from m_pvd, and the short-stay days counted toward the month
 // under the limit, through SaveSvcUseAnnex (a discount that cannot be read
 // fails as the lines do).
-bool RegisterSvcUseAnnex(
+[[nodiscard]] bool RegisterSvcUseAnnex(
     qint32 svcUseId, const SvcUseAnnex& annex, tvn::Currency limit, tvn::Currency pastDays);
 
 } // namespace tvn::schedule

@@ -231,10 +231,15 @@ TEST_F(PubExp, KindTableEdgeCases)
     exec(QStringLiteral("DELETE FROM m_pub_exp"));
     EXPECT_EQ(GetPubExpRate(2, 5402), Currency());
     EXPECT_TRUE(PubExpCacheLoaded());
-    // A table that cannot be read: defaults, and tried again at the next lookup.
+    // A table that cannot be read is no kind: every lookup throws (a rate
+    // of 0 or a kind that pays for nothing would price without it), and
+    // the next lookup tries again.
     InvalidatePubExpTable();
     conn->TableDefs().Delete(QStringLiteral("m_pub_exp"));
-    EXPECT_EQ(GetPubExpName(1, 1201), QString());
+    EXPECT_THROW(GetPubExpName(1, 1201), dao::Error);
+    EXPECT_THROW(GetPubExpRate(1, 1201), dao::Error);
+    EXPECT_THROW(IsPubExpSvcType(1, 1201, QStringLiteral("13")), dao::Error);
+    EXPECT_THROW(GetPubExpLawNo(1, 1201), dao::Error);
     EXPECT_FALSE(PubExpCacheLoaded());
 }
 
