@@ -179,19 +179,19 @@ void SelectSvcUseManager(SvcUseForm& form, const std::optional<QString>& voucher
     }
 }
 
-qint64 GetPastShortStayDays(qint32 patId, const QDate& month, bool shown)
+std::optional<qint64> GetPastShortStayDays(qint32 patId, const QDate& month, bool shown)
 {
-    const qint32 id = FindSvcUseId(patId, month, false);
-    if (id <= 0)
-        return 0;
     try {
         const dao::DatabasePtr kept = masters::KeptDatabase();
         dao::DatabasePtr db = kept ? kept : db::OpenMainDataBase(QString(), false, true);
         if (!db)
-            return 0;
+            throw dao::Error(dao::errCannotOpenFile, QStringLiteral("データベースが開けません。"));
+        // The newest voucher up to the month (FindSvcUseId without check),
+        // read here so that a failure is not taken for "no voucher".
         auto rs = db->OpenRecordset(QStringLiteral("SELECT past_short_stay_days, total_short_stay_days, "
-                                                   "svc_use_date FROM svc_use_header WHERE svc_use_id=?"),
-            dao::dbOpenSnapshot, dao::dbReadOnly, { id });
+                                                   "svc_use_date FROM svc_use_header WHERE pat_id=? AND "
+                                                   "svc_use_date<=? ORDER BY svc_use_id DESC"),
+            dao::dbOpenSnapshot, dao::dbReadOnly, { patId, DateTime::fromDate(month) });
         qint64 days = 0;
         if (!rs->Eof()) {
             const qint64 past = storedNumber(rs->value(0));
@@ -209,7 +209,7 @@ qint64 GetPastShortStayDays(qint32 patId, const QDate& month, bool shown)
         if (shown)
             win::MsgBox(QStringLiteral("前月までに利用した日数が取得できませんでした\r\n") + text,
                 win::vbCritical | win::vbOKCancel);
-        return 0;
+        return std::nullopt;
     }
 }
 
@@ -225,6 +225,7 @@ bool PastShortStayDaysDue(const std::optional<QDate>& validFrom, const QDate& mo
 
 void LoadSvcUseNursStat(SvcUseForm& form, bool shown)
 {
+    form.fault.clear();
     readLogged("LoadSvcUseNursStat", [&](dao::Database& db) {
         auto rs = db.OpenRecordset(QStringLiteral("SELECT pat_nm, pat_cd FROM m_insd WHERE pat_id=?"),
             dao::dbOpenSnapshot, dao::dbReadOnly, { form.patId });
@@ -264,8 +265,13 @@ void LoadSvcUseNursStat(SvcUseForm& form, bool shown)
     SelectSvcUseManager(form, manager);
 
     form.pastShortStayDays = 0;
-    if (PastShortStayDaysDue(form.limitFrom, form.month))
-        form.pastShortStayDays = GetPastShortStayDays(form.patId, form.month, shown);
+    if (PastShortStayDaysDue(form.limitFrom, form.month)) {
+        const std::optional<qint64> past = GetPastShortStayDays(form.patId, form.month, shown);
+        if (past)
+            form.pastShortStayDays = *past;
+        else
+            form.fault = QStringLiteral("前月までに利用した日数が取得できませんでした");
+    }
 }
 
 SvcUseForm LoadSvcUseForm(
@@ -381,6 +387,12 @@ QString PrepareSvcUseLines(
 
 qint32 CreateSvcUse(const SvcUseForm& form, bool shown)
 {
+    if (!form.fault.isEmpty()) {
+        qCWarning(lcSchedule) << "CreateSvcUse" << form.patId << form.month << form.fault;
+        if (shown)
+            win::MsgBox(QStringLiteral("利用票が作成できませんでした。\r\n") + form.fault, win::vbCritical);
+        return kSvcUseWriteFailed;
+    }
     const qint32 built = MakeSvcUse(SvcUseBuildInputOf(form), shown);
     if (built <= 0 && shown)
         win::MsgBox(QStringLiteral("利用票が作成できませんでした。\r\n") + SvcUseBuildProblemText(built),
@@ -500,7 +512,8 @@ std::optional<QString> PrepareSheetPrint(ScMainState& state)
     if (SaveMonthlyPlan(month, kFlagVoucherCopy, state.days) < 0)
         return std::nullopt;
     if (SaveWeeklyPlan(month, kFlagVoucherCopy, state.weekly) < 0) {
-        DeleteTempSvcPlan(month, kFlagVoucherCopy);
+        // A failure is shown by the deletion; the next copy deletes it first.
+        static_cast<void>(DeleteTempSvcPlan(month, kFlagVoucherCopy));
         return std::nullopt;
     }
     return kFlagVoucherCopy;

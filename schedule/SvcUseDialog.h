@@ -71,6 +71,9 @@ struct SvcUseForm {
     std::optional<QDate> limitFrom;
     std::optional<QDate> limitTo;
     qint64 pastShortStayDays = 0;
+    // Why a value the voucher needs could not be read ("" when all were):
+    // no voucher is built from the form then (CreateSvcUse).
+    QString fault;
 
     // The chosen office is the station's own and the plan is made by an office.
     bool ownOffice() const;
@@ -105,9 +108,10 @@ void SelectSvcUseManager(SvcUseForm& form, const std::optional<QString>& voucher
 
 // The short-stay days used before the month: from the newest voucher up to
 // the month, its past days when it is of the month itself, past + total
-// days when it is of an earlier month; 0 without one. A read error is 0 and,
-// when shown, told in a box ("前月までに利用した日数が取得できませんでした").
-qint64 GetPastShortStayDays(qint32 patId, const QDate& month, bool shown);
+// days when it is of an earlier month; 0 without one. A read error is no
+// count: nullopt, logged and, when shown, told in a box
+// ("前月までに利用した日数が取得できませんでした").
+std::optional<qint64> GetPastShortStayDays(qint32 patId, const QDate& month, bool shown);
 // Whether the past days are asked at all: the first month of the period
 // (validFrom's month when it is the 1st, else the month after) differs from
 // the voucher month.
@@ -146,7 +150,8 @@ QString PrepareSvcUseLines(
 
 // CreateSvcUse: builds the voucher of the form; after a build that made
 // none, when shown, the box "利用票が作成できませんでした。" with the reason
-// (a failed write is reported as such). The built id (MakeSvcUse).
+// (a failed write is reported as such). The built id (MakeSvcUse). A form
+// with a fault builds nothing: kSvcUseWriteFailed, the fault as the reason.
 qint32 CreateSvcUse(const SvcUseForm& form, bool shown);
 
 // What ExecPrint answers when the dialog is over and which vouchers it

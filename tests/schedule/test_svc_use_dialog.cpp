@@ -304,6 +304,32 @@ TEST_F(SvcUseDialogLogic, PastShortStayDaysComeFromTheNewestVoucherUpToTheMonth)
     EXPECT_EQ(form.pastShortStayDays, 0) << "a period beginning with the month has used none";
 }
 
+// Past days that cannot be read are no "none used": the form carries the
+// fault and builds no voucher, and the user is told both times.
+TEST_F(SvcUseDialogLogic, UnreadablePastShortStayDaysBuildNoVoucher)
+{
+    addCareLevel(patId, QStringLiteral("22"), QDate(2019, 6, 15), QDate(2021, 5, 31));
+    exec(QStringLiteral("ALTER TABLE svc_use_header RENAME TO svc_use_header_away"));
+    win::ScriptedMessages messages;
+    SvcUseForm form;
+    form.patId = patId;
+    form.month = kApril;
+    LoadSvcUseNursStat(form, true);
+    EXPECT_EQ(form.fault, QStringLiteral("前月までに利用した日数が取得できませんでした"));
+    exec(QStringLiteral("ALTER TABLE svc_use_header_away RENAME TO svc_use_header"));
+    EXPECT_EQ(CreateSvcUse(form, true), kSvcUseWriteFailed);
+    ASSERT_EQ(messages.prompts().size(), 2);
+    EXPECT_TRUE(
+        messages.prompts()[0].startsWith(QStringLiteral("前月までに利用した日数が取得できませんでした\r\n")));
+    EXPECT_EQ(messages.prompts()[1],
+        QStringLiteral("利用票が作成できませんでした。\r\n前月までに利用した日数が取得できませんでした"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM svc_use_header")), 0);
+
+    // Read again, the form builds.
+    LoadSvcUseNursStat(form, true);
+    EXPECT_TRUE(form.fault.isEmpty());
+}
+
 TEST_F(SvcUseDialogLogic, TheWholeFormAndItsTitle)
 {
     setPlanner(QStringLiteral("1"), kOwn, QStringLiteral("自社居宅"));
