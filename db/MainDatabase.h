@@ -35,7 +35,7 @@ int ShowDBError(int errNumber, const QString& title, const QString& description 
 QString GetDBVersion(dao::Database& db, QString* displayText = nullptr);
 // Writes the version when the stored one is lower (or missing); true when
 // written. The stored version never goes down.
-bool SetDBVersion(dao::Database& db, const QString& version);
+[[nodiscard]] bool SetDBVersion(dao::Database& db, const QString& version);
 
 // The program's version text, as "5.00.09".
 QString GetAppVersion();

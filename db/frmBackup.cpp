@@ -71,7 +71,8 @@ bool cmdBackUp_Click(int index, QWidget* anchor)
     if (kind < 0)
         return false;
     setWaitCursorHandler(&setWaitCursor);
-    const bool restored = restore ? RestoreDataBase(kind) : (BackupDataBase(kind), false);
+    // A backup tells its own end, done or failed; only a restore changes the file.
+    const bool restored = restore ? RestoreDataBase(kind) : (static_cast<void>(BackupDataBase(kind)), false);
     setWaitCursorHandler({});
     setWaitCursor(false);
     return restored;

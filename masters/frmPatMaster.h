@@ -126,14 +126,14 @@ private:
     void ReloadPatient();
     void showPatient(const PatRecord& r);
     void focusPatField(PatField field);
-    bool SavePatientInTransaction(PatRecord r);
-    bool EnsurePatientSaved();
+    [[nodiscard]] bool SavePatientInTransaction(PatRecord r);
+    [[nodiscard]] bool EnsurePatientSaved();
     // Before a sub-screen of a stored patient: refuses when none is loaded;
     // a changed patient is saved after the question (first line given,
     // "登録して良いですか？" added); evenUnchanged saves an unchanged one too.
     // Then sets CurPatID, CurPatCd and CurPatNm from the patient.
-    bool SaveBeforeSubScreen(const QString& question, bool withPubExpCheck, bool evenUnchanged);
-    bool Register();
+    [[nodiscard]] bool SaveBeforeSubScreen(const QString& question, bool withPubExpCheck, bool evenUnchanged);
+    [[nodiscard]] bool Register();
     void DeletePatient();
     void Close();
     void markPatientChanged();
@@ -146,8 +146,8 @@ private:
     void LoadCareLevelRows();
     bool ShowCareLevelRow(int row);
     void MarkCareLevelRowChanged(bool changed);
-    bool SaveCareLevelRow(bool isAdd);
-    bool DeleteCareLevelRow();
+    [[nodiscard]] bool SaveCareLevelRow(bool isAdd);
+    [[nodiscard]] bool DeleteCareLevelRow();
     void cboSinseiKubun_Click();
     void cmdNSHist_Click(int index);
 
@@ -155,8 +155,8 @@ private:
     bool ShowMedInsRow(int row);
     void MarkMedInsRowChanged(bool changed);
     bool CheckMedInsRow(bool isAdd);
-    bool SaveMedInsRow(bool isAdd);
-    bool DeleteMedInsRow();
+    [[nodiscard]] bool SaveMedInsRow(bool isAdd);
+    [[nodiscard]] bool DeleteMedInsRow();
     void medInsKindChosen(bool isType);
     void cmdMedHist_Click(int index);
 

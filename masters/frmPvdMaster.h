@@ -103,10 +103,10 @@ private:
     bool CheckPvdOptionGroups();
     void focusField(PvdField field);
     // The register button; true when the office was saved and the screen closed.
-    bool Register();
+    [[nodiscard]] bool Register();
     // renumber: the own office takes its first long-term-care number, and its
     // history moves with it in the same transaction.
-    bool SavePvdInTransaction(const PvdRecord& r, bool renumber);
+    [[nodiscard]] bool SavePvdInTransaction(const PvdRecord& r, bool renumber);
     void Delete();
     void cmdMan_Click(int index);
     void Close();

@@ -56,7 +56,7 @@ constexpr qint32 kSvcUseNoCareService = -4;
 // Returns the new svc_use_id; kSvcUseNoCareService when neither side holds a
 // counted line (nothing is written); kSvcUseWriteFailed on a failure, which
 // is logged and, when shown, told in a box with OK and Cancel.
-qint32 MakeSvcUse(const SvcUseBuildInput& in, bool shown);
+[[nodiscard]] qint32 MakeSvcUse(const SvcUseBuildInput& in, bool shown);
 
 // The problem words of a voucher result (-1 "限度額を超過しました", -2
 // "サービスがありません", -3 "ケアプラン作成者が他事業所または被保険者本人です",
