@@ -192,6 +192,9 @@ const NursStatMonth& loadMonth(qint32 patID, const DateTime& date)
         qCWarning(lcMasters) << "GetNursStat: reading the care levels of patient" << patID
                              << "failed:" << e.what();
         g_dayTable = failedMonth(date.date());
+        const auto* daoError = dynamic_cast<const dao::Error*>(&e);
+        g_dayTable.fault = QStringLiteral("要介護度の履歴が読み込めませんでした。")
+            + (daoError ? daoError->description() : QString::fromUtf8(e.what()));
     }
     return g_dayTable;
 }

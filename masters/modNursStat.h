@@ -42,6 +42,10 @@ struct NursStatMonth {
     QDate month; // its first day
     int daysInMonth = 0;
     std::array<NursStatDay, 32> days;
+    // Why the patient's rows could not be read ("" when they were). The days
+    // then hold the empty code, which is no care level: a price, a limit or
+    // a conversion must stop on it rather than go on without the level.
+    QString fault;
 };
 
 // One row of m_nurs_stat_hist, the columns the walk reads.
@@ -68,7 +72,8 @@ NursStatMonth ResolveNursStatMonth(const QList<NursStatHistRow>& rows, const QDa
 // The care-level code of the patient on the day of date; day, when given,
 // receives the day's values. Builds the module's day table for the whole
 // month (one read of the patient's rows); when the rows cannot be read every
-// day of it has the empty code and decision state 2.
+// day of it has the empty code and decision state 2, and the table's fault
+// says why (DayTable().fault).
 QString GetNursStat(qint32 patID, const DateTime& date, NursStatDay* day = nullptr);
 // The day table of the month of the last GetNursStat call (or month query).
 const NursStatMonth& DayTable();

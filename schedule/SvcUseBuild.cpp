@@ -17,6 +17,7 @@
 #include <QHash>
 #include <array>
 #include <map>
+#include <stdexcept>
 #include <tuple>
 #include <vector>
 
@@ -259,6 +260,9 @@ qint32 MakeSvcUse(const SvcUseBuildInput& in, bool shown)
         {
             const masters::KeptConnection kept(db);
             masters::GetNursStat(in.patId, DateTime::fromDate(in.month.addMonths(1).addDays(-1)), &lastDay);
+            // A level that cannot be read would mark the voucher undecided.
+            if (const QString fault = masters::DayTable().fault; !fault.isEmpty())
+                throw std::runtime_error(fault.toStdString());
         }
         const QString authorized = QString::number(4 - lastDay.decision);
         std::vector<BuildLine> lines;

@@ -257,6 +257,8 @@ void LoadSvcUseNursStat(SvcUseForm& form, bool shown)
         masters::GetFirstNursStatOfMonth(form.patId, first, &day);
     form.limitFrom = day.validFrom ? std::optional<QDate>(day.validFrom->date()) : std::nullopt;
     form.limitTo = day.validThru ? std::optional<QDate>(day.validThru->date()) : std::nullopt;
+    // Without the care level the limit and its period are not known.
+    form.fault = masters::DayTable().fault;
 
     std::optional<QString> manager;
     if (SvcUseHeaderRows rows = OpenSvcUseHeader(form.patId, form.month, false); rows && !rows.rs->Eof())
@@ -269,7 +271,7 @@ void LoadSvcUseNursStat(SvcUseForm& form, bool shown)
         const std::optional<qint64> past = GetPastShortStayDays(form.patId, form.month, shown);
         if (past)
             form.pastShortStayDays = *past;
-        else
+        else if (form.fault.isEmpty())
             form.fault = QStringLiteral("前月までに利用した日数が取得できませんでした");
     }
 }

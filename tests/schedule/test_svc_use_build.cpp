@@ -301,6 +301,19 @@ TEST_F(SvcUseBuild, AFailedBuildChangesNothingAndIsToldAsAFailure)
     EXPECT_EQ(messages.asked().size(), 1);
 }
 
+// A care level that cannot be read is no level: no voucher marked
+// undecided is built, and the failure is told.
+TEST_F(SvcUseBuild, AnUnreadableCareLevelBuildsNoVoucher)
+{
+    add({ Plan, 1, "131111", "09:00", "09:30" });
+    exec(QStringLiteral("ALTER TABLE m_nurs_stat_hist RENAME TO away"));
+    EXPECT_EQ(MakeSvcUse(input(), true), kSvcUseWriteFailed);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM svc_use_header")), 0);
+    ASSERT_EQ(messages.asked().size(), 1);
+    EXPECT_TRUE(messages.prompts()[0].contains(QStringLiteral("要介護度の履歴が読み込めませんでした。")))
+        << messages.prompts()[0].toStdString();
+}
+
 TEST_F(SvcUseBuild, ABuiltVoucherPrintsThroughThePageDesign)
 {
     report::setInstalledPrintersForTests(QStringList { QStringLiteral("TestPrinter") });

@@ -328,6 +328,16 @@ TEST_F(SvcUseDialogLogic, UnreadablePastShortStayDaysBuildNoVoucher)
     // Read again, the form builds.
     LoadSvcUseNursStat(form, true);
     EXPECT_TRUE(form.fault.isEmpty());
+
+    // Nor is a care level that cannot be read any level: the limit and its
+    // period would be missing.
+    exec(QStringLiteral("ALTER TABLE m_nurs_stat_hist RENAME TO away"));
+    LoadSvcUseNursStat(form, true);
+    EXPECT_TRUE(form.fault.startsWith(QStringLiteral("要介護度の履歴が読み込めませんでした。")))
+        << form.fault.toStdString();
+    exec(QStringLiteral("ALTER TABLE away RENAME TO m_nurs_stat_hist"));
+    EXPECT_EQ(CreateSvcUse(form, false), kSvcUseWriteFailed);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM svc_use_header")), 0);
 }
 
 TEST_F(SvcUseDialogLogic, TheWholeFormAndItsTitle)
