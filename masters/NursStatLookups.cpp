@@ -93,16 +93,20 @@ QString NursStatCodeToName(const QString& code)
 
 bool IsSeihoTandoku(qint32 patID)
 {
+    if (db::OpenSvcCdDB(QString()) != 0) {
+        db::CloseSvcCdDB(QString());
+        throw dao::Error(dao::errCannotOpenFile, QStringLiteral("データベースが開けません。"));
+    }
     bool result = false;
-    if (db::OpenSvcCdDB(QString()) == 0) {
-        try {
-            auto rs = db::SvcCdDB->OpenRecordset(
-                QStringLiteral("SELECT * FROM m_insd WHERE pat_id=?"), dao::dbOpenSnapshot, 0, { patID });
-            if (!rs->Eof())
-                result = rs->value(QStringLiteral("insd_no")).toString().left(1).toUpper() == u"H";
-        } catch (const std::exception& e) {
-            qCWarning(lcMasters) << "IsSeihoTandoku: reading the patient failed:" << e.what();
-        }
+    try {
+        auto rs = db::SvcCdDB->OpenRecordset(
+            QStringLiteral("SELECT * FROM m_insd WHERE pat_id=?"), dao::dbOpenSnapshot, 0, { patID });
+        if (!rs->Eof())
+            result = rs->value(QStringLiteral("insd_no")).toString().left(1).toUpper() == u"H";
+    } catch (const std::exception& e) {
+        qCWarning(lcMasters) << "IsSeihoTandoku: reading the patient failed:" << e.what();
+        db::CloseSvcCdDB(QString());
+        throw;
     }
     db::CloseSvcCdDB(QString());
     return result;

@@ -203,13 +203,8 @@ QList<std::pair<QString, Value>> PvdColumnValues(const PvdRecord& r)
 
 bool IsCareManagementDatabase(Database& db)
 {
-    try {
-        auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM m_user_fac_type"), dao::dbOpenSnapshot);
-        return !rs->Eof() && Val(rs->value(QStringLiteral("fac_type")).toString()) == 2;
-    } catch (const std::exception& e) {
-        qCWarning(lcMasters) << "reading the database kind failed:" << e.what();
-        return false;
-    }
+    auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM m_user_fac_type"), dao::dbOpenSnapshot);
+    return !rs->Eof() && Val(rs->value(QStringLiteral("fac_type")).toString()) == 2;
 }
 
 std::optional<PvdRecord> LoadPvd(Database& db, const QString& pvdNo)

@@ -89,7 +89,7 @@ QList<std::pair<QString, Value>> PvdColumnValues(const PvdRecord& r);
 
 // Whether m_user_fac_type marks the database of a care-management office
 // (fac_type 2), whose office master this program must not change. A failure
-// to read answers false.
+// to read is no answer: throws dao::Error (the save asking then stops).
 bool IsCareManagementDatabase(dao::Database& db);
 
 // Reads the office of the number (equality, no wildcards); nullopt when none.

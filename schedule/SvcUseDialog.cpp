@@ -424,6 +424,9 @@ qint32 ExecSvcUseSilent(qint32 patId, const QDate& month, const QString& tempFlg
 {
     const QDate first(month.year(), month.month(), 1);
     const qint32 found = FindSvcUseId(patId, first, true);
+    // Not knowing the stored voucher, a new one could replace it.
+    if (found == kSvcUseLookupFailed)
+        return 0;
     if (!forceCreateNew && found >= 0)
         return found;
     if (found == kSvcUseOtherPlanner)
