@@ -172,13 +172,15 @@ TEST_F(PubExp, FlagsOfLongPeriodsAreThoseOfTheDayWalk)
     }
 }
 
-TEST_F(PubExp, KindThatCannotBeReadLeavesNoDay)
+// An entitlement whose kind cannot be read is an error, not one that pays
+// on no day.
+TEST_F(PubExp, KindThatCannotBeReadIsAnError)
 {
     conn->TableDefs().Delete(QStringLiteral("m_pub_exp"));
     clsPubExp e;
-    e.InitClass(1, day(2020, 4, 1), day(2020, 4, 30), 1201, {}, {}, {}, Currency::fromInt(100));
+    EXPECT_THROW(e.InitClass(1, day(2020, 4, 1), day(2020, 4, 30), 1201, {}, {}, {}, Currency::fromInt(100)),
+        dao::Error);
     EXPECT_EQ(flaggedDays(e), QList<int>());
-    EXPECT_EQ(e.PubExpRate, 100);
     clsNursPubExpList list;
     EXPECT_THROW(list.InitClass(1, day(2020, 4, 1), day(2020, 4, 30)), dao::Error);
 }
