@@ -88,7 +88,7 @@ QString JoinDividedFiles(const QString& folder, const QString& chosenPiece);
 QString GetUnpackedFileName(const QString& archive, const QString& folder);
 // Erases the patients' personal data in the database file. True on success;
 // a failure has been shown with its step.
-bool ErasePersonalInfo(const QString& file);
+[[nodiscard]] bool ErasePersonalInfo(const QString& file);
 
 // Writes a consistent copy of the database file source into target through
 // SQLite's backup API: into a temporary file beside target that is synced

@@ -50,7 +50,7 @@ QString FormatAppVersion(int major, int minor, int revision, const QString& file
 void CompactMainDataBase(dao::DatabasePtr& db);
 // Makes the file writable and, unless it lies on a network path, repairs it.
 // False on failure, also when another process has the file open.
-bool RepairMainDataBase();
+[[nodiscard]] bool RepairMainDataBase();
 
 // The settings screen that the error box offers, shown modally (the
 // program installs it). The error box ends the program through EndProgram

@@ -166,7 +166,7 @@ private:
     bool onDatabase(const std::function<bool(dao::Database&)>& work);
     // Asks before the selected row of a history ("要介護認定履歴") is removed
     // and removes it; false when none is selected, on No and on an error.
-    bool deleteHistoryRow(
+    [[nodiscard]] bool deleteHistoryRow(
         qint32 selectedId, const QString& history, const std::function<void(dao::Database&)>& remove);
     // Holds one connection while a patient is loaded; the outermost holder
     // closes it.
