@@ -8,26 +8,13 @@
 
 namespace tvn::app {
 
-void HourglassPointer()
-{
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-}
-
-void DefaultPointer()
-{
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
-}
-
 MenuForm::MenuForm(const QString& objectName, const QString& title, const QColor& band, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint)
     , band_(band)
 {
     setObjectName(objectName);
     setWindowTitle(title);
-    QFont font;
-    font.setFamilies(japaneseFontFamilies());
-    font.setPointSizeF(10);
+    const QFont font = ScreenFont(10);
     setFont(font);
 
     lblTitle = new QLabel(title, this);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ScreenRegistry.h"
+#include "common/WindowUi.h"
 #include "platform/controls/VbControls.h"
 
 #include <QLabel>
@@ -11,11 +12,6 @@
 class QVBoxLayout;
 
 namespace tvn::app {
-
-// The mouse pointer of the whole program: the hourglass while a screen
-// opens, the default again once it is there.
-void HourglassPointer();
-void DefaultPointer();
 
 // Shows a window (nothing for nullptr), brings it to the front and gives it
 // the focus.

@@ -1,5 +1,6 @@
 #include "app/PicturesUi.h"
 
+#include "common/WindowUi.h"
 #include "db/MainDatabase.h"
 
 #include <QFont>
@@ -12,9 +13,7 @@ namespace tvn::app {
 namespace {
 QFont pictureFont(double points, bool bold)
 {
-    QFont f;
-    f.setFamilies(japaneseFontFamilies());
-    f.setPointSizeF(points);
+    QFont f = ScreenFont(points);
     f.setBold(bold);
     return f;
 }
@@ -29,11 +28,6 @@ QPixmap gradientPicture(QSize size, QColor top, QColor bottom)
     p.fillRect(pm.rect(), g);
     return pm;
 }
-}
-
-QStringList japaneseFontFamilies()
-{
-    return { QStringLiteral("IPAexGothic"), QStringLiteral("Noto Sans CJK JP"), QStringLiteral("IPAGothic") };
 }
 
 QPixmap builtInSplashPicture()

@@ -13,7 +13,4 @@ QPixmap secondAboutPicture();
 // The About box's background in its three states ("forward", "down", "laught").
 QPixmap aboutBoxPicture(const QString& name);
 
-// The Japanese UI font families, best first.
-QStringList japaneseFontFamilies();
-
 } // namespace tvn::app

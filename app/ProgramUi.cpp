@@ -6,6 +6,7 @@
 #include "app/frmMainMenu.h"
 #include "app/frmOtherMenu.h"
 #include "app/frmSplash.h"
+#include "common/WindowUi.h"
 #include "common/frmDialog.h"
 #include "db/Backup.h"
 #include "db/MainDatabase.h"
@@ -29,7 +30,7 @@ void InstallProgramServices()
     report::InstallSystemPrinters();
 
     QFont font = QApplication::font();
-    font.setFamilies(japaneseFontFamilies());
+    font.setFamilies(ScreenFontFamilies());
     QApplication::setFont(font);
 
     db::programContext().beep = [] { QApplication::beep(); };

@@ -2,6 +2,7 @@
 
 #include "app/AboutText.h"
 #include "app/PicturesUi.h"
+#include "common/WindowUi.h"
 #include "db/MainDatabase.h"
 #include "db/ProgramContext.h"
 #include "platform/types/Seams.h"
@@ -39,9 +40,7 @@ frmAbout::frmAbout(QWidget* owner)
     setWindowTitle(ownerCaption + QStringLiteral("のﾊﾞｰｼﾞｮﾝ情報"));
     if (owner)
         setWindowIcon(owner->windowIcon());
-    QFont font;
-    font.setFamilies(japaneseFontFamilies());
-    font.setPointSizeF(10);
+    const QFont font = ScreenFont(10);
     setFont(font);
 
     background_ = new QLabel(this);

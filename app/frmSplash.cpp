@@ -2,6 +2,7 @@
 
 #include "app/PicturesUi.h"
 #include "app/SplashPicture.h"
+#include "common/WindowUi.h"
 #include "db/MainDatabase.h"
 #include "db/ProgramContext.h"
 #include "platform/types/DateTime.h"
@@ -34,9 +35,7 @@ frmSplash::frmSplash(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmSplash"));
     setWindowTitle(QStringLiteral("起動中..."));
-    QFont font;
-    font.setFamilies(japaneseFontFamilies());
-    font.setPointSizeF(9);
+    const QFont font = ScreenFont(9);
     setFont(font);
 
     Image1 = new QLabel(this);

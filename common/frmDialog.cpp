@@ -1,6 +1,7 @@
 #include "common/frmDialog.h"
 
 #include "common/ListDialog.h"
+#include "common/WindowUi.h"
 #include "platform/controls/SpreadGrid.h"
 #include "platform/win/MsgBox.h"
 #include "platform/win/WindowsHabitsUi.h"
@@ -26,9 +27,7 @@ frmDialog::frmDialog(QWidget* parent)
     lblMsg->setObjectName(QStringLiteral("lblMsg"));
     lblMsg->setWordWrap(true);
 
-    QFont font;
-    font.setFamilies({ QStringLiteral("IPAexGothic"), QStringLiteral("Noto Sans CJK JP") });
-    font.setPointSizeF(9);
+    const QFont font = ScreenFont(9);
     vasList = new controls::SpreadGrid(this);
     vasList->setObjectName(QStringLiteral("vasList"));
     vasList->setFont(font);

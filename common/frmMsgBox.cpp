@@ -1,6 +1,7 @@
 #include "common/frmMsgBox.h"
 
 #include "common/TextUtil.h"
+#include "common/WindowUi.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -27,10 +28,7 @@ frmMsgBox::frmMsgBox(QWidget* owner)
     txtMsg->setReadOnly(true);
     txtMsg->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtMsg->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    QFont font;
-    font.setFamilies({ QStringLiteral("IPAexGothic"), QStringLiteral("Noto Sans CJK JP") });
-    font.setPointSizeF(11.25);
-    txtMsg->setFont(font);
+    txtMsg->setFont(ScreenFont(11.25));
 
     auto* close = new QPushButton(QStringLiteral("閉じる(&C)"), this);
     close->setObjectName(QStringLiteral("cmdJob_1"));

@@ -6,6 +6,7 @@
 #include "db/BackupInternal.h"
 
 #include "common/DbHelpers.h"
+#include "db/LiveDatabase.h"
 #include "db/MainDatabase.h"
 #include "db/ProgramContext.h"
 #include "platform/dao/Dao.h"
@@ -250,6 +251,7 @@ bool replaceLiveDatabase(const QString& copy, const QString& live, QString* erro
 {
     try {
         dao::DBEngine::ReplaceDatabase(live, copy);
+        NoteLiveDatabaseReplaced();
         return true;
     } catch (const dao::Error& e) {
         *error = e.description();

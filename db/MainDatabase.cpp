@@ -1,6 +1,9 @@
 #include "db/MainDatabase.h"
 
 #include "common/DbHelpers.h"
+#include "common/MainDatabaseOpener.h"
+#include "db/DbSession.h"
+#include "db/LiveDatabase.h"
 #include "db/Log.h"
 #include "db/ProgramContext.h"
 #include "db/Settings.h"
@@ -30,6 +33,13 @@ const SeamReset resetOpening([] {
     DbFilePath.clear();
     UserFacTypeFlag = 1;
 });
+// The screen helpers of common/ (RunOnMainDatabase) open through the one
+// opening routine below; common/ cannot include db/, so it is installed
+// there when the program loads, as the seam resets above register.
+[[maybe_unused]] const bool screensOpenThroughThis = [] {
+    setMainDatabaseOpener([] { return OpenMainDataBase(); });
+    return true;
+}();
 
 bool fileExists(const QString& path)
 {
@@ -131,28 +141,9 @@ dao::DatabasePtr OpenMainDataBase(
 int ShowDBError(int errNumber, const QString& title, const QString& description)
 {
     const QString boxTitle = title.isEmpty() ? QStringLiteral("データベースエラー") : title;
-    QString prompt;
-    bool settingsOffer = false;
-    switch (errNumber) {
-    case dao::errInvalidPath:
-        prompt = QStringLiteral("データベースファイルのパスが不正です。");
-        settingsOffer = true;
-        break;
-    case dao::errFileNotFound:
-    case dao::errBadFileName:
-        prompt = QStringLiteral("ファイル '") + DbFilePath + QStringLiteral("' が見つかりませんでした。");
-        settingsOffer = true;
-        break;
-    case dao::errDatabaseLocked:
-    case dao::errTableLocked:
-    case dao::errCannotOpenFile:
-    case dao::errCannotUpdateField:
-        prompt = QStringLiteral("ほかのユーザによって排他ロックされているようです。");
-        break;
-    default:
-        prompt = description;
-        break;
-    }
+    const QString prompt = DbFaultText(errNumber, description);
+    const bool settingsOffer = errNumber == dao::errInvalidPath || errNumber == dao::errFileNotFound
+        || errNumber == dao::errBadFileName;
     if (!settingsOffer)
         return MsgBox(prompt, vbRetryCancel, boxTitle) == vbRetry ? vbRetry : vbCancel;
 
@@ -257,6 +248,7 @@ void CompactMainDataBase(dao::DatabasePtr& db)
     const QString temp = DbFilePath + u'_' + stamp() + QStringLiteral(".tmp");
     QFile::remove(temp);
     dao::DBEngine::CompactDatabaseInPlace(DbFilePath, temp);
+    NoteLiveDatabaseReplaced();
     db = OpenMainDataBase(QString(), false, false);
     if (!db)
         throw dao::Error(
@@ -273,6 +265,7 @@ bool RepairMainDataBase()
         }
         if (!isNetworkPath(DbFilePath))
             dao::DBEngine::RepairDatabase(DbFilePath);
+        NoteLiveDatabaseReplaced();
         return true;
     } catch (const std::exception& e) {
         qCWarning(lcDb) << "repair of" << DbFilePath << "failed:" << failureText(e);

@@ -1,6 +1,7 @@
 #include "db/ReportStat.h"
 
-#include "db/SvcCdConnection.h"
+#include "db/DbSession.h"
+#include "db/Log.h"
 #include "platform/types/Value.h"
 
 namespace tvn::db {
@@ -18,12 +19,13 @@ bool hasField(const dao::Recordset& rs, const QString& name)
 
 void SetReportStat(const QString& reportType, qint32 patId, const DateTime& ym, int state, bool create)
 {
-    if (OpenSvcCdDB(QString()) != 0) {
-        CloseSvcCdDB(QString());
+    const DbSession session = DbSession::Claim(QString());
+    if (!session.ok()) {
+        qCWarning(lcDb) << "SetReportStat: opening the database failed:" << session.fault().message;
         return;
     }
     try {
-        auto rs = SvcCdDB->OpenRecordset(
+        auto rs = session.db().OpenRecordset(
             QStringLiteral("SELECT * FROM t_report_printed WHERE pat_id=? AND report_type=? AND ym=?"),
             dao::dbOpenDynaset, 0, { Value(patId), Value(reportType), Value(ym.dateOnly()) });
         bool write = true;
@@ -53,10 +55,10 @@ void SetReportStat(const QString& reportType, qint32 patId, const DateTime& ym, 
             rs->setValue(QStringLiteral("YM"), Value(ym.dateOnly()));
             rs->Update();
         }
-    } catch (const dao::Error&) {
-        // Callers go on whatever happens; the shared use still ends below.
+    } catch (const dao::Error& e) {
+        // Callers go on whatever happens.
+        qCWarning(lcDb) << "SetReportStat:" << reportType << patId << "failed:" << e.description();
     }
-    CloseSvcCdDB(QString());
 }
 
 } // namespace tvn::db

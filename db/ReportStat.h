@@ -18,7 +18,8 @@ inline const QString kReportInsdBill = QStringLiteral("INSDBILL");
 // the row; a missing row is added only when create is true. While the row
 // stands at 2 or 4 (a print or output run under way) old_reported_stat keeps
 // the state it came from, so that the run can be confirmed or rolled back.
-// Goes through the shared connection (anonymously) and reports nothing.
+// Goes through an anonymous claim session (DbSession::Claim) and reports
+// nothing to the user; a failure is logged.
 void SetReportStat(const QString& reportType, qint32 patId, const DateTime& ym, int state, bool create);
 
 } // namespace tvn::db

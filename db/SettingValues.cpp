@@ -1,5 +1,6 @@
 #include "db/SettingValues.h"
 
+#include "db/LiveDatabase.h"
 #include "db/MainDatabase.h"
 #include "db/ProgramContext.h"
 #include "platform/dao/Dao.h"
@@ -84,6 +85,7 @@ void CompactDatabaseFile(const QString& path)
         = path + u'_' + Clock::now().toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral(".tmp");
     QFile::remove(temp);
     dao::DBEngine::CompactDatabaseInPlace(path, temp);
+    NoteLiveDatabaseReplaced();
 }
 
 } // namespace tvn::db

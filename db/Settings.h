@@ -54,7 +54,8 @@ void GetIniFileName();
 QString GetIniString(const QString& section, const QString& key, const QString& file);
 // Writes key=value into section of file (file and section created when
 // missing); true on success.
-[[nodiscard]] bool PutIniString(const QString& section, const QString& key, const QString& value, const QString& file);
+[[nodiscard]] bool PutIniString(
+    const QString& section, const QString& key, const QString& value, const QString& file);
 
 // The value of key: from the section "tvn", or else from the first line of
 // the older format "key<separator>value" (a tab counts as a blank; case is

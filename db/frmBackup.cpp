@@ -1,12 +1,14 @@
 #include "db/frmBackup.h"
 
+#include "common/WindowUi.h"
 #include "db/Backup.h"
 #include "platform/types/Seams.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QMenu>
 #include <QWidget>
+
+#include <optional>
 
 namespace tvn::db {
 
@@ -18,21 +20,6 @@ std::function<int(bool)>& menuChooser()
     return chooser;
 }
 const SeamReset resetMenuChooser([] { menuChooser() = nullptr; });
-
-// The wait cursor of the backup and restore: set at most once, and only the
-// one set here is taken back.
-bool g_waitShown = false;
-
-void setWaitCursor(bool busy)
-{
-    if (busy == g_waitShown)
-        return;
-    g_waitShown = busy;
-    if (busy)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-        QApplication::restoreOverrideCursor();
-}
 
 } // namespace
 
@@ -70,12 +57,21 @@ bool cmdBackUp_Click(int index, QWidget* anchor)
     const int kind = PopupBackupMenu(restore, anchor);
     if (kind < 0)
         return false;
-    setWaitCursorHandler(&setWaitCursor);
+    // The wait cursor of the backup and restore: shown at most once, and only
+    // the one shown here is taken back, at the latest when this returns.
+    std::optional<WaitCursor> wait;
+    setWaitCursorHandler([&wait](bool busy) {
+        if (!busy)
+            wait.reset();
+        else if (!wait)
+            wait.emplace();
+    });
+    // The handler goes before the cursor it refers to, on every way out.
+    const struct HandlerReset {
+        ~HandlerReset() { setWaitCursorHandler({}); }
+    } handlerReset;
     // A backup tells its own end, done or failed; only a restore changes the file.
-    const bool restored = restore ? RestoreDataBase(kind) : (static_cast<void>(BackupDataBase(kind)), false);
-    setWaitCursorHandler({});
-    setWaitCursor(false);
-    return restored;
+    return restore ? RestoreDataBase(kind) : (static_cast<void>(BackupDataBase(kind)), false);
 }
 
 } // namespace tvn::db

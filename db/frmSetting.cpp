@@ -1,6 +1,7 @@
 #include "db/frmSetting.h"
 
 #include "common/Confirm.h"
+#include "common/WindowUi.h"
 #include "db/Backup.h"
 #include "db/MainDatabase.h"
 #include "db/ProgramContext.h"
@@ -34,16 +35,6 @@ bool fileExists(const QString& path)
     return !path.isEmpty() && QFileInfo(path).isFile();
 }
 
-void hourglass()
-{
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-}
-void defaultPointer()
-{
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
-}
-
 QString folderOf(const QString& path)
 {
     const qsizetype i = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
@@ -69,10 +60,7 @@ frmSetting::frmSetting(QWidget* parent)
     setObjectName(QStringLiteral("frmSetting"));
     setWindowTitle(QStringLiteral("設定変更・メンテナンス"));
     setAttribute(Qt::WA_DeleteOnClose);
-    QFont font;
-    font.setFamilies({ QStringLiteral("IPAexGothic"), QStringLiteral("Noto Sans CJK JP") });
-    font.setPointSizeF(10);
-    setFont(font);
+    setFont(ScreenFont(10));
 
     const auto check = [this](const char* name, const QString& caption, const QString& tip = {}) {
         auto* c = new controls::VbCheckBox(caption, this);
@@ -392,22 +380,22 @@ void frmSetting::cmdRepair_Click()
                 vbInformation | vbOKCancel, QStringLiteral("修復"))
             != vbOK)
             return;
-        hourglass();
+        HourglassPointer();
         for (;;) {
             try {
                 CompactDatabaseFile(file);
-                defaultPointer();
+                DefaultPointer();
                 MsgBox(
                     QStringLiteral("修復作業が完了しました"), vbInformation, QStringLiteral("修復作業完了"));
                 return;
             } catch (const std::exception& e) {
-                defaultPointer();
+                DefaultPointer();
                 const QString text = dynamic_cast<const dao::Error*>(&e)
                     ? static_cast<const dao::Error&>(e).description()
                     : QString::fromStdString(e.what());
                 if (MsgBox(text, vbCritical | vbRetryCancel, QStringLiteral("エラー")) != vbRetry)
                     break; // back to the choice of the file
-                hourglass();
+                HourglassPointer();
             }
         }
     }
@@ -436,9 +424,9 @@ void frmSetting::closeEvent(QCloseEvent* e)
 
 bool frmSetting::QueryClose()
 {
-    hourglass();
+    HourglassPointer();
     if (changed_) {
-        defaultPointer();
+        DefaultPointer();
         if (ConfirmDiscard() == vbCancel)
             return false;
     }
@@ -448,7 +436,7 @@ bool frmSetting::QueryClose()
                                   "ファイル名を確認してから、再度起動し直してください。"),
                 vbCritical | vbOKCancel)
             == vbOK) {
-            defaultPointer();
+            DefaultPointer();
             EndProgram();
             return true;
         }
@@ -472,14 +460,14 @@ bool frmSetting::QueryClose()
             target->activateWindow();
         }
     }
-    defaultPointer();
+    DefaultPointer();
     return !stay;
 }
 
 void frmSetting::changeEvent(QEvent* e)
 {
     if (e->type() == QEvent::ActivationChange && isActiveWindow())
-        defaultPointer();
+        DefaultPointer();
     QDialog::changeEvent(e);
 }
 

@@ -33,10 +33,11 @@ QStringList LoadInsrNos(dao::Database& db)
 
 std::optional<InsrRecord> FindInsr(dao::Database& db, const QString& prefix)
 {
-    // The first row in the table's order, as a prefix search of the engine
-    // would give it; Left keeps wildcard characters literal.
-    auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM m_insr WHERE Left(insr_no, ?) = ?"),
-        dao::dbOpenSnapshot, 0, { int(prefix.size()), prefix });
+    // The lowest number that begins with the prefix, whatever order the rows
+    // were stored in; Left keeps wildcard characters literal.
+    auto rs
+        = db.OpenRecordset(QStringLiteral("SELECT * FROM m_insr WHERE Left(insr_no, ?) = ? ORDER BY insr_no"),
+            dao::dbOpenSnapshot, 0, { int(prefix.size()), prefix });
     if (rs->Eof())
         return std::nullopt;
     return InsrRecord { rs->value(QStringLiteral("insr_no")).toString(),

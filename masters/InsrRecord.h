@@ -26,8 +26,8 @@ QString ToHalfWidth(const QString& s);
 
 // Every insurer number in number order.
 QStringList LoadInsrNos(dao::Database& db);
-// The first insurer whose number begins with prefix (an empty prefix: the
-// first of the table); typed characters match themselves.
+// The insurer with the lowest number that begins with prefix (an empty
+// prefix: the lowest of all); typed characters match themselves.
 std::optional<InsrRecord> FindInsr(dao::Database& db, const QString& prefix);
 // Replaces the insurer's row (delete and insert in one transaction); throws
 // dao::Error, leaving the stored row as it was.

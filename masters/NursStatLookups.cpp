@@ -1,6 +1,6 @@
 #include "masters/NursStatLookups.h"
 
-#include "db/SvcCdConnection.h"
+#include "db/DbSession.h"
 #include "masters/Log.h"
 #include "platform/types/Value.h"
 
@@ -93,23 +93,20 @@ QString NursStatCodeToName(const QString& code)
 
 bool IsSeihoTandoku(qint32 patID)
 {
-    if (db::OpenSvcCdDB(QString()) != 0) {
-        db::CloseSvcCdDB(QString());
-        throw dao::Error(dao::errCannotOpenFile, QStringLiteral("データベースが開けません。"));
+    const db::DbSession session = db::DbSession::Claim(QString());
+    if (!session.ok()) {
+        qCWarning(lcMasters) << "IsSeihoTandoku: opening the database failed:" << session.fault().message;
+        throw dao::Error(session.fault().number ? session.fault().number : dao::errCannotOpenFile,
+            session.fault().message);
     }
-    bool result = false;
     try {
-        auto rs = db::SvcCdDB->OpenRecordset(
+        auto rs = session.db().OpenRecordset(
             QStringLiteral("SELECT * FROM m_insd WHERE pat_id=?"), dao::dbOpenSnapshot, 0, { patID });
-        if (!rs->Eof())
-            result = rs->value(QStringLiteral("insd_no")).toString().left(1).toUpper() == u"H";
+        return !rs->Eof() && rs->value(QStringLiteral("insd_no")).toString().left(1).toUpper() == u"H";
     } catch (const std::exception& e) {
         qCWarning(lcMasters) << "IsSeihoTandoku: reading the patient failed:" << e.what();
-        db::CloseSvcCdDB(QString());
         throw;
     }
-    db::CloseSvcCdDB(QString());
-    return result;
 }
 
 } // namespace tvn::masters

@@ -1,5 +1,6 @@
 #include "masters/PubExpKinds.h"
 
+#include "db/LiveDatabase.h"
 #include "masters/Log.h"
 #include "masters/Question.h"
 #include "platform/types/Value.h"
@@ -22,7 +23,15 @@ struct KindEntry {
 // Keyed by (insurance kind, kind number) in place of a dense table that
 // would hold every number up to the highest user-defined kind.
 QHash<quint64, KindEntry> g_kinds;
-bool g_loaded = false;
+// The generation of the live database file the kinds were read from; 0 while
+// the table is unfilled. Another file, or the same file restored, repaired
+// or compacted, fills it again.
+quint64 g_readUnder = 0;
+
+bool filled()
+{
+    return g_readUnder != 0 && g_readUnder == db::LiveDatabaseGeneration();
+}
 
 quint64 key(int insType, int pubExpNo)
 {
@@ -46,8 +55,9 @@ const KindEntry* entry(int insType, int pubExpNo)
 
 void LoadPubExpTable()
 {
-    if (g_loaded)
+    if (filled())
         return;
+    const quint64 generation = db::LiveDatabaseGeneration();
     Question q;
     if (!q.db())
         throw dao::Error(dao::errCannotOpenFile, QStringLiteral("データベースが開けません。"));
@@ -79,18 +89,18 @@ void LoadPubExpTable()
         kinds.insert(key(wholeNumber(insType), no), k);
     }
     g_kinds = std::move(kinds);
-    g_loaded = true;
+    g_readUnder = generation;
 }
 
 void InvalidatePubExpTable()
 {
-    g_loaded = false;
+    g_readUnder = 0;
     g_kinds.clear();
 }
 
 bool PubExpCacheLoaded()
 {
-    return g_loaded;
+    return filled();
 }
 
 Currency GetPubExpRate(int insType, int pubExpNo)

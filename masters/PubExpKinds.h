@@ -8,7 +8,9 @@ namespace tvn::masters {
 
 // The public-expense kinds (m_pub_exp) and the service types each pays for
 // (m_pub_exp_matrix), read into memory at the first lookup of a run and
-// answered from there. The lookups take the insurance kind (1 long-term
+// answered from there until kinds are edited or the live database file is
+// another one (LiveDatabaseGeneration: restored, repaired, compacted or
+// switched in the settings). The lookups take the insurance kind (1 long-term
 // care, 2 medical) and the kind number; a pair the table does not hold
 // answers the default (0, "" or false). When the kinds cannot be read the
 // lookups throw dao::Error (LoadPubExpTable): a failure is no kind.
@@ -20,7 +22,7 @@ void LoadPubExpTable();
 // Makes the next lookup read the kinds again; called after kinds are added,
 // changed or deleted, so that a claim built in the same run sees them.
 void InvalidatePubExpTable();
-// True once the table has been filled.
+// True while the table holds the kinds of the live database file.
 bool PubExpCacheLoaded();
 
 Currency GetPubExpRate(int insType, int pubExpNo); // benefit rate in percent

@@ -36,7 +36,7 @@ frmCSVView::frmCSVView(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmCSVView"));
     setWindowTitle(QStringLiteral("CSV一覧"));
-    setFont(MasterScreenFont(10));
+    setFont(ScreenFont(10));
 
     CSVSpread = new controls::SpreadGrid(this);
     CSVSpread->setObjectName(QStringLiteral("CSVSpread"));

@@ -19,7 +19,7 @@ frmInputValidThru::frmInputValidThru(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmInputValidThru"));
     setWindowTitle(QStringLiteral("日付入力"));
-    setFont(MasterScreenFont(9));
+    setFont(ScreenFont(9));
     imDateValue = new controls::ImDate(this);
     imDateValue->setObjectName(QStringLiteral("imDateValue"));
     cmdOK = new QPushButton(QStringLiteral("設定(&A)"), this);

@@ -49,7 +49,7 @@ frmInsdPubExpMaster::frmInsdPubExpMaster(
 {
     setObjectName(QStringLiteral("frmInsdPubExpMaster"));
     setWindowTitle(QStringLiteral("利用者別公費情報"));
-    setFont(MasterScreenFont(10));
+    setFont(ScreenFont(10));
 
     // Header.
     lblPatID = new QLabel(this);
@@ -193,7 +193,7 @@ frmInsdPubExpMaster::frmInsdPubExpMaster(
     bottom->addWidget(AddArrayButton(cmdJob, this, "cmdJob", 1, QStringLiteral("閉じる(&C)")));
     txtMsg = new QLabel(this);
     txtMsg->setObjectName(QStringLiteral("txtMsg"));
-    txtMsg->setFont(MasterScreenFont(18));
+    txtMsg->setFont(ScreenFont(18));
     txtMsg->setStyleSheet(QStringLiteral("QLabel { color: white; background: blue; padding: 4px; }"));
     txtMsg->hide();
     Timer1 = new QTimer(this);

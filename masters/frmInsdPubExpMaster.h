@@ -26,7 +26,7 @@ namespace tvn::masters {
 class frmInsdPubExpMaster : public QDialog {
     Q_OBJECT
 public:
-    // The patient: its number (CurPatID), code and name (CurPatCd, CurPatNm).
+    // The patient: its number, code and name, as the patient master gives them.
     frmInsdPubExpMaster(
         qint32 curPatID, const QString& curPatCd, const QString& curPatNm, QWidget* parent = nullptr);
 

@@ -1,6 +1,5 @@
 #include "masters/frmInsrMaster.h"
 
-#include "common/Confirm.h"
 #include "masters/MasterScreenUi.h"
 #include "platform/win/MsgBox.h"
 
@@ -21,7 +20,7 @@ frmInsrMaster::frmInsrMaster(QWidget* parent)
     setObjectName(QStringLiteral("frmInsrMaster"));
     setWindowTitle(QStringLiteral("保険者情報編集"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setFont(MasterScreenFont(10));
+    setFont(ScreenFont(10));
 
     const auto text = [this](const char* name, int maxLength) {
         auto* t = new controls::ImText(this);
@@ -294,15 +293,8 @@ void frmInsrMaster::Close()
 
 void frmInsrMaster::closeEvent(QCloseEvent* e)
 {
-    if (searched_ && changed_) {
-        const int answer = ConfirmSave();
-        // A failed save keeps the screen open, so the edit is not lost.
-        if (answer == vbCancel || (answer == vbYes && !Register())) {
-            e->ignore();
-            return;
-        }
-    }
-    e->accept();
+    if (!AcceptCloseSavingChanges(e, searched_ && changed_, [this] { return Register(); }))
+        return;
     closing_ = true;
     if (!firstBoot_ && formToReturn_)
         formToReturn_->show();

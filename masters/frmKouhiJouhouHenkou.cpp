@@ -19,7 +19,7 @@ frmKouhiJouhouHenkou::frmKouhiJouhouHenkou(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmKouhiJouhouHenkou"));
     setWindowTitle(QStringLiteral("公費情報変更"));
-    setFont(MasterScreenFont(10));
+    setFont(ScreenFont(10));
 
     lblOldInfo = new QLabel(this);
     lblOldInfo->setObjectName(QStringLiteral("lblOldInfo"));

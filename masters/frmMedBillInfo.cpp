@@ -1,7 +1,6 @@
 #include "masters/frmMedBillInfo.h"
 
 #include "common/Confirm.h"
-#include "masters/CurrentPatient.h"
 #include "masters/MasterScreenUi.h"
 #include "masters/MedBillInfo.h"
 #include "masters/frmMedSijisho.h"
@@ -51,7 +50,7 @@ frmMedBillInfo::frmMedBillInfo(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmMedBillInfo"));
     setWindowTitle(QStringLiteral("訪問看護療養費明細書情報登録"));
-    setFont(MasterScreenFont(10));
+    setFont(ScreenFont(10));
     buildForm();
     setChanged(false);
 }
@@ -228,7 +227,7 @@ void frmMedBillInfo::buildForm()
         else if (i == 1)
             close();
         else
-            frmMedSijisho::OpenForm(CurPatID, this);
+            frmMedSijisho::OpenForm(patId_, this);
     });
 }
 
@@ -285,6 +284,7 @@ void frmMedBillInfo::OpenForm(frmPatMaster& master)
 {
     frmMedBillInfo dlg(&master);
     dlg.master_ = &master;
+    dlg.patId_ = qint32(master.PatID());
     dlg.setInfo(master.MedStatement());
     dlg.exec();
 }
@@ -420,11 +420,7 @@ bool frmMedBillInfo::Apply()
 
 void frmMedBillInfo::closeEvent(QCloseEvent* e)
 {
-    if (changed_ && ConfirmDiscard() == vbCancel) {
-        e->ignore();
-        return;
-    }
-    e->accept();
+    AcceptCloseDiscardingChanges(e, changed_);
 }
 
 void frmMedBillInfo::reject()

@@ -72,6 +72,7 @@ private:
     void pickCodes();
 
     frmPatMaster* master_ = nullptr;
+    qint32 patId_ = 0; // the master's patient, whose instruction history the dialog opens
     bool changed_ = false;
     bool filling_ = false;
     MedStatementInfo base_; // what the fields were filled with

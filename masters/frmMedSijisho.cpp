@@ -31,7 +31,7 @@ frmMedSijisho::frmMedSijisho(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmMedSijisho"));
     setWindowTitle(QStringLiteral("訪問看護指示書・特別指示書履歴設定"));
-    setFont(MasterScreenFont(10));
+    setFont(ScreenFont(10));
 
     auto* panels = new QGridLayout;
     for (int kind = 0; kind < kSijishoKinds; ++kind)

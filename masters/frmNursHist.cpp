@@ -1,7 +1,6 @@
 #include "masters/frmNursHist.h"
 
 #include "common/CareLevelIndex.h"
-#include "common/Confirm.h"
 #include "db/MainDatabase.h"
 #include "masters/MasterScreenUi.h"
 #include "masters/frmWhyStop.h"
@@ -55,7 +54,7 @@ frmNursHist::frmNursHist(qint32 patID, const QString& patCd, const QString& patN
 {
     setObjectName(QStringLiteral("frmNursHist"));
     setWindowTitle(QStringLiteral("要介護認定履歴"));
-    setFont(MasterScreenFont(10));
+    setFont(ScreenFont(10));
 
     lblPatID = new QLabel(this);
     lblPatID->setObjectName(QStringLiteral("lblPatID"));
@@ -494,12 +493,7 @@ void frmNursHist::cmdStop_Click()
 
 void frmNursHist::closeEvent(QCloseEvent* e)
 {
-    if (changed_ && ConfirmDiscard() == vbCancel) {
-        e->ignore();
-        return;
-    }
-    changed_ = false;
-    e->accept();
+    AcceptCloseDiscardingChanges(e, changed_);
 }
 
 void frmNursHist::reject()

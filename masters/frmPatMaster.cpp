@@ -3,7 +3,6 @@
 #include "common/CareLevelIndex.h"
 #include "common/Confirm.h"
 #include "db/MainDatabase.h"
-#include "masters/CurrentPatient.h"
 #include "masters/Log.h"
 #include "masters/MasterScreenUi.h"
 #include "masters/NursStatLookups.h"
@@ -143,7 +142,7 @@ frmPatMaster::frmPatMaster(QWidget* parent)
     setObjectName(QStringLiteral("frmPatMaster"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(kPatCaptionEdit);
-    setFont(MasterScreenFont(9));
+    setFont(ScreenFont(9));
     setMouseTracking(true);
     buildForm();
     connectHandlers();
@@ -633,10 +632,8 @@ void frmPatMaster::ReloadPatient()
         }
         const std::optional<PatRecord> r = LoadPat(*heldDb_, patId_);
         loaded_ = r.has_value();
-        if (r) {
-            CurPatID = patId_;
+        if (r)
             showPatient(*r);
-        }
         LoadCareLevelRows();
         LoadMedInsRows();
         patChanged_ = false;
@@ -813,7 +810,6 @@ bool frmPatMaster::SavePatientInTransaction(PatRecord r)
         return false;
     // From here on the screen edits the stored patient.
     patId_ = id;
-    CurPatID = id;
     setWindowTitle(kPatCaptionEdit);
     cmdJob[1]->setEnabled(true);
     return true;
@@ -893,10 +889,6 @@ bool frmPatMaster::SaveBeforeSubScreen(const QString& question, bool withPubExpC
         patChanged_ = false;
         cmdJob[0]->setEnabled(false);
     }
-    // The sub-screen works on the patient of the fields.
-    CurPatID = patId_;
-    CurPatCd = imTextPatCd->text();
-    CurPatNm = imTextPatNm->text();
     return true;
 }
 
@@ -907,7 +899,8 @@ void frmPatMaster::OpenPubExp()
     if (!SaveBeforeSubScreen(
             QStringLiteral("公費情報編集の前に被保険者データを登録する必要があります。"), false, true))
         return;
-    frmInsdPubExpMaster w(CurPatID, CurPatCd, CurPatNm, this);
+    // The sub-screen works on the patient of the fields.
+    frmInsdPubExpMaster w(patId_, imTextPatCd->text(), imTextPatNm->text(), this);
     w.exec();
     // The public-expense screen may have added a medical-insurance row.
     LoadMedInsRows();
@@ -925,7 +918,7 @@ void frmPatMaster::OpenNursHist()
     if (!SaveBeforeSubScreen(
             QStringLiteral("要介護状態を変更する前に被保険者データを登録する必要があります。"), true, false))
         return;
-    frmNursHist w(CurPatID, CurPatCd, CurPatNm, this);
+    frmNursHist w(patId_, imTextPatCd->text(), imTextPatNm->text(), this);
     w.exec();
     // The history rewrites the care-level rows and may rewrite the patient
     // row too.
@@ -977,12 +970,8 @@ void frmPatMaster::Close()
 
 void frmPatMaster::closeEvent(QCloseEvent* e)
 {
-    if (patChanged_ && ConfirmDiscard() == vbCancel) {
-        e->ignore();
+    if (!AcceptCloseDiscardingChanges(e, patChanged_))
         return;
-    }
-    patChanged_ = false;
-    e->accept();
     if (!closedSignalled_) {
         closedSignalled_ = true;
         emit closedToChooser();

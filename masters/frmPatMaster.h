@@ -131,7 +131,7 @@ private:
     // Before a sub-screen of a stored patient: refuses when none is loaded;
     // a changed patient is saved after the question (first line given,
     // "登録して良いですか？" added); evenUnchanged saves an unchanged one too.
-    // Then sets CurPatID, CurPatCd and CurPatNm from the patient.
+    // The sub-screen is then given the patient of the fields.
     [[nodiscard]] bool SaveBeforeSubScreen(const QString& question, bool withPubExpCheck, bool evenUnchanged);
     [[nodiscard]] bool Register();
     void DeletePatient();

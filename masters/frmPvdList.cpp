@@ -23,7 +23,7 @@ frmPvdList::frmPvdList(QWidget* parent)
     setObjectName(QStringLiteral("frmPvdList"));
     setWindowTitle(QStringLiteral("事業所一覧"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setFont(MasterScreenFont(10));
+    setFont(ScreenFont(10));
 
     const auto button = [this](int index, const QString& caption) {
         return AddArrayButton(cmdJob, this, "cmdJob", index, caption);

@@ -82,7 +82,7 @@ frmPvdMaster::frmPvdMaster(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmPvdMaster"));
     setWindowTitle(QStringLiteral("事業所情報登録・変更"));
-    setFont(MasterScreenFont(9));
+    setFont(ScreenFont(9));
     buildForm();
 
     // Load: a new office.
@@ -924,12 +924,7 @@ void frmPvdMaster::Close()
 
 void frmPvdMaster::closeEvent(QCloseEvent* e)
 {
-    if (changed_ && ConfirmDiscard() == vbCancel) {
-        e->ignore();
-        return;
-    }
-    changed_ = false;
-    e->accept();
+    AcceptCloseDiscardingChanges(e, changed_);
 }
 
 void frmPvdMaster::reject()

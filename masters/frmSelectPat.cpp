@@ -66,7 +66,7 @@ frmSelectPat::frmSelectPat(QWidget* parent)
     setObjectName(QStringLiteral("frmSelectPat"));
     setWindowTitle(QStringLiteral("利用者選択 (利用者情報登録／修正)"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setFont(MasterScreenFont(10));
+    setFont(ScreenFont(10));
 
     auto* area = new QFrame(this);
     area->setObjectName(QStringLiteral("fraSearch"));

@@ -16,7 +16,7 @@ frmSippeiJoutaiCd::frmSippeiJoutaiCd(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmSippeiJoutaiCd"));
     setWindowTitle(QStringLiteral("疾病・状態等の設定"));
-    setFont(MasterScreenFont(9));
+    setFont(ScreenFont(9));
     vasList = new controls::SpreadGrid(this);
     vasList->setObjectName(QStringLiteral("vasList"));
     vasList->setMaxCols(4);

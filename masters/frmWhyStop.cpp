@@ -1,6 +1,5 @@
 #include "masters/frmWhyStop.h"
 
-#include "common/Confirm.h"
 #include "masters/MasterScreenUi.h"
 #include "platform/win/MsgBox.h"
 
@@ -19,7 +18,7 @@ frmWhyStop::frmWhyStop(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmWhyStop"));
     setWindowTitle(QStringLiteral("中断年月日・中断理由設定"));
-    setFont(MasterScreenFont(10));
+    setFont(ScreenFont(10));
 
     imDate1 = new controls::ImDate(this);
     imDate1->setObjectName(QStringLiteral("imDate1"));
@@ -104,12 +103,7 @@ void frmWhyStop::cmdJob_Click(int index)
 
 void frmWhyStop::closeEvent(QCloseEvent* e)
 {
-    if (changed_ && ConfirmDiscard() == vbCancel) {
-        e->ignore();
-        return;
-    }
-    changed_ = false;
-    e->accept();
+    AcceptCloseDiscardingChanges(e, changed_);
 }
 
 void frmWhyStop::reject()

@@ -12,8 +12,6 @@ namespace tvn::masters {
 namespace {
 const QString kCode01 = QStringLiteral("01");
 
-NursStatMonth g_dayTable;
-
 std::optional<DateTime> dateOf(const Value& v)
 {
     return v.isDate() ? v.toDate() : std::nullopt;
@@ -166,7 +164,7 @@ void fill(const std::vector<Row>& rows, NursStatMonth& m)
 }
 
 // Reads the patient's rows once and builds the day table of the month.
-const NursStatMonth& loadMonth(qint32 patID, const DateTime& date)
+NursStatMonth loadMonth(qint32 patID, const DateTime& date)
 {
     Question q;
     try {
@@ -187,16 +185,16 @@ const NursStatMonth& loadMonth(qint32 patID, const DateTime& date)
         QList<NursStatHistRow> rows;
         for (; !rs->Eof(); rs->MoveNext())
             rows << NursStatHistRow { at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7), at(8), at(9) };
-        g_dayTable = ResolveNursStatMonth(rows, date.date());
+        return ResolveNursStatMonth(rows, date.date());
     } catch (const std::exception& e) {
         qCWarning(lcMasters) << "GetNursStat: reading the care levels of patient" << patID
                              << "failed:" << e.what();
-        g_dayTable = failedMonth(date.date());
+        NursStatMonth failed = failedMonth(date.date());
         const auto* daoError = dynamic_cast<const dao::Error*>(&e);
-        g_dayTable.fault = QStringLiteral("要介護度の履歴が読み込めませんでした。")
+        failed.fault = QStringLiteral("要介護度の履歴が読み込めませんでした。")
             + (daoError ? daoError->description() : QString::fromUtf8(e.what()));
+        return failed;
     }
-    return g_dayTable;
 }
 
 bool certified(const QString& code)
@@ -227,22 +225,21 @@ NursStatMonth ResolveNursStatMonth(const QList<NursStatHistRow>& rows, const QDa
     return m;
 }
 
-const NursStatMonth& DayTable()
+QString GetNursStat(qint32 patID, const DateTime& date, NursStatDay* day, NursStatMonth* month)
 {
-    return g_dayTable;
-}
-
-QString GetNursStat(qint32 patID, const DateTime& date, NursStatDay* day)
-{
-    const NursStatDay& d = loadMonth(patID, date).days[date.day()];
+    NursStatMonth m = loadMonth(patID, date);
+    const NursStatDay& d = m.days[std::size_t(date.day())];
     if (day)
         *day = d;
-    return d.nursStat;
+    const QString code = d.nursStat;
+    if (month)
+        *month = std::move(m);
+    return code;
 }
 
 QString GetMaxNursStatOfMonth(qint32 patID, const DateTime& date)
 {
-    const NursStatMonth& m = loadMonth(patID, date);
+    const NursStatMonth m = loadMonth(patID, date);
     QString max;
     for (int d = 1; d <= m.daysInMonth; ++d)
         if (m.days[d].nursStat > max)
@@ -250,9 +247,11 @@ QString GetMaxNursStatOfMonth(qint32 patID, const DateTime& date)
     return max;
 }
 
-QString GetFirstNursStatOfMonth(qint32 patID, const DateTime& date, NursStatDay* day)
+QString GetFirstNursStatOfMonth(qint32 patID, const DateTime& date, NursStatDay* day, QString* fault)
 {
-    const NursStatMonth& m = loadMonth(patID, date);
+    const NursStatMonth m = loadMonth(patID, date);
+    if (fault)
+        *fault = m.fault;
     QString fallback;
     for (int d = 1; d <= m.daysInMonth; ++d) {
         const NursStatDay& x = m.days[d];
@@ -269,9 +268,11 @@ QString GetFirstNursStatOfMonth(qint32 patID, const DateTime& date, NursStatDay*
     return fallback;
 }
 
-QString GetLastNursStatOfMonth(qint32 patID, const DateTime& date, NursStatDay* day)
+QString GetLastNursStatOfMonth(qint32 patID, const DateTime& date, NursStatDay* day, QString* fault)
 {
-    const NursStatMonth& m = loadMonth(patID, date);
+    const NursStatMonth m = loadMonth(patID, date);
+    if (fault)
+        *fault = m.fault;
     for (int d = m.daysInMonth; d >= 1; --d) {
         if (certified(m.days[d].nursStat)) {
             if (day)
@@ -285,9 +286,11 @@ QString GetLastNursStatOfMonth(qint32 patID, const DateTime& date, NursStatDay* 
 }
 
 std::optional<DateTime> GetNursStatChangeOfMonth(
-    qint32 patID, const DateTime& date, QString& before, QString& after, Currency& limit)
+    qint32 patID, const DateTime& date, QString& before, QString& after, Currency& limit, QString* fault)
 {
-    const NursStatMonth& m = loadMonth(patID, date);
+    const NursStatMonth m = loadMonth(patID, date);
+    if (fault)
+        *fault = m.fault;
     QString first;
     for (int d = 1; d <= m.daysInMonth; ++d) {
         const QString& code = m.days[d].nursStat;

@@ -130,9 +130,10 @@ bool CalcBrdnEstimate(
 
     QString before, after;
     Currency limit;
-    masters::GetNursStatChangeOfMonth(month.patId, from, before, after, limit);
+    QString fault;
+    masters::GetNursStatChangeOfMonth(month.patId, from, before, after, limit, &fault);
     // Without the care level there is no limit to count against.
-    if (const QString fault = masters::DayTable().fault; !fault.isEmpty()) {
+    if (!fault.isEmpty()) {
         qCWarning(lcSchedule) << "CalcBrdnEstimate" << fault;
         win::MsgBox(fault);
         return false;

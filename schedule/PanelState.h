@@ -14,6 +14,8 @@ namespace tvn::schedule {
 
 // The box the schedule screen shows when a panel's check fails.
 inline const QString kSvcDetailIncomplete = QStringLiteral("内容詳細に不備があります");
+// The box when a kind that needs its times (看介 通リ 訪介 通介) has none.
+inline const QString kSvcTimesMissing = QStringLiteral("時刻が指定されていません");
 
 // The plain state of a detail panel's controls, which the Qt frames show and
 // edit: an option or check box is on or off, enabled or not, shown or not.

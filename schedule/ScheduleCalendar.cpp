@@ -204,6 +204,18 @@ int PeriodIndex(const QString& text)
     return int(Val(text));
 }
 
+QString WeekHourLabel(int hour)
+{
+    return hour >= 0 && hour < 24 && hour % 2 == 0 ? QStringLiteral("%1:00").arg(hour) : QString();
+}
+
+QList<HourBand> WeekHourBands()
+{
+    return { { 0, 2, QStringLiteral("未明") }, { 3, 5, QStringLiteral("早朝") },
+        { 6, 11, QStringLiteral("午前") }, { 12, 17, QStringLiteral("午後") },
+        { 18, 20, QStringLiteral("夜間") }, { 21, 23, QStringLiteral("深夜") } };
+}
+
 QString WeekDayHeading(int day)
 {
     return day >= 0 && day < 8 ? QString::fromUtf16(kWeekDayHeadings[day]) : QString();

@@ -84,6 +84,19 @@ bool IsDayLabel(const QString& label);
 // for an empty time), 午後 from 12:00.
 int PasteBand(const QString& startTime);
 
+// The fixed columns of the weekly grid, one row per hour 0 .. 23: the hour
+// label of every second hour ("0:00", "2:00" .. "22:00"; "" for odd hours)
+// and the names of the hours' bands, each over its first to last hour:
+// 未明 0-2, 早朝 3-5, 午前 6-11, 午後 12-17, 夜間 18-20, 深夜 21-23. The 午前
+// list of a day covers the hours 0 to 11, its 午後 list 12 to 23 (PasteBand).
+QString WeekHourLabel(int hour);
+struct HourBand {
+    int first;
+    int last;
+    QString name;
+};
+QList<HourBand> WeekHourBands();
+
 // The times of the time combos: "0:00", "0:10" .. "23:50".
 QStringList ScheduleTimes();
 // The start-day combo: "指定なし", then "第１月曜日" .. "第５日曜日".

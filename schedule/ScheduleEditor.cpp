@@ -117,6 +117,63 @@ bool AddItem(ScMainState& state, const ListRef& target, const ScheduleItem& item
     return true;
 }
 
+QString OfficeRefusal(const QString& name, bool officeChosen)
+{
+    return officeChosen || !SvcFrameHasProvider(FindSvcFrame(name)) ? QString() : kNoOfficeChosen;
+}
+
+QString DaysRefusal(const QString& name, const ListRef& target, int periodIndex)
+{
+    const bool needsDays = target.kind == ListKind::SpSrv && GetSvcShortName(name) != kOtherShort;
+    return needsDays && periodIndex <= 0 ? kNoDaysChosen : QString();
+}
+
+QString AddPanelItem(ScMainState& state, const ListRef& target, const QString& name, ScheduleItem item,
+    const PanelChoice& choice)
+{
+    const QString refusal = DaysRefusal(name, target, choice.periodIndex);
+    if (!refusal.isEmpty())
+        return refusal;
+    item.tag.clear();
+    item.text = GetSvcShortName(name);
+    if (target.kind == ListKind::SpSrv) {
+        item.text = name;
+        const bool other = GetSvcShortName(name) == kOtherShort;
+        item.sub[kSubPlanDateCd]
+            = other ? QString() : (choice.startDay.isEmpty() ? StartDayEntries().first() : choice.startDay);
+        item.sub[kSubPlanDays] = other ? QString() : choice.period;
+    }
+    AddItem(state, target, item);
+    return {};
+}
+
+QList<ListRef> PasteTargets(const QList<int>& days, const ScheduleItem& item)
+{
+    const int band = PasteBand(item.sub[kSubStartTime]);
+    QList<ListRef> targets;
+    for (int d : days)
+        if (d >= 0 && d <= kDailyActivityDay)
+            targets << ListRef { ListKind::Week, d * 4 + band };
+    return targets;
+}
+
+int CopyDischargeRemark(ScMainState& state, const VisitNursPanelState* panel)
+{
+    if (!panel || !panel->chk[209].on)
+        return 0;
+    int changed = 0;
+    for (DayList& day : state.days)
+        for (ScheduleItem& item : day.items)
+            if (GetSvcShortName(item.text) == u"看介" && DtlValue(item, 12) == u"2"
+                && DtlValue(item, 16) != panel->remark.text) {
+                SetDtlValue(item, 16, panel->remark.text);
+                ++changed;
+            }
+    if (changed > 0)
+        state.markChanged();
+    return changed;
+}
+
 bool ReplaceItem(ScMainState& state, const ListRef& list, int row, const ScheduleItem& item)
 {
     QList<ScheduleItem>* items = ItemsOf(state, list);

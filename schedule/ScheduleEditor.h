@@ -2,6 +2,7 @@
 
 #include "schedule/ScheduleCalendar.h"
 #include "schedule/ScheduleItem.h"
+#include "schedule/VisitNursCarePanel.h"
 
 #include <QString>
 #include <QStringList>
@@ -80,6 +81,46 @@ bool MayPlace(const QString& kindName, const ListRef& target);
 // Adds a new item to a list (from the panel, the pasting or a handle's drop)
 // and marks the screen changed. False when the list does not exist.
 bool AddItem(ScMainState& state, const ListRef& target, const ScheduleItem& item);
+// Adding a service put together in the panel (AddScheduleItem, the pastes
+// and the drops of a handle or a pattern). The screen asks OfficeRefusal
+// before the panel's own check and, once the panel gave its item, places it
+// with AddPanelItem.
+inline const QString kNoOfficeChosen = QStringLiteral("事業所が選択されていません");
+inline const QString kNoDaysChosen = QStringLiteral("日数が指定されていません");
+// What the panel holds besides the kind's frame: whether an office is
+// chosen in cboPvd, and StartDay and Period (its index: 0 " " and -1 for
+// no number of days).
+struct PanelChoice {
+    bool officeChosen = false;
+    QString startDay;
+    int periodIndex = -1;
+    QString period;
+};
+// kNoOfficeChosen for a kind with an office (all but その他 and
+// 主な日常生活上の活動, full names) when none is chosen; "" otherwise.
+QString OfficeRefusal(const QString& name, bool officeChosen);
+// kNoDaysChosen for SpSrv when the kind is not その他 and no number of days
+// is chosen; "" otherwise.
+QString DaysRefusal(const QString& name, const ListRef& target, int periodIndex);
+// Places the panel's item of the kind name (full name) in target: in SpSrv
+// under the full name with the start day ("指定なし" when none is chosen)
+// and the number of days, その他 with both empty; elsewhere under the short
+// name. Marks the screen changed. The refusal shown instead (DaysRefusal),
+// or "" when placed; a list that does not exist places nothing either.
+QString AddPanelItem(ScMainState& state, const ListRef& target, const QString& name, ScheduleItem item,
+    const PanelChoice& choice);
+// The weekly lists a paste of the item onto the ticked days (0 月 .. 7 日常)
+// fills: each day's 午前 list for a start time up to 11:59 (or none), its
+// 午後 list from 12:00, so the band follows the time the item keeps.
+QList<ListRef> PasteTargets(const QList<int>& days, const ScheduleItem& item);
+
+// CopyDischargeRemark: while the 訪問看護(介護保険) panel (panel; nullptr when
+// another kind is shown) has 退院時共同指導 ticked, its remark becomes the
+// remark (dtl16) of every 看介 item of the day lists that has
+// 退院時共同指導 (dtl12 "2"). The number of items changed; a change marks
+// the screen changed.
+int CopyDischargeRemark(ScMainState& state, const VisitNursPanelState* panel);
+
 // Replaces the item at row ("設定(&A)") and marks the screen changed.
 bool ReplaceItem(ScMainState& state, const ListRef& list, int row, const ScheduleItem& item);
 // Deletes the item at row of any list and marks the screen changed, so

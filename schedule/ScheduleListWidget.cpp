@@ -47,7 +47,7 @@ ScheduleListWidget::ScheduleListWidget(Columns columns, QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setIndentation(0);
-    const int count = columns == Columns::Text ? 1 : columns == Columns::TextAndDays ? 2 : 3;
+    const int count = columns == Columns::Text ? 1 : columns == Columns::TextStartAndDays ? 3 : 2;
     setColumnCount(count);
     header()->setStretchLastSection(false);
     header()->setSectionResizeMode(0, QHeaderView::Stretch);
@@ -60,6 +60,11 @@ ScheduleListWidget::ScheduleListWidget(Columns columns, QWidget* parent)
     } else if (columns == Columns::TextAndDays) {
         setHeaderLabels({ QString(), QStringLiteral("期間") });
         header()->resizeSection(1, 40);
+    } else if (columns == Columns::TextAndTime) {
+        setHeaderLabels({ QString(), QStringLiteral("開始") });
+        // Narrow day columns: the time keeps its room, the kind is cut, not elided.
+        header()->resizeSection(1, fontMetrics().horizontalAdvance(QStringLiteral("00:00")) + 4);
+        setTextElideMode(Qt::ElideNone);
     }
 }
 
@@ -82,11 +87,16 @@ void ScheduleListWidget::showItems(const QList<ScheduleItem>& items, int marked)
             row->setText(2, item.sub[kSubPlanDays]);
         } else if (columns_ == Columns::TextAndDays) {
             row->setText(1, item.sub[kSubPlanDays]);
+        } else if (columns_ == Columns::TextAndTime) {
+            row->setText(1, item.sub[kSubStartTime]);
+            row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         }
         row->setToolTip(0,
             item.sub[kSubStartTime].isEmpty()
                 ? item.text
                 : item.text + u' ' + item.sub[kSubStartTime] + QStringLiteral("～") + item.sub[kSubEndTime]);
+        if (columns_ == Columns::TextAndTime)
+            row->setToolTip(1, row->toolTip(0));
         rows << row;
     }
     addTopLevelItems(rows);

@@ -26,14 +26,15 @@ private:
 
 // A list of schedule items as the schedule screen shows them: the first
 // column heads the list (a day number, a weekday) and shows each item's
-// text; lists with a period show the start day and the number of days too.
+// text; lists with a period show the start day and the number of days too,
+// the weekly lists the start time (two visits of a day told apart).
 // A press with the left button arms a drag (Ctrl held: a copy), and the
 // release after a move reports where the drag ended; the screen decides
 // what the drop does.
 class ScheduleListWidget : public QTreeWidget {
     Q_OBJECT
 public:
-    enum class Columns { Text, TextAndDays, TextStartAndDays };
+    enum class Columns { Text, TextAndTime, TextAndDays, TextStartAndDays };
     explicit ScheduleListWidget(Columns columns, QWidget* parent = nullptr);
 
     void setHeading(const QString& text);

@@ -1,7 +1,6 @@
 #include "schedule/ShortStayFeeDialogUi.h"
 
 #include "common/WindowUi.h"
-#include "masters/MasterScreenUi.h"
 
 #include <QBoxLayout>
 #include <QLayout>
@@ -16,7 +15,7 @@ SpecFeeDialogBase::SpecFeeDialogBase(SpecFeeDialog dialog, ShortStayMedPanelStat
     , frame_(frame)
 {
     setModal(true);
-    setFont(masters::MasterScreenFont(9));
+    setFont(ScreenFont(9));
     SetSvcDetail = new QPushButton(QStringLiteral("設定(&S)"), this);
     SetSvcDetail->setObjectName(QStringLiteral("SetSvcDetail"));
     CancellSvcDetail = new QPushButton(QStringLiteral("取り消し(&C)"), this);

@@ -71,18 +71,6 @@ SvcPatternLists LoadSvcPatterns(qint32 patId)
     return lists;
 }
 
-void FilterTempList(SvcPatternLists& lists, const QString& kindName)
-{
-    const QString code = GetSvcTypeCd(kindName, {});
-    lists.shown.clear();
-    lists.marked = -1;
-    if (code.isEmpty())
-        return;
-    for (const ScheduleItem& item : lists.all)
-        if (tagField(item, 1) == code)
-            lists.shown << item;
-}
-
 QString SvcPatternKindName(const ScheduleItem& pattern)
 {
     return GetSvcNameByTypeCd(tagField(pattern, 1));

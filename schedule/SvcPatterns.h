@@ -13,7 +13,8 @@ namespace tvn::schedule {
 // Single-item patterns: a named, stored copy of one service (t_svc_ptn),
 // tagged svc_type_cd & "-" & rec_id. `all` holds every pattern offered
 // (TempAllList), `shown` those of the kind chosen in the pick list
-// (TempList); `marked` is the row of `shown` the user clicked last.
+// (TempList, FilterTempList of ServiceData); `marked` is the row of
+// `shown` the user clicked last.
 //
 // Plan patterns: stored variants of the whole month's plan, the plan and
 // weekly rows marked "A" .. "I", listed as "パターン A" .. in the combo
@@ -31,9 +32,6 @@ struct SvcPatternLists {
 
 // The patterns to offer for the patient (LoadSvcPtnList), none shown yet.
 SvcPatternLists LoadSvcPatterns(qint32 patId);
-// Shows the patterns of a kind (full or short name): those of `all` whose
-// tag begins with the kind's svc_type_cd and "-". Unmarks.
-void FilterTempList(SvcPatternLists& lists, const QString& kindName);
 // The full kind name of a pattern, from the svc_type_cd of its tag.
 QString SvcPatternKindName(const ScheduleItem& pattern);
 // The name of a new pattern of the kind: the kind's full name, "-" and the

@@ -1,7 +1,6 @@
 #include "schedule/SvcUseAnnex.h"
 
 #include "db/MainDatabase.h"
-#include "db/SvcCdConnection.h"
 #include "masters/PubExpKinds.h"
 #include "platform/types/DateTime.h"
 #include "platform/types/VbFormat.h"
@@ -478,7 +477,6 @@ bool SaveSvcUseAnnex(qint32 svcUseId, const std::vector<StoredRow>& lines,
     } catch (const std::exception& e) {
         qCWarning(lcSchedule) << "SaveSvcUseAnnex" << svcUseId << detail::errorText(e);
     }
-    db::CloseSvcCdDB(QString());
     if (failure == AnnexSaveFailure::None)
         return true;
     tellSaveFailure(failure);

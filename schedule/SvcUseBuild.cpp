@@ -1,13 +1,12 @@
 #include "schedule/SvcUseBuild.h"
 
 #include "common/Wareki.h"
-#include "db/MainDatabase.h"
+#include "db/DbSession.h"
 #include "db/ProgramContext.h"
 #include "db/ReportStat.h"
 #include "masters/Question.h"
 #include "masters/modNursStat.h"
 #include "platform/types/DateTime.h"
-#include "platform/win/MsgBox.h"
 #include "schedule/Log.h"
 #include "schedule/ScheduleDb.h"
 #include "svccode/SvcCdLookups.h"
@@ -248,21 +247,28 @@ void writeLines(dao::Database& db, qint32 id, const std::vector<BuildLine>& line
 
 } // namespace
 
-qint32 MakeSvcUse(const SvcUseBuildInput& in, bool shown)
+qint32 MakeSvcUse(const SvcUseBuildInput& in, db::DbFault* fault)
 {
     try {
-        dao::DatabasePtr db = db::OpenMainDataBase();
-        if (!db)
+        const db::DbSession session = db::DbSession::Main();
+        if (!session.ok()) {
+            qCWarning(lcSchedule) << "MakeSvcUse" << in.patId << in.month << session.fault().message;
+            if (fault)
+                *fault = session.fault();
             return kSvcUseWriteFailed;
+        }
+        dao::Database* db = &session.db();
         // The care level is read through the same connection, before the
         // voucher's transaction begins.
         masters::NursStatDay lastDay;
         {
-            const masters::KeptConnection kept(db);
-            masters::GetNursStat(in.patId, DateTime::fromDate(in.month.addMonths(1).addDays(-1)), &lastDay);
+            const masters::KeptConnection kept(session.connection());
+            masters::NursStatMonth month;
+            masters::GetNursStat(
+                in.patId, DateTime::fromDate(in.month.addMonths(1).addDays(-1)), &lastDay, &month);
             // A level that cannot be read would mark the voucher undecided.
-            if (const QString fault = masters::DayTable().fault; !fault.isEmpty())
-                throw std::runtime_error(fault.toStdString());
+            if (!month.fault.isEmpty())
+                throw std::runtime_error(month.fault.toStdString());
         }
         const QString authorized = QString::number(4 - lastDay.decision);
         std::vector<BuildLine> lines;
@@ -284,16 +290,14 @@ qint32 MakeSvcUse(const SvcUseBuildInput& in, bool shown)
             }
             tx.commit();
         }
-        db->Close();
         if (!in.resultsMode)
             db::SetReportStat(db::kReportPmResult, in.patId, DateTime::fromDate(in.month), 1, false);
         return id;
     } catch (const std::exception& e) {
-        const QString text = detail::errorText(e);
-        qCWarning(lcSchedule) << "MakeSvcUse" << in.patId << in.month << text;
-        if (shown)
-            win::MsgBox(QStringLiteral("提供票データの書き込みに失敗しました\n") + text,
-                win::vbExclamation | win::vbOKCancel);
+        const db::DbFault met = db::DbFaultOf(e);
+        qCWarning(lcSchedule) << "MakeSvcUse" << in.patId << in.month << met.message;
+        if (fault)
+            *fault = met;
         return kSvcUseWriteFailed;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/DbSession.h"
 #include "platform/dao/Dao.h"
 
 #include <QDate>
@@ -53,10 +54,11 @@ constexpr qint32 kSvcUseNoCareService = -4;
 // same one), so a failure leaves the vouchers as they were. In plan mode the
 // month's "PMRSLT" state then moves to 1 when it exists.
 //
+// Runs in a session of its own on the main database (DbSession::Main).
 // Returns the new svc_use_id; kSvcUseNoCareService when neither side holds a
 // counted line (nothing is written); kSvcUseWriteFailed on a failure, which
-// is logged and, when shown, told in a box with OK and Cancel.
-[[nodiscard]] qint32 MakeSvcUse(const SvcUseBuildInput& in, bool shown);
+// is logged and handed back in fault for the screen to show.
+[[nodiscard]] qint32 MakeSvcUse(const SvcUseBuildInput& in, db::DbFault* fault = nullptr);
 
 // The problem words of a voucher result (-1 "限度額を超過しました", -2
 // "サービスがありません", -3 "ケアプラン作成者が他事業所または被保険者本人です",

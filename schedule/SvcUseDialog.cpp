@@ -1,9 +1,9 @@
 #include "schedule/SvcUseDialog.h"
 
 #include "common/Wareki.h"
+#include "db/DbSession.h"
 #include "db/MainDatabase.h"
 #include "db/ProgramContext.h"
-#include "db/SvcCdConnection.h"
 #include "masters/NursStatLookups.h"
 #include "masters/Question.h"
 #include "masters/modNursStat.h"
@@ -22,8 +22,8 @@ namespace tvn::schedule {
 
 namespace {
 
-// Runs body on the connection kept for the whole load, or on one of its
-// own; an error is logged and answered false (the loading steps of the
+// Runs body on the connection kept for the whole load, or in a session of
+// its own; an error is logged and answered false (the loading steps of the
 // dialog pass over their errors).
 bool readLogged(const char* what, const std::function<void(dao::Database&)>& body)
 {
@@ -32,11 +32,12 @@ bool readLogged(const char* what, const std::function<void(dao::Database&)>& bod
             body(*kept);
             return true;
         }
-        dao::DatabasePtr db = db::OpenMainDataBase();
-        if (!db)
+        const db::DbSession session = db::DbSession::Main();
+        if (!session.ok()) {
+            qCWarning(lcSchedule) << what << session.fault().message;
             return false;
-        body(*db);
-        db->Close();
+        }
+        body(session.db());
         return true;
     } catch (const std::exception& e) {
         qCWarning(lcSchedule) << what << detail::errorText(e);
@@ -179,13 +180,21 @@ void SelectSvcUseManager(SvcUseForm& form, const std::optional<QString>& voucher
     }
 }
 
-std::optional<qint64> GetPastShortStayDays(qint32 patId, const QDate& month, bool shown)
+qint64 GetPastShortStayDays(qint32 patId, const QDate& month, db::DbFault* fault)
 {
     try {
         const dao::DatabasePtr kept = masters::KeptDatabase();
-        dao::DatabasePtr db = kept ? kept : db::OpenMainDataBase(QString(), false, true);
-        if (!db)
-            throw dao::Error(dao::errCannotOpenFile, QStringLiteral("データベースが開けません。"));
+        std::optional<db::DbSession> own;
+        if (!kept) {
+            own.emplace(db::DbSession::Main(true));
+            if (!own->ok()) {
+                qCWarning(lcSchedule) << "GetPastShortStayDays" << patId << month << own->fault().message;
+                if (fault)
+                    *fault = own->fault();
+                return 0;
+            }
+        }
+        dao::Database* db = kept ? kept.get() : &own->db();
         // The newest voucher up to the month (FindSvcUseId without check),
         // read here so that a failure is not taken for "no voucher".
         auto rs = db->OpenRecordset(QStringLiteral("SELECT past_short_stay_days, total_short_stay_days, "
@@ -200,16 +209,13 @@ std::optional<qint64> GetPastShortStayDays(qint32 patId, const QDate& month, boo
             const bool sameMonth = of && of->year() == month.year() && of->month() == month.month();
             days = sameMonth ? past : past + total;
         }
-        if (!kept)
-            db->Close();
         return days;
     } catch (const std::exception& e) {
-        const QString text = detail::errorText(e);
-        qCWarning(lcSchedule) << "GetPastShortStayDays" << patId << month << text;
-        if (shown)
-            win::MsgBox(QStringLiteral("前月までに利用した日数が取得できませんでした\r\n") + text,
-                win::vbCritical | win::vbOKCancel);
-        return std::nullopt;
+        const db::DbFault met = db::DbFaultOf(e);
+        qCWarning(lcSchedule) << "GetPastShortStayDays" << patId << month << met.message;
+        if (fault)
+            *fault = met;
+        return 0;
     }
 }
 
@@ -223,9 +229,8 @@ bool PastShortStayDaysDue(const std::optional<QDate>& validFrom, const QDate& mo
     return first != QDate(month.year(), month.month(), 1);
 }
 
-void LoadSvcUseNursStat(SvcUseForm& form, bool shown)
+void LoadSvcUseNursStat(SvcUseForm& form)
 {
-    form.fault.clear();
     readLogged("LoadSvcUseNursStat", [&](dao::Database& db) {
         auto rs = db.OpenRecordset(QStringLiteral("SELECT pat_nm, pat_cd FROM m_insd WHERE pat_id=?"),
             dao::dbOpenSnapshot, dao::dbReadOnly, { form.patId });
@@ -237,8 +242,9 @@ void LoadSvcUseNursStat(SvcUseForm& form, bool shown)
     const DateTime first = DateTime::fromDate(form.month);
     QString before, after;
     Currency limit;
+    QString levelFault;
     const std::optional<DateTime> change
-        = masters::GetNursStatChangeOfMonth(form.patId, first, before, after, limit);
+        = masters::GetNursStatChangeOfMonth(form.patId, first, before, after, limit, &levelFault);
     form.levelIndex = SvcUseLevelIndex(before);
     form.changeDay.reset();
     form.newLevelIndex = -1;
@@ -251,14 +257,16 @@ void LoadSvcUseNursStat(SvcUseForm& form, bool shown)
     // The period of the level that decides the limit: the first level's
     // when the level gets lighter within the month (codes compare as texts).
     masters::NursStatDay day;
+    QString periodFault;
     if (!change || !(before > after))
-        masters::GetLastNursStatOfMonth(form.patId, first, &day);
+        masters::GetLastNursStatOfMonth(form.patId, first, &day, &periodFault);
     else
-        masters::GetFirstNursStatOfMonth(form.patId, first, &day);
+        masters::GetFirstNursStatOfMonth(form.patId, first, &day, &periodFault);
     form.limitFrom = day.validFrom ? std::optional<QDate>(day.validFrom->date()) : std::nullopt;
     form.limitTo = day.validThru ? std::optional<QDate>(day.validThru->date()) : std::nullopt;
-    // Without the care level the limit and its period are not known.
-    form.fault = masters::DayTable().fault;
+    form.careLevelFault.reset();
+    if (const QString why = levelFault.isEmpty() ? periodFault : levelFault; !why.isEmpty())
+        form.careLevelFault = db::DbFault { 0, why };
 
     std::optional<QString> manager;
     if (SvcUseHeaderRows rows = OpenSvcUseHeader(form.patId, form.month, false); rows && !rows.rs->Eof())
@@ -267,17 +275,16 @@ void LoadSvcUseNursStat(SvcUseForm& form, bool shown)
     SelectSvcUseManager(form, manager);
 
     form.pastShortStayDays = 0;
+    form.pastDaysFault.reset();
     if (PastShortStayDaysDue(form.limitFrom, form.month)) {
-        const std::optional<qint64> past = GetPastShortStayDays(form.patId, form.month, shown);
-        if (past)
-            form.pastShortStayDays = *past;
-        else if (form.fault.isEmpty())
-            form.fault = QStringLiteral("前月までに利用した日数が取得できませんでした");
+        db::DbFault fault;
+        form.pastShortStayDays = GetPastShortStayDays(form.patId, form.month, &fault);
+        if (fault.isFault())
+            form.pastDaysFault = fault;
     }
 }
 
-SvcUseForm LoadSvcUseForm(
-    qint32 patId, const QDate& month, const QString& marker, bool resultsMode, bool shown)
+SvcUseForm LoadSvcUseForm(qint32 patId, const QDate& month, const QString& marker, bool resultsMode)
 {
     SvcUseForm form;
     form.patId = patId;
@@ -290,7 +297,7 @@ SvcUseForm LoadSvcUseForm(
     LoadSvcUsePlanner(form);
     form.createDate = DateTime::today().date();
     form.reportedDate = LoadSvcUseReportedDate(patId);
-    LoadSvcUseNursStat(form, shown);
+    LoadSvcUseNursStat(form);
     return form;
 }
 
@@ -365,11 +372,11 @@ QString PrepareSvcUseLines(
     const DateTime next = DateTime::fromDate(first.addMonths(1));
     // The old lines go and the new ones come on the conversion's connection,
     // held from the one to the other.
-    const QString holder = QStringLiteral("PrepareSvcUseLines");
-    if (db::OpenSvcCdDB(holder) != 0)
-        return QStringLiteral("データベースを開けませんでした");
+    const db::DbSession session = db::DbSession::Claim(QStringLiteral("PrepareSvcUseLines"));
+    if (!session.ok())
+        return session.fault().message;
     try {
-        dao::Database& db = *db::SvcCdDB;
+        dao::Database& db = session.db();
         dao::Transaction tx(db);
         for (const char* table : { "svc_dtl_temp_p", "svc_dtl_temp_r" })
             db.Execute(QStringLiteral("DELETE FROM %1 WHERE pat_id=? AND svc_date>=? AND svc_date<?")
@@ -377,29 +384,24 @@ QString PrepareSvcUseLines(
                 dao::dbFailOnError, { patId, from, next });
         tx.commit();
     } catch (const std::exception& e) {
-        db::CloseSvcCdDB(holder);
-        return detail::errorText(e);
+        return db::DbFaultOf(e).message;
     }
-    const QString error = svccode::Conv2SvcDtl(patId, from, tempFlg,
+    return svccode::Conv2SvcDtl(patId, from, tempFlg,
         resultsMode ? svccode::SvcSourceTable::Results : svccode::SvcSourceTable::MonthlyPlan, false,
         resultsMode ? svccode::SvcDtlTable::TempR : svccode::SvcDtlTable::TempP, false, faults);
-    db::CloseSvcCdDB(holder);
-    return error;
 }
 
-qint32 CreateSvcUse(const SvcUseForm& form, bool shown)
+qint32 CreateSvcUse(const SvcUseForm& form, db::DbFault* fault)
 {
-    if (!form.fault.isEmpty()) {
-        qCWarning(lcSchedule) << "CreateSvcUse" << form.patId << form.month << form.fault;
-        if (shown)
-            win::MsgBox(QStringLiteral("利用票が作成できませんでした。\r\n") + form.fault, win::vbCritical);
-        return kSvcUseWriteFailed;
+    for (const std::optional<db::DbFault>& own : { form.careLevelFault, form.pastDaysFault }) {
+        if (own) {
+            qCWarning(lcSchedule) << "CreateSvcUse" << form.patId << form.month << own->message;
+            if (fault)
+                *fault = *own;
+            return kSvcUseFormFault;
+        }
     }
-    const qint32 built = MakeSvcUse(SvcUseBuildInputOf(form), shown);
-    if (built <= 0 && shown)
-        win::MsgBox(QStringLiteral("利用票が作成できませんでした。\r\n") + SvcUseBuildProblemText(built),
-            win::vbCritical);
-    return built;
+    return MakeSvcUse(SvcUseBuildInputOf(form), fault);
 }
 
 SvcUseExecEnd FinishSvcUseExec(qint32 foundId, qint32 builtId, const std::vector<qint32>& builtIds,
@@ -431,13 +433,16 @@ qint32 ExecSvcUseSilent(qint32 patId, const QDate& month, const QString& tempFlg
         return found;
     if (found == kSvcUseOtherPlanner)
         return kSvcUseOtherPlanner;
-    SvcUseForm form = LoadSvcUseForm(patId, first, tempFlg, false, false);
+    SvcUseForm form = LoadSvcUseForm(patId, first, tempFlg, false);
     const QString error = PrepareSvcUseLines(patId, first, tempFlg, false, nullptr);
     if (!error.isEmpty()) {
         qCWarning(lcSchedule) << "ExecPrint" << patId << first << error;
         return 0;
     }
-    const qint32 built = CreateSvcUse(form, false);
+    db::DbFault fault;
+    const qint32 built = CreateSvcUse(form, &fault);
+    if (built == kSvcUseWriteFailed || built == kSvcUseFormFault)
+        qCWarning(lcSchedule) << "ExecPrint" << patId << first << fault.message;
     std::vector<qint32> builtIds;
     if (built > 0)
         builtIds.push_back(built);

@@ -71,9 +71,12 @@ struct SvcUseForm {
     std::optional<QDate> limitFrom;
     std::optional<QDate> limitTo;
     qint64 pastShortStayDays = 0;
-    // Why a value the voucher needs could not be read ("" when all were):
-    // no voucher is built from the form then (CreateSvcUse).
-    QString fault;
+    // Why pastShortStayDays could not be read (it is then 0): the dialog
+    // shows it, and no voucher is built from the form (CreateSvcUse).
+    std::optional<db::DbFault> pastDaysFault;
+    // Why the care level of the month could not be read (the level, the
+    // limit and its period are then empty): no voucher is built from the form.
+    std::optional<db::DbFault> careLevelFault;
 
     // The chosen office is the station's own and the plan is made by an office.
     bool ownOffice() const;
@@ -97,9 +100,9 @@ std::optional<QDate> LoadSvcUseReportedDate(qint32 patId);
 // month with the change day, the limit, the period of the level that
 // decides it (of the heavier level when the level gets lighter within the
 // month, else of the last level of the month), the manager of the month's
-// newest voucher, and the short-stay days used before the month. shown lets
-// a failed read of those days ask in a box.
-void LoadSvcUseNursStat(SvcUseForm& form, bool shown);
+// newest voucher, and the short-stay days used before the month (a failed
+// read of those days in pastDaysFault).
+void LoadSvcUseNursStat(SvcUseForm& form);
 
 // Selects the manager of the month's newest voucher (tanto_lnm followed by
 // tanto_fnm), inserting it first when the list lacks it; without a voucher
@@ -108,10 +111,10 @@ void SelectSvcUseManager(SvcUseForm& form, const std::optional<QString>& voucher
 
 // The short-stay days used before the month: from the newest voucher up to
 // the month, its past days when it is of the month itself, past + total
-// days when it is of an earlier month; 0 without one. A read error is no
-// count: nullopt, logged and, when shown, told in a box
-// ("前月までに利用した日数が取得できませんでした").
-std::optional<qint64> GetPastShortStayDays(qint32 patId, const QDate& month, bool shown);
+// days when it is of an earlier month; 0 without one. A read error (also of
+// which voucher is the newest) is 0 with the failure in fault, for the dialog
+// to show.
+qint64 GetPastShortStayDays(qint32 patId, const QDate& month, db::DbFault* fault = nullptr);
 // Whether the past days are asked at all: the first month of the period
 // (validFrom's month when it is the 1st, else the month after) differs from
 // the voucher month.
@@ -119,8 +122,7 @@ bool PastShortStayDaysDue(const std::optional<QDate>& validFrom, const QDate& mo
 
 // The whole dialog as a call opens it (the form's Load and
 // LoadSvcUseNursStat): planner block, dates (作成年月日 today), care level.
-SvcUseForm LoadSvcUseForm(
-    qint32 patId, const QDate& month, const QString& marker, bool resultsMode, bool shown);
+SvcUseForm LoadSvcUseForm(qint32 patId, const QDate& month, const QString& marker, bool resultsMode);
 
 // The user's changes, each made on the form the dialog then shows. An
 // office option enables the lists and empties 届出年月日; the insured
@@ -148,11 +150,12 @@ SvcUseBuildInput SvcUseBuildInputOf(const SvcUseForm& form);
 QString PrepareSvcUseLines(
     qint32 patId, const QDate& month, const QString& tempFlg, bool resultsMode, svccode::SvcCdFaults* faults);
 
-// CreateSvcUse: builds the voucher of the form; after a build that made
-// none, when shown, the box "利用票が作成できませんでした。" with the reason
-// (a failed write is reported as such). The built id (MakeSvcUse). A form
-// with a fault builds nothing: kSvcUseWriteFailed, the fault as the reason.
-qint32 CreateSvcUse(const SvcUseForm& form, bool shown);
+// CreateSvcUse: builds the voucher of the form and answers the built id
+// (MakeSvcUse); a failed write hands its fault back in fault. A form with a
+// fault of its own (a value that could not be read) builds nothing: the
+// answer is kSvcUseFormFault and fault holds the form's fault.
+constexpr qint32 kSvcUseFormFault = -6;
+[[nodiscard]] qint32 CreateSvcUse(const SvcUseForm& form, db::DbFault* fault = nullptr);
 
 // What ExecPrint answers when the dialog is over and which vouchers it
 // deletes: builtIds are the vouchers made in the dialog, in order (a failed

@@ -9,6 +9,20 @@
 
 namespace tvn::schedule {
 
+QString SvcUseDocumentName(const SvcUsePrintJob& job, const QString& patNm)
+{
+    QString name = job.kind == u"U" ? QStringLiteral("サービス利用票") : QStringLiteral("サービス提供票");
+    if (job.content == SvcUseContent::VoucherAndAnnex)
+        name += QStringLiteral("・別表");
+    else if (job.content == SvcUseContent::AnnexOnly)
+        name += QStringLiteral("別表");
+    if (!patNm.trimmed().isEmpty())
+        name += u' ' + patNm.trimmed();
+    if (job.month.isValid())
+        name += u' ' + FormatWareki(job.month, QStringLiteral("ggge年m月分"));
+    return name;
+}
+
 bool LaySvcUsePages(tvn::acrA4_Base_Yoko& container, const SvcUsePrintJob& job)
 {
     container.pages().clear();

@@ -18,6 +18,12 @@ struct SvcUsePrintJob {
     QString tempFlg; // the schedule's temp flag of the call
 };
 
+// The document's name (the preview's caption, the print job, the PDF's
+// name): "サービス利用票" ("U") or "サービス提供票", with "・別表" when the annex
+// goes with it or "別表" for the annex alone, the patient's name and the
+// month ("サービス提供票 山田 花子 令和7年5月分").
+QString SvcUseDocumentName(const SvcUsePrintJob& job, const QString& patNm);
+
 // Lays the pages of a stored voucher into the emptied container: the annex
 // print copies made anew (CreateSvcUseWork), the voucher design (and for "U"
 // its copy), unless voucher only the annex with its page groups, and the

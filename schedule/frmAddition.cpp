@@ -1,6 +1,6 @@
 #include "schedule/frmAddition.h"
 
-#include "masters/MasterScreenUi.h"
+#include "common/WindowUi.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -26,7 +26,7 @@ frmAddition::frmAddition(QWidget* parent)
     buttons->addStretch();
     const char16_t* jobs[] = { u"設定(&A)", u"キャンセル" };
     for (int i = 0; i < 2; ++i)
-        buttons->addWidget(masters::AddArrayButton(cmdJob, this, "cmdJob", i, QString::fromUtf16(jobs[i])));
+        buttons->addWidget(AddArrayButton(cmdJob, this, "cmdJob", i, QString::fromUtf16(jobs[i])));
     all->addLayout(buttons);
     all->setSizeConstraint(QLayout::SetFixedSize);
     cmdJob.connect(&QPushButton::clicked, this, [this](int) { close(); });

@@ -1,6 +1,6 @@
 #include "schedule/frmEditSvcUseAttached.h"
 
-#include "masters/MasterScreenUi.h"
+#include "common/WindowUi.h"
 #include "platform/win/MsgBox.h"
 #include "schedule/Log.h"
 #include "schedule/ScheduleDb.h"
@@ -54,8 +54,8 @@ frmEditSvcUseAttached::frmEditSvcUseAttached(QWidget* parent)
 {
     setObjectName(QStringLiteral("frmEditSvcUseAttached"));
     setWindowTitle(QStringLiteral("利用票別表情報入力画面"));
-    setFont(masters::MasterScreenFont(9));
-    QFont bold = masters::MasterScreenFont(11.25);
+    setFont(ScreenFont(9));
+    QFont bold = ScreenFont(11.25);
     bold.setBold(true);
 
     lblTitle = new QLabel(this);
@@ -138,7 +138,7 @@ frmEditSvcUseAttached::frmEditSvcUseAttached(QWidget* parent)
     buttons->addWidget(Text1, 1);
     const QString captions[] = { QStringLiteral("印刷(&P)"), QStringLiteral("閉じる(&C)") };
     for (int i = 0; i < 2; ++i) {
-        QPushButton* b = masters::AddArrayButton(cmdJob, this, "cmdJob", i, captions[i]);
+        QPushButton* b = AddArrayButton(cmdJob, this, "cmdJob", i, captions[i]);
         b->setFont(bold);
         b->setFixedSize(113, 49);
         buttons->addWidget(b, 0, Qt::AlignTop);
@@ -177,7 +177,7 @@ bool frmEditSvcUseAttached::CreateAttachedList(QWidget* owner, qint32 PatID, con
     imNumLiteLimit[0]->setValue(PvdLmt1);
     imNumLitePastDays->setValue(PastDays);
 
-    masters::HourglassPointer();
+    HourglassPointer();
     const bool built = detail::guarded("CreateAttachedList", [&](dao::Database& db) {
         try {
             lblTitle->setText(AnnexTitle(db, PatID, month_));
@@ -186,7 +186,7 @@ bool frmEditSvcUseAttached::CreateAttachedList(QWidget* owner, qint32 PatID, con
         }
         annex_ = BuildSvcUseAnnex(db, PatID, month_, AWPE);
     });
-    masters::DefaultPointer();
+    DefaultPointer();
     if (!built)
         return false;
     fillGrid();

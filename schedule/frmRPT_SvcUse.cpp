@@ -1,9 +1,9 @@
 #include "schedule/frmRPT_SvcUse.h"
 
 #include "common/Wareki.h"
+#include "common/WindowUi.h"
 #include "common/acrA4_Base_Yoko.h"
 #include "db/MainDatabase.h"
-#include "masters/MasterScreenUi.h"
 #include "platform/report/PreviewUi.h"
 #include "platform/types/Era.h"
 #include "platform/win/MsgBox.h"
@@ -24,6 +24,21 @@ using controls::VbComboBox;
 using controls::VbOptionButton;
 
 namespace {
+
+// After a build that made no voucher: a failed write first says so, with
+// why, then the reason the voucher was not made.
+void showBuildFailure(qint32 builtId, const db::DbFault& fault)
+{
+    if (builtId == kSvcUseFormFault) {
+        win::MsgBox(QStringLiteral("利用票が作成できませんでした。\r\n") + fault.message, win::vbCritical);
+        return;
+    }
+    if (builtId == kSvcUseWriteFailed)
+        win::MsgBox(QStringLiteral("提供票データの書き込みに失敗しました\n") + fault.message,
+            win::vbExclamation | win::vbOKCancel);
+    win::MsgBox(QStringLiteral("利用票が作成できませんでした。\r\n") + SvcUseBuildProblemText(builtId),
+        win::vbCritical);
+}
 
 QLabel* rptLabel(const QString& text, QWidget* parent, const char* name = nullptr)
 {
@@ -101,8 +116,8 @@ frmRPT_SvcUse::frmRPT_SvcUse(QWidget* owner)
 {
     setObjectName(QStringLiteral("frmRPT_SvcUse"));
     setWindowTitle(QStringLiteral("サービス提供票印刷"));
-    setFont(masters::MasterScreenFont(9));
-    QFont bold = masters::MasterScreenFont(11.25);
+    setFont(ScreenFont(9));
+    QFont bold = ScreenFont(11.25);
     bold.setBold(true);
 
     lblTitle = rptLabel(QString(), this, "lblTitle");
@@ -275,14 +290,18 @@ qint32 frmRPT_SvcUse::ExecPrint(QWidget* frm, qint32 PatID, const QDate& YM, con
 
     const bool results = Sc_Main_WndCls == kModeResult;
     const QString marker = results ? kFlagResultVoucher : TempFlg;
-    masters::HourglassPointer();
+    HourglassPointer();
     const qint32 found = FindSvcUseId(PatID, month, true);
     frmRPT_SvcUse dlg(frm);
     dlg.tempFlg_ = TempFlg;
-    dlg.form_ = LoadSvcUseForm(PatID, month, marker, results, true);
+    dlg.form_ = LoadSvcUseForm(PatID, month, marker, results);
+    if (dlg.form_.pastDaysFault)
+        win::MsgBox(QStringLiteral("前月までに利用した日数が取得できませんでした\r\n")
+                + dlg.form_.pastDaysFault->message,
+            win::vbCritical | win::vbOKCancel);
     svccode::SvcCdFaults faults;
     const QString error = PrepareSvcUseLines(PatID, month, TempFlg, results, &faults);
-    masters::DefaultPointer();
+    DefaultPointer();
     svccode::ShowSvcCdFaults(faults);
     if (!error.isEmpty()) {
         win::MsgBox(QStringLiteral("データベースへの書き込みに失敗しました\r\n") + error, win::vbCritical);
@@ -427,9 +446,12 @@ void frmRPT_SvcUse::cmdPrint_Click()
     container.run();
     container.pages().clear();
     if (changed_) {
-        masters::HourglassPointer();
-        builtId_ = CreateSvcUse(form_, true);
-        masters::DefaultPointer();
+        HourglassPointer();
+        db::DbFault fault;
+        builtId_ = CreateSvcUse(form_, &fault);
+        DefaultPointer();
+        if (builtId_ <= 0)
+            showBuildFailure(builtId_, fault);
         if (builtId_ > 0)
             builtIds_.push_back(builtId_);
         if (builtId_ == kSvcUseNoCareService)
@@ -451,6 +473,7 @@ void frmRPT_SvcUse::cmdPrint_Click()
     job.tempFlg = tempFlg_;
     if (!LaySvcUsePages(container, job))
         return;
+    container.documentName = SvcUseDocumentName(job, form_.patNm);
     report::showPreview(container, this, true);
 }
 

@@ -1,9 +1,9 @@
 #include "schedule/frmSc_Main.h"
 
 #include "common/Wareki.h"
+#include "common/WindowUi.h"
 #include "db/MainDatabase.h"
 #include "db/ProgramContext.h"
-#include "masters/MasterScreenUi.h"
 #include "platform/win/MsgBox.h"
 #include "schedule/BrdnEstimate.h"
 #include "schedule/MonthExpansion.h"
@@ -137,7 +137,7 @@ frmSc_Main::frmSc_Main(QWidget* chooser)
 {
     setObjectName(QStringLiteral("frmSc_Main"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setFont(masters::MasterScreenFont(9));
+    setFont(ScreenFont(9));
     setWindowTitle(QStringLiteral("サービス予定"));
 
     auto* views = new QWidget(this);
@@ -157,7 +157,9 @@ frmSc_Main::frmSc_Main(QWidget* chooser)
     all->addLayout(right, 1);
     connectLists();
     connectTimeFields();
-    resize(1260, 900);
+    // The regions' size (ServiceBase beside WeekBase/MonthBase under the
+    // header); the window opens inside the screen's work area.
+    resize(940, 520);
 }
 
 QWidget* frmSc_Main::buildHeader()
@@ -210,7 +212,7 @@ QWidget* frmSc_Main::buildServiceBase()
     }
     lvwItem = new QListWidget(tabstrip[0]);
     lvwItem->setObjectName(QStringLiteral("lvwItem"));
-    lvwItem->setMinimumHeight(200);
+    lvwItem->setMinimumHeight(120);
     auto* serviceCol = new QVBoxLayout(tabstrip[0]);
     serviceCol->setContentsMargins(2, 2, 2, 2);
     serviceCol->addWidget(lvwItem);
@@ -318,25 +320,46 @@ QWidget* frmSc_Main::buildServiceBase()
 QWidget* frmSc_Main::buildWeekBase()
 {
     const auto [base, col, grid] = makeView(this, "WeekBase");
+    // Two fixed columns (the hour labels and the band names), then the days.
+    constexpr int kFixedCols = 2;
+    grid->setVerticalSpacing(0);
     for (int d = 0; d < 8; ++d) {
         QLabel* h = columnHeading(WeekDayHeading(d), base);
         h->setObjectName(QStringLiteral("HeaderClm_%1").arg(d));
-        grid->addWidget(h, 0, d + 1);
-        grid->setColumnStretch(d + 1, d == kDailyActivityDay ? 2 : 1);
+        grid->addWidget(h, 0, d + kFixedCols);
+        grid->setColumnStretch(d + kFixedCols, d == kDailyActivityDay ? 2 : 1);
     }
-    grid->addWidget(new QLabel(QStringLiteral("午前"), base), 1, 0);
-    grid->addWidget(new QLabel(QStringLiteral("午後"), base), 2, 0);
+    // One row per hour (grid rows 1 .. 24); the labels do not size the rows.
+    const auto fixedCell = [base](const QString& text, Qt::Alignment align) {
+        auto* l = new QLabel(text, base);
+        l->setFrameShape(QFrame::Box);
+        l->setAlignment(align);
+        l->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+        return l;
+    };
+    for (int hour = 0; hour < 24; hour += 2) {
+        QLabel* l = fixedCell(WeekHourLabel(hour), Qt::AlignRight | Qt::AlignTop);
+        l->setObjectName(QStringLiteral("WeekHour_%1").arg(hour));
+        grid->addWidget(l, hour + 1, 0, 2, 1);
+    }
+    for (const HourBand& band : WeekHourBands()) {
+        QLabel* l = fixedCell(band.name, Qt::AlignCenter);
+        l->setObjectName(QStringLiteral("WeekBand_%1").arg(band.first));
+        grid->addWidget(l, band.first + 1, 1, band.last - band.first + 1, 1);
+    }
+    for (int hour = 0; hour < 24; ++hour)
+        grid->setRowStretch(hour + 1, 1);
+    // Each day's 午前 list lies over the hours 0 to 11, its 午後 list over 12 to 23.
     for (int d = 0; d < 8; ++d)
         for (int band : { int(kBandMorning), int(kBandAfternoon) }) {
-            auto* list = new ScheduleListWidget(ScheduleListWidget::Columns::Text, base);
+            auto* list = new ScheduleListWidget(ScheduleListWidget::Columns::TextAndTime, base);
             const int index = d * 4 + band;
             list->setObjectName(QStringLiteral("lvwWeek_%1").arg(index));
             list->setHeaderHidden(true);
+            list->setMinimumHeight(40);
             lvwWeek.add(index, list);
-            grid->addWidget(list, band, d + 1);
+            grid->addWidget(list, band == kBandMorning ? 1 : 13, d + kFixedCols, 12, 1);
         }
-    grid->setRowStretch(1, 1);
-    grid->setRowStretch(2, 1);
     col->addLayout(grid, 3);
 
     auto* lower = new QHBoxLayout;
@@ -482,8 +505,13 @@ QWidget* frmSc_Main::buildMonthBase()
     connect(DelPattern, &QPushButton::clicked, this, [this] { DelPattern_Click(); });
     connect(BrdnCalc, &QPushButton::clicked, this, [this] { BrdnCalc_Click(); });
     connect(PrintSheet, &QPushButton::clicked, this, [this] { PrintSheet_Click(); });
+    // The right button shows the codes of the list's selected item; on a
+    // list without one it does nothing.
     for (int i : lvwDay.indexes())
-        connect(lvwDay[i], &ScheduleListWidget::rightPressed, this, [this, i] { ShowSvcCdOfDayItem(i); });
+        connect(lvwDay[i], &ScheduleListWidget::rightPressed, this, [this, i] {
+            if (lvwDay[i]->selectedRow() >= 0)
+                ShowSvcCdOfDayItem(i);
+        });
     return base;
 }
 
@@ -554,7 +582,7 @@ void frmSc_Main::SetupScMain(const QString& mode)
     for (int r = 1; r <= 6; ++r)
         cmdWeek[r]->setEnabled(state_.calendar.weekUsed[r - 1]);
     showState();
-    masters::DefaultPointer();
+    DefaultPointer();
     const QString warning
         = TransitionalCareWarning(state_.month.year, state_.month.month, NrsStatStr->text());
     if (!warning.isEmpty())
@@ -695,35 +723,21 @@ void frmSc_Main::lvwItem_Click()
         return;
     const QString name = entry->text();
     ShowSvcDetailFrame(name);
+    // The care level the day and short-stay panels store, before their presets.
     if (SvcRefreshesNursStat(name))
         nrsStat_ = GetLatestNursStat(state_.month.patId);
-    // The item that was being edited is let go: a new service is put together.
-    const ListRef marked = selected_;
-    selected_ = {};
-    selectedRow_ = -1;
-    if (marked.kind != ListKind::None)
-        showList(marked);
-    DateLabel->clear();
-    EnableDayEditButtons(false);
-    EnableWeekEditButtons(false);
-    for (int d : DateChk.indexes())
-        DateChk[d]->setChecked(false);
-    StartDay->setCurrentIndex(-1);
-    Period->setCurrentIndex(-1);
-    StartDay->setEnabled(true);
-    Period->setEnabled(true);
-    ResetShownFrame();
     {
         const QSignalBlocker block(cboPvd);
         cboPvd->clear();
         for (const PvdEntry& e : LoadPvdListBySvc(name))
             cboPvd->addItem(e.name, e.no);
-        cboPvd->setCurrentIndex(-1);
     }
-    // The only office of the kind is chosen at once, with its presets.
-    if (cboPvd->count() == 1)
-        cboPvd->setCurrentIndex(0);
-    FilterTempList(patterns_, name);
+    // The item that was being edited is let go: a new service is put
+    // together (the only office of the kind chosen at once).
+    ClearDetailPanel();
+    // Short-stay medical care lists the patterns of both its type codes.
+    patterns_.shown = FilterTempList(patterns_.all, name);
+    patterns_.marked = -1;
     showPatterns();
 }
 
@@ -753,20 +767,34 @@ void frmSc_Main::cboPvd_Click()
 
 void frmSc_Main::ClearDetailPanel()
 {
-    const QSignalBlocker block(lvwItem);
-    lvwItem->setCurrentRow(-1);
-    {
-        const QSignalBlocker blockPvd(cboPvd);
-        cboPvd->clear();
-    }
-    ShowSvcDetailFrame({});
-    times_ = {};
-    showTimes();
-    DateLabel->clear();
+    const ListRef marked = selected_;
     selected_ = {};
     selectedRow_ = -1;
-    // A kind that fixed the number of days no longer holds Period.
+    if (marked.kind != ListKind::None)
+        showList(marked);
+    DateLabel->clear();
+    StartDay->setCurrentIndex(-1);
+    Period->setCurrentIndex(-1);
+    StartDay->setEnabled(true);
     Period->setEnabled(true);
+    {
+        const QSignalBlocker block(cboPvd);
+        cboPvd->setCurrentIndex(-1);
+    }
+    EnableDayEditButtons(false);
+    EnableWeekEditButtons(false);
+    for (int d : DateChk.indexes())
+        DateChk[d]->setChecked(false);
+    const bool daily = shownFrame() == FindSvcFrame(kDailyName);
+    for (int d : DateChk.indexes())
+        DateChk[d]->setEnabled((d == kDailyActivityDay) == daily);
+    PasteOtrData->setEnabled(!daily);
+    // The shown kind's frame reset, with its times (TimeClass too).
+    ResetShownFrame();
+    // The only office of the kind is chosen again, with its presets, as
+    // when the kind was chosen: the next item needs no choice of the user.
+    if (cboPvd->count() == 1)
+        cboPvd->setCurrentIndex(0);
 }
 
 void frmSc_Main::ShowItemInPanel(const ListRef& list, int row)
@@ -852,7 +880,7 @@ bool frmSc_Main::PanelItem(ScheduleItem& item, const ScheduleItem* base)
         return false;
     }
     if (SvcTimesMissing(name, times.start, times.end)) {
-        MsgBox(kSvcDetailIncomplete, vbExclamation);
+        MsgBox(kSvcTimesMissing, vbExclamation);
         return false;
     }
     if (!ChkShownFrame())
@@ -932,46 +960,50 @@ bool frmSc_Main::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+PanelChoice frmSc_Main::panelChoice() const
+{
+    return { cboPvd->currentIndex() >= 0, StartDay->currentText(), Period->currentIndex(),
+        Period->currentText() };
+}
+
 bool frmSc_Main::AddScheduleItem(const ListRef& target, const ScheduleItem* base)
 {
     const QString name = panelKindName();
     const bool pattern = target.kind == ListKind::TempList;
     if (name.isEmpty() || (!pattern && !MayPlace(name, target)))
         return false;
-    if (name != kOtherName && name != kDailyName && cboPvd->currentIndex() < 0) {
-        MsgBox(QStringLiteral("事業所が選択されていません"), vbExclamation);
+    if (const QString refusal = OfficeRefusal(name, cboPvd->currentIndex() >= 0); !refusal.isEmpty()) {
+        MsgBox(refusal, vbExclamation);
         return false;
     }
     ScheduleItem item;
     if (!PanelItem(item, base))
         return false;
-    item.text = GetSvcShortName(name);
-    item.tag.clear();
     if (pattern) {
+        item.text = GetSvcShortName(name);
+        item.tag.clear();
         if (!AddSvcPattern(state_, patterns_, name, item))
             return false;
         showPatterns();
         TempList_Click(patterns_.marked);
         return true;
     }
-    if (target.kind == ListKind::SpSrv) {
-        if (name != kOtherName && Period->currentIndex() <= 0) {
-            MsgBox(QStringLiteral("日数が指定されていません"), vbExclamation);
-            return false;
-        }
-        item.text = name;
-        if (name == kOtherName) {
-            item.sub[kSubPlanDateCd].clear();
-            item.sub[kSubPlanDays].clear();
-        } else {
-            const QString start = StartDay->currentText();
-            item.sub[kSubPlanDateCd] = start.isEmpty() ? StartDayEntries().first() : start;
-            item.sub[kSubPlanDays] = Period->currentText();
-        }
+    if (const QString refusal = AddPanelItem(state_, target, name, item, panelChoice()); !refusal.isEmpty()) {
+        MsgBox(refusal, vbExclamation);
+        return false;
     }
-    AddItem(state_, target, item);
     showList(target);
+    if (target.kind == ListKind::Day)
+        copyDischargeRemark();
     return true;
+}
+
+void frmSc_Main::copyDischargeRemark()
+{
+    if (CopyDischargeRemark(state_, shownFrame() == 2 ? &fraSvcDetail2->state : nullptr) == 0)
+        return;
+    for (int i = 0; i < kDayListCount; ++i)
+        showList({ ListKind::Day, i });
 }
 
 void frmSc_Main::selectItem(const ListRef& list, int row, bool copy)
@@ -1019,6 +1051,8 @@ void frmSc_Main::DropAt(const QPoint& globalPos)
         showList(source);
         showList(target);
     }
+    if (target.kind == ListKind::Day)
+        copyDischargeRemark();
 }
 
 void frmSc_Main::EnableWeekEditButtons(bool on)
@@ -1070,6 +1104,7 @@ void frmSc_Main::SetDaySche_Click()
         return;
     ReplaceItem(state_, list, selectedRow_, item);
     showList(list);
+    copyDischargeRemark();
 }
 
 void frmSc_Main::DelWeekSche_Click()
@@ -1119,18 +1154,30 @@ void frmSc_Main::PasteWeekData_Click()
         MsgBox(QStringLiteral("貼り付け先が指定されていません"), vbExclamation);
         return;
     }
-    const int band = PasteBand(Svstart->currentText());
-    for (int d : daysTicked)
-        if (!AddScheduleItem({ ListKind::Week, d * 4 + band }))
+    // The item is put together once; its stored start time decides the band.
+    const QString name = panelKindName();
+    if (const QString refusal = OfficeRefusal(name, cboPvd->currentIndex() >= 0); !refusal.isEmpty()) {
+        MsgBox(refusal, vbExclamation);
+        return;
+    }
+    ScheduleItem item;
+    if (!PanelItem(item, nullptr))
+        return;
+    for (const ListRef& target : PasteTargets(daysTicked, item)) {
+        if (!MayPlace(name, target))
             break;
+        AddPanelItem(state_, target, name, item, panelChoice());
+        showList(target);
+    }
 }
 
 void frmSc_Main::PasteOtrData_Click()
 {
     if (panelKindName().isEmpty())
         return;
+    // This button asks for the number of days of every kind, その他 too.
     if (Period->currentIndex() <= 0) {
-        MsgBox(QStringLiteral("日数が指定されていません"), vbExclamation);
+        MsgBox(kNoDaysChosen, vbExclamation);
         return;
     }
     AddScheduleItem({ ListKind::SpSrv, 0 });
@@ -1147,9 +1194,9 @@ void frmSc_Main::BrdnCalc_Click()
     CheckAddOnFrequency(state_, false);
     BrdnEstimate estimate;
     svccode::SvcCdFaults faults;
-    masters::HourglassPointer();
+    HourglassPointer();
     const bool ok = CalcBrdnEstimate(state_.month, state_.days, estimate, &faults);
-    masters::DefaultPointer();
+    DefaultPointer();
     svccode::ShowSvcCdFaults(faults);
     if (!ok)
         return;

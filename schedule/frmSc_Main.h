@@ -185,6 +185,9 @@ private:
     // target TempList stores a new single-item pattern; base: the stored
     // item whose values a dropped pattern carries.
     bool AddScheduleItem(const ListRef& target, const ScheduleItem* base = nullptr);
+    PanelChoice panelChoice() const; // the office chosen, StartDay and Period
+    // The 退院時共同指導 remark of the panel to the month's other such visits.
+    void copyDischargeRemark();
 
     // Selecting and editing.
     void selectItem(const ListRef& list, int row, bool copy);

@@ -1,8 +1,8 @@
 #include "schedule/frmSelectPat4CP.h"
 
+#include "common/WindowUi.h"
 #include "db/MainDatabase.h"
 #include "db/ProgramContext.h"
-#include "masters/MasterScreenUi.h"
 #include "platform/dao/Error.h"
 #include "platform/types/DateTime.h"
 #include "platform/win/MsgBox.h"
@@ -25,6 +25,7 @@ constexpr int kListColumns = 10;
 constexpr int kColListed = 1;
 constexpr int kColCd = 2;
 constexpr int kColNm = 3;
+constexpr int kColBirthday = 6;
 constexpr int kColPatId = kListColumns;
 
 bool isEnter(const QEvent* event)
@@ -56,7 +57,7 @@ frmSelectPat4CP::frmSelectPat4CP(QWidget* parent)
     setObjectName(QStringLiteral("frmSelectPat4CP"));
     setWindowTitle(QStringLiteral("利用者選択"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setFont(masters::MasterScreenFont(10));
+    setFont(ScreenFont(10));
 
     lblEra = new QLabel(this);
     lblEra->setObjectName(QStringLiteral("lblEra"));
@@ -123,6 +124,8 @@ frmSelectPat4CP::frmSelectPat4CP(QWidget* parent)
         vasList->setColumnLocked(c, true);
     }
     vasList->setColumnFormat(kColListed, controls::CellFormat::check());
+    // The birth date holds "yyyymmdd" and shows in the era, as the other lists do.
+    vasList->setColumnFormat(kColBirthday, controls::CellFormat::date(QStringLiteral("gee/mm/dd")));
     vasList->setColumnHidden(kColPatId, true);
     vasList->setProtected(true);
     vasList->setMinimumSize(1010, 380);
@@ -188,7 +191,7 @@ void frmSelectPat4CP::OpenForm(const QString& Md)
     else
         setWindowTitle(QStringLiteral("利用者選択"));
     show();
-    masters::DefaultPointer();
+    DefaultPointer();
 }
 
 void frmSelectPat4CP::setChosenMonth(const ChooserYm& ym)
@@ -223,7 +226,7 @@ void frmSelectPat4CP::headerClicked(int col)
 void frmSelectPat4CP::cmdSearch_Click()
 {
     lblFound->setText(QStringLiteral("検索中..."));
-    masters::HourglassPointer();
+    HourglassPointer();
     PatSearch search;
     search.id = imTextID->text();
     search.furigana = imTextFurigana->text();
@@ -235,14 +238,14 @@ void frmSelectPat4CP::cmdSearch_Click()
     try {
         dao::DatabasePtr db = db::OpenMainDataBase();
         if (!db) {
-            masters::DefaultPointer();
+            DefaultPointer();
             MsgBox(QStringLiteral("データベースが開けませんでした"), vbCritical);
             return;
         }
         rows = SearchPatients(*db, search);
         db->Close();
     } catch (const std::exception& e) {
-        masters::DefaultPointer();
+        DefaultPointer();
         qCWarning(lcSchedule) << "patient search" << detail::errorText(e);
         MsgBox(QStringLiteral("データベースが開けませんでした\r\n") + detail::errorText(e), vbCritical);
         return;
@@ -251,7 +254,7 @@ void frmSelectPat4CP::cmdSearch_Click()
     vasList->setMaxRows(0);
     lastSortColumn_ = -1;
     if (rows.isEmpty()) {
-        masters::DefaultPointer();
+        DefaultPointer();
         MsgBox(QStringLiteral("該当する利用者は見つかりません"), vbExclamation, QStringLiteral("利用者検索"));
     }
     QString tab;
@@ -271,7 +274,7 @@ void frmSelectPat4CP::cmdSearch_Click()
     }
     vasList->setRedraw(true);
     lblFound->setText(QStringLiteral("%1人 見つかりました").arg(rows.size()));
-    masters::DefaultPointer();
+    DefaultPointer();
 }
 
 BatchOutcome frmSelectPat4CP::cmdJob0_Click(bool batch)
@@ -294,7 +297,7 @@ BatchOutcome frmSelectPat4CP::cmdJob0_Click(bool batch)
     if (const std::optional<QDate> end = MedInsEndsBefore(patId, ym_))
         if (MsgBox(MedInsEndQuestion(*end), vbExclamation | vbYesNo) != vbYes)
             return BatchOutcome::Skipped;
-    masters::HourglassPointer();
+    HourglassPointer();
     imTextID->setFocus();
     hide();
     auto* screen = new frmSc_Main(this);
@@ -302,7 +305,7 @@ BatchOutcome frmSelectPat4CP::cmdJob0_Click(bool batch)
     screen->setPatient(patId, patCd, patNm, ym_.year, ym_.month);
     screen->SetupScMain(mode_);
     screen->show();
-    masters::DefaultPointer();
+    DefaultPointer();
     if (batch)
         return screen->RunBatchConfirm();
     return BatchOutcome::Confirmed;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds Tavenna with its tests and runs every test.
+# Builds Tavenna with its tests, every warning an error, and runs every test.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/build.sh" -DTVN_BUILD_TESTS=ON
+"$root/scripts/build.sh" -DTVN_BUILD_TESTS=ON -DTVN_WARNINGS_AS_ERRORS=ON
 cd "$root/build"
 ctest --output-on-failure -j"$(nproc)" --timeout 600

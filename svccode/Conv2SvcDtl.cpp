@@ -1,6 +1,6 @@
 #include "svccode/Conv2SvcDtl.h"
 
-#include "db/SvcCdConnection.h"
+#include "db/DbSession.h"
 #include "masters/Question.h"
 #include "platform/types/VbFormat.h"
 #include "svccode/Log.h"
@@ -324,14 +324,6 @@ private:
     std::set<int> managementKinds_;
 };
 
-void releaseRunRecordsets()
-{
-    db::RsSvcResult.reset();
-    db::RsSvcDtl.reset();
-    db::RsPvd.reset();
-    db::RsNursStatHist.reset();
-}
-
 QString convert(qint32 patId, const DateTime& month, const QString& tempFlg,
     std::optional<SvcSourceTable> source, bool markFixed, SvcDtlTable dest, bool checkDecision,
     SvcCdFaults& faults)
@@ -339,57 +331,41 @@ QString convert(qint32 patId, const DateTime& month, const QString& tempFlg,
     const QDate firstDay(month.year(), month.month(), 1);
     const DateTime first = DateTime::fromDate(firstDay);
     const DateTime next = DateTime::fromDate(firstDay.addMonths(1));
-    if (db::OpenSvcCdDB(kHolder) != 0)
-        return QStringLiteral("データベースが開けません。");
-    dao::DatabasePtr db = db::SvcCdDB;
+    db::DbSession session = db::DbSession::Claim(kHolder);
+    if (!session.ok())
+        return session.fault().message;
+    dao::Database& db = session.db();
     try {
-        dao::Transaction tx(*db);
-        // A failed run closes its recordsets before its transaction rolls back.
-        struct CloseOnFailure {
-            bool ok = false;
-            ~CloseOnFailure()
-            {
-                if (!ok)
-                    releaseRunRecordsets();
-            }
-        } closeOnFailure;
+        dao::Transaction tx(db);
+        // The run's recordsets close before its transaction ends, whichever way.
+        struct CloseRecordsets {
+            db::DbSession& session;
+            ~CloseRecordsets() { session.releaseRecordsets(); }
+        } closeRecordsets { session };
         QString stopped;
         {
             const SourceRows rows(sourceTableName(source.value_or(SvcSourceTable::Results)), patId, firstDay,
                 source && !tempFlg.isEmpty() ? std::optional<QString>(tempFlg) : std::nullopt);
-            db::RsSvcResult = db->OpenRecordset(rows.select(), dao::dbOpenSnapshot, 0, rows.params);
-            // The office table is the same for every patient of a holder's run.
-            if (!db::RsPvd)
-                db::RsPvd = db->OpenRecordset(QStringLiteral("m_pvd"), dao::dbOpenTable);
-            db::RsNursStatHist = db->OpenRecordset(
-                QStringLiteral("SELECT * FROM m_nurs_stat_hist WHERE pat_id=? ORDER BY apply_date DESC"),
-                dao::dbOpenSnapshot, 0, { patId });
+            dao::Recordset& results = session.keep(rows.select(), dao::dbOpenSnapshot, 0, rows.params);
             // The care levels are read through this connection and its transaction.
-            masters::KeptConnection kept(db);
-            MonthRun run(*db, patId, dest, faults);
-            stopped = run.convertRows(*db::RsSvcResult, rows, markFixed, checkDecision);
+            masters::KeptConnection kept(session.connection());
+            MonthRun run(db, patId, dest, faults);
+            stopped = run.convertRows(results, rows, markFixed, checkDecision);
         }
+        session.releaseRecordsets();
         if (!stopped.isEmpty()) {
             // The lines of the days before the undecided one stay.
-            releaseRunRecordsets();
             tx.commit();
-            db::CloseSvcCdDB(kHolder);
             return stopped;
         }
-        enforceCalcUnits(*db, dest, patId, first, next);
-        attachAdditions(*db, dest, patId, first, next);
+        enforceCalcUnits(db, dest, patId, first, next);
+        attachAdditions(db, dest, patId, first, next);
         tx.commit();
-        closeOnFailure.ok = true;
     } catch (const std::exception& e) {
-        releaseRunRecordsets();
-        db::CloseSvcCdDB(kHolder);
-        const auto* daoError = dynamic_cast<const dao::Error*>(&e);
-        const QString why = daoError ? daoError->description() : QString::fromUtf8(e.what());
+        const QString why = db::DbFaultOf(e).message;
         qCWarning(lcSvcCode) << "Conv2SvcDtl: patient" << patId << "month" << firstDay << "failed:" << why;
         return why;
     }
-    db::RsSvcDtl.reset();
-    db::CloseSvcCdDB(kHolder);
     return {};
 }
 

@@ -26,10 +26,11 @@ enum class SvcSourceTable { Results, MonthlyPlan }; // t_svc_result, t_monthly_s
 // checkDecision: stop at the first service day whose care level is not
 // decided, with "要介護度未確定 (mm月dd日)"; the lines of the days before stay.
 //
-// The callers empty the patient-month of `dest` first. Runs on the shared
-// service-code connection under the holder "Conv2SvcDtl" (joining the
-// caller's hold), in one transaction: a failure leaves the lines as they
-// were and returns the error's description. The faults of the code tables
+// The callers empty the patient-month of `dest` first. Runs in a claim
+// session under the holder "Conv2SvcDtl" (joining the caller's session on
+// the shared connection, or opening it exclusively), in one transaction: a
+// failure to open or to write leaves the lines as they were and returns what
+// the user is told (DbFaultOf). The faults of the code tables
 // met on the way are added to `faults` (logged when there is none).
 // Returns "" on success, else a message for the user.
 [[nodiscard]] QString Conv2SvcDtl(qint32 patId, const tvn::DateTime& month, const QString& tempFlg,

@@ -1,7 +1,7 @@
 #include "svccode/SvcCdLookups.h"
 
-#include "db/MainDatabase.h"
-#include "db/SvcCdConnection.h"
+#include "db/DbSession.h"
+#include "db/LiveDatabase.h"
 #include "platform/types/Seams.h"
 #include "platform/types/Value.h"
 
@@ -89,12 +89,13 @@ int hundredths(int areaClass, const QString& type, const DateTime& date)
     return Ten;
 }
 
-dao::DatabasePtr openOwnConnection()
+// A session of its own on the main database; a failure to open throws.
+db::DbSession ownSession()
 {
-    dao::DatabasePtr db = db::OpenMainDataBase(db::DbFilePath, false, false);
-    if (!db)
-        throw dao::Error(dao::errCannotOpenFile, QStringLiteral("データベースが開けません。"));
-    return db;
+    db::DbSession s = db::DbSession::Main();
+    if (!s.ok())
+        throw dao::Error(s.fault().number, s.fault().message);
+    return s;
 }
 
 // The discount columns of m_pvd: "reduce" + one of these service types.
@@ -111,26 +112,28 @@ const QString* reduceColumn(const QString& svcType)
     return nullptr;
 }
 
-// Joins the shared service-code connection anonymously for one lookup.
-class SharedLookup {
-public:
-    SharedLookup()
-    {
-        if (db::OpenSvcCdDB(QString()) != 0)
-            throw dao::Error(dao::errCannotOpenFile, QStringLiteral("データベースが開けません。"));
-    }
-    ~SharedLookup() { db::CloseSvcCdDB(QString()); }
-    SharedLookup(const SharedLookup&) = delete;
-    SharedLookup& operator=(const SharedLookup&) = delete;
-};
-
-// The names of m_svc_type_cd by the number of the type, read once per run.
-std::optional<QHash<int, QString>>& svcTypeNames()
+// Joins the claim connection anonymously for one lookup; a failure to open
+// throws.
+db::DbSession sharedLookup()
 {
-    static std::optional<QHash<int, QString>> names;
+    db::DbSession s = db::DbSession::Claim(QString());
+    if (!s.ok())
+        throw dao::Error(s.fault().number, s.fault().message);
+    return s;
+}
+
+// The names of m_svc_type_cd by the number of the type, read once for each
+// live database file.
+struct SvcTypeNames {
+    quint64 readUnder = 0; // LiveDatabaseGeneration when read; 0 before
+    QHash<int, QString> names;
+};
+SvcTypeNames& svcTypeNames()
+{
+    static SvcTypeNames names;
     return names;
 }
-const SeamReset resetSvcTypeNames([] { svcTypeNames().reset(); });
+const SeamReset resetSvcTypeNames([] { svcTypeNames() = SvcTypeNames(); });
 
 } // namespace
 
@@ -141,7 +144,8 @@ Currency GetUnitPriceByArea(int areaClass, const QString& svcType, const DateTim
 
 Currency GetUnitPrice(const QString& pvdNo, const QString& svcType, const DateTime& date)
 {
-    dao::DatabasePtr db = openOwnConnection();
+    const db::DbSession session = ownSession();
+    dao::Database* db = &session.db();
     dao::RecordsetPtr rs = pvdNo.isEmpty()
         ? db->OpenRecordset(QStringLiteral("SELECT * FROM m_pvd WHERE pvd_self_flg='2'"), dao::dbOpenSnapshot)
         : db->OpenRecordset(
@@ -170,16 +174,16 @@ int GetPvdReduceRate(dao::Database& db, const QString& pvdNo, const QString& svc
 
 int GetPvdReduceRate(const QString& pvdNo, const QString& svcType)
 {
-    dao::DatabasePtr db = openOwnConnection();
-    return GetPvdReduceRate(*db, pvdNo, svcType);
+    const db::DbSession session = ownSession();
+    return GetPvdReduceRate(session.db(), pvdNo, svcType);
 }
 
 QString GetSvcNm(const QString& svcCd)
 {
-    SharedLookup shared;
+    db::DbSession shared = sharedLookup();
     const bool over30 = svcCd.startsWith(u'9');
     const QString key = over30 ? QString::number(qint64(Val(svcCd)) - 700000) : svcCd;
-    dao::Recordset& rs = *db::RsSvcCd;
+    dao::Recordset& rs = shared.svcCdTable();
     rs.setIndex(QStringLiteral("PrimaryKey"));
     rs.Seek(QStringLiteral("="), { key });
     if (rs.NoMatch())
@@ -231,17 +235,19 @@ QString GetSvcTypeNm(const QString& svcType, int mode)
             return {};
         }
     }
-    std::optional<QHash<int, QString>>& names = svcTypeNames();
-    if (!names) {
-        SharedLookup shared;
+    SvcTypeNames& cache = svcTypeNames();
+    const quint64 generation = db::LiveDatabaseGeneration();
+    if (cache.readUnder != generation) {
+        const db::DbSession shared = sharedLookup();
         QHash<int, QString> read;
-        dao::RecordsetPtr rs = db::SvcCdDB->OpenRecordset(
+        dao::RecordsetPtr rs = shared.db().OpenRecordset(
             QStringLiteral("SELECT svc_type_cd, svc_type FROM m_svc_type_cd"), dao::dbOpenSnapshot);
         for (; !rs->Eof(); rs->MoveNext())
             read.insert(int(Val(rs->value(0).toString())), rs->value(1).toString());
-        names = std::move(read);
+        cache.names = std::move(read);
+        cache.readUnder = generation;
     }
-    return names->value(number);
+    return cache.names.value(number);
 }
 
 } // namespace tvn::svccode

@@ -17,8 +17,8 @@ tvn::Currency GetUnitPriceByArea(int areaClass, const QString& svcType, const tv
 // The same for a provider office, whose area class is area_type_old for a
 // date before 2015-04-01 and area_type from then on (an empty class reads 0);
 // an empty provider number means the station's own office (the first with
-// pvd_self_flg '2'). 0 when the office is not found. Opens its own
-// connection; a database failure throws dao::Error.
+// pvd_self_flg '2'). 0 when the office is not found. Opens a session of
+// its own; a database failure throws dao::Error.
 tvn::Currency GetUnitPrice(const QString& pvdNo, const QString& svcType, const tvn::DateTime& date);
 
 // The discount in whole percent that the provider grants on the service type
@@ -31,13 +31,14 @@ int GetPvdReduceRate(dao::Database& db, const QString& pvdNo, const QString& svc
 
 // The name of a service code in m_svc_cd; a code beginning "9" (a stay
 // beyond 30 days) is looked up 700000 lower and named "30日超" + that name.
-// Empty when the master has no such code. Joins the shared service-code
-// connection anonymously; a failure of it throws dao::Error.
+// Empty when the master has no such code. Joins the claim connection
+// anonymously (DbSession::Claim); a failure of it throws dao::Error.
 QString GetSvcNm(const QString& svcCd);
 
 // The name of a service type: mode -1 from the fixed list of the
-// benefit-management sheet, any other mode from m_svc_type_cd (read once per
-// run of the program). Empty when the type has none. A failure of the
+// benefit-management sheet, any other mode from m_svc_type_cd (read once for
+// each live database file: again after a restore, repair, compaction or a
+// switch to another file). Empty when the type has none. A failure of the
 // shared connection throws dao::Error.
 QString GetSvcTypeNm(const QString& svcType, int mode);
 

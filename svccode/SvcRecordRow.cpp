@@ -31,8 +31,8 @@ const masters::NursStatDay& NursStatOfPatient::on(const DateTime& day)
 {
     const QDate d = day.date();
     if (!month_ || month_->month != QDate(d.year(), d.month(), 1)) {
-        masters::GetNursStat(patId_, day);
-        month_ = masters::DayTable();
+        month_.emplace();
+        masters::GetNursStat(patId_, day, nullptr, &*month_);
     }
     return month_->days[std::size_t(d.day())];
 }

@@ -76,8 +76,8 @@ void CareLevelMonthOf300Patients(benchmark::State& state)
     for (auto _ : state) {
         int certified = 0;
         for (int pat = 1; pat <= kPatients; ++pat) {
-            GetNursStat(pat, kMonth);
-            const NursStatMonth& m = DayTable();
+            NursStatMonth m;
+            GetNursStat(pat, kMonth, nullptr, &m);
             for (int d = 1; d <= m.daysInMonth; ++d)
                 certified += m.days[d].nursStat >= QStringLiteral("11");
         }

@@ -185,12 +185,12 @@ QString buildVouchers(QList<qint32>& ids)
 {
     for (int pat = 1; pat <= kPatients; ++pat) {
         const schedule::SvcUseForm form
-            = schedule::LoadSvcUseForm(pat, bench::kVisitMonth, schedule::kFlagResultVoucher, true, false);
+            = schedule::LoadSvcUseForm(pat, bench::kVisitMonth, schedule::kFlagResultVoucher, true);
         svccode::SvcCdFaults faults;
         const QString error = schedule::PrepareSvcUseLines(pat, bench::kVisitMonth, QString(), true, &faults);
         if (!error.isEmpty() || svccode::AnyStops(faults))
             return QStringLiteral("patient %1: the month did not convert: %2").arg(pat).arg(error);
-        const qint32 id = schedule::CreateSvcUse(form, false);
+        const qint32 id = schedule::CreateSvcUse(form);
         if (id <= 0)
             return QStringLiteral("patient %1: no voucher: %2")
                 .arg(pat)

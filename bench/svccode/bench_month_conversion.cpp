@@ -3,7 +3,7 @@
 // run and its writes in one transaction, as the fixing holds them. Run by hand: build with
 // -DTVN_BUILD_BENCHMARKS=ON, then bench/bench_month_conversion.
 #include "bench/BenchDatabase.h"
-#include "db/SvcCdConnection.h"
+#include "db/DbSession.h"
 #include "svccode/Conv2SvcDtl.h"
 #include "svccode/SvcDtl.h"
 
@@ -27,13 +27,18 @@ void prepare()
 void MonthOf300PatientsIntoSvcDtl(benchmark::State& state)
 {
     prepare();
-    db::OpenSvcCdDB(QStringLiteral("MakeSvcDtlTable"));
+    const db::DbSession session = db::DbSession::Claim(QStringLiteral("MakeSvcDtlTable"));
+    if (!session.ok()) {
+        state.SkipWithError(session.fault().message.toStdString().c_str());
+        return;
+    }
+    dao::Database& db = session.db();
     long lines = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        db::SvcCdDB->Execute(QStringLiteral("DELETE FROM svc_dtl"));
+        db.Execute(QStringLiteral("DELETE FROM svc_dtl"));
         state.ResumeTiming();
-        dao::Transaction tx(*db::SvcCdDB);
+        dao::Transaction tx(db);
         for (int pat = 1; pat <= kPatients; ++pat) {
             const QString message = Conv2SvcDtl(
                 pat, DateTime::fromDate(kMonth), QString(), std::nullopt, true, SvcDtlTable::SvcDtl, true);
@@ -44,11 +49,10 @@ void MonthOf300PatientsIntoSvcDtl(benchmark::State& state)
         }
         tx.commit();
         state.PauseTiming();
-        lines = db::SvcCdDB->OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM svc_dtl"))->value(0).toInt();
+        lines = db.OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM svc_dtl"))->value(0).toInt();
         state.ResumeTiming();
     }
     state.counters["lines"] = double(lines);
-    db::CloseSvcCdDB(QStringLiteral("MakeSvcDtlTable"));
 }
 BENCHMARK(MonthOf300PatientsIntoSvcDtl)->Unit(benchmark::kMillisecond)->Iterations(5);
 

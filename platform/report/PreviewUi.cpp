@@ -9,6 +9,7 @@
 #include "platform/win/MsgBox.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -82,6 +84,7 @@ PreviewDialog::PreviewDialog(const Pages& pages, const Printer& printer, const Q
     , printer_(printer)
     , title_(title)
 {
+    setObjectName(QStringLiteral("PreviewDialog"));
     setWindowTitle(title.isEmpty() ? QStringLiteral("印刷プレビュー") : title);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -219,7 +222,8 @@ bool PreviewDialog::savePdf()
     tvn::win::FileDialogRequest request;
     request.kind = tvn::win::FileDialogRequest::Kind::SaveFile;
     request.title = QStringLiteral("PDFファイルに保存");
-    request.fileName = (title_.isEmpty() ? QStringLiteral("印刷") : title_) + QStringLiteral(".pdf");
+    request.fileName = PdfFilePathFor(title_, DocumentsFolder());
+    request.initialDir = DocumentsFolder();
     request.filter = QStringLiteral("PDFファイル (*.pdf)|*.pdf");
     request.defaultExt = QStringLiteral("pdf");
     request.flags = tvn::win::cdlOFNOverwritePrompt | tvn::win::cdlOFNPathMustExist;
@@ -274,6 +278,21 @@ void PreviewDialog::resizeEvent(QResizeEvent* event)
                 applyZoom(zoom_, fit_);
         });
     }
+}
+
+QString PdfFilePathFor(const QString& documentName, const QString& folder)
+{
+    QString name = documentName.trimmed().isEmpty() ? QStringLiteral("印刷") : documentName.trimmed();
+    for (QChar& c : name)
+        if (c.unicode() < 0x20 || QStringView(u"\\/:*?\"<>|").contains(c))
+            c = u'_';
+    return QDir(folder).filePath(name + QStringLiteral(".pdf"));
+}
+
+QString DocumentsFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath();
 }
 
 void showPreview(const Report& report, QWidget* owner, bool modal)

@@ -36,8 +36,9 @@ public:
     // Prints all pages in the printer's page range; a failure is told in a
     // message box.
     bool printAll();
-    // Asks for a file name and writes all pages to it as a PDF; a failure is
-    // told in a message box. False when cancelled or failed.
+    // Asks for a file name (the document's, in the user's documents folder)
+    // and writes all pages to it as a PDF; a failure is told in a message
+    // box. False when cancelled or failed.
     bool savePdf();
 
 protected:
@@ -66,6 +67,13 @@ private:
     QToolButton* nextButton_ = nullptr;
     QToolButton* lastButton_ = nullptr;
 };
+
+// The file a PDF of the document is offered to be saved as: the document's
+// name ("印刷" without one) with the characters no file name may hold made
+// "_", and ".pdf", in folder.
+QString PdfFilePathFor(const QString& documentName, const QString& folder);
+// The user's documents folder (their home folder when it does not exist).
+QString DocumentsFolder();
 
 // Shows the pages of a design that has run, with its printer, over owner:
 // modal (returns when the preview is closed) or not (the preview deletes

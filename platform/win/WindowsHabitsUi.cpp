@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <QTranslator>
 
+#include <algorithm>
+
 namespace tvn::win {
 
 namespace {
@@ -24,6 +26,30 @@ bool isPlacedWindow(const QWidget* w)
         return false;
     const Qt::WindowType type = w->windowType();
     return type == Qt::Window || type == Qt::Dialog;
+}
+
+// The frame the window manager puts around a window: the real one once the
+// window is framed, before that room for a title bar and borders.
+QMargins frameMargins(const QWidget* w)
+{
+    const QRect frame = w->frameGeometry();
+    const QRect inner = w->geometry();
+    if (frame != inner)
+        return { inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+            frame.bottom() - inner.bottom() };
+    return { 4, 30, 4, 4 };
+}
+
+// Windows are told apart by their class and object name.
+QString sizeKey(const QWidget* w)
+{
+    return QString::fromLatin1(w->metaObject()->className()) + u'/' + w->objectName();
+}
+
+bool userResizable(const QWidget* w)
+{
+    return w->minimumSize() != w->maximumSize()
+        && !(w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
 }
 
 } // namespace
@@ -72,19 +98,28 @@ bool WindowPlaces::eventFilter(QObject* watched, QEvent* event)
     if (!isPlacedWindow(w))
         return false;
     if (type == QEvent::Hide) {
+        // The size the window leaves with: the one the user dragged it to, if any.
+        if (userResizable(w) && !w->objectName().isEmpty())
+            chosenSizes_.insert(sizeKey(w), w->size());
         w->setProperty(kPlaceProperty, w->pos());
         // From here on, Qt::WA_Moved tells whether the program placed the
         // window while it was hidden.
         w->setAttribute(Qt::WA_Moved, false);
         return false;
     }
-    if (w->testAttribute(Qt::WA_Moved))
-        return false;
     const QVariant place = w->property(kPlaceProperty);
-    if (place.isValid())
-        w->move(place.toPoint());
-    else if (!qobject_cast<QDialog*>(w))
-        centreOnScreen(w);
+    if (!place.isValid() && userResizable(w) && !w->objectName().isEmpty()) {
+        const auto chosen = chosenSizes_.constFind(sizeKey(w));
+        if (chosen != chosenSizes_.cend())
+            w->resize(chosen->expandedTo(w->minimumSize()).boundedTo(w->maximumSize()));
+    }
+    if (!w->testAttribute(Qt::WA_Moved)) {
+        if (place.isValid())
+            w->move(place.toPoint());
+        else if (!qobject_cast<QDialog*>(w))
+            centreOnScreen(w);
+    }
+    fitIntoWorkArea(w);
     return false;
 }
 
@@ -95,6 +130,29 @@ void centreOnScreen(QWidget* window)
     if (const QScreen* screen = window ? window->screen() : nullptr)
         window->move(
             screen->availableGeometry().center() - QRect(QPoint(), window->frameGeometry().size()).center());
+}
+
+void fitIntoWorkArea(QWidget* window)
+{
+    const QScreen* screen = window ? window->screen() : nullptr;
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QMargins margins = frameMargins(window);
+    const QSize room = area.size().shrunkBy(margins);
+    const QSize fitted = window->size().boundedTo(room).expandedTo(window->minimumSize());
+    if (fitted != window->size())
+        window->resize(fitted);
+    // A dialog that nobody placed is placed by Qt as it shows (on its owner,
+    // inside the screen's work area).
+    if (qobject_cast<QDialog*>(window) && !window->testAttribute(Qt::WA_Moved))
+        return;
+    const QSize frame = window->size().grownBy(margins);
+    const QPoint at = window->pos(); // the frame's corner
+    const int x = std::max(area.left(), std::min(at.x(), area.right() + 1 - frame.width()));
+    const int y = std::max(area.top(), std::min(at.y(), area.bottom() + 1 - frame.height()));
+    if (QPoint(x, y) != at)
+        window->move(x, y);
 }
 
 void installWindowsHabits(QApplication* app)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
+#include <QSize>
+#include <QString>
 
 class QApplication;
 class QCoreApplication;
@@ -25,11 +28,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
-// Where windows appear. A window that is hidden and shown again comes back
-// where it was (the user may have moved it meanwhile). A window shown for
-// the first time that nobody placed opens centred on its screen; dialogs
-// place themselves (on their owner, or centred on the screen without one).
-// A window the program moves while it is hidden goes where it was moved.
+// Where windows appear and how large. A window that is hidden and shown
+// again comes back where it was (the user may have moved it meanwhile). A
+// window shown for the first time that nobody placed opens centred on its
+// screen; dialogs place themselves (on their owner, or centred on the screen
+// without one). A window the program moves while it is hidden goes where it
+// was moved. Whatever the place, every window and dialog opens inside its
+// screen's work area, shrunk to it where the program asked for more (never
+// below the window's minimum). The size a resizable, named window has when
+// it is hidden or closed (the one the user dragged it to, if any) is kept
+// for the program's run: the next window of the same class and name opens
+// at that size.
 class WindowPlaces : public QObject {
     Q_OBJECT
 public:
@@ -37,11 +46,17 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QHash<QString, QSize> chosenSizes_;
 };
 
 // Moves the window so that the centre of its frame is the centre of its
 // screen's work area.
 void centreOnScreen(QWidget* window);
+// Shrinks the window to its screen's work area (its frame included; never
+// below its minimum size) and moves its frame inside the area.
+void fitIntoWorkArea(QWidget* window);
 
 // Installs, once, what Windows-trained staff expect of every window: the
 // Japanese standard texts, Enter on buttons and the window places.

@@ -1,4 +1,4 @@
-#include "db/SvcCdConnection.h"
+#include "db/DbSession.h"
 #include "masters/NursStatLookups.h"
 #include "masters/Question.h"
 #include "masters/modNursStat.h"
@@ -100,8 +100,8 @@ TEST_F(NursStat, DayTableOfAMonthFollowsTheTwoWalks)
         ++pat;
         for (const HistRow& r : c.rows)
             add(pat, r);
-        GetNursStat(pat, day(2020, 1, 1));
-        const NursStatMonth& m = DayTable();
+        NursStatMonth m;
+        GetNursStat(pat, day(2020, 1, 1), nullptr, &m);
         ASSERT_EQ(m.daysInMonth, 31);
         for (const Days& e : c.expected)
             for (int d = e.from; d <= e.to; ++d) {
@@ -276,7 +276,7 @@ TEST_F(NursStat, PublicAssistanceOnlyFromTheInsuredNumber)
     // A patient who cannot be read is not taken for one who pays himself.
     exec(QStringLiteral("ALTER TABLE m_insd RENAME TO away"));
     EXPECT_THROW(IsSeihoTandoku(1), dao::Error);
-    EXPECT_FALSE(db::SvcCdDBOpened);
+    EXPECT_FALSE(db::ClaimConnectionOpen());
 }
 
 } // namespace

@@ -1,7 +1,7 @@
-#include "masters/CurrentPatient.h"
 #include "masters/frmInputValidThru.h"
 #include "masters/frmInsdPubExpMaster.h"
 #include "masters/frmMedBillInfo.h"
+#include "masters/frmMedSijisho.h"
 #include "masters/frmNursHist.h"
 #include "masters/frmPatMaster.h"
 #include "masters/frmSippeiJoutaiCd.h"
@@ -93,7 +93,6 @@ protected:
         EXPECT_EQ(msgs.prompts(), QStringList { kEnsureSaved });
         EXPECT_FALSE(w->IsNewPat());
         const qint32 id = qint32(w->PatID());
-        EXPECT_EQ(CurPatID, id);
         EXPECT_EQ(w->windowTitle(), QStringLiteral("利用者情報修正"));
         EXPECT_EQ(w->vasNSHist->maxRows(), 1);
         EXPECT_FALSE(w->cmdNSHist[0]->isEnabled());
@@ -675,8 +674,6 @@ TEST_F(PatScreens, PublicExpenseButtonSavesThePatientFirst)
         click(w->cmdPubExp);
         EXPECT_EQ(msgs.prompts(), QStringList { kAsk });
         EXPECT_EQ(shownNm, QStringLiteral("訪問 花子"));
-        EXPECT_EQ(CurPatID, id);
-        EXPECT_EQ(CurPatNm, QStringLiteral("訪問 花子"));
         EXPECT_FALSE(w->DataChanged());
         EXPECT_EQ(column("m_insd", "pat_tel", QStringLiteral("pat_id = %1").arg(id)), Value("03-1111-2222"));
     }
@@ -704,6 +701,30 @@ TEST_F(PatScreens, SubScreenButtonsOfANewPatientSaveItFirst)
     EXPECT_FALSE(w->IsNewPat());
     EXPECT_EQ(count("m_insd"), 1);
     EXPECT_EQ(msgs.prompts().size(), 2);
+
+    // The dialog's "指示書履歴編集" edits the history of the master's patient.
+    const qint32 id = qint32(w->PatID());
+    exec(QStringLiteral("INSERT INTO m_med_sijisho_hist (pat_id, hist_type, valid_from, valid_thru) VALUES "
+                        "(%1, 0, '2024-04-01', '2024-09-30')")
+             .arg(id));
+    exec(QStringLiteral("INSERT INTO m_med_sijisho_hist (pat_id, hist_type, valid_from, valid_thru) VALUES "
+                        "(%1, 0, '2024-04-01', '2024-09-30')")
+             .arg(id + 1));
+    qsizetype shownRows = 0;
+    onNextModal([&shownRows](QWidget* d) {
+        auto* info = qobject_cast<frmMedBillInfo*>(d);
+        ASSERT_NE(info, nullptr);
+        onNextModal([&shownRows](QWidget* s) {
+            auto* hist = qobject_cast<frmMedSijisho*>(s);
+            ASSERT_NE(hist, nullptr);
+            shownRows = hist->history().rows(0).size();
+            s->close();
+        });
+        info->cmdJob[2]->click();
+        info->close();
+    });
+    click(w->cmdMedBillInfo);
+    EXPECT_EQ(shownRows, 1);
     w->close();
 }
 
@@ -752,7 +773,6 @@ TEST_F(PatScreens, CareLevelHistoryEntry)
         w->OpenNursHist();
         EXPECT_EQ(msgs.prompts().first(), kAsk);
         EXPECT_EQ(shownCd, QStringLiteral("P-77"));
-        EXPECT_EQ(CurPatCd, QStringLiteral("P-77"));
         EXPECT_FALSE(w->DataChanged());
         EXPECT_EQ(column("m_insd", "pat_cd", QStringLiteral("pat_id = %1").arg(id)), Value("P-77"));
     }

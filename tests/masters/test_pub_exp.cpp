@@ -1,9 +1,17 @@
+#include "db/Backup.h"
+#include "db/SettingValues.h"
+#include "db/Settings.h"
 #include "masters/PubExpKinds.h"
 #include "masters/Question.h"
 #include "masters/clsPubExp.h"
+#include "platform/win/FileDialog.h"
+#include "tests/db/backup/BackupFixture.h"
 #include "tests/masters/MastersTest.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
 
 using namespace tvn;
 using namespace tvn::masters;
@@ -13,6 +21,16 @@ namespace {
 
 class PubExp : public MastersTest {
 protected:
+    // A new database file at path whose long-term-care kind 1001 pays 42 %
+    // under another name.
+    static void withKind1001At42(const QString& path)
+    {
+        db::createNewDatabase(path);
+        dao::DatabasePtr other = dao::DBEngine::defaultWorkspace().OpenDatabase(path);
+        other->Execute(QStringLiteral("UPDATE m_pub_exp SET rate = 42, pub_exp_nm = '復元した公費' WHERE "
+                                      "ins_type = '1' AND pub_exp_no = 1001"));
+        other->Close();
+    }
     // The days of the month whose flag is set.
     static QList<int> flaggedDays(const clsPubExp& e)
     {
@@ -219,6 +237,65 @@ TEST_F(PubExp, KindTableIsReadAgainAfterTheKindsChange)
     EXPECT_EQ(GetPubExpName(2, 10000), QStringLiteral("ひとり親"));
     EXPECT_TRUE(IsPubExpSvcType(2, 10000, QStringLiteral("00")));
     EXPECT_EQ(GetPubExpRate(2, 5402), Currency::fromInt(70));
+}
+
+// The kinds belong to the file they were read from: a restored file, or
+// another file named in the settings, answers with its own kinds at once,
+// without a restart.
+TEST_F(PubExp, KindsFollowARestoredFile)
+{
+    EXPECT_EQ(GetPubExpRate(1, 1001), Currency::fromInt(95));
+    const QString backup = dir.file(QStringLiteral("tv250401.bak"));
+    withKind1001At42(backup);
+    // A restore is refused while this process has the file open.
+    conn.reset();
+    {
+        RuleMessages messages(&usualAnswer);
+        win::ScriptedFileDialogs dialogs;
+        dialogs.then(backup);
+        ASSERT_TRUE(db::RestoreDataBase(db::BackupPlain)) << messages.prompts().join(u'|').toStdString();
+    }
+    EXPECT_EQ(GetPubExpRate(1, 1001), Currency::fromInt(42));
+    EXPECT_EQ(GetPubExpName(1, 1001), QStringLiteral("復元した公費"));
+}
+
+TEST_F(PubExp, KindsFollowASwitchToAnotherFile)
+{
+    EXPECT_EQ(GetPubExpRate(1, 1001), Currency::fromInt(95));
+    const QString other = dir.file(QStringLiteral("other.tvn"));
+    withKind1001At42(other);
+    // The settings screen writes the path; the start that follows opens it.
+    db::GetIniFileName();
+    db::SettingValues values = db::CurrentSettingValues();
+    values.TvnPath = other;
+    ASSERT_TRUE(db::WriteSettingValues(values));
+    db::OpenAndUpgradeDB();
+    ASSERT_EQ(db::DbFilePath, other);
+    EXPECT_EQ(GetPubExpRate(1, 1001), Currency::fromInt(42));
+    db::DbFilePath = dbPath;
+    EXPECT_EQ(GetPubExpRate(1, 1001), Currency::fromInt(95));
+}
+
+TEST_F(PubExp, KindsAreReadAgainAfterACompactionOrARepair)
+{
+    conn.reset();
+    const std::pair<const char*, std::function<void()>> replacements[] = {
+        { "compaction",
+            [] {
+                dao::DatabasePtr db;
+                db::CompactMainDataBase(db);
+            } },
+        { "repair", [] { ASSERT_TRUE(db::RepairMainDataBase()); } },
+        { "repair from the settings", [this] { db::CompactDatabaseFile(dbPath); } },
+    };
+    for (const auto& [name, replace] : replacements) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(GetPubExpRate(1, 1001), Currency::fromInt(95));
+        EXPECT_TRUE(PubExpCacheLoaded());
+        replace();
+        EXPECT_FALSE(PubExpCacheLoaded());
+        EXPECT_EQ(GetPubExpRate(1, 1001), Currency::fromInt(95));
+    }
 }
 
 TEST_F(PubExp, KindTableEdgeCases)

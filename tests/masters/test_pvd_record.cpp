@@ -445,6 +445,11 @@ TEST_F(PvdRecordTest, InsurersAreSavedWithApostrophesAndFoundByPrefix)
     EXPECT_EQ(count("m_insr", QStringLiteral("insr_zip_code IS NULL")), 2) << "blanks store null";
     EXPECT_FALSE(FindInsr(*conn, QStringLiteral("13*")));
     EXPECT_TRUE(FindInsr(*conn, QString()));
+    // A number saved later but lower is found first.
+    SaveInsr(*conn, { "131029", "B", "", "", "" });
+    SaveInsr(*conn, { "131011", "O'Hara区", "  ", "住所'1", "03-1" });
+    EXPECT_EQ(FindInsr(*conn, QStringLiteral("1310"))->insr_no, QStringLiteral("131011"));
+    DeleteInsr(*conn, QStringLiteral("131029"));
 
     // A failing insert leaves the stored row.
     EXPECT_THROW(SaveInsr(*conn, { "131011", QString(65, u'x'), "", "", "" }), dao::Error);

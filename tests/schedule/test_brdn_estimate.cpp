@@ -278,6 +278,15 @@ TEST_F(BrdnEstimateDb, TheCodesOfADayItem)
     // The stored type 13 stays in the header though the code is of 63.
     EXPECT_EQ(codes.text,
         QStringLiteral("事業所番号=1310000001, SvcType=13,要介護度=12\r\n\r\n631211:予訪看Ⅰ３ / 787/\r\n"));
+    // Each code is framed by line breaks of its own, so an empty line stands before every code.
+    const DayItemCodes two = SvcCdOfDayItem(1, day7, careVisit(P1, "5=2"));
+    const QStringList lines = two.text.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 6) << two.text.toStdString();
+    EXPECT_TRUE(lines[1].isEmpty());
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("631211:"))) << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].isEmpty());
+    EXPECT_TRUE(lines[4].startsWith(QStringLiteral("633100:"))) << lines[4].toStdString();
+    EXPECT_TRUE(lines[5].isEmpty());
 
     const DayItemCodes medical = SvcCdOfDayItem(1, day7, medicalVisit());
     EXPECT_EQ(medical.text,

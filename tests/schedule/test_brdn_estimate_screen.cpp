@@ -91,14 +91,11 @@ TEST_F(BrdnEstimateScreen, ARightClickListsTheCodesOfTheDayItem)
     EXPECT_EQ(messages.asked()[0].style, win::vbOKOnly);
     EXPECT_EQ(messages.asked()[0].title, QStringLiteral("サービスコード"));
 
-    // A list without a selected item.
+    // A list without a selected item: the right button does nothing.
     ScheduleListWidget* empty = dayList(8);
     ASSERT_TRUE(empty);
-    messages.then(win::vbOK);
     rightPress(empty, empty->viewport()->rect().center());
-    ASSERT_EQ(messages.asked().size(), 2);
-    EXPECT_EQ(messages.prompts()[1], QStringLiteral("サービスが選択されていません"));
-    EXPECT_EQ(messages.asked()[1].style, win::vbCritical);
+    EXPECT_EQ(messages.asked().size(), 1);
 }
 
 } // namespace

@@ -109,6 +109,27 @@ TEST(DayLabels, DateLabelsNameTheirCells)
     EXPECT_FALSE(IsDayLabel(QStringLiteral("週単位以外")));
 }
 
+// Every hour of the weekly grid has one band; the labels of every second
+// hour; the bands split at noon as the two lists of a day do.
+TEST(WeekGrid, HourLabelsAndBandNames)
+{
+    EXPECT_EQ(WeekHourLabel(0), QStringLiteral("0:00"));
+    EXPECT_EQ(WeekHourLabel(14), QStringLiteral("14:00"));
+    EXPECT_EQ(WeekHourLabel(15), QString());
+    EXPECT_EQ(WeekHourLabel(24), QString());
+    QStringList names;
+    int next = 0;
+    for (const HourBand& b : WeekHourBands()) {
+        EXPECT_EQ(b.first, next) << b.name.toStdString();
+        EXPECT_GE(b.last, b.first);
+        EXPECT_EQ(b.last < 12, PasteBand(QStringLiteral("%1:00").arg(b.last)) == kBandMorning);
+        names << b.name;
+        next = b.last + 1;
+    }
+    EXPECT_EQ(next, 24);
+    EXPECT_EQ(names, QStringList({ q(u"未明"), q(u"早朝"), q(u"午前"), q(u"午後"), q(u"夜間"), q(u"深夜") }));
+}
+
 TEST(PasteBand, MorningUntilNoonAfternoonAfter)
 {
     EXPECT_EQ(PasteBand(QString()), kBandMorning);

@@ -92,6 +92,123 @@ TEST_F(ScheduleEditorTest, WhereAKindMayBePlaced)
             << c.kind << " into " << int(c.target.kind) << "/" << c.target.index;
 }
 
+// What the panel's service needs before it is placed: an office for every
+// kind but その他 and the daily activities, a number of days in SpSrv for
+// every kind but その他.
+TEST_F(ScheduleEditorTest, ThePanelsItemIsRefusedWithoutOfficeOrDays)
+{
+    const QString nurse = q(u"訪問看護(介護保険)");
+    const QString other = q(u"その他");
+    EXPECT_EQ(OfficeRefusal(nurse, false), kNoOfficeChosen);
+    EXPECT_EQ(OfficeRefusal(nurse, true), QString());
+    EXPECT_EQ(OfficeRefusal(other, false), QString());
+    EXPECT_EQ(OfficeRefusal(q(u"主な日常生活上の活動"), false), QString());
+
+    const struct {
+        const char16_t* kind;
+        ListRef target;
+        int periodIndex;
+        bool refused;
+    } cases[] = {
+        { u"短期入所生活介護", spSrv, -1, true },
+        { u"短期入所生活介護", spSrv, 0, true }, // the entry " "
+        { u"短期入所生活介護", spSrv, 3, false },
+        { u"その他", spSrv, -1, false },
+        { u"訪問看護(介護保険)", week(2), -1, false },
+        { u"訪問看護(介護保険)", day(3), 0, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(q(c.kind).toStdString());
+        ScMainState s = opened();
+        const QString refusal
+            = AddPanelItem(s, c.target, q(c.kind), scheduleItem(q(c.kind), QStringLiteral("t")),
+                { true, {}, c.periodIndex, QString::number(c.periodIndex) });
+        EXPECT_EQ(refusal, c.refused ? kNoDaysChosen : QString());
+        EXPECT_EQ(ItemsOf(s, c.target)->size(), c.refused ? 0 : 1);
+        EXPECT_EQ(s.regChanged, !c.refused);
+    }
+}
+
+TEST_F(ScheduleEditorTest, ThePanelsItemTakesItsListsNameStartDayAndDays)
+{
+    ScMainState s = opened();
+    ScheduleItem panel = scheduleItem(q(u"x"), QStringLiteral("p"));
+    panel.tag = QStringLiteral("15-3"); // a pattern's tag stays behind
+    EXPECT_EQ(AddPanelItem(s, week(5), q(u"訪問看護(介護保険)"), panel, {}), QString());
+    EXPECT_EQ(s.weekly.week[5][0].text, q(u"看介"));
+    EXPECT_TRUE(s.weekly.week[5][0].tag.isEmpty());
+    EXPECT_EQ(s.weekly.week[5][0].sub[kSubStartTime], QStringLiteral("9:30"));
+
+    // SpSrv keeps the full name; no start day chosen is "指定なし".
+    const QString life = q(u"短期入所生活介護");
+    ASSERT_EQ(AddPanelItem(s, spSrv, life, panel, { true, {}, 7, QStringLiteral("7") }), QString());
+    ASSERT_EQ(
+        AddPanelItem(s, spSrv, life, panel, { true, q(u"第２火曜日"), 3, QStringLiteral("3") }), QString());
+    ASSERT_EQ(
+        AddPanelItem(s, spSrv, q(u"その他"), panel, { false, q(u"第２火曜日"), 3, QStringLiteral("3") }),
+        QString());
+    const QList<ScheduleItem>& sp = s.weekly.spSrv;
+    ASSERT_EQ(sp.size(), 3);
+    EXPECT_EQ(sp[0].text, life);
+    EXPECT_EQ(sp[0].sub[kSubPlanDateCd], q(u"指定なし"));
+    EXPECT_EQ(sp[0].sub[kSubPlanDays], QStringLiteral("7"));
+    EXPECT_EQ(sp[1].sub[kSubPlanDateCd], q(u"第２火曜日"));
+    EXPECT_EQ(sp[1].sub[kSubPlanDays], QStringLiteral("3"));
+    EXPECT_EQ(sp[2].text, q(u"その他"));
+    EXPECT_TRUE(sp[2].sub[kSubPlanDateCd].isEmpty());
+    EXPECT_TRUE(sp[2].sub[kSubPlanDays].isEmpty());
+}
+
+// The band of a weekly paste follows the start time the item keeps.
+TEST_F(ScheduleEditorTest, APasteGoesToTheBandOfTheItemsStartTime)
+{
+    ScheduleItem item = scheduleItem(q(u"看介"), QStringLiteral("p"));
+    const struct {
+        const char* start;
+        int band;
+    } cases[] = { { "", kBandMorning }, { "0:00", kBandMorning }, { "11:50", kBandMorning },
+        { "12:00", kBandAfternoon }, { "23:50", kBandAfternoon } };
+    for (const auto& c : cases) {
+        item.sub[kSubStartTime] = QString::fromLatin1(c.start);
+        EXPECT_EQ(PasteTargets({ 0, 2, kDailyActivityDay }, item),
+            QList<ListRef>({ week(c.band), week(8 + c.band), week(kFirstDailyList + c.band) }))
+            << c.start;
+    }
+    EXPECT_TRUE(PasteTargets({ -1, 8 }, item).isEmpty());
+}
+
+// The 退院時共同指導 remark of the panel goes to the month's other visits
+// with 退院時共同指導, only while the box is ticked.
+TEST_F(ScheduleEditorTest, TheDischargeRemarkReachesTheMonthsOtherSuchVisits)
+{
+    ScMainState s = opened();
+    const auto visit = [](const QString& kind, const QString& guidance, const QString& remark) {
+        ScheduleItem item = scheduleItem(kind, QStringLiteral("v"));
+        SetDtlValue(item, 12, guidance);
+        SetDtlValue(item, 16, remark);
+        return item;
+    };
+    s.days[3].items << visit(q(u"看介"), QStringLiteral("2"), QStringLiteral("1"));
+    s.days[3].items << visit(q(u"看介"), QStringLiteral("1"), QString());
+    s.days[9].items << visit(q(u"訪問看護(介護保険)"), QStringLiteral("2"), QStringLiteral("5"));
+    s.days[kNoDayList].items << visit(q(u"看医"), QStringLiteral("2"), QStringLiteral("9"));
+
+    VisitNursPanelState panel;
+    panel.remark.text = QStringLiteral("3");
+    EXPECT_EQ(CopyDischargeRemark(s, &panel), 0) << "the box unticked copies nothing";
+    EXPECT_EQ(CopyDischargeRemark(s, nullptr), 0);
+    EXPECT_FALSE(s.regChanged);
+
+    panel.chk[209].on = true;
+    EXPECT_EQ(CopyDischargeRemark(s, &panel), 2);
+    EXPECT_EQ(DtlValue(s.days[3].items[0], 16), QStringLiteral("3"));
+    EXPECT_EQ(DtlValue(s.days[3].items[1], 16), QString());
+    EXPECT_EQ(DtlValue(s.days[9].items[0], 16), QStringLiteral("3"));
+    EXPECT_EQ(DtlValue(s.days[kNoDayList].items[0], 16), QStringLiteral("9")) << "only 看介";
+    EXPECT_TRUE(s.regChanged);
+    EXPECT_EQ(CopyDischargeRemark(s, &panel), 0) << "nothing left to change";
+}
+
 TEST_F(ScheduleEditorTest, DropsMoveOrCopyAndMarkTheScreenChanged)
 {
     const ScheduleItem nurse = scheduleItem(QStringLiteral("看介"), QStringLiteral("n"));

@@ -216,6 +216,10 @@ TEST_F(ScheduleScreens, TheChooserSearchesAsTyped)
     QTest::mouseClick(chooser->cmdSearch, Qt::LeftButton);
     ASSERT_EQ(chooser->vasList->maxRows(), 1);
     EXPECT_EQ(chooser->vasList->text(3, 1), QStringLiteral("青木"));
+    EXPECT_EQ(chooser->vasList->value(6, 1), QStringLiteral("19350301"));
+    EXPECT_EQ(chooser->vasList->text(6, 1), QStringLiteral("S10/03/01"))
+        << "the era date, as the other lists";
+    shot("chooser");
 
     // A quote typed into a field is searched for, not an error.
     chooser->imDateBirth[0]->clear();
@@ -539,6 +543,96 @@ TEST_F(ScheduleScreens, APanelThatFailsItsCheckPlacesNothing)
 // case's codes, units and counts. The chooser offers months from April 2018
 // on; the code tables are the same for every month from April 2014, so the
 // cases' lines of May 2015 hold for the same days of April 2019.
+// Clearing the panel (a deletion, a view change) resets the kind shown and
+// its fields: the next item of the kind goes on without choosing it again.
+// A weekly paste goes to the band of the time it stores.
+TEST_F(ScheduleScreens, ClearingThePanelKeepsTheKindAndResetsItsFields)
+{
+    const qint32 pat
+        = addPatient(QStringLiteral("100"), QStringLiteral("山田 花子"), QStringLiteral("ヤマダ"));
+    addCareLevel(pat, QStringLiteral("23"), QDate(2018, 4, 1));
+    openChooser();
+    frmSc_Main* w = choose(1);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->WeekBase->isVisible());
+    pick(*w, q(u"訪問看護(介護保険)"));
+    EXPECT_EQ(w->Svstart2->currentText(), QStringLiteral("9:00"));
+
+    // 13:00 typed into the week's start field (no Enter): the afternoon.
+    w->Svstart2->setEditText(QStringLiteral("13:00"));
+    w->Svend2->setEditText(QStringLiteral("14:00"));
+    w->DateChk[0]->setChecked(true);
+    QTest::mouseClick(w->PasteWeekData, Qt::LeftButton);
+    EXPECT_TRUE(w->state().weekly.week[1].isEmpty());
+    ASSERT_EQ(w->state().weekly.week[2].size(), 1);
+    EXPECT_EQ(w->state().weekly.week[2][0].sub[kSubStartTime], QStringLiteral("13:00"));
+    EXPECT_EQ(w->lvwWeek[2]->topLevelItem(0)->text(1), QStringLiteral("13:00")) << "the list shows the time";
+    shot("week_grid");
+
+    pressItem(w->lvwWeek[2], 0);
+    EXPECT_EQ(w->DateLabel->text(), q(u"月曜 : 午後"));
+    w->DateChk[3]->setChecked(true);
+    w->StartDay->setCurrentIndex(2);
+    w->Period->setCurrentIndex(3);
+    QTest::mouseClick(w->DelWeekSche, Qt::LeftButton);
+    EXPECT_TRUE(w->state().weekly.week[2].isEmpty());
+    EXPECT_EQ(w->fraSvcDetail->title(), q(u"訪問看護(介護保険) 内容詳細"));
+    EXPECT_EQ(w->lvwItem->currentItem()->text(), q(u"訪問看護(介護保険)"));
+    EXPECT_EQ(w->cboPvd->currentText(), q(u"みどり訪問看護")) << "the only office again";
+    EXPECT_EQ(w->Svstart2->currentText(), QStringLiteral("9:00"));
+    EXPECT_EQ(w->Svend2->currentText(), QStringLiteral("10:00"));
+    EXPECT_TRUE(w->DateLabel->text().isEmpty());
+    for (int d : w->DateChk.indexes())
+        EXPECT_FALSE(w->DateChk[d]->isChecked()) << d;
+    EXPECT_EQ(w->StartDay->currentIndex(), -1);
+    EXPECT_EQ(w->Period->currentIndex(), -1);
+    EXPECT_FALSE(w->SetWeekSche->isEnabled());
+    EXPECT_FALSE(w->DelWeekSche->isEnabled());
+
+    // The next paste needs no new choice of the kind.
+    w->DateChk[1]->setChecked(true);
+    QTest::mouseClick(w->PasteWeekData, Qt::LeftButton);
+    ASSERT_EQ(w->state().weekly.week[5].size(), 1);
+    EXPECT_EQ(w->state().weekly.week[5][0].sub[kSubStartTime], QStringLiteral("9:00"));
+
+    // A visit without its times is refused for that reason alone.
+    w->Svend2->setEditText(QString());
+    messages.then(win::vbOK);
+    QTest::mouseClick(w->PasteWeekData, Qt::LeftButton);
+    EXPECT_EQ(messages.prompts(), QStringList { q(u"時刻が指定されていません") });
+    EXPECT_EQ(messages.asked()[0].icon(), win::vbExclamation);
+    EXPECT_EQ(w->state().weekly.week[5].size(), 1);
+    messages.then(win::vbNo);
+    w->close();
+}
+
+// A 退院時共同指導 remark set on one visit reaches the month's other visits
+// with 退院時共同指導.
+TEST_F(ScheduleScreens, TheDischargeRemarkReachesTheMonthsOtherSuchVisits)
+{
+    frmSc_Main* w = openMonthly();
+    ASSERT_TRUE(w);
+    pick(*w, q(u"訪問看護(介護保険)"));
+    VisitNursCareFrame* f = w->fraSvcDetail2;
+    f->SSTab2->setCurrentIndex(1);
+    QTest::mouseClick(f->chkSvcDetail[209], Qt::LeftButton);
+    QTest::keyClicks(f->txtTaiinjiKyoudouSidouTekiyouran, QStringLiteral("1"));
+    dragHandle(w->SetDayIcon, w->lvwDay[3]);
+    ASSERT_EQ(w->state().days[3].items.size(), 1);
+    EXPECT_EQ(DtlValue(w->state().days[3].items[0], 16), QStringLiteral("1"));
+
+    // The panel still holds the box; the remark is typed anew for the 5th.
+    f->txtTaiinjiKyoudouSidouTekiyouran->selectAll();
+    QTest::keyClicks(f->txtTaiinjiKyoudouSidouTekiyouran, QStringLiteral("2"));
+    dragHandle(w->SetDayIcon, w->lvwDay[5]);
+    ASSERT_EQ(w->state().days[5].items.size(), 1);
+    EXPECT_EQ(DtlValue(w->state().days[3].items[0], 16), QStringLiteral("2"));
+    EXPECT_EQ(DtlValue(w->state().days[5].items[0], 16), QStringLiteral("2"));
+    EXPECT_EQ(messages.unexpected(), 0) << messages.prompts().join(u'|').toStdString();
+    messages.then(win::vbNo);
+    w->close();
+}
+
 class CareMonthConversion : public ScheduleScreens {
 protected:
     struct Visit {
@@ -1002,9 +1096,17 @@ TEST_F(ScheduleScreens, AToolRentalIsPlacedForOneDayOutsideTheWeeklyPlan)
     EXPECT_EQ(item.sub[kSubPlanDays], QStringLiteral("1"));
     EXPECT_EQ(item.sub[kSubPlanDateCd], q(u"指定なし"));
     EXPECT_EQ(DtlValue(item, 1), q(u"3・800・・"));
+    // A view change clears the panel for the kind shown: the tool frame keeps
+    // its one day; another kind makes Period the user's again.
     QTest::mouseClick(w->ChgViewCmd, Qt::LeftButton);
     QTest::mouseClick(w->ChgViewCmd, Qt::LeftButton);
-    EXPECT_TRUE(w->Period->isEnabled()) << "the panel cleared, Period is the user's again";
+    EXPECT_EQ(w->fraSvcDetail->title(), q(u"福祉用具貸与 内容詳細"));
+    EXPECT_EQ(w->Period->currentText(), QStringLiteral("1"));
+    EXPECT_FALSE(w->Period->isEnabled());
+    EXPECT_TRUE(f->state.rows.isEmpty());
+    pick(*w, q(u"訪問看護(介護保険)"));
+    EXPECT_TRUE(w->Period->isEnabled());
+    EXPECT_EQ(w->Period->currentIndex(), -1);
     EXPECT_EQ(messages.unexpected(), 0) << messages.prompts().join(u'|').toStdString();
     messages.then(win::vbNo);
     w->close();

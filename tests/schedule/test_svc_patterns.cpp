@@ -76,11 +76,11 @@ TEST_F(SvcPatternsTest, NamesFillTheFirstGapAndTheTenthIsRefused)
     EXPECT_EQ(storedNames().size(), 9);
 
     // Another kind still has room, and each kind shows its own.
-    FilterTempList(lists, QStringLiteral("訪問介護"));
+    lists.shown = FilterTempList(lists.all, QStringLiteral("訪問介護"));
     EXPECT_TRUE(lists.shown.isEmpty());
     ASSERT_TRUE(AddSvcPattern(state, lists, QStringLiteral("訪問介護"), scheduleItem(q(u"訪介"), {})));
     EXPECT_EQ(lists.shown.last().text, QStringLiteral("訪問介護- 1"));
-    FilterTempList(lists, q(u"看介"));
+    lists.shown = FilterTempList(lists.all, q(u"看介"));
     EXPECT_EQ(lists.shown.size(), 9);
     EXPECT_EQ(SvcPatternKindName(lists.shown[0]), kNurs);
 

@@ -1,8 +1,8 @@
 // The voucher annex: rows and lines computed from a month's service-code
 // lines, the benefit rate, the registration and the annex printed from it.
 
+#include "db/DbSession.h"
 #include "db/ProgramContext.h"
-#include "db/SvcCdConnection.h"
 #include "masters/PubExpKinds.h"
 #include "platform/report/Pdf.h"
 #include "schedule/SvcUseAnnexWork.h"
@@ -279,7 +279,7 @@ TEST_F(AnnexDb, TheRegisteredAnnexReadsBack)
         (QStringList { "支店", "本店" }));
     EXPECT_EQ(headerDays(), QStringList { "null/4" });
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM svc_use_dtl_1 WHERE svc_con='別の票'")), 1);
-    EXPECT_FALSE(db::SvcCdDBOpened);
+    EXPECT_FALSE(db::ClaimConnectionOpen());
 }
 
 TEST_F(AnnexDb, AMissingBenefitRateIsTakenAs90)

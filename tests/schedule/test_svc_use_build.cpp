@@ -166,7 +166,7 @@ TEST_F(SvcUseBuild, TheMonthsLinesBecomeServiceLinesWithTheirDayCounts)
         exec(QStringLiteral("DELETE FROM svc_dtl_temp_r"));
         for (const TempLine& l : c.lines)
             add(l);
-        const qint32 id = MakeSvcUse(input(), true);
+        const qint32 id = MakeSvcUse(input());
         ASSERT_GT(id, 0);
         EXPECT_EQ(contents(id), c.contents);
         EXPECT_EQ(days(id), c.days);
@@ -182,7 +182,7 @@ TEST_F(SvcUseBuild, TheHeaderAndTheLimitRowCarryTheDialogsAndTheMastersValues)
     SvcUseBuildInput in = input(true);
     in.statLevelNew = 24;
     in.statChangedDate = QDate(2020, 4, 15);
-    const qint32 id = MakeSvcUse(in, true);
+    const qint32 id = MakeSvcUse(in);
     ASSERT_GT(id, 0);
     EXPECT_EQ(
         column(QStringLiteral("SELECT pat_id & '|' & Format(svc_use_date,'yyyy/mm/dd') & '|' & temp_flg & "
@@ -227,7 +227,7 @@ TEST_F(SvcUseBuild, EdgesOfTheHeader)
     in.limitTo = QDate();
     in.pvdNo.clear();
     in.pvdNm.clear();
-    const qint32 id = MakeSvcUse(in, true);
+    const qint32 id = MakeSvcUse(in);
     ASSERT_GT(id, 0);
     EXPECT_EQ(
         column(QStringLiteral("SELECT stat_level & '|' & era_cd & '|' & pvd_no & '|' & jigyosha_contact & "
@@ -245,10 +245,10 @@ TEST_F(SvcUseBuild, AMonthWithoutCountedCareServicesGivesNoVoucherUnlessPrintKas
 {
     add({ Done, 2, "133100" });
     add({ Plan, 3, "131111", "09:00", "09:30", "", "1" });
-    EXPECT_EQ(MakeSvcUse(input(true), true), kSvcUseNoCareService);
+    EXPECT_EQ(MakeSvcUse(input(true)), kSvcUseNoCareService);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM svc_use_header")), 0);
     db::programContext().settings.PrintKasan = true;
-    const qint32 id = MakeSvcUse(input(true), true);
+    const qint32 id = MakeSvcUse(input(true));
     ASSERT_GT(id, 0);
     EXPECT_EQ(
         days(id), (QStringList { QStringLiteral("131111 09:00 3:1/"), QStringLiteral("133100  2:/1") }));
@@ -261,12 +261,12 @@ TEST_F(SvcUseBuild, APlanVoucherReplacesItsKindAndMovesThePlanStateAResultsVouch
     addReportState(patId, 2020, 4, db::kReportPmResult, QStringLiteral("3"));
     const qint32 other = addFullVoucher(patId); // a confirmed voucher of April
     const qint32 pattern = addHeader(patId, QDate(2020, 4, 1), QStringLiteral("A"));
-    const qint32 results = MakeSvcUse(input(true), true);
+    const qint32 results = MakeSvcUse(input(true));
     ASSERT_GT(results, 0);
     EXPECT_EQ(voucherRows(other), 9);
     EXPECT_EQ(reportStates(patId, 2020, 4), QStringList { QStringLiteral("PMRSLT=3") });
 
-    const qint32 plan = MakeSvcUse(input(), true);
+    const qint32 plan = MakeSvcUse(input());
     ASSERT_GT(plan, 0);
     // The confirmed voucher went but for its annex rows; the others stay.
     EXPECT_EQ(voucherRows(other), 2);
@@ -285,33 +285,30 @@ TEST_F(SvcUseBuild, AFailedBuildChangesNothingAndIsToldAsAFailure)
                   "RAISE(ABORT, 'full'); END",
                   nullptr, nullptr, nullptr),
         SQLITE_OK);
-    EXPECT_EQ(MakeSvcUse(input(), true), kSvcUseWriteFailed);
+    db::DbFault fault;
+    EXPECT_EQ(MakeSvcUse(input(), &fault), kSvcUseWriteFailed);
     // The old voucher stays whole and no part of a new one is left.
     EXPECT_EQ(voucherRows(old), 9);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM svc_use_header")), 1);
-    ASSERT_EQ(messages.asked().size(), 1);
-    EXPECT_TRUE(
-        messages.asked()[0].prompt.startsWith(QStringLiteral("提供票データの書き込みに失敗しました\n")));
-    EXPECT_EQ(messages.asked()[0].buttons(), win::vbOKCancel);
+    // The failure is handed back for the dialog to show; the build shows nothing.
+    EXPECT_TRUE(fault.message.contains(QStringLiteral("full"))) << fault.message.toStdString();
+    EXPECT_TRUE(messages.asked().isEmpty());
     EXPECT_EQ(
         SvcUseBuildProblemText(kSvcUseWriteFailed), QStringLiteral("提供票データの書き込みに失敗しました"));
     EXPECT_EQ(SvcUseBuildProblemText(kSvcUseNoCareService), QStringLiteral("介護保険のサービスがありません"));
-    // Silent builds tell nothing.
-    EXPECT_EQ(MakeSvcUse(input(), false), kSvcUseWriteFailed);
-    EXPECT_EQ(messages.asked().size(), 1);
 }
 
 // A care level that cannot be read is no level: no voucher marked
-// undecided is built, and the failure is told.
+// undecided is built, and the failure is handed back.
 TEST_F(SvcUseBuild, AnUnreadableCareLevelBuildsNoVoucher)
 {
     add({ Plan, 1, "131111", "09:00", "09:30" });
     exec(QStringLiteral("ALTER TABLE m_nurs_stat_hist RENAME TO away"));
-    EXPECT_EQ(MakeSvcUse(input(), true), kSvcUseWriteFailed);
+    db::DbFault fault;
+    EXPECT_EQ(MakeSvcUse(input(), &fault), kSvcUseWriteFailed);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM svc_use_header")), 0);
-    ASSERT_EQ(messages.asked().size(), 1);
-    EXPECT_TRUE(messages.prompts()[0].contains(QStringLiteral("要介護度の履歴が読み込めませんでした。")))
-        << messages.prompts()[0].toStdString();
+    EXPECT_TRUE(fault.message.startsWith(QStringLiteral("要介護度の履歴が読み込めませんでした。")))
+        << fault.message.toStdString();
 }
 
 TEST_F(SvcUseBuild, ABuiltVoucherPrintsThroughThePageDesign)
@@ -319,7 +316,7 @@ TEST_F(SvcUseBuild, ABuiltVoucherPrintsThroughThePageDesign)
     report::setInstalledPrintersForTests(QStringList { QStringLiteral("TestPrinter") });
     add({ Done, 6, "131111", "09:00", "09:30" });
     add({ Done, 6, "134001" });
-    const qint32 id = MakeSvcUse(input(true), true);
+    const qint32 id = MakeSvcUse(input(true));
     ASSERT_GT(id, 0);
     rptServiceVote r;
     ASSERT_TRUE(r.PRsvcExec(id, dbPath, QStringLiteral("P"), false));

@@ -1,10 +1,9 @@
 // The voucher build meeting a failing disk: whichever write fails, the
 // vouchers are those from before or include the new one whole (header,
-// limit row, lines and their days), and a failure is told as one.
+// limit row, lines and their days), and a failure is handed back as one.
 
+#include "db/DbSession.h"
 #include "db/ReportStat.h"
-#include "db/SvcCdConnection.h"
-#include "platform/win/MsgBox.h"
 #include "schedule/SvcUseBuild.h"
 #include "svccode/SvcDtlLines.h"
 #include "tests/schedule/VoucherFixture.h"
@@ -100,41 +99,35 @@ TEST_F(SvcUseBuildFaults, AnIoErrorAnywhereLeavesTheOldVouchersOrAWholeNewOne)
         SCOPED_TRACE(results ? "results voucher beside the confirmed one" : "plan voucher replacing it");
         resetVouchers();
         const QStringList before = vouchers();
-        {
-            win::ScriptedMessages messages;
-            ASSERT_GT(MakeSvcUse(input(results), true), 0);
-            db::CloseSvcCdDB(QString());
-            EXPECT_TRUE(messages.asked().isEmpty());
-        }
+        ASSERT_GT(MakeSvcUse(input(results)), 0);
+        ASSERT_FALSE(db::ClaimConnectionOpen());
         const QStringList after = vouchers();
         ASSERT_NE(after, before);
         int failedRuns = 0;
         for (int nth = 1;; ++nth) {
             SCOPED_TRACE(QStringLiteral("write %1 fails").arg(nth).toStdString());
             resetVouchers();
-            win::ScriptedMessages messages;
             qint32 id = 0;
             int refused = 0;
+            db::DbFault fault;
             {
                 FaultVfs vfs;
                 vfs.failWrites(nth, SQLITE_IOERR_WRITE, FaultVfs::Target::Any, true);
-                id = MakeSvcUse(input(results), true);
-                db::CloseSvcCdDB(QString());
+                id = MakeSvcUse(input(results), &fault);
+                ASSERT_FALSE(db::ClaimConnectionOpen());
                 refused = vfs.refused();
             }
             const QStringList now = vouchers();
             if (id > 0) {
                 EXPECT_EQ(now, after);
-                EXPECT_TRUE(messages.asked().isEmpty());
+                EXPECT_FALSE(fault.isFault());
             } else {
                 ++failedRuns;
                 EXPECT_EQ(id, kSvcUseWriteFailed);
                 // The voucher's own writes are all or nothing; the plan
                 // state is written after the voucher's commit.
                 EXPECT_TRUE(now == before || now == after) << now.join(u',').toStdString();
-                ASSERT_EQ(messages.asked().size(), 1);
-                EXPECT_TRUE(messages.prompts()[0].startsWith(
-                    QStringLiteral("提供票データの書き込みに失敗しました\n")));
+                EXPECT_TRUE(fault.isFault()) << "the failure is handed back for the screen";
             }
             if (refused == 0)
                 break; // the build ran past its last write

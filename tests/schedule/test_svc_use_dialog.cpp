@@ -240,7 +240,7 @@ TEST_F(SvcUseDialogLogic, TheCareLevelBlockTakesTheLimitAndPeriodOfTheHeavierLev
         SvcUseForm form;
         form.patId = patId;
         form.month = kApril;
-        LoadSvcUseNursStat(form, true);
+        LoadSvcUseNursStat(form);
         EXPECT_EQ(form.patNm, QStringLiteral("山田 太郎"));
         EXPECT_EQ(form.patCd, QStringLiteral("P1"));
         EXPECT_EQ(form.levelIndex, c.level);
@@ -254,24 +254,24 @@ TEST_F(SvcUseDialogLogic, TheCareLevelBlockTakesTheLimitAndPeriodOfTheHeavierLev
 
 TEST_F(SvcUseDialogLogic, PastShortStayDaysComeFromTheNewestVoucherUpToTheMonth)
 {
-    EXPECT_EQ(GetPastShortStayDays(patId, kApril, true), 0) << "no voucher";
+    EXPECT_EQ(GetPastShortStayDays(patId, kApril), 0) << "no voucher";
     const qint32 march = addHeader(patId, QDate(2020, 3, 1), QString(), QStringLiteral("0"));
     setHeader(march, QStringLiteral("past_short_stay_days"), 3);
     setHeader(march, QStringLiteral("total_short_stay_days"), 5);
-    EXPECT_EQ(GetPastShortStayDays(patId, kApril, true), 8) << "an earlier month: past and its own days";
+    EXPECT_EQ(GetPastShortStayDays(patId, kApril), 8) << "an earlier month: past and its own days";
     const qint32 april = addHeader(patId, kApril, QStringLiteral("!"), QStringLiteral("0"));
     setHeader(april, QStringLiteral("past_short_stay_days"), 4);
-    EXPECT_EQ(GetPastShortStayDays(patId, kApril, true), 4) << "the same month: its past days only";
+    EXPECT_EQ(GetPastShortStayDays(patId, kApril), 4) << "the same month: its past days only";
     const qint32 may = addHeader(patId, QDate(2020, 5, 1));
     setHeader(may, QStringLiteral("past_short_stay_days"), 40);
-    EXPECT_EQ(GetPastShortStayDays(patId, kApril, true), 4) << "a later month does not count";
+    EXPECT_EQ(GetPastShortStayDays(patId, kApril), 4) << "a later month does not count";
 
     // Inside a run that keeps a connection the look-ups read through it and
     // leave it open for the rest of the run.
     {
         const masters::KeptConnection kept;
         ASSERT_TRUE(kept.db());
-        EXPECT_EQ(GetPastShortStayDays(patId, kApril, true), 4);
+        EXPECT_EQ(GetPastShortStayDays(patId, kApril), 4);
         {
             const SvcUseHeaderRows rows = OpenSvcUseHeader(patId, kApril, false);
             ASSERT_TRUE(rows);
@@ -296,48 +296,61 @@ TEST_F(SvcUseDialogLogic, PastShortStayDaysComeFromTheNewestVoucherUpToTheMonth)
     SvcUseForm form;
     form.patId = patId;
     form.month = kApril;
-    LoadSvcUseNursStat(form, true);
+    LoadSvcUseNursStat(form);
     EXPECT_EQ(form.pastShortStayDays, 4);
     exec(QStringLiteral("DELETE FROM m_nurs_stat_hist"));
     addCareLevel(patId, QStringLiteral("22"), QDate(2020, 4, 1), QDate(2021, 5, 31));
-    LoadSvcUseNursStat(form, true);
+    LoadSvcUseNursStat(form);
     EXPECT_EQ(form.pastShortStayDays, 0) << "a period beginning with the month has used none";
+    EXPECT_FALSE(form.pastDaysFault);
+
+    // A read that fails is handed back for the dialog to show; nothing is shown here.
+    exec(QStringLiteral("DELETE FROM m_nurs_stat_hist"));
+    addCareLevel(patId, QStringLiteral("22"), QDate(2019, 6, 15), QDate(2021, 5, 31));
+    exec(QStringLiteral("ALTER TABLE svc_use_header RENAME COLUMN past_short_stay_days TO gone"));
+    win::ScriptedMessages messages;
+    db::DbFault fault;
+    EXPECT_EQ(GetPastShortStayDays(patId, kApril, &fault), 0);
+    EXPECT_TRUE(fault.isFault());
+    LoadSvcUseNursStat(form);
+    EXPECT_EQ(form.pastShortStayDays, 0);
+    ASSERT_TRUE(form.pastDaysFault);
+    EXPECT_EQ(form.pastDaysFault->message, fault.message);
+    EXPECT_TRUE(messages.asked().isEmpty());
 }
 
-// Past days that cannot be read are no "none used": the form carries the
-// fault and builds no voucher, and the user is told both times.
-TEST_F(SvcUseDialogLogic, UnreadablePastShortStayDaysBuildNoVoucher)
+// A form with a value that could not be read builds no voucher: neither
+// with past days taken as none used (also when the newest voucher cannot be
+// found) nor without its care level, limit and period.
+TEST_F(SvcUseDialogLogic, AFormThatCouldNotBeReadWholeBuildsNoVoucher)
 {
     addCareLevel(patId, QStringLiteral("22"), QDate(2019, 6, 15), QDate(2021, 5, 31));
-    exec(QStringLiteral("ALTER TABLE svc_use_header RENAME TO svc_use_header_away"));
-    win::ScriptedMessages messages;
-    SvcUseForm form;
-    form.patId = patId;
-    form.month = kApril;
-    LoadSvcUseNursStat(form, true);
-    EXPECT_EQ(form.fault, QStringLiteral("前月までに利用した日数が取得できませんでした"));
-    exec(QStringLiteral("ALTER TABLE svc_use_header_away RENAME TO svc_use_header"));
-    EXPECT_EQ(CreateSvcUse(form, true), kSvcUseWriteFailed);
-    ASSERT_EQ(messages.prompts().size(), 2);
-    EXPECT_TRUE(
-        messages.prompts()[0].startsWith(QStringLiteral("前月までに利用した日数が取得できませんでした\r\n")));
-    EXPECT_EQ(messages.prompts()[1],
-        QStringLiteral("利用票が作成できませんでした。\r\n前月までに利用した日数が取得できませんでした"));
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM svc_use_header")), 0);
-
-    // Read again, the form builds.
-    LoadSvcUseNursStat(form, true);
-    EXPECT_TRUE(form.fault.isEmpty());
-
-    // Nor is a care level that cannot be read any level: the limit and its
-    // period would be missing.
-    exec(QStringLiteral("ALTER TABLE m_nurs_stat_hist RENAME TO away"));
-    LoadSvcUseNursStat(form, true);
-    EXPECT_TRUE(form.fault.startsWith(QStringLiteral("要介護度の履歴が読み込めませんでした。")))
-        << form.fault.toStdString();
-    exec(QStringLiteral("ALTER TABLE away RENAME TO m_nurs_stat_hist"));
-    EXPECT_EQ(CreateSvcUse(form, false), kSvcUseWriteFailed);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM svc_use_header")), 0);
+    const struct {
+        const char* name;
+        const char* away;
+        const char* message;
+    } cases[] = {
+        { "the vouchers", "svc_use_header", "svc_use_header" },
+        { "the care level", "m_nurs_stat_hist", "要介護度の履歴が読み込めませんでした。" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString table = QString::fromLatin1(c.away);
+        exec(QStringLiteral("ALTER TABLE %1 RENAME TO away").arg(table));
+        SvcUseForm form;
+        form.patId = patId;
+        form.month = kApril;
+        LoadSvcUseNursStat(form);
+        exec(QStringLiteral("ALTER TABLE away RENAME TO %1").arg(table));
+        db::DbFault fault;
+        EXPECT_EQ(CreateSvcUse(form, &fault), kSvcUseFormFault);
+        EXPECT_TRUE(fault.message.contains(QString::fromUtf8(c.message))) << fault.message.toStdString();
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM svc_use_header")), 0);
+        // Read again, the form is whole.
+        LoadSvcUseNursStat(form);
+        EXPECT_FALSE(form.pastDaysFault);
+        EXPECT_FALSE(form.careLevelFault);
+    }
 }
 
 TEST_F(SvcUseDialogLogic, TheWholeFormAndItsTitle)
@@ -348,7 +361,7 @@ TEST_F(SvcUseDialogLogic, TheWholeFormAndItsTitle)
     setHeader(old, QStringLiteral("tanto_lnm"), QStringLiteral("鈴木 "));
     setHeader(old, QStringLiteral("tanto_fnm"), QStringLiteral("一郎"));
     Clock::setFixed(QDateTime(QDate(2020, 4, 20), QTime(10, 0)));
-    const SvcUseForm form = LoadSvcUseForm(patId, QDate(2020, 4, 17), QStringLiteral("!"), false, true);
+    const SvcUseForm form = LoadSvcUseForm(patId, QDate(2020, 4, 17), QStringLiteral("!"), false);
     Clock::setFixed(QDateTime());
     EXPECT_EQ(form.month, kApril);
     EXPECT_EQ(form.createDate, QDate(2020, 4, 20)) << "today";
@@ -459,3 +472,30 @@ TEST_F(SvcUseDialogLogic, AStoredVoucherIsLaidIntoTheLandscapeContainer)
 }
 
 } // namespace
+
+// The preview's caption and the PDF's name say what is printed, for whom
+// and for which month.
+TEST(SvcUseDocument, NamedByKindContentPatientAndMonth)
+{
+    const struct {
+        const char* kind;
+        SvcUseContent content;
+        const char16_t* name;
+    } cases[] = {
+        { "P", SvcUseContent::VoucherOnly, u"サービス提供票 山田 花子 令和7年5月分" },
+        { "P", SvcUseContent::VoucherAndAnnex, u"サービス提供票・別表 山田 花子 令和7年5月分" },
+        { "U", SvcUseContent::AnnexOnly, u"サービス利用票別表 山田 花子 令和7年5月分" },
+        { "U", SvcUseContent::VoucherOnly, u"サービス利用票 山田 花子 令和7年5月分" },
+    };
+    for (const auto& c : cases) {
+        SvcUsePrintJob job;
+        job.kind = QString::fromLatin1(c.kind);
+        job.content = c.content;
+        job.month = QDate(2025, 5, 1);
+        EXPECT_EQ(SvcUseDocumentName(job, QStringLiteral("山田 花子")), QString::fromUtf16(c.name));
+    }
+    SvcUsePrintJob before;
+    before.month = QDate(2019, 4, 1);
+    EXPECT_EQ(
+        SvcUseDocumentName(before, QString()), QString::fromUtf16(u"サービス提供票・別表 平成31年4月分"));
+}

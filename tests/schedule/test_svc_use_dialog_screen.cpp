@@ -6,6 +6,7 @@
 #include "platform/report/Pdf.h"
 #include "platform/report/PreviewUi.h"
 #include "platform/types/DateTime.h"
+#include "platform/win/FileDialog.h"
 #include "schedule/MonthSave.h"
 #include "schedule/SvcUse.h"
 #include "schedule/frmRPT_SvcUse.h"
@@ -15,6 +16,8 @@
 #include "tests/schedule/ScheduleScreenFixture.h"
 
 #include <QApplication>
+#include <QProcess>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -244,7 +247,10 @@ TEST_F(SvcUseDialogScreen, AFailedWriteIsToldAsAFailureNotAsAnExceededLimit)
     EXPECT_EQ(execShown(QString(), kModeResult), kSvcUseWriteFailed);
     EXPECT_EQ(pages.count(), 0);
     const QStringList prompts = messages.prompts();
-    ASSERT_FALSE(prompts.isEmpty());
+    ASSERT_EQ(prompts.size(), 2);
+    // The screen shows why the write failed, then that no voucher was made.
+    EXPECT_TRUE(prompts.first().startsWith(QStringLiteral("提供票データの書き込みに失敗しました\n")));
+    EXPECT_EQ(messages.asked()[0].buttons(), win::vbOKCancel);
     EXPECT_EQ(prompts.last(),
         QStringLiteral("利用票が作成できませんでした。\r\n提供票データの書き込みに失敗しました"));
     for (const QString& p : prompts)
@@ -454,6 +460,49 @@ TEST_F(SheetPrintScreen, PlanModeWithPatternsStoresANewPatternAndPrintsIt)
     EXPECT_EQ(w->TempPattern->currentText(), QStringLiteral("パターン A"));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_monthly_svc_plan WHERE temp_flg='A'")), 4)
         << "the pattern stays stored";
+}
+
+} // namespace
+
+namespace {
+
+// The voucher's preview is captioned with the document, for the patient and
+// the month, and opens inside the work area. Under a real display
+// (TVN_SHOT_DIR set, QT_QPA_PLATFORM=xcb) a picture of the screen is taken.
+TEST_F(SvcUseDialogScreen, ThePreviewIsCaptionedWithTheDocumentAndFitsTheScreen)
+{
+    QString caption, offered;
+    QRect frame, area;
+    onDialog([&](frmRPT_SvcUse& d) {
+        QTimer::singleShot(0, [&] {
+            auto* p = qobject_cast<report::PreviewDialog*>(QApplication::activeModalWidget());
+            if (!p)
+                return;
+            caption = p->windowTitle();
+            frame = p->frameGeometry();
+            area = p->screen()->availableGeometry();
+            const QString shots = qEnvironmentVariable("TVN_SHOT_DIR");
+            if (!shots.isEmpty()) {
+                QTest::qWait(400);
+                QProcess::execute(QStringLiteral("import"),
+                    { QStringLiteral("-window"), QStringLiteral("root"),
+                        shots + QStringLiteral("/preview.png") });
+            }
+            win::ScriptedFileDialogs files;
+            files.thenCancel();
+            p->savePdf();
+            offered = files.asked().value(0).fileName;
+            p->accept();
+        });
+        QTest::mouseClick(d.cmdPrint, Qt::LeftButton);
+        QApplication::processEvents();
+    });
+    execShown(QString(), kModeResult);
+    ASSERT_TRUE(dialogShown);
+    const QString name = QStringLiteral("サービス提供票 山田 花子 平成27年5月分");
+    EXPECT_EQ(caption, name);
+    EXPECT_EQ(offered, report::PdfFilePathFor(name, report::DocumentsFolder()));
+    EXPECT_TRUE(area.contains(frame)) << "the preview fits the work area";
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/SvcCdConnection.h"
+#include "db/DbSession.h"
 #include "svccode/SvcDtl.h"
 #include "svccode/SvcDtlLines.h"
 #include "svccode/modSvcCdConverter.h"
@@ -57,7 +57,7 @@ protected:
     }
     void TearDown() override
     {
-        EXPECT_FALSE(db::SvcCdDBOpened) << "the shared connection was left open";
+        EXPECT_FALSE(db::ClaimConnectionOpen()) << "the shared connection was left open";
         modSvcCdConverter::ReleaseSvcCdConverters();
         MastersTest::TearDown();
     }

@@ -1,3 +1,5 @@
+#include "db/LiveDatabase.h"
+#include "db/Schema.h"
 #include "svccode/SvcCdLookups.h"
 #include "svccode/modAtodukeKasan.h"
 #include "tests/svccode/MonthFixture.h"
@@ -222,7 +224,7 @@ TEST_F(Lookups, ServiceNames)
     EXPECT_EQ(GetSvcNm(QStringLiteral("921111")), QStringLiteral("30日超短期療養"));
     EXPECT_EQ(GetSvcNm(QStringLiteral("138001")), QString());
     EXPECT_EQ(GetSvcNm(QStringLiteral("931111")), QString());
-    EXPECT_FALSE(db::SvcCdDBOpened);
+    EXPECT_FALSE(db::ClaimConnectionOpen());
 
     EXPECT_EQ(GetSvcTypeNm(QStringLiteral("13"), -1), QStringLiteral("訪問看護"));
     EXPECT_EQ(GetSvcTypeNm(QStringLiteral("22"), -1), QStringLiteral("短期入所療養介護(介護老人保健施設)"));
@@ -230,10 +232,17 @@ TEST_F(Lookups, ServiceNames)
     EXPECT_EQ(GetSvcTypeNm(QStringLiteral("63"), -1), QString());
     EXPECT_EQ(GetSvcTypeNm(QStringLiteral("13"), 0), QStringLiteral("マスタの訪問看護"));
     EXPECT_EQ(GetSvcTypeNm(QStringLiteral("63"), 0), QString());
-    // Read once per run of the program.
+    // Read once for the live file, again when it is replaced or another
+    // file is opened.
     exec(QStringLiteral("UPDATE m_svc_type_cd SET svc_type='変更' WHERE svc_type_cd='13'"));
     EXPECT_EQ(GetSvcTypeNm(QStringLiteral("13"), 0), QStringLiteral("マスタの訪問看護"));
-    EXPECT_FALSE(db::SvcCdDBOpened);
+    db::NoteLiveDatabaseReplaced();
+    EXPECT_EQ(GetSvcTypeNm(QStringLiteral("13"), 0), QStringLiteral("変更"));
+    const QString other = dir.file(QStringLiteral("other.tvn"));
+    db::createNewDatabase(other);
+    db::DbFilePath = other;
+    EXPECT_EQ(GetSvcTypeNm(QStringLiteral("13"), 0), QStringLiteral("訪問看護"));
+    EXPECT_FALSE(db::ClaimConnectionOpen());
 }
 
 } // namespace

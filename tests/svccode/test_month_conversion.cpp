@@ -151,7 +151,7 @@ TEST_F(MonthConversion, UndecidedCareLevelStopsTheFixingOnly)
     EXPECT_EQ(rs->value(0).toDate()->date(), QDate(2015, 5, 7));
     rs->MoveNext();
     EXPECT_TRUE(rs->Eof());
-    EXPECT_FALSE(db::SvcCdDBOpened);
+    EXPECT_FALSE(db::ClaimConnectionOpen());
 
     // The voucher converts every day and marks nothing.
     conn->Execute(QStringLiteral("UPDATE t_svc_result SET fixed=False"));
@@ -257,7 +257,7 @@ TEST_F(MonthConversion, FailureEndsTheRunAndKeepsNothing)
     auto rs = conn->OpenRecordset(
         QStringLiteral("SELECT COUNT(*) FROM t_svc_result WHERE fixed<>0"), dao::dbOpenSnapshot);
     EXPECT_EQ(rs->value(0).toInt(), 0);
-    EXPECT_FALSE(db::SvcCdDBOpened);
+    EXPECT_FALSE(db::ClaimConnectionOpen());
 }
 
 // A care-level history that cannot be read is no level: the visits would
@@ -276,27 +276,30 @@ TEST_F(MonthConversion, AnUnreadableCareLevelEndsTheRun)
         EXPECT_TRUE(message.contains(QStringLiteral("m_nurs_stat_hist"))) << message.toStdString();
         EXPECT_TRUE(lines(SvcDtlTable::SvcDtl, 1).isEmpty());
         EXPECT_TRUE(lines(SvcDtlTable::TempR, 1).isEmpty());
-        EXPECT_FALSE(db::SvcCdDBOpened);
+        EXPECT_FALSE(db::ClaimConnectionOpen());
     }
 }
 
 // The fixing holds the shared connection under its own name: the run joins
-// it and leaves it open for the claim builders, with the office table and the
-// patient's care-level history.
+// it, writes inside the fixing's transaction and leaves the connection open
+// for the claim builders, with nothing of its own left on it.
 TEST_F(MonthConversion, JoinsTheFixingsHold)
 {
     addCare(1, "21", "2015-04-01", "2016-03-31");
     addVisit(1, "2015-05-07", "13", "", P1);
-    ASSERT_EQ(db::OpenSvcCdDB(QStringLiteral("MakeSvcDtlTable")), 0);
-    EXPECT_EQ(Conv2SvcDtl(1, DateTime::fromDate(QDate(2015, 5, 1)), QString(), std::nullopt, true,
-                  SvcDtlTable::SvcDtl, true),
-        QString());
-    EXPECT_TRUE(db::SvcCdDBOpened);
-    EXPECT_EQ(db::SvcCdDBHolders, QStringLiteral("\tMakeSvcDtlTable\t"));
-    ASSERT_TRUE(db::RsPvd && db::RsNursStatHist);
-    EXPECT_FALSE(db::RsNursStatHist->Eof());
-    EXPECT_FALSE(db::RsSvcDtl);
-    db::CloseSvcCdDB(QStringLiteral("MakeSvcDtlTable"));
+    {
+        const db::DbSession fixing = db::DbSession::Claim(QStringLiteral("MakeSvcDtlTable"));
+        ASSERT_TRUE(fixing.ok());
+        dao::Transaction tx(fixing.db());
+        EXPECT_EQ(Conv2SvcDtl(1, DateTime::fromDate(QDate(2015, 5, 1)), QString(), std::nullopt, true,
+                      SvcDtlTable::SvcDtl, true),
+            QString());
+        EXPECT_TRUE(db::ClaimConnectionOpen());
+        EXPECT_EQ(db::ClaimHolders(), QStringList { QStringLiteral("MakeSvcDtlTable") });
+        EXPECT_EQ(fixing.db().transactionLevel(), 1);
+        tx.commit();
+    }
+    EXPECT_FALSE(db::ClaimConnectionOpen());
     EXPECT_EQ(lines(SvcDtlTable::SvcDtl, 1),
         expected({ "01 1310000001 13 138000 - - 122 M 1 1", "07 1310000001 13 131211 816 0 816 - - -" }));
 }

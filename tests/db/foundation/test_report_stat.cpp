@@ -1,7 +1,7 @@
 #include "tests/support/DbTest.h"
 
+#include "db/DbSession.h"
 #include "db/ReportStat.h"
-#include "db/SvcCdConnection.h"
 
 using namespace tvn;
 using namespace tvn::db;
@@ -74,10 +74,13 @@ TEST_F(ReportStatTest, MinusOneRemovesTheRow)
 
 TEST_F(ReportStatTest, WritesThroughAHeldConnectionAndLeavesItOpen)
 {
-    ASSERT_EQ(OpenSvcCdDB(QStringLiteral("CalCResult")), 0);
-    set(1);
-    EXPECT_TRUE(SvcCdDB && SvcCdDB->isOpen());
-    EXPECT_EQ(SvcCdDBHolders, "\tCalCResult\t");
-    CloseSvcCdDB(QStringLiteral("CalCResult"));
+    {
+        const DbSession run = DbSession::Claim(QStringLiteral("CalCResult"));
+        ASSERT_TRUE(run.ok());
+        set(1);
+        EXPECT_TRUE(run.db().isOpen());
+        EXPECT_EQ(ClaimHolders(), QStringList { QStringLiteral("CalCResult") });
+    }
+    EXPECT_FALSE(ClaimConnectionOpen());
     EXPECT_EQ(row(), Row("1", ""));
 }

@@ -1,5 +1,6 @@
 #include "SettingFixture.h"
 
+#include "db/LiveDatabase.h"
 #include "platform/win/FileDialog.h"
 #include "platform/win/MsgBox.h"
 
@@ -134,6 +135,7 @@ TEST_F(FrmSettingTest, ApplyWritesRunsTheStartUpAndReturns)
     const QString other = dir.file(QStringLiteral("other.tvn"));
     createNewDatabase(other);
     otherMenu.hide();
+    const quint64 generation = LiveDatabaseGeneration();
     QPointer<frmSetting> s = open();
     s->imTextDBFile->setText(other);
     QTest::mouseClick(s->chkPrintFormID, Qt::LeftButton, {}, QPoint(6, s->chkPrintFormID->height() / 2));
@@ -144,6 +146,7 @@ TEST_F(FrmSettingTest, ApplyWritesRunsTheStartUpAndReturns)
     EXPECT_TRUE(msgs.asked().isEmpty());
     EXPECT_EQ(startUps, 1);
     EXPECT_EQ(DbFilePath, other) << "the start-up opened the new file";
+    EXPECT_NE(LiveDatabaseGeneration(), generation) << "rows read from the old file are read again";
     EXPECT_EQ(iniValue("TvnPath"), other);
     EXPECT_EQ(iniValue("PrintFormID"), QStringLiteral("1"));
     EXPECT_EQ(iniValue("KouhiKingakuHyouji"), QStringLiteral("0")) << "the ticked box means no";

@@ -2,9 +2,11 @@
 
 #include "platform/report/PreviewUi.h"
 #include "platform/report/Report.h"
+#include "platform/win/FileDialog.h"
 #include "platform/win/MsgBox.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QSpinBox>
 #include <QTimer>
@@ -79,6 +81,29 @@ TEST_F(PreviewTest, OpensOffscreenWithNavigationAndZoom)
     EXPECT_FALSE(dlg.printAll());
     ASSERT_EQ(messages.prompts().size(), 1);
     EXPECT_EQ(messages.prompts()[0], QStringLiteral("プリンタがインストールされていません。"));
+}
+
+// The PDF is offered under the document's name in the user's documents
+// folder, whatever the program's folder.
+TEST_F(PreviewTest, ThePdfIsOfferedUnderTheDocumentsNameInTheDocumentsFolder)
+{
+    EXPECT_EQ(
+        PdfFilePathFor(QStringLiteral("サービス提供票 山田 花子 令和7年5月分"), QStringLiteral("/home/u")),
+        QStringLiteral("/home/u/サービス提供票 山田 花子 令和7年5月分.pdf"));
+    EXPECT_EQ(PdfFilePathFor(QStringLiteral("a/b:c*?\"<>|\\d\te"), QStringLiteral("/x")),
+        QStringLiteral("/x/a_b_c_______d_e.pdf"));
+    EXPECT_EQ(PdfFilePathFor(QStringLiteral("  "), QStringLiteral("/x")), QStringLiteral("/x/印刷.pdf"));
+    EXPECT_TRUE(QDir(DocumentsFolder()).exists());
+
+    ThreePages r;
+    ASSERT_TRUE(r.run());
+    PreviewDialog dlg(r.pages(), r.printer(), r.documentName);
+    tvn::win::ScriptedFileDialogs dialogs;
+    dialogs.thenCancel();
+    EXPECT_FALSE(dlg.savePdf());
+    ASSERT_EQ(dialogs.asked().size(), 1);
+    EXPECT_EQ(dialogs.asked()[0].fileName, PdfFilePathFor(QStringLiteral("三枚"), DocumentsFolder()));
+    EXPECT_EQ(dialogs.asked()[0].initialDir, DocumentsFolder());
 }
 
 TEST_F(PreviewTest, ShowPreviewIsModalOverItsOwner)

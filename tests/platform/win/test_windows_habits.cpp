@@ -144,3 +144,68 @@ TEST(WindowPlaces, ADialogPlacesItselfThenComesBackWhereItWas)
     dialog.show();
     EXPECT_EQ(dialog.pos(), QPoint(120, 90));
 }
+
+// A window or dialog asked to be larger than the work area opens inside it,
+// its title bar included; a minimum size is kept.
+TEST(WindowPlaces, EveryWindowOpensInsideTheWorkArea)
+{
+    QWidget probe;
+    const QRect area = probe.screen()->availableGeometry();
+    const QSize tooLarge = area.size() + QSize(400, 300);
+
+    QWidget window;
+    showSized(window, tooLarge);
+    EXPECT_TRUE(area.contains(window.frameGeometry())) << "window";
+
+    QWidget placed;
+    showSized(placed, { 300, 200 }, area.bottomRight() - QPoint(100, 50));
+    EXPECT_TRUE(area.contains(placed.frameGeometry())) << "placed off the corner";
+
+    QWidget owner;
+    showSized(owner, { 300, 200 });
+    QDialog dialog(&owner);
+    showSized(dialog, tooLarge);
+    EXPECT_TRUE(area.contains(dialog.frameGeometry())) << "dialog";
+
+    QWidget large;
+    large.setMinimumSize(area.width() + 10, 100);
+    showSized(large, { 10, 10 });
+    EXPECT_EQ(large.width(), area.width() + 10) << "never below the minimum";
+}
+
+// The size a window is closed with (the user may have dragged its border)
+// is the size the next window of its class and name opens at.
+TEST(WindowPlaces, ASizeTheUserChoseIsKeptForTheNextWindowOfItsKind)
+{
+    const auto open = [](QWidget& w, const QString& name) {
+        w.setObjectName(name);
+        showSized(w, { 300, 200 });
+    };
+    {
+        QWidget first;
+        open(first, QStringLiteral("kept"));
+        first.resize(360, 250); // as the user drags it
+        first.close();
+    }
+    QWidget again;
+    open(again, QStringLiteral("kept"));
+    EXPECT_EQ(again.size(), QSize(360, 250));
+
+    QWidget other;
+    open(other, QStringLiteral("other"));
+    EXPECT_EQ(other.size(), QSize(300, 200)) << "another window keeps its own size";
+
+    QWidget fixed;
+    fixed.setFixedSize(300, 200);
+    open(fixed, QStringLiteral("kept"));
+    EXPECT_EQ(fixed.size(), QSize(300, 200)) << "a fixed window keeps its size";
+
+    {
+        QWidget unnamed;
+        showSized(unnamed, { 360, 250 });
+        unnamed.close();
+    }
+    QWidget unnamedAgain;
+    showSized(unnamedAgain, { 300, 200 });
+    EXPECT_EQ(unnamedAgain.size(), QSize(300, 200)) << "windows without a name are not told apart";
+}

@@ -92,11 +92,15 @@ TEST_F(ShippedMasters, EveryRowOfTheCodeTablesHasItsMasterRow)
 }
 
 // The record conversion adds lines of its own (the service-provision-system
-// addition and the hilly-area marker) after the table's: every code any
-// recorded visit yields has its master row.
-TEST_F(ShippedMasters, EveryCodeOfARecordedVisitHasItsMasterRow)
+// addition and the hilly-area marker) after the table's, and builds the
+// codes of service dates before 2012-04 by its own rules: every code any
+// recorded visit of any date yields has its master row.
+class RecordedVisitCodes : public ShippedMasters, public ::testing::WithParamInterface<QDate> { };
+
+TEST_P(RecordedVisitCodes, EveryCodeOfARecordedVisitHasItsMasterRow)
 {
-    const DateTime day = DateTime::fromDate(QDate(2018, 4, 2));
+    const DateTime day = DateTime::fromDate(GetParam());
+    const bool tables = GetParam() >= QDate(2012, 4, 1);
     QSet<QString> seen;
     auto convert = [&](const QString& storedType, const QString& nursStat, const SvcDtl& dtl) {
         QString type = storedType;
@@ -138,19 +142,33 @@ TEST_F(ShippedMasters, EveryCodeOfARecordedVisitHasItsMasterRow)
                                     d.set(idx, QString::fromLatin1(value));
                                 convert(QStringLiteral("13"), QString::fromLatin1(nursStat), d);
                             }
+    // The tables price only the nurses' management (6); the earlier rules
+    // every profession.
     for (const char* nursStat : { "21", "13" })
-        for (const char* staff : { "1", "2" })
-            for (const char* building : { "", "1", "2" }) {
-                SvcDtl d;
-                d.set(1, QStringLiteral("6"))
-                    .set(2, QString::fromLatin1(staff))
-                    .set(3, QString::fromLatin1(building));
-                convert(QStringLiteral("31"), QString::fromLatin1(nursStat), d);
-            }
-    for (const char* code :
-        { "136101", "136102", "138110", "636101", "636102", "638110", "311261", "341264" })
-        EXPECT_TRUE(seen.contains(QString::fromLatin1(code))) << code;
+        for (int profession = tables ? 6 : 1; profession <= 6; ++profession)
+            for (const char* staff : { "1", "2" })
+                for (const char* building : { "", "1", "2" }) {
+                    SvcDtl d;
+                    d.set(1, QString::number(profession))
+                        .set(2, QString::fromLatin1(staff))
+                        .set(3, QString::fromLatin1(building));
+                    convert(QStringLiteral("31"), QString::fromLatin1(nursStat), d);
+                }
+    const QStringList expected = tables
+        ? QStringList { "136101", "136102", "138110", "636101", "636102", "638110", "311261", "341264" }
+        : QStringList { "131011", "132122", "131231", "131249", "631341", "133100", "137000", "311121",
+              "341141", "136101", "638110" };
+    for (const QString& code : expected)
+        EXPECT_TRUE(seen.contains(code)) << code.toStdString();
 }
+
+// The tables' day, the last day of the earlier rules and a day before the
+// terminal-care revision of 2009-04.
+INSTANTIATE_TEST_SUITE_P(ServiceDates, RecordedVisitCodes,
+    ::testing::Values(QDate(2018, 4, 2), QDate(2012, 3, 31), QDate(2009, 3, 2)),
+    [](const ::testing::TestParamInfo<QDate>& info) {
+        return info.param.toString(QStringLiteral("yyyyMMdd")).toStdString();
+    });
 
 // The monthly additions write one line per provider and addition code that
 // the month's lines of home-visit nursing contribute to: every addition code

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "platform/dao/Dao.h"
+
+#include <QString>
+#include <QStringList>
+#include <exception>
+#include <vector>
+
+namespace tvn::db {
+
+// A failure to reach or use the database, as logic code hands it back: the
+// screen that asked for the work shows it (ShowDbFault). Logic code shows
+// nothing itself.
+struct DbFault {
+    int number = 0; // Jet's error number; 0 when the failure is not the layer's own
+    QString message; // what the user is shown
+
+    bool isFault() const { return number != 0 || !message.isEmpty(); }
+};
+
+// The fault of a caught failure: a dao::Error's number and description,
+// another exception's own text.
+DbFault DbFaultOf(const std::exception& e);
+// What the user is told when the database cannot be opened: the file is
+// missing, its path is not valid, another user holds it; otherwise the
+// error's own description.
+QString DbFaultText(int number, const QString& description);
+// Shows the fault's message with the critical icon and an OK button; title
+// "" gives the default title. For screens only.
+void ShowDbFault(const DbFault& fault, const QString& title = {});
+
+// One piece of database work and everything it holds: its connection, its
+// holder and the recordsets it opened live and end with the object, on every
+// exit path (also when an exception leaves the work). Opening never shows
+// anything: a failure is a fault the caller hands to its screen.
+//
+// Two kinds of session reach the same file (DbFilePath):
+//  - Main(): a connection of its own, shared with other users of the file,
+//    closed when the session ends.
+//  - Claim(holder): the one connection the claim work shares inside this
+//    process (the month conversion, the voucher build, the fixing run, the
+//    print hub, the medical builders). A session with a holder name registers
+//    it for its lifetime; a session without one is an anonymous lookup that
+//    rides along. The connection opens with the first session and closes when
+//    the last one ends; when the first session has a holder it opens
+//    exclusively, so that other processes are refused (with the name of this
+//    program's user, host and process in the lock file) while the run lasts,
+//    and this process's own other connections go on working. A session that
+//    opens it anonymously keeps it shared for the sessions that join.
+//    Holder names of the claim work: "MakeSvcDtlTable", "MakeSvcRecord",
+//    "Conv2SvcDtl", "PrepareSvcUseLines", "Conv2NpbSpTr", "ConvNPB2R_NIB",
+//    "ConvNPB2R_Nah", "CreateMedBillForPat", "CalCResult", "LockForPrint",
+//    "Conv2MedResult", "Conv2MedResultWithMedHist".
+class DbSession {
+public:
+    static DbSession Main(bool readOnly = false);
+    static DbSession Claim(const QString& holder);
+
+    DbSession(DbSession&& other) noexcept;
+    DbSession& operator=(DbSession&&) = delete;
+    DbSession(const DbSession&) = delete;
+    DbSession& operator=(const DbSession&) = delete;
+    // Closes the session's recordsets, then ends its hold (and closes the
+    // connection when nobody else holds it).
+    ~DbSession();
+
+    // False when the database could not be opened; fault() then says why.
+    bool ok() const { return db_ != nullptr; }
+    const DbFault& fault() const { return fault_; }
+    const QString& holder() const { return holder_; }
+
+    // The open connection; only while ok().
+    dao::Database& db() const { return *db_; }
+    // The same, to hand on to readers that keep a connection (KeptConnection).
+    const dao::DatabasePtr& connection() const { return db_; }
+
+    // Opens a recordset that the session keeps until it ends or
+    // releaseRecordsets(). Throws dao::Error as OpenRecordset does.
+    dao::Recordset& keep(
+        const QString& source, int type = 0, int options = 0, const QList<tvn::Value>& params = {});
+    // Closes the kept recordsets now (before a transaction they read in is
+    // rolled back, say).
+    void releaseRecordsets() noexcept;
+
+    // The table recordset of m_svc_cd on the claim connection, opened by the
+    // first session that asks and kept while the connection is open; its
+    // index and position are shared by every session on it. Throws
+    // dao::Error; only for claim sessions.
+    dao::Recordset& svcCdTable();
+
+private:
+    enum class Kind { Main, Claim };
+    DbSession(Kind kind, QString holder);
+
+    Kind kind_;
+    QString holder_;
+    dao::DatabasePtr db_;
+    DbFault fault_;
+    std::vector<dao::RecordsetPtr> recordsets_;
+    bool joined_ = false; // counted among the claim connection's sessions
+};
+
+// The holder names of the claim sessions alive now, in the order they began
+// (a name appears once for each session that uses it).
+QStringList ClaimHolders();
+// Whether the claim connection is open (some claim session is alive).
+bool ClaimConnectionOpen();
+
+} // namespace tvn::db
