@@ -57,6 +57,16 @@ QString stamp()
 }
 }
 
+QStringList RemoveLeftoverDatabaseCopies()
+{
+    try {
+        return dao::DBEngine::RemoveLeftoverCopies(DbFilePath, { QStringLiteral("_[0-9]{14}\\.tmp") });
+    } catch (const std::exception& e) {
+        qCWarning(lcDb) << "copies left beside" << DbFilePath << "cannot be checked:" << failureText(e);
+        return {};
+    }
+}
+
 QString AppPath()
 {
     if (!g_appPathForTests.isEmpty())
@@ -86,6 +96,7 @@ void OpenAndUpgradeDB()
         qCWarning(lcDb) << "opening: no database file at" << DbFilePath << "; the schema is not upgraded";
         return;
     }
+    RemoveLeftoverDatabaseCopies();
     try {
         dao::DatabasePtr db = OpenMainDataBase();
         if (!db) {

@@ -17,9 +17,18 @@ extern int UserFacTypeFlag;
 QString AppPath();
 void setAppPathForTests(const QString& path); // "" returns to the real one
 
-// Settles DbFilePath and UserFacTypeFlag and brings the schema up to date.
-// Shows nothing itself; a missing file is reported by the later openings.
+// Settles DbFilePath and UserFacTypeFlag, removes the database copies an
+// earlier run left (RemoveLeftoverDatabaseCopies) and brings the schema up
+// to date. Shows nothing itself; a missing file is reported by the later
+// openings.
 void OpenAndUpgradeDB();
+// Removes the full copies of the database (every patient's data) that a
+// compaction, repair or restore killed midway left beside DbFilePath: the
+// compaction's "<file>_<yyyyMMddHHmmss>.tmp" and the database layer's
+// "<file>.<step>-<pid>-<n>.tmp". Not while any process has the file open,
+// since a copy may then still be in the making. Answers the files removed;
+// each is logged.
+QStringList RemoveLeftoverDatabaseCopies();
 
 // Opens DbFilePath (fileName is accepted for the callers' sake and not used).
 // Failures go through ShowDBError with retry; nullptr when the user gives up.

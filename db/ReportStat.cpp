@@ -17,6 +17,38 @@ bool hasField(const dao::Recordset& rs, const QString& name)
 }
 }
 
+void WriteReportStat(
+    dao::Database& db, const QString& reportType, qint32 patId, const DateTime& ym, int state, bool create)
+{
+    auto rs = db.OpenRecordset(
+        QStringLiteral("SELECT * FROM t_report_printed WHERE pat_id=? AND report_type=? AND ym=?"),
+        dao::dbOpenDynaset, 0, { Value(patId), Value(reportType), Value(ym.dateOnly()) });
+    bool write = true;
+    if (rs->Eof()) {
+        if (state == -1 || !create) {
+            write = false;
+        } else {
+            rs->AddNew();
+            rs->setValue(QStringLiteral("report_type"), reportType);
+            rs->setValue(QStringLiteral("pat_id"), Value(patId));
+        }
+    } else if (state == -1) {
+        rs->Delete();
+        write = false;
+    } else {
+        rs->Edit();
+    }
+    if (write) {
+        const Value before = rs->value(QStringLiteral("reported_stat"));
+        const auto current = static_cast<long long>(Val(before.toString()));
+        if (current != 2 && current != 4 && hasField(*rs, QStringLiteral("old_reported_stat")))
+            rs->setValue(QStringLiteral("old_reported_stat"), before);
+        rs->setValue(QStringLiteral("reported_stat"), Value(state));
+        rs->setValue(QStringLiteral("YM"), Value(ym.dateOnly()));
+        rs->Update();
+    }
+}
+
 void SetReportStat(const QString& reportType, qint32 patId, const DateTime& ym, int state, bool create)
 {
     const DbSession session = DbSession::Claim(QString());
@@ -25,36 +57,7 @@ void SetReportStat(const QString& reportType, qint32 patId, const DateTime& ym, 
         return;
     }
     try {
-        auto rs = session.db().OpenRecordset(
-            QStringLiteral("SELECT * FROM t_report_printed WHERE pat_id=? AND report_type=? AND ym=?"),
-            dao::dbOpenDynaset, 0, { Value(patId), Value(reportType), Value(ym.dateOnly()) });
-        bool write = true;
-        if (rs->Eof()) {
-            if (state == -1 || !create) {
-                write = false;
-            } else {
-                rs->AddNew();
-                rs->setValue(QStringLiteral("report_type"), reportType);
-                rs->setValue(QStringLiteral("pat_id"), Value(patId));
-            }
-        } else if (state == -1) {
-            try {
-                rs->Delete();
-            } catch (const dao::Error&) {
-            }
-            write = false;
-        } else {
-            rs->Edit();
-        }
-        if (write) {
-            const Value before = rs->value(QStringLiteral("reported_stat"));
-            const auto current = static_cast<long long>(Val(before.toString()));
-            if (current != 2 && current != 4 && hasField(*rs, QStringLiteral("old_reported_stat")))
-                rs->setValue(QStringLiteral("old_reported_stat"), before);
-            rs->setValue(QStringLiteral("reported_stat"), Value(state));
-            rs->setValue(QStringLiteral("YM"), Value(ym.dateOnly()));
-            rs->Update();
-        }
+        WriteReportStat(session.db(), reportType, patId, ym, state, create);
     } catch (const dao::Error& e) {
         // Callers go on whatever happens.
         qCWarning(lcDb) << "SetReportStat:" << reportType << patId << "failed:" << e.description();

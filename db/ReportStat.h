@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/dao/Dao.h"
 #include "platform/types/DateTime.h"
 
 #include <QString>
@@ -21,5 +22,11 @@ inline const QString kReportInsdBill = QStringLiteral("INSDBILL");
 // Goes through an anonymous claim session (DbSession::Claim) and reports
 // nothing to the user; a failure is logged.
 void SetReportStat(const QString& reportType, qint32 patId, const DateTime& ym, int state, bool create);
+
+// The same write on a connection the caller holds, inside the caller's
+// transaction when one is open; an error is thrown (dao::Error), so the
+// write goes or stays with the rest of the transaction.
+void WriteReportStat(
+    dao::Database& db, const QString& reportType, qint32 patId, const DateTime& ym, int state, bool create);
 
 } // namespace tvn::db

@@ -83,11 +83,12 @@ std::optional<StoredCareLevelRow> LoadCareLevelRow(Database& db, qint32 patId, q
     return s;
 }
 
-long CareLevelProvisionLimit(const QString& nursStat)
+long CareLevelProvisionLimit(const QString& nursStat, const std::optional<QDate>& validFrom)
 {
     if (nursStat == u"01")
         return 0;
-    return GetLimitPts(QStringLiteral("11"), nursStat, DateTime::fromDate(QDate(2014, 4, 1)));
+    return GetLimitPts(
+        QStringLiteral("11"), nursStat, validFrom ? DateTime::fromDate(*validFrom) : DateTime::today());
 }
 
 QDate DefaultCareLevelEnd(const QDate& start)
@@ -146,7 +147,8 @@ qint32 SaveCareLevelRow(Database& db, qint32 patId, const CareLevelRow& r, const
             rs.setValue(QStringLiteral("valid_thru"), DateOrNull(r.valid_thru));
             rs.setValue(QStringLiteral("apply_type"), r.apply_type);
             rs.setValue(QStringLiteral("change_apply"), r.changeApply ? "2" : "3");
-            rs.setValue(QStringLiteral("provision_limit1"), qint64(CareLevelProvisionLimit(r.nurs_stat)));
+            rs.setValue(QStringLiteral("provision_limit1"),
+                qint64(CareLevelProvisionLimit(r.nurs_stat, r.valid_from)));
         });
     db.Execute(QStringLiteral("UPDATE m_insd SET insr_no = ?, insr_nm = ?, insd_no = ? WHERE pat_id = ?"),
         dao::dbFailOnError, { insurer.insr_no, insurer.insr_nm, insurer.insd_no, patId });

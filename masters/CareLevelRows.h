@@ -59,8 +59,9 @@ struct StoredCareLevelRow {
 std::optional<StoredCareLevelRow> LoadCareLevelRow(dao::Database& db, qint32 patId, qint32 id);
 
 // The monthly limit in units a row of the level stores: the table in force
-// from 2014-04-01 for every level but 非該当, which stores 0.
-long CareLevelProvisionLimit(const QString& nursStat);
+// on the row's start (validFrom; without one, on today) for every level but
+// 非該当, which stores 0.
+long CareLevelProvisionLimit(const QString& nursStat, const std::optional<QDate>& validFrom);
 
 // The end a certification beginning on start gets by default: the last day
 // of the month 11 months on when it starts on a 1st, else 12 months on.

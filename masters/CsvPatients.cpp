@@ -103,23 +103,72 @@ QStringList SplitCsvLine(const QString& line)
     return fields;
 }
 
-QList<QStringList> ParseCsvPatients(const QString& text)
+CsvPatientsFile ParseCsvPatients(const QString& text)
 {
-    QList<QStringList> lines;
+    CsvPatientsFile file;
+    int number = 0;
     for (QString line : text.split(u'\n')) {
+        ++number;
         if (line.endsWith(u'\r'))
             line.chop(1);
         if (line.trimmed().isEmpty())
             continue;
+        // Doubled quotes stand for one and keep the count even.
+        if (line.count(u'"') % 2 != 0) {
+            file.refused << CsvRefusedLine { number, QStringLiteral("「\"」が閉じられていません。") };
+            continue;
+        }
         QStringList fields = SplitCsvLine(line);
+        if (fields.value(1).trimmed().isEmpty()) {
+            file.refused << CsvRefusedLine { number, QStringLiteral("氏名がありません。") };
+            continue;
+        }
         if (fields.size() >= 3)
             fields[2] = ToHalfWidthKatakana(fields[2]);
-        lines << fields;
+        file.lines << fields;
     }
-    return lines;
+    return file;
 }
 
-std::optional<QList<QStringList>> ReadCsvPatients(const QString& path, QString* error)
+QString CsvRefusedLinesMessage(const QList<CsvRefusedLine>& refused)
+{
+    if (refused.isEmpty())
+        return {};
+    constexpr int kShown = 10;
+    QString text = QStringLiteral("次の行は取り込みません。");
+    for (qsizetype i = 0; i < refused.size() && i < kShown; ++i)
+        text += QStringLiteral("\r\n%1行目: %2").arg(refused[i].line).arg(refused[i].reason);
+    if (refused.size() > kShown)
+        text += QStringLiteral("\r\nほか%1行").arg(refused.size() - kShown);
+    return text;
+}
+
+namespace {
+// Why the file's bytes cannot be read as the other program's CP932 list:
+// "" when they can.
+QString refusalOfBytes(const QByteArray& bytes)
+{
+    bool ascii = true;
+    for (const char c : bytes)
+        if (uchar(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (bytes.startsWith("\xEF\xBB\xBF") || (!ascii && QUtf8StringView(bytes).isValidUtf8()))
+        return QStringLiteral(
+            "文字コードがUTF-8のファイルです。Shift-JISで保存したCSVファイルを指定してください。");
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        if (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n'))
+            return QStringLiteral("改行がCRだけの行があります。改行がCR LFのCSVファイルを指定してください。");
+    const QString text = fromCp932(bytes);
+    if (const qsizetype bad = text.indexOf(QChar(QChar::ReplacementCharacter)); bad >= 0)
+        return QStringLiteral("%1行目にShift-JISとして読めない文字があります。")
+            .arg(QStringView(text).first(bad).count(u'\n') + 1);
+    return {};
+}
+} // namespace
+
+std::optional<CsvPatientsFile> ReadCsvPatients(const QString& path, QString* error)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
@@ -132,6 +181,11 @@ std::optional<QList<QStringList>> ReadCsvPatients(const QString& path, QString* 
     if (f.error() != QFileDevice::NoError) {
         if (error)
             *error = QStringLiteral("ファイルを読み込めません。\r\n%1").arg(path);
+        return std::nullopt;
+    }
+    if (const QString refusal = refusalOfBytes(bytes); !refusal.isEmpty()) {
+        if (error)
+            *error = refusal + QStringLiteral("\r\n%1").arg(path);
         return std::nullopt;
     }
     return ParseCsvPatients(fromCp932(bytes));

@@ -24,14 +24,37 @@ QString ToHalfWidthKatakana(const QString& s);
 // quote inside quotes stands for one quote.
 QStringList SplitCsvLine(const QString& line);
 
+// A line of the file that is not taken, and why (in Japanese).
+struct CsvRefusedLine {
+    int line; // from 1, as an editor counts the lines
+    QString reason;
+    bool operator==(const CsvRefusedLine&) const = default;
+};
+
+// What the file gives: the lines to take, and the lines left out.
+struct CsvPatientsFile {
+    QList<QStringList> lines;
+    QList<CsvRefusedLine> refused;
+};
+
 // The lines of the file's text, each split into fields, with the reading
 // (field 3) made half-width katakana. Lines end with CR LF (or LF alone);
-// empty lines are passed over.
-QList<QStringList> ParseCsvPatients(const QString& text);
+// empty lines are passed over. A line is left out, with its reason, when a
+// double quote is not closed (the rest of the line would be glued into one
+// field) or when it has no name (a line of commas would be a nameless
+// patient).
+CsvPatientsFile ParseCsvPatients(const QString& text);
 
 // Reads the file as CP932 and parses it (ParseCsvPatients). nullopt when it
-// cannot be read; error then says why in Japanese.
-std::optional<QList<QStringList>> ReadCsvPatients(const QString& path, QString* error = nullptr);
+// cannot be read or is refused whole; error then says why in Japanese. A
+// file is refused whole when it is UTF-8 (its names would be stored
+// garbled), holds bytes that are no CP932 character, or ends lines with CR
+// alone (its patients would run into one line).
+std::optional<CsvPatientsFile> ReadCsvPatients(const QString& path, QString* error = nullptr);
+
+// The box telling the lines left out (at most the first ten, then how many
+// more), or "" when none was.
+QString CsvRefusedLinesMessage(const QList<CsvRefusedLine>& refused);
 
 // Whether m_insd holds a patient with exactly this ID, name and reading as
 // the import stores them (an empty text is stored as null).

@@ -102,8 +102,15 @@ std::pair<QString, QString> MedInsRowMissingChoice(const MedInsRow& r)
     return {};
 }
 
-std::optional<qint32> SaveMedInsRow(
-    Database& db, qint32 patId, const MedInsRow& r, bool isAdd, qint32 selectedId)
+QString MedInsRowShareRefusal(const MedInsRow& r)
+{
+    bool isNumber = false;
+    r.med_ins_rate.trimmed().toInt(&isNumber);
+    return isNumber ? QString() : QStringLiteral("給付割合を数字で入力してください。");
+}
+
+std::optional<qint32> SaveMedInsRow(Database& db, qint32 patId, const MedInsRow& r, bool isAdd,
+    qint32 selectedId, const QList<MedInsClosing>& closings)
 {
     bool isNumber = false;
     const int rate = r.med_ins_rate.trimmed().toInt(&isNumber);
@@ -111,6 +118,15 @@ std::optional<qint32> SaveMedInsRow(
         return std::nullopt;
     const auto orNull = [](const QString& s) { return s.isEmpty() ? Value() : Value(s); };
     dao::Transaction t(db);
+    for (const MedInsClosing& c : closings) {
+        auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM m_med_ins_hist WHERE pat_id = ? AND id = ?"),
+            dao::dbOpenDynaset, 0, { patId, c.id });
+        if (rs->Eof())
+            throw std::runtime_error("有効期限を設定する履歴が見つかりません。");
+        rs->Edit();
+        rs->setValue(QStringLiteral("valid_thru"), DateTime::fromDate(c.end));
+        rs->Update();
+    }
     const qint32 id = WriteHistoryRow(
         db, QStringLiteral("m_med_ins_hist"), patId, selectedId, isAdd, [&](dao::Recordset& rs) {
             rs.setValue(QStringLiteral("med_insr_no"), orNull(r.med_insr_no));

@@ -56,11 +56,23 @@ QList<MedInsConflict> MedInsRowConflicts(
 // chosen), with its title.
 std::pair<QString, QString> MedInsRowMissingChoice(const MedInsRow& r);
 
-// Adds the row (isAdd, or when the row selectedId is gone) or updates it.
-// nullopt when the share is not a whole number (nothing is stored); throws
-// dao::Error on a database error. Answers the row's id.
-std::optional<qint32> SaveMedInsRow(
-    dao::Database& db, qint32 patId, const MedInsRow& r, bool isAdd, qint32 selectedId);
+// The refusal of the share box's text as a message ("" when it holds a
+// whole number), asked before anything is stored or closed.
+QString MedInsRowShareRefusal(const MedInsRow& r);
+
+// An open-ended row to be closed on end by the save of a new open-ended row.
+struct MedInsClosing {
+    qint32 id;
+    QDate end;
+};
+
+// Closes the rows of closings, then adds the row (isAdd, or when the row
+// selectedId is gone) or updates it, all in one transaction: the old rows
+// stay open when the new one cannot be stored. nullopt when the share is
+// not a whole number (nothing is stored or closed); throws on a database
+// error and when a row to close is gone. Answers the row's id.
+std::optional<qint32> SaveMedInsRow(dao::Database& db, qint32 patId, const MedInsRow& r, bool isAdd,
+    qint32 selectedId, const QList<MedInsClosing>& closings = {});
 // Sets the end of the row; false when there is no such row or on any error.
 [[nodiscard]] bool SetMedInsRowEnd(dao::Database& db, qint32 id, const QDate& endDate);
 void DeleteMedInsRow(dao::Database& db, qint32 patId, qint32 id);

@@ -136,10 +136,38 @@ QList<std::pair<QString, Value>> PatColumnValues(const PatRecord& r)
     return v;
 }
 
-std::optional<PatRecord> LoadPat(Database& db, qint32 patId)
+namespace {
+// Every column a save can write: the statement columns written only with
+// their choice included.
+const QStringList& patStampColumns()
 {
-    auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM m_insd WHERE pat_id = ?"), dao::dbOpenSnapshot,
-        dao::dbReadOnly, { patId });
+    static const QStringList columns = [] {
+        PatRecord all;
+        all.stmt.med_sp_area = QStringLiteral("2");
+        QStringList names;
+        for (const auto& [column, value] : PatColumnValues(all))
+            names << column;
+        return names;
+    }();
+    return columns;
+}
+
+const QString kSelectPat = QStringLiteral("SELECT * FROM m_insd WHERE pat_id = ?");
+} // namespace
+
+db::RowStamp PatStamp(Database& db, qint32 patId)
+{
+    return db::RowStamp::Read(db, kSelectPat, { patId }, patStampColumns());
+}
+
+std::optional<PatRecord> LoadPat(Database& db, qint32 patId, db::RowStamp* stamp)
+{
+    auto rs = db.OpenRecordset(kSelectPat, dao::dbOpenSnapshot, dao::dbReadOnly, { patId });
+    if (stamp) {
+        *stamp = {};
+        if (!rs->Eof())
+            stamp->addRow(*rs, patStampColumns());
+    }
     if (rs->Eof())
         return std::nullopt;
     PatRecord r;
@@ -209,12 +237,32 @@ qint32 SavePat(Database& db, const PatRecord& r, qint32 patId)
     return id;
 }
 
-qint32 SavePatInTransaction(Database& db, const PatRecord& r, qint32 patId)
+db::StampCheck WritePatIfUnchanged(
+    Database& db, qint32 patId, db::RowStamp& stamp, const std::function<void()>& write)
 {
     dao::Transaction t(db);
-    const qint32 id = SavePat(db, r, patId);
+    if (PatStamp(db, patId) != stamp)
+        return db::StampCheck::Changed;
+    write();
+    db::RowStamp written = PatStamp(db, patId);
     t.commit();
-    return id;
+    stamp = written;
+    return db::StampCheck::Saved;
+}
+
+db::StampCheck SavePatIfUnchanged(Database& db, const PatRecord& r, qint32& patId, db::RowStamp& stamp)
+{
+    dao::Transaction t(db);
+    if (PatStamp(db, patId) != stamp)
+        return db::StampCheck::Changed;
+    // A new patient's row has its number only once written: the new stamp
+    // is read under it.
+    const qint32 id = SavePat(db, r, patId);
+    db::RowStamp written = PatStamp(db, id);
+    t.commit();
+    patId = id;
+    stamp = written;
+    return db::StampCheck::Saved;
 }
 
 void DeletePat(Database& db, qint32 patId)

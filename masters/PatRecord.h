@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/RowStamp.h"
 #include "platform/dao/Dao.h"
 #include "platform/types/Currency.h"
 
@@ -7,6 +8,7 @@
 #include <QString>
 #include <QTime>
 #include <array>
+#include <functional>
 #include <optional>
 
 namespace tvn::masters {
@@ -90,16 +92,32 @@ struct PatRecord {
 QList<std::pair<QString, Value>> PatColumnValues(const PatRecord& r);
 
 // Reads the patient; nullopt when there is no such row. The saved-only
-// columns keep the record's defaults.
-std::optional<PatRecord> LoadPat(dao::Database& db, qint32 patId);
+// columns keep the record's defaults. stamp, when given, gets the stamp of
+// the row as read (PatStamp).
+std::optional<PatRecord> LoadPat(dao::Database& db, qint32 patId, db::RowStamp* stamp = nullptr);
+
+// The stamp of the columns of the patient's row that a save writes (no rows
+// when the patient is not stored). Another PC's change of a column the
+// save leaves alone (the care level of a history registration) does not
+// count.
+db::RowStamp PatStamp(dao::Database& db, qint32 patId);
 
 // Writes the patient: a new row when patId is negative or names no row,
 // else the row itself (the columns the screen does not show keep their
 // values). Answers the row's number. Throws dao::Error; the caller's
 // transaction then leaves the row as it was.
 qint32 SavePat(dao::Database& db, const PatRecord& r, qint32 patId);
-// SavePat in one transaction of its own.
-qint32 SavePatInTransaction(dao::Database& db, const PatRecord& r, qint32 patId);
+
+// Runs write (a write of the patient's row, or of rows with it) in one
+// transaction, when the stored row is still the one of stamp (a new
+// patient: no row); else writes nothing and answers Changed. On Saved,
+// stamp is that of the row as written. Throws dao::Error (nothing written).
+[[nodiscard]] db::StampCheck WritePatIfUnchanged(
+    dao::Database& db, qint32 patId, db::RowStamp& stamp, const std::function<void()>& write);
+// The patient master's save: SavePat through WritePatIfUnchanged. On Saved
+// patId is the row's number (a new patient's too).
+[[nodiscard]] db::StampCheck SavePatIfUnchanged(
+    dao::Database& db, const PatRecord& r, qint32& patId, db::RowStamp& stamp);
 
 // Deletes the patient row and its care-level and public-expense rows in one
 // transaction (the public-expense table of older databases included when it

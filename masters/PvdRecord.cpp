@@ -107,6 +107,8 @@ PvdRecord fromRow(const dao::Recordset& rs)
     return r;
 }
 
+const QString kSelectPvd = QStringLiteral("SELECT * FROM m_pvd WHERE pvd_no = ?");
+
 bool sameNo(const QString& a, const QString& b)
 {
     // The engine compares texts without regard to case.
@@ -207,13 +209,22 @@ bool IsCareManagementDatabase(Database& db)
     return !rs->Eof() && Val(rs->value(QStringLiteral("fac_type")).toString()) == 2;
 }
 
-std::optional<PvdRecord> LoadPvd(Database& db, const QString& pvdNo)
+std::optional<PvdRecord> LoadPvd(Database& db, const QString& pvdNo, db::RowStamp* stamp)
 {
-    auto rs = db.OpenRecordset(
-        QStringLiteral("SELECT * FROM m_pvd WHERE pvd_no = ?"), dao::dbOpenSnapshot, 0, { pvdNo });
+    auto rs = db.OpenRecordset(kSelectPvd, dao::dbOpenSnapshot, 0, { pvdNo });
+    if (stamp) {
+        *stamp = {};
+        if (!rs->Eof())
+            stamp->addRow(*rs);
+    }
     if (rs->Eof())
         return std::nullopt;
     return fromRow(*rs);
+}
+
+db::RowStamp PvdStamp(Database& db, const QString& pvdNo)
+{
+    return db::RowStamp::Read(db, kSelectPvd, { pvdNo });
 }
 
 QStringList OwnPvdNos(Database& db)
@@ -226,11 +237,17 @@ QStringList OwnPvdNos(Database& db)
     return nos;
 }
 
-PvdSaveResult SavePvd(Database& db, const PvdRecord& r, const std::optional<QString>& originalNo)
+PvdSaveResult SavePvd(
+    Database& db, const PvdRecord& r, const std::optional<QString>& originalNo, const db::RowStamp& loaded)
 {
     dao::Transaction t(db);
-    const QString select = QStringLiteral("SELECT * FROM m_pvd WHERE pvd_no = ?");
-    auto rs = db.OpenRecordset(select, dao::dbOpenDynaset, 0, { r.pvd_no });
+    if (originalNo && PvdStamp(db, *originalNo) != loaded)
+        return PvdSaveResult::Changed;
+    // The screen offers a new own office only when none is stored: one
+    // stored now was stored by another PC meanwhile.
+    if (!originalNo && r.pvd_self_flg == u"2" && !OwnPvdNos(db).isEmpty())
+        return PvdSaveResult::Changed;
+    auto rs = db.OpenRecordset(kSelectPvd, dao::dbOpenDynaset, 0, { r.pvd_no });
     const bool sameRow = originalNo && sameNo(*originalNo, r.pvd_no);
     if (!sameRow && !rs->Eof())
         return PvdSaveResult::NumberTaken;
@@ -241,7 +258,7 @@ PvdSaveResult SavePvd(Database& db, const PvdRecord& r, const std::optional<QStr
         // A changed number starts from a copy of the stored row, so the
         // columns this screen does not show go with the office.
         if (originalNo) {
-            auto old = db.OpenRecordset(select, dao::dbOpenSnapshot, 0, { *originalNo });
+            auto old = db.OpenRecordset(kSelectPvd, dao::dbOpenSnapshot, 0, { *originalNo });
             if (!old->Eof())
                 for (int i = 0; i < old->fieldCount(); ++i)
                     rs->setValue(old->fieldName(i), old->value(i));
@@ -284,11 +301,16 @@ void ChangePvdNoInTables(Database& db, const QString& former, const QString& new
     t.commit();
 }
 
-PvdSaveResult SavePvdWithNewNumber(Database& db, const PvdRecord& r, const QString& storedNo)
+PvdSaveResult SavePvdWithNewNumber(
+    Database& db, const PvdRecord& r, const QString& storedNo, const db::RowStamp& loaded)
 {
     dao::Transaction t(db);
-    if (SavePvd(db, r, storedNo) == PvdSaveResult::NumberTaken)
-        return PvdSaveResult::NumberTaken;
+    // The number moves only from the one own office this screen loaded.
+    const QStringList own = OwnPvdNos(db);
+    if (own.size() != 1 || !sameNo(own[0], storedNo))
+        return PvdSaveResult::Changed;
+    if (const PvdSaveResult saved = SavePvd(db, r, storedNo, loaded); saved != PvdSaveResult::Saved)
+        return saved;
     ChangePvdNoInTables(db, storedNo, r.pvd_no);
     t.commit();
     return PvdSaveResult::Saved;

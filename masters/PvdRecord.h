@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/RowStamp.h"
 #include "platform/dao/Dao.h"
 
 #include <QString>
@@ -92,21 +93,29 @@ QList<std::pair<QString, Value>> PvdColumnValues(const PvdRecord& r);
 // to read is no answer: throws dao::Error (the save asking then stops).
 bool IsCareManagementDatabase(dao::Database& db);
 
-// Reads the office of the number (equality, no wildcards); nullopt when none.
-std::optional<PvdRecord> LoadPvd(dao::Database& db, const QString& pvdNo);
+// Reads the office of the number (equality, no wildcards); nullopt when
+// none. stamp, when given, gets the stamp of the row as read (PvdStamp).
+std::optional<PvdRecord> LoadPvd(dao::Database& db, const QString& pvdNo, db::RowStamp* stamp = nullptr);
+// The stamp of the stored office row of the number (no rows when none).
+db::RowStamp PvdStamp(dao::Database& db, const QString& pvdNo);
 // The numbers of the offices stored as the station's own (pvd_self_flg "2").
 QStringList OwnPvdNos(dao::Database& db);
 
-enum class PvdSaveResult { Saved, NumberTaken };
+// Changed: the loaded office row is no longer as loaded (another PC saved,
+// renumbered or deleted it); nothing was written.
+enum class PvdSaveResult { Saved, NumberTaken, Changed };
 
 // Saves the office in one transaction. New (originalNo nullopt): refused
-// when the number is stored. Existing: refused when the number was changed to
-// one another office has; the row is updated in place (a changed number
+// when the number is stored, and a new own office (Changed) when an own
+// office is stored (another PC registered it meanwhile). Existing: refused
+// (Changed) when the stored row of originalNo is no longer the one of
+// `loaded` (its stamp at loading), and refused when the number was changed
+// to one another office has; the row is updated in place (a changed number
 // adds a copy of the stored row under the new number and leaves the former
 // row), so the columns the screen does not show keep their values. Throws
 // dao::Error on a database error; nothing is written then.
-[[nodiscard]] PvdSaveResult SavePvd(
-    dao::Database& db, const PvdRecord& r, const std::optional<QString>& originalNo);
+[[nodiscard]] PvdSaveResult SavePvd(dao::Database& db, const PvdRecord& r,
+    const std::optional<QString>& originalNo, const db::RowStamp& loaded);
 
 // The tables whose pvd_no the number change moves, in order.
 const QStringList& PvdNoTables();
@@ -119,9 +128,12 @@ void ChangePvdNoInTables(dao::Database& db, const QString& former, const QString
 // Saves the own office under its first long-term-care number and moves its
 // history from the stored number to it (ChangePvdNoInTables), all in one
 // transaction: a failure anywhere leaves the office and its history as they
-// were, so the save can simply be tried again.
+// were, so the save can simply be tried again. Changed when the stored
+// number is no longer the own office as loaded (another PC renumbered it
+// first): then nothing is written, so two PCs never end with two own
+// offices.
 [[nodiscard]] PvdSaveResult SavePvdWithNewNumber(
-    dao::Database& db, const PvdRecord& r, const QString& storedNo);
+    dao::Database& db, const PvdRecord& r, const QString& storedNo, const db::RowStamp& loaded);
 
 // Whether results, plans or patients (as planning office) refer to the number.
 // A count that fails is no answer: fault then holds the error's description

@@ -109,12 +109,13 @@ bool frmCSVView::MakeTabFromCSV(const QString& path)
     CSVSpread->setMaxRows(0);
     HourglassPointer();
     QString error;
-    const std::optional<QList<QStringList>> lines = ReadCsvPatients(path, &error);
-    if (!lines) {
+    const std::optional<CsvPatientsFile> file = ReadCsvPatients(path, &error);
+    if (!file) {
         DefaultPointer();
         MsgBox(error, vbExclamation);
         return false;
     }
+    const QList<QStringList>* lines = &file->lines;
     CSVSpread->setRedraw(false);
     CSVSpread->setMaxRows(int(lines->size()));
     for (int row = 1; row <= lines->size(); ++row) {
@@ -145,6 +146,8 @@ bool frmCSVView::MakeTabFromCSV(const QString& path)
         return false;
     }
     CSVName->setText(QString::number(lines->size()));
+    if (const QString refused = CsvRefusedLinesMessage(file->refused); !refused.isEmpty())
+        MsgBox(refused, vbExclamation);
     return true;
 }
 

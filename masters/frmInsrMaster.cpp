@@ -1,5 +1,6 @@
 #include "masters/frmInsrMaster.h"
 
+#include "db/RowStampUi.h"
 #include "masters/MasterScreenUi.h"
 #include "platform/win/MsgBox.h"
 
@@ -111,6 +112,23 @@ void frmInsrMaster::ClearInsrFields()
     for (controls::ImText* t :
         { imTextInsrNo, imTextInsrNm, txtInsrZipCode, imTextInsrAddress, imTextInsrTel })
         t->setText(QString());
+    loadedNo_.reset();
+    stamp_ = {};
+}
+
+void frmInsrMaster::showInsr(const std::optional<InsrRecord>& r)
+{
+    if (!r) {
+        SetInsrMode(1);
+        return;
+    }
+    SetInsrMode(2);
+    loadedNo_ = r->insr_no;
+    imTextInsrNo->setText(r->insr_no);
+    imTextInsrNm->setText(r->insr_nm);
+    txtInsrZipCode->setText(r->insr_zip_code);
+    imTextInsrAddress->setText(r->insr_address);
+    imTextInsrTel->setText(r->insr_tel);
 }
 
 void frmInsrMaster::SetInsrMode(int mode)
@@ -140,19 +158,23 @@ bool frmInsrMaster::SearchInsr()
     ClearInsrFields();
     imTextInsrNo->setText(curInsrNo_);
     return RunOnMainDatabase([this](dao::Database& db) {
-        const std::optional<InsrRecord> r = FindInsr(db, curInsrNo_);
-        if (!r) {
-            SetInsrMode(1);
-            return true;
-        }
-        SetInsrMode(2);
-        imTextInsrNo->setText(r->insr_no);
-        imTextInsrNm->setText(r->insr_nm);
-        txtInsrZipCode->setText(r->insr_zip_code);
-        imTextInsrAddress->setText(r->insr_address);
-        imTextInsrTel->setText(r->insr_tel);
+        showInsr(FindInsr(db, curInsrNo_, &stamp_));
         return true;
     });
+}
+
+void frmInsrMaster::ReloadInsr(const QString& insrNo)
+{
+    ClearInsrFields();
+    curInsrNo_ = insrNo;
+    imTextInsrNo->setText(insrNo);
+    RunOnMainDatabase([&](dao::Database& db) {
+        showInsr(LoadInsr(db, insrNo, &stamp_));
+        return true;
+    });
+    LoadInsrNoList();
+    searched_ = true;
+    changed_ = false;
 }
 
 bool frmInsrMaster::confirmLeave()
@@ -247,11 +269,19 @@ bool frmInsrMaster::Register()
         return false;
     curInsrNo_ = imTextInsrNo->text();
     const InsrRecord r = screenRecord();
-    if (!RunOnMainDatabase([&r](dao::Database& db) {
-            SaveInsr(db, r);
+    db::StampCheck check = db::StampCheck::Saved;
+    if (!RunOnMainDatabase([&](dao::Database& db) {
+            check = SaveInsr(db, r, loadedNo_, stamp_);
             return true;
         }))
         return false;
+    if (check != db::StampCheck::Saved) {
+        // Changed: the insurer searched, as stored now; Taken: the one
+        // stored under the number typed.
+        if (db::AskReloadAfterRefusedSave(check))
+            ReloadInsr(check == db::StampCheck::Changed ? loadedNo_.value_or(r.insr_no) : r.insr_no);
+        return false;
+    }
     ClearInsrFields();
     LoadInsrNoList();
     searched_ = changed_ = false;

@@ -49,6 +49,11 @@ private:
     void SetInsrMode(int mode);
     bool LoadInsrNoList();
     bool SearchInsr();
+    // Shows the insurer found (mode 2), or mode 1 when none.
+    void showInsr(const std::optional<InsrRecord>& r);
+    // Shows the insurer of exactly that number as stored now; unsaved
+    // entries go.
+    void ReloadInsr(const QString& insrNo);
     // Asks before changed data of a searched insurer are left; false on No.
     bool confirmLeave();
     void searchByNumber(bool focusName);
@@ -64,6 +69,10 @@ private:
     bool searched_ = false;
     bool closing_ = false;
     QString curInsrNo_;
+    // The insurer searched and its stored row then; a save writes only
+    // while the row is still so.
+    std::optional<QString> loadedNo_;
+    db::RowStamp stamp_;
     QPointer<QWidget> formToReturn_;
 };
 

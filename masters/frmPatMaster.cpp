@@ -3,6 +3,7 @@
 #include "common/CareLevelIndex.h"
 #include "common/Confirm.h"
 #include "db/MainDatabase.h"
+#include "db/RowStampUi.h"
 #include "masters/Log.h"
 #include "masters/MasterScreenUi.h"
 #include "masters/NursStatLookups.h"
@@ -589,6 +590,7 @@ void frmPatMaster::setIsNewPat(bool bNewPat)
     if (!bNewPat)
         return;
     patId_ = -1;
+    stamp_ = {};
     setWindowTitle(kPatCaptionNew);
     cmdJob[1]->setEnabled(false);
 }
@@ -596,6 +598,7 @@ void frmPatMaster::setIsNewPat(bool bNewPat)
 void frmPatMaster::setPatID(long id)
 {
     patId_ = -1;
+    stamp_ = {};
     selNsId_ = selMedId_ = -1;
     nsChanged_ = medChanged_ = false;
     patInfoLoaded_ = false;
@@ -630,7 +633,7 @@ void frmPatMaster::ReloadPatient()
             DefaultPointer();
             return;
         }
-        const std::optional<PatRecord> r = LoadPat(*heldDb_, patId_);
+        const std::optional<PatRecord> r = LoadPat(*heldDb_, patId_, &stamp_);
         loaded_ = r.has_value();
         if (r)
             showPatient(*r);
@@ -801,13 +804,18 @@ static bool checkPatientFields(
 
 bool frmPatMaster::SavePatientInTransaction(PatRecord r)
 {
-    qint32 id = -1;
+    qint32 id = patId_;
+    db::RowStamp stamp = stamp_;
+    db::StampCheck check = db::StampCheck::Saved;
     const bool saved = RunOnMainDatabase([&](dao::Database& db) {
-        id = SavePatInTransaction(db, r, patId_);
+        check = SavePatIfUnchanged(db, r, id, stamp);
         return true;
     });
     if (!saved)
         return false;
+    if (check != db::StampCheck::Saved)
+        return refusedSave(check);
+    stamp_ = stamp;
     // From here on the screen edits the stored patient.
     patId_ = id;
     setWindowTitle(kPatCaptionEdit);
@@ -1036,6 +1044,14 @@ frmPatMaster::HeldDatabase::~HeldDatabase()
         screen_.heldDb_.reset();
 }
 
+bool frmPatMaster::refusedSave(db::StampCheck check)
+{
+    DefaultPointer();
+    if (db::AskReloadAfterRefusedSave(check))
+        ReloadPatient();
+    return false;
+}
+
 void frmPatMaster::lookUpInsurer(controls::ImText* number, controls::ImText* name)
 {
     const QString no = number->text();
@@ -1254,11 +1270,18 @@ bool frmPatMaster::SaveCareLevelRow(bool isAdd)
     qint32 id = -1;
     const qint32 patId = patId_;
     const qint32 selected = selNsId_;
+    // The row writes the insurer into the patient's row too.
+    db::RowStamp stamp = stamp_;
+    db::StampCheck written = db::StampCheck::Saved;
     if (!RunOnMainDatabase([&](dao::Database& db) {
-            id = masters::SaveCareLevelRow(db, patId, r, insurer, isAdd, selected);
+            written = WritePatIfUnchanged(db, patId, stamp,
+                [&] { id = masters::SaveCareLevelRow(db, patId, r, insurer, isAdd, selected); });
             return true;
         }))
         return false;
+    if (written != db::StampCheck::Saved)
+        return refusedSave(written);
+    stamp_ = stamp;
     selNsId_ = id;
     LoadCareLevelRows();
     return true;
@@ -1354,12 +1377,16 @@ void frmPatMaster::medInsKindChosen(bool isType)
     MarkMedInsRowChanged(true);
 }
 
-bool frmPatMaster::CheckMedInsRow(bool isAdd)
+bool frmPatMaster::CheckMedInsRow(bool isAdd, QList<MedInsClosing>& closings)
 {
     const MedInsRow r = medInsFields();
     const auto [missing, title] = MedInsRowMissingChoice(r);
     if (!missing.isEmpty()) {
         MsgBox(missing, vbExclamation, title);
+        return false;
+    }
+    if (const QString share = MedInsRowShareRefusal(r); !share.isEmpty()) {
+        MsgBox(share, vbExclamation, QStringLiteral("給付割合未設定"));
         return false;
     }
     QList<MedInsLine> lines;
@@ -1383,15 +1410,8 @@ bool frmPatMaster::CheckMedInsRow(bool isAdd)
         frmInputValidThru dlg(this);
         if (!dlg.GetDate())
             return false;
-        bool closed = false;
-        RunOnMainDatabase([&](dao::Database& db) {
-            closed = SetMedInsRowEnd(db, c.id, dlg.DateValue()->addDays(-1));
-            return true;
-        });
-        if (!closed) {
-            MsgBox(QStringLiteral("有効期限の更新に失敗しました。"), vbCritical);
-            return false;
-        }
+        // Closed by the save, together with the new row.
+        closings << MedInsClosing { c.id, dlg.DateValue()->addDays(-1) };
     }
     return true;
 }
@@ -1399,22 +1419,26 @@ bool frmPatMaster::CheckMedInsRow(bool isAdd)
 bool frmPatMaster::SaveMedInsRow(bool isAdd)
 {
     imDateMedValidThru->commit();
-    if (!CheckMedInsRow(isAdd))
+    QList<MedInsClosing> closings;
+    if (!CheckMedInsRow(isAdd, closings))
         return false;
     const MedInsRow r = medInsFields();
     std::optional<qint32> id;
+    QString error;
     try {
         dao::DatabasePtr db = db::OpenMainDataBase();
         if (!db)
             return false;
-        id = masters::SaveMedInsRow(*db, patId_, r, isAdd, selMedId_);
+        id = masters::SaveMedInsRow(*db, patId_, r, isAdd, selMedId_, closings);
+        if (!id)
+            error = MedInsRowShareRefusal(r);
     } catch (const std::exception& e) {
         qCWarning(lcMasters) << "storing the medical insurance failed:" << e.what();
-        return false;
+        error = QString::fromUtf8(e.what());
     }
     if (!id) {
-        qCWarning(lcMasters) << "the medical insurance was not stored: the share" << r.med_ins_rate
-                             << "is no number";
+        MsgBox(QStringLiteral("医療保険履歴を登録できませんでした。\r\n") + error, vbCritical,
+            QStringLiteral("エラー"));
         return false;
     }
     selMedId_ = *id;

@@ -154,13 +154,18 @@ private:
     void LoadMedInsRows();
     bool ShowMedInsRow(int row);
     void MarkMedInsRowChanged(bool changed);
-    bool CheckMedInsRow(bool isAdd);
+    // The checks of the row before anything is stored; the open-ended rows
+    // the user agrees to close go into closings, closed by the save.
+    bool CheckMedInsRow(bool isAdd, QList<MedInsClosing>& closings);
     [[nodiscard]] bool SaveMedInsRow(bool isAdd);
     [[nodiscard]] bool DeleteMedInsRow();
     void medInsKindChosen(bool isType);
     void cmdMedHist_Click(int index);
 
     void lookUpInsurer(controls::ImText* number, controls::ImText* name);
+    // After a save that another PC's change refused: the question, and on
+    // Yes the stored patient read again. Always false (nothing was saved).
+    bool refusedSave(db::StampCheck check);
     // Runs work on the connection held for the running load, else on a
     // connection of its own (RunOnMainDatabase).
     bool onDatabase(const std::function<bool(dao::Database&)>& work);
@@ -186,6 +191,9 @@ private:
     bool firstBoot_ = false;
     bool patInfoLoaded_ = false;
     bool loaded_ = false; // a stored patient is loaded (or was saved here)
+    // The stored row as loaded or last written here: a save writes only
+    // while the row is still so (no row for a new patient).
+    db::RowStamp stamp_;
     bool patChanged_ = false;
     bool nsChanged_ = false;
     bool medChanged_ = false;

@@ -3,6 +3,7 @@
 #include "common/Confirm.h"
 #include "db/MainDatabase.h"
 #include "db/ProgramContext.h"
+#include "db/RowStampUi.h"
 #include "masters/Log.h"
 #include "masters/MasterScreenUi.h"
 #include "platform/win/MsgBox.h"
@@ -607,17 +608,18 @@ bool frmPvdMaster::OpenPvdRecord()
             chkKaigo->setEnabled(true);
             chkKaigo->setValue(noNumberYet(txtPvdNo->text()) ? 0 : 1);
             if (!own.isEmpty())
-                rec = LoadPvd(*db, own.first());
+                rec = LoadPvd(*db, own.first(), &stamp_);
         } else {
             const QString no = txtPvdNo->text();
             if (!(selfFlag_ >= 0 && no.isEmpty()))
-                rec = LoadPvd(*db, no);
+                rec = LoadPvd(*db, no, &stamp_);
             chkKaigo->setEnabled(selfFlag_ != 1 && selfFlag_ != 3);
             chkKaigo->setValue(1);
         }
         int mode = 1;
         if (!rec) {
             storedNo_.reset();
+            stamp_ = {};
             ClearPvdForm();
         } else {
             storedNo_ = rec->pvd_no;
@@ -809,7 +811,9 @@ bool frmPvdMaster::Register()
 
 bool frmPvdMaster::SavePvdInTransaction(const PvdRecord& r, bool renumber)
 {
-    return RunOnMainDatabase([&](dao::Database& db) {
+    bool changed = false;
+    std::optional<QString> reloadNo;
+    const bool saved = RunOnMainDatabase([&](dao::Database& db) {
         db::UserFacTypeFlag = IsCareManagementDatabase(db) ? 0 : 1;
         if (db::UserFacTypeFlag == 0) {
             DefaultPointer();
@@ -827,16 +831,48 @@ bool frmPvdMaster::SavePvdInTransaction(const PvdRecord& r, bool renumber)
             if (MsgBox(removed, vbExclamation | vbYesNo, QStringLiteral("サービス削除確認")) != vbYes)
                 return false;
         }
-        const PvdSaveResult result = renumber ? SavePvdWithNewNumber(db, r, pvdNo_)
-                                              : SavePvd(db, r, mode_ == 2 ? storedNo_ : std::nullopt);
-        if (result == PvdSaveResult::NumberTaken) {
+        const PvdSaveResult result = renumber ? SavePvdWithNewNumber(db, r, pvdNo_, stamp_)
+                                              : SavePvd(db, r, mode_ == 2 ? storedNo_ : std::nullopt, stamp_);
+        const QString taken
+            = QStringLiteral("事業所番号 ") + r.pvd_no + QStringLiteral(" は既に登録されています");
+        if (result == PvdSaveResult::NumberTaken && mode_ != 1) {
             DefaultPointer();
-            MsgBox(QStringLiteral("事業所番号 ") + r.pvd_no + QStringLiteral(" は既に登録されています"),
-                vbCritical, QStringLiteral("事業所番号"));
+            MsgBox(taken, vbCritical, QStringLiteral("事業所番号"));
             return false;
         }
-        return true;
+        if (result == PvdSaveResult::NumberTaken) {
+            // A new office whose number is stored (by another PC, maybe
+            // meanwhile): the stored office is offered.
+            DefaultPointer();
+            if (MsgBox(taken
+                        + QStringLiteral("\r\n\r\n登録されている内容を読み込みますか？\r\n"
+                                         "（「いいえ」を選ぶと、画面の内容はそのまま残ります）"),
+                    vbExclamation | vbYesNo, QStringLiteral("事業所番号"))
+                == vbYes)
+                reloadNo = r.pvd_no;
+            return false;
+        }
+        changed = result == PvdSaveResult::Changed;
+        return !changed;
     });
+    if (changed) {
+        DefaultPointer();
+        if (db::AskReloadAfterRefusedSave(db::StampCheck::Changed))
+            ReloadStoredOffice(storedNo_.value_or(txtPvdNo->text()));
+    }
+    if (reloadNo)
+        ReloadStoredOffice(*reloadNo);
+    return saved;
+}
+
+void frmPvdMaster::ReloadStoredOffice(const QString& pvdNo)
+{
+    if (selfFlag_ == 2) {
+        // The own office as stored now, under whatever number it has.
+        setSelfFlag(2);
+        return;
+    }
+    setPvdNo(pvdNo);
 }
 
 void frmPvdMaster::Delete()

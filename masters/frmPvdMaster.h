@@ -106,7 +106,13 @@ private:
     [[nodiscard]] bool Register();
     // renumber: the own office takes its first long-term-care number, and its
     // history moves with it in the same transaction.
+    // A save that another PC's change refused, or a new office whose number
+    // is stored, asks whether to read the stored office (ReloadStoredOffice)
+    // and answers false.
     [[nodiscard]] bool SavePvdInTransaction(const PvdRecord& r, bool renumber);
+    // Reads the office as stored now: the own office on its screen, else
+    // the office of the number; unsaved entries go.
+    void ReloadStoredOffice(const QString& pvdNo);
     void Delete();
     void cmdMan_Click(int index);
     void Close();
@@ -114,6 +120,7 @@ private:
     int selfFlag_ = 0;
     QString pvdNo_;
     std::optional<QString> storedNo_; // the number of the loaded row
+    db::RowStamp stamp_; // the loaded row as stored then (no rows for a new office)
     bool selfError_ = false;
     bool firstBoot_ = false;
     int mode_ = 0;

@@ -38,7 +38,7 @@ struct Row {
     std::optional<DateTime> end;
     QString numericCode; // the code read as a number, at least two digits ("1" is "01")
     int state = 0; // change_apply read as a number
-    bool openDecided = false; // decided ("3") without an end
+    bool openDecided = false; // a decided ("3") certified level with a start and no end
     NursStatDay values; // what the second walk writes for a covered day
 
     explicit Row(const NursStatHistRow& r)
@@ -50,7 +50,10 @@ struct Row {
         end = dateOf(r.validThru);
         numericCode = numericCodeOf(r.nursStat);
         state = wholeNumber(r.changeApply);
-        openDecided = !end && r.changeApply.toString() == u"3";
+        // An application-only row (no valid_from) or a row without a
+        // certified level is no open certification.
+        openDecided = !end && r.changeApply.toString() == u"3" && r.validFrom.isDate()
+            && code >= QStringLiteral("11");
         values.nursStat = code;
         values.validFrom = dateOf(r.validFrom);
         values.validThru = end;

@@ -65,8 +65,9 @@ struct NursStatHistRow {
 // The two walks over the rows (in the order of the question: pending rows
 // first, then by start, end and id, each newest first) that fill the day
 // table of the month of `month`: the first finds each day's decision state,
-// the second its code and values. A decided row ("3") with a start and no end
-// covers every day from its start in both walks.
+// the second its code and values. A decided row ("3") of a certified level
+// ("11" or greater) with a valid_from and no end covers every day from its
+// start in both walks.
 NursStatMonth ResolveNursStatMonth(const QList<NursStatHistRow>& rows, const QDate& month);
 
 // The care-level code of the patient on the day of date; day, when given,

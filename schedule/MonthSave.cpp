@@ -8,6 +8,7 @@
 #include "schedule/ServiceData.h"
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace tvn::schedule {
@@ -142,21 +143,36 @@ void warnOldMonth(const ScheduleMonth& month, const MonthKinds& kinds)
 // Runs the writing steps in one transaction on a connection of their own:
 // the rows, then the days with their report states (saveMonth), then more
 // rows. After a commit the plan is marked registered and an old month warned.
+// With stamp, the month's entries must still be those of *stamp when the
+// transaction begins (else nothing is written: kMonthChangedElsewhere), and
+// *stamp becomes the stamp of the month as written.
 int saveInOneTransaction(const char* what, const ScheduleMonth& month, const QString& tempFlg,
     const MonthDays& days, bool* planRegistered, const std::function<void(dao::Database&)>& before,
-    const std::function<void(dao::Database&)>& after)
+    const std::function<void(dao::Database&)>& after, db::RowStamp* stamp = nullptr)
 {
     MonthKinds kinds;
     bool registered = false;
+    bool changed = false;
+    std::optional<db::RowStamp> written;
     const bool ok = guarded(what, [&](dao::Database& db) {
         dao::Transaction tx(db);
+        if (stamp && MonthStamp(db, month) != *stamp) {
+            changed = true;
+            return;
+        }
         before(db);
         kinds = saveMonth(db, month, tempFlg, days, registered);
         after(db);
+        if (stamp)
+            written = MonthStamp(db, month);
         tx.commit();
     });
     if (!ok)
         return -1;
+    if (changed)
+        return kMonthChangedElsewhere;
+    if (written)
+        *stamp = *written;
     if (registered && planRegistered)
         *planRegistered = true;
     warnOldMonth(month, kinds);
@@ -177,8 +193,39 @@ int ReplaceMonthlyPlan(
 {
     return saveInOneTransaction(
         "ReplaceMonthlyPlan", month, kFlagConfirmed, days, planRegistered,
-        [&](dao::Database& db) { detail::deleteMonthRows(db, month); },
+        [&](dao::Database& db) { detail::deleteMonthRows(db, month, &days); },
         [&](dao::Database& db) { detail::addWeeklyRows(db, month, kFlagConfirmed, weekly); });
+}
+
+db::RowStamp MonthStamp(dao::Database& db, const ScheduleMonth& month)
+{
+    db::RowStamp stamp = db::RowStamp::Read(db,
+        QStringLiteral("SELECT * FROM ") + detail::monthTable(month) + QStringLiteral(" WHERE")
+            + detail::monthWhere() + QStringLiteral(" AND (temp_flg IS NULL OR temp_flg IN ('', '0'))"),
+        detail::monthParams(month));
+    // The weekly rows are told apart from the day rows by their columns.
+    const db::RowStamp weekly = db::RowStamp::Read(db,
+        QStringLiteral("SELECT * FROM t_weekly_svc_plan WHERE") + detail::monthWhere()
+            + QStringLiteral(" AND temp_flg = '0'"),
+        detail::monthParams(month));
+    stamp.add(weekly);
+    return stamp;
+}
+
+std::optional<db::RowStamp> ReadMonthStamp(const ScheduleMonth& month)
+{
+    std::optional<db::RowStamp> stamp;
+    guarded("ReadMonthStamp", [&](dao::Database& db) { stamp = MonthStamp(db, month); });
+    return stamp;
+}
+
+int ReplaceMonthlyPlanIfUnchanged(const ScheduleMonth& month, const MonthDays& days, const WeeklyPlan& weekly,
+    db::RowStamp& stored, bool* planRegistered)
+{
+    return saveInOneTransaction(
+        "ReplaceMonthlyPlan", month, kFlagConfirmed, days, planRegistered,
+        [&](dao::Database& db) { detail::deleteMonthRows(db, month, &days); },
+        [&](dao::Database& db) { detail::addWeeklyRows(db, month, kFlagConfirmed, weekly); }, &stored);
 }
 
 EstimateCopy::EstimateCopy(const ScheduleMonth& month, const MonthDays& days)

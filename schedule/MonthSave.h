@@ -1,8 +1,11 @@
 #pragma once
 
+#include "db/RowStamp.h"
+#include "platform/dao/Dao.h"
 #include "schedule/ScheduleItem.h"
 
 #include <QString>
+#include <optional>
 
 namespace tvn::schedule {
 
@@ -25,12 +28,33 @@ namespace tvn::schedule {
     bool* planRegistered = nullptr);
 
 // Confirming or registering a month: deletes the month's rows and weekly
-// rows (DeleteMonthlyPlan), then saves the days marked "0" with their report
+// rows (DeleteMonthlyPlan) but those no list of days can show, which stay
+// as they are stored, then saves the days marked "0" with their report
 // states (SaveMonthlyPlan) and the weekly plan marked "0" (SaveWeeklyPlan),
 // all in one transaction, so a failure leaves the stored month as it was.
 // 0, or -1 after an error (shown).
 [[nodiscard]] int ReplaceMonthlyPlan(const ScheduleMonth& month, const MonthDays& days,
     const WeeklyPlan& weekly, bool* planRegistered = nullptr);
+
+// The stamp of the month's entries that a confirm replaces: the rows of the
+// mode's month table that are no copy or pattern (temp_flg null, "" or
+// "0") and the month's confirmed weekly rows ("0"). The temporary copies
+// of a print or an estimate do not count. Throws dao::Error.
+db::RowStamp MonthStamp(dao::Database& db, const ScheduleMonth& month);
+// MonthStamp on a connection of its own; nullopt after an error (shown).
+std::optional<db::RowStamp> ReadMonthStamp(const ScheduleMonth& month);
+
+// What ReplaceMonthlyPlanIfUnchanged answers when another PC changed the
+// month's entries since the screen loaded them: nothing was written.
+constexpr int kMonthChangedElsewhere = -2;
+
+// The confirm of a screen: ReplaceMonthlyPlan when the month's entries are
+// still those of `stored` (MonthStamp when the screen loaded the month),
+// checked inside the save's transaction; else nothing is written and the
+// answer is kMonthChangedElsewhere. After a save, stored is the stamp of
+// the month as written.
+int ReplaceMonthlyPlanIfUnchanged(const ScheduleMonth& month, const MonthDays& days, const WeeklyPlan& weekly,
+    db::RowStamp& stored, bool* planRegistered = nullptr);
 
 // The burden estimate's copy of the month: the days are stored marked "$" on
 // construction and every copy of the month is deleted again on destruction

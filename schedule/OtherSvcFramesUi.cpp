@@ -1,5 +1,6 @@
 #include "schedule/OtherSvcFramesUi.h"
 
+#include "platform/controls/ImText.h"
 #include "platform/report/Font.h"
 #include "platform/win/MsgBox.h"
 #include "schedule/Log.h"
@@ -223,6 +224,7 @@ RowTextFrame::RowTextFrame(QWidget* parent, int frame)
         rowOpts_.add(k, opt);
         auto* text = new QLineEdit(this);
         text->setObjectName(QStringLiteral("txtSvcDetail_%1").arg(base() + k));
+        controls::refuseOutsideCp932(text);
         text->setMaxLength(kRowTextMaxLength);
         txtSvcDetail.add(base() + k, text);
         auto* r = new QHBoxLayout;

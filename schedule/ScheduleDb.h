@@ -32,6 +32,9 @@ QString monthTable(const ScheduleMonth& m);
 // connection inside the caller's transaction.
 void addWeeklyRows(
     dao::Database& db, const ScheduleMonth& month, const QString& tempFlg, const WeeklyPlan& plan);
-void deleteMonthRows(dao::Database& db, const ScheduleMonth& month);
+// Deletes the month's rows but the plan patterns'. With shown, a row that
+// no list of those days (and no weekly list) can show stays: the screen
+// never had it, so a save of the screen's lists must not lose it.
+void deleteMonthRows(dao::Database& db, const ScheduleMonth& month, const MonthDays* shown = nullptr);
 
 } // namespace tvn::schedule::detail

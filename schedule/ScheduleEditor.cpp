@@ -47,6 +47,7 @@ QList<ScheduleItem>* ItemsOf(ScMainState& state, const ListRef& list)
 void LoadScheduleMonth(ScMainState& state, const QString& holidayList)
 {
     const ScheduleMonth& month = state.month;
+    state.stored = ReadMonthStamp(month).value_or(db::RowStamp {});
     state.calendar = FillMonthCalendar(month.year, month.month, holidayList);
     state.days = EmptyMonthDays(state.calendar);
     state.tempPatterns.clear();
@@ -241,7 +242,10 @@ ConfirmResult ConfirmMonth(ScMainState& state, bool quiet)
 {
     if (!CheckAddOnFrequency(state, true))
         return ConfirmResult::Declined;
-    if (ReplaceMonthlyPlan(state.month, state.days, state.weekly) < 0) {
+    const int saved = ReplaceMonthlyPlanIfUnchanged(state.month, state.days, state.weekly, state.stored);
+    if (saved == kMonthChangedElsewhere)
+        return ConfirmResult::Changed;
+    if (saved < 0) {
         win::MsgBox(ConfirmFailedText(), win::vbExclamation);
         return ConfirmResult::Failed;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/RowStamp.h"
 #include "schedule/ScheduleCalendar.h"
 #include "schedule/ScheduleItem.h"
 #include "schedule/VisitNursCarePanel.h"
@@ -30,6 +31,10 @@ struct ScMainState {
     WeeklyPlan weekly; // lvwWeek(0..31) and SpSrv
     QStringList tempPatterns; // plan mode: "パターン A" .. of the month's stored plan patterns
     QString openedPattern; // the entry of the plan pattern the month opened with, or ""
+    // The month's stored entries when they were loaded or last confirmed
+    // here (MonthStamp): a confirm replaces the month only while they are
+    // still so.
+    db::RowStamp stored;
 
     void markChanged()
     {
@@ -55,11 +60,13 @@ QList<ScheduleItem>* ItemsOf(ScMainState& state, const ListRef& list);
 
 // Opening -----------------------------------------------------------------------
 
-// Fills the state for its month: the calendar (with the holidays of
-// holidayList), the month's stored rows and weekly plan, and the view the
-// month opens in. Results mode: the month's t_svc_result rows; with rows
-// the monthly view, otherwise the weekly view with the month's weekly plan,
-// or the previous month's when the month has none. Plan mode: the confirmed
+// Fills the state for its month: the stamp of its stored entries (read
+// first, so a change made while the lists load is seen by the confirm), the
+// calendar (with the holidays of holidayList), the month's stored rows and
+// weekly plan, and the view the month opens in. Results mode: the month's
+// t_svc_result rows; with rows the monthly view, otherwise the weekly view
+// with the month's weekly plan, or the previous month's when the month has
+// none. Plan mode: the confirmed
 // plan, else the first plan pattern, else the previous month's weekly plan.
 // Flags start unchanged.
 void LoadScheduleMonth(ScMainState& state, const QString& holidayList);
@@ -143,13 +150,16 @@ PlaceResult DropItem(ScMainState& state, const ListRef& source, int row, const L
 // is broken, the question (OK goes on, Cancel stops: false).
 bool CheckAddOnFrequency(ScMainState& state, bool askUser);
 
-enum class ConfirmResult { Saved, Declined, Failed };
+enum class ConfirmResult { Saved, Declined, Failed, Changed };
 // The confirm: the frequency check, then the month's rows, weekly plan and
-// report states replaced in one transaction (ReplaceMonthlyPlan; the stored
-// plan patterns and their combo entries stay). Saved clears RegFlg and sets
-// the view label; after a failure (already shown by
-// the save) the state and the lists stay as they were. quiet leaves out the
-// success message ("DB登録を実行しました" / "予定確定しました").
+// report states replaced in one transaction (ReplaceMonthlyPlanIfUnchanged;
+// the stored plan patterns and their combo entries stay). Saved clears
+// RegFlg and sets the view label; after a failure (already shown by the
+// save) the state and the lists stay as they were. Changed: another PC
+// changed the month's entries since they were loaded; nothing was written
+// and nothing shown (the screen asks whether to load the month again).
+// quiet leaves out the success message ("DB登録を実行しました" /
+// "予定確定しました").
 ConfirmResult ConfirmMonth(ScMainState& state, bool quiet);
 // The failure message of a confirm whose save failed.
 QString ConfirmFailedText();

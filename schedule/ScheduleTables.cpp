@@ -38,38 +38,26 @@ QString subItemColumn(int k)
     }
 }
 
-// Rows that cannot be placed are passed over; the first one is shown, every
-// one is logged, so the rows after it still load.
-class UnreadRows {
-public:
-    explicit UnreadRows(const char* what)
-        : what_(what)
-    {
-    }
-    // row: which row it was, for the log only.
-    void add(const QString& description, const QString& row = {})
-    {
-        if (row.isEmpty())
-            qCWarning(lcSchedule).noquote() << what_ << description;
-        else
-            qCWarning(lcSchedule).noquote() << what_ << description << row;
-        if (first_.isEmpty())
-            first_ = description;
-    }
-    void report() const
-    {
-        if (!first_.isEmpty())
-            win::MsgBox(first_);
-    }
-
-private:
-    const char* what_;
-    QString first_;
-};
-
-// The descriptions of the errors that an unreadable row raised before.
+// The descriptions of the errors that an unreadable row raised before, for
+// the log.
 const QString kOutOfRange = QStringLiteral("インデックスが有効範囲にありません。");
 const QString kInvalidNull = QStringLiteral("Null の使い方が不正です。");
+
+// A weekly row of the monthly specials (plan_type "M"), or the index of its
+// weekly list; kNoWeeklyList when neither can show it.
+constexpr int kWeeklySpecial = -2;
+constexpr int kNoWeeklyList = -1;
+int weeklyListOfRow(const dao::Recordset& row)
+{
+    if (row.value(QStringLiteral("plan_type")).toString() == u"M")
+        return row.value(QStringLiteral("plan_date_cd")).isNull()
+                || row.value(QStringLiteral("plan_days")).isNull()
+            ? kNoWeeklyList
+            : kWeeklySpecial;
+    const Value index = row.value(QStringLiteral("view_index"));
+    const qint64 i = index.toInt();
+    return index.isNull() || i < 0 || i >= kWeekListCount ? kNoWeeklyList : int(i);
+}
 
 // The day list of a month row. A row stored without its list index (written
 // by another program or plain SQL, or by an import that could not set the
@@ -155,6 +143,13 @@ void ReadSvcDetailFields(ScheduleItem& item, const dao::Recordset& row)
     }
 }
 
+QString HiddenRowsMessage(int count)
+{
+    return QStringLiteral("日付または表示位置が正しくないため表示できない予定が%1件あります。\r\n"
+                          "これらの予定は登録しても削除されずに残ります。")
+        .arg(count);
+}
+
 qint32 LoadMonthlyPlan(
     const ScheduleMonth& month, const QString& tempFlg, const QString& mode, MonthDays& days)
 {
@@ -164,7 +159,7 @@ qint32 LoadMonthlyPlan(
     if (!countOnly)
         for (DayList& list : days)
             list.items.clear();
-    UnreadRows unread("LoadMonthlyPlan");
+    int hidden = 0;
     const bool ok = guarded("LoadMonthlyPlan", [&](dao::Database& db) {
         QList<Value> params = monthParams(month);
         QString sql;
@@ -184,13 +179,15 @@ qint32 LoadMonthlyPlan(
                 continue;
             const int i = dayListOfRow(*rs, month, days);
             if (i < 0) {
-                unread.add(kOutOfRange, describeMonthRow(*rs));
+                qCWarning(lcSchedule).noquote() << "LoadMonthlyPlan" << kOutOfRange << describeMonthRow(*rs);
+                ++hidden;
                 continue;
             }
             days[i].items << itemFromRow(*rs);
         }
     });
-    unread.report();
+    if (hidden > 0)
+        win::MsgBox(HiddenRowsMessage(hidden));
     return ok ? count : 0;
 }
 
@@ -205,7 +202,7 @@ qint32 LoadWeeklyPlan(
         year = month.month == 1 ? month.year - 1 : month.year;
     }
     qint32 count = 0;
-    UnreadRows unread("LoadWeeklyPlan");
+    int hidden = 0;
     const bool ok = guarded("LoadWeeklyPlan", [&](dao::Database& db) {
         QList<Value> params = monthParams(month.patId, year, mon);
         params.prepend(tempFlg);
@@ -214,29 +211,27 @@ qint32 LoadWeeklyPlan(
             dao::dbOpenForwardOnly, dao::dbReadOnly, params);
         for (; !rs->Eof(); rs->MoveNext()) {
             ++count;
+            const int list = weeklyListOfRow(*rs);
+            if (list == kNoWeeklyList) {
+                qCWarning(lcSchedule).noquote()
+                    << "LoadWeeklyPlan"
+                    << (rs->value(QStringLiteral("plan_type")).toString() == u"M" ? kInvalidNull
+                                                                                  : kOutOfRange);
+                ++hidden;
+                continue;
+            }
             ScheduleItem item = itemFromRow(*rs);
-            if (rs->value(QStringLiteral("plan_type")).toString() == u"M") {
-                const Value dateCd = rs->value(QStringLiteral("plan_date_cd"));
-                const Value days = rs->value(QStringLiteral("plan_days"));
-                if (dateCd.isNull() || days.isNull()) {
-                    unread.add(kInvalidNull);
-                    continue;
-                }
-                item.sub[kSubPlanDateCd] = dateCd.toString();
-                item.sub[kSubPlanDays] = days.toString();
+            if (list == kWeeklySpecial) {
+                item.sub[kSubPlanDateCd] = rs->value(QStringLiteral("plan_date_cd")).toString();
+                item.sub[kSubPlanDays] = rs->value(QStringLiteral("plan_days")).toString();
                 plan.spSrv << item;
             } else {
-                const Value index = rs->value(QStringLiteral("view_index"));
-                const qint64 i = index.toInt();
-                if (index.isNull() || i < 0 || i >= kWeekListCount) {
-                    unread.add(kOutOfRange);
-                    continue;
-                }
-                plan.week[i] << item;
+                plan.week[list] << item;
             }
         }
     });
-    unread.report();
+    if (hidden > 0)
+        win::MsgBox(HiddenRowsMessage(hidden));
     return ok ? count : 0;
 }
 
@@ -271,7 +266,7 @@ void addWeeklyRows(
     });
 }
 
-void deleteMonthRows(dao::Database& db, const ScheduleMonth& month)
+void deleteMonthRows(dao::Database& db, const ScheduleMonth& month, const MonthDays* shown)
 {
     // The stored plan patterns ("A" .. "I") are variants the user keeps beside
     // the month: replacing the month leaves them, so the plan of a pattern
@@ -282,11 +277,26 @@ void deleteMonthRows(dao::Database& db, const ScheduleMonth& month)
     const QString notPattern = QStringLiteral(" AND (temp_flg IS NULL OR temp_flg NOT IN (")
         + letters.join(u',') + QStringLiteral("))");
     const QString table = monthTable(month);
-    db.Execute(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE") + monthWhere()
-            + (table == u"t_monthly_svc_plan" ? notPattern : QString()),
-        dao::dbFailOnError, monthParams(month));
-    db.Execute(QStringLiteral("DELETE FROM t_weekly_svc_plan WHERE") + monthWhere() + notPattern,
-        dao::dbFailOnError, monthParams(month));
+    const QString monthRows = table + QStringLiteral(" WHERE") + monthWhere()
+        + (table == u"t_monthly_svc_plan" ? notPattern : QString());
+    const QString weekRows = QStringLiteral("t_weekly_svc_plan WHERE") + monthWhere() + notPattern;
+    if (!shown) {
+        db.Execute(QStringLiteral("DELETE FROM ") + monthRows, dao::dbFailOnError, monthParams(month));
+        db.Execute(QStringLiteral("DELETE FROM ") + weekRows, dao::dbFailOnError, monthParams(month));
+        return;
+    }
+    // Row by row, with the loaders' own rule of what a list can show.
+    const auto deleteShown
+        = [&](const QString& rows, const std::function<bool(const dao::Recordset&)>& isShown) {
+              dao::RecordsetPtr rs = db.OpenRecordset(
+                  QStringLiteral("SELECT * FROM ") + rows, dao::dbOpenDynaset, 0, monthParams(month));
+              for (; !rs->Eof(); rs->MoveNext())
+                  if (isShown(*rs))
+                      rs->Delete();
+              rs->Close();
+          };
+    deleteShown(monthRows, [&](const dao::Recordset& row) { return dayListOfRow(row, month, *shown) >= 0; });
+    deleteShown(weekRows, [](const dao::Recordset& row) { return weeklyListOfRow(row) != kNoWeeklyList; });
 }
 }
 

@@ -35,18 +35,24 @@ void ReadSvcDetailFields(ScheduleItem& item, const dao::Recordset& row);
 // confirmed rows ("0") and leaves days alone. A row goes into the list its
 // view_index names; a row without one into the list headed with its
 // plan_date's day, or list 38 when it has no day either. A row that names
-// no list of the month is reported, logged and passed over. 0 after an
-// error (items read before it stay).
+// no list of the month is logged and passed over, and the load tells how
+// many there were (HiddenRowsMessage); the month's save keeps them. 0 after
+// an error (items read before it stay).
 qint32 LoadMonthlyPlan(
     const ScheduleMonth& month, const QString& tempFlg, const QString& mode, MonthDays& days);
 
 // Loads the weekly rows marked tempFlg of the month (which "T") or of the
 // month before (any other which) into an emptied plan; the number of rows
-// read. A row that cannot be read (a grid row whose view_index names no
-// list, an "M" row without start day or number of days) is reported and
-// passed over, and the rows after it are still loaded.
+// read. A row that cannot be shown (a grid row whose view_index names no
+// list, an "M" row without start day or number of days) is logged and
+// passed over, the rows after it are still loaded, and the load tells how
+// many there were (HiddenRowsMessage); the month's save keeps them.
 qint32 LoadWeeklyPlan(
     const ScheduleMonth& month, const QString& tempFlg, const QString& which, WeeklyPlan& plan);
+
+// The box of a load that met count rows no list can show: that they are
+// not shown and that a save keeps them.
+QString HiddenRowsMessage(int count);
 
 // Adds the weekly rows of plan marked tempFlg; deletes nothing. 0, or -1
 // after an error (in one transaction: then nothing is added).

@@ -1,5 +1,6 @@
 #include "schedule/SvcDetailFramesUi.h"
 
+#include "platform/controls/ImText.h"
 #include "platform/win/MsgBox.h"
 #include "schedule/ScheduleMasters.h"
 #include "schedule/SvcFramePartsUi.h"
@@ -159,6 +160,7 @@ VisitNursCareFrame::VisitNursCareFrame(QWidget* parent)
         addChk(211, u16(u"連携強化"), p) }));
     txtTaiinjiKyoudouSidouTekiyouran = new QLineEdit(p);
     txtTaiinjiKyoudouSidouTekiyouran->setObjectName(QStringLiteral("txtTaiinjiKyoudouSidouTekiyouran"));
+    controls::refuseOutsideCp932(txtTaiinjiKyoudouSidouTekiyouran);
     adds->addLayout(row({ addChk(209, u16(u"退院時共同指導"), p) }));
     adds->addWidget(txtTaiinjiKyoudouSidouTekiyouran);
     adds->addLayout(row({ addChk(214, u16(u"日割り"), p), addChk(217, u16(u"提供日"), p) }));
@@ -297,6 +299,7 @@ VisitNursMedFrame::VisitNursMedFrame(QWidget* parent)
         recipients->addWidget(addChk(box, u16(caption), p), which, 0);
         auto* text = new QLineEdit(p);
         text->setObjectName(QStringLiteral("txtJouhouTeikyousaki_%1").arg(which));
+        controls::refuseOutsideCp932(text);
         txtJouhouTeikyousaki.add(which, text);
         recipients->addWidget(text, which, 1);
         connect(text, &QLineEdit::textEdited, this, [this, w = which] { recipientEdited(w); });

@@ -464,18 +464,56 @@ void tellSaveFailure(AnnexSaveFailure failure)
 }
 }
 
-bool SaveSvcUseAnnex(qint32 svcUseId, const std::vector<StoredRow>& lines,
-    std::optional<Currency> plannedDays, Currency pastDays)
+db::RowStamp AnnexStamp(dao::Database& db, qint32 svcUseId, qint32 patId, const QDate& month)
 {
+    const QDate first(month.year(), month.month(), 1);
+    db::RowStamp stamp = db::RowStamp::Read(
+        db, QStringLiteral("SELECT * FROM svc_use_header WHERE svc_use_id=?"), { svcUseId });
+    stamp.add(db::RowStamp::Read(
+        db, QStringLiteral("SELECT * FROM svc_use_dtl_1 WHERE svc_use_id=?"), { svcUseId }));
+    stamp.add(db::RowStamp::Read(db,
+        QStringLiteral("SELECT * FROM svc_dtl_temp_p WHERE pat_id=? AND svc_date>=? AND svc_date<?"),
+        { patId, DateTime::fromDate(first), DateTime::fromDate(first.addMonths(1)) }));
+    return stamp;
+}
+
+bool SaveSvcUseAnnex(qint32 svcUseId, const std::vector<StoredRow>& lines,
+    std::optional<Currency> plannedDays, Currency pastDays, const AnnexSource* source, bool* changedElsewhere)
+{
+    if (changedElsewhere)
+        *changedElsewhere = false;
     AnnexSaveFailure failure = AnnexSaveFailure::Lines;
+    bool changed = false;
     try {
         dao::DatabasePtr db = db::OpenMainDataBase();
         if (db) {
-            WriteSvcUseAnnex(*db, svcUseId, lines, plannedDays, pastDays, &failure);
-            db->Close();
+            dao::Transaction tx(*db);
+            if (source) {
+                // A voucher built again or deleted on another PC has no
+                // header of this number any more.
+                auto header = db->OpenRecordset(
+                    QStringLiteral("SELECT svc_use_id FROM svc_use_header WHERE svc_use_id=?"),
+                    dao::dbOpenSnapshot, dao::dbReadOnly, { svcUseId });
+                const bool stored = !header->Eof();
+                header->Close();
+                changed = !stored || AnnexStamp(*db, svcUseId, source->patId, source->month) != source->stamp;
+            }
+            if (!changed) {
+                WriteSvcUseAnnex(*db, svcUseId, lines, plannedDays, pastDays, &failure);
+                tx.commit();
+            }
         }
+        if (db)
+            db->Close();
     } catch (const std::exception& e) {
         qCWarning(lcSchedule) << "SaveSvcUseAnnex" << svcUseId << detail::errorText(e);
+        failure = failure == AnnexSaveFailure::None ? AnnexSaveFailure::Lines : failure;
+        changed = false;
+    }
+    if (changed) {
+        if (changedElsewhere)
+            *changedElsewhere = true;
+        return false;
     }
     if (failure == AnnexSaveFailure::None)
         return true;
@@ -483,8 +521,11 @@ bool SaveSvcUseAnnex(qint32 svcUseId, const std::vector<StoredRow>& lines,
     return false;
 }
 
-bool RegisterSvcUseAnnex(qint32 svcUseId, const SvcUseAnnex& annex, Currency limit, Currency pastDays)
+bool RegisterSvcUseAnnex(qint32 svcUseId, const SvcUseAnnex& annex, Currency limit, Currency pastDays,
+    const AnnexSource* source, bool* changedElsewhere)
 {
+    if (changedElsewhere)
+        *changedElsewhere = false;
     std::vector<StoredRow> lines;
     try {
         lines = AnnexLinesOfRows(annex.rows, annex.lines,
@@ -494,8 +535,9 @@ bool RegisterSvcUseAnnex(qint32 svcUseId, const SvcUseAnnex& annex, Currency lim
         tellSaveFailure(AnnexSaveFailure::Lines);
         return false;
     }
-    return SaveSvcUseAnnex(
-        svcUseId, lines, SumAnnexTotals(annex.rows, annex.shortStayDays, limit).plannedDays, pastDays);
+    return SaveSvcUseAnnex(svcUseId, lines,
+        SumAnnexTotals(annex.rows, annex.shortStayDays, limit).plannedDays, pastDays, source,
+        changedElsewhere);
 }
 
 } // namespace tvn::schedule

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/RowStamp.h"
 #include "platform/dao/Dao.h"
 #include "platform/types/Currency.h"
 #include "schedule/SvcUseVoucher.h"
@@ -165,19 +166,37 @@ void WriteSvcUseAnnex(dao::Database& db, qint32 svcUseId, const std::vector<Stor
     std::optional<tvn::Currency> plannedDays, tvn::Currency pastDays, AnnexSaveFailure* failure = nullptr,
     const std::function<void()>& progress = {});
 
+// The stamp of the stored rows an annex is built from and written over: the
+// voucher's header and annex lines and the patient's service-code lines of
+// the month (svc_dtl_temp_p). Throws dao::Error.
+db::RowStamp AnnexStamp(dao::Database& db, qint32 svcUseId, qint32 patId, const QDate& month);
+
+// What an annex screen built its annex from, for the check of its
+// registration: the patient, the month and AnnexStamp read before the build.
+struct AnnexSource {
+    qint32 patId = 0;
+    QDate month;
+    db::RowStamp stamp;
+};
+
 // WriteSvcUseAnnex on a connection of its own, then the shared service-code
 // connection is left. A failure changes nothing, is logged and told
 // ("利用票または提供票データ(訪問通所)が作成できませんでした" for the lines,
 // "…(短期入所)…" for the days; critical icon, OK and Cancel, the program's
-// title): false then.
+// title): false then. With `source`, the write happens only while the
+// voucher's header is stored and the stored rows are still those of
+// source->stamp, checked in the write's transaction; otherwise nothing is
+// written or told, *changedElsewhere (when given) is set, and the answer is
+// false.
 [[nodiscard]] bool SaveSvcUseAnnex(qint32 svcUseId, const std::vector<StoredRow>& lines,
-    std::optional<tvn::Currency> plannedDays, tvn::Currency pastDays);
+    std::optional<tvn::Currency> plannedDays, tvn::Currency pastDays, const AnnexSource* source = nullptr,
+    bool* changedElsewhere = nullptr);
 
 // Registers the annex for the voucher: its lines, with the providers'
 // discounts from m_pvd, and the short-stay days counted toward the month
 // under the limit, through SaveSvcUseAnnex (a discount that cannot be read
-// fails as the lines do).
-[[nodiscard]] bool RegisterSvcUseAnnex(
-    qint32 svcUseId, const SvcUseAnnex& annex, tvn::Currency limit, tvn::Currency pastDays);
+// fails as the lines do; source and changedElsewhere as there).
+[[nodiscard]] bool RegisterSvcUseAnnex(qint32 svcUseId, const SvcUseAnnex& annex, tvn::Currency limit,
+    tvn::Currency pastDays, const AnnexSource* source = nullptr, bool* changedElsewhere = nullptr);
 
 } // namespace tvn::schedule

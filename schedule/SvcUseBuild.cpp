@@ -288,10 +288,13 @@ qint32 MakeSvcUse(const SvcUseBuildInput& in, db::DbFault* fault)
                 writeLimit(*db, id, in);
                 writeLines(*db, id, lines);
             }
+            // A new confirmed voucher is not printed yet; a trial print of
+            // the plan copy or a pattern leaves the month's state alone.
+            if (!in.resultsMode && in.tempFlg.isEmpty())
+                db::WriteReportStat(
+                    *db, db::kReportPmResult, in.patId, DateTime::fromDate(in.month), 1, false);
             tx.commit();
         }
-        if (!in.resultsMode)
-            db::SetReportStat(db::kReportPmResult, in.patId, DateTime::fromDate(in.month), 1, false);
         return id;
     } catch (const std::exception& e) {
         const db::DbFault met = db::DbFaultOf(e);

@@ -50,9 +50,11 @@ constexpr qint32 kSvcUseNoCareService = -4;
 // addition (its name holds "加算") has no times. The day-rate codes
 // "133112", "133114", "133116", "133118" count only with a day remark.
 //
-// Everything is written in one transaction (the replaced vouchers go in the
-// same one), so a failure leaves the vouchers as they were. In plan mode the
-// month's "PMRSLT" state then moves to 1 when it exists.
+// Everything is written in one transaction (the replaced vouchers and, for
+// a confirmed plan voucher (tempFlg empty), the move of the month's
+// "PMRSLT" state to 1 when that row exists go in the same one), so a
+// failure leaves the vouchers and the state as they were. A voucher of the
+// print copy or of a pattern leaves the state alone.
 //
 // Runs in a session of its own on the main database (DbSession::Main).
 // Returns the new svc_use_id; kSvcUseNoCareService when neither side holds a

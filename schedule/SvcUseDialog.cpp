@@ -416,7 +416,10 @@ SvcUseExecEnd FinishSvcUseExec(qint32 foundId, qint32 builtId, const std::vector
         for (qint32 id : builtIds)
             if (id > 0)
                 end.deleteIds.push_back(id);
-    } else if (!builtIds.empty() && foundId > 0) {
+    } else if (marker.isEmpty() && !builtIds.empty() && foundId > 0) {
+        // Only a new confirmed voucher replaces the confirmed one; a voucher
+        // of the schedule's print copy or of a plan pattern is a trial print
+        // beside it.
         end.deleteIds.push_back(foundId);
     }
     return end;
@@ -483,8 +486,10 @@ std::vector<SvcUsePageRef> SvcUsePageOrder(
     return order;
 }
 
-std::optional<QString> PrepareSheetPrint(ScMainState& state)
+std::optional<QString> PrepareSheetPrint(ScMainState& state, bool* changedElsewhere)
 {
+    if (changedElsewhere)
+        *changedElsewhere = false;
     const ScheduleMonth& month = state.month;
     if (month.results()) {
         const int answer = win::MsgBox(QStringLiteral("実績をDB登録して、") + QStringLiteral("提供票")
@@ -494,7 +499,10 @@ std::optional<QString> PrepareSheetPrint(ScMainState& state)
             return std::nullopt;
         if (answer == win::vbYes) {
             CheckAddOnFrequency(state, false);
-            if (ReplaceMonthlyPlan(month, state.days, state.weekly) < 0)
+            const int saved = ReplaceMonthlyPlanIfUnchanged(month, state.days, state.weekly, state.stored);
+            if (saved == kMonthChangedElsewhere && changedElsewhere)
+                *changedElsewhere = true;
+            if (saved < 0)
                 return std::nullopt;
         }
         return QString();

@@ -159,10 +159,12 @@ constexpr qint32 kSvcUseFormFault = -6;
 
 // What ExecPrint answers when the dialog is over and which vouchers it
 // deletes: builtIds are the vouchers made in the dialog, in order (a failed
-// build is no voucher). Results mode ("[") deletes every one of them; any
-// other marker deletes the voucher found at the start when a voucher was
-// built (the new one replaces it). A silent call whose plan is not made by
-// the station's own office answers kSvcUseOtherPlanner.
+// build is no voucher). Results mode ("[") deletes every one of them; a
+// confirmed build (marker empty) deletes the voucher found at the start when
+// a voucher was built (the new one replaces it); the print copy "!" and a
+// plan pattern's letter delete nothing, so a trial print of the plan never
+// costs the month its confirmed voucher. A silent call whose plan is not
+// made by the station's own office answers kSvcUseOtherPlanner.
 struct SvcUseExecEnd {
     qint32 result = 0;
     std::vector<qint32> deleteIds;
@@ -207,7 +209,10 @@ std::vector<SvcUsePageRef> SvcUsePageOrder(
 // pattern first (only with UseTempSvcUsePtn; otherwise No): Yes stores the
 // lists as the next pattern (StorePlanPattern) and prints it; No stores
 // them as the print copy "!" in place of the previous one and prints that;
-// a failed store prints nothing. regChanged stays as it was.
-std::optional<QString> PrepareSheetPrint(ScMainState& state);
+// a failed store prints nothing. regChanged stays as it was. The save of
+// results mode is refused when another PC changed the month since it was
+// loaded (ReplaceMonthlyPlanIfUnchanged): nothing is written or printed, and
+// *changedElsewhere (when given) is set for the screen to ask.
+std::optional<QString> PrepareSheetPrint(ScMainState& state, bool* changedElsewhere = nullptr);
 
 } // namespace tvn::schedule

@@ -9,6 +9,33 @@
 
 namespace tvn::schedule {
 
+namespace {
+
+// A design whose run error is kept for the dialog to tell instead of going
+// to the engine's display (the log when no display is installed).
+template <class Design> class Noted : public Design {
+public:
+    using Design::Design;
+    QString fault;
+
+protected:
+    void error(int number, const QString& description, bool& cancelDisplay) override
+    {
+        Design::error(number, description, cancelDisplay);
+        if (!cancelDisplay) {
+            fault = description.isEmpty() ? QStringLiteral("エラー %1").arg(number) : description;
+            cancelDisplay = true;
+        }
+    }
+};
+
+QString kindName(const QString& kind)
+{
+    return kind == QLatin1String("U") ? QStringLiteral("利用票") : QStringLiteral("提供票");
+}
+
+} // namespace
+
 QString SvcUseDocumentName(const SvcUsePrintJob& job, const QString& patNm)
 {
     QString name = job.kind == u"U" ? QStringLiteral("サービス利用票") : QStringLiteral("サービス提供票");
@@ -23,35 +50,55 @@ QString SvcUseDocumentName(const SvcUsePrintJob& job, const QString& patNm)
     return name;
 }
 
-bool LaySvcUsePages(tvn::acrA4_Base_Yoko& container, const SvcUsePrintJob& job)
+bool LaySvcUsePages(tvn::acrA4_Base_Yoko& container, const SvcUsePrintJob& job, QString* fault)
 {
     container.pages().clear();
+    if (fault)
+        fault->clear();
     if (!CreateSvcUseWork(job.svcUseId, job.kind))
         return false;
 
-    rptServiceVote a;
+    Noted<rptServiceVote> a;
     bool outcome = a.PRsvcExec(job.svcUseId, job.dbName, job.kind, false) && a.run();
-    std::unique_ptr<rptServiceVote> b;
+    std::unique_ptr<Noted<rptServiceVote>> b;
     if (job.kind == QLatin1String("U")) {
-        b = std::make_unique<rptServiceVote>();
+        b = std::make_unique<Noted<rptServiceVote>>();
         outcome = b->PRsvcExec(job.svcUseId, job.dbName, job.kind, true) && b->run();
     }
-    if (!outcome)
+    if (!outcome) {
+        const QString why = b ? b->fault : a.fault;
+        if (fault && !why.isEmpty())
+            *fault = kindName(job.kind) + QStringLiteral("が印刷できませんでした。\r\n") + why;
         return false;
+    }
 
-    std::unique_ptr<rptSvcBetu> annex;
+    std::unique_ptr<Noted<rptSvcBetu>> annex;
     std::vector<int> groupPages;
-    if (job.content != SvcUseContent::VoucherOnly) {
-        annex = std::make_unique<rptSvcBetu>(SvcBetuPrint { job.svcUseId, job.dbName, job.kind,
+    SvcUseContent content = job.content;
+    if (content != SvcUseContent::VoucherOnly) {
+        annex = std::make_unique<Noted<rptSvcBetu>>(SvcBetuPrint { job.svcUseId, job.dbName, job.kind,
             QStringLiteral(" (") + FormatWareki(job.month, QStringLiteral("ggge年m月"))
                 + QStringLiteral("分)"),
             job.tempFlg });
-        annex->run();
-        for (const SvcBetuPageGroup& g : annex->pageGroups())
-            groupPages.push_back(g.pages + g.extraPages);
+        if (!annex->run()) {
+            // Half an annex is no annex: without it the voucher is laid
+            // alone, and the user is told so.
+            if (fault)
+                *fault = content == SvcUseContent::AnnexOnly
+                    ? QStringLiteral("別表が印刷できませんでした。\r\n") + annex->fault
+                    : QStringLiteral("別表が印刷できませんでした。") + kindName(job.kind)
+                        + QStringLiteral("のみ印刷します。\r\n") + annex->fault;
+            if (content == SvcUseContent::AnnexOnly)
+                return false;
+            annex.reset();
+            content = SvcUseContent::VoucherOnly;
+        } else {
+            for (const SvcBetuPageGroup& g : annex->pageGroups())
+                groupPages.push_back(g.pages + g.extraPages);
+        }
     }
 
-    const std::vector<SvcUsePageRef> order = SvcUsePageOrder(job.content, a.pages().count(),
+    const std::vector<SvcUsePageRef> order = SvcUsePageOrder(content, a.pages().count(),
         b ? b->pages().count() : 0, annex ? annex->pages().count() : 0, groupPages);
     for (const SvcUsePageRef& ref : order) {
         const report::Report* from = &a;

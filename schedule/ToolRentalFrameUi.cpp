@@ -1,5 +1,6 @@
 #include "schedule/ToolRentalFrameUi.h"
 
+#include "platform/controls/ImText.h"
 #include "platform/win/MsgBox.h"
 #include "schedule/ScheduleMasters.h"
 #include "schedule/SvcFramePartsUi.h"
@@ -28,6 +29,7 @@ QLineEdit* toolText(const char* name, QWidget* parent)
 {
     auto* t = new QLineEdit(parent);
     t->setObjectName(QString::fromLatin1(name));
+    controls::refuseOutsideCp932(t);
     return t;
 }
 

@@ -2,6 +2,8 @@
 
 #include "common/TextUtil.h"
 
+#include <algorithm>
+
 namespace tvn::schedule {
 
 namespace {
@@ -109,10 +111,22 @@ QString AddTool(ToolPanelState& s)
     const ToolRow tool { s.toolMst.text(), s.pointNum.text, s.spPointNum.text, s.summary.text };
     // A line that would not come back whole from the packed form is refused
     // (a remark pasted with "：", units with either separator).
-    if (UnpackToolRows({ packToolRow(tool) }) != QList<ToolRow> { tool })
+    const QString packed = packToolRow(tool);
+    if (UnpackToolRows({ packed }) != QList<ToolRow> { tool })
         return kToolSeparatorRefused;
+    if (packed.size() > kMaxToolRowLength)
+        return ToolRowTooLong(
+            int(std::max<qsizetype>(0, kMaxToolRowLength - (packed.size() - tool.remark.size()))));
     s.rows << tool;
     return {};
+}
+
+QString ToolRowTooLong(int remarkMax)
+{
+    return QStringLiteral("1行に記録できるのは用具・単位数・特地加算・摘要を合わせて%1文字までです。\r\n"
+                          "この行の摘要は%2文字以内にしてください。")
+        .arg(kMaxToolRowLength)
+        .arg(remarkMax);
 }
 
 void DelTool(ToolPanelState& s)

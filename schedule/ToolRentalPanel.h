@@ -56,10 +56,18 @@ void EnableToolPanel(ToolPanelState& s, bool specialArea);
 void ChooseToolKind(ToolPanelState& s, int index);
 // A list line chosen: its kind and texts into the entry fields.
 void ChooseToolRow(ToolPanelState& s, int row);
+// The longest packed line: five lines and their four separators fit the 255
+// characters of a slot, whichever lines share it (a deletion moves lines
+// from slot to slot).
+inline constexpr int kMaxToolRowLength = 50;
 // "設定": the entry fields as a new line. Refused with the message to show
-// ("" when added): a full list, an entry "AddChk" refuses, or a separator
-// that would break the packed row.
+// ("" when added): a full list, an entry "AddChk" refuses, a separator that
+// would break the packed row, or a line longer than kMaxToolRowLength
+// packed (ToolRowTooLong).
 QString AddTool(ToolPanelState& s);
+// The refusal of a line too long to be stored, naming how long its remark
+// may be.
+QString ToolRowTooLong(int remarkMax);
 inline const QString kToolListFull = QStringLiteral("詳細リストの空きがありません");
 inline const QString kToolSeparatorRefused
     = QStringLiteral("「：」は用具の区切りに、単位数の「・」は項目の区切りに使われるため入力できません。");

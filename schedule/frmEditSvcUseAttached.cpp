@@ -1,6 +1,7 @@
 #include "schedule/frmEditSvcUseAttached.h"
 
 #include "common/WindowUi.h"
+#include "db/RowStampUi.h"
 #include "platform/win/MsgBox.h"
 #include "schedule/Log.h"
 #include "schedule/ScheduleDb.h"
@@ -177,19 +178,8 @@ bool frmEditSvcUseAttached::CreateAttachedList(QWidget* owner, qint32 PatID, con
     imNumLiteLimit[0]->setValue(PvdLmt1);
     imNumLitePastDays->setValue(PastDays);
 
-    HourglassPointer();
-    const bool built = detail::guarded("CreateAttachedList", [&](dao::Database& db) {
-        try {
-            lblTitle->setText(AnnexTitle(db, PatID, month_));
-        } catch (const std::exception& e) {
-            qCWarning(lcSchedule) << "frmEditSvcUseAttached: title" << detail::errorText(e);
-        }
-        annex_ = BuildSvcUseAnnex(db, PatID, month_, AWPE);
-    });
-    DefaultPointer();
-    if (!built)
+    if (!buildAnnex())
         return false;
-    fillGrid();
 
     if (over_) {
         if (ShowForm)
@@ -198,6 +188,26 @@ bool frmEditSvcUseAttached::CreateAttachedList(QWidget* owner, qint32 PatID, con
     }
     registered_ = RegisterAnnex();
     return registered_;
+}
+
+bool frmEditSvcUseAttached::buildAnnex()
+{
+    HourglassPointer();
+    const bool built = detail::guarded("CreateAttachedList", [&](dao::Database& db) {
+        try {
+            lblTitle->setText(AnnexTitle(db, patId_, month_));
+        } catch (const std::exception& e) {
+            qCWarning(lcSchedule) << "frmEditSvcUseAttached: title" << detail::errorText(e);
+        }
+        // Read before the build: a change made while it reads is seen by
+        // the registration.
+        source_ = { patId_, month_, AnnexStamp(db, svcUseId_, patId_, month_) };
+        annex_ = BuildSvcUseAnnex(db, patId_, month_, withPubExp_);
+    });
+    DefaultPointer();
+    if (built)
+        fillGrid();
+    return built;
 }
 
 void frmEditSvcUseAttached::fillGrid()
@@ -296,9 +306,15 @@ bool frmEditSvcUseAttached::RegisterAnnex()
         }
         return false;
     }
+    bool changed = false;
     if (!RegisterSvcUseAnnex(svcUseId_, annex_, imNumLiteLimit[0]->value().value_or(Currency()),
-            imNumLitePastDays->value().value_or(Currency())))
+            imNumLitePastDays->value().value_or(Currency()), &source_, &changed)) {
+        // Another PC changed the voucher or the month's lines: the annex
+        // built from them again on Yes, the user's entries kept on No.
+        if (changed && db::AskReloadAfterRefusedSave(db::StampCheck::Changed))
+            buildAnnex();
         return false;
+    }
     return !showForm_ || CreateSvcUseWork(svcUseId_, rpType_);
 }
 

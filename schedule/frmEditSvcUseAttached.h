@@ -57,12 +57,16 @@ protected:
     void reject() override { close(); } // Esc closes as "閉じる(&C)" does
 
 private:
+    // Builds the annex of the patient's month from the stored rows (with the
+    // stamp of those rows) and shows it; false after an error (shown).
+    bool buildAnnex();
     void fillGrid();
     void showRow(int row);
     void sumTotals();
     void gridEdited(int col, int row, bool editing, bool changeMade);
 
     SvcUseAnnex annex_;
+    AnnexSource source_; // what annex_ was built from
     qint32 patId_ = 0;
     QDate month_;
     QString tempFlg_;

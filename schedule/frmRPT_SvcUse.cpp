@@ -98,14 +98,31 @@ std::optional<Currency> periodMonth(const std::optional<QDate>& d)
     return Currency::fromInt(d->month());
 }
 
-// The date of an era year and month typed into the period fields, in the
-// era of reference (the period as loaded, else the voucher month).
-std::optional<QDate> periodDate(const ImNumber* year, const ImNumber* month, const QDate& reference)
+// The eras a limit period can fall in (long-term-care insurance began in
+// 平成): their names, oldest first.
+void fillEras(VbComboBox* combo)
 {
-    const tvn::Era* era = tvn::eraOf(reference);
-    if (!era || year->isNull() || month->isNull())
+    for (const tvn::Era& era : tvn::eras())
+        if (era.firstDay >= QDate(1989, 1, 8))
+            combo->addItem(era.name);
+}
+
+// The era shown for a date of the period: the date's own, else the voucher
+// month's.
+void showEra(VbComboBox* combo, const std::optional<QDate>& d, const QDate& month)
+{
+    const tvn::Era* era = tvn::eraOf(d.value_or(month));
+    combo->setListIndex(era ? combo->findText(era->name) : -1);
+}
+
+// The date of an era year and month typed into the period fields, read in
+// the era shown beside the year.
+std::optional<QDate> periodDate(const VbComboBox* era, const ImNumber* year, const ImNumber* month)
+{
+    const tvn::Era* shown = tvn::findEra(era->currentText());
+    if (!shown || year->isNull() || month->isNull())
         return std::nullopt;
-    return tvn::fromEra(*era, int(year->intValue()), int(month->intValue()), 1);
+    return tvn::fromEra(*shown, int(year->intValue()), int(month->intValue()), 1);
 }
 
 } // namespace
@@ -161,6 +178,10 @@ frmRPT_SvcUse::frmRPT_SvcUse(QWidget* owner)
 
     imNumLiteLimit1 = rptNumber(this, "imNumLiteLimit1", 999999, 70);
     imNumLiteLimit1->setThousandsSeparator(true);
+    cboEraS = rptCombo(this, "cboEraS");
+    fillEras(cboEraS);
+    cboEraE = rptCombo(this, "cboEraE");
+    fillEras(cboEraE);
     imNumLiteLimit1YS = rptNumber(this, "imNumLiteLimit1YS", 99, 30);
     imNumLiteLimit1MS = rptNumber(this, "imNumLiteLimit1MS", 12, 30);
     imNumLiteLimit1YE = rptNumber(this, "imNumLiteLimit1YE", 99, 30);
@@ -230,10 +251,12 @@ frmRPT_SvcUse::frmRPT_SvcUse(QWidget* owner)
     limitRow->addWidget(rptLabel(QStringLiteral("単位"), this, "Label5_2"));
     limitRow->addSpacing(16);
     limitRow->addWidget(rptLabel(QStringLiteral("限度額適用期間"), this, "Label2"));
+    limitRow->addWidget(cboEraS);
     limitRow->addWidget(imNumLiteLimit1YS);
     limitRow->addWidget(rptLabel(QStringLiteral("年"), this));
     limitRow->addWidget(imNumLiteLimit1MS);
     limitRow->addWidget(rptLabel(QStringLiteral("月 ～"), this));
+    limitRow->addWidget(cboEraE);
     limitRow->addWidget(imNumLiteLimit1YE);
     limitRow->addWidget(rptLabel(QStringLiteral("年"), this));
     limitRow->addWidget(imNumLiteLimit1ME);
@@ -276,6 +299,8 @@ frmRPT_SvcUse::frmRPT_SvcUse(QWidget* owner)
             imNumLiteLimit1YS, imNumLiteLimit1MS, imNumLiteLimit1YE, imNumLiteLimit1ME, imNumLitePastDays })
         connect(f, &controls::InputField::changed, this, [this] { markChanged(); });
     connect(chkKohi, &controls::VbCheckBox::click, this, [this] { markChanged(); });
+    for (VbComboBox* era : { cboEraS, cboEraE })
+        connect(era, &VbComboBox::click, this, [this] { markChanged(); });
     optRptType.connect(&VbOptionButton::click, this, [this](int i) { optRptType_Click(i); });
     connect(cmdPrint, &QPushButton::clicked, this, [this] { cmdPrint_Click(); });
     connect(cmdClose, &QPushButton::clicked, this, &QDialog::reject);
@@ -376,6 +401,8 @@ void frmRPT_SvcUse::showForm()
         form_.changeDay ? FormatWareki(*form_.changeDay, QStringLiteral("ggge年m月d日")) : QString());
 
     imNumLiteLimit1->setValue(form_.limit);
+    showEra(cboEraS, form_.limitFrom, form_.month);
+    showEra(cboEraE, form_.limitTo, form_.month);
     imNumLiteLimit1YS->setValue(periodEraYear(form_.limitFrom));
     imNumLiteLimit1MS->setValue(periodMonth(form_.limitFrom));
     imNumLiteLimit1YE->setValue(periodEraYear(form_.limitTo));
@@ -396,8 +423,8 @@ void frmRPT_SvcUse::readFields()
     form_.createDate = imDateCreate->date();
     form_.reportedDate = form_.officeOption() ? std::nullopt : imDateReported->date();
     form_.limit = imNumLiteLimit1->intValue();
-    form_.limitFrom = periodDate(imNumLiteLimit1YS, imNumLiteLimit1MS, form_.limitFrom.value_or(form_.month));
-    form_.limitTo = periodDate(imNumLiteLimit1YE, imNumLiteLimit1ME, form_.limitTo.value_or(form_.month));
+    form_.limitFrom = periodDate(cboEraS, imNumLiteLimit1YS, imNumLiteLimit1MS);
+    form_.limitTo = periodDate(cboEraE, imNumLiteLimit1YE, imNumLiteLimit1ME);
     form_.pastShortStayDays = imNumLitePastDays->intValue();
 }
 
@@ -471,7 +498,11 @@ void frmRPT_SvcUse::cmdPrint_Click()
     job.dbName = db::DbFilePath;
     job.month = form_.month;
     job.tempFlg = tempFlg_;
-    if (!LaySvcUsePages(container, job))
+    QString fault;
+    const bool laid = LaySvcUsePages(container, job, &fault);
+    if (!fault.isEmpty())
+        win::MsgBox(fault, win::vbExclamation);
+    if (!laid)
         return;
     container.documentName = SvcUseDocumentName(job, form_.patNm);
     report::showPreview(container, this, true);

@@ -48,8 +48,12 @@ public:
     controls::VbComboBox* cboNursStatNew = nullptr;
     QLineEdit* txtNursStatNew = nullptr;
     controls::ImNumber* imNumLiteLimit1 = nullptr;
+    // The era each year of the limit period is read in, shown before its
+    // year field: the era of the period's date, or of the voucher month.
+    controls::VbComboBox* cboEraS = nullptr;
     controls::ImNumber* imNumLiteLimit1YS = nullptr;
     controls::ImNumber* imNumLiteLimit1MS = nullptr;
+    controls::VbComboBox* cboEraE = nullptr;
     controls::ImNumber* imNumLiteLimit1YE = nullptr;
     controls::ImNumber* imNumLiteLimit1ME = nullptr;
     controls::ImNumber* imNumLitePastDays = nullptr; // hidden

@@ -4,6 +4,7 @@
 #include "common/WindowUi.h"
 #include "db/MainDatabase.h"
 #include "db/ProgramContext.h"
+#include "db/RowStampUi.h"
 #include "platform/win/MsgBox.h"
 #include "schedule/BrdnEstimate.h"
 #include "schedule/MonthExpansion.h"
@@ -1225,10 +1226,23 @@ void frmSc_Main::ShowSvcCdOfDayItem(int dayList)
     win::MsgBox(codes.text, codes.icon | win::vbOKOnly, codes.title);
 }
 
-void frmSc_Main::regSc_Main_Click()
+ConfirmResult frmSc_Main::regSc_Main_Click()
 {
-    if (ConfirmMonth(state_, batch_) == ConfirmResult::Saved)
+    const ConfirmResult result = ConfirmMonth(state_, batch_);
+    if (result == ConfirmResult::Saved)
         WndLabel->setText(state_.wndLabel);
+    if (result == ConfirmResult::Changed && !batch_ && db::AskReloadAfterRefusedSave(db::StampCheck::Changed))
+        ReloadMonth();
+    return result;
+}
+
+void frmSc_Main::ReloadMonth()
+{
+    LoadScheduleMonth(state_, ReadHolidayList(state_.month.year, state_.month.month));
+    showPlanPatterns();
+    TempPattern->setCurrentIndex(TempPattern->findText(state_.openedPattern));
+    ClearDetailPanel();
+    showState();
 }
 
 void frmSc_Main::ClrRslt_Click()
@@ -1260,8 +1274,8 @@ void frmSc_Main::closeEvent(QCloseEvent* e)
             return;
         }
         if (answer == vbYes) {
-            regSc_Main_Click();
-            if (state_.regChanged) {
+            // A month refused and read again stays open, for the user to see.
+            if (regSc_Main_Click() != ConfirmResult::Saved || state_.regChanged) {
                 e->ignore();
                 return;
             }
@@ -1370,7 +1384,10 @@ void frmSc_Main::DelPattern_Click()
 
 void frmSc_Main::PrintSheet_Click()
 {
-    const std::optional<QString> tempFlg = PrepareSheetPrint(state_);
+    bool changedElsewhere = false;
+    const std::optional<QString> tempFlg = PrepareSheetPrint(state_, &changedElsewhere);
+    if (changedElsewhere && db::AskReloadAfterRefusedSave(db::StampCheck::Changed))
+        ReloadMonth();
     if (!tempFlg)
         return;
     if (!state_.month.results() && *tempFlg != kFlagVoucherCopy) {

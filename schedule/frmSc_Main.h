@@ -125,8 +125,11 @@ public:
     QComboBox* TempPattern = nullptr;
     QPushButton* DelPattern = nullptr;
 
-    // Handlers the tests call as the buttons do.
-    void regSc_Main_Click();
+    // Handlers the tests call as the buttons do. The confirm refused because
+    // another PC changed the month asks whether to load the month again.
+    ConfirmResult regSc_Main_Click();
+    // The month's stored entries read into the lists again (unsaved entries go).
+    void ReloadMonth();
     // "負担額概算": the estimate of the month in its box.
     void BrdnCalc_Click();
     // "提供票登録印刷": the month saved or copied as the mode asks, then the

@@ -58,12 +58,12 @@ void SaveOffice(benchmark::State& state)
 {
     dao::DatabasePtr db = database();
     PvdRecord r = office();
-    if (SavePvd(*db, r, std::nullopt) != PvdSaveResult::Saved)
+    if (SavePvd(*db, r, std::nullopt, {}) != PvdSaveResult::Saved)
         state.SkipWithError("the office was not stored");
     int n = 0;
     for (auto _ : state) {
         r.pvd_tel = QString::number(++n);
-        if (SavePvd(*db, r, r.pvd_no) != PvdSaveResult::Saved)
+        if (SavePvd(*db, r, r.pvd_no, PvdStamp(*db, r.pvd_no)) != PvdSaveResult::Saved)
             state.SkipWithError("the office was not stored");
     }
 }

@@ -75,6 +75,8 @@ void ConfirmSixtyItems(benchmark::State& state)
 {
     prepare();
     ScMainState s = sixtyItemsState();
+    // The month as a screen loads it; each confirm keeps the stamp current.
+    s.stored = ReadMonthStamp(kMonth).value_or(db::RowStamp {});
     for (auto _ : state) {
         s.regChanged = true;
         if (ConfirmMonth(s, true) != ConfirmResult::Saved)

@@ -2,8 +2,10 @@
 
 #include "platform/controls/Navigation.h"
 #include "platform/types/Sjis.h"
+#include "platform/win/MsgBox.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -15,21 +17,71 @@ namespace tvn::controls {
 
 namespace {
 
-// Refuses every change that makes the text longer than the limit.
-class ByteLimitValidator : public QValidator {
+// Tells the refusal of a character once the edit that met it is over; one
+// box for the edits of one turn of the event loop (a validator may be asked
+// more than once about one edit).
+void tellOutsideCp932(const QString& character)
+{
+    static bool pending = false;
+    if (pending)
+        return;
+    pending = true;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [character] {
+            pending = false;
+            win::MsgBox(outsideCp932Message(character), win::vbExclamation);
+        },
+        Qt::QueuedConnection);
+}
+
+// The first character of text that CP932 lacks and before does not hold;
+// "" when there is none.
+QString newOutsideCp932(QStringView text, QStringView before)
+{
+    for (qsizetype from = 0; from < text.size();) {
+        const QString c = firstOutsideCp932(text.sliced(from));
+        if (c.isEmpty())
+            return {};
+        if (!before.contains(c))
+            return c;
+        from = text.indexOf(c, from) + c.size();
+    }
+    return {};
+}
+
+// Refuses every edit that brings in a character CP932 lacks, or, with a
+// limit, every change that makes the text longer than its bytes. The field
+// asks after the change is made: the text before it is the one its last
+// textChanged gave, and a text set by the program (the field not modified)
+// is taken as it is.
+class StoredTextValidator : public QValidator {
 public:
-    ByteLimitValidator(int maxBytes, QObject* parent)
-        : QValidator(parent)
+    StoredTextValidator(QLineEdit* edit, int maxBytes)
+        : QValidator(edit)
+        , edit_(edit)
         , max_(maxBytes)
+        , before_(edit->text())
     {
+        connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) { before_ = text; });
     }
     State validate(QString& input, int&) const override
     {
-        return cp932Length(input) <= max_ ? Acceptable : Invalid;
+        if (max_ > 0 && cp932Length(input) > max_)
+            return Invalid;
+        if (!edit_->isModified())
+            return Acceptable;
+        if (const QString c = newOutsideCp932(input, before_); !c.isEmpty()) {
+            tellOutsideCp932(c);
+            return Invalid;
+        }
+        return Acceptable;
     }
 
 private:
+    QLineEdit* edit_;
     int max_;
+    QString before_;
 };
 
 // The part of `insert` that fits when it joins `current` (whose
@@ -45,6 +97,18 @@ QString fitting(const QString& current, int replacedBytes, const QString& insert
 }
 
 } // namespace
+
+void refuseOutsideCp932(QLineEdit* edit)
+{
+    edit->setValidator(new StoredTextValidator(edit, 0));
+}
+
+QString outsideCp932Message(const QString& character)
+{
+    return QStringLiteral(
+        "「%1」は帳票や請求データに使えない文字（シフトJISにない文字）のため入力できません。")
+        .arg(character);
+}
 
 bool isKanaOnly(QStringView s)
 {
@@ -64,13 +128,14 @@ ImText::ImText(QWidget* parent)
     : InputField(parent)
 {
     connect(this, &QLineEdit::textChanged, this, &InputField::changed);
+    setValidator(new StoredTextValidator(this, 0));
 }
 
 void ImText::setMaxBytes(int bytes)
 {
     maxBytes_ = std::max(bytes, 0);
     delete validator();
-    setValidator(maxBytes_ > 0 ? new ByteLimitValidator(maxBytes_, this) : nullptr);
+    setValidator(new StoredTextValidator(this, maxBytes_));
     if (maxBytes_ > 0 && cp932Length(text()) > maxBytes_)
         QLineEdit::setText(cp932Left(text(), maxBytes_));
 }
@@ -86,8 +151,14 @@ void ImText::keyPressEvent(QKeyEvent* e)
     if (maxBytes_ > 0 && e->matches(QKeySequence::Paste) && !isReadOnly()) {
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
         if (data && data->hasText()) {
-            const int selected = hasSelectedText() ? cp932Length(selectedText()) : 0;
-            insert(fitting(text(), selected, data->text().remove(u'\n').remove(u'\r'), maxBytes_));
+            const QString pasted = data->text().remove(u'\n').remove(u'\r');
+            // Refused whole before the cut could turn the character into "?".
+            if (const QString c = newOutsideCp932(pasted, text()); !c.isEmpty()) {
+                tellOutsideCp932(c);
+            } else {
+                const int selected = hasSelectedText() ? cp932Length(selectedText()) : 0;
+                insert(fitting(text(), selected, pasted, maxBytes_));
+            }
         }
         e->accept();
         return;
@@ -106,7 +177,12 @@ void ImText::inputMethodEvent(QInputMethodEvent* e)
             converting_ = true;
     }
     QString commit = e->commitString();
-    if (!commit.isEmpty() && maxBytes_ > 0) {
+    if (const QString c = newOutsideCp932(commit, text()); !c.isEmpty()) {
+        tellOutsideCp932(c);
+        QInputMethodEvent refused(e->preeditString(), e->attributes());
+        InputField::inputMethodEvent(&refused);
+        commit.clear();
+    } else if (!commit.isEmpty() && maxBytes_ > 0) {
         const int selected = hasSelectedText() ? cp932Length(selectedText()) : 0;
         const QString fit = fitting(text(), selected, commit, maxBytes_);
         if (fit != commit) {
@@ -163,6 +239,15 @@ void ImTextMulti::setEnterNavigation()
     previousKeys_ = { QKeyCombination(Qt::ShiftModifier, Qt::Key_Return) };
 }
 
+bool ImTextMulti::acceptable(const QString& s)
+{
+    const QString c = newOutsideCp932(s, toPlainText());
+    if (c.isEmpty())
+        return true;
+    tellOutsideCp932(c);
+    return false;
+}
+
 void ImTextMulti::insertLimited(const QString& s)
 {
     const QTextCursor c = textCursor();
@@ -183,6 +268,8 @@ void ImTextMulti::keyPressEvent(QKeyEvent* e)
         moveFocus(this, false);
         return;
     }
+    if (!e->text().isEmpty() && !acceptable(e->text()))
+        return;
     const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
     if (enter) {
         insertLimited(QStringLiteral("\n")); // Ctrl+Enter, or Enter when it does not move on
@@ -197,6 +284,11 @@ void ImTextMulti::keyPressEvent(QKeyEvent* e)
 
 void ImTextMulti::inputMethodEvent(QInputMethodEvent* e)
 {
+    if (!e->commitString().isEmpty() && !acceptable(e->commitString())) {
+        QInputMethodEvent refused(e->preeditString(), e->attributes());
+        QPlainTextEdit::inputMethodEvent(&refused);
+        return;
+    }
     if (maxBytes_ > 0 && !e->commitString().isEmpty()) {
         const QTextCursor c = textCursor();
         const int selected = c.hasSelection() ? cp932Length(c.selectedText()) : 0;
@@ -213,6 +305,8 @@ void ImTextMulti::inputMethodEvent(QInputMethodEvent* e)
 
 void ImTextMulti::insertFromMimeData(const QMimeData* source)
 {
+    if (source->hasText() && !acceptable(source->text()))
+        return;
     if (maxBytes_ > 0 && source->hasText()) {
         insertLimited(source->text());
         return;

@@ -6,6 +6,17 @@
 
 namespace tvn::controls {
 
+// Stored texts hold only what CP932 can encode, since every claim file and
+// form counts and writes CP932: a character outside it that is typed, pasted
+// or committed by the input method is refused (the change is not made) and
+// the box outsideCp932Message names it, through the message-box service once
+// the edit is over. A text that already held the character (stored before)
+// can still be edited. ImText and ImTextMulti refuse so always; a plain
+// QLineEdit of a stored text gets it from refuseOutsideCp932 (it then takes
+// the edit's validator).
+void refuseOutsideCp932(QLineEdit* edit);
+QString outsideCp932Message(const QString& character);
+
 // A one-line text field (imText). Its length may be limited in bytes of
 // Shift-JIS (CP932), as the database columns count them: typing, pasting or
 // converting with the input method never makes the text longer; a text set
@@ -64,6 +75,8 @@ protected:
 
 private:
     void insertLimited(const QString& s);
+    // False, with the refusal told, when s holds a character CP932 lacks.
+    bool acceptable(const QString& s);
     int maxBytes_ = 0;
     QString lastText_;
     QList<QKeyCombination> nextKeys_;

@@ -344,6 +344,14 @@ void SnapshotDatabase(const QString& source, const QString& target);
 // answers "" when PRAGMA integrity_check finds it sound, else what is
 // wrong (the first finding, or why it cannot be read).
 QString IntegrityProblem(const QString& path);
+// Removes the full copies of the database file at path that a run killed
+// while it compacted, repaired or replaced the file left beside it
+// ("<file>.<step>-<pid>-<n>.tmp", and the caller's own temporary names:
+// ownSuffixes are regular expressions of what follows the file's name),
+// with their journals. Only while no process has the file open: under the
+// lock a replacement takes, so no copy that is still being written goes.
+// Answers the files removed; nothing when the file is missing or in use.
+QStringList RemoveLeftoverCopies(const QString& path, const QStringList& ownSuffixes = {});
 }
 
 // Overwrites freed space with zeros from now on (SQLite's secure_delete), so

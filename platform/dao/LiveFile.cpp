@@ -8,10 +8,14 @@
 // and that proof is held until the new file is in place.
 
 #include "platform/dao/DaoInternal.h"
+#include "platform/dao/Log.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -174,6 +178,49 @@ void DBEngine::ReplaceDatabase(const QString& path, const QString& newFile)
         removeFile(tmp);
         throw;
     }
+}
+
+QStringList DBEngine::RemoveLeftoverCopies(const QString& path, const QStringList& ownSuffixes)
+{
+    QStringList removed;
+    const QFileInfo given(path);
+    if (!given.exists())
+        return removed;
+    const QString canonical = given.canonicalFilePath();
+    LockHandle lock;
+    try {
+        if (openedInProcess(canonical))
+            return removed;
+        lock = LockHandle::acquireForReplacement(canonical);
+    } catch (const Error& e) {
+        qCInfo(lcDao) << "copies beside" << path << "left alone while the file is in use:" << e.description();
+        return removed;
+    }
+    QStringList suffixes { QStringLiteral("\\.(?:new|compact|repair|replace)-[0-9]+-[0-9]+\\.tmp") };
+    suffixes << ownSuffixes;
+    // Beside the name the caller uses and beside the file it leads to.
+    QList<QFileInfo> places { given };
+    if (QFileInfo(canonical) != given)
+        places << QFileInfo(canonical);
+    for (const QFileInfo& file : places) {
+        const QRegularExpression name(QStringLiteral("^") + QRegularExpression::escape(file.fileName())
+            + QStringLiteral("(?:") + suffixes.join(u'|') + QStringLiteral(")(?:-journal)?$"));
+        const QFileInfoList entries
+            = file.absoluteDir().entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+        for (const QFileInfo& entry : entries) {
+            if (!name.match(entry.fileName()).hasMatch())
+                continue;
+            const QString leftover = entry.absoluteFilePath();
+            if (::unlink(QFile::encodeName(leftover).constData()) == 0) {
+                qCInfo(lcDao) << "removed" << leftover << "left behind by an earlier run";
+                removed << leftover;
+            } else {
+                qCWarning(lcDao) << leftover << "left behind by an earlier run cannot be removed:"
+                                 << QString::fromLocal8Bit(std::strerror(errno));
+            }
+        }
+    }
+    return removed;
 }
 
 QString DBEngine::IntegrityProblem(const QString& path)

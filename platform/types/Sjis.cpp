@@ -131,6 +131,24 @@ int cp932Length(QStringView s)
     return int(toCp932(s).size());
 }
 
+QString firstOutsideCp932(QStringView s)
+{
+    if (isAscii(s))
+        return {};
+    for (qsizetype i = 0; i < s.size();) {
+        const qsizetype units = QChar::isHighSurrogate(s[i].unicode()) && i + 1 < s.size()
+                && QChar::isLowSurrogate(s[i + 1].unicode())
+            ? 2
+            : 1;
+        const QStringView c = s.sliced(i, units);
+        // Only a character CP932 lacks becomes "?".
+        if (c[0].unicode() >= 0x80 && toCp932(c) == "?")
+            return c.toString();
+        i += units;
+    }
+    return {};
+}
+
 qsizetype cp932BoundaryBefore(QByteArrayView bytes, qsizetype n)
 {
     if (n <= 0)

@@ -22,6 +22,9 @@ QByteArray toCp932(QStringView s);
 QString fromCp932(QByteArrayView bytes);
 // The number of bytes of toCp932(s).
 int cp932Length(QStringView s);
+// The first character of s that CP932 cannot hold (one code point: two
+// UTF-16 units for a character beyond the BMP), or "" when it holds all.
+QString firstOutsideCp932(QStringView s);
 
 // True for the first byte of a two-byte CP932 character (0x81..0x9F, 0xE0..0xFC).
 constexpr bool isCp932LeadByte(unsigned char c)

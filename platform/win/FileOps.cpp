@@ -38,13 +38,22 @@ FaultState& faultState()
     return state;
 }
 
-// The errno that the test seam makes this step fail with, or 0.
-int injectedWriteError()
+// The errno that the test seam makes this write fail with, or 0; cut is
+// set when the write is to come out short rather than fail.
+int injectedWriteError(bool* cut)
 {
     FaultState& s = faultState();
-    if (!s.fault || s.fault->failWrite <= 0)
+    *cut = false;
+    if (!s.fault || (s.fault->failWrite <= 0 && s.fault->shortWrite <= 0))
         return 0;
-    return ++s.writes >= s.fault->failWrite ? s.fault->error : 0;
+    const int n = ++s.writes;
+    if (s.fault->failWrite > 0 && n >= s.fault->failWrite)
+        return s.fault->error;
+    if (s.fault->shortWrite > 0 && n >= s.fault->shortWrite) {
+        *cut = n == s.fault->shortWrite;
+        return s.fault->error;
+    }
+    return 0;
 }
 
 int injectedError(bool WriteFault::*step)
@@ -95,14 +104,26 @@ qint64 SafeFile::writeData(const char* data, qint64 len)
         errno = failureErrno_;
         return -1;
     }
-    if (const int e = injectedWriteError()) {
-        errno = e;
-        remember(errnoText(e));
+    bool cut = false;
+    const int injected = injectedWriteError(&cut);
+    if (injected && !cut) {
+        errno = injected;
+        remember(errnoText(injected));
         return -1;
     }
-    const qint64 written = QSaveFile::writeData(data, len);
-    if (written != len)
-        remember(errorString());
+    qint64 written = 0;
+    if (cut) {
+        written = QSaveFile::writeData(data, len / 2);
+        errno = injected;
+    } else {
+        written = QSaveFile::writeData(data, len);
+    }
+    if (written != len) {
+        // A write a full disk cuts short sets no error of the file, whose
+        // text is then "Unknown error": the system's errno names the cause.
+        const int e = errno;
+        remember(e != 0 ? errnoText(e) : errorString());
+    }
     return written;
 }
 
@@ -147,8 +168,10 @@ bool SafeFile::commitOrCancel(QString* error)
         errno = e;
         return fail(errnoText(e), error);
     }
-    if (!flush())
-        return fail(errorString(), error);
+    if (!flush()) {
+        const int e = errno;
+        return fail(e != 0 ? errnoText(e) : errorString(), error);
+    }
     if (const int e = injectedError(&WriteFault::failSync)) {
         errno = e;
         return fail(errnoText(e), error);

@@ -62,6 +62,10 @@ bool writeFileAtomically(const QString& path, const QByteArray& content, QString
 // SafeFile; nullopt removes it.
 struct WriteFault {
     int failWrite = 0; // this write (1 = the first) and every later one fail; 0: none
+    // This write (1 = the first) comes out short as on a real full disk (part
+    // of the bytes written, no error set on the file, errno set) and every
+    // later one fails; 0: none.
+    int shortWrite = 0;
     bool failFlush = false; // the flush before the commit fails
     bool failSync = false; // the sync to disk before the commit fails
     int error = ENOSPC; // the errno reported

@@ -31,7 +31,7 @@ protected:
     }
     static CsvPatient patient(const char* line)
     {
-        return CsvPatient::fromFields(ParseCsvPatients(QString::fromUtf8(line)).value(0));
+        return CsvPatient::fromFields(ParseCsvPatients(QString::fromUtf8(line)).lines.value(0));
     }
 };
 
@@ -70,8 +70,10 @@ TEST(CsvPatientText, CommaInsideQuotesStaysInItsField)
 
 TEST(CsvPatientText, LinesAreSplitAndEmptyOnesPassedOver)
 {
-    const QList<QStringList> lines = ParseCsvPatients(QString::fromUtf8(
+    const CsvPatientsFile file = ParseCsvPatients(QString::fromUtf8(
         "1001,山田 花子,やまだ　はなこ,女\r\n\r\n  \r\n1002,佐藤,サトウ\n1003,鈴木,すずき"));
+    EXPECT_TRUE(file.refused.isEmpty());
+    const QList<QStringList>& lines = file.lines;
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[0], (QStringList { "1001", "山田 花子", "ﾔﾏﾀﾞ ﾊﾅｺ", "女" }));
     EXPECT_EQ(lines[1], (QStringList { "1002", "佐藤", "ｻﾄｳ" }));
@@ -83,13 +85,72 @@ TEST(CsvPatientText, FileIsReadAsShiftJis)
     TempDir dir;
     const QString path = dir.file(QStringLiteral("患者.csv"));
     writeFile(path, toCp932(u"1001,髙橋 ～,たかはし\r\n"));
-    const auto lines = ReadCsvPatients(path);
-    ASSERT_TRUE(lines);
-    EXPECT_EQ(*lines, (QList<QStringList> { { "1001", "髙橋 ～", "ﾀｶﾊｼ" } }));
+    const auto file = ReadCsvPatients(path);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->lines, (QList<QStringList> { { "1001", "髙橋 ～", "ﾀｶﾊｼ" } }));
 
     QString error;
     EXPECT_FALSE(ReadCsvPatients(dir.file(QStringLiteral("none.csv")), &error));
     EXPECT_TRUE(error.startsWith(QStringLiteral("ファイルが見つかりません。"))) << error.toStdString();
+}
+
+// Lines that would store a wrong patient are left out with their reason;
+// the other lines stay.
+TEST(CsvPatientText, ALineWithAnOpenQuoteOrNoNameIsLeftOutWithItsReason)
+{
+    const CsvPatientsFile file
+        = ParseCsvPatients(QString::fromUtf8("1001,\"山田 花子,やまだ,女,1940/05/10\r\n"
+                                             ",,,,,,,,\r\n"
+                                             "1002,佐藤,さとう\r\n"
+                                             "1003, ,すずき\r\n"
+                                             "1004,\"小林 \"\"K\"\"\",こばやし\r\n"));
+    EXPECT_EQ(
+        file.lines, (QList<QStringList> { { "1002", "佐藤", "ｻﾄｳ" }, { "1004", "小林 \"K\"", "ｺﾊﾞﾔｼ" } }));
+    const QList<CsvRefusedLine> refused { { 1, QStringLiteral("「\"」が閉じられていません。") },
+        { 2, QStringLiteral("氏名がありません。") }, { 4, QStringLiteral("氏名がありません。") } };
+    EXPECT_EQ(file.refused, refused);
+    EXPECT_EQ(CsvRefusedLinesMessage(refused),
+        QStringLiteral("次の行は取り込みません。\r\n1行目: 「\"」が閉じられていません。\r\n2行目: "
+                       "氏名がありません。\r\n4行目: 氏名がありません。"));
+    QList<CsvRefusedLine> many;
+    for (int i = 1; i <= 12; ++i)
+        many << CsvRefusedLine { i, QStringLiteral("氏名がありません。") };
+    EXPECT_TRUE(
+        CsvRefusedLinesMessage(many).endsWith(QStringLiteral("10行目: 氏名がありません。\r\nほか2行")));
+    EXPECT_EQ(CsvRefusedLinesMessage({}), QString());
+}
+
+// A file the import would store garbled or run together is refused whole.
+TEST(CsvPatientText, AUtf8FileOrOneWithCrOnlyLineEndsIsRefusedWithItsReason)
+{
+    TempDir dir;
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* reason; // "": read
+    } files[] = {
+        { "UTF-8", QString::fromUtf8("1001,山田 花子,やまだ\r\n").toUtf8(),
+            "文字コードがUTF-8のファイルです。" },
+        { "UTF-8 with its mark", QByteArray("\xEF\xBB\xBF") + "1001,Yamada,yamada\r\n",
+            "文字コードがUTF-8のファイルです。" },
+        { "CR line ends", toCp932(u"1001,山田,やまだ\r1002,佐藤,さとう\r"), "改行がCRだけの行があります。" },
+        { "no CP932", toCp932(u"1001,山田,やまだ\r\n") + "1002,\x82\xFF,x\r\n",
+            "2行目にShift-JISとして読めない文字があります。" },
+        { "CR LF", toCp932(u"1001,山田,やまだ\r\n1002,佐藤,さとう\r\n"), "" },
+        { "LF", toCp932(u"1001,山田,やまだ\n"), "" },
+        { "ASCII only", QByteArray("1001,Yamada,yamada\r\n"), "" },
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        const QString path = dir.file(QStringLiteral("list.csv"));
+        writeFile(path, f.bytes);
+        QString error;
+        const auto read = ReadCsvPatients(path, &error);
+        EXPECT_EQ(read.has_value(), !*f.reason);
+        if (*f.reason) {
+            EXPECT_TRUE(error.startsWith(QString::fromUtf8(f.reason))) << error.toStdString();
+        }
+    }
 }
 
 TEST_F(CsvPatients, LookUpMatchesIdNameAndReadingAsStored)

@@ -136,6 +136,35 @@ TEST_F(CsvScreen, ALineThatCannotBeStoredStoresNoLine)
     EXPECT_EQ(ticks(v), (QList<bool> { true, true })) << "both still missing";
 }
 
+// The list leaves out a line with an open quote and a line of commas and
+// says why; a UTF-8 file is refused whole.
+TEST_F(CsvScreen, RefusedLinesAndFilesAreToldWithTheirReason)
+{
+    writeFile(csvPath, toCp932(u"2001,甲,こう\r\n2002,\"乙,おつ,女\r\n,,,,,,,,\r\n2003,丙,へい\r\n"));
+    frmCSVView v;
+    {
+        ScriptedMessages msgs;
+        ASSERT_TRUE(v.MakeTabFromCSV(csvPath));
+        EXPECT_EQ(msgs.prompts(),
+            QStringList {
+                QStringLiteral("次の行は取り込みません。\r\n2行目: 「\"」が閉じられていません。\r\n3行目: "
+                               "氏名がありません。") });
+        EXPECT_EQ(msgs.asked()[0].icon(), win::vbExclamation);
+    }
+    EXPECT_EQ(v.lineCount(), 2);
+    EXPECT_EQ(v.CSVSpread->text(3, 2), QStringLiteral("丙"));
+
+    writeFile(csvPath, QString::fromUtf8("2004,丁,てい\r\n").toUtf8());
+    ScriptedMessages msgs;
+    EXPECT_FALSE(v.MakeTabFromCSV(csvPath));
+    ASSERT_EQ(msgs.prompts().size(), 1);
+    EXPECT_TRUE(msgs.prompts()[0].startsWith(QStringLiteral("文字コードがUTF-8のファイルです。")));
+    EXPECT_EQ(v.lineCount(), 0);
+    ScriptedMessages none;
+    click(v.RegCSV);
+    EXPECT_EQ(count("pat_cd LIKE '200*'"), 0) << "nothing stored";
+}
+
 TEST_F(CsvScreen, MissingFileAndCancelledDialog)
 {
     frmCSVView v;

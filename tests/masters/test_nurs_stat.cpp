@@ -68,6 +68,14 @@ TEST_F(NursStat, DayTableOfAMonthFollowsTheTwoWalks)
         // A decided certification without an end covers every day from its start.
         { "DecidedWithoutEnd", { { "22", "2020-01-10", nullptr, "3" } },
             { { 1, 9, "01", 3 }, { 10, 31, "22", 3 } } },
+        // Neither an application-only row nor a row without a level is an open
+        // certification: the days after the last certification are "01".
+        { "ApplicationOnlyWithoutEnd",
+            { { "21", "2019-08-01", "2020-01-15", "3" }, { "22", nullptr, nullptr, "3", "1", "2020-01-10" } },
+            { { 1, 15, "21", 3 }, { 16, 31, "01", 3 } } },
+        { "NoLevelWithoutEnd",
+            { { "21", "2019-08-01", "2020-01-15", "3" }, { nullptr, "2020-01-16", nullptr, "3" } },
+            { { 1, 15, "21", 3 }, { 16, 31, "01", 3 } } },
         // A pending one without an end never gives its level.
         { "PendingChangeWithoutEnd", { { "22", "2020-01-10", nullptr, "2", "3" } },
             { { 1, 9, "01", 3 }, { 10, 31, "01", 2 } } },

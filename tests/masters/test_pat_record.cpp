@@ -23,7 +23,13 @@ protected:
             dao::dbOpenSnapshot, 0, { patId });
         return rs->Eof() ? Value(QStringLiteral("<no row>")) : rs->value(0);
     }
-    qint32 save(const PatRecord& r, qint32 patId = -1) { return SavePatInTransaction(*conn, r, patId); }
+    qint32 save(const PatRecord& r, qint32 patId = -1)
+    {
+        db::RowStamp stamp = PatStamp(*conn, patId);
+        qint32 id = patId;
+        EXPECT_EQ(SavePatIfUnchanged(*conn, r, id, stamp), db::StampCheck::Saved);
+        return id;
+    }
     static PatRecord minimal(const char* name = "訪問 花子")
     {
         PatRecord r;
@@ -402,6 +408,29 @@ TEST(CareLevelRows, ChecksInOrder)
     }
 }
 
+TEST_F(PatRecordTest, ACareLevelRowStoresTheLimitOfTheTableInForceOnItsStart)
+{
+    const struct {
+        const char* name;
+        std::optional<QDate> start;
+        long limit;
+    } cases[] = {
+        { "the last day before the revision", QDate(2014, 3, 31), 26750 },
+        { "the revision's first day", QDate(2014, 4, 1), 26931 },
+        { "a 2013 period", QDate(2013, 10, 1), 26750 },
+        { "no start: today's table", std::nullopt, 26931 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CareLevelProvisionLimit(QStringLiteral("23"), c.start), c.limit);
+    }
+    Clock::setFixed(QDateTime(QDate(2014, 3, 1), QTime(9, 0)));
+    EXPECT_EQ(CareLevelProvisionLimit(QStringLiteral("23"), std::nullopt), 26750)
+        << "today before the revision";
+    Clock::setFixed(QDateTime());
+    EXPECT_EQ(CareLevelProvisionLimit(QStringLiteral("01"), QDate(2014, 4, 1)), 0) << "非該当";
+}
+
 TEST_F(PatRecordTest, CareLevelRowsAreWrittenWithTheirLimitAndThePatientsInsurer)
 {
     const qint32 pat = save(minimal());
@@ -424,9 +453,8 @@ TEST_F(PatRecordTest, CareLevelRowsAreWrittenWithTheirLimitAndThePatientsInsurer
     EXPECT_EQ(rs->value(QStringLiteral("change_apply")), Value("2"));
     EXPECT_EQ(rs->value(QStringLiteral("apply_type")), Value("2"));
     EXPECT_EQ(rs->value(QStringLiteral("valid_from")), date("2010-04-01"));
-    EXPECT_EQ(rs->value(QStringLiteral("provision_limit1")),
-        Value(qint64(GetLimitPts(QStringLiteral("1"), QStringLiteral("23"), day(2014, 4, 1)))))
-        << "the table from 2014-04-01, whatever the period";
+    EXPECT_EQ(rs->value(QStringLiteral("provision_limit1")), Value(qint64(26750)))
+        << "the table in force on the row's start";
     EXPECT_EQ(rs->value(QStringLiteral("planner_no")), Value("1370000003"));
     EXPECT_EQ(column(pat, "insr_no"), Value("131011"));
     EXPECT_EQ(column(pat, "insr_nm"), Value(QString())) << "the row writer stores empty texts";

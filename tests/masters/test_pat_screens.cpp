@@ -5,15 +5,18 @@
 #include "masters/frmNursHist.h"
 #include "masters/frmPatMaster.h"
 #include "masters/frmSippeiJoutaiCd.h"
+#include "platform/controls/ImText.h"
 #include "tests/masters/MastersTest.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace tvn;
 using namespace tvn::masters;
@@ -343,23 +346,23 @@ TEST_F(PatScreens, ASecondOpenEndedInsuranceClosesTheFirst)
     EXPECT_EQ(w->vasMedHist->text(3, 1), QStringLiteral("後期000001")) << "the open-ended row first";
     EXPECT_EQ(w->vasMedHist->text(4, 2), QStringLiteral("2024/03/31"));
 
-    // Updating the open-ended row itself asks nothing; an emptied share stores nothing.
+    // Updating the open-ended row itself asks nothing; an emptied share is refused.
     {
         ScriptedMessages msgs;
         w->cboMedInsRate->setEditText(QString());
         type(w->imTextMedInsrNo, QStringLiteral("39131015"));
         click(w->cmdMedHist[1]);
-        EXPECT_TRUE(msgs.prompts().isEmpty());
+        EXPECT_EQ(msgs.prompts(), QStringList { QStringLiteral("給付割合を数字で入力してください。") });
         EXPECT_EQ(column("m_med_ins_hist", "med_ins_rate", QStringLiteral("valid_thru IS NULL")), Value(7));
         w->cboMedInsRate->setEditText(QStringLiteral("8"));
         click(w->cmdMedHist[1]);
-        EXPECT_TRUE(msgs.prompts().isEmpty());
+        EXPECT_EQ(msgs.prompts().size(), 1);
         EXPECT_EQ(
             column("m_med_ins_hist", "med_insr_no", QStringLiteral("valid_thru IS NULL")), Value("39131015"));
         // The same end as another row.
         w->imDateMedValidThru->setDate(QDate(2024, 3, 31));
         click(w->cmdMedHist[0]);
-        EXPECT_EQ(msgs.prompts(), QStringList { QStringLiteral("有効期間が重複しています。") });
+        EXPECT_EQ(msgs.prompts().mid(1), QStringList { QStringLiteral("有効期間が重複しています。") });
     }
     EXPECT_EQ(count("m_med_ins_hist"), 2);
     // Deleting the selected row.
@@ -370,6 +373,73 @@ TEST_F(PatScreens, ASecondOpenEndedInsuranceClosesTheFirst)
         QStringList { QStringLiteral("選択中の医療保険履歴を削除します。\r\nよろしいですか？") });
     EXPECT_EQ(count("m_med_ins_hist"), 1);
     EXPECT_EQ(w->vasMedHist->maxRows(), 1);
+    w->close();
+}
+
+// An emoji in a patient's name is refused as it is typed, and named; the
+// name is never stored with it.
+TEST_F(PatScreens, ANameGetsNoCharacterThatShiftJisLacks)
+{
+    auto* w = new frmPatMaster;
+    w->setIsNewPat(true);
+    w->show();
+    ScriptedMessages msgs;
+    msgs.then(win::vbOK);
+    w->imTextPatNm->setFocus();
+    for (const QString& typed : { QString::fromUtf8("山田😀"), QStringLiteral("山田") }) {
+        QInputMethodEvent e;
+        e.setCommitString(typed);
+        QApplication::sendEvent(w->imTextPatNm, &e);
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(w->imTextPatNm->text(), QStringLiteral("山田"));
+    EXPECT_EQ(msgs.prompts(), QStringList { controls::outsideCp932Message(QString::fromUtf8("😀")) });
+    w->close();
+}
+
+// A new open-ended insurance that cannot be stored leaves the old one open:
+// the share is checked before the closing is asked, and the closing and the
+// new row are stored together or not at all.
+TEST_F(PatScreens, ANewOpenEndedInsuranceThatCannotBeStoredLeavesTheOldOneOpen)
+{
+    const qint32 id = addPatientThroughRows();
+    auto* w = new frmPatMaster;
+    w->setPatID(id);
+    w->show();
+    click(w->optInsType[1]);
+    click(w->optInsSelfFlg[0]);
+    type(w->imTextMedInsdNo, QStringLiteral("国保000002"));
+    const QString stillOpen = QStringLiteral("valid_thru IS NULL AND pat_id = %1").arg(id);
+    {
+        ScriptedMessages msgs;
+        w->cboMedInsRate->setEditText(QString());
+        click(w->cmdMedHist[0]);
+        EXPECT_EQ(msgs.prompts(), QStringList { QStringLiteral("給付割合を数字で入力してください。") })
+            << "refused before the old row's closing is asked";
+        EXPECT_EQ(count("m_med_ins_hist", stillOpen), 1);
+    }
+    ASSERT_EQ(sqlite3_exec(conn->handle(),
+                  "CREATE TRIGGER no_new_row BEFORE INSERT ON m_med_ins_hist BEGIN SELECT RAISE(ABORT, "
+                  "'disk full'); END",
+                  nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    {
+        ScriptedMessages msgs;
+        msgs.then(win::vbYes).then(win::vbOK).then(win::vbOK);
+        onNextModal([](QWidget* d) {
+            auto* dlg = static_cast<frmInputValidThru*>(d);
+            dlg->imDateValue->setDate(QDate(2024, 4, 1));
+            dlg->cmdOK->click();
+        });
+        w->cboMedInsRate->setEditText(QStringLiteral("7"));
+        click(w->cmdMedHist[0]);
+        ASSERT_EQ(msgs.prompts().size(), 3);
+        EXPECT_TRUE(msgs.prompts()[2].startsWith(QStringLiteral("医療保険履歴を登録できませんでした。\r\n")))
+            << msgs.prompts()[2].toStdString();
+        EXPECT_EQ(msgs.asked()[2].icon(), win::vbCritical);
+    }
+    EXPECT_EQ(count("m_med_ins_hist"), 1);
+    EXPECT_EQ(count("m_med_ins_hist", stillOpen), 1) << "the old row is not closed";
     w->close();
 }
 

@@ -96,7 +96,7 @@ protected:
 
 TEST_F(PvdRecordTest, OwnOfficeWithoutLongTermCareIsStoredAsSpecified)
 {
-    ASSERT_EQ(SavePvd(*conn, ownOffice(), std::nullopt), PvdSaveResult::Saved);
+    ASSERT_EQ(SavePvd(*conn, ownOffice(), std::nullopt, {}), PvdSaveResult::Saved);
     const QString where = QStringLiteral("pvd_no = ''");
     const auto col
         = [&](const char* c) { return column(QStringLiteral("m_pvd"), QString::fromLatin1(c), where); };
@@ -131,7 +131,7 @@ TEST_F(PvdRecordTest, LongTermCareAdditionsAndStaffRoundTrip)
     r.svc13_kangotaiseikyouka = QStringLiteral("3");
     r.staff = QStringList { "A", "", "B", "" };
     r.reduce[2] = 15;
-    ASSERT_EQ(SavePvd(*conn, r, std::nullopt), PvdSaveResult::Saved);
+    ASSERT_EQ(SavePvd(*conn, r, std::nullopt, {}), PvdSaveResult::Saved);
     const QString where = QStringLiteral("pvd_no = '1371234567'");
     EXPECT_EQ(column("m_pvd", "pref_no", where), Value("13")) << "from the provider number";
     EXPECT_EQ(column("m_pvd", "svc13_chuusankantiiki", where), Value("1"));
@@ -188,23 +188,25 @@ TEST_F(PvdRecordTest, SavingAnExistingOfficeKeepsHiddenColumnsAndRefusesAnotherO
                         "VALUES ('1370000001', '居宅A', '1', '2', '1')"));
     exec(QStringLiteral(
         "INSERT INTO m_pvd (pvd_no, pvd_nm, pvd_self_flg) VALUES ('1370000002', '居宅B', '1')"));
-    std::optional<PvdRecord> a = LoadPvd(*conn, QStringLiteral("1370000001"));
+    db::RowStamp stamp;
+    std::optional<PvdRecord> a = LoadPvd(*conn, QStringLiteral("1370000001"), &stamp);
     ASSERT_TRUE(a);
     a->pvd_nm = QStringLiteral("居宅A'改");
-    ASSERT_EQ(SavePvd(*conn, *a, a->pvd_no), PvdSaveResult::Saved);
+    ASSERT_EQ(SavePvd(*conn, *a, a->pvd_no, stamp), PvdSaveResult::Saved);
+    stamp = PvdStamp(*conn, a->pvd_no);
     const QString whereA = QStringLiteral("pvd_no = '1370000001'");
     EXPECT_EQ(column("m_pvd", "pvd_nm", whereA), Value("居宅A'改"));
     EXPECT_EQ(column("m_pvd", "svc16_est", whereA), Value("2"));
     EXPECT_EQ(column("m_pvd", "svc13_douitutatemono", whereA), Value("1"));
 
     a->pvd_no = QStringLiteral("1370000002");
-    EXPECT_EQ(SavePvd(*conn, *a, QStringLiteral("1370000001")), PvdSaveResult::NumberTaken);
+    EXPECT_EQ(SavePvd(*conn, *a, QStringLiteral("1370000001"), stamp), PvdSaveResult::NumberTaken);
     EXPECT_EQ(column("m_pvd", "pvd_nm", QStringLiteral("pvd_no = '1370000002'")), Value("居宅B"));
-    EXPECT_EQ(SavePvd(*conn, *a, std::nullopt), PvdSaveResult::NumberTaken) << "a new office likewise";
+    EXPECT_EQ(SavePvd(*conn, *a, std::nullopt, {}), PvdSaveResult::NumberTaken) << "a new office likewise";
 
     // A free new number copies the stored row and leaves the former one.
     a->pvd_no = QStringLiteral("1370000003");
-    ASSERT_EQ(SavePvd(*conn, *a, QStringLiteral("1370000001")), PvdSaveResult::Saved);
+    ASSERT_EQ(SavePvd(*conn, *a, QStringLiteral("1370000001"), stamp), PvdSaveResult::Saved);
     EXPECT_EQ(column("m_pvd", "svc16_est", QStringLiteral("pvd_no = '1370000003'")), Value("2"));
     EXPECT_EQ(count("m_pvd", whereA), 1);
 }
@@ -213,10 +215,11 @@ TEST_F(PvdRecordTest, AFailedSaveLeavesTheStoredRow)
 {
     exec(QStringLiteral(
         "INSERT INTO m_pvd (pvd_no, pvd_nm, pvd_self_flg) VALUES ('1370000001', '居宅A', '1')"));
-    std::optional<PvdRecord> a = LoadPvd(*conn, QStringLiteral("1370000001"));
+    db::RowStamp stamp;
+    std::optional<PvdRecord> a = LoadPvd(*conn, QStringLiteral("1370000001"), &stamp);
     a->pvd_nm = QStringLiteral("changed");
     a->accounttype = QString(21, u'x'); // the column holds 20
-    EXPECT_THROW(static_cast<void>(SavePvd(*conn, *a, a->pvd_no)), dao::Error);
+    EXPECT_THROW((void)SavePvd(*conn, *a, a->pvd_no, stamp), dao::Error);
     EXPECT_EQ(column("m_pvd", "pvd_nm", QStringLiteral("pvd_no = '1370000001'")), Value("居宅A"));
 }
 
@@ -266,14 +269,13 @@ TEST_F(PvdRecordTest, AKilledRenumberingLeavesOneNumberEverywhere)
             present << t;
     for (const QString& t : present)
         addRow(t, a);
-    ASSERT_EQ(SavePvd(
-                  *conn,
+    ASSERT_EQ(SavePvd(*conn,
                   [&] {
                       PvdRecord r = ownOffice();
                       r.pvd_no = a;
                       return r;
                   }(),
-                  std::nullopt),
+                  std::nullopt, {}),
         PvdSaveResult::Saved);
     conn->Close();
     conn.reset();
@@ -331,10 +333,11 @@ TEST_F(PvdRecordTest, AFailingTableLeavesEverythingUnchanged)
     EXPECT_EQ(count("m_pvd", QStringLiteral("pvd_no = '0'")), 1);
 
     // Saved together with the office, the office stays under "0" as well.
-    std::optional<PvdRecord> own = LoadPvd(*conn, QStringLiteral("0"));
+    db::RowStamp stamp;
+    std::optional<PvdRecord> own = LoadPvd(*conn, QStringLiteral("0"), &stamp);
     own->pvd_no = QStringLiteral("1371234567");
     own->kaigo = true;
-    EXPECT_THROW(static_cast<void>(SavePvdWithNewNumber(*conn, *own, QStringLiteral("0"))), dao::Error);
+    EXPECT_THROW((void)SavePvdWithNewNumber(*conn, *own, QStringLiteral("0"), stamp), dao::Error);
     EXPECT_EQ(count("m_pvd", QStringLiteral("1 = 1")), 1);
     EXPECT_EQ(count("m_pvd", QStringLiteral("pvd_no = '0'")), 1);
     EXPECT_EQ(count("t_svc_result", QStringLiteral("pvd_no = '0'")), 1);
@@ -435,8 +438,9 @@ TEST_F(PvdRecordTest, ListSearchMatchesWholeNumbersAndNameParts)
 
 TEST_F(PvdRecordTest, InsurersAreSavedWithApostrophesAndFoundByPrefix)
 {
-    SaveInsr(*conn, { "131011", "O'Hara区", "  ", "住所'1", "03-1" });
-    SaveInsr(*conn, { "012345", "A", "", "", "" });
+    ASSERT_EQ(SaveInsr(*conn, { "131011", "O'Hara区", "  ", "住所'1", "03-1" }, std::nullopt, {}),
+        db::StampCheck::Saved);
+    ASSERT_EQ(SaveInsr(*conn, { "012345", "A", "", "", "" }, std::nullopt, {}), db::StampCheck::Saved);
     EXPECT_EQ(LoadInsrNos(*conn), (QStringList { "012345", "131011" }));
     std::optional<InsrRecord> r = FindInsr(*conn, QStringLiteral("1310"));
     ASSERT_TRUE(r);
@@ -446,13 +450,19 @@ TEST_F(PvdRecordTest, InsurersAreSavedWithApostrophesAndFoundByPrefix)
     EXPECT_FALSE(FindInsr(*conn, QStringLiteral("13*")));
     EXPECT_TRUE(FindInsr(*conn, QString()));
     // A number saved later but lower is found first.
-    SaveInsr(*conn, { "131029", "B", "", "", "" });
-    SaveInsr(*conn, { "131011", "O'Hara区", "  ", "住所'1", "03-1" });
+    ASSERT_EQ(SaveInsr(*conn, { "131029", "B", "", "", "" }, std::nullopt, {}), db::StampCheck::Saved);
+    ASSERT_EQ(SaveInsr(*conn, { "131011", "O'Hara区", "  ", "住所'1", "03-1" }, QStringLiteral("131011"),
+                  InsrStamp(*conn, QStringLiteral("131011"))),
+        db::StampCheck::Saved);
     EXPECT_EQ(FindInsr(*conn, QStringLiteral("1310"))->insr_no, QStringLiteral("131011"));
     DeleteInsr(*conn, QStringLiteral("131029"));
 
     // A failing insert leaves the stored row.
-    EXPECT_THROW(SaveInsr(*conn, { "131011", QString(65, u'x'), "", "", "" }), dao::Error);
+    db::RowStamp stamp;
+    ASSERT_TRUE(LoadInsr(*conn, QStringLiteral("131011"), &stamp));
+    EXPECT_THROW(
+        (void)SaveInsr(*conn, { "131011", QString(65, u'x'), "", "", "" }, QStringLiteral("131011"), stamp),
+        dao::Error);
     EXPECT_EQ(FindInsr(*conn, QStringLiteral("131011"))->insr_nm, QStringLiteral("O'Hara区"));
     DeleteInsr(*conn, QStringLiteral("131011"));
     EXPECT_EQ(LoadInsrNos(*conn), QStringList { "012345" });

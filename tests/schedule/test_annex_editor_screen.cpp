@@ -2,8 +2,10 @@
 // month's lines, units moved above the limit, registration and the print
 // copies.
 
+#include "db/RowStampUi.h"
 #include "schedule/frmEditSvcUseAttached.h"
 #include "tests/schedule/AnnexFixture.h"
+#include "tests/support/OtherPc.h"
 
 #include <QApplication>
 #include <QTest>
@@ -212,3 +214,46 @@ TEST_F(AnnexEditor, ClosingUnregisteredAsksFirst)
 }
 
 } // namespace
+
+// Another PC adds a visit to the month while the annex is edited: the
+// registration writes nothing and says so; No keeps the user's entries,
+// Yes builds the annex again from the stored lines, which then registers.
+TEST_F(AnnexEditor, AnAnnexChangedOnAnotherPcIsToldAndBuiltAgain)
+{
+    const bool registered = create(3000, true, [&](frmEditSvcUseAttached& f) {
+        controls::SpreadGrid& g = *f.vasList[0];
+        typeInto(g, 9, 1, QStringLiteral("264"));
+        ASSERT_EQ(
+            ChangeOnOtherPc(dbPath,
+                QStringLiteral("INSERT INTO svc_dtl_temp_p (pat_id, svc_date, pvd_no, svc_type_cd, svc_cd, "
+                               "std_pts, svc_pts) VALUES (?, '2020-04-20', ?, '13', '131211', 816, 816)"),
+                { QString::number(patId), kAnnexPvdA }),
+            1);
+        const QString told = db::RefusedSaveText(db::StampCheck::Changed);
+        messages.then(win::vbNo);
+        QTest::mouseClick(f.cmdJob[0], Qt::LeftButton);
+        EXPECT_EQ(messages.prompts(), QStringList { told });
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(g.text(9, 1), QStringLiteral("264")) << "No keeps the entries";
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM svc_use_dtl_1")), 0);
+
+        messages.then(win::vbYes);
+        QTest::mouseClick(f.cmdJob[0], Qt::LeftButton);
+        EXPECT_EQ(messages.prompts().size(), 2);
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(g.text(5, 1), QStringLiteral("4080")) << "the other PC's visit counts now";
+        EXPECT_EQ(g.text(9, 1), QStringLiteral("0"));
+        EXPECT_TRUE(f.LimitOver());
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM svc_use_dtl_1")), 0);
+
+        typeInto(g, 9, 1, QStringLiteral("1080"));
+        QTest::mouseClick(f.cmdJob[0], Qt::LeftButton);
+        EXPECT_FALSE(f.isVisible()) << "registered, the screen closes";
+    });
+    EXPECT_TRUE(registered);
+    EXPECT_EQ(messages.asked().size(), 2);
+    ASSERT_EQ(storedLines().size(), 3);
+    EXPECT_TRUE(
+        storedLines()[0].startsWith(QStringLiteral("1 1310000001 訪看Ⅰ３ 131211 13 3 - 816 - - 5 4080")))
+        << storedLines()[0].toStdString();
+}

@@ -1,7 +1,9 @@
 #include "schedule/MonthSave.h"
 #include "schedule/ScheduleEditor.h"
 #include "schedule/ScheduleTables.h"
+#include "schedule/SvcUseDialog.h"
 #include "tests/schedule/ScheduleFixture.h"
+#include "tests/support/OtherPc.h"
 
 using namespace tvn;
 using namespace tvn::schedule;
@@ -364,4 +366,53 @@ TEST_F(ScheduleEditorTest, HiddenBandsSurviveTheConfirm)
     EXPECT_EQ(
         column(QStringLiteral("SELECT view_index FROM t_weekly_svc_plan WHERE pat_id=7 ORDER BY view_index")),
         QStringList({ QStringLiteral("0"), QStringLiteral("27") }));
+}
+
+// Two PCs on one month: a confirm from a screen opened before another PC
+// entered a visit writes nothing (the visit stays), says nothing itself (the
+// screen asks), and goes through once the month is read again. The
+// temporary copies of a print or an estimate are no entries of the month.
+TEST_F(ScheduleEditorTest, AConfirmFromAScreenOpenedEarlierLeavesAnotherPcsVisit)
+{
+    ScMainState first = opened();
+    first.days[1].items << scheduleItem(QStringLiteral("看介"), QStringLiteral("mine"));
+    ASSERT_EQ(ConfirmMonth(first, true), ConfirmResult::Saved);
+
+    ScMainState s = opened();
+    ASSERT_EQ(s.days[1].items.size(), 1);
+    ASSERT_TRUE(DeleteItem(s, day(1), 0));
+    ASSERT_TRUE(AddItem(s, day(3), scheduleItem(QStringLiteral("看介"), QStringLiteral("later"))));
+    ASSERT_EQ(ChangeOnOtherPc(dbPath,
+                  QStringLiteral("INSERT INTO t_svc_result (pat_id, svc_y, svc_m, plan_date, view_index, "
+                                 "svc_type_cd, dtl01) VALUES (7, 2019, 4, '2019-04-05', 5, '13', 'other')")),
+        1);
+    EXPECT_EQ(ConfirmMonth(s, true), ConfirmResult::Changed);
+    EXPECT_TRUE(messages.asked().isEmpty());
+    EXPECT_TRUE(s.regChanged);
+    EXPECT_EQ(s.days[3].items.size(), 1) << "the screen's entries stay";
+    EXPECT_EQ(
+        column(QStringLiteral("SELECT view_index FROM t_svc_result WHERE pat_id=7 ORDER BY view_index")),
+        (QStringList { QStringLiteral("1"), QStringLiteral("5") }));
+
+    // The results-mode print saves the month first: refused alike.
+    bool changed = false;
+    messages.then(win::vbYes);
+    EXPECT_FALSE(PrepareSheetPrint(s, &changed));
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_svc_result WHERE pat_id=7")), 2);
+
+    s = opened();
+    EXPECT_EQ(s.days[5].items.size(), 1) << "read again, the other PC's visit shows";
+    ASSERT_TRUE(AddItem(s, day(3), scheduleItem(QStringLiteral("看介"), QStringLiteral("later"))));
+    ASSERT_EQ(ChangeOnOtherPc(dbPath,
+                  QStringLiteral("INSERT INTO t_svc_result (pat_id, svc_y, svc_m, plan_date, view_index, "
+                                 "svc_type_cd, temp_flg) VALUES (7, 2019, 4, '2019-04-06', 6, '13', '$')")),
+        1);
+    EXPECT_EQ(ConfirmMonth(s, true), ConfirmResult::Saved);
+    EXPECT_EQ(
+        column(QStringLiteral("SELECT view_index FROM t_svc_result WHERE pat_id=7 ORDER BY view_index")),
+        (QStringList { QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("5") }));
+    EXPECT_EQ(s.stored, ReadMonthStamp(s.month)) << "the stamp follows the confirm";
+    ASSERT_TRUE(AddItem(s, day(8), scheduleItem(QStringLiteral("看介"), QStringLiteral("again"))));
+    EXPECT_EQ(ConfirmMonth(s, true), ConfirmResult::Saved) << "a second confirm of the same screen";
 }

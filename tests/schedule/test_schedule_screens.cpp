@@ -1,4 +1,6 @@
 #include "db/ProgramContext.h"
+#include "db/RowStampUi.h"
+#include "platform/controls/ImText.h"
 #include "platform/types/DateTime.h"
 #include "platform/win/FileOps.h"
 #include "schedule/AddOnFrequency.h"
@@ -13,6 +15,7 @@
 #include "svccode/Conv2SvcDtl.h"
 #include "svccode/modSvcCdConverter.h"
 #include "tests/schedule/ScreenFixture.h"
+#include "tests/support/OtherPc.h"
 #include "tests/svccode/MonthFixture.h"
 
 #include <QApplication>
@@ -114,6 +117,33 @@ TEST_F(ScheduleScreens, PlaceMoveCopyDeleteConfirmAndReopen)
     EXPECT_EQ(messages.unexpected(), 0) << messages.prompts().join(u'|').toStdString();
 }
 
+// A stored row that no list of the month can show is told when the month
+// opens and survives the confirm.
+TEST_F(ScheduleScreens, ARowNoListCanShowIsToldAndKeptThroughTheConfirm)
+{
+    const qint32 pat
+        = addPatient(QStringLiteral("100"), QStringLiteral("山田 花子"), QStringLiteral("ヤマダ ハナコ"));
+    addCareLevel(pat, QStringLiteral("23"), QDate(2018, 4, 1));
+    for (const auto& [index, text] : { std::pair { 39, "hidden" }, std::pair { 10, "shown" } })
+        conn().Execute(
+            QStringLiteral("INSERT INTO t_svc_result (pat_id, svc_y, svc_m, svc_type_cd, view_index, "
+                           "dtl01) VALUES (?, 2019, 4, '13', ?, ?)"),
+            dao::dbFailOnError, { pat, index, QString::fromLatin1(text) });
+    openChooser();
+    messages.then(win::vbOK);
+    frmSc_Main* w = choose(1);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(messages.prompts(), QStringList { HiddenRowsMessage(1) });
+    EXPECT_EQ(texts(w->lvwDay[10]), QStringList { QStringLiteral("看介") });
+    dragItem(w->lvwDay[10], 0, w->lvwDay[12]);
+    messages.then(win::vbOK);
+    QTest::mouseClick(w->regSc_Main, Qt::LeftButton);
+    EXPECT_EQ(messages.prompts().value(1), QStringLiteral("DB登録を実行しました"));
+    EXPECT_EQ(column(QStringLiteral("SELECT dtl01 & '/' & view_index FROM t_svc_result ORDER BY dtl01")),
+        (QStringList { QStringLiteral("hidden/39"), QStringLiteral("shown/12") }));
+    w->close();
+}
+
 // Deleting a weekly item is a change: closing asks; Cancel stays, No leaves
 // the stored month as it was.
 TEST_F(ScheduleScreens, ClosingAfterAWeeklyDeletionAsks)
@@ -141,6 +171,74 @@ TEST_F(ScheduleScreens, ClosingAfterAWeeklyDeletionAsks)
     EXPECT_EQ(messages.asked()[0].buttons(), win::vbYesNoCancel);
     EXPECT_TRUE(chooser->isVisible());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_weekly_svc_plan")), 1) << "No saves nothing";
+    EXPECT_TRUE(messages.allAnswered());
+}
+
+// A month confirmed from a screen opened before another PC entered a visit:
+// the confirm writes nothing and says so; No keeps the screen's lists, Yes
+// reads the month again with the other PC's visit. Closing with a refused
+// confirm keeps the screen open.
+TEST_F(ScheduleScreens, AConfirmRefusedByAnotherPcsVisitOffersToReadTheMonthAgain)
+{
+    const qint32 pat
+        = addPatient(QStringLiteral("100"), QStringLiteral("山田 花子"), QStringLiteral("ヤマダ"));
+    addCareLevel(pat, QStringLiteral("23"), QDate(2018, 4, 1));
+    MonthDays stored = EmptyMonthDays(FillMonthCalendar(2019, 4, {}));
+    stored[3].items << scheduleItem(QStringLiteral("看介"), QStringLiteral("d"));
+    ASSERT_EQ(ReplaceMonthlyPlan({ pat, 2019, 4, kModeResult }, stored, {}), 0);
+    openChooser();
+    frmSc_Main* w = choose(1);
+    ASSERT_TRUE(w);
+    ASSERT_EQ(w->state().days[3].items.size(), 1);
+    pressItem(w->lvwDay[3], 0);
+    QTest::keyClick(w, Qt::Key_Delete);
+    ASSERT_TRUE(w->state().days[3].items.isEmpty());
+    const auto otherVisit = [&](int day) {
+        return ChangeOnOtherPc(dbPath,
+            QStringLiteral(
+                "INSERT INTO t_svc_result (pat_id, svc_y, svc_m, plan_date, view_index, svc_type_cd, "
+                "dtl01) VALUES (?, 2019, 4, ?, ?, '13', 'other')"),
+            { QString::number(pat), QStringLiteral("2019-04-%1").arg(day, 2, 10, QLatin1Char('0')),
+                QString::number(day) });
+    };
+    ASSERT_EQ(otherVisit(5), 1);
+    const QString told = db::RefusedSaveText(db::StampCheck::Changed);
+
+    messages.then(win::vbNo);
+    QTest::mouseClick(w->regSc_Main, Qt::LeftButton);
+    EXPECT_EQ(messages.prompts(), QStringList { told });
+    EXPECT_TRUE(w->state().days[3].items.isEmpty()) << "No keeps the lists";
+    EXPECT_TRUE(w->state().regChanged);
+    EXPECT_EQ(column(QStringLiteral("SELECT view_index FROM t_svc_result ORDER BY view_index")),
+        (QStringList { QStringLiteral("3"), QStringLiteral("5") }));
+
+    messages.then(win::vbYes);
+    QTest::mouseClick(w->regSc_Main, Qt::LeftButton);
+    EXPECT_EQ(messages.prompts().size(), 2);
+    EXPECT_EQ(w->state().days[3].items.size(), 1) << "Yes reads the month again";
+    EXPECT_EQ(w->state().days[5].items.size(), 1);
+    EXPECT_EQ(w->lvwDay[5]->topLevelItemCount(), 1);
+    EXPECT_FALSE(w->state().regChanged);
+
+    // Closing: the confirm it asks for is refused again, Yes reads the month
+    // and the screen stays for the user to see it.
+    pressItem(w->lvwDay[3], 0);
+    QTest::keyClick(w, Qt::Key_Delete);
+    ASSERT_EQ(otherVisit(8), 1);
+    messages.then(win::vbYes).then(win::vbYes);
+    w->close();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(messages.prompts().mid(2), (QStringList { QStringLiteral("実績をDB登録しますか？"), told }));
+    EXPECT_EQ(w->state().days[8].items.size(), 1);
+
+    pressItem(w->lvwDay[3], 0);
+    QTest::keyClick(w, Qt::Key_Delete);
+    messages.then(win::vbOK);
+    QTest::mouseClick(w->regSc_Main, Qt::LeftButton);
+    EXPECT_EQ(messages.prompts().last(), QStringLiteral("DB登録を実行しました"));
+    EXPECT_EQ(column(QStringLiteral("SELECT view_index FROM t_svc_result ORDER BY view_index")),
+        (QStringList { QStringLiteral("5"), QStringLiteral("8") }));
+    w->close();
     EXPECT_TRUE(messages.allAnswered());
 }
 
@@ -974,6 +1072,20 @@ TEST_F(ScheduleScreens, TheToolFrameKeepsTheRentedToolsOfTheItem)
         EXPECT_EQ(messages.asked().last().icon(), win::vbExclamation) << c.what;
         EXPECT_EQ(f->ToolList->topLevelItemCount(), 0) << c.what;
     }
+    // A character Shift-JIS lacks is refused as it comes in, and named.
+    f->Summary->clear();
+    messages.then(win::vbOK);
+    typeJapanese(f->Summary, QString::fromUtf8("玄関😀"));
+    QApplication::processEvents();
+    EXPECT_EQ(f->Summary->text(), QString());
+    EXPECT_EQ(messages.prompts().value(messages.prompts().size() - 1),
+        controls::outsideCp932Message(QString::fromUtf8("😀")));
+    // A remark too long for its line's fifth of the slot.
+    enter(q(u"手すり"), QStringLiteral("200"), QStringLiteral("10"), QString(44, u'あ'));
+    messages.then(win::vbOK);
+    QTest::mouseClick(f->AddTool, Qt::LeftButton);
+    EXPECT_EQ(messages.prompts().value(messages.prompts().size() - 1), ToolRowTooLong(41));
+    EXPECT_EQ(f->ToolList->topLevelItemCount(), 0);
     const qsizetype refusals = messages.prompts().size();
 
     enter(q(u"手すり"), QStringLiteral("200"), QStringLiteral("10"), q(u"玄関・廊下"));

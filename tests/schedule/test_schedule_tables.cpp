@@ -163,8 +163,8 @@ TEST_F(ScheduleTables, AnUnreadableWeeklyRowIsReportedAndTheRestStillLoads)
     ASSERT_EQ(week.spSrv.size(), 1);
     EXPECT_EQ(week.spSrv[0].sub[kSubPlanDays], q(u"2"));
     EXPECT_EQ(week.spSrv[0].text, q(u"看介"));
-    // One box for the load, with the first row's fault.
-    EXPECT_EQ(messages.prompts(), QStringList({ q(u"Null の使い方が不正です。") }));
+    // One box for the load, counting the rows it cannot show.
+    EXPECT_EQ(messages.prompts(), QStringList({ HiddenRowsMessage(2) }));
     EXPECT_EQ(messages.asked()[0].style, win::vbOKOnly);
 }
 
@@ -179,7 +179,56 @@ TEST_F(ScheduleTables, ADayRowOutsideTheCalendarIsReportedAndPassedOver)
     EXPECT_EQ(LoadMonthlyPlan(kApril2015Results, kFlagConfirmed, kModeResult, days), 4);
     EXPECT_EQ(days[4].items.size(), 1);
     EXPECT_EQ(days[kNoDayList].items.size(), 1);
-    EXPECT_EQ(messages.prompts(), QStringList({ q(u"インデックスが有効範囲にありません。") }));
+    EXPECT_EQ(messages.prompts(), QStringList({ HiddenRowsMessage(2) }));
+    EXPECT_EQ(HiddenRowsMessage(2),
+        q(u"日付または表示位置が正しくないため表示できない予定が2件あります。\r\n"
+          u"これらの予定は登録しても削除されずに残ります。"));
+}
+
+// Rows no list can show are not the screen's to delete: the save of the
+// month keeps them as they are stored, and replaces every other row.
+TEST_F(ScheduleTables, TheSaveOfTheMonthKeepsTheRowsNoListCanShow)
+{
+    for (const ScheduleMonth& m : { kApril2015Results, kApril2015Plan }) {
+        SCOPED_TRACE(m.mode.toStdString());
+        const QString table
+            = m.results() ? QStringLiteral("t_svc_result") : QStringLiteral("t_monthly_svc_plan");
+        const QString insert = QStringLiteral("INSERT INTO ") + table
+            + QStringLiteral(" (pat_id, svc_y, svc_m, temp_flg, svc_type_cd, view_index, plan_date, dtl01) "
+                             "VALUES (1001, 2015, 4, '0', '13', ?, ?, ?)");
+        conn().Execute(insert, dao::dbFailOnError, { 39, Value(), q(u"index out of range") });
+        conn().Execute(insert, dao::dbFailOnError,
+            { Value(), DateTime::fromDate(QDate(2015, 5, 2)), q(u"dated in May") });
+        conn().Execute(insert, dao::dbFailOnError, { 5, Value(), q(u"shown") });
+        const QString weekly = QStringLiteral(
+            "INSERT INTO t_weekly_svc_plan (pat_id, svc_y, svc_m, temp_flg, plan_type, "
+            "view_index, plan_date_cd, plan_days, svc_type_cd, dtl01) VALUES (1001, 2015, 4, "
+            "'0', ?, ?, ?, ?, '13', ?)");
+        conn().Execute(
+            weekly, dao::dbFailOnError, { q(u"M"), Value(), Value(), q(u"2"), q(u"no start day") });
+        conn().Execute(weekly, dao::dbFailOnError, { q(u"3"), 40, Value(), Value(), q(u"no weekly list") });
+        conn().Execute(weekly, dao::dbFailOnError, { q(u"1"), 2, Value(), Value(), q(u"weekly shown") });
+
+        MonthDays days = calendar(2015, 4, 3);
+        EXPECT_EQ(LoadMonthlyPlan(m, kFlagConfirmed, m.mode, days), 3);
+        WeeklyPlan week;
+        EXPECT_EQ(LoadWeeklyPlan(m, kFlagConfirmed, QStringLiteral("T"), week), 3);
+        ASSERT_EQ(days[5].items.size(), 1);
+        days[5].items[0].sub[1] = q(u"saved");
+        ASSERT_EQ(ReplaceMonthlyPlan(m, days, week), 0);
+
+        QStringList rows
+            = column(QStringLiteral("SELECT dtl01 FROM ") + table + QStringLiteral(" WHERE pat_id=1001"));
+        rows.sort();
+        EXPECT_EQ(rows, QStringList({ q(u"dated in May"), q(u"index out of range"), q(u"saved") }));
+        rows = column(QStringLiteral("SELECT dtl01 FROM t_weekly_svc_plan WHERE pat_id=1001"));
+        rows.sort();
+        EXPECT_EQ(rows, QStringList({ q(u"no start day"), q(u"no weekly list"), q(u"weekly shown") }));
+        conn().Execute(QStringLiteral("DELETE FROM t_weekly_svc_plan"), dao::dbFailOnError);
+    }
+    EXPECT_EQ(messages.prompts(),
+        QStringList(
+            { HiddenRowsMessage(2), HiddenRowsMessage(2), HiddenRowsMessage(2), HiddenRowsMessage(2) }));
 }
 
 TEST_F(ScheduleTables, AResultRowWithoutItsListIndexLoadsOnItsDay)
@@ -226,7 +275,7 @@ TEST_F(ScheduleTables, AResultRowWithoutItsListIndexLoadsOnItsDay)
         EXPECT_EQ(placed.value(QString::fromUtf8(row.name), -1), row.list) << row.name;
 
     // Only the row outside the month is unreadable: shown once and logged with its day.
-    EXPECT_EQ(messages.prompts(), QStringList({ q(u"インデックスが有効範囲にありません。") }));
+    EXPECT_EQ(messages.prompts(), QStringList({ HiddenRowsMessage(1) }));
     ASSERT_EQ(log.warnings().size(), 1);
     EXPECT_TRUE(log.has({ QStringLiteral("LoadMonthlyPlan"), QStringLiteral("2015/05/02") }))
         << log.warnings().join(u'\n').toStdString();

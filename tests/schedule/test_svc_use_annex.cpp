@@ -9,6 +9,7 @@
 #include "schedule/rptSvcBetu.h"
 #include "tests/platform/report/ReportTestSupport.h"
 #include "tests/schedule/AnnexFixture.h"
+#include "tests/support/OtherPc.h"
 
 #include <QFile>
 
@@ -280,6 +281,58 @@ TEST_F(AnnexDb, TheRegisteredAnnexReadsBack)
     EXPECT_EQ(headerDays(), QStringList { "null/4" });
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM svc_use_dtl_1 WHERE svc_con='別の票'")), 1);
     EXPECT_FALSE(db::ClaimConnectionOpen());
+}
+
+// Two PCs on one voucher: the registration of an annex built before
+// another PC changed its rows writes nothing and tells nothing itself (the
+// screen asks); built again, it goes through. A voucher deleted elsewhere
+// gets no lines.
+TEST_F(AnnexDb, AnAnnexBuiltBeforeAnotherPcsChangeIsNotRegistered)
+{
+    addLines(kAnnexPvdA, QStringLiteral("131211"), 816, 4);
+    AnnexSource source { patId, month, AnnexStamp(conn(), svcUseId, patId, month) };
+    SvcUseAnnex annex = build();
+    const auto limit = Currency::fromInt(30000);
+    const struct {
+        const char* name;
+        QString change;
+    } changes[] = {
+        { "another annex registered",
+            QStringLiteral("INSERT INTO svc_use_dtl_1 (svc_use_id, line_no, svc_con) "
+                           "VALUES (%1, 1, 'other')") },
+        { "a visit's line added",
+            QStringLiteral("INSERT INTO svc_dtl_temp_p (pat_id, svc_date, pvd_no, "
+                           "svc_type_cd, svc_cd, svc_pts) VALUES (%2, '2020-04-20', "
+                           "'1310000001', '13', '131211', 816)") },
+        { "the header's days",
+            QStringLiteral("UPDATE svc_use_header SET past_short_stay_days=3 WHERE "
+                           "svc_use_id=%1") },
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        QString sql = c.change;
+        sql.replace(QStringLiteral("%1"), QString::number(svcUseId))
+            .replace(QStringLiteral("%2"), QString::number(patId));
+        ASSERT_EQ(ChangeOnOtherPc(dbPath, sql), 1);
+        bool changed = false;
+        EXPECT_FALSE(RegisterSvcUseAnnex(svcUseId, annex, limit, Currency(), &source, &changed));
+        EXPECT_TRUE(changed);
+        EXPECT_TRUE(messages.asked().isEmpty());
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM svc_use_dtl_1 WHERE svc_con<>'other'")), 0);
+
+        source.stamp = AnnexStamp(conn(), svcUseId, patId, month);
+        annex = build();
+    }
+    bool changed = true;
+    ASSERT_TRUE(RegisterSvcUseAnnex(svcUseId, annex, limit, Currency(), &source, &changed));
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM svc_use_dtl_1 WHERE svc_con='other'")), 0);
+    EXPECT_EQ(headerDays(), QStringList { "null/null" });
+
+    ASSERT_EQ(ChangeOnOtherPc(dbPath, QStringLiteral("DELETE FROM svc_use_header")), 1);
+    source.stamp = AnnexStamp(conn(), svcUseId, patId, month);
+    EXPECT_FALSE(RegisterSvcUseAnnex(svcUseId, annex, limit, Currency(), &source, &changed));
+    EXPECT_TRUE(changed) << "no lines for a voucher that is gone";
 }
 
 TEST_F(AnnexDb, AMissingBenefitRateIsTakenAs90)

@@ -276,6 +276,43 @@ TEST_F(SvcUseBuild, APlanVoucherReplacesItsKindAndMovesThePlanStateAResultsVouch
     EXPECT_EQ(reportStates(patId, 2020, 4), QStringList { QStringLiteral("PMRSLT=1") });
 }
 
+TEST_F(SvcUseBuild, AVoucherOfThePrintCopyOrAPatternLeavesTheConfirmedVoucherAndTheStateAlone)
+{
+    add({ Plan, 1, "131111", "09:00", "09:30" });
+    addReportState(patId, 2020, 4, db::kReportPmResult, QStringLiteral("3"));
+    const qint32 confirmed = addFullVoucher(patId);
+    for (const QString& flag : { QStringLiteral("!"), QStringLiteral("B") }) {
+        SCOPED_TRACE(flag.toStdString());
+        SvcUseBuildInput in = input();
+        in.tempFlg = flag;
+        const qint32 first = MakeSvcUse(in);
+        ASSERT_GT(first, 0);
+        const qint32 again = MakeSvcUse(in);
+        ASSERT_GT(again, first);
+        EXPECT_EQ(
+            count(QStringLiteral("SELECT COUNT(*) FROM svc_use_header WHERE svc_use_id=?"), { first }), 0)
+            << "a print of the same copy replaces the one before";
+        EXPECT_EQ(voucherRows(confirmed), 9);
+        EXPECT_EQ(reportStates(patId, 2020, 4), QStringList { QStringLiteral("PMRSLT=3") });
+    }
+}
+
+TEST_F(SvcUseBuild, AStateThatCannotBeMovedFailsTheBuildWithTheOldVoucherWhole)
+{
+    add({ Plan, 1, "131111", "09:00", "09:30" });
+    addReportState(patId, 2020, 4, db::kReportPmResult, QStringLiteral("3"));
+    const qint32 old = addFullVoucher(patId);
+    ASSERT_EQ(sqlite3_exec(conn().handle(),
+                  "CREATE TRIGGER no_state BEFORE UPDATE ON t_report_printed BEGIN SELECT "
+                  "RAISE(ABORT, 'locked'); END",
+                  nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    EXPECT_EQ(MakeSvcUse(input()), kSvcUseWriteFailed);
+    EXPECT_EQ(voucherRows(old), 9);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM svc_use_header")), 1);
+    EXPECT_EQ(reportStates(patId, 2020, 4), QStringList { QStringLiteral("PMRSLT=3") });
+}
+
 TEST_F(SvcUseBuild, AFailedBuildChangesNothingAndIsToldAsAFailure)
 {
     add({ Plan, 1, "131111", "09:00", "09:30" });

@@ -313,6 +313,29 @@ TEST_F(SvcUseDialogScreen, ALevelHeavierWithinTheMonthShowsTheNewLevelItsDayLimi
             QStringLiteral("27/5-28/4"), QStringLiteral("19616") }));
 }
 
+TEST_F(SvcUseDialogScreen, ALimitPeriodYearIsReadInTheEraShownBesideIt)
+{
+    QString shown, period;
+    onDialog([&](frmRPT_SvcUse& d) {
+        shown = d.cboEraS->currentText() + u'|' + d.cboEraE->currentText();
+        // A 令和 start typed over the 平成 period as loaded, and a 平成 end.
+        d.cboEraS->setListIndex(d.cboEraS->findText(QStringLiteral("令和")));
+        d.imNumLiteLimit1YS->setValue(Currency::fromInt(2));
+        d.imNumLiteLimit1MS->setValue(Currency::fromInt(4));
+        d.imNumLiteLimit1YE->setValue(Currency::fromInt(31));
+        d.imNumLiteLimit1ME->setValue(Currency::fromInt(3));
+        print(d);
+        auto rs = conn->OpenRecordset(QStringLiteral("SELECT apply_from, apply_to FROM "
+                                                     "svc_use_limit_of_provision WHERE svc_use_id=?"),
+            dao::dbOpenSnapshot, dao::dbReadOnly, { d.builtId() });
+        if (!rs->Eof())
+            period = rs->value(0).toString().left(10) + u'-' + rs->value(1).toString().left(10);
+    });
+    execShown(QString(), kModeResult);
+    EXPECT_EQ(shown, QStringLiteral("平成|平成")) << "the era of the period as loaded";
+    EXPECT_EQ(period, QStringLiteral("2020/04/01-2019/03/01"));
+}
+
 TEST_F(SvcUseDialogScreen, SilentCallsReuseRefuseOrBuild)
 {
     for (const char* day : kVisitDays)
@@ -442,6 +465,60 @@ TEST_F(SheetPrintScreen, PlanModePrintsTheListsAsThePrintCopy)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM svc_use_header WHERE temp_flg='!'")), 1)
         << "the plan's voucher stays";
     EXPECT_FALSE(w->state().prtChanged);
+}
+
+TEST_F(SheetPrintScreen, APlanPrintKeepsTheMonthsConfirmedVoucherItsAnnexAndItsState)
+{
+    const qint32 confirmed = addConfirmedVoucher();
+    for (const char* table : { "svc_use_dtl_1", "svc_use_dtl_2" })
+        exec(QStringLiteral("INSERT INTO %1 (svc_use_id, line_no, pvd_cd) VALUES (?, 1, ?)")
+                 .arg(QLatin1String(table)),
+            { confirmed, P1 });
+    ASSERT_EQ(FindSvcUseId(1, kMay, true), confirmed);
+    open(kModePlan);
+    qint32 trial = 0;
+    int printed = 0;
+    onDialog([&](frmRPT_SvcUse& d) {
+        printed = print(d).count();
+        trial = d.builtId();
+    });
+    QTest::mouseClick(w->PrintSheet, Qt::LeftButton);
+    ASSERT_TRUE(dialogShown);
+    EXPECT_EQ(printed, 1);
+    EXPECT_GT(trial, confirmed);
+    EXPECT_EQ(header(confirmed, "temp_flg"), QString()) << "the confirmed voucher stays";
+    EXPECT_EQ(count(QStringLiteral("SELECT (SELECT COUNT(*) FROM svc_use_dtl_1 WHERE svc_use_id=?) + (SELECT "
+                                   "COUNT(*) FROM svc_use_dtl_2 WHERE svc_use_id=?)"),
+                  { confirmed, confirmed }),
+        2)
+        << "its annex stays";
+    EXPECT_EQ(count(QStringLiteral("SELECT reported_stat FROM t_report_printed WHERE pat_id=1 AND "
+                                   "report_type='PMRSLT'")),
+        3)
+        << "its state stays";
+    EXPECT_EQ(FindSvcUseId(1, kMay, true), confirmed);
+    EXPECT_EQ(frmRPT_SvcUse::ExecPrint(nullptr, 1, kMay, QString(), kModePlan, false, false), confirmed)
+        << "the claim's check still finds it";
+}
+
+TEST_F(SheetPrintScreen, AnAnnexThatCannotBeLaidOutIsToldAndTheVoucherPrintsAlone)
+{
+    open(kModePlan);
+    messages.then(win::vbOK);
+    int printed = 0;
+    onDialog([&](frmRPT_SvcUse& d) {
+        exec(QStringLiteral("DROP TABLE m_svc_type_cd"));
+        printed = print(d).count();
+    });
+    QTest::mouseClick(w->PrintSheet, Qt::LeftButton);
+    ASSERT_TRUE(dialogShown);
+    EXPECT_EQ(printed, 1) << "the voucher's page";
+    ASSERT_EQ(messages.asked().size(), 1);
+    EXPECT_TRUE(messages.prompts()[0].startsWith(
+        QStringLiteral("別表が印刷できませんでした。提供票のみ印刷します。\r\n")))
+        << messages.prompts()[0].toStdString();
+    EXPECT_TRUE(messages.prompts()[0].contains(QStringLiteral("m_svc_type_cd")));
+    EXPECT_EQ(messages.asked()[0].icon(), win::vbExclamation);
 }
 
 TEST_F(SheetPrintScreen, PlanModeWithPatternsStoresANewPatternAndPrintsIt)

@@ -117,6 +117,33 @@ TEST(ToolRentalPanel, AddingLines)
     EXPECT_EQ(SummaryKey(QChar(u'a')), QChar(u'A'));
     EXPECT_EQ(SummaryKey(QChar(u'・')), QChar(u'・'));
 
+    // A line longer than a fifth of its slot is refused, naming the room its
+    // remark has: "7・200・30・" leaves 50 - 9 characters.
+    s.pointNum.text = q(u"200");
+    s.summary.text = QString(42, u'あ');
+    EXPECT_EQ(AddTool(s), ToolRowTooLong(41));
+    EXPECT_TRUE(ToolRowTooLong(41).contains(QStringLiteral("41文字以内")));
+    s.summary.text = QString(41, u'あ');
+    EXPECT_EQ(AddTool(s), QString());
+    EXPECT_EQ(s.rows.size(), 2);
+    // Lines of the longest remark ("7・1234・・" and 42 characters) fill their
+    // slots within 255 characters, also after a deletion moves them.
+    s = panelWith({});
+    s.spPointNum.enabled = false;
+    ChooseToolKind(s, int(s.toolMst.entries.indexOf(q(u"手すり"))));
+    for (int i = 0; i < 11; ++i) {
+        s.pointNum.text = q(u"1234");
+        s.summary.text = QString(42 + (i == 10), u'い');
+        EXPECT_EQ(AddTool(s), i < 10 ? QString() : ToolRowTooLong(42)) << i;
+    }
+    ASSERT_EQ(s.rows.size(), 10);
+    for (bool deleted : { false, true }) {
+        if (deleted)
+            s.rows.removeAt(0);
+        for (const QString& slot : PackToolRows(s.rows))
+            EXPECT_LE(slot.size(), 255) << deleted;
+    }
+
     // The forty-first line is refused before any validation.
     s = panelWith(toolRows(40));
     s.toolMst.index = -1;

@@ -27,6 +27,7 @@ inline QList<std::pair<const char*, win::WriteFault>> fullDiskFaults()
 {
     return {
         { "the first write fails", { .failWrite = 1 } },
+        { "the first write comes out short", { .shortWrite = 1 } },
         { "the flush before the commit fails", { .failFlush = true } },
         { "the sync before the commit fails", { .failSync = true } },
     };

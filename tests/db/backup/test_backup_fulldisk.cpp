@@ -5,6 +5,8 @@
 #include "tests/support/Files.h"
 #include "tests/support/WriteFault.h"
 
+#include "platform/win/FileDialog.h"
+
 using namespace tvn;
 using namespace tvn::test;
 
@@ -40,6 +42,55 @@ TEST_F(BackupTest, AFullDiskFailsTheCopyAndTheJoinAndKeepsTheOldFiles)
             EXPECT_FALSE(messages.asked.isEmpty());
             EXPECT_EQ(readAll(temp + QStringLiteral("/tv.lzh")), QByteArray("last month"));
             EXPECT_EQ(namesIn(temp), QStringList { QStringLiteral("tv.lzh") });
+        }
+    }
+}
+
+// Whether a box names a full disk: the system's words, or the archiver's.
+bool namesAFullDisk(const RuleMessages& messages)
+{
+    return messages.anyContains(noSpaceText())
+        || messages.anyContains(QStringLiteral("ﾃﾞｨｽｸの空きが足りません"));
+}
+
+// A full disk met while packing, copying or unpacking an LZH backup is told
+// by its cause, never as an unknown error; the database stays as it was.
+TEST_F(BackupTest, AFullDiskDuringAnLzhBackupOrARestoreIsToldByItsCause)
+{
+    const QString archive = media + QStringLiteral("/tv250401.lzh");
+    const QString plain = media + QStringLiteral("/tv250401.bak");
+    {
+        RuleMessages messages(&usualAnswer);
+        win::ScriptedFileDialogs dialogs;
+        dialogs.then(archive).then(plain);
+        ASSERT_TRUE(db::BackupDataBase(db::BackupLzh));
+        ASSERT_TRUE(db::BackupDataBase(db::BackupPlain));
+    }
+    const QByteArray stored = readAll(archive);
+    for (const auto& [name, fault] : fullDiskFaults()) {
+        SCOPED_TRACE(name);
+        const struct {
+            const char* what;
+            bool restore;
+            int kind;
+            QString file;
+        } runs[] = {
+            { "LZH backup", false, db::BackupLzh, archive },
+            { "LZH divided backup", false, db::BackupLzhDivided, archive },
+            { "LZH restore", true, db::BackupLzh, archive },
+            { "restore", true, db::BackupPlain, plain },
+        };
+        for (const auto& run : runs) {
+            SCOPED_TRACE(run.what);
+            RuleMessages messages(&usualAnswer);
+            win::ScriptedFileDialogs dialogs;
+            dialogs.then(run.file);
+            WriteFaultScope full(fault);
+            EXPECT_FALSE(run.restore ? db::RestoreDataBase(run.kind) : db::BackupDataBase(run.kind));
+            EXPECT_TRUE(namesAFullDisk(messages)) << messages.prompts().join(u'\n').toStdString();
+            EXPECT_FALSE(messages.anyContains(QStringLiteral("Unknown error")));
+            EXPECT_EQ(readAll(dbPath), original);
+            EXPECT_EQ(readAll(archive), stored);
         }
     }
 }

@@ -158,6 +158,42 @@ TEST_F(MainDatabase, WithoutTvnPathTheFileBesideTheProgramIsUsed)
     EXPECT_EQ(db::DbFilePath, dir.path() + QStringLiteral("/data.tvn"));
 }
 
+// The start removes the full copies of the database that a killed
+// compaction or restore left, only those, and not while another program has
+// the file open.
+TEST_F(MainDatabase, TheStartRemovesTheDatabaseCopiesAKilledRunLeft)
+{
+    ScriptedMessages msgs;
+    const QStringList stale { QStringLiteral("data.tvn_20250401090000.tmp"),
+        QStringLiteral("data.tvn.replace-4242-1.tmp"), QStringLiteral("data.tvn.replace-4242-1.tmp-journal"),
+        QStringLiteral("data.tvn.compact-77-3.tmp"), QStringLiteral("data.tvn.repair-77-4.tmp") };
+    const QStringList kept { QStringLiteral("data.tvn.bak"), QStringLiteral("data.tvn_2025.tmp"),
+        QStringLiteral("other.tvn_20250401090000.tmp"), QStringLiteral("data.tvn.replace-x-1.tmp"),
+        QStringLiteral("Tavenna.ini_20250401090000.tmp"), QStringLiteral("data.tvn.snapshot-1-1.tmp") };
+    for (const QString& name : stale + kept) {
+        QFile file(dir.file(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("a copy");
+    }
+    const auto present = [&] {
+        QStringList names = QDir(dir.path()).entryList(stale + kept, QDir::Files);
+        names.sort();
+        return names;
+    };
+    QStringList all = stale + kept;
+    all.sort();
+    {
+        test::OtherProcess other(dbPath, "hold-shared");
+        OpenAndUpgradeDB();
+        EXPECT_EQ(present(), all) << "another program has the file open";
+    }
+    OpenAndUpgradeDB();
+    QStringList left = kept;
+    left.sort();
+    EXPECT_EQ(present(), left);
+    EXPECT_TRUE(msgs.asked().isEmpty());
+}
+
 TEST_F(MainDatabase, CompactionKeepsDataAndAFailureLeavesTheFileWhole)
 {
     ScriptedMessages msgs;

@@ -6,9 +6,11 @@
 #include "platform/controls/InputMethod.h"
 #include "platform/controls/Navigation.h"
 #include "platform/types/DateTime.h"
+#include "platform/win/MsgBox.h"
 #include "tests/platform/controls/TestKeys.h"
 
 #include <QCalendarWidget>
+#include <QClipboard>
 #include <QComboBox>
 #include <QInputMethodEvent>
 #include <QSignalSpy>
@@ -183,6 +185,75 @@ TEST_F(FieldTest, TextLimitInShiftJisBytes)
 
     text->setText(QStringLiteral("①②③④")); // set by the program: cut at the limit
     EXPECT_EQ(text->text(), QStringLiteral("①②③"));
+}
+
+// A character CP932 lacks is refused however it comes in, and named in one
+// box; a text that already held it stays editable.
+TEST_F(FieldTest, StoredTextsRefuseWhatCp932CannotHold)
+{
+    win::ScriptedMessages messages;
+    const QString emoji = QString::fromUtf8("😀");
+    const QString refused = outsideCp932Message(emoji);
+    EXPECT_EQ(refused,
+        QString::fromUtf8(
+            "「😀」は帳票や請求データに使えない文字（シフトJISにない文字）のため入力できません。"));
+    auto* multi = new ImTextMulti(&window);
+    auto* plain = new QLineEdit(&window);
+    refuseOutsideCp932(plain);
+    window.layout()->addWidget(multi);
+    window.layout()->addWidget(plain);
+    QApplication::clipboard()->setText(QStringLiteral("田") + emoji);
+    const auto commit = [](QWidget* w, const QString& s) {
+        QInputMethodEvent e;
+        e.setCommitString(s);
+        QApplication::sendEvent(w, &e);
+    };
+    const auto paste = [](QWidget* w) {
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier);
+    };
+
+    for (int limit : { 0, 20 }) {
+        SCOPED_TRACE(limit);
+        text->setMaxBytes(limit);
+        text->setText(QStringLiteral("山"));
+        text->end(false);
+        commit(text, emoji);
+        paste(text);
+        text->insert(QStringLiteral("川") + emoji);
+        EXPECT_EQ(text->text(), QStringLiteral("山"))
+            << "nothing of a refused edit comes in, not even as \"?\"";
+        text->insert(QStringLiteral("川"));
+        EXPECT_EQ(text->text(), QStringLiteral("山川"));
+    }
+    multi->setText(QStringLiteral("山"));
+    multi->moveCursor(QTextCursor::End);
+    commit(multi, emoji);
+    paste(multi);
+    EXPECT_EQ(multi->text(), QStringLiteral("山"));
+    plain->setText(QStringLiteral("山"));
+    plain->end(false);
+    commit(plain, emoji);
+    paste(plain);
+    plain->insert(emoji);
+    EXPECT_EQ(plain->text(), QStringLiteral("山"));
+    EXPECT_TRUE(messages.asked().isEmpty()) << "told once the edit is over";
+    QApplication::processEvents();
+    ASSERT_FALSE(messages.prompts().isEmpty());
+    for (const QString& p : messages.prompts())
+        EXPECT_EQ(p, refused);
+    EXPECT_EQ(messages.asked()[0].icon(), win::vbExclamation);
+
+    // A stored text that holds it already can still be edited around it.
+    plain->setText(QStringLiteral("山") + emoji);
+    plain->end(false);
+    plain->insert(QStringLiteral("川"));
+    EXPECT_EQ(plain->text(), QStringLiteral("山") + emoji + QStringLiteral("川"));
+    text->setMaxBytes(0);
+    text->setText(emoji);
+    text->end(false);
+    commit(text, QString::fromUtf8("€"));
+    EXPECT_EQ(text->text(), emoji) << "another such character is still refused";
 }
 
 TEST_F(FieldTest, TextReportsTheReadingOfConvertedText)

@@ -280,4 +280,32 @@ TEST(DaoReplaceKill, ARestoreKilledAtAnyPointLeavesTheOldOrTheNewFileWhole)
         f.live, "restore-loop", { f.a, f.b }, { contentOf(f.live), contentOf(f.a), contentOf(f.b) });
 }
 
+// The copies a killed compaction or restore leaves go at the next call, and
+// never while another process is at work on the file: its copy may still be
+// in the making.
+TEST(DaoReplaceKill, LeftoverCopiesGoOnlyWhenNoProcessHasTheFile)
+{
+    Files f(400, 300, 100);
+    const QStringList whole { contentOf(f.live), contentOf(f.a), contentOf(f.b) };
+    int leftByKills = 0;
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i);
+        OtherProcess replacer(f.live, i % 2 ? "compact-loop" : "restore-loop", { f.a, f.b });
+        ASSERT_EQ(replacer.firstLine(), QStringLiteral("ready"));
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(DBEngine::RemoveLeftoverCopies(f.live), QStringList())
+                << "a copy of the running process";
+            QThread::usleep(((i + k) * 7919) % 6000);
+        }
+        replacer.kill();
+        const QStringList left = f.temporaries();
+        leftByKills += int(left.size());
+        const QStringList removed = DBEngine::RemoveLeftoverCopies(f.live);
+        EXPECT_EQ(removed.size(), left.size()) << left.join(u' ').toStdString();
+        EXPECT_EQ(f.temporaries(), QStringList());
+        EXPECT_TRUE(whole.contains(contentOf(f.live)));
+    }
+    EXPECT_GT(leftByKills, 0) << "no kill fell inside a replacement";
+}
+
 } // namespace

@@ -138,6 +138,24 @@ TEST(Sjis, UnmappableBecomesOneQuestionMark)
     EXPECT_EQ(toCp932(QString(QChar(0xD800))), QByteArray("?")); // lone surrogate
 }
 
+TEST(Sjis, TheFirstCharacterOutsideCp932IsNamedWhole)
+{
+    const struct {
+        const char* name;
+        QString text;
+        QString outside;
+    } rows[] = {
+        { "ascii", QStringLiteral("abc?"), {} },
+        { "Windows characters", QString::fromUtf8("Ⅰ～〜①髙ｱ山田"), {} },
+        { "user-defined area", QString(QChar(0xE000)), {} },
+        { "an emoji, both halves", QString::fromUtf8("山田😀太郎€"), QString::fromUtf8("😀") },
+        { "the euro sign", QString::fromUtf8("a€b"), QString::fromUtf8("€") },
+        { "a lone surrogate", QStringLiteral("a") + QChar(0xD800), QString(QChar(0xD800)) },
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(firstOutsideCp932(r.text), r.outside) << r.name;
+}
+
 TEST(Sjis, BrokenBytesDecodeWithoutLosingTheRest)
 {
     EXPECT_EQ(fromCp932(QByteArray("a\x82")), QString::fromUtf8("a\uFFFD"));
