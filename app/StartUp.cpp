@@ -75,7 +75,8 @@ StartUpSteps defaultStartUpSteps()
         db::OpenAndUpgradeDB();
     };
     steps.repairEnabled = [] { return db::settings().RepairDBOnStartUp; };
-    steps.repair = [] { db::RepairMainDataBase(); }; // logs its own failures
+    // Logs its own failures; the start goes on with the file as it is.
+    steps.repair = [] { static_cast<void>(db::RepairMainDataBase()); };
     return steps;
 }
 

@@ -44,7 +44,7 @@ int ShowDBError(int errNumber, const QString& title, const QString& description 
 QString GetDBVersion(dao::Database& db, QString* displayText = nullptr);
 // Writes the version when the stored one is lower (or missing); true when
 // written. The stored version never goes down.
-bool SetDBVersion(dao::Database& db, const QString& version);
+[[nodiscard]] bool SetDBVersion(dao::Database& db, const QString& version);
 
 // The program's version text, as "5.00.09".
 QString GetAppVersion();
@@ -59,7 +59,7 @@ QString FormatAppVersion(int major, int minor, int revision, const QString& file
 void CompactMainDataBase(dao::DatabasePtr& db);
 // Makes the file writable and, unless it lies on a network path, repairs it.
 // False on failure, also when another process has the file open.
-bool RepairMainDataBase();
+[[nodiscard]] bool RepairMainDataBase();
 
 // The settings screen that the error box offers, shown modally (the
 // program installs it). The error box ends the program through EndProgram
