@@ -78,7 +78,8 @@ StartUpSteps defaultStartUpSteps()
     steps.repairEnabled = [] { return db::StartUpCheckDue(); };
     steps.repair = [] {
         dao::DBEngine::RepairOutcome outcome;
-        if (db::RepairMainDataBase(&outcome) && outcome.rebuilt) // logs its own failures
+        // Logs its own failures; the start goes on with the file as it is.
+        if (db::RepairMainDataBase(&outcome) && outcome.rebuilt)
             win::MsgBox(db::RepairOutcomeText(outcome), win::vbExclamation);
     };
     return steps;

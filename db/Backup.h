@@ -33,10 +33,10 @@ QList<BackupMenuItem> BackupMenuItems(bool restore);
 // The backup of the chosen kind, from the file choice to the closing
 // message. True when it completed; false when cancelled or failed (a
 // failure has been shown).
-bool BackupDataBase(int kind);
+[[nodiscard]] bool BackupDataBase(int kind);
 // The restore of the chosen kind. True when the database file was replaced:
 // the settings screen then sets its database-changed flag.
-bool RestoreDataBase(int kind);
+[[nodiscard]] bool RestoreDataBase(int kind);
 
 // The settings screen's hidden archive command: the command line it shows
 // (a "<DbFilePath>.lzh" "<DbFilePath>"), and the run of it, which packs a
@@ -74,7 +74,7 @@ inline constexpr int kDivideFailed = -2;
 int DivideFile(const QString& source, const QString& target, const QString& letter, int firstIndex);
 // Copies source to target, asking before overwriting; true when target now
 // holds source (true without copying when both name the same file).
-bool CopyFileWithConfirm(const QString& source, const QString& target);
+[[nodiscard]] bool CopyFileWithConfirm(const QString& source, const QString& target);
 // Joins the pieces that belong to the chosen piece into one file in folder;
 // answers its path, "" when not even the first piece was found. DivideFile
 // writes a set file beside the pieces (the size and SHA-256 of the whole and
@@ -88,12 +88,12 @@ QString JoinDividedFiles(const QString& folder, const QString& chosenPiece);
 QString GetUnpackedFileName(const QString& archive, const QString& folder);
 // Erases the patients' personal data in the database file. True on success;
 // a failure has been shown with its step.
-bool ErasePersonalInfo(const QString& file);
+[[nodiscard]] bool ErasePersonalInfo(const QString& file);
 
 // Writes a consistent copy of the database file source into target through
 // SQLite's backup API: into a temporary file beside target that is synced
 // and renamed over it. False with *error on failure; target is then as before.
-bool SnapshotDatabase(const QString& source, const QString& target, QString* error = nullptr);
+[[nodiscard]] bool SnapshotDatabase(const QString& source, const QString& target, QString* error = nullptr);
 
 // The minimum schema version a restored file must carry.
 inline constexpr char kMinRestoreVersion[] = "3.00.00";

@@ -8,7 +8,7 @@ namespace tvn::db::backup_detail {
 // Copies source (a file no connection of ours has open) to a temporary file
 // beside target, syncs it and renames it over target. False with *error;
 // target is then as before.
-bool copyFileAtomically(const QString& source, const QString& target, QString* error);
+[[nodiscard]] bool copyFileAtomically(const QString& source, const QString& target, QString* error);
 
 // Shows or clears the wait cursor through the installed handler.
 void waitCursor(bool busy);

@@ -44,7 +44,7 @@ int ShowDBError(int errNumber, const QString& title, const QString& description 
 QString GetDBVersion(dao::Database& db, QString* displayText = nullptr);
 // Writes the version when the stored one is lower (or missing); true when
 // written. The stored version never goes down.
-bool SetDBVersion(dao::Database& db, const QString& version);
+[[nodiscard]] bool SetDBVersion(dao::Database& db, const QString& version);
 
 // The program's version text, as "5.00.09".
 QString GetAppVersion();
@@ -60,11 +60,11 @@ void CompactMainDataBase(dao::DatabasePtr& db);
 // Makes the file writable and, unless it lies on a network path, checks it
 // and repairs a damaged one (RepairDatabaseFile); outcome gets what the
 // repair did. False on failure, also when another process has the file open.
-bool RepairMainDataBase(dao::DBEngine::RepairOutcome* outcome = nullptr);
+[[nodiscard]] bool RepairMainDataBase(dao::DBEngine::RepairOutcome* outcome = nullptr);
 // Checks a database file (PRAGMA integrity_check) and rebuilds it from what
 // can be read when it is damaged, keeping the damaged file beside it as
 // "<file>_<yyyymmddhhnnss>.damaged". Throws dao::Error.
-dao::DBEngine::RepairOutcome RepairDatabaseFile(const QString& path);
+[[nodiscard]] dao::DBEngine::RepairOutcome RepairDatabaseFile(const QString& path);
 // What the user is told after a repair that rebuilt the file ("" when the
 // file was sound).
 QString RepairOutcomeText(const dao::DBEngine::RepairOutcome& outcome);
@@ -72,7 +72,7 @@ QString RepairOutcomeText(const dao::DBEngine::RepairOutcome& outcome);
 // (killed, or its computer stopped: see DBEngine::TakeUncleanEnd) and while
 // the setting RepairDBOnStartUp is on; reading the whole file on every start
 // would make the start grow with the file.
-bool StartUpCheckDue();
+[[nodiscard]] bool StartUpCheckDue();
 
 // The settings screen that the error box offers, shown modally (the
 // program installs it). The error box ends the program through EndProgram

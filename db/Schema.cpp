@@ -40,7 +40,9 @@ const TableSpec* find(const QList<TableSpec>& tables, const QString& name)
 
 void seed(dao::Database& db)
 {
-    SetDBVersion(db, kCurrentSchemaVersion);
+    // A new file without its version row would read as of no version.
+    if (!SetDBVersion(db, kCurrentSchemaVersion))
+        throw dao::Error(dao::errEngine, QStringLiteral("バージョンを書き込めませんでした。"));
     db.Execute(QStringLiteral("INSERT INTO m_user_fac_type (fac_type) VALUES ('1')"));
     seedPublicExpenseKinds(db);
     seedScheduleMasters(db);

@@ -21,7 +21,7 @@ SettingValues CurrentSettingValues();
 // Writes the screen's keys into the context's IniFilePath (SaveSettings) and
 // stores UpdateCheckMode in the context's settings at once. True only when
 // every write succeeded.
-bool WriteSettingValues(const SettingValues& values);
+[[nodiscard]] bool WriteSettingValues(const SettingValues& values);
 
 // The line types of the usage voucher list: caption and number, in the
 // order the list shows them.

@@ -366,12 +366,14 @@ int ReadIniInt(const QString& key)
 
 void WriteIniBool(const QString& key, bool value)
 {
-    WriteIniValue(programContext().IniFilePath, key, flag(value));
+    if (!WriteIniValue(programContext().IniFilePath, key, flag(value)))
+        qCWarning(lcDb) << "the setting" << key << "could not be written";
 }
 
 void WriteIniInt(const QString& key, int value)
 {
-    WriteIniValue(programContext().IniFilePath, key, QString::number(value));
+    if (!WriteIniValue(programContext().IniFilePath, key, QString::number(value)))
+        qCWarning(lcDb) << "the setting" << key << "could not be written";
 }
 
 int LoadBlankIssueDate()
@@ -396,7 +398,8 @@ QString SetSearchByInsdNo(std::optional<bool> value)
     ProgramContext& c = programContext();
     const bool next = value.value_or(!c.settings.SearchByInsdNo);
     if (next != c.settings.SearchByInsdNo) {
-        WriteIniValue(c.IniFilePath, QStringLiteral("SearchByInsdNo"), flag(next));
+        if (!WriteIniValue(c.IniFilePath, QStringLiteral("SearchByInsdNo"), flag(next)))
+            qCWarning(lcDb) << "the setting SearchByInsdNo could not be written";
         if (next && c.beep)
             c.beep();
     }

@@ -54,7 +54,8 @@ void GetIniFileName();
 QString GetIniString(const QString& section, const QString& key, const QString& file);
 // Writes key=value into section of file (file and section created when
 // missing); true on success.
-bool PutIniString(const QString& section, const QString& key, const QString& value, const QString& file);
+[[nodiscard]] bool PutIniString(
+    const QString& section, const QString& key, const QString& value, const QString& file);
 
 // The value of key: from the section "tvn", or else from the first line of
 // the older format "key<separator>value" (a tab counts as a blank; case is
@@ -66,7 +67,7 @@ std::optional<QString> ReadIniValue(const QString& path, const QString& key, con
 // file is created when missing. One replacement through a temporary file and
 // a rename: false when the file cannot be read or written, and then the old
 // file stays byte for byte.
-bool WriteIniValue(const QString& path, const QString& key, const QString& value);
+[[nodiscard]] bool WriteIniValue(const QString& path, const QString& key, const QString& value);
 
 // The settings of the file at path: the defaults, then each key in turn
 // (ReadIniValue with a blank as separator); a missing, empty or unreadable
@@ -83,7 +84,7 @@ void LoadSettings();
 // Yes/no values and PrintFormID and PrintPvdNmOnMedBill (non-zero) are
 // written "1" or "0". Other keys and lines of the file stay as WriteIniValue
 // leaves them. True only when every write succeeded.
-bool SaveSettings(const QString& path, const QString& tvnPath, const Settings& settings);
+[[nodiscard]] bool SaveSettings(const QString& path, const QString& tvnPath, const Settings& settings);
 // The keys in the order SaveSettings writes them.
 QStringList savedSettingKeys();
 

@@ -96,6 +96,7 @@ public:
 
     bool open() const { return db_ != nullptr; }
     dao::Database* database() const { return db_.get(); }
+    const DatabasePtr& databasePtr() const { return db_; }
 
     // Commits; false when the commit failed (the work is then rolled back).
     bool commit()
@@ -309,6 +310,66 @@ void compact(dao::DatabasePtr& db)
     }
 }
 
+StepPart::StepPart()
+{
+    StepTransaction* tx = StepTransaction::current();
+    if (!tx || !tx->open() || !tx->database()->isOpen())
+        return;
+    if (tx->database()->transactionLost()) {
+        warn(QStringLiteral("its transaction was lost, the run ends"));
+        throw RunEnds {};
+    }
+    try {
+        tx->database()->BeginTrans();
+    } catch (const std::exception& e) {
+        logSkipped(e, QStringLiteral("beginning a part of the step"));
+        return;
+    }
+    db_ = tx->databasePtr();
+    level_ = db_->transactionLevel();
+}
+
+StepPart::~StepPart()
+{
+    if (!db_)
+        return;
+    try {
+        while (db_->isOpen() && db_->transactionLevel() >= level_)
+            db_->Rollback();
+    } catch (const std::exception& e) {
+        warn(QStringLiteral("a part of the step could not be rolled back"), &e);
+    }
+}
+
+void StepPart::keep()
+{
+    if (!db_)
+        return;
+    // On a failure the part stays for undo().
+    if (db_->isOpen() && db_->transactionLevel() == level_)
+        db_->CommitTrans();
+    db_.reset();
+}
+
+void StepPart::undo()
+{
+    if (!db_)
+        return;
+    const DatabasePtr db = std::move(db_);
+    db_.reset();
+    try {
+        while (db->isOpen() && db->transactionLevel() >= level_)
+            db->Rollback();
+    } catch (const std::exception& e) {
+        warn(QStringLiteral("a part of the step could not be rolled back, the run ends"), &e);
+        throw RunEnds {};
+    }
+    if (db->isOpen() && db->transactionLost()) {
+        warn(QStringLiteral("its transaction was lost, the run ends"));
+        throw RunEnds {};
+    }
+}
+
 void logSkipped(const std::exception& e, const QString& what)
 {
     warn(what.isEmpty() ? QStringLiteral("passed over a failure")
@@ -447,7 +508,10 @@ void showError(const std::exception& e, const QString& firstLine)
 
 void writeVersion(dao::Database& db, const QString& version)
 {
-    SetDBVersion(db, version);
+    // False also when the stored version is that or later already; a failed
+    // write has been shown, and inside a lost transaction the commit is
+    // refused.
+    static_cast<void>(SetDBVersion(db, version));
     checkpoint(QStringLiteral("version ") + version);
 }
 

@@ -94,8 +94,14 @@ public:
     }
     ~Template()
     {
-        if (db_)
-            attempt([&] { db_->Close(); });
+        // Not an attempt(): a destructor must not end the run by throwing.
+        if (db_) {
+            try {
+                db_->Close();
+            } catch (const std::exception& e) {
+                logSkipped(e, QStringLiteral("closing the template"));
+            }
+        }
     }
 
 private:

@@ -62,15 +62,44 @@ bool addIfMissing(dao::TableDef& table, const dao::Field& field);
 // running step's name and what is given.
 void logSkipped(const std::exception& e, const QString& what = {});
 
-// Runs f; false when it throws a std::exception, which is logged and
-// otherwise passed over. A RunEnds passes through.
+// The part of the running step that one attempt() runs: a savepoint in the
+// step's transaction, so that a failure passed over takes back only what
+// the part wrote. Outside a step transaction it does nothing.
+class StepPart {
+public:
+    // Throws RunEnds when the step's transaction is lost already.
+    StepPart();
+    // Rolls the part back unless keep() or undo() ran (something the step
+    // does not catch is on its way).
+    ~StepPart();
+    StepPart(const StepPart&) = delete;
+    StepPart& operator=(const StepPart&) = delete;
+    void keep();
+    // Rolls the part back. Throws RunEnds when the failure made SQLite roll
+    // back the whole step transaction (a disk or network error): the step's
+    // work is gone, so nothing more of it, its version least of all, may be
+    // written.
+    void undo();
+
+private:
+    dao::DatabasePtr db_;
+    int level_ = 0;
+};
+
+// Runs f in a part of its own (StepPart); false when it throws a
+// std::exception, which is logged and otherwise passed over, the part's
+// writes rolled back. A RunEnds passes through. f must not commit the
+// step's work (commitStepWork, compact).
 template <class F> bool attempt(F&& f)
 {
+    StepPart part;
     try {
         f();
+        part.keep();
         return true;
     } catch (const std::exception& e) {
         logSkipped(e);
+        part.undo();
         return false;
     }
 }

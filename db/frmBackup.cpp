@@ -70,7 +70,8 @@ bool cmdBackUp_Click(int index, QWidget* anchor)
     const struct HandlerReset {
         ~HandlerReset() { setWaitCursorHandler({}); }
     } handlerReset;
-    return restore ? RestoreDataBase(kind) : (BackupDataBase(kind), false);
+    // A backup tells its own end, done or failed; only a restore changes the file.
+    return restore ? RestoreDataBase(kind) : (static_cast<void>(BackupDataBase(kind)), false);
 }
 
 } // namespace tvn::db

@@ -48,7 +48,7 @@ public:
 
     // Checks the path (asking when no file is there) and writes every
     // setting of the screen. False when the user declined or a write failed.
-    bool RegDBFileName(const QString& path);
+    [[nodiscard]] bool RegDBFileName(const QString& path);
 
     bool changed() const { return changed_; }
     bool dbChanged() const { return dbChanged_; }

@@ -103,7 +103,7 @@ enum class NursRegResult {
 // decision state and application kind in any case. Anything but Written
 // leaves the database as it was; a database error is thrown (dao::Error)
 // after the transaction is rolled back.
-NursRegResult RegisterNursStat(
+[[nodiscard]] NursRegResult RegisterNursStat(
     dao::Database& db, qint32 patID, NursPanel panel, const NursStatEntry& e, const QDate& today);
 
 // Records a suspension from date for reason (NursStopReason) in one
@@ -112,6 +112,6 @@ NursRegResult RegisterNursStat(
 void SuspendNursStat(dao::Database& db, qint32 patID, const QDate& date, int reason, const QDate& today);
 
 // Deletes the patient's row with this id; false when there is none.
-bool DeleteNursHistRow(dao::Database& db, qint32 patID, qint64 id);
+[[nodiscard]] bool DeleteNursHistRow(dao::Database& db, qint32 patID, qint64 id);
 
 } // namespace tvn::masters

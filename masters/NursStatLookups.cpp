@@ -96,17 +96,17 @@ bool IsSeihoTandoku(qint32 patID)
     const db::DbSession session = db::DbSession::Claim(QString());
     if (!session.ok()) {
         qCWarning(lcMasters) << "IsSeihoTandoku: opening the database failed:" << session.fault().message;
-        return false;
+        throw dao::Error(session.fault().number ? session.fault().number : dao::errCannotOpenFile,
+            session.fault().message);
     }
     try {
         auto rs = session.db().OpenRecordset(
             QStringLiteral("SELECT * FROM m_insd WHERE pat_id=?"), dao::dbOpenSnapshot, 0, { patID });
-        if (!rs->Eof())
-            return rs->value(QStringLiteral("insd_no")).toString().left(1).toUpper() == u"H";
+        return !rs->Eof() && rs->value(QStringLiteral("insd_no")).toString().left(1).toUpper() == u"H";
     } catch (const std::exception& e) {
         qCWarning(lcMasters) << "IsSeihoTandoku: reading the patient failed:" << e.what();
+        throw;
     }
-    return false;
 }
 
 } // namespace tvn::masters

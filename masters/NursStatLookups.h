@@ -27,8 +27,8 @@ QString NursStatCodeToName(const QString& code);
 
 // Whether the patient is a public-assistance-only patient: the insured number
 // (m_insd.insd_no) begins with "H" or "h". Read in an anonymous claim
-// session (DbSession::Claim); false when the patient has
-// no row or no number and on any failure.
+// session (DbSession::Claim); false when the patient has no row or no
+// number. A failure is no answer (it decides who pays): throws dao::Error.
 bool IsSeihoTandoku(qint32 patID);
 
 } // namespace tvn::masters

@@ -76,7 +76,7 @@ bool PatientExists(dao::Database& db, qint32 patId);
 // schedules, claims and documents stay. The numbering of new patients goes
 // on after the highest number ever given, so the number is never given
 // again. True when a row was deleted.
-bool DeletePatientRow(dao::Database& db, qint32 patId);
+[[nodiscard]] bool DeletePatientRow(dao::Database& db, qint32 patId);
 
 // Empties w_print_queue and queues, in order, the patient of every key text
 // that is a number whose whole value is not 0 (the others are passed over).

@@ -43,14 +43,11 @@ int wholeNumber(const QString& text)
     return int(std::lround(Val(text)));
 }
 
+// Throws dao::Error when the kinds cannot be read: a rate of 0 or a kind
+// that pays for nothing would price the services without it.
 const KindEntry* entry(int insType, int pubExpNo)
 {
-    try {
-        LoadPubExpTable();
-    } catch (const std::exception& e) {
-        qCWarning(lcMasters) << "the public-expense kinds could not be read:" << e.what();
-        return nullptr;
-    }
+    LoadPubExpTable();
     const auto it = g_kinds.constFind(key(insType, pubExpNo));
     return it == g_kinds.constEnd() ? nullptr : &*it;
 }

@@ -12,7 +12,8 @@ namespace tvn::masters {
 // another one (LiveDatabaseGeneration: restored, repaired, compacted or
 // switched in the settings). The lookups take the insurance kind (1 long-term
 // care, 2 medical) and the kind number; a pair the table does not hold
-// answers the default (0, "" or false), and so does any failure to read.
+// answers the default (0, "" or false). When the kinds cannot be read the
+// lookups throw dao::Error (LoadPubExpTable): a failure is no kind.
 
 // Fills the table unless it is filled already. Throws dao::Error when the
 // kinds cannot be read (the table then stays unfilled and the next lookup

@@ -205,13 +205,8 @@ QList<std::pair<QString, Value>> PvdColumnValues(const PvdRecord& r)
 
 bool IsCareManagementDatabase(Database& db)
 {
-    try {
-        auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM m_user_fac_type"), dao::dbOpenSnapshot);
-        return !rs->Eof() && Val(rs->value(QStringLiteral("fac_type")).toString()) == 2;
-    } catch (const std::exception& e) {
-        qCWarning(lcMasters) << "reading the database kind failed:" << e.what();
-        return false;
-    }
+    auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM m_user_fac_type"), dao::dbOpenSnapshot);
+    return !rs->Eof() && Val(rs->value(QStringLiteral("fac_type")).toString()) == 2;
 }
 
 std::optional<PvdRecord> LoadPvd(Database& db, const QString& pvdNo, db::RowStamp* stamp)
@@ -321,7 +316,7 @@ PvdSaveResult SavePvdWithNewNumber(
     return PvdSaveResult::Saved;
 }
 
-bool IsPvdInUse(Database& db, const QString& pvdNo)
+PvdUse IsPvdInUse(Database& db, const QString& pvdNo)
 {
     static const char* const counts[] = { "SELECT COUNT(*) FROM t_svc_result WHERE pvd_no = ?",
         "SELECT COUNT(*) FROM t_monthly_svc_plan WHERE pvd_no = ?",
@@ -336,9 +331,10 @@ bool IsPvdInUse(Database& db, const QString& pvdNo)
         }
     } catch (const std::exception& e) {
         qCWarning(lcMasters) << "counting the references of office" << pvdNo << "failed:" << e.what();
-        return false;
+        const auto* daoError = dynamic_cast<const dao::Error*>(&e);
+        return { false, daoError ? daoError->description() : QString::fromUtf8(e.what()) };
     }
-    return sum > 0;
+    return { sum > 0, {} };
 }
 
 void DeletePvd(Database& db, const QString& pvdNo)

@@ -90,7 +90,7 @@ QList<std::pair<QString, Value>> PvdColumnValues(const PvdRecord& r);
 
 // Whether m_user_fac_type marks the database of a care-management office
 // (fac_type 2), whose office master this program must not change. A failure
-// to read answers false.
+// to read is no answer: throws dao::Error (the save asking then stops).
 bool IsCareManagementDatabase(dao::Database& db);
 
 // Reads the office of the number (equality, no wildcards); nullopt when
@@ -136,8 +136,14 @@ void ChangePvdNoInTables(dao::Database& db, const QString& former, const QString
     dao::Database& db, const PvdRecord& r, const QString& storedNo, const db::RowStamp& loaded);
 
 // Whether results, plans or patients (as planning office) refer to the number.
-// A failure to count answers false.
-bool IsPvdInUse(dao::Database& db, const QString& pvdNo);
+// A count that fails is no answer: fault then holds the error's description
+// and the deletion that asked must stop.
+struct PvdUse {
+    bool inUse = false;
+    QString fault; // "" when every count was read
+    bool failed() const { return !fault.isEmpty(); }
+};
+[[nodiscard]] PvdUse IsPvdInUse(dao::Database& db, const QString& pvdNo);
 // Deletes the office and its facilities in one transaction; throws dao::Error.
 void DeletePvd(dao::Database& db, const QString& pvdNo);
 

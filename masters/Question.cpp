@@ -80,6 +80,12 @@ Question::~Question()
             state_->db->CommitTrans();
         } catch (const std::exception& e) {
             qCWarning(lcMasters) << "ending the read transaction failed:" << e.what();
+            // Its level must end all the same (as in a transaction that SQLite
+            // has rolled back), or the caller's own commit would meet it.
+            try {
+                state_->db->Rollback();
+            } catch (const std::exception&) {
+            }
         }
     }
     g_question = nullptr;

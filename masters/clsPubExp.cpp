@@ -65,14 +65,12 @@ void clsPubExp::InitClass(qint32 aPatID, const DateTime& aStartDate, const DateT
     setPubExpPatShareNullable(aPatShare);
     PubExpRate = int(aRate.rounded(Rounding::HalfEven).wholePart());
     flags_.reset();
-    try {
-        Question q;
-        if (const auto kind = q.kind(aPubExpNo))
-            setKind(*kind);
-        setFlags();
-    } catch (const std::exception& e) {
-        qCWarning(lcMasters) << "public-expense kind" << aPubExpNo << "could not be read:" << e.what();
-    }
+    // A kind that cannot be read throws: an entitlement flagged on no day
+    // would drop the public expense from the claim without a word.
+    Question q;
+    if (const auto kind = q.kind(aPubExpNo))
+        setKind(*kind);
+    setFlags();
 }
 
 std::shared_ptr<clsPubExp> clsPubExp::Copy() const

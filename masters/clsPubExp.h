@@ -49,7 +49,7 @@ public:
     // Stores the arguments (the rate as a whole number of percent), reads the
     // kind's names from m_pub_exp (PubExpRate always comes from aRate), then
     // sets the flag of every day from aStartDate to aEndDate. When the kind
-    // cannot be read the names stay empty and no day is flagged.
+    // cannot be read it throws dao::Error (no day flagged).
     void InitClass(qint32 aPatID, const DateTime& aStartDate, const DateTime& aEndDate, int aPubExpNo,
         const QString& aFutanshaNo, const QString& aJukyuushaNo, const Value& aPatShare, Currency aRate);
 

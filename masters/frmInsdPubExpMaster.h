@@ -80,8 +80,8 @@ private:
     void restoreKindColours();
     void pickRow(int row);
     bool editKind(int row);
-    bool addKind();
-    bool deleteKind(int row);
+    [[nodiscard]] bool addKind();
+    [[nodiscard]] bool deleteKind(int row);
     void afterKindChange();
     void scrollStep();
     bool offerKouhiTandoku();

@@ -91,7 +91,7 @@ frmInsrMaster::frmInsrMaster(QWidget* parent)
     cmdEdit.connect(&QPushButton::clicked, this, [this](int i) { cmdEdit_Click(i); });
     cmdMove.connect(&QPushButton::clicked, this, [this](int i) { cmdMove_Click(i); });
     ConnectJobButtons(
-        cmdJob, this, [this] { Register(); }, [this] { Delete(); }, [this] { Close(); });
+        cmdJob, this, [this] { static_cast<void>(Register()); }, [this] { Delete(); }, [this] { Close(); });
 
     // Loading.
     SetInsrMode(0);

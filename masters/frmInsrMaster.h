@@ -59,7 +59,7 @@ private:
     void searchByNumber(bool focusName);
     void cmdEdit_Click(int index);
     void cmdMove_Click(int index);
-    bool Register();
+    [[nodiscard]] bool Register();
     void Delete();
     void Close();
 

@@ -223,7 +223,7 @@ void frmMedBillInfo::buildForm()
     connect(cmdSippeiJoutaiCd, &QPushButton::clicked, this, &frmMedBillInfo::pickCodes);
     cmdJob.connect(&QPushButton::clicked, this, [this](int i) {
         if (i == 0)
-            Apply();
+            static_cast<void>(Apply()); // tells the user itself
         else if (i == 1)
             close();
         else

@@ -34,7 +34,7 @@ public:
     MedStatementInfo info() const;
     bool changed() const { return changed_; }
     // "設定(&A)": false when a check refuses (the message has been shown).
-    bool Apply();
+    [[nodiscard]] bool Apply();
 
     controls::ControlArray<controls::VbOptionButton> optShokumu; // 1.職上 2.下３ 3.通災, 3 なし
     controls::ControlArray<controls::VbOptionButton> optSpArea; // 1.無 2.有

@@ -47,7 +47,7 @@ frmMedSijisho::frmMedSijisho(QWidget* parent)
 
     cmdJob.connect(&QPushButton::clicked, this, [this](int i) {
         if (i == 0)
-            Save();
+            static_cast<void>(Save()); // tells the user itself
         else
             close();
     });

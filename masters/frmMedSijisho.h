@@ -58,7 +58,7 @@ private:
     void cmdHistUpdate_Click(int kind);
     void cmdHistDelete_Click(int kind);
     bool refused(int kind, SijishoRefusal r);
-    bool Save();
+    [[nodiscard]] bool Save();
 
     SijishoHistory hist_;
     qint32 patID_ = 0;

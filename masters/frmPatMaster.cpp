@@ -491,7 +491,8 @@ void frmPatMaster::connectHandlers()
     });
 
     ConnectJobButtons(
-        cmdJob, this, [this] { Register(); }, [this] { DeletePatient(); }, [this] { Close(); });
+        cmdJob, this, [this] { static_cast<void>(Register()); }, [this] { DeletePatient(); },
+        [this] { Close(); });
 
     for (QObject* o : { static_cast<QObject*>(imTextInsrNo), static_cast<QObject*>(imTextMedInsrNo),
              static_cast<QObject*>(optSex[0]), static_cast<QObject*>(optSex[1]),

@@ -126,14 +126,14 @@ private:
     void ReloadPatient();
     void showPatient(const PatRecord& r);
     void focusPatField(PatField field);
-    bool SavePatientInTransaction(PatRecord r);
-    bool EnsurePatientSaved();
+    [[nodiscard]] bool SavePatientInTransaction(PatRecord r);
+    [[nodiscard]] bool EnsurePatientSaved();
     // Before a sub-screen of a stored patient: refuses when none is loaded;
     // a changed patient is saved after the question (first line given,
     // "登録して良いですか？" added); evenUnchanged saves an unchanged one too.
     // The sub-screen is then given the patient of the fields.
-    bool SaveBeforeSubScreen(const QString& question, bool withPubExpCheck, bool evenUnchanged);
-    bool Register();
+    [[nodiscard]] bool SaveBeforeSubScreen(const QString& question, bool withPubExpCheck, bool evenUnchanged);
+    [[nodiscard]] bool Register();
     void DeletePatient();
     void Close();
     void markPatientChanged();
@@ -146,8 +146,8 @@ private:
     void LoadCareLevelRows();
     bool ShowCareLevelRow(int row);
     void MarkCareLevelRowChanged(bool changed);
-    bool SaveCareLevelRow(bool isAdd);
-    bool DeleteCareLevelRow();
+    [[nodiscard]] bool SaveCareLevelRow(bool isAdd);
+    [[nodiscard]] bool DeleteCareLevelRow();
     void cboSinseiKubun_Click();
     void cmdNSHist_Click(int index);
 
@@ -157,8 +157,8 @@ private:
     // The checks of the row before anything is stored; the open-ended rows
     // the user agrees to close go into closings, closed by the save.
     bool CheckMedInsRow(bool isAdd, QList<MedInsClosing>& closings);
-    bool SaveMedInsRow(bool isAdd);
-    bool DeleteMedInsRow();
+    [[nodiscard]] bool SaveMedInsRow(bool isAdd);
+    [[nodiscard]] bool DeleteMedInsRow();
     void medInsKindChosen(bool isType);
     void cmdMedHist_Click(int index);
 
@@ -171,7 +171,7 @@ private:
     bool onDatabase(const std::function<bool(dao::Database&)>& work);
     // Asks before the selected row of a history ("要介護認定履歴") is removed
     // and removes it; false when none is selected, on No and on an error.
-    bool deleteHistoryRow(
+    [[nodiscard]] bool deleteHistoryRow(
         qint32 selectedId, const QString& history, const std::function<void(dao::Database&)>& remove);
     // Holds one connection while a patient is loaded; the outermost holder
     // closes it.

@@ -404,7 +404,7 @@ void frmPvdMaster::buildForm()
              &optSvc00FeeType, &optSvc00Satellite })
         a->connect(&VbOptionButton::click, this, [this](int) { markChanged(); });
     ConnectJobButtons(
-        cmdJob, this, [this] { Register(); }, [this] { Delete(); }, [this] { Close(); });
+        cmdJob, this, [this] { static_cast<void>(Register()); }, [this] { Delete(); }, [this] { Close(); });
     cmdMan.connect(&QPushButton::clicked, this, [this](int i) { cmdMan_Click(i); });
 }
 
@@ -888,7 +888,15 @@ void frmPvdMaster::Delete()
     // The office shown is the one deleted, whatever the number field holds now.
     const QString no = storedNo_.value_or(txtPvdNo->text());
     const bool deleted = RunOnMainDatabase([&no](dao::Database& db) {
-        if (IsPvdInUse(db, no)) {
+        const PvdUse use = IsPvdInUse(db, no);
+        if (use.failed()) {
+            DefaultPointer();
+            MsgBox(QStringLiteral("事業所の利用状況を確認できなかったため、削除を中止しました。\r\n")
+                    + use.fault,
+                vbCritical, QStringLiteral("事業所削除"));
+            return false;
+        }
+        if (use.inUse) {
             DefaultPointer();
             if (MsgBox(QStringLiteral("この事業所を利用している利用者がいます。\r\n本当に削除しますか？"),
                     vbQuestion | vbYesNo, QStringLiteral("事業所削除"))

@@ -103,13 +103,13 @@ private:
     bool CheckPvdOptionGroups();
     void focusField(PvdField field);
     // The register button; true when the office was saved and the screen closed.
-    bool Register();
+    [[nodiscard]] bool Register();
     // renumber: the own office takes its first long-term-care number, and its
     // history moves with it in the same transaction.
     // A save that another PC's change refused, or a new office whose number
     // is stored, asks whether to read the stored office (ReloadStoredOffice)
     // and answers false.
-    bool SavePvdInTransaction(const PvdRecord& r, bool renumber);
+    [[nodiscard]] bool SavePvdInTransaction(const PvdRecord& r, bool renumber);
     // Reads the office as stored now: the own office on its screen, else
     // the office of the number; unsaved entries go.
     void ReloadStoredOffice(const QString& pvdNo);

@@ -192,7 +192,11 @@ NursStatMonth loadMonth(qint32 patID, const DateTime& date)
     } catch (const std::exception& e) {
         qCWarning(lcMasters) << "GetNursStat: reading the care levels of patient" << patID
                              << "failed:" << e.what();
-        return failedMonth(date.date());
+        NursStatMonth failed = failedMonth(date.date());
+        const auto* daoError = dynamic_cast<const dao::Error*>(&e);
+        failed.fault = QStringLiteral("要介護度の履歴が読み込めませんでした。")
+            + (daoError ? daoError->description() : QString::fromUtf8(e.what()));
+        return failed;
     }
 }
 
@@ -246,9 +250,11 @@ QString GetMaxNursStatOfMonth(qint32 patID, const DateTime& date)
     return max;
 }
 
-QString GetFirstNursStatOfMonth(qint32 patID, const DateTime& date, NursStatDay* day)
+QString GetFirstNursStatOfMonth(qint32 patID, const DateTime& date, NursStatDay* day, QString* fault)
 {
     const NursStatMonth m = loadMonth(patID, date);
+    if (fault)
+        *fault = m.fault;
     QString fallback;
     for (int d = 1; d <= m.daysInMonth; ++d) {
         const NursStatDay& x = m.days[d];
@@ -265,9 +271,11 @@ QString GetFirstNursStatOfMonth(qint32 patID, const DateTime& date, NursStatDay*
     return fallback;
 }
 
-QString GetLastNursStatOfMonth(qint32 patID, const DateTime& date, NursStatDay* day)
+QString GetLastNursStatOfMonth(qint32 patID, const DateTime& date, NursStatDay* day, QString* fault)
 {
     const NursStatMonth m = loadMonth(patID, date);
+    if (fault)
+        *fault = m.fault;
     for (int d = m.daysInMonth; d >= 1; --d) {
         if (certified(m.days[d].nursStat)) {
             if (day)
@@ -281,9 +289,11 @@ QString GetLastNursStatOfMonth(qint32 patID, const DateTime& date, NursStatDay* 
 }
 
 std::optional<DateTime> GetNursStatChangeOfMonth(
-    qint32 patID, const DateTime& date, QString& before, QString& after, Currency& limit)
+    qint32 patID, const DateTime& date, QString& before, QString& after, Currency& limit, QString* fault)
 {
     const NursStatMonth m = loadMonth(patID, date);
+    if (fault)
+        *fault = m.fault;
     QString first;
     for (int d = 1; d <= m.daysInMonth; ++d) {
         const QString& code = m.days[d].nursStat;

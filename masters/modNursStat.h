@@ -42,6 +42,10 @@ struct NursStatMonth {
     QDate month; // its first day
     int daysInMonth = 0;
     std::array<NursStatDay, 32> days;
+    // Why the patient's rows could not be read ("" when they were). The days
+    // then hold the empty code, which is no care level: a price, a limit or
+    // a conversion must stop on it rather than go on without the level.
+    QString fault;
 };
 
 // One row of m_nurs_stat_hist, the columns the walk reads.
@@ -69,7 +73,8 @@ NursStatMonth ResolveNursStatMonth(const QList<NursStatHistRow>& rows, const QDa
 // The care-level code of the patient on the day of date; day, when given,
 // receives the day's values, and month the day table of the whole month
 // (built from one read of the patient's rows). When the rows cannot be read
-// every day of the month has the empty code and decision state 2.
+// every day of the month has the empty code and decision state 2, and the
+// month's fault says why.
 QString GetNursStat(
     qint32 patID, const DateTime& date, NursStatDay* day = nullptr, NursStatMonth* month = nullptr);
 
@@ -78,16 +83,20 @@ QString GetMaxNursStatOfMonth(qint32 patID, const DateTime& date);
 // The first certified code of the month with that day's values. When no day
 // is certified: the code of the first decided day with a code ("01" as a
 // rule, "" when every day failed) and day gets null dates.
-QString GetFirstNursStatOfMonth(qint32 patID, const DateTime& date, NursStatDay* day = nullptr);
+// The month queries put the month's fault into fault, when given ("" when
+// the rows were read).
+QString GetFirstNursStatOfMonth(
+    qint32 patID, const DateTime& date, NursStatDay* day = nullptr, QString* fault = nullptr);
 // The last certified code of the month with that day's values; "01" with
 // null dates (and benefit rate 0) when no day is certified.
-QString GetLastNursStatOfMonth(qint32 patID, const DateTime& date, NursStatDay* day = nullptr);
+QString GetLastNursStatOfMonth(
+    qint32 patID, const DateTime& date, NursStatDay* day = nullptr, QString* fault = nullptr);
 // The day on which the certified level first changes within the month, or
 // nullopt. before and after receive the two codes (before the first certified
 // code and after "" when nothing changes); limit receives the monthly limit in
 // units (GetLimitPts kind "1" on date) of the first code, or of the later one
 // when it is heavier, and is left alone when no day is certified.
-std::optional<DateTime> GetNursStatChangeOfMonth(
-    qint32 patID, const DateTime& date, QString& before, QString& after, Currency& limit);
+std::optional<DateTime> GetNursStatChangeOfMonth(qint32 patID, const DateTime& date, QString& before,
+    QString& after, Currency& limit, QString* fault = nullptr);
 
 } // namespace tvn::masters

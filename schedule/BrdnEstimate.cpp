@@ -130,7 +130,14 @@ bool CalcBrdnEstimate(
 
     QString before, after;
     Currency limit;
-    masters::GetNursStatChangeOfMonth(month.patId, from, before, after, limit);
+    QString fault;
+    masters::GetNursStatChangeOfMonth(month.patId, from, before, after, limit, &fault);
+    // Without the care level there is no limit to count against.
+    if (!fault.isEmpty()) {
+        qCWarning(lcSchedule) << "CalcBrdnEstimate" << fault;
+        win::MsgBox(fault);
+        return false;
+    }
 
     {
         // The copy of the day lists is deleted again when it goes out of scope.
@@ -143,8 +150,12 @@ bool CalcBrdnEstimate(
         const QString error = svccode::Conv2SvcDtl(month.patId, from, kFlagEstimateCopy,
             month.results() ? svccode::SvcSourceTable::Results : svccode::SvcSourceTable::MonthlyPlan, false,
             dest, false, faults);
-        if (!error.isEmpty())
+        // Lines that could not be converted would be estimated as none.
+        if (!error.isEmpty()) {
             qCWarning(lcSchedule) << "CalcBrdnEstimate: conversion" << error;
+            win::MsgBox(error);
+            return false;
+        }
     }
 
     Currency rate = Currency::fromInt(90);

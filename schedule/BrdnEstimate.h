@@ -72,7 +72,8 @@ QString SignedNumText(tvn::Currency v);
 // (GetNursStatChangeOfMonth), the latest benefit rate of the care-level
 // history (90 when none) and the unit price of the station's own office.
 // The steps show their own errors. False after a failure of a read of the
-// estimate itself (shown); `faults` receives the code-table faults met.
+// estimate itself, of the care level or of the conversion (shown): no
+// estimate is made without them; `faults` receives the code-table faults met.
 bool CalcBrdnEstimate(
     const ScheduleMonth& month, const MonthDays& days, BrdnEstimate& out, svccode::SvcCdFaults* faults);
 

@@ -236,7 +236,8 @@ EstimateCopy::EstimateCopy(const ScheduleMonth& month, const MonthDays& days)
 
 EstimateCopy::~EstimateCopy()
 {
-    DeleteTempSvcPlan(month_, kFlagEstimateCopy);
+    // A failure is shown by the deletion; the next copy replaces this one.
+    static_cast<void>(DeleteTempSvcPlan(month_, kFlagEstimateCopy));
 }
 
 } // namespace tvn::schedule

@@ -24,7 +24,7 @@ namespace tvn::schedule {
 // success; -1 after an error, which is shown, and then nothing is stored.
 // After a stored month with long-term-care items that begins before
 // 2015-04-01 the warning box of that version's limit is shown.
-int SaveMonthlyPlan(const ScheduleMonth& month, const QString& tempFlg, const MonthDays& days,
+[[nodiscard]] int SaveMonthlyPlan(const ScheduleMonth& month, const QString& tempFlg, const MonthDays& days,
     bool* planRegistered = nullptr);
 
 // Confirming or registering a month: deletes the month's rows and weekly
@@ -33,8 +33,8 @@ int SaveMonthlyPlan(const ScheduleMonth& month, const QString& tempFlg, const Mo
 // states (SaveMonthlyPlan) and the weekly plan marked "0" (SaveWeeklyPlan),
 // all in one transaction, so a failure leaves the stored month as it was.
 // 0, or -1 after an error (shown).
-int ReplaceMonthlyPlan(const ScheduleMonth& month, const MonthDays& days, const WeeklyPlan& weekly,
-    bool* planRegistered = nullptr);
+[[nodiscard]] int ReplaceMonthlyPlan(const ScheduleMonth& month, const MonthDays& days,
+    const WeeklyPlan& weekly, bool* planRegistered = nullptr);
 
 // The stamp of the month's entries that a confirm replaces: the rows of the
 // mode's month table that are no copy or pattern (temp_flg null, "" or

@@ -56,17 +56,17 @@ QString HiddenRowsMessage(int count);
 
 // Adds the weekly rows of plan marked tempFlg; deletes nothing. 0, or -1
 // after an error (in one transaction: then nothing is added).
-int SaveWeeklyPlan(const ScheduleMonth& month, const QString& tempFlg, const WeeklyPlan& plan);
+[[nodiscard]] int SaveWeeklyPlan(const ScheduleMonth& month, const QString& tempFlg, const WeeklyPlan& plan);
 
 // Deletes every row of the mode's month table and of t_weekly_svc_plan of the
 // month but the stored plan patterns ("A" .. "I"), which stay. 0, or -1
 // after an error (nothing deleted).
-int DeleteMonthlyPlan(const ScheduleMonth& month);
+[[nodiscard]] int DeleteMonthlyPlan(const ScheduleMonth& month);
 
 // Deletes the month's plan and weekly rows marked tempFlg and every marked
 // t_svc_result row of the month (mark neither null nor ""). 0, or -1 after
 // an error (nothing deleted).
-int DeleteTempSvcPlan(const ScheduleMonth& month, const QString& tempFlg);
+[[nodiscard]] int DeleteTempSvcPlan(const ScheduleMonth& month, const QString& tempFlg);
 
 // For the pattern indexes 0 to 9, adds "パターン " and the letter to combo
 // when t_monthly_svc_plan holds a row of the month with that mark; answers
@@ -75,14 +75,14 @@ QString ListTempPlanPatterns(const ScheduleMonth& month, QStringList& combo);
 
 // Stores item as a single-item pattern of the patient (name: the item text)
 // and sets its tag to svc_type_cd & "-" & rec_id. False after an error.
-bool SaveSvcPtn(qint32 patId, ScheduleItem& item);
+[[nodiscard]] bool SaveSvcPtn(qint32 patId, ScheduleItem& item);
 // The patterns to offer: with the setting SvcPtnMode 0 the patient's in
 // table order, otherwise every patient's ordered by name. Appended to list.
 void LoadSvcPtnList(qint32 patId, QList<ScheduleItem>& list);
 // Deletes the pattern whose rec_id is the second "-" field of the item's tag;
 // false after an error (shown).
-bool DeleteSvcPtnById(const ScheduleItem& item);
+[[nodiscard]] bool DeleteSvcPtnById(const ScheduleItem& item);
 // Deletes every pattern of that name, of all patients; false after an error.
-bool DeleteSvcPtnByName(const QString& name);
+[[nodiscard]] bool DeleteSvcPtnByName(const QString& name);
 
 } // namespace tvn::schedule

@@ -197,7 +197,8 @@ QString StorePlanPattern(ScMainState& state)
     if (SaveMonthlyPlan(state.month, letter, state.days) < 0)
         return {};
     if (SaveWeeklyPlan(state.month, letter, state.weekly) < 0) {
-        DeleteTempSvcPlan(state.month, letter);
+        // Taking the half-stored pattern away again; a failure is shown by it.
+        static_cast<void>(DeleteTempSvcPlan(state.month, letter));
         return {};
     }
     state.tempPatterns << PatternEntry(letter);

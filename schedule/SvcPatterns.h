@@ -72,7 +72,7 @@ void ApplyPlanPattern(ScMainState& state, const QString& entry);
 // Deletes a stored plan pattern (DeleteTempSvcPlan) and empties every day,
 // weekly and SpSrv list; the entry leaves the combo. False, with nothing
 // changed, when the deletion failed (shown) or the entry is empty.
-bool DeletePlanPattern(ScMainState& state, const QString& entry);
+[[nodiscard]] bool DeletePlanPattern(ScMainState& state, const QString& entry);
 // Stores the lists as a new plan pattern under the first free letter and
 // adds its entry to the combo; the letter, or "" when none is free
 // ("パターンの空きがありません" is shown) or the rows could not be stored

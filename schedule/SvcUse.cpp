@@ -8,6 +8,8 @@
 #include "schedule/Log.h"
 #include "schedule/ScheduleDb.h"
 
+#include <stdexcept>
+
 namespace tvn::schedule {
 
 bool DelSvcUse(qint32 svcUseId)
@@ -50,14 +52,18 @@ SvcUseHeaderRows OpenSvcUseHeader(qint32 patId, const QDate& month, bool check)
         rows.db = masters::KeptDatabase();
         if (!rows.db)
             rows.db = db::OpenMainDataBase(QString(), false, true);
-        if (!rows.db)
-            return {};
+        if (!rows.db) {
+            rows.fault = QStringLiteral("データベースが開けません。");
+            return rows;
+        }
         rows.rs = rows.db->OpenRecordset(sql, dao::dbOpenSnapshot, dao::dbReadOnly,
             { tvn::Value(patId), tvn::Value(DateTime::fromDate(month)) });
         return rows;
     } catch (const std::exception& e) {
         qCWarning(lcSchedule) << "OpenSvcUseHeader" << patId << month << detail::errorText(e);
-        return {};
+        SvcUseHeaderRows failed;
+        failed.fault = detail::errorText(e);
+        return failed;
     }
 }
 
@@ -69,7 +75,9 @@ qint32 FindSvcUseId(qint32 patId, const QDate& month, bool check)
         if (check) {
             accepted = false;
             dao::DatabasePtr db = db::OpenMainDataBase();
-            if (db) {
+            if (!db)
+                throw dao::Error(dao::errCannotOpenFile, QStringLiteral("データベースが開けません。"));
+            {
                 auto state = db->OpenRecordset(
                     QStringLiteral("SELECT reported_stat FROM t_report_printed WHERE pat_id=? AND ym=? "
                                    "AND report_type=?"),
@@ -92,10 +100,13 @@ qint32 FindSvcUseId(qint32 patId, const QDate& month, bool check)
             }
         }
         SvcUseHeaderRows rows = OpenSvcUseHeader(patId, month, check);
+        if (!rows.fault.isEmpty())
+            throw std::runtime_error(rows.fault.toStdString());
         if (rows && !rows.rs->Eof() && accepted)
             result = qint32(rows.rs->value(QStringLiteral("svc_use_id")).toInt());
     } catch (const std::exception& e) {
         qCWarning(lcSchedule) << "FindSvcUseId" << patId << month << detail::errorText(e);
+        return kSvcUseLookupFailed;
     }
     return result;
 }

@@ -22,26 +22,29 @@ bool DelSvcUse(qint32 svcUseId);
 struct SvcUseHeaderRows {
     dao::DatabasePtr db;
     dao::RecordsetPtr rs;
+    QString fault; // why the rows could not be read; "" when they were
     explicit operator bool() const { return rs != nullptr; }
 };
 
 // month is the first day of the voucher month. Without check every voucher
 // of an earlier month matches; with check only the month's confirmed
 // vouchers (temp_flg empty) whose care level is settled (authorized "1").
-// Empty (false) on any error, which is logged: callers treat it as no
-// voucher.
+// Empty (false) on any error, which is logged and kept in fault: callers
+// that act on the answer must not take it for no voucher.
 SvcUseHeaderRows OpenSvcUseHeader(qint32 patId, const QDate& month, bool check);
 
 // Results of FindSvcUseId besides a voucher id.
 constexpr qint32 kNoSvcUse = -1;
 constexpr qint32 kSvcUseOtherPlanner = -3;
+constexpr qint32 kSvcUseLookupFailed = -5; // the vouchers could not be read
 
 // The svc_use_id of the newest matching voucher (OpenSvcUseHeader), or
 // kNoSvcUse. With check the voucher counts only when the month's "PMRSLT"
 // report state is 3 or more, and the result is kSvcUseOtherPlanner when the
 // patient's care plan is not made by one of the station's own
-// care-management offices (planner "1" with pvd_self_flg "2"). An error
-// ends the look-up with the result as far as it was set.
+// care-management offices (planner "1" with pvd_self_flg "2"). A failed read
+// (logged) answers kSvcUseLookupFailed: it is no "no voucher", which would
+// build a voucher in the place of the stored one.
 qint32 FindSvcUseId(qint32 patId, const QDate& month, bool check);
 
 } // namespace tvn::schedule

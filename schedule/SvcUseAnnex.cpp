@@ -363,34 +363,28 @@ Currency AnnexInsRate(dao::Database& db, qint32 patId)
 Currency PubExpMaxRate(dao::Database& db, Currency insRate, qint32 patId, const QString& svcType,
     const QString& pvdNo, const QDate& month)
 {
-    try {
-        const QDate first(month.year(), month.month(), 1);
-        bool noKind5 = false;
-        if (svcType == QLatin1String("16")) {
-            auto pvd = db.OpenRecordset(QStringLiteral("SELECT svc16_est FROM m_pvd WHERE pvd_no=?"),
-                dao::dbOpenSnapshot, dao::dbReadOnly, { pvdNo });
-            noKind5 = !pvd->Eof() && pvd->value(0).toString() == QLatin1String("3");
-            pvd->Close();
-        }
-        auto rs = db.OpenRecordset(
-            QStringLiteral(
-                "SELECT pub_exp_no FROM m_pub_exp_hist WHERE pat_id=? "
-                "AND (valid_from IS NULL OR valid_from<?) AND (valid_thru IS NULL OR valid_thru>=?)"),
-            dao::dbOpenSnapshot, dao::dbReadOnly,
-            { patId, DateTime::fromDate(first.addMonths(1)), DateTime::fromDate(first) });
-        Currency best = insRate;
-        for (; !rs->Eof(); rs->MoveNext()) {
-            const int kind = int(rs->value(0).toCurrency().wholePart());
-            if ((kind == 5 && noKind5) || !masters::IsPubExpSvcType(1, kind, svcType))
-                continue;
-            best = std::max(best, masters::GetPubExpRate(1, kind));
-        }
-        rs->Close();
-        return best;
-    } catch (const std::exception& e) {
-        qCWarning(lcSchedule) << "PubExpMaxRate" << patId << svcType << detail::errorText(e);
-        return insRate;
+    const QDate first(month.year(), month.month(), 1);
+    bool noKind5 = false;
+    if (svcType == QLatin1String("16")) {
+        auto pvd = db.OpenRecordset(QStringLiteral("SELECT svc16_est FROM m_pvd WHERE pvd_no=?"),
+            dao::dbOpenSnapshot, dao::dbReadOnly, { pvdNo });
+        noKind5 = !pvd->Eof() && pvd->value(0).toString() == QLatin1String("3");
+        pvd->Close();
     }
+    auto rs = db.OpenRecordset(
+        QStringLiteral("SELECT pub_exp_no FROM m_pub_exp_hist WHERE pat_id=? "
+                       "AND (valid_from IS NULL OR valid_from<?) AND (valid_thru IS NULL OR valid_thru>=?)"),
+        dao::dbOpenSnapshot, dao::dbReadOnly,
+        { patId, DateTime::fromDate(first.addMonths(1)), DateTime::fromDate(first) });
+    Currency best = insRate;
+    for (; !rs->Eof(); rs->MoveNext()) {
+        const int kind = int(rs->value(0).toCurrency().wholePart());
+        if ((kind == 5 && noKind5) || !masters::IsPubExpSvcType(1, kind, svcType))
+            continue;
+        best = std::max(best, masters::GetPubExpRate(1, kind));
+    }
+    rs->Close();
+    return best;
 }
 
 QString AnnexTitle(dao::Database& db, qint32 patId, const QDate& month)

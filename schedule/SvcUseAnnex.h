@@ -132,8 +132,9 @@ tvn::Currency AnnexInsRate(dao::Database& db, qint32 patId);
 // The benefit rate with the patient's public expenses: the highest rate of the
 // long-term-care public-expense kinds the patient holds in the month whose
 // services include the type (kind 5 not for type "16" at an office whose
-// svc16_est is "3"), when it is above the insurance rate; otherwise, and on
-// any failure (logged), the insurance rate.
+// svc16_est is "3"), when it is above the insurance rate; otherwise the
+// insurance rate. Throws dao::Error when the public expenses, their kinds or
+// the office cannot be read: the annex is then not priced at all.
 tvn::Currency PubExpMaxRate(dao::Database& db, tvn::Currency insRate, qint32 patId, const QString& svcType,
     const QString& pvdNo, const QDate& month);
 
@@ -187,7 +188,7 @@ struct AnnexSource {
 // source->stamp, checked in the write's transaction; otherwise nothing is
 // written or told, *changedElsewhere (when given) is set, and the answer is
 // false.
-bool SaveSvcUseAnnex(qint32 svcUseId, const std::vector<StoredRow>& lines,
+[[nodiscard]] bool SaveSvcUseAnnex(qint32 svcUseId, const std::vector<StoredRow>& lines,
     std::optional<tvn::Currency> plannedDays, tvn::Currency pastDays, const AnnexSource* source = nullptr,
     bool* changedElsewhere = nullptr);
 
@@ -195,7 +196,7 @@ bool SaveSvcUseAnnex(qint32 svcUseId, const std::vector<StoredRow>& lines,
 // discounts from m_pvd, and the short-stay days counted toward the month
 // under the limit, through SaveSvcUseAnnex (a discount that cannot be read
 // fails as the lines do; source and changedElsewhere as there).
-bool RegisterSvcUseAnnex(qint32 svcUseId, const SvcUseAnnex& annex, tvn::Currency limit,
+[[nodiscard]] bool RegisterSvcUseAnnex(qint32 svcUseId, const SvcUseAnnex& annex, tvn::Currency limit,
     tvn::Currency pastDays, const AnnexSource* source = nullptr, bool* changedElsewhere = nullptr);
 
 } // namespace tvn::schedule

@@ -16,6 +16,7 @@
 #include <QHash>
 #include <array>
 #include <map>
+#include <stdexcept>
 #include <tuple>
 #include <vector>
 
@@ -145,22 +146,19 @@ void deleteVouchersOfKind(dao::Database& db, const SvcUseBuildInput& in)
     }
 }
 
+// The office's telephone and fax; "" for an office the master does not
+// hold. A failed read fails the voucher rather than build it without them.
 QString officeContact(dao::Database& db, const QString& pvdNo)
 {
-    try {
-        auto rs = db.OpenRecordset(QStringLiteral("SELECT pvd_tel, pvd_fax FROM m_pvd WHERE pvd_no=?"),
-            dao::dbOpenSnapshot, dao::dbReadOnly, { pvdNo });
-        if (rs->Eof())
-            return {};
-        QString contact = rs->value(0).toString();
-        const QString fax = rs->value(1).toString();
-        if (!fax.isEmpty())
-            contact += QStringLiteral(" FAX:") + fax;
-        return contact;
-    } catch (const std::exception& e) {
-        qCWarning(lcSchedule) << "MakeSvcUse: office contact" << detail::errorText(e);
+    auto rs = db.OpenRecordset(QStringLiteral("SELECT pvd_tel, pvd_fax FROM m_pvd WHERE pvd_no=?"),
+        dao::dbOpenSnapshot, dao::dbReadOnly, { pvdNo });
+    if (rs->Eof())
         return {};
-    }
+    QString contact = rs->value(0).toString();
+    const QString fax = rs->value(1).toString();
+    if (!fax.isEmpty())
+        contact += QStringLiteral(" FAX:") + fax;
+    return contact;
 }
 
 tvn::Value eraCode(const tvn::Value& birthday)
@@ -201,17 +199,13 @@ qint32 writeHeader(dao::Database& db, const SvcUseBuildInput& in, const QString&
     return lastId(db, QStringLiteral("SELECT MAX(svc_use_id) FROM svc_use_header"));
 }
 
+// A limit row that cannot be stored fails the voucher: a voucher without its
+// limit would be priced against no limit.
 void writeLimit(dao::Database& db, qint32 id, const SvcUseBuildInput& in)
 {
-    // A limit row that cannot be stored does not stop the voucher.
-    try {
-        db.Execute(QStringLiteral("INSERT INTO svc_use_limit_of_provision (svc_use_id, svc_class_cd, "
-                                  "limit_per_month, apply_from, apply_to) VALUES (?, '1', ?, ?, ?)"),
-            dao::dbFailOnError,
-            { id, in.limitPerMonth, firstOfMonth(in.limitFrom), firstOfMonth(in.limitTo) });
-    } catch (const std::exception& e) {
-        qCWarning(lcSchedule) << "MakeSvcUse: limit row" << id << detail::errorText(e);
-    }
+    db.Execute(QStringLiteral("INSERT INTO svc_use_limit_of_provision (svc_use_id, svc_class_cd, "
+                              "limit_per_month, apply_from, apply_to) VALUES (?, '1', ?, ?, ?)"),
+        dao::dbFailOnError, { id, in.limitPerMonth, firstOfMonth(in.limitFrom), firstOfMonth(in.limitTo) });
 }
 
 void writeLines(dao::Database& db, qint32 id, const std::vector<BuildLine>& lines)
@@ -269,7 +263,12 @@ qint32 MakeSvcUse(const SvcUseBuildInput& in, db::DbFault* fault)
         masters::NursStatDay lastDay;
         {
             const masters::KeptConnection kept(session.connection());
-            masters::GetNursStat(in.patId, DateTime::fromDate(in.month.addMonths(1).addDays(-1)), &lastDay);
+            masters::NursStatMonth month;
+            masters::GetNursStat(
+                in.patId, DateTime::fromDate(in.month.addMonths(1).addDays(-1)), &lastDay, &month);
+            // A level that cannot be read would mark the voucher undecided.
+            if (!month.fault.isEmpty())
+                throw std::runtime_error(month.fault.toStdString());
         }
         const QString authorized = QString::number(4 - lastDay.decision);
         std::vector<BuildLine> lines;

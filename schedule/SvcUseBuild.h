@@ -60,7 +60,7 @@ constexpr qint32 kSvcUseNoCareService = -4;
 // Returns the new svc_use_id; kSvcUseNoCareService when neither side holds a
 // counted line (nothing is written); kSvcUseWriteFailed on a failure, which
 // is logged and handed back in fault for the screen to show.
-qint32 MakeSvcUse(const SvcUseBuildInput& in, db::DbFault* fault = nullptr);
+[[nodiscard]] qint32 MakeSvcUse(const SvcUseBuildInput& in, db::DbFault* fault = nullptr);
 
 // The problem words of a voucher result (-1 "限度額を超過しました", -2
 // "サービスがありません", -3 "ケアプラン作成者が他事業所または被保険者本人です",

@@ -182,9 +182,6 @@ void SelectSvcUseManager(SvcUseForm& form, const std::optional<QString>& voucher
 
 qint64 GetPastShortStayDays(qint32 patId, const QDate& month, db::DbFault* fault)
 {
-    const qint32 id = FindSvcUseId(patId, month, false);
-    if (id <= 0)
-        return 0;
     try {
         const dao::DatabasePtr kept = masters::KeptDatabase();
         std::optional<db::DbSession> own;
@@ -198,9 +195,12 @@ qint64 GetPastShortStayDays(qint32 patId, const QDate& month, db::DbFault* fault
             }
         }
         dao::Database* db = kept ? kept.get() : &own->db();
+        // The newest voucher up to the month (FindSvcUseId without check),
+        // read here so that a failure is not taken for "no voucher".
         auto rs = db->OpenRecordset(QStringLiteral("SELECT past_short_stay_days, total_short_stay_days, "
-                                                   "svc_use_date FROM svc_use_header WHERE svc_use_id=?"),
-            dao::dbOpenSnapshot, dao::dbReadOnly, { id });
+                                                   "svc_use_date FROM svc_use_header WHERE pat_id=? AND "
+                                                   "svc_use_date<=? ORDER BY svc_use_id DESC"),
+            dao::dbOpenSnapshot, dao::dbReadOnly, { patId, DateTime::fromDate(month) });
         qint64 days = 0;
         if (!rs->Eof()) {
             const qint64 past = storedNumber(rs->value(0));
@@ -242,8 +242,9 @@ void LoadSvcUseNursStat(SvcUseForm& form)
     const DateTime first = DateTime::fromDate(form.month);
     QString before, after;
     Currency limit;
+    QString levelFault;
     const std::optional<DateTime> change
-        = masters::GetNursStatChangeOfMonth(form.patId, first, before, after, limit);
+        = masters::GetNursStatChangeOfMonth(form.patId, first, before, after, limit, &levelFault);
     form.levelIndex = SvcUseLevelIndex(before);
     form.changeDay.reset();
     form.newLevelIndex = -1;
@@ -256,12 +257,16 @@ void LoadSvcUseNursStat(SvcUseForm& form)
     // The period of the level that decides the limit: the first level's
     // when the level gets lighter within the month (codes compare as texts).
     masters::NursStatDay day;
+    QString periodFault;
     if (!change || !(before > after))
-        masters::GetLastNursStatOfMonth(form.patId, first, &day);
+        masters::GetLastNursStatOfMonth(form.patId, first, &day, &periodFault);
     else
-        masters::GetFirstNursStatOfMonth(form.patId, first, &day);
+        masters::GetFirstNursStatOfMonth(form.patId, first, &day, &periodFault);
     form.limitFrom = day.validFrom ? std::optional<QDate>(day.validFrom->date()) : std::nullopt;
     form.limitTo = day.validThru ? std::optional<QDate>(day.validThru->date()) : std::nullopt;
+    form.careLevelFault.reset();
+    if (const QString why = levelFault.isEmpty() ? periodFault : levelFault; !why.isEmpty())
+        form.careLevelFault = db::DbFault { 0, why };
 
     std::optional<QString> manager;
     if (SvcUseHeaderRows rows = OpenSvcUseHeader(form.patId, form.month, false); rows && !rows.rs->Eof())
@@ -388,6 +393,14 @@ QString PrepareSvcUseLines(
 
 qint32 CreateSvcUse(const SvcUseForm& form, db::DbFault* fault)
 {
+    for (const std::optional<db::DbFault>& own : { form.careLevelFault, form.pastDaysFault }) {
+        if (own) {
+            qCWarning(lcSchedule) << "CreateSvcUse" << form.patId << form.month << own->message;
+            if (fault)
+                *fault = *own;
+            return kSvcUseFormFault;
+        }
+    }
     return MakeSvcUse(SvcUseBuildInputOf(form), fault);
 }
 
@@ -416,6 +429,9 @@ qint32 ExecSvcUseSilent(qint32 patId, const QDate& month, const QString& tempFlg
 {
     const QDate first(month.year(), month.month(), 1);
     const qint32 found = FindSvcUseId(patId, first, true);
+    // Not knowing the stored voucher, a new one could replace it.
+    if (found == kSvcUseLookupFailed)
+        return 0;
     if (!forceCreateNew && found >= 0)
         return found;
     if (found == kSvcUseOtherPlanner)
@@ -428,7 +444,7 @@ qint32 ExecSvcUseSilent(qint32 patId, const QDate& month, const QString& tempFlg
     }
     db::DbFault fault;
     const qint32 built = CreateSvcUse(form, &fault);
-    if (built == kSvcUseWriteFailed)
+    if (built == kSvcUseWriteFailed || built == kSvcUseFormFault)
         qCWarning(lcSchedule) << "ExecPrint" << patId << first << fault.message;
     std::vector<qint32> builtIds;
     if (built > 0)
@@ -514,7 +530,8 @@ std::optional<QString> PrepareSheetPrint(ScMainState& state, bool* changedElsewh
     if (SaveMonthlyPlan(month, kFlagVoucherCopy, state.days) < 0)
         return std::nullopt;
     if (SaveWeeklyPlan(month, kFlagVoucherCopy, state.weekly) < 0) {
-        DeleteTempSvcPlan(month, kFlagVoucherCopy);
+        // A failure is shown by the deletion; the next copy deletes it first.
+        static_cast<void>(DeleteTempSvcPlan(month, kFlagVoucherCopy));
         return std::nullopt;
     }
     return kFlagVoucherCopy;

@@ -72,8 +72,11 @@ struct SvcUseForm {
     std::optional<QDate> limitTo;
     qint64 pastShortStayDays = 0;
     // Why pastShortStayDays could not be read (it is then 0): the dialog
-    // shows it.
+    // shows it, and no voucher is built from the form (CreateSvcUse).
     std::optional<db::DbFault> pastDaysFault;
+    // Why the care level of the month could not be read (the level, the
+    // limit and its period are then empty): no voucher is built from the form.
+    std::optional<db::DbFault> careLevelFault;
 
     // The chosen office is the station's own and the plan is made by an office.
     bool ownOffice() const;
@@ -108,8 +111,9 @@ void SelectSvcUseManager(SvcUseForm& form, const std::optional<QString>& voucher
 
 // The short-stay days used before the month: from the newest voucher up to
 // the month, its past days when it is of the month itself, past + total
-// days when it is of an earlier month; 0 without one. A read error is 0 with
-// the failure in fault, for the dialog to show.
+// days when it is of an earlier month; 0 without one. A read error (also of
+// which voucher is the newest) is 0 with the failure in fault, for the dialog
+// to show.
 qint64 GetPastShortStayDays(qint32 patId, const QDate& month, db::DbFault* fault = nullptr);
 // Whether the past days are asked at all: the first month of the period
 // (validFrom's month when it is the 1st, else the month after) differs from
@@ -147,8 +151,11 @@ QString PrepareSvcUseLines(
     qint32 patId, const QDate& month, const QString& tempFlg, bool resultsMode, svccode::SvcCdFaults* faults);
 
 // CreateSvcUse: builds the voucher of the form and answers the built id
-// (MakeSvcUse); a failed write hands its fault back in fault.
-qint32 CreateSvcUse(const SvcUseForm& form, db::DbFault* fault = nullptr);
+// (MakeSvcUse); a failed write hands its fault back in fault. A form with a
+// fault of its own (a value that could not be read) builds nothing: the
+// answer is kSvcUseFormFault and fault holds the form's fault.
+constexpr qint32 kSvcUseFormFault = -6;
+[[nodiscard]] qint32 CreateSvcUse(const SvcUseForm& form, db::DbFault* fault = nullptr);
 
 // What ExecPrint answers when the dialog is over and which vouchers it
 // deletes: builtIds are the vouchers made in the dialog, in order (a failed

@@ -39,7 +39,7 @@ public:
     const std::vector<AnnexRow>& rows() const { return annex_.rows; }
 
     // "印刷(&P)": registers the annex when it is within the limit.
-    bool RegisterAnnex();
+    [[nodiscard]] bool RegisterAnnex();
 
     QLabel* lblTitle = nullptr;
     controls::ControlArray<controls::ImNumber> imNumLiteLimit; // 0

@@ -29,6 +29,10 @@ namespace {
 // why, then the reason the voucher was not made.
 void showBuildFailure(qint32 builtId, const db::DbFault& fault)
 {
+    if (builtId == kSvcUseFormFault) {
+        win::MsgBox(QStringLiteral("利用票が作成できませんでした。\r\n") + fault.message, win::vbCritical);
+        return;
+    }
     if (builtId == kSvcUseWriteFailed)
         win::MsgBox(QStringLiteral("提供票データの書き込みに失敗しました\n") + fault.message,
             win::vbExclamation | win::vbOKCancel);
@@ -334,8 +338,10 @@ qint32 frmRPT_SvcUse::ExecPrint(QWidget* frm, qint32 PatID, const QDate& YM, con
     dlg.exec();
 
     // The form's Unload: the schedule's print copy is not kept.
+    // A failure is shown by the deletion; the next copy deletes it first.
     if (marker == kFlagVoucherCopy)
-        DeleteTempSvcPlan({ PatID, month.year(), month.month(), kModePlan }, kFlagVoucherCopy);
+        static_cast<void>(
+            DeleteTempSvcPlan({ PatID, month.year(), month.month(), kModePlan }, kFlagVoucherCopy));
     const SvcUseExecEnd end
         = FinishSvcUseExec(found, dlg.builtId_, dlg.builtIds_, marker, true, dlg.form_.ownOffice());
     for (qint32 id : end.deleteIds)

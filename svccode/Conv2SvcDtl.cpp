@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <set>
+#include <stdexcept>
 
 namespace tvn::svccode {
 
@@ -225,6 +226,9 @@ public:
                 continue;
             const int discount = discountOf(rec->PvdNo, rec->SvcType);
             const masters::NursStatDay& day = nursStat_.on(rec->SvcDate);
+            // Without its care level a visit would convert to no line at all.
+            if (const QString fault = nursStat_.fault(); !fault.isEmpty())
+                throw std::runtime_error(fault.toStdString());
             if (checkDecision && day.decision != 3) {
                 // The rows converted before the undecided day are fixed.
                 if (fixedCol >= 0)

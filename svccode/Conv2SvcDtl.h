@@ -33,7 +33,7 @@ enum class SvcSourceTable { Results, MonthlyPlan }; // t_svc_result, t_monthly_s
 // the user is told (DbFaultOf). The faults of the code tables
 // met on the way are added to `faults` (logged when there is none).
 // Returns "" on success, else a message for the user.
-QString Conv2SvcDtl(qint32 patId, const tvn::DateTime& month, const QString& tempFlg,
+[[nodiscard]] QString Conv2SvcDtl(qint32 patId, const tvn::DateTime& month, const QString& tempFlg,
     std::optional<SvcSourceTable> source, bool markFixed, SvcDtlTable dest, bool checkDecision,
     SvcCdFaults* faults = nullptr);
 

@@ -35,6 +35,8 @@ public:
     // The day's code and decision state ("" and 2 when the history could not
     // be read).
     const masters::NursStatDay& on(const tvn::DateTime& day);
+    // Why the history of the month last asked could not be read; "" when it was.
+    QString fault() const { return month_ ? month_->fault : QString(); }
 
 private:
     qint32 patId_;

@@ -58,11 +58,13 @@ void SaveOffice(benchmark::State& state)
 {
     dao::DatabasePtr db = database();
     PvdRecord r = office();
-    (void)SavePvd(*db, r, std::nullopt, {});
+    if (SavePvd(*db, r, std::nullopt, {}) != PvdSaveResult::Saved)
+        state.SkipWithError("the office was not stored");
     int n = 0;
     for (auto _ : state) {
         r.pvd_tel = QString::number(++n);
-        (void)SavePvd(*db, r, r.pvd_no, PvdStamp(*db, r.pvd_no));
+        if (SavePvd(*db, r, r.pvd_no, PvdStamp(*db, r.pvd_no)) != PvdSaveResult::Saved)
+            state.SkipWithError("the office was not stored");
     }
 }
 BENCHMARK(SaveOffice)->Unit(benchmark::kMillisecond);

@@ -30,7 +30,8 @@ void prepare()
         return;
     // Other patients' months, so that the month is found among others.
     for (qint32 pat = 1; pat <= 50; ++pat)
-        ReplaceMonthlyPlan({ pat, 2020, 6, kModeResult }, sixtyItems(), weekly());
+        if (ReplaceMonthlyPlan({ pat, 2020, 6, kModeResult }, sixtyItems(), weekly()) != 0)
+            qFatal("a month of the fixture was not stored");
 }
 
 void SaveMonthOf60Items(benchmark::State& state)
@@ -99,7 +100,8 @@ BENCHMARK(OpenAndCloseOnTheShippedSchema)->Unit(benchmark::kMillisecond);
 void LoadMonthOf60Items(benchmark::State& state)
 {
     prepare();
-    ReplaceMonthlyPlan(kMonth, sixtyItems(), weekly());
+    if (ReplaceMonthlyPlan(kMonth, sixtyItems(), weekly()) != 0)
+        state.SkipWithError("the month was not stored");
     MonthDays days = sixtyItems();
     for (auto _ : state) {
         const qint32 n = LoadMonthlyPlan(kMonth, kFlagConfirmed, kModeResult, days);
@@ -112,7 +114,8 @@ BENCHMARK(LoadMonthOf60Items)->Unit(benchmark::kMillisecond);
 void LoadMonthAndWeekOf60Items(benchmark::State& state)
 {
     prepare();
-    ReplaceMonthlyPlan(kMonth, sixtyItems(), weekly());
+    if (ReplaceMonthlyPlan(kMonth, sixtyItems(), weekly()) != 0)
+        state.SkipWithError("the month was not stored");
     MonthDays days = sixtyItems();
     WeeklyPlan plan;
     for (auto _ : state) {

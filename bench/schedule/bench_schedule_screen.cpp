@@ -39,7 +39,8 @@ void prepare()
     if (!createDatabaseOnce())
         return;
     const ScMainState s = sixtyItemsState();
-    ReplaceMonthlyPlan(kMonth, s.days, s.weekly);
+    if (ReplaceMonthlyPlan(kMonth, s.days, s.weekly) != 0)
+        qFatal("the month of the fixture was not stored");
     dao::DatabasePtr db = dao::DBEngine::defaultWorkspace().OpenDatabase(db::DbFilePath);
     dao::Transaction tx(*db);
     for (int i = 1; i <= 5000; ++i)

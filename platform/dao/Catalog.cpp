@@ -608,6 +608,7 @@ void dropRules(DbCore& core, const QString& table)
 
 qint64 reserveAutoNumber(DbCore& core, const TableInfo& t)
 {
+    core.checkTransaction();
     qint64 next = 0;
     {
         Stmt st(core.db,

@@ -198,10 +198,16 @@ public:
     qint64 RecordsAffected() const;
 
     // Nestable: the outer level is a transaction, inner levels are savepoints.
+    // When SQLite rolls the whole transaction back on its own (a disk or
+    // network error, a full disk), every later write, BeginTrans and
+    // CommitTrans is refused with errNoTransaction until Rollback has ended
+    // each open level; Rollback then only counts the levels down.
     void BeginTrans();
     void CommitTrans();
     void Rollback();
     int transactionLevel() const;
+    // True while a transaction is open that SQLite has rolled back.
+    bool transactionLost() const;
 
     TableDefList& TableDefs() { return tableDefs_; }
     TableDef CreateTableDef(const QString& name);

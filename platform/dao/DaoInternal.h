@@ -225,7 +225,14 @@ struct DbCore {
     // Before any write on this connection: open recordsets read the rest of
     // their rows, so that no statement is stepping over rows that change.
     void beforeWrite();
+    // Open and not read-only, and no lost transaction (checkTransaction).
     void checkWritable() const;
+    // True while the layer holds a transaction that SQLite has rolled back
+    // on its own (an I/O error or a full disk inside it): SQLite is back in
+    // autocommit, so a write would land outside the transaction.
+    bool transactionLost() const { return transLevel > 0 && sqlite3_get_autocommit(db); }
+    // Refuses (3034) while transactionLost().
+    void checkTransaction() const;
 
     // The catalogue, cached while the schema does not change.
     TableInfoPtr table(const QString& name); // nullptr when missing

@@ -34,7 +34,7 @@ QString describe(int number, const QString& arg)
         return QStringLiteral("ディスクの空き容量が不足しています。");
     case errReadOnly:
         return QStringLiteral("データベースまたはオブジェクトが読み取り専用のため、更新できません。");
-    case 3034:
+    case errNoTransaction:
         return QStringLiteral(
             "トランザクションが開始されていないため、コミットまたはロールバックできません。");
     case errDiskIo:

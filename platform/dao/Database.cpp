@@ -82,6 +82,15 @@ void DbCore::checkWritable() const
     checkOpen();
     if (readOnly)
         fail(errReadOnly);
+    checkTransaction();
+}
+
+void DbCore::checkTransaction() const
+{
+    if (transactionLost())
+        throw Error(errNoTransaction,
+            QStringLiteral("ディスクまたはネットワークのエラーで、トランザクションは取り消されました。"
+                           "トランザクション内の変更は保存されていません。"));
 }
 
 void DbCore::beforeWrite()
@@ -362,6 +371,11 @@ int Database::transactionLevel() const
     return core_->transLevel;
 }
 
+bool Database::transactionLost() const
+{
+    return core_->db && core_->transactionLost();
+}
+
 void Database::Execute(const QString& sql, int options, const QList<tvn::Value>& params)
 {
     Q_UNUSED(options); // a failing statement changes nothing and always throws
@@ -375,8 +389,10 @@ void Database::Execute(const QString& sql, int options, const QList<tvn::Value>&
     if (sqlite3_stmt_readonly(st)) {
         if (sqlite3_column_count(st) > 0)
             fail(errCannotExecuteSelect);
-    } else if (c.readOnly) {
-        fail(errReadOnly);
+    } else {
+        if (c.readOnly)
+            fail(errReadOnly);
+        c.checkTransaction();
     }
     const int wanted = sqlite3_bind_parameter_count(st);
     if (params.size() < wanted)
@@ -425,6 +441,8 @@ void Database::BeginTrans()
 {
     DbCore& c = *core_;
     c.checkOpen();
+    // A savepoint outside a transaction would begin a new one.
+    c.checkTransaction();
     if (c.transLevel == 0)
         exec(c.db, c.readOnly ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
     else
@@ -437,7 +455,9 @@ void Database::CommitTrans()
     DbCore& c = *core_;
     c.checkOpen();
     if (c.transLevel == 0)
-        fail(3034);
+        fail(errNoTransaction);
+    // Stays open for the caller's Rollback.
+    c.checkTransaction();
     if (c.transLevel == 1)
         exec(c.db, QStringLiteral("COMMIT"));
     else
@@ -450,13 +470,15 @@ void Database::Rollback()
     DbCore& c = *core_;
     c.checkOpen();
     if (c.transLevel == 0)
-        fail(3034);
+        fail(errNoTransaction);
     c.beforeWrite();
+    // A transaction SQLite has rolled back already just ends, level by level.
+    const bool lost = c.transactionLost();
     --c.transLevel;
     if (c.transLevel == 0) {
         if (!sqlite3_get_autocommit(c.db))
             exec(c.db, QStringLiteral("ROLLBACK"));
-    } else {
+    } else if (!lost) {
         exec(c.db, QStringLiteral("ROLLBACK TO tvn_trans_%1; RELEASE tvn_trans_%1").arg(c.transLevel));
     }
     // Data definition rolled back changes the schema version back.

@@ -26,6 +26,12 @@ enum ErrorNumber : int {
     errCannotUpdateField = 3164,
     errFieldExists = 3191,
     errInvalidOperation = 3219,
+    // No transaction to commit or roll back: none was begun, or the engine
+    // rolled the open one back on its own after a disk or network error (or
+    // a full disk). Every write and the commit of such a transaction are
+    // refused with this number until it is rolled back, so that nothing
+    // written after the failure lands outside it.
+    errNoTransaction = 3034,
     errNotSupported = 3251, // operation not supported for this type of object
     errItemNotFound = 3265,
     errRequiredNull = 3314, // a Required field is null

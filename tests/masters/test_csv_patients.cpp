@@ -147,8 +147,9 @@ TEST(CsvPatientText, AUtf8FileOrOneWithCrOnlyLineEndsIsRefusedWithItsReason)
         QString error;
         const auto read = ReadCsvPatients(path, &error);
         EXPECT_EQ(read.has_value(), !*f.reason);
-        if (*f.reason)
+        if (*f.reason) {
             EXPECT_TRUE(error.startsWith(QString::fromUtf8(f.reason))) << error.toStdString();
+        }
     }
 }
 

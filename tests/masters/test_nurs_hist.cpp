@@ -284,9 +284,9 @@ TEST_F(NursHist, FailedPatientCopyUndoesTheHistoryWrite)
     failPatientWrites();
     NursStatEntry e = entry("要介護３", "2021-04-01", "2021-09-30");
     e.applyType = kApplyRenewal;
-    EXPECT_THROW(RegisterNursStat(*conn, 1, NursPanel::Next, e, kToday), dao::Error);
-    EXPECT_THROW(
-        RegisterNursStat(*conn, 1, NursPanel::Current, entry("要介護４", "2020-04-01", "2021-03-31"), kToday),
+    EXPECT_THROW(static_cast<void>(RegisterNursStat(*conn, 1, NursPanel::Next, e, kToday)), dao::Error);
+    EXPECT_THROW(static_cast<void>(RegisterNursStat(
+                     *conn, 1, NursPanel::Current, entry("要介護４", "2020-04-01", "2021-03-31"), kToday)),
         dao::Error);
     EXPECT_EQ(rows(), before);
     EXPECT_EQ(conn->transactionLevel(), 0);

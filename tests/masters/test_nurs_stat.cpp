@@ -1,3 +1,4 @@
+#include "db/DbSession.h"
 #include "masters/NursStatLookups.h"
 #include "masters/Question.h"
 #include "masters/modNursStat.h"
@@ -280,6 +281,10 @@ TEST_F(NursStat, PublicAssistanceOnlyFromTheInsuredNumber)
     EXPECT_FALSE(IsSeihoTandoku(3));
     EXPECT_FALSE(IsSeihoTandoku(4));
     EXPECT_FALSE(IsSeihoTandoku(5));
+    // A patient who cannot be read is not taken for one who pays himself.
+    exec(QStringLiteral("ALTER TABLE m_insd RENAME TO away"));
+    EXPECT_THROW(IsSeihoTandoku(1), dao::Error);
+    EXPECT_FALSE(db::ClaimConnectionOpen());
 }
 
 } // namespace

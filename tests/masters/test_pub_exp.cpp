@@ -190,13 +190,15 @@ TEST_F(PubExp, FlagsOfLongPeriodsAreThoseOfTheDayWalk)
     }
 }
 
-TEST_F(PubExp, KindThatCannotBeReadLeavesNoDay)
+// An entitlement whose kind cannot be read is an error, not one that pays
+// on no day.
+TEST_F(PubExp, KindThatCannotBeReadIsAnError)
 {
     conn->TableDefs().Delete(QStringLiteral("m_pub_exp"));
     clsPubExp e;
-    e.InitClass(1, day(2020, 4, 1), day(2020, 4, 30), 1201, {}, {}, {}, Currency::fromInt(100));
+    EXPECT_THROW(e.InitClass(1, day(2020, 4, 1), day(2020, 4, 30), 1201, {}, {}, {}, Currency::fromInt(100)),
+        dao::Error);
     EXPECT_EQ(flaggedDays(e), QList<int>());
-    EXPECT_EQ(e.PubExpRate, 100);
     clsNursPubExpList list;
     EXPECT_THROW(list.InitClass(1, day(2020, 4, 1), day(2020, 4, 30)), dao::Error);
 }
@@ -308,10 +310,15 @@ TEST_F(PubExp, KindTableEdgeCases)
     exec(QStringLiteral("DELETE FROM m_pub_exp"));
     EXPECT_EQ(GetPubExpRate(2, 5402), Currency());
     EXPECT_TRUE(PubExpCacheLoaded());
-    // A table that cannot be read: defaults, and tried again at the next lookup.
+    // A table that cannot be read is no kind: every lookup throws (a rate
+    // of 0 or a kind that pays for nothing would price without it), and
+    // the next lookup tries again.
     InvalidatePubExpTable();
     conn->TableDefs().Delete(QStringLiteral("m_pub_exp"));
-    EXPECT_EQ(GetPubExpName(1, 1201), QString());
+    EXPECT_THROW(GetPubExpName(1, 1201), dao::Error);
+    EXPECT_THROW(GetPubExpRate(1, 1201), dao::Error);
+    EXPECT_THROW(IsPubExpSvcType(1, 1201, QStringLiteral("13")), dao::Error);
+    EXPECT_THROW(GetPubExpLawNo(1, 1201), dao::Error);
     EXPECT_FALSE(PubExpCacheLoaded());
 }
 

@@ -348,10 +348,11 @@ TEST_F(PvdRecordTest, DeletionTakesTheFacilitiesAndTheInUseCountSeesEveryReferen
     addMissingNumberTables();
     exec(QStringLiteral("INSERT INTO m_pvd (pvd_no, pvd_nm, pvd_self_flg) VALUES ('1370000001', 'A', '1')"));
     addRow(QStringLiteral("m_facility"), QStringLiteral("1370000001"));
-    EXPECT_FALSE(IsPvdInUse(*conn, QStringLiteral("1370000001")));
+    EXPECT_FALSE(IsPvdInUse(*conn, QStringLiteral("1370000001")).inUse);
     exec(QStringLiteral("INSERT INTO m_insd (pat_cd, pat_nm, planner_no) VALUES ('1', 'x', '1370000001')"));
-    EXPECT_TRUE(IsPvdInUse(*conn, QStringLiteral("1370000001")));
-    EXPECT_FALSE(IsPvdInUse(*conn, QStringLiteral("1370000%"))) << "a typed wildcard matches itself";
+    EXPECT_TRUE(IsPvdInUse(*conn, QStringLiteral("1370000001")).inUse);
+    EXPECT_FALSE(IsPvdInUse(*conn, QStringLiteral("1370000%")).inUse) << "a typed wildcard matches itself";
+    EXPECT_FALSE(IsPvdInUse(*conn, QStringLiteral("1370000001")).failed());
     DeletePvd(*conn, QStringLiteral("1370000001"));
     EXPECT_EQ(count("m_pvd", QStringLiteral("1 = 1")), 0);
     EXPECT_EQ(count("m_facility", QStringLiteral("1 = 1")), 0);

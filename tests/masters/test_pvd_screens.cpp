@@ -222,6 +222,52 @@ TEST_F(PvdScreens, SupportOfficeIsAddedEditedAndDeleted)
     EXPECT_EQ(count("m_pvd", "1 = 1"), 0);
 }
 
+// A reference count that cannot be read is no "not in use": the office stays
+// and the user reads why.
+TEST_F(PvdScreens, AFailedInUseCountStopsTheDeletionWithTheError)
+{
+    exec(QStringLiteral("INSERT INTO m_pvd (pvd_no, pvd_nm, pvd_self_flg, designate_type, area_type) VALUES "
+                        "('1370000001', 'A', '1', '1', '1')"));
+    exec(QStringLiteral("DROP TABLE t_weekly_svc_plan"));
+    frmPvdMaster w;
+    w.setSelfFlag(-1);
+    w.setPvdNo(QStringLiteral("1370000001"));
+    w.show();
+    ScriptedMessages msgs;
+    msgs.then(win::vbYes).then(win::vbOK);
+    click(w.cmdJob[1]);
+    ASSERT_EQ(msgs.prompts().size(), 2) << msgs.prompts().join(u'|').toStdString();
+    EXPECT_TRUE(msgs.prompts()[1].startsWith(
+        QStringLiteral("事業所の利用状況を確認できなかったため、削除を中止しました。\r\n")));
+    EXPECT_TRUE(msgs.prompts()[1].contains(QStringLiteral("t_weekly_svc_plan")))
+        << msgs.prompts()[1].toStdString();
+    EXPECT_EQ(msgs.asked()[1].icon(), win::vbCritical);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(count("m_pvd", "1 = 1"), 1);
+}
+
+// Whether this program may change the office master is a question a failed
+// read does not answer: the save stops with the error.
+TEST_F(PvdScreens, AnUnreadableDatabaseKindStopsTheSave)
+{
+    exec(QStringLiteral("INSERT INTO m_pvd (pvd_no, pvd_nm, pvd_self_flg, designate_type, area_type) VALUES "
+                        "('1370000001', 'A', '1', '1', '1')"));
+    exec(QStringLiteral("DROP TABLE m_user_fac_type"));
+    frmPvdMaster w;
+    w.setSelfFlag(-1);
+    w.setPvdNo(QStringLiteral("1370000001"));
+    w.show();
+    w.txtPvdNm->setText(QStringLiteral("B"));
+    ScriptedMessages msgs;
+    msgs.then(win::vbYes).then(win::vbOK);
+    click(w.cmdJob[0]);
+    ASSERT_FALSE(msgs.prompts().isEmpty());
+    EXPECT_TRUE(msgs.prompts().last().contains(QStringLiteral("m_user_fac_type")))
+        << msgs.prompts().join(u'|').toStdString();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(column("pvd_nm", "pvd_no = '1370000001'"), Value("A"));
+}
+
 TEST_F(PvdScreens, TypingAnotherOfficesNumberIsRefused)
 {
     exec(QStringLiteral("INSERT INTO m_pvd (pvd_no, pvd_nm, pvd_self_flg, designate_type, area_type) VALUES "

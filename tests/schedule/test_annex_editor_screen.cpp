@@ -31,8 +31,8 @@ protected:
 
     // CreateAttachedList with a limit; while the screen is shown, `whileShown`
     // runs on it.
-    bool create(
-        qint32 limit, bool showForm, const std::function<void(frmEditSvcUseAttached&)>& whileShown = {})
+    bool create(qint32 limit, bool showForm,
+        const std::function<void(frmEditSvcUseAttached&)>& whileShown = {}, bool withPubExp = false)
     {
         frmEditSvcUseAttached form;
         shown = false;
@@ -48,7 +48,7 @@ protected:
             }
         });
         return form.CreateAttachedList(nullptr, patId, QDate(2020, 4, 18), QStringLiteral("a"), svcUseId,
-            limit, 2, QStringLiteral("u"), showForm, false);
+            limit, 2, QStringLiteral("u"), showForm, withPubExp);
     }
 
     static void typeInto(controls::SpreadGrid& g, int col, int row, const QString& text)
@@ -178,6 +178,19 @@ TEST_F(AnnexEditor, OverTheLimitWithoutShowingNothingIsRegistered)
     EXPECT_FALSE(create(3000, false));
     EXPECT_FALSE(shown);
     EXPECT_TRUE(messages.asked().isEmpty());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM svc_use_dtl_1")), 0);
+}
+
+// Public expenses that cannot be read price nothing: no annex at the
+// insurance rate is registered, and the user reads why.
+TEST_F(AnnexEditor, UnreadablePublicExpensesStopTheAnnexWithTheError)
+{
+    exec(QStringLiteral("DROP TABLE m_pub_exp_hist"));
+    EXPECT_FALSE(create(5000, false, {}, true));
+    EXPECT_FALSE(shown);
+    ASSERT_EQ(messages.asked().size(), 1);
+    EXPECT_TRUE(messages.prompts()[0].contains(QStringLiteral("m_pub_exp_hist")))
+        << messages.prompts()[0].toStdString();
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM svc_use_dtl_1")), 0);
 }
 

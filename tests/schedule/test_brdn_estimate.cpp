@@ -240,6 +240,33 @@ TEST_F(BrdnEstimateDb, OnlyMedicalVisitsCannotBeEstimated)
     EXPECT_EQ(estimate({ 1, 2015, 5, kModePlan }, may({})), utf8({ "計算できません" }));
 }
 
+// No estimate without the care level or the converted lines: the failure
+// is shown, not an estimate of nothing.
+TEST_F(BrdnEstimateDb, NoEstimateWhenTheCareLevelOrTheLinesCannotBeRead)
+{
+    addCare(1, "21", "2015-04-01", "2016-03-31");
+    const MonthDays days = may({ { 7, careVisit(P1) } });
+    auto expectRefused = [&](const QString& shownFirst) {
+        win::ScriptedMessages shown;
+        BrdnEstimate e;
+        svccode::SvcCdFaults faults;
+        EXPECT_FALSE(CalcBrdnEstimate({ 1, 2015, 5, kModePlan }, days, e, &faults));
+        ASSERT_EQ(shown.prompts().size(), 1);
+        EXPECT_TRUE(shown.prompts()[0].startsWith(shownFirst)) << shown.prompts()[0].toStdString();
+    };
+    {
+        SCOPED_TRACE("the care level");
+        conn->Execute(QStringLiteral("ALTER TABLE m_nurs_stat_hist RENAME TO away"));
+        expectRefused(QStringLiteral("要介護度の履歴が読み込めませんでした。"));
+        conn->Execute(QStringLiteral("ALTER TABLE away RENAME TO m_nurs_stat_hist"));
+    }
+    {
+        SCOPED_TRACE("the conversion");
+        conn->TableDefs()[QStringLiteral("m_pvd")].Fields().Delete(QStringLiteral("reduce13"));
+        expectRefused(QString());
+    }
+}
+
 // The day item's codes: header, then one entry per code.
 TEST_F(BrdnEstimateDb, TheCodesOfADayItem)
 {

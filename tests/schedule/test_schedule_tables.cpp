@@ -346,8 +346,8 @@ TEST_F(ScheduleTables, SingleItemPatterns)
     EXPECT_EQ(own, QList<ScheduleItem>({ mine, quoted }));
 
     // A name with an apostrophe is a plain value.
-    DeleteSvcPtnByName(q(u"看医-O'Brien"));
-    DeleteSvcPtnById(others);
+    EXPECT_TRUE(DeleteSvcPtnByName(q(u"看医-O'Brien")));
+    EXPECT_TRUE(DeleteSvcPtnById(others));
     EXPECT_EQ(column(QStringLiteral("SELECT svc_ptn_nm FROM t_svc_ptn")), QStringList({ mine.text }));
     EXPECT_TRUE(messages.asked().isEmpty());
 }

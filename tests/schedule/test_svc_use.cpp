@@ -142,6 +142,24 @@ TEST_F(SvcUseLookup, WithCheckOnlyASettledConfirmedVoucherOfTheStationsOwnPlan)
     EXPECT_EQ(FindSvcUseId(1, april, false), big);
 }
 
+// A look-up that cannot read is no "no voucher": a silent print would
+// build a voucher in the place of the stored one.
+TEST_F(SvcUseLookup, AFailedReadIsNoMissingVoucher)
+{
+    addHeader(1, april);
+    addReportState(1, 2020, 4, db::kReportPmResult, QStringLiteral("3"));
+    ASSERT_GT(FindSvcUseId(1, april, true), 0);
+    exec(QStringLiteral("ALTER TABLE t_report_printed RENAME TO away"));
+    EXPECT_EQ(FindSvcUseId(1, april, true), kSvcUseLookupFailed) << "the report state";
+    exec(QStringLiteral("ALTER TABLE away RENAME TO t_report_printed"));
+    exec(QStringLiteral("ALTER TABLE svc_use_header RENAME TO away"));
+    for (const bool check : { false, true })
+        EXPECT_EQ(FindSvcUseId(1, april, check), kSvcUseLookupFailed) << "the vouchers";
+    const SvcUseHeaderRows rows = OpenSvcUseHeader(1, april, false);
+    EXPECT_FALSE(rows);
+    EXPECT_TRUE(rows.fault.contains(QStringLiteral("svc_use_header"))) << rows.fault.toStdString();
+}
+
 TEST(SvcUseTexts, EraTextsOfEachDateInItsOwnEra)
 {
     const struct {

@@ -3,6 +3,7 @@
 
 #include "db/DbSession.h"
 #include "db/ProgramContext.h"
+#include "masters/PubExpKinds.h"
 #include "platform/report/Pdf.h"
 #include "schedule/SvcUseAnnexWork.h"
 #include "schedule/rptSvcBetu.h"
@@ -373,6 +374,32 @@ TEST_F(AnnexDb, PublicExpensesOfTheMonthRaiseTheRate)
     EXPECT_EQ(annex.rows[0].rate, Currency::fromInt(95));
     EXPECT_EQ(annex.rows[1].rate, Currency::fromInt(90));
     EXPECT_EQ(build(false).rows[0].rate, Currency::fromInt(90));
+}
+
+// A failed read of the public expenses is no "none": the annex is not
+// priced, rather than priced at the insurance rate.
+TEST_F(AnnexDb, UnreadablePublicExpensesPriceNothing)
+{
+    addLines(kAnnexPvdA, QStringLiteral("131211"), 816, 4);
+    exec(QStringLiteral("INSERT INTO m_pub_exp_hist (pat_id, pub_exp_no, valid_from, valid_thru) "
+                        "VALUES (?, 1001, ?, ?)"),
+        { patId, date(2020, 4, 1), date(2021, 3, 31) });
+    ASSERT_EQ(build(true).rows[0].rate, Currency::fromInt(95));
+    const struct {
+        const char* name;
+        const char* table;
+    } cases[] = {
+        { "the kinds and what they pay for", "m_pub_exp_matrix" },
+        { "the patient's entitlements", "m_pub_exp_hist" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(c.table)));
+        masters::InvalidatePubExpTable();
+        EXPECT_THROW(build(true), dao::Error);
+        EXPECT_EQ(build(false).rows[0].rate, Currency::fromInt(90))
+            << "the insurance rate alone needs neither";
+    }
 }
 
 TEST_F(AnnexDb, AFailedRegistrationChangesNothing)

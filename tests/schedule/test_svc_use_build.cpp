@@ -335,6 +335,19 @@ TEST_F(SvcUseBuild, AFailedBuildChangesNothingAndIsToldAsAFailure)
     EXPECT_EQ(SvcUseBuildProblemText(kSvcUseNoCareService), QStringLiteral("介護保険のサービスがありません"));
 }
 
+// A care level that cannot be read is no level: no voucher marked
+// undecided is built, and the failure is handed back.
+TEST_F(SvcUseBuild, AnUnreadableCareLevelBuildsNoVoucher)
+{
+    add({ Plan, 1, "131111", "09:00", "09:30" });
+    exec(QStringLiteral("ALTER TABLE m_nurs_stat_hist RENAME TO away"));
+    db::DbFault fault;
+    EXPECT_EQ(MakeSvcUse(input(), &fault), kSvcUseWriteFailed);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM svc_use_header")), 0);
+    EXPECT_TRUE(fault.message.startsWith(QStringLiteral("要介護度の履歴が読み込めませんでした。")))
+        << fault.message.toStdString();
+}
+
 TEST_F(SvcUseBuild, ABuiltVoucherPrintsThroughThePageDesign)
 {
     report::setInstalledPrintersForTests(QStringList { QStringLiteral("TestPrinter") });

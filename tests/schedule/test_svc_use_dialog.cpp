@@ -319,6 +319,40 @@ TEST_F(SvcUseDialogLogic, PastShortStayDaysComeFromTheNewestVoucherUpToTheMonth)
     EXPECT_TRUE(messages.asked().isEmpty());
 }
 
+// A form with a value that could not be read builds no voucher: neither
+// with past days taken as none used (also when the newest voucher cannot be
+// found) nor without its care level, limit and period.
+TEST_F(SvcUseDialogLogic, AFormThatCouldNotBeReadWholeBuildsNoVoucher)
+{
+    addCareLevel(patId, QStringLiteral("22"), QDate(2019, 6, 15), QDate(2021, 5, 31));
+    const struct {
+        const char* name;
+        const char* away;
+        const char* message;
+    } cases[] = {
+        { "the vouchers", "svc_use_header", "svc_use_header" },
+        { "the care level", "m_nurs_stat_hist", "要介護度の履歴が読み込めませんでした。" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString table = QString::fromLatin1(c.away);
+        exec(QStringLiteral("ALTER TABLE %1 RENAME TO away").arg(table));
+        SvcUseForm form;
+        form.patId = patId;
+        form.month = kApril;
+        LoadSvcUseNursStat(form);
+        exec(QStringLiteral("ALTER TABLE away RENAME TO %1").arg(table));
+        db::DbFault fault;
+        EXPECT_EQ(CreateSvcUse(form, &fault), kSvcUseFormFault);
+        EXPECT_TRUE(fault.message.contains(QString::fromUtf8(c.message))) << fault.message.toStdString();
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM svc_use_header")), 0);
+        // Read again, the form is whole.
+        LoadSvcUseNursStat(form);
+        EXPECT_FALSE(form.pastDaysFault);
+        EXPECT_FALSE(form.careLevelFault);
+    }
+}
+
 TEST_F(SvcUseDialogLogic, TheWholeFormAndItsTitle)
 {
     setPlanner(QStringLiteral("1"), kOwn, QStringLiteral("自社居宅"));

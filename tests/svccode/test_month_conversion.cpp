@@ -260,6 +260,26 @@ TEST_F(MonthConversion, FailureEndsTheRunAndKeepsNothing)
     EXPECT_FALSE(db::ClaimConnectionOpen());
 }
 
+// A care-level history that cannot be read is no level: the visits would
+// convert to no line at all, so the run fails and keeps nothing, whether it
+// stops at undecided days or not.
+TEST_F(MonthConversion, AnUnreadableCareLevelEndsTheRun)
+{
+    addCare(1, "21", "2015-04-01", "2016-03-31");
+    addVisit(1, "2015-05-07", "13", "", P1);
+    conn->Execute(QStringLiteral("ALTER TABLE m_nurs_stat_hist RENAME TO away"));
+    for (const bool checkDecision : { true, false }) {
+        SCOPED_TRACE(checkDecision ? "fixing" : "voucher");
+        const QString message = Conv2SvcDtl(1, DateTime::fromDate(QDate(2015, 5, 1)), QString(),
+            checkDecision ? std::nullopt : std::optional(SvcSourceTable::Results), checkDecision,
+            checkDecision ? SvcDtlTable::SvcDtl : SvcDtlTable::TempR, checkDecision);
+        EXPECT_TRUE(message.contains(QStringLiteral("m_nurs_stat_hist"))) << message.toStdString();
+        EXPECT_TRUE(lines(SvcDtlTable::SvcDtl, 1).isEmpty());
+        EXPECT_TRUE(lines(SvcDtlTable::TempR, 1).isEmpty());
+        EXPECT_FALSE(db::ClaimConnectionOpen());
+    }
+}
+
 // The fixing holds the shared connection under its own name: the run joins
 // it, writes inside the fixing's transaction and leaves the connection open
 // for the claim builders, with nothing of its own left on it.

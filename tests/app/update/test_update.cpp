@@ -45,8 +45,8 @@ protected:
     }
     void useServer()
     {
-        db::WriteIniValue(
-            db::programContext().IniFilePath, QLatin1String(app::kUpdateServerHostKey), server.hostPort());
+        ASSERT_TRUE(db::WriteIniValue(
+            db::programContext().IniFilePath, QLatin1String(app::kUpdateServerHostKey), server.hostPort()));
     }
 
     // Runs the splash's check; the status it hands over lands in status.
@@ -87,8 +87,8 @@ TEST_F(UpdateTest, FailuresEndInTheirStatusWithoutAQuestion)
         { "standard, version file missing", 0, true, true, "更新チェック失敗 (更新情報取得失敗)" },
     };
     for (const auto& c : cases) {
-        db::WriteIniValue(db::programContext().IniFilePath, QLatin1String(app::kUpdateServerHostKey),
-            c.configured ? server.hostPort() : QString());
+        ASSERT_TRUE(db::WriteIniValue(db::programContext().IniFilePath,
+            QLatin1String(app::kUpdateServerHostKey), c.configured ? server.hostPort() : QString()));
         db::programContext().settings.UpdateCheckMode = c.mode;
         connected = c.connected;
         probes = 0;

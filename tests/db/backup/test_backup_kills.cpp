@@ -192,7 +192,7 @@ TEST_P(BackupKills, LeaveTheOldOrTheNewWholeAndNoTemporaryFolder)
         writeAll(f, bytes);
         if (c.kind == db::BackupSecret) {
             RuleMessages quiet(&usualAnswer);
-            db::ErasePersonalInfo(f);
+            EXPECT_TRUE(db::ErasePersonalInfo(f));
         }
         const QString text = content(f);
         QFile::remove(f);

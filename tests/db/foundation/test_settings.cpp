@@ -278,7 +278,7 @@ TEST_F(SettingsFile, SmallReadersAndWriters)
     EXPECT_EQ(readFile(ini), "[tvn]\r\nBlankIssueDate=1\r\nSeikyuuRyoushuuBetu=1\r\n");
     WriteIniInt("BlankIssueDate", -12);
     EXPECT_EQ(ReadIniInt("BlankIssueDate"), -12);
-    WriteIniValue(ini, "SeikyuuRyoushuuBetu", "maybe");
+    ASSERT_TRUE(WriteIniValue(ini, "SeikyuuRyoushuuBetu", "maybe"));
     EXPECT_FALSE(ReadIniBool("SeikyuuRyoushuuBetu"));
 }
 

@@ -4,6 +4,7 @@
 #include "db/Upgrade.h"
 #include "platform/win/MsgBox.h"
 #include "tests/db/upgrade/UpgradeFixture.h"
+#include "tests/support/FaultVfs.h"
 
 #include <QCoreApplication>
 #include <QMap>
@@ -298,6 +299,56 @@ TEST_F(KilledUpgrade, ACrashAfterAVersionWriteIsResumedToTheSameEnd)
         expectResumedTo(want);
     }
     EXPECT_TRUE(msgs.asked().isEmpty()) << msgs.prompts().join(u'\n').toStdString();
+}
+
+TEST_F(KilledUpgrade, AnIoErrorInsideAStepLeavesItUndoneWhole)
+{
+    // A failing write inside a step makes SQLite roll the step's transaction
+    // back; nothing of the step may then be written outside it, its version
+    // least of all. Whichever write fails, the file holds what a commit
+    // left, and the next start reaches the same end.
+    ScriptedMessages msgs;
+    QList<QStringList> committed { fileState(fixture) };
+    ASSERT_TRUE(runWhole([&](const QString& point) {
+        if (point.startsWith(QLatin1String("commit")))
+            committed << fileState(dbPath);
+    }));
+    const QStringList want = fileState(dbPath);
+    // The writes of the steps that pass failures over statement by
+    // statement: the provider flags, the public-expense kinds of 3.02.10
+    // and the fields and history rows of 4.00.02.
+    const std::pair<const char*, QList<int>> faults[] = {
+        { "commit UpdateDB_1_00_04", { 1, 2 } },
+        { "commit UpdateDB_3_02_05", { 1, 2, 4, 8 } },
+        { "commit UpdateDB_4_00_01a", { 1, 3, 8, 21 } },
+    };
+    int hit = 0;
+    for (const auto& [after, writes] : faults) {
+        for (const int nth : writes) {
+            SCOPED_TRACE(
+                QStringLiteral("write %1 after %2").arg(nth).arg(QLatin1String(after)).toStdString());
+            restore(fixture);
+            int refused = 0;
+            {
+                tvn::test::FaultVfs vfs;
+                UpgradeHooks hooks = baseHooks();
+                hooks.checkpoint = [&](const QString& point) {
+                    if (point == QLatin1String(after))
+                        vfs.failWrites(nth, SQLITE_IOERR_WRITE, tvn::test::FaultVfs::Target::Any, true);
+                };
+                setUpgradeHooks(hooks);
+                upgrade();
+                setUpgradeHooks(baseHooks());
+                refused = vfs.refused();
+            }
+            if (refused == 0)
+                continue;
+            ++hit;
+            EXPECT_TRUE(committed.contains(fileState(dbPath))) << "a state no commit left";
+            expectResumedTo(want);
+        }
+    }
+    EXPECT_GE(hit, 8);
 }
 
 TEST_P(CrashedUpgradeRuns, ACrashAfterAnyCommitIsResumedToTheSameEnd)
