@@ -62,10 +62,13 @@ void DbCore::close()
         keep = !sqlite3_stmt_busy(st);
     db = nullptr;
     if (keep) {
+        // Taken while the lock keeps others from replacing the file: the
+        // file at the path is the one this connection has.
+        const FileIdentity file = fileIdentity(canonicalPath);
         auto kept = std::move(conn);
         conn = std::make_unique<Connection>();
         lock.release();
-        keepConnection(canonicalPath, readOnly, fileIdentity(canonicalPath), std::move(kept));
+        keepConnection(canonicalPath, readOnly, file, std::move(kept));
         return;
     }
     conn->closeDb();
