@@ -285,18 +285,33 @@ void deleteMonthRows(dao::Database& db, const ScheduleMonth& month, const MonthD
         db.Execute(QStringLiteral("DELETE FROM ") + weekRows, dao::dbFailOnError, monthParams(month));
         return;
     }
-    // Row by row, with the loaders' own rule of what a list can show.
-    const auto deleteShown
-        = [&](const QString& rows, const std::function<bool(const dao::Recordset&)>& isShown) {
-              dao::RecordsetPtr rs = db.OpenRecordset(
-                  QStringLiteral("SELECT * FROM ") + rows, dao::dbOpenDynaset, 0, monthParams(month));
-              for (; !rs->Eof(); rs->MoveNext())
-                  if (isShown(*rs))
-                      rs->Delete();
-              rs->Close();
-          };
-    deleteShown(monthRows, [&](const dao::Recordset& row) { return dayListOfRow(row, month, *shown) >= 0; });
-    deleteShown(weekRows, [](const dao::Recordset& row) { return weeklyListOfRow(row) != kNoWeeklyList; });
+    // The rows a list shows go, by the loaders' own rule, reading only the
+    // columns it looks at. When every row is shown, as a rule, one DELETE
+    // takes them (the transaction keeps other writers out between the read
+    // and the delete); else they go row by row.
+    const auto deleteShown = [&](const QString& rows, const QString& columns,
+                                 const std::function<bool(const dao::Recordset&)>& isShown) {
+        const QString select = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + rows;
+        bool all = true;
+        {
+            dao::RecordsetPtr rs = db.OpenRecordset(select, dao::dbOpenSnapshot, 0, monthParams(month));
+            for (; all && !rs->Eof(); rs->MoveNext())
+                all = isShown(*rs);
+        }
+        if (all) {
+            db.Execute(QStringLiteral("DELETE FROM ") + rows, dao::dbFailOnError, monthParams(month));
+            return;
+        }
+        dao::RecordsetPtr rs = db.OpenRecordset(select, dao::dbOpenDynaset, 0, monthParams(month));
+        for (; !rs->Eof(); rs->MoveNext())
+            if (isShown(*rs))
+                rs->Delete();
+        rs->Close();
+    };
+    deleteShown(monthRows, QStringLiteral("view_index, plan_date"),
+        [&](const dao::Recordset& row) { return dayListOfRow(row, month, *shown) >= 0; });
+    deleteShown(weekRows, QStringLiteral("plan_type, plan_date_cd, plan_days, view_index"),
+        [](const dao::Recordset& row) { return weeklyListOfRow(row) != kNoWeeklyList; });
 }
 }
 
