@@ -193,22 +193,34 @@ struct SourceRows {
     QString table;
     QString where;
     QList<Value> params;
+    bool withFixed; // the rows' `fixed` is read (t_svc_result, when the run marks them)
 
-    SourceRows(const QString& table, qint32 patId, const QDate& month, const std::optional<QString>& tempFlg)
+    SourceRows(const QString& table, qint32 patId, const QDate& month, const std::optional<QString>& tempFlg,
+        bool markFixed)
         : table(table)
         , where(tempFlg ? QStringLiteral("pat_id=? AND svc_y=? AND svc_m=? AND temp_flg=?")
                         : QStringLiteral("pat_id=? AND svc_y=? AND svc_m=? AND ((temp_flg IS NULL) OR "
                                          "(temp_flg='') OR (temp_flg='0'))"))
         , params { patId, month.year(), month.month() }
+        , withFixed(markFixed && table == sourceTableName(SvcSourceTable::Results))
     {
         if (tempFlg)
             params << *tempFlg;
     }
 
+    // The columns the run reads (SvcRecordReader, the times, `fixed`), no more.
     QString select() const
     {
-        return QStringLiteral("SELECT * FROM %1 WHERE %2 ORDER BY pvd_no, plan_date, svc_type_cd")
-            .arg(table, where);
+        static const QString columns[] = { readColumns(false), readColumns(true) };
+        return QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY pvd_no, plan_date, svc_type_cd")
+            .arg(columns[withFixed ? 1 : 0], table, where);
+    }
+    static QString readColumns(bool fixed)
+    {
+        QString c = QStringLiteral("plan_date, svc_type_cd, pvd_no, start_time, end_time");
+        for (int i = 1; i <= SvcDtl::Count; ++i)
+            c += QStringLiteral(", ") + SvcDtl::ColumnName(i);
+        return fixed ? c + QStringLiteral(", fixed") : c;
     }
     // Marks the rows with a service day among the first `count` of select().
     void markFirstRows(dao::Database& db, long count) const
@@ -259,8 +271,16 @@ public:
         const int fixedCol = markFixed ? rs.fieldIndex(QStringLiteral("fixed")) : -1;
         const int startCol = rs.fieldIndex(QStringLiteral("start_time"));
         const int endCol = rs.fieldIndex(QStringLiteral("end_time"));
+        const int planDateCol = rs.fieldIndex(QStringLiteral("plan_date"));
+        // Whether a row with a service day is not marked yet: a month fixed
+        // again has nothing to mark.
+        bool unmarked = false;
         long walked = 0;
         for (; !rs.Eof(); rs.MoveNext(), ++walked) {
+            if (fixedCol >= 0 && planDateCol >= 0 && !unmarked && !rs.value(planDateCol).isNull()) {
+                const Value fixed = rs.value(fixedCol);
+                unmarked = fixed.isNull() || !fixed.toBool();
+            }
             std::optional<SvcRecord> rec = reader.read();
             if (!rec)
                 continue;
@@ -282,7 +302,7 @@ public:
             if (GetSvcCdOfRecord(*rec, out, &faults_) && out.cnt > 0)
                 writeLines(*rec, out, discount, timeOf(rs, startCol), timeOf(rs, endCol));
         }
-        if (fixedCol >= 0)
+        if (unmarked)
             source.markFixed(db_);
         return {};
     }
@@ -411,7 +431,7 @@ QString convert(qint32 patId, const DateTime& month, const QString& tempFlg,
         std::vector<SvcDtlLine> lines;
         {
             const SourceRows rows(sourceTableName(source.value_or(SvcSourceTable::Results)), patId, firstDay,
-                source && !tempFlg.isEmpty() ? std::optional<QString>(tempFlg) : std::nullopt);
+                source && !tempFlg.isEmpty() ? std::optional<QString>(tempFlg) : std::nullopt, markFixed);
             dao::Recordset& results = session.keep(rows.select(), dao::dbOpenSnapshot, 0, rows.params);
             // The care levels are read through this connection and its transaction.
             masters::KeptConnection kept(session.connection());
