@@ -8,6 +8,8 @@
 #include "schedule/ScheduleDb.h"
 #include "schedule/ServiceData.h"
 
+#include <array>
+
 namespace tvn::schedule {
 
 using detail::guarded;
@@ -21,7 +23,7 @@ QString dtlColumn(int n)
 }
 
 // The columns of SubItems 1..30 that the tables keep (11 and 12 are not common columns).
-QString subItemColumn(int k)
+QString makeSubItemColumn(int k)
 {
     switch (k) {
     case kSubStartTime:
@@ -36,6 +38,18 @@ QString subItemColumn(int k)
     default:
         return dtlColumn(SubItemToDtlNo(k));
     }
+}
+
+// The same, made once: every row written or read copies them all.
+const QString& subItemColumn(int k)
+{
+    static const auto columns = [] {
+        std::array<QString, ScheduleItem::SubItemCount + 1> c;
+        for (int i = 1; i <= ScheduleItem::SubItemCount; ++i)
+            c[std::size_t(i)] = makeSubItemColumn(i);
+        return c;
+    }();
+    return columns[std::size_t(k)];
 }
 
 // The descriptions of the errors that an unreadable row raised before, for
@@ -128,7 +142,7 @@ void CopySvcDetailFields(const ScheduleItem& item, dao::Recordset& row, const QS
 {
     row.setValue(QStringLiteral("svc_type_cd"), svcTypeCd);
     for (int k = 1; k <= ScheduleItem::SubItemCount; ++k) {
-        const QString column = subItemColumn(k);
+        const QString& column = subItemColumn(k);
         if (!column.isEmpty())
             row.setValue(column, item.sub[k]);
     }
@@ -137,7 +151,7 @@ void CopySvcDetailFields(const ScheduleItem& item, dao::Recordset& row, const QS
 void ReadSvcDetailFields(ScheduleItem& item, const dao::Recordset& row)
 {
     for (int k = 1; k <= ScheduleItem::SubItemCount; ++k) {
-        const QString column = subItemColumn(k);
+        const QString& column = subItemColumn(k);
         if (!column.isEmpty())
             item.sub[k] = row.value(column).toString();
     }
