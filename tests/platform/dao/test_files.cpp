@@ -191,8 +191,9 @@ TEST(DaoFiles, ASessionThatDidNotEndCleanlyIsSeenOnce)
             EXPECT_EQ(
                 scalar(*db, QStringLiteral("SELECT Count(*) FROM t_big WHERE body = 'pending'")), Value(0));
         };
-        if (k.leftoversFirst)
+        if (k.leftoversFirst) {
             EXPECT_EQ(DBEngine::RemoveLeftoverCopies(path), QStringList());
+        }
         if (k.openFirst)
             openAndRead();
         EXPECT_TRUE(DBEngine::TakeUncleanEnd(path));
