@@ -8,6 +8,8 @@
 #include "schedule/ScheduleDb.h"
 #include "schedule/ServiceData.h"
 
+#include <array>
+
 namespace tvn::schedule {
 
 using detail::guarded;
@@ -21,7 +23,7 @@ QString dtlColumn(int n)
 }
 
 // The columns of SubItems 1..30 that the tables keep (11 and 12 are not common columns).
-QString subItemColumn(int k)
+QString makeSubItemColumn(int k)
 {
     switch (k) {
     case kSubStartTime:
@@ -36,6 +38,18 @@ QString subItemColumn(int k)
     default:
         return dtlColumn(SubItemToDtlNo(k));
     }
+}
+
+// The same, made once: every row written or read copies them all.
+const QString& subItemColumn(int k)
+{
+    static const auto columns = [] {
+        std::array<QString, ScheduleItem::SubItemCount + 1> c;
+        for (int i = 1; i <= ScheduleItem::SubItemCount; ++i)
+            c[std::size_t(i)] = makeSubItemColumn(i);
+        return c;
+    }();
+    return columns[std::size_t(k)];
 }
 
 // The descriptions of the errors that an unreadable row raised before, for
@@ -128,7 +142,7 @@ void CopySvcDetailFields(const ScheduleItem& item, dao::Recordset& row, const QS
 {
     row.setValue(QStringLiteral("svc_type_cd"), svcTypeCd);
     for (int k = 1; k <= ScheduleItem::SubItemCount; ++k) {
-        const QString column = subItemColumn(k);
+        const QString& column = subItemColumn(k);
         if (!column.isEmpty())
             row.setValue(column, item.sub[k]);
     }
@@ -137,7 +151,7 @@ void CopySvcDetailFields(const ScheduleItem& item, dao::Recordset& row, const QS
 void ReadSvcDetailFields(ScheduleItem& item, const dao::Recordset& row)
 {
     for (int k = 1; k <= ScheduleItem::SubItemCount; ++k) {
-        const QString column = subItemColumn(k);
+        const QString& column = subItemColumn(k);
         if (!column.isEmpty())
             item.sub[k] = row.value(column).toString();
     }
@@ -285,18 +299,33 @@ void deleteMonthRows(dao::Database& db, const ScheduleMonth& month, const MonthD
         db.Execute(QStringLiteral("DELETE FROM ") + weekRows, dao::dbFailOnError, monthParams(month));
         return;
     }
-    // Row by row, with the loaders' own rule of what a list can show.
-    const auto deleteShown
-        = [&](const QString& rows, const std::function<bool(const dao::Recordset&)>& isShown) {
-              dao::RecordsetPtr rs = db.OpenRecordset(
-                  QStringLiteral("SELECT * FROM ") + rows, dao::dbOpenDynaset, 0, monthParams(month));
-              for (; !rs->Eof(); rs->MoveNext())
-                  if (isShown(*rs))
-                      rs->Delete();
-              rs->Close();
-          };
-    deleteShown(monthRows, [&](const dao::Recordset& row) { return dayListOfRow(row, month, *shown) >= 0; });
-    deleteShown(weekRows, [](const dao::Recordset& row) { return weeklyListOfRow(row) != kNoWeeklyList; });
+    // The rows a list shows go, by the loaders' own rule, reading only the
+    // columns it looks at. When every row is shown, as a rule, one DELETE
+    // takes them (the transaction keeps other writers out between the read
+    // and the delete); else they go row by row.
+    const auto deleteShown = [&](const QString& rows, const QString& columns,
+                                 const std::function<bool(const dao::Recordset&)>& isShown) {
+        const QString select = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + rows;
+        bool all = true;
+        {
+            dao::RecordsetPtr rs = db.OpenRecordset(select, dao::dbOpenSnapshot, 0, monthParams(month));
+            for (; all && !rs->Eof(); rs->MoveNext())
+                all = isShown(*rs);
+        }
+        if (all) {
+            db.Execute(QStringLiteral("DELETE FROM ") + rows, dao::dbFailOnError, monthParams(month));
+            return;
+        }
+        dao::RecordsetPtr rs = db.OpenRecordset(select, dao::dbOpenDynaset, 0, monthParams(month));
+        for (; !rs->Eof(); rs->MoveNext())
+            if (isShown(*rs))
+                rs->Delete();
+        rs->Close();
+    };
+    deleteShown(monthRows, QStringLiteral("view_index, plan_date"),
+        [&](const dao::Recordset& row) { return dayListOfRow(row, month, *shown) >= 0; });
+    deleteShown(weekRows, QStringLiteral("plan_type, plan_date_cd, plan_days, view_index"),
+        [](const dao::Recordset& row) { return weeklyListOfRow(row) != kNoWeeklyList; });
 }
 }
 

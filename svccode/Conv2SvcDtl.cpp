@@ -9,8 +9,10 @@
 #include "svccode/modAtodukeKasan.h"
 
 #include <QHash>
+#include <algorithm>
 #include <set>
 #include <stdexcept>
+#include <vector>
 
 namespace tvn::svccode {
 
@@ -120,11 +122,41 @@ void enforceCalcUnits(
             rs->Delete();
 }
 
+// The same pass over the month's lines held in memory, none of the month
+// stored yet: the lines in the order the query above reads them (by code and
+// date, lines of one code and date in the order they are written), the
+// dropped ones taken out.
+void enforceCalcUnits(std::vector<SvcDtlLine>& held, const DateTime& first, const DateTime& next)
+{
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < held.size(); ++i)
+        if (!(held[i].svcDate < first) && held[i].svcDate < next)
+            order.push_back(i);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const int byCode = CompareAsColumn(held[a].svcCd, held[b].svcCd);
+        return byCode != 0 ? byCode < 0 : held[a].svcDate < held[b].svcDate;
+    });
+    std::vector<MonthLine> lines;
+    lines.reserve(order.size());
+    for (std::size_t i : order)
+        lines.push_back({ held[i].svcCd, held[i].svcDate.date(), held[i].ct, held[i].cl });
+    const std::vector<bool> drop = linesToDrop(lines);
+    std::vector<bool> dropAt(held.size(), false);
+    for (std::size_t k = 0; k < order.size(); ++k)
+        dropAt[order[k]] = drop[k];
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < held.size(); ++i)
+        if (!dropAt[i])
+            held[kept++] = std::move(held[i]);
+    held.resize(kept);
+}
+
 // The ten later-attached calls: for each type the reductions first, so that
 // they enter the additions' base, and the 5 % addition last, so that it
-// counts the 15 % and 10 % additions.
-void attachAdditions(
-    dao::Database& db, SvcDtlTable dest, qint32 patId, const DateTime& first, const DateTime& next)
+// counts the 15 % and 10 % additions. held: the month's lines in memory
+// (none of the month stored yet), or nullptr for the lines of the table.
+void attachAdditions(dao::Database& db, SvcDtlTable dest, qint32 patId, const DateTime& first,
+    const DateTime& next, std::vector<SvcDtlLine>* held)
 {
     struct Call {
         int kind;
@@ -137,7 +169,8 @@ void attachAdditions(
         = AtodukeKasanProviders(db, dest, patId, first, next, QString(), atoduke::SpecialArea);
     const QStringList smallOffice
         = AtodukeKasanProviders(db, dest, patId, first, next, QString(), atoduke::SmallOfficeHilly);
-    const AtodukeKasanMonth month = ReadAtodukeKasanMonth(db, dest, patId, first, next);
+    const AtodukeKasanMonth month = held ? ReadAtodukeKasanMonth(*held, first, next)
+                                         : ReadAtodukeKasanMonth(db, dest, patId, first, next);
     for (const QString& type : { QStringLiteral("13"), QStringLiteral("63") })
         for (const Call& c : calls) {
             // An office without a line of the type has no base and no earlier line of the kind.
@@ -146,8 +179,11 @@ void attachAdditions(
                 : c.kind == atoduke::SmallOfficeHilly              ? smallOffice
                                                       : month.markers.value(type + QString::number(c.kind));
             providers.removeIf([&](const QString& p) { return !withLines.contains(p); });
-            AddAtodukeKasanLines(db, dest, patId, first, next, providers, type, c.kind,
-                Currency::fromRaw(c.rateHundredths * 100));
+            const Currency rate = Currency::fromRaw(c.rateHundredths * 100);
+            if (held)
+                AddAtodukeKasanLines(*held, patId, first, next, providers, type, c.kind, rate);
+            else
+                AddAtodukeKasanLines(db, dest, patId, first, next, providers, type, c.kind, rate);
         }
 }
 
@@ -157,22 +193,34 @@ struct SourceRows {
     QString table;
     QString where;
     QList<Value> params;
+    bool withFixed; // the rows' `fixed` is read (t_svc_result, when the run marks them)
 
-    SourceRows(const QString& table, qint32 patId, const QDate& month, const std::optional<QString>& tempFlg)
+    SourceRows(const QString& table, qint32 patId, const QDate& month, const std::optional<QString>& tempFlg,
+        bool markFixed)
         : table(table)
         , where(tempFlg ? QStringLiteral("pat_id=? AND svc_y=? AND svc_m=? AND temp_flg=?")
                         : QStringLiteral("pat_id=? AND svc_y=? AND svc_m=? AND ((temp_flg IS NULL) OR "
                                          "(temp_flg='') OR (temp_flg='0'))"))
         , params { patId, month.year(), month.month() }
+        , withFixed(markFixed && table == sourceTableName(SvcSourceTable::Results))
     {
         if (tempFlg)
             params << *tempFlg;
     }
 
+    // The columns the run reads (SvcRecordReader, the times, `fixed`), no more.
     QString select() const
     {
-        return QStringLiteral("SELECT * FROM %1 WHERE %2 ORDER BY pvd_no, plan_date, svc_type_cd")
-            .arg(table, where);
+        static const QString columns[] = { readColumns(false), readColumns(true) };
+        return QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY pvd_no, plan_date, svc_type_cd")
+            .arg(columns[withFixed ? 1 : 0], table, where);
+    }
+    static QString readColumns(bool fixed)
+    {
+        QString c = QStringLiteral("plan_date, svc_type_cd, pvd_no, start_time, end_time");
+        for (int i = 1; i <= SvcDtl::Count; ++i)
+            c += QStringLiteral(", ") + SvcDtl::ColumnName(i);
+        return fixed ? c + QStringLiteral(", fixed") : c;
     }
     // Marks the rows with a service day among the first `count` of select().
     void markFirstRows(dao::Database& db, long count) const
@@ -189,12 +237,16 @@ struct SourceRows {
         }
     }
     // Marks every row that the run converted: the rows with a service day.
+    // A row marked already is left as it is (a month fixed again rewrites
+    // none of its rows).
     void markFixed(dao::Database& db) const
     {
         QList<Value> values { true };
         values += params;
-        db.Execute(
-            QStringLiteral("UPDATE %1 SET fixed=? WHERE %2 AND plan_date IS NOT NULL").arg(table, where),
+        values << true;
+        db.Execute(QStringLiteral("UPDATE %1 SET fixed=? WHERE %2 AND plan_date IS NOT NULL AND "
+                                  "(fixed IS NULL OR fixed<>?)")
+                       .arg(table, where),
             dao::dbFailOnError, values);
     }
 };
@@ -219,8 +271,16 @@ public:
         const int fixedCol = markFixed ? rs.fieldIndex(QStringLiteral("fixed")) : -1;
         const int startCol = rs.fieldIndex(QStringLiteral("start_time"));
         const int endCol = rs.fieldIndex(QStringLiteral("end_time"));
+        const int planDateCol = rs.fieldIndex(QStringLiteral("plan_date"));
+        // Whether a row with a service day is not marked yet: a month fixed
+        // again has nothing to mark.
+        bool unmarked = false;
         long walked = 0;
         for (; !rs.Eof(); rs.MoveNext(), ++walked) {
+            if (fixedCol >= 0 && planDateCol >= 0 && !unmarked && !rs.value(planDateCol).isNull()) {
+                const Value fixed = rs.value(fixedCol);
+                unmarked = fixed.isNull() || !fixed.toBool();
+            }
             std::optional<SvcRecord> rec = reader.read();
             if (!rec)
                 continue;
@@ -242,16 +302,21 @@ public:
             if (GetSvcCdOfRecord(*rec, out, &faults_) && out.cnt > 0)
                 writeLines(*rec, out, discount, timeOf(rs, startCol), timeOf(rs, endCol));
         }
-        if (fixedCol >= 0)
+        if (unmarked)
             source.markFixed(db_);
         return {};
     }
 
+    // The lines of the converted rows, in the order of the rows; none is
+    // written by the run itself.
+    std::vector<SvcDtlLine> takeLines() { return std::move(lines_); }
+
 private:
     // The visit's time as the line's date column holds it: a time text
     // ("9:30") read as CDate reads it, on 1899-12-30. A text that is no time
-    // ends the run, as a type mismatch of the column would.
-    static Value timeOf(const dao::Recordset& rs, int col)
+    // ends the run, as a type mismatch of the column would. Each text is
+    // read once per run: the visits of a month repeat a few times.
+    Value timeOf(const dao::Recordset& rs, int col)
     {
         if (col < 0)
             return {};
@@ -261,8 +326,10 @@ private:
         const QString text = v.textIf()->trimmed();
         if (text.isEmpty())
             return {};
+        if (auto it = times_.constFind(text); it != times_.constEnd())
+            return *it;
         if (const std::optional<DateTime> t = vbDateFromText(text))
-            return *t;
+            return *times_.insert(text, *t);
         throw dao::Error(dao::errTypeConversion,
             QStringLiteral("時刻「%1」を読めません。サービスの時刻を確かめてください。").arg(text));
     }
@@ -310,7 +377,7 @@ private:
             line.startTime = start;
             line.endTime = end;
             line.comment = out.Cmt[j];
-            AddSvcDtlLine(db_, dest_, line);
+            lines_.push_back(std::move(line));
         }
     }
 
@@ -322,7 +389,25 @@ private:
     QHash<QString, int> discounts_;
     std::set<QString> patrolCodes_;
     std::set<int> managementKinds_;
+    std::vector<SvcDtlLine> lines_;
+    QHash<QString, Value> times_;
 };
+
+// True when the patient's month of `dest` holds lines already.
+bool monthHasLines(
+    dao::Database& db, SvcDtlTable dest, qint32 patId, const DateTime& first, const DateTime& next)
+{
+    dao::RecordsetPtr rs = db.OpenRecordset(
+        QStringLiteral("SELECT COUNT(*) FROM %1 WHERE pat_id=? AND svc_date>=? AND svc_date<?")
+            .arg(SvcDtlTableName(dest)),
+        dao::dbOpenSnapshot, 0, { patId, first, next });
+    return rs->value(0).toInt() > 0;
+}
+
+void writeLines(dao::Database& db, SvcDtlTable dest, const std::vector<SvcDtlLine>& lines)
+{
+    AddSvcDtlLines(db, dest, lines);
+}
 
 QString convert(qint32 patId, const DateTime& month, const QString& tempFlg,
     std::optional<SvcSourceTable> source, bool markFixed, SvcDtlTable dest, bool checkDecision,
@@ -343,23 +428,36 @@ QString convert(qint32 patId, const DateTime& month, const QString& tempFlg,
             ~CloseRecordsets() { session.releaseRecordsets(); }
         } closeRecordsets { session };
         QString stopped;
+        std::vector<SvcDtlLine> lines;
         {
             const SourceRows rows(sourceTableName(source.value_or(SvcSourceTable::Results)), patId, firstDay,
-                source && !tempFlg.isEmpty() ? std::optional<QString>(tempFlg) : std::nullopt);
+                source && !tempFlg.isEmpty() ? std::optional<QString>(tempFlg) : std::nullopt, markFixed);
             dao::Recordset& results = session.keep(rows.select(), dao::dbOpenSnapshot, 0, rows.params);
             // The care levels are read through this connection and its transaction.
             masters::KeptConnection kept(session.connection());
             MonthRun run(db, patId, dest, faults);
             stopped = run.convertRows(results, rows, markFixed, checkDecision);
+            lines = run.takeLines();
         }
         session.releaseRecordsets();
         if (!stopped.isEmpty()) {
             // The lines of the days before the undecided one stay.
+            writeLines(db, dest, lines);
             tx.commit();
             return stopped;
         }
-        enforceCalcUnits(db, dest, patId, first, next);
-        attachAdditions(db, dest, patId, first, next);
+        if (monthHasLines(db, dest, patId, first, next)) {
+            // The calculation units and additions count the stored lines too.
+            writeLines(db, dest, lines);
+            enforceCalcUnits(db, dest, patId, first, next);
+            attachAdditions(db, dest, patId, first, next, nullptr);
+        } else {
+            // As a rule the month is empty: the passes run on the lines in
+            // memory, and only the lines that stay are written.
+            enforceCalcUnits(lines, first, next);
+            attachAdditions(db, dest, patId, first, next, &lines);
+            writeLines(db, dest, lines);
+        }
         tx.commit();
     } catch (const std::exception& e) {
         const QString why = db::DbFaultOf(e).message;

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <optional>
+#include <vector>
 
 namespace tvn::svccode {
 
@@ -41,5 +42,9 @@ struct SvcDtlLine {
 
 // Adds the line to the table through db.
 void AddSvcDtlLine(dao::Database& db, SvcDtlTable table, const SvcDtlLine& line);
+// Adds the lines in their order, several to a statement (a run in a
+// savepoint journals each page a statement touches once per statement). A
+// failure throws; the lines of the failing statement are not added.
+void AddSvcDtlLines(dao::Database& db, SvcDtlTable table, const std::vector<SvcDtlLine>& lines);
 
 } // namespace tvn::svccode

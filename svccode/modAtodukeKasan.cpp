@@ -1,6 +1,9 @@
 #include "svccode/modAtodukeKasan.h"
 
 #include <QList>
+#include <algorithm>
+#include <array>
+#include <numeric>
 #include <utility>
 
 namespace tvn::svccode {
@@ -67,11 +70,8 @@ QList<Value> monthOf(qint32 patId, const DateTime& first, const DateTime& next)
     return { patId, first, next };
 }
 
-// The addition codes of the kind for type "13" or "63"; none for any other.
-QStringList kindCodes(int kind, const QString& svcType)
+QStringList makeKindCodes(int kind, const QString& svcType)
 {
-    if ((svcType != u"13" && svcType != u"63") || kind < 1 || kind > 5)
-        return {};
     QStringList codes;
     for (Category c : { Category::Visit, Category::Patrol, Category::PatrolByDay }) {
         const char16_t* item = additionItem(kind, c);
@@ -79,6 +79,47 @@ QStringList kindCodes(int kind, const QString& svcType)
             codes << svcType + QString::fromUtf16(item);
     }
     return codes;
+}
+
+// The addition codes of the kind for type "13" or "63"; none for any other.
+// Made once: the month's passes ask for them line by line.
+const QStringList& kindCodes(int kind, const QString& svcType)
+{
+    static const QStringList none;
+    static const auto codes = [] {
+        std::array<std::array<QStringList, 5>, 2> c;
+        for (int k = 1; k <= 5; ++k) {
+            c[0][std::size_t(k - 1)] = makeKindCodes(k, QStringLiteral("13"));
+            c[1][std::size_t(k - 1)] = makeKindCodes(k, QStringLiteral("63"));
+        }
+        return c;
+    }();
+    if (kind < 1 || kind > 5)
+        return none;
+    if (svcType == u"13")
+        return codes[0][std::size_t(kind - 1)];
+    if (svcType == u"63")
+        return codes[1][std::size_t(kind - 1)];
+    return none;
+}
+
+// The addition line of a code: the month's sum x rate, rounded half away
+// from zero, dated the 1st.
+SvcDtlLine additionLine(qint32 patId, const DateTime& first, const QString& pvd, const QString& svcType,
+    const QString& code, Currency sum, Currency rate)
+{
+    SvcDtlLine line;
+    line.patId = patId;
+    line.svcDate = first;
+    line.pvdNo = pvd;
+    line.svcTypeCd = svcType;
+    line.svcCd = code;
+    line.svcPts = sum.times(rate, Rounding::HalfAwayFromZero).rounded(Rounding::HalfAwayFromZero);
+    line.ct = QStringLiteral("M");
+    line.cl = QStringLiteral("1");
+    line.lmFlg = QStringLiteral("1");
+    line.formId = QStringLiteral("1");
+    return line;
 }
 
 } // namespace
@@ -183,22 +224,99 @@ void AddAtodukeKasanLines(dao::Database& db, SvcDtlTable table, qint32 patId, co
             it->second = it->second + rs->value(1).toCurrency();
         }
         rs.reset();
-        for (const auto& [code, sum] : sums) {
-            if (sum.isZero())
+        for (const auto& [code, sum] : sums)
+            if (!sum.isZero())
+                AddSvcDtlLine(db, table, additionLine(patId, first, pvd, svcType, code, sum, rate));
+    }
+}
+
+int CompareAsColumn(const QString& a, const QString& b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x >= u'A' && x <= u'Z')
+            x = char16_t(x + 32);
+        if (y >= u'A' && y <= u'Z')
+            y = char16_t(y + 32);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+AtodukeKasanMonth ReadAtodukeKasanMonth(
+    const std::vector<SvcDtlLine>& lines, const DateTime& first, const DateTime& next)
+{
+    static const int markerKinds[]
+        = { atoduke::HillyResident, atoduke::SameBuilding1, atoduke::SameBuilding2 };
+    AtodukeKasanMonth month;
+    auto addOnce = [](QStringList& list, const QString& pvd) {
+        for (const QString& p : std::as_const(list))
+            if (CompareAsColumn(p, pvd) == 0)
+                return;
+        list << pvd;
+    };
+    for (const SvcDtlLine& l : lines) {
+        if (l.svcDate < first || !(l.svcDate < next))
+            continue;
+        for (const char16_t* type : { u"13", u"63" }) {
+            if (CompareAsColumn(l.svcTypeCd, QString::fromUtf16(type)) != 0)
                 continue;
-            SvcDtlLine line;
-            line.patId = patId;
-            line.svcDate = first;
-            line.pvdNo = pvd;
-            line.svcTypeCd = svcType;
-            line.svcCd = code;
-            line.svcPts = sum.times(rate, Rounding::HalfAwayFromZero).rounded(Rounding::HalfAwayFromZero);
-            line.ct = QStringLiteral("M");
-            line.cl = QStringLiteral("1");
-            line.lmFlg = QStringLiteral("1");
-            line.formId = QStringLiteral("1");
-            AddSvcDtlLine(db, table, line);
+            // The table's DISTINCT rows carry the type as stored.
+            addOnce(month.withLines[l.svcTypeCd], l.pvdNo);
+            for (int kind : markerKinds)
+                if (kindCodes(kind, l.svcTypeCd).contains(l.svcCd))
+                    addOnce(month.markers[l.svcTypeCd + QString::number(kind)], l.pvdNo);
         }
+    }
+    // In the order of the provider numbers, as the query sorts them.
+    const auto byNumber = [](const QString& a, const QString& b) { return CompareAsColumn(a, b) < 0; };
+    for (QStringList& list : month.withLines)
+        std::stable_sort(list.begin(), list.end(), byNumber);
+    for (QStringList& list : month.markers)
+        std::stable_sort(list.begin(), list.end(), byNumber);
+    return month;
+}
+
+void AddAtodukeKasanLines(std::vector<SvcDtlLine>& lines, qint32 patId, const DateTime& first,
+    const DateTime& next, const QStringList& providers, const QString& svcType, int kind, Currency rate)
+{
+    const QStringList codes = kindCodes(kind, svcType);
+    const auto inMonth = [&](const SvcDtlLine& l) { return !(l.svcDate < first) && l.svcDate < next; };
+    for (const QString& pvd : providers) {
+        // An empty text is stored as null, which equals nothing.
+        const auto ofPvd
+            = [&](const SvcDtlLine& l) { return !l.pvdNo.isEmpty() && CompareAsColumn(l.pvdNo, pvd) == 0; };
+        std::erase_if(lines, [&](const SvcDtlLine& l) {
+            if (!inMonth(l) || !ofPvd(l))
+                return false;
+            for (const QString& c : codes)
+                if (!l.svcCd.isEmpty() && CompareAsColumn(c, l.svcCd) == 0)
+                    return true;
+            return false;
+        });
+        // The lines of the type and provider by date, then in their order.
+        std::vector<std::size_t> order;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (inMonth(lines[i]) && ofPvd(lines[i]) && !lines[i].svcTypeCd.isEmpty()
+                && CompareAsColumn(lines[i].svcTypeCd, svcType) == 0)
+                order.push_back(i);
+        std::stable_sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return lines[a].svcDate < lines[b].svcDate; });
+        QList<std::pair<QString, Currency>> sums;
+        for (std::size_t i : order) {
+            const QString code = GetAtodukeKasanSvcCd(kind, lines[i].svcCd);
+            if (code.isEmpty())
+                continue;
+            auto it = std::find_if(sums.begin(), sums.end(), [&](const auto& s) { return s.first == code; });
+            if (it == sums.end())
+                it = sums.insert(sums.end(), { code, Currency() });
+            it->second = it->second + lines[i].svcPts;
+        }
+        for (const auto& [code, sum] : sums)
+            if (!sum.isZero())
+                lines.push_back(additionLine(patId, first, pvd, svcType, code, sum, rate));
     }
 }
 

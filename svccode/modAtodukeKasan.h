@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 namespace tvn::svccode {
 
@@ -67,5 +68,21 @@ AtodukeKasanMonth ReadAtodukeKasanMonth(dao::Database& db, SvcDtlTable table, qi
 void AddAtodukeKasanLines(dao::Database& db, SvcDtlTable table, qint32 patId, const tvn::DateTime& first,
     const tvn::DateTime& next, const QStringList& providers, const QString& svcType, int kind,
     tvn::Currency rate);
+
+// The same two steps over a patient's month held in memory, before any of
+// it is stored: `lines` in the order they are to be written (the order the
+// table would give its rows), the month first <= svc_date < next. Provider
+// numbers and codes compare as the table's columns do (ASCII letters without
+// regard to case); the sums take the lines by date, then in their order, as
+// the table's index hands them out.
+AtodukeKasanMonth ReadAtodukeKasanMonth(
+    const std::vector<SvcDtlLine>& lines, const tvn::DateTime& first, const tvn::DateTime& next);
+void AddAtodukeKasanLines(std::vector<SvcDtlLine>& lines, qint32 patId, const tvn::DateTime& first,
+    const tvn::DateTime& next, const QStringList& providers, const QString& svcType, int kind,
+    tvn::Currency rate);
+
+// Texts compared as the table's text columns compare them (COLLATE NOCASE:
+// ASCII letters without regard to case).
+int CompareAsColumn(const QString& a, const QString& b);
 
 } // namespace tvn::svccode

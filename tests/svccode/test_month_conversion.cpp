@@ -2,6 +2,8 @@
 #include "svccode/SvcRecordRow.h"
 #include "tests/svccode/MonthFixture.h"
 
+#include <sqlite3.h>
+
 namespace tvn::test {
 namespace {
 
@@ -240,6 +242,91 @@ TEST_F(MonthConversion, EnforcementPass)
     EXPECT_EQ(kept,
         expected({ "139001@03", "139001@12", "139002@04", "139002@11", "139003@06", "139003@07", "139004@01",
             "139005@01", "139005@02", "139006@09", "139006@10" }));
+}
+
+// The lines of a table in the order they were written, with their times.
+QStringList writtenLines(dao::Database& conn, SvcDtlTable table, qint32 pat)
+{
+    sqlite3_stmt* st = nullptr;
+    const QByteArray sql
+        = "SELECT svc_date, pvd_no, svc_type_cd, svc_cd, std_pts, dis_rate, svc_pts, CT, CL, "
+          "lm_flg, start_time, end_time, comment, form_id FROM "
+        + SvcDtlTableName(table).toLatin1() + " WHERE pat_id=? AND svc_cd<>'119999' ORDER BY rowid";
+    EXPECT_EQ(sqlite3_prepare_v2(conn.handle(), sql.constData(), -1, &st, nullptr), SQLITE_OK);
+    sqlite3_bind_int(st, 1, pat);
+    QStringList out;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        QStringList cells;
+        for (int i = 0; i < sqlite3_column_count(st); ++i)
+            cells << (sqlite3_column_type(st, i) == SQLITE_NULL
+                    ? QStringLiteral("-")
+                    : QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i))));
+        out << cells.join(u' ');
+    }
+    sqlite3_finalize(st);
+    return out;
+}
+
+// A month without stored lines is completed in memory (calculation units,
+// then the additions) and only the lines that stay are written; a month
+// holding lines already is completed in the table. Both end with the same
+// lines, written in the same order: visits of one code on one day keep the
+// first converted, additions come in the order of their codes' first lines.
+TEST_F(MonthConversion, AMonthCompletedInMemoryEndsAsOneCompletedInTheTable)
+{
+    struct Case {
+        const char* name;
+        const char* nursStat;
+        std::vector<Visit> visits;
+    };
+    // More lines than one statement writes.
+    std::vector<QByteArray> days;
+    days.reserve(18);
+    std::vector<Visit> many;
+    for (int day = 1; day <= 18; ++day) {
+        days.push_back(QStringLiteral("2015-05-%1").arg(day, 2, 10, QLatin1Char('0')).toLatin1());
+        many.push_back({ days.back().constData(), "13", day % 3 ? "14=2" : "5=2", P1 });
+        many.push_back({ days.back().constData(), "13", "9=2", P4 });
+    }
+    const Case cases[] = {
+        { "emergency_same_building_special_area", "21",
+            { { "2015-05-07", "13", "5=2,14=2", P1 }, { "2015-05-14", "13", "5=2,14=2", P1 },
+                { "2015-05-21", "13", "14=2", P1 }, { "2015-05-21", "13", "9=2", P2 } } },
+        // Three offices' daily patrol codes on one day: the first converted
+        // (P3, whose number sorts first) stays.
+        { "patrol_of_two_offices_on_one_day", "23",
+            { { "2015-05-02", "13", "1=3,18=1", P3 }, { "2015-05-23", "13", "1=3,18=2,9=2", P4 },
+                { "2015-05-23", "13", "1=3,18=2", P1 }, { "2015-05-23", "13", "1=3,18=2", P3 },
+                { "2015-05-09", "13", "1=3,18=1,14=2", P3 } } },
+        { "support_level_hilly_area_discount", "13",
+            { { "2015-05-11", "13", "9=2", P4 }, { "2015-05-18", "13", "9=2,14=3", P4 } } },
+        { "old_in_home_management", "21",
+            { { "2015-05-02", "31", "1=2,3=1", P1 }, { "2015-05-03", "31", "1=1,2=1", P1 },
+                { "2015-05-09", "31", "1=2,3=1", P1 }, { "2015-05-16", "31", "1=2,3=1", P1 } } },
+        { "two_offices_every_day", "22", many },
+    };
+    const DateTime may = DateTime::fromDate(QDate(2015, 5, 1));
+    qint32 pat = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++pat;
+        addCare(pat, c.nursStat, "2015-04-01", "2016-03-31");
+        for (const Visit& v : c.visits)
+            addVisit(pat, v.day, v.type, v.dtl, v.pvd, "t_monthly_svc_plan", "$");
+        ASSERT_EQ(Conv2SvcDtl(pat, may, QStringLiteral("$"), SvcSourceTable::MonthlyPlan, false,
+                      SvcDtlTable::TempR, false),
+            QString());
+        // A line of another type and its own code changes nothing of the month's passes.
+        exec(QStringLiteral("INSERT INTO svc_dtl_temp_p (pat_id, svc_date, pvd_no, svc_type_cd, svc_cd, "
+                            "svc_pts) VALUES (?, ?, '9999999999', '11', '119999', 1)"),
+            { pat, date("2015-05-05") });
+        ASSERT_EQ(Conv2SvcDtl(pat, may, QStringLiteral("$"), SvcSourceTable::MonthlyPlan, false,
+                      SvcDtlTable::TempP, false),
+            QString());
+        const QStringList inMemory = writtenLines(*conn, SvcDtlTable::TempR, pat);
+        EXPECT_FALSE(inMemory.isEmpty());
+        EXPECT_EQ(inMemory, writtenLines(*conn, SvcDtlTable::TempP, pat));
+    }
 }
 
 // A database failure ends the run with its description, and the run leaves
