@@ -486,7 +486,7 @@ std::vector<SvcUsePageRef> SvcUsePageOrder(
     return order;
 }
 
-std::optional<QString> PrepareSheetPrint(ScMainState& state, bool* changedElsewhere)
+std::optional<QString> PrepareSheetPrint(ScMainState& state, db::DbFaults& faults, bool* changedElsewhere)
 {
     if (changedElsewhere)
         *changedElsewhere = false;
@@ -499,7 +499,8 @@ std::optional<QString> PrepareSheetPrint(ScMainState& state, bool* changedElsewh
             return std::nullopt;
         if (answer == win::vbYes) {
             CheckAddOnFrequency(state, false);
-            const int saved = ReplaceMonthlyPlanIfUnchanged(month, state.days, state.weekly, state.stored);
+            const int saved
+                = ReplaceMonthlyPlanIfUnchanged(month, state.days, state.weekly, state.stored, faults);
             if (saved == kMonthChangedElsewhere && changedElsewhere)
                 *changedElsewhere = true;
             if (saved < 0)
@@ -516,7 +517,7 @@ std::optional<QString> PrepareSheetPrint(ScMainState& state, bool* changedElsewh
                            "※「はい」を押すと、仮の利用票・提供票が作成されます"),
             win::vbQuestion | win::vbYesNoCancel | win::vbDefaultButton2);
     if (answer == win::vbYes) {
-        const QString letter = StorePlanPattern(state);
+        const QString letter = StorePlanPattern(state, faults);
         if (letter.isEmpty())
             return std::nullopt;
         return letter;
@@ -525,13 +526,14 @@ std::optional<QString> PrepareSheetPrint(ScMainState& state, bool* changedElsewh
         return std::nullopt;
     // The print copy replaces the one before; a copy that cannot be stored
     // whole is removed again, so no voucher is made of half a month.
-    if (DeleteTempSvcPlan(month, kFlagVoucherCopy) < 0)
+    if (DeleteTempSvcPlan(month, kFlagVoucherCopy, faults) < 0)
         return std::nullopt;
-    if (SaveMonthlyPlan(month, kFlagVoucherCopy, state.days) < 0)
+    if (SaveMonthlyPlan(month, kFlagVoucherCopy, state.days, faults) < 0)
         return std::nullopt;
-    if (SaveWeeklyPlan(month, kFlagVoucherCopy, state.weekly) < 0) {
-        // A failure is shown by the deletion; the next copy deletes it first.
-        static_cast<void>(DeleteTempSvcPlan(month, kFlagVoucherCopy));
+    if (SaveWeeklyPlan(month, kFlagVoucherCopy, state.weekly, faults) < 0) {
+        // A failure of the deletion follows in faults; the next copy deletes
+        // it first.
+        static_cast<void>(DeleteTempSvcPlan(month, kFlagVoucherCopy, faults));
         return std::nullopt;
     }
     return kFlagVoucherCopy;

@@ -212,7 +212,10 @@ std::vector<SvcUsePageRef> SvcUsePageOrder(
 // a failed store prints nothing. regChanged stays as it was. The save of
 // results mode is refused when another PC changed the month since it was
 // loaded (ReplaceMonthlyPlanIfUnchanged): nothing is written or printed, and
-// *changedElsewhere (when given) is set for the screen to ask.
-std::optional<QString> PrepareSheetPrint(ScMainState& state, bool* changedElsewhere = nullptr);
+// *changedElsewhere (when given) is set for the screen to ask. The
+// questions are asked here, in their order; what the saves meet goes to
+// faults, which the screen shows as soon as this returns.
+std::optional<QString> PrepareSheetPrint(
+    ScMainState& state, db::DbFaults& faults, bool* changedElsewhere = nullptr);
 
 } // namespace tvn::schedule

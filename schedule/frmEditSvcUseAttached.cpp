@@ -193,7 +193,8 @@ bool frmEditSvcUseAttached::CreateAttachedList(QWidget* owner, qint32 PatID, con
 bool frmEditSvcUseAttached::buildAnnex()
 {
     HourglassPointer();
-    const bool built = detail::guarded("CreateAttachedList", [&](dao::Database& db) {
+    db::DbFaults faults;
+    const bool built = detail::guarded("CreateAttachedList", faults, [&](dao::Database& db) {
         try {
             lblTitle->setText(AnnexTitle(db, patId_, month_));
         } catch (const std::exception& e) {
@@ -205,6 +206,7 @@ bool frmEditSvcUseAttached::buildAnnex()
         annex_ = BuildSvcUseAnnex(db, patId_, month_, withPubExp_);
     });
     DefaultPointer();
+    db::ShowDbFaults(faults);
     if (built)
         fillGrid();
     return built;

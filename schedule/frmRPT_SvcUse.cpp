@@ -338,10 +338,12 @@ qint32 frmRPT_SvcUse::ExecPrint(QWidget* frm, qint32 PatID, const QDate& YM, con
     dlg.exec();
 
     // The form's Unload: the schedule's print copy is not kept.
-    // A failure is shown by the deletion; the next copy deletes it first.
+    // A failure of the deletion is shown; the next copy deletes it first.
     if (marker == kFlagVoucherCopy)
-        static_cast<void>(
-            DeleteTempSvcPlan({ PatID, month.year(), month.month(), kModePlan }, kFlagVoucherCopy));
+        db::ShowingDbFaults([&](db::DbFaults& faults) {
+            static_cast<void>(DeleteTempSvcPlan(
+                { PatID, month.year(), month.month(), kModePlan }, kFlagVoucherCopy, faults));
+        });
     const SvcUseExecEnd end
         = FinishSvcUseExec(found, dlg.builtId_, dlg.builtIds_, marker, true, dlg.form_.ownOffice());
     for (qint32 id : end.deleteIds)

@@ -19,6 +19,8 @@ using namespace tvn;
 using namespace tvn::schedule;
 
 namespace {
+// What the timed calls meet; a benchmark run reads no faults.
+tvn::db::DbFaults g_faults;
 
 using namespace tvn::schedule::bench;
 
@@ -28,7 +30,7 @@ void prepare()
         return;
     // Other patients' months, so that the month is found among others.
     for (qint32 pat = 1; pat <= 50; ++pat)
-        if (ReplaceMonthlyPlan({ pat, 2020, 6, kModeResult }, sixtyItems(), weekly()) != 0)
+        if (ReplaceMonthlyPlan({ pat, 2020, 6, kModeResult }, sixtyItems(), weekly(), g_faults) != 0)
             qFatal("a month of the fixture was not stored");
 }
 
@@ -38,18 +40,18 @@ void SaveMonthOf60Items(benchmark::State& state)
     const MonthDays days = sixtyItems();
     const WeeklyPlan plan = weekly();
     for (auto _ : state)
-        benchmark::DoNotOptimize(ReplaceMonthlyPlan(kMonth, days, plan));
+        benchmark::DoNotOptimize(ReplaceMonthlyPlan(kMonth, days, plan, g_faults));
 }
 BENCHMARK(SaveMonthOf60Items)->Unit(benchmark::kMillisecond);
 
 void LoadMonthOf60Items(benchmark::State& state)
 {
     prepare();
-    if (ReplaceMonthlyPlan(kMonth, sixtyItems(), weekly()) != 0)
+    if (ReplaceMonthlyPlan(kMonth, sixtyItems(), weekly(), g_faults) != 0)
         state.SkipWithError("the month was not stored");
     MonthDays days = sixtyItems();
     for (auto _ : state) {
-        const qint32 n = LoadMonthlyPlan(kMonth, kFlagConfirmed, kModeResult, days);
+        const qint32 n = LoadMonthlyPlan(kMonth, kFlagConfirmed, kModeResult, days, g_faults);
         if (n != 60)
             state.SkipWithError("the month did not load whole");
     }
@@ -59,13 +61,13 @@ BENCHMARK(LoadMonthOf60Items)->Unit(benchmark::kMillisecond);
 void LoadMonthAndWeekOf60Items(benchmark::State& state)
 {
     prepare();
-    if (ReplaceMonthlyPlan(kMonth, sixtyItems(), weekly()) != 0)
+    if (ReplaceMonthlyPlan(kMonth, sixtyItems(), weekly(), g_faults) != 0)
         state.SkipWithError("the month was not stored");
     MonthDays days = sixtyItems();
     WeeklyPlan plan;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(LoadMonthlyPlan(kMonth, kFlagConfirmed, kModeResult, days));
-        benchmark::DoNotOptimize(LoadWeeklyPlan(kMonth, kFlagConfirmed, QStringLiteral("T"), plan));
+        benchmark::DoNotOptimize(LoadMonthlyPlan(kMonth, kFlagConfirmed, kModeResult, days, g_faults));
+        benchmark::DoNotOptimize(LoadWeeklyPlan(kMonth, kFlagConfirmed, QStringLiteral("T"), plan, g_faults));
     }
 }
 BENCHMARK(LoadMonthAndWeekOf60Items)->Unit(benchmark::kMillisecond);
@@ -102,7 +104,7 @@ void EstimateOfMonthOf60Items(benchmark::State& state)
             }
     for (auto _ : state) {
         BrdnEstimate e;
-        if (!CalcBrdnEstimate(kMonth, days, e, nullptr) || !e.computable())
+        if (!CalcBrdnEstimate(kMonth, days, e, g_faults, nullptr) || !e.computable())
             state.SkipWithError("no estimate");
     }
 }

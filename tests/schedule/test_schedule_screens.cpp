@@ -15,6 +15,7 @@
 #include "svccode/Conv2SvcDtl.h"
 #include "svccode/modSvcCdConverter.h"
 #include "tests/schedule/ScreenFixture.h"
+#include "tests/support/NoFaults.h"
 #include "tests/support/OtherPc.h"
 #include "tests/svccode/MonthFixture.h"
 
@@ -153,7 +154,8 @@ TEST_F(ScheduleScreens, ClosingAfterAWeeklyDeletionAsks)
     addCareLevel(pat, QStringLiteral("23"), QDate(2018, 4, 1));
     WeeklyPlan plan;
     plan.week[1] << scheduleItem(QStringLiteral("看介"), QStringLiteral("w"));
-    ASSERT_EQ(SaveWeeklyPlan({ pat, 2019, 4, kModeResult }, QStringLiteral("0"), plan), 0);
+    ASSERT_EQ(
+        SaveWeeklyPlan({ pat, 2019, 4, kModeResult }, QStringLiteral("0"), plan, tvn::test::NoFaults()), 0);
     openChooser();
     frmSc_Main* w = choose(1);
     ASSERT_TRUE(w);
@@ -185,7 +187,7 @@ TEST_F(ScheduleScreens, AConfirmRefusedByAnotherPcsVisitOffersToReadTheMonthAgai
     addCareLevel(pat, QStringLiteral("23"), QDate(2018, 4, 1));
     MonthDays stored = EmptyMonthDays(FillMonthCalendar(2019, 4, {}));
     stored[3].items << scheduleItem(QStringLiteral("看介"), QStringLiteral("d"));
-    ASSERT_EQ(ReplaceMonthlyPlan({ pat, 2019, 4, kModeResult }, stored, {}), 0);
+    ASSERT_EQ(ReplaceMonthlyPlan({ pat, 2019, 4, kModeResult }, stored, {}, tvn::test::NoFaults()), 0);
     openChooser();
     frmSc_Main* w = choose(1);
     ASSERT_TRUE(w);
@@ -253,7 +255,8 @@ TEST_F(ScheduleScreens, TheBatchMovesOnPastAPatientItSkips)
     addCareLevel(c, QStringLiteral("21"), QDate(2018, 4, 1));
     MonthDays days = calendar(2019, 4, 1);
     days[2].items << scheduleItem(QStringLiteral("看介"), QStringLiteral("a"));
-    ASSERT_EQ(SaveMonthlyPlan({ c, 2019, 4, kModeResult }, QStringLiteral("0"), days), 0);
+    ASSERT_EQ(
+        SaveMonthlyPlan({ c, 2019, 4, kModeResult }, QStringLiteral("0"), days, tvn::test::NoFaults()), 0);
     conn().Execute(QStringLiteral("DELETE FROM t_report_printed"));
 
     openChooser();
@@ -358,8 +361,10 @@ TEST_F(ScheduleScreens, TheBatchMovesOnPastAFailedConfirm)
     addCareLevel(b, QStringLiteral("21"), QDate(2018, 4, 1));
     MonthDays days = calendar(2019, 4, 1);
     days[2].items << scheduleItem(QStringLiteral("看介"), QStringLiteral("a"));
-    ASSERT_EQ(SaveMonthlyPlan({ a, 2019, 4, kModeResult }, QStringLiteral("0"), days), 0);
-    ASSERT_EQ(SaveMonthlyPlan({ b, 2019, 4, kModeResult }, QStringLiteral("0"), days), 0);
+    ASSERT_EQ(
+        SaveMonthlyPlan({ a, 2019, 4, kModeResult }, QStringLiteral("0"), days, tvn::test::NoFaults()), 0);
+    ASSERT_EQ(
+        SaveMonthlyPlan({ b, 2019, 4, kModeResult }, QStringLiteral("0"), days, tvn::test::NoFaults()), 0);
     // The database refuses every new row of the first patient.
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open(dbPath.toUtf8().constData(), &raw), SQLITE_OK);
@@ -402,7 +407,7 @@ TEST_F(ScheduleScreens, TheCareNursingPanelStoresAndShowsTheModelsValues)
     const PanelContext ctx = panelMonth(2019, 4);
     VisitNursPanelState model;
     ClearVisitNursCare(model, ctx);
-    SetPvdOptVisitNurs(model, ReadPvdRow(QStringLiteral("1310000001")), ctx);
+    SetPvdOptVisitNurs(model, ReadPvdRow(QStringLiteral("1310000001"), tvn::test::NoFaults()), ctx);
     EXPECT_EQ(panelValues(f->state), panelValues(model));
     EXPECT_EQ(w->Svstart->currentText(), QStringLiteral("9:00"));
     EXPECT_EQ(w->Svend->currentText(), QStringLiteral("10:00"));
@@ -575,7 +580,8 @@ TEST_F(ScheduleScreens, TheWeeklyPlanExpandsIntoTheMonth)
     tool.sub[kSubPlanDateCd] = QStringLiteral("指定なし");
     tool.sub[kSubPlanDays] = QStringLiteral("1");
     plan.spSrv << tool;
-    ASSERT_EQ(SaveWeeklyPlan({ pat, 2019, 4, kModeResult }, QStringLiteral("0"), plan), 0);
+    ASSERT_EQ(
+        SaveWeeklyPlan({ pat, 2019, 4, kModeResult }, QStringLiteral("0"), plan, tvn::test::NoFaults()), 0);
     openChooser();
     frmSc_Main* w = choose(1);
     ASSERT_TRUE(w);
@@ -900,7 +906,7 @@ TEST_F(ScheduleScreens, ASingleItemPatternKeepsThePanelsDetails)
     const PanelContext ctx = panelMonth(2019, 4);
     VisitNursPanelState model;
     ClearVisitNursCare(model, ctx);
-    SetPvdOptVisitNurs(model, ReadPvdRow(QStringLiteral("1310000001")), ctx);
+    SetPvdOptVisitNurs(model, ReadPvdRow(QStringLiteral("1310000001"), tvn::test::NoFaults()), ctx);
     for (int opt : { 204, 208 }) {
         QTest::mouseClick(f->optSvcDetail[opt], Qt::LeftButton);
         ClickVisitNursCareOpt(model, opt, ctx);
@@ -920,7 +926,7 @@ TEST_F(ScheduleScreens, ASingleItemPatternKeepsThePanelsDetails)
     QTest::mouseClick(w->cmdTemp[0], Qt::LeftButton);
     ASSERT_EQ(texts(w->TempList), QStringList { QStringLiteral("訪問看護(介護保険)- 1") });
     QList<ScheduleItem> stored;
-    LoadSvcPtnList(w->state().month.patId, stored);
+    LoadSvcPtnList(w->state().month.patId, stored, tvn::test::NoFaults());
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(dtlRow(stored[0], 25), dtlRow(expected, 25));
     EXPECT_EQ(stored[0].sub[kSubStartTime], model.times.start);
@@ -969,11 +975,11 @@ TEST_F(ScheduleScreens, ApplyAndDeleteAPlanPattern)
     stored.month = { pat, 2019, 4, kModePlan };
     stored.days = calendar(2019, 4, 1);
     stored.days[3].items << scheduleItem(QStringLiteral("看介"), QStringLiteral("a"));
-    ASSERT_EQ(StorePlanPattern(stored), QStringLiteral("A"));
+    ASSERT_EQ(StorePlanPattern(stored, tvn::test::NoFaults()), QStringLiteral("A"));
     stored.days[3].items.clear();
     stored.days[10].items << scheduleItem(QStringLiteral("訪介"), QStringLiteral("b"));
     stored.days[11].items << scheduleItem(QStringLiteral("訪介"), QStringLiteral("b"));
-    ASSERT_EQ(StorePlanPattern(stored), QStringLiteral("B"));
+    ASSERT_EQ(StorePlanPattern(stored, tvn::test::NoFaults()), QStringLiteral("B"));
 
     auto* w = new frmSc_Main;
     w->setPatient(pat, QStringLiteral("100"), QStringLiteral("山田 花子"), 2019, 4);
