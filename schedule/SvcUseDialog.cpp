@@ -28,8 +28,8 @@ namespace {
 bool readLogged(const char* what, const std::function<void(dao::Database&)>& body)
 {
     try {
-        if (const dao::DatabasePtr kept = masters::KeptDatabase()) {
-            body(*kept);
+        if (const db::DbSession* kept = masters::KeptSession()) {
+            body(kept->db());
             return true;
         }
         const db::DbSession session = db::DbSession::Main();
@@ -183,7 +183,7 @@ void SelectSvcUseManager(SvcUseForm& form, const std::optional<QString>& voucher
 qint64 GetPastShortStayDays(qint32 patId, const QDate& month, db::DbFault* fault)
 {
     try {
-        const dao::DatabasePtr kept = masters::KeptDatabase();
+        const db::DbSession* kept = masters::KeptSession();
         std::optional<db::DbSession> own;
         if (!kept) {
             own.emplace(db::DbSession::Main(true));
@@ -194,7 +194,7 @@ qint64 GetPastShortStayDays(qint32 patId, const QDate& month, db::DbFault* fault
                 return 0;
             }
         }
-        dao::Database* db = kept ? kept.get() : &own->db();
+        dao::Database* db = kept ? &kept->db() : &own->db();
         // The newest voucher up to the month (FindSvcUseId without check),
         // read here so that a failure is not taken for "no voucher".
         auto rs = db->OpenRecordset(QStringLiteral("SELECT past_short_stay_days, total_short_stay_days, "
@@ -291,9 +291,13 @@ SvcUseForm LoadSvcUseForm(qint32 patId, const QDate& month, const QString& marke
     form.month = QDate(month.year(), month.month(), 1);
     form.marker = marker;
     form.resultsMode = resultsMode;
-    // One read-only connection for the whole load: the care-level questions
-    // and the dialog's own reads go through it.
-    const masters::KeptConnection kept;
+    // One read-only session for the whole load: the care-level questions
+    // and the dialog's own reads go through it. When it cannot open, each
+    // read opens its own and tells its own failure.
+    const db::DbSession session = db::DbSession::Main(true);
+    if (!session.ok())
+        qCWarning(lcSchedule) << "LoadSvcUseForm" << patId << month << session.fault().message;
+    const masters::KeptConnection kept(session);
     LoadSvcUsePlanner(form);
     form.createDate = DateTime::today().date();
     form.reportedDate = LoadSvcUseReportedDate(patId);
@@ -425,7 +429,8 @@ SvcUseExecEnd FinishSvcUseExec(qint32 foundId, qint32 builtId, const std::vector
     return end;
 }
 
-qint32 ExecSvcUseSilent(qint32 patId, const QDate& month, const QString& tempFlg, bool forceCreateNew)
+qint32 ExecSvcUseSilent(
+    qint32 patId, const QDate& month, const QString& tempFlg, bool forceCreateNew, db::DbFaults& faults)
 {
     const QDate first(month.year(), month.month(), 1);
     const qint32 found = FindSvcUseId(patId, first, true);
@@ -451,7 +456,7 @@ qint32 ExecSvcUseSilent(qint32 patId, const QDate& month, const QString& tempFlg
         builtIds.push_back(built);
     const SvcUseExecEnd end = FinishSvcUseExec(found, built, builtIds, tempFlg, false, form.ownOffice());
     for (qint32 id : end.deleteIds)
-        DelSvcUse(id);
+        static_cast<void>(DelSvcUse(id, faults));
     return end.result;
 }
 

@@ -175,8 +175,10 @@ SvcUseExecEnd FinishSvcUseExec(qint32 foundId, qint32 builtId, const std::vector
 // ExecPrint without the dialog: a confirmed voucher of the month is reused
 // unless forceCreateNew, a plan of another office gives kSvcUseOtherPlanner,
 // otherwise the voucher of the month's confirmed plan is built (mode "CP").
-// Shows nothing; failures are logged.
-qint32 ExecSvcUseSilent(qint32 patId, const QDate& month, const QString& tempFlg, bool forceCreateNew);
+// Shows nothing; failures are logged, but for the deletion of a voucher
+// no longer wanted, whose failure goes to faults for the screen to show.
+qint32 ExecSvcUseSilent(
+    qint32 patId, const QDate& month, const QString& tempFlg, bool forceCreateNew, db::DbFaults& faults);
 
 // The order of the printed pages ----------------------------------------------------
 

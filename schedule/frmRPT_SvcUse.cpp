@@ -311,7 +311,9 @@ qint32 frmRPT_SvcUse::ExecPrint(QWidget* frm, qint32 PatID, const QDate& YM, con
 {
     const QDate month(YM.year(), YM.month(), 1);
     if (!ShowForm)
-        return ExecSvcUseSilent(PatID, month, TempFlg, ForceCreateNew);
+        return db::ShowingDbFaults([&](db::DbFaults& faults) {
+            return ExecSvcUseSilent(PatID, month, TempFlg, ForceCreateNew, faults);
+        });
 
     const bool results = Sc_Main_WndCls == kModeResult;
     const QString marker = results ? kFlagResultVoucher : TempFlg;
@@ -347,7 +349,7 @@ qint32 frmRPT_SvcUse::ExecPrint(QWidget* frm, qint32 PatID, const QDate& YM, con
     const SvcUseExecEnd end
         = FinishSvcUseExec(found, dlg.builtId_, dlg.builtIds_, marker, true, dlg.form_.ownOffice());
     for (qint32 id : end.deleteIds)
-        DelSvcUse(id);
+        db::ShowingDbFaults([&](db::DbFaults& faults) { return DelSvcUse(id, faults); });
     return end.result;
 }
 

@@ -262,7 +262,7 @@ TEST_F(MedIns, AQuestionReadsEachRowOnce)
     exec(QStringLiteral(
         "INSERT INTO m_nurs_stat_hist (pat_id, nurs_stat, valid_from, valid_thru, change_apply) "
         "VALUES (1, '22', '2019-01-01', '2020-12-31', '3')"));
-    auto readOnly = dao::DBEngine::defaultWorkspace().OpenDatabase(dbPath, false, true);
+    const db::DbSession readOnly = db::DbSession::Main(true);
     KeptConnection kept(readOnly);
     for (const auto& [table, ask] : {
              std::pair<QString, std::function<void()>> { QStringLiteral("FROM m_nurs_stat_hist"),
@@ -280,9 +280,9 @@ TEST_F(MedIns, AQuestionReadsEachRowOnce)
                  } },
          }) {
         Reads reads { table };
-        sqlite3_trace_v2(readOnly->handle(), SQLITE_TRACE_STMT, &Reads::callback, &reads);
+        sqlite3_trace_v2(readOnly.db().handle(), SQLITE_TRACE_STMT, &Reads::callback, &reads);
         ask();
-        sqlite3_trace_v2(readOnly->handle(), 0, nullptr, nullptr);
+        sqlite3_trace_v2(readOnly.db().handle(), 0, nullptr, nullptr);
         // One per kind for the kind rows, one for the others.
         EXPECT_EQ(reads.count, table.endsWith(u"WHERE") ? 3 : 1) << table.toStdString();
     }

@@ -266,21 +266,22 @@ TEST_F(SvcUseDialogLogic, PastShortStayDaysComeFromTheNewestVoucherUpToTheMonth)
     setHeader(may, QStringLiteral("past_short_stay_days"), 40);
     EXPECT_EQ(GetPastShortStayDays(patId, kApril), 4) << "a later month does not count";
 
-    // Inside a run that keeps a connection the look-ups read through it and
+    // Inside a run that keeps a session the look-ups read through it and
     // leave it open for the rest of the run.
     {
-        const masters::KeptConnection kept;
+        const db::DbSession session = db::DbSession::Main(true);
+        const masters::KeptConnection kept(session);
         ASSERT_TRUE(kept.db());
         EXPECT_EQ(GetPastShortStayDays(patId, kApril), 4);
         {
             const SvcUseHeaderRows rows = OpenSvcUseHeader(patId, kApril, false);
             ASSERT_TRUE(rows);
-            EXPECT_EQ(rows.db.get(), kept.db());
+            EXPECT_FALSE(rows.own) << "no session of its own";
         }
         EXPECT_TRUE(kept.db()->isOpen());
-        EXPECT_EQ(masters::KeptDatabase().get(), kept.db());
+        EXPECT_EQ(masters::KeptSession(), &session);
     }
-    EXPECT_EQ(masters::KeptDatabase(), nullptr);
+    EXPECT_EQ(masters::KeptSession(), nullptr);
 
     const struct Case {
         std::optional<QDate> from;
