@@ -287,12 +287,13 @@ QString LookUpInsurerName(Database& db, const QString& insrNo)
     return rs->Eof() ? QString() : rs->value(0).toString();
 }
 
-bool CheckPatient(PatRecord& r, qint32 storedPatId, bool withPubExpCheck, const QDate& today, PatField* focus)
+bool CheckPatient(PatRecord& r, qint32 storedPatId, bool withPubExpCheck, const QDate& today,
+    db::DbFaults& faults, PatField* focus)
 {
     using namespace tvn::win;
-    const auto refuse = [focus](const char16_t* prompt, PatField field, int icon = vbCritical,
+    const auto refuse = [focus, &faults](const char16_t* prompt, PatField field, int icon = vbCritical,
                             const QString& title = QStringLiteral("エラー")) {
-        MsgBox(QString::fromUtf16(prompt), icon, title);
+        faults.push_back({ 0, QString::fromUtf16(prompt), icon, title });
         if (focus)
             *focus = field;
         return false;
@@ -318,7 +319,7 @@ bool CheckPatient(PatRecord& r, qint32 storedPatId, bool withPubExpCheck, const 
         }
         // A patient not stored yet can hold no public-expense rows: the check
         // runs from the save after the first one, for the patient saved.
-        if (withPubExpCheck && storedPatId > 0 && !FixSeihoPubExp(storedPatId, false))
+        if (withPubExpCheck && storedPatId > 0 && !FixSeihoPubExp(storedPatId, false, faults))
             return false;
         return true;
     }

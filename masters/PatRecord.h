@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/DbSession.h"
 #include "db/RowStamp.h"
 #include "platform/dao/Dao.h"
 #include "platform/types/Currency.h"
@@ -135,10 +136,11 @@ enum class PatField { None, Nm, Knm, Birthday, InsRate };
 // patient, whose rate the question sets to 0 (r.ins_rate becomes 0 on Yes),
 // and whose public-expense rows must include livelihood protection
 // (FixSeihoPubExp) when withPubExpCheck is set and the patient is stored
-// (storedPatId > 0); any other patient needs a rate other than 0. Each
-// failure shows its message; focus names the field. False on the first
-// failure.
-bool CheckPatient(
-    PatRecord& r, qint32 storedPatId, bool withPubExpCheck, const QDate& today, PatField* focus);
+// (storedPatId > 0); any other patient needs a rate other than 0. The rate
+// question is asked here; each failure's message (with its icon and title)
+// goes to faults for the screen to show, and focus names the field. False
+// on the first failure.
+bool CheckPatient(PatRecord& r, qint32 storedPatId, bool withPubExpCheck, const QDate& today,
+    db::DbFaults& faults, PatField* focus);
 
 } // namespace tvn::masters

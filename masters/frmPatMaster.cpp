@@ -796,7 +796,9 @@ static bool checkPatientFields(
     frmPatMaster& w, qint32 patId, bool withPubExpCheck, PatRecord& r, PatField& focus)
 {
     r = w.screenRecord();
-    const bool ok = CheckPatient(r, patId, withPubExpCheck, DateTime::today().date(), &focus);
+    const bool ok = db::ShowingDbFaults([&](db::DbFaults& faults) {
+        return CheckPatient(r, patId, withPubExpCheck, DateTime::today().date(), faults, &focus);
+    });
     if (r.ins_rate != w.screenRecord().ins_rate)
         w.imNumLiteInsRate->setValue(r.ins_rate);
     return ok;

@@ -4,6 +4,7 @@
 #include "masters/PatRecord.h"
 #include "masters/SippeiJoutaiCd.h"
 #include "tests/masters/MastersTest.h"
+#include "tests/support/NoFaults.h"
 
 #include <gtest/gtest.h>
 
@@ -298,8 +299,11 @@ TEST_F(PatRecordTest, ChecksRefuseInOrderWithTheirMessagesAndFields)
         c.change(r);
         ScriptedMessages msgs;
         PatField focus = PatField::InsRate;
-        EXPECT_EQ(CheckPatient(r, -1, true, today, &focus), c.message == nullptr) << c.name;
-        EXPECT_EQ(msgs.prompts(), c.message ? QStringList { QString::fromUtf8(c.message) } : QStringList())
+        db::DbFaults faults;
+        EXPECT_EQ(CheckPatient(r, -1, true, today, faults, &focus), c.message == nullptr) << c.name;
+        EXPECT_TRUE(msgs.asked().isEmpty()) << c.name;
+        EXPECT_EQ(
+            FaultMessages(faults), c.message ? QStringList { QString::fromUtf8(c.message) } : QStringList())
             << c.name;
         EXPECT_EQ(focus, c.focus) << c.name;
     }
@@ -322,33 +326,39 @@ TEST_F(PatRecordTest, PublicAssistanceOnlyPatientsNeedLivelihoodProtection)
     {
         ScriptedMessages msgs;
         msgs.then(win::vbNo);
-        EXPECT_FALSE(CheckPatient(r, with, true, today, nullptr));
+        EXPECT_FALSE(CheckPatient(r, with, true, today, tvn::test::NoFaults(), nullptr));
         EXPECT_EQ(msgs.prompts(), QStringList { question });
         EXPECT_EQ(r.ins_rate, 90) << "No changes nothing";
     }
     {
         ScriptedMessages msgs;
         msgs.then(win::vbYes);
-        EXPECT_TRUE(CheckPatient(r, with, true, today, nullptr));
+        EXPECT_TRUE(CheckPatient(r, with, true, today, tvn::test::NoFaults(), nullptr));
         EXPECT_EQ(msgs.prompts(), QStringList { question });
         EXPECT_EQ(r.ins_rate, 0);
     }
     {
         ScriptedMessages msgs;
-        EXPECT_FALSE(CheckPatient(r, without, true, today, nullptr)) << "the patient saved is examined";
-        EXPECT_EQ(msgs.prompts(), QStringList { QStringLiteral("生保の公費が設定されていません") });
+        db::DbFaults faults;
+        EXPECT_FALSE(CheckPatient(r, without, true, today, faults, nullptr))
+            << "the patient saved is examined";
+        EXPECT_TRUE(msgs.asked().isEmpty());
+        EXPECT_EQ(FaultMessages(faults), QStringList { QStringLiteral("生保の公費が設定されていません") });
     }
     {
         ScriptedMessages msgs;
-        EXPECT_TRUE(CheckPatient(r, -1, true, today, nullptr)) << "a new patient has no rows to examine";
-        EXPECT_TRUE(CheckPatient(r, without, false, today, nullptr));
+        EXPECT_TRUE(CheckPatient(r, -1, true, today, tvn::test::NoFaults(), nullptr))
+            << "a new patient has no rows to examine";
+        EXPECT_TRUE(CheckPatient(r, without, false, today, tvn::test::NoFaults(), nullptr));
         EXPECT_TRUE(msgs.prompts().isEmpty());
     }
     addPubExp(with, 2101, nullptr, nullptr);
     {
         ScriptedMessages msgs;
-        EXPECT_FALSE(CheckPatient(r, with, true, today, nullptr));
-        EXPECT_EQ(msgs.prompts(), QStringList { QStringLiteral("生保以外の公費が設定されています") });
+        db::DbFaults faults;
+        EXPECT_FALSE(CheckPatient(r, with, true, today, faults, nullptr));
+        EXPECT_TRUE(msgs.asked().isEmpty());
+        EXPECT_EQ(FaultMessages(faults), QStringList { QStringLiteral("生保以外の公費が設定されています") });
     }
 }
 
