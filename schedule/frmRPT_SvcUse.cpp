@@ -503,7 +503,9 @@ void frmRPT_SvcUse::cmdPrint_Click()
     job.month = form_.month;
     job.tempFlg = tempFlg_;
     QString fault;
-    const bool laid = LaySvcUsePages(container, job, &fault);
+    db::DbFaults faults;
+    const bool laid = LaySvcUsePages(container, job, faults, &fault);
+    db::ShowDbFaults(faults);
     if (!fault.isEmpty())
         win::MsgBox(fault, win::vbExclamation);
     if (!laid)

@@ -93,7 +93,7 @@ bool printVouchers(
     report::Pages all;
     for (qint32 id : ids) {
         schedule::rptServiceVote vote;
-        if (!vote.PRsvcExec(id, path, QStringLiteral("P"), false) || !vote.run()) {
+        if (!vote.PRsvcExec(id, path, QStringLiteral("P"), false, g_deleteFaults) || !vote.run()) {
             state.SkipWithError("a voucher did not lay out");
             return false;
         }

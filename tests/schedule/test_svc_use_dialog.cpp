@@ -11,6 +11,7 @@
 #include "schedule/SvcUsePrint.h"
 #include "tests/platform/report/ReportTestSupport.h"
 #include "tests/schedule/VoucherFixture.h"
+#include "tests/support/NoFaults.h"
 
 using namespace tvn;
 using namespace tvn::schedule;
@@ -452,14 +453,14 @@ TEST_F(SvcUseDialogLogic, AStoredVoucherIsLaidIntoTheLandscapeContainer)
 
     acrA4_Base_Yoko container;
     container.run();
-    ASSERT_TRUE(LaySvcUsePages(container, job));
+    ASSERT_TRUE(LaySvcUsePages(container, job, tvn::test::NoFaults()));
     ASSERT_EQ(container.pages().count(), 1);
     EXPECT_TRUE(container.pages()[0].isLandscape());
     EXPECT_TRUE(container.pages()[0].textList().join(u'|').contains(QStringLiteral("訪看Ｉ１")));
     EXPECT_EQ(container.printer().toPage, 1);
 
     job.content = SvcUseContent::VoucherAndAnnex;
-    ASSERT_TRUE(LaySvcUsePages(container, job));
+    ASSERT_TRUE(LaySvcUsePages(container, job, tvn::test::NoFaults()));
     ASSERT_EQ(container.pages().count(), 2) << "the voucher, then its office's annex page";
     EXPECT_FALSE(container.pages()[0].textList().join(u'|').contains(QStringLiteral("別表")));
     EXPECT_TRUE(container.pages()[1].textList().join(u'|').contains(
@@ -468,7 +469,7 @@ TEST_F(SvcUseDialogLogic, AStoredVoucherIsLaidIntoTheLandscapeContainer)
     EXPECT_EQ(container.printer().toPage, 2);
 
     job.content = SvcUseContent::AnnexOnly;
-    ASSERT_TRUE(LaySvcUsePages(container, job));
+    ASSERT_TRUE(LaySvcUsePages(container, job, tvn::test::NoFaults()));
     EXPECT_EQ(container.pages().count(), 1);
 
     report::setInstalledPrintersForTests(std::nullopt);
