@@ -1,6 +1,5 @@
 #include "schedule/SvcUseAnnex.h"
 
-#include "db/MainDatabase.h"
 #include "masters/PubExpKinds.h"
 #include "platform/types/DateTime.h"
 #include "platform/types/VbFormat.h"

@@ -1,6 +1,5 @@
 #include "schedule/SvcUseAnnexWork.h"
 
-#include "db/MainDatabase.h"
 #include "platform/types/Currency.h"
 #include "platform/win/MsgBox.h"
 #include "schedule/Log.h"

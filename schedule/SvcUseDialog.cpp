@@ -2,7 +2,6 @@
 
 #include "common/Wareki.h"
 #include "db/DbSession.h"
-#include "db/MainDatabase.h"
 #include "db/ProgramContext.h"
 #include "masters/NursStatLookups.h"
 #include "masters/Question.h"
