@@ -1015,6 +1015,51 @@ TEST_F(ScheduleScreens, ApplyAndDeleteAPlanPattern)
     EXPECT_TRUE(messages.allAnswered());
 }
 
+// What the screen's work cannot read or write is shown by the screen, with
+// the icon and title the work gives it, and the screen goes on: the pick
+// list without the offices' kinds, a plan pattern that stays when its rows
+// cannot be deleted.
+TEST_F(ScheduleScreens, AFailureOfTheWorkIsShownByTheScreen)
+{
+    const qint32 pat
+        = addPatient(QStringLiteral("100"), QStringLiteral("山田 花子"), QStringLiteral("ヤマダ"));
+    addCareLevel(pat, QStringLiteral("23"), QDate(2018, 4, 1));
+    db::programContext().settings.UseTempSvcUsePtn = true;
+    ScMainState stored;
+    stored.month = { pat, 2019, 4, kModePlan };
+    stored.days = calendar(2019, 4, 1);
+    stored.days[3].items << scheduleItem(QStringLiteral("看介"), QStringLiteral("a"));
+    ASSERT_EQ(StorePlanPattern(stored, tvn::test::NoFaults()), QStringLiteral("A"));
+
+    conn().Execute(QStringLiteral("ALTER TABLE m_pvd RENAME TO m_pvd_away"));
+    messages.then(win::vbOK);
+    auto* w = new frmSc_Main;
+    w->setPatient(pat, QStringLiteral("100"), QStringLiteral("山田 花子"), 2019, 4);
+    w->SetupScMain(kModePlan);
+    w->show();
+    ASSERT_FALSE(messages.asked().isEmpty());
+    EXPECT_TRUE(messages.asked()[0].prompt.startsWith(QStringLiteral("エラー:")))
+        << messages.asked()[0].prompt.toStdString();
+    EXPECT_EQ(messages.asked()[0].icon(), win::vbCritical);
+    EXPECT_EQ(messages.asked()[0].title, QStringLiteral("SetupSvcList"));
+    conn().Execute(QStringLiteral("ALTER TABLE m_pvd_away RENAME TO m_pvd"));
+    ASSERT_EQ(w->TempPattern->count(), 1);
+
+    const qsizetype before = messages.asked().size();
+    conn().Execute(QStringLiteral("CREATE TRIGGER keep_plan BEFORE DELETE ON t_monthly_svc_plan BEGIN "
+                                  "SELECT RAISE(ABORT, 'kept'); END"));
+    w->TempPattern->setCurrentIndex(0);
+    messages.then(win::vbOK);
+    QTest::mouseClick(w->DelPattern, Qt::LeftButton);
+    ASSERT_EQ(messages.asked().size(), before + 1);
+    EXPECT_TRUE(messages.asked().last().prompt.endsWith(QStringLiteral("kept")))
+        << messages.asked().last().prompt.toStdString();
+    EXPECT_EQ(messages.asked().last().style, win::vbOKOnly);
+    EXPECT_EQ(w->TempPattern->count(), 1) << "the pattern stays";
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_monthly_svc_plan WHERE temp_flg='A'")), 1);
+    w->close();
+}
+
 // The 福祉用具貸与 frame on the screen: Period fixed at one day, the entry
 // fields usable once an office is chosen (特地加算 only in a special area),
 // lines added or refused with the model's messages, chosen and deleted,
