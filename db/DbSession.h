@@ -112,8 +112,6 @@ public:
 
     // The open connection; only while ok().
     dao::Database& db() const { return *db_; }
-    // The same, to hand on to readers that keep a connection (KeptConnection).
-    const dao::DatabasePtr& connection() const { return db_; }
 
     // Opens a recordset that the session keeps until it ends or
     // releaseRecordsets(). Throws dao::Error as OpenRecordset does.

@@ -221,17 +221,13 @@ PlaceResult DropItem(ScMainState& state, const ListRef& source, int row, const L
     return PlaceResult::Placed;
 }
 
-bool CheckAddOnFrequency(ScMainState& state, bool askUser)
+QString CheckAddOnFrequency(ScMainState& state)
 {
     AddOnFrequencyResult result
         = CheckAddOnFrequency(state.days, QDate(state.month.year, state.month.month, 1));
     // The therapist flags (detail 15) are rewritten whatever the rules say.
     state.days = std::move(result.days);
-    if (!askUser || !result.broken())
-        return true;
-    return win::MsgBox(
-               AddOnFrequencyQuestion(result), win::vbExclamation | win::vbOKCancel | win::vbDefaultButton2)
-        == win::vbOK;
+    return result.broken() ? AddOnFrequencyQuestion(result) : QString();
 }
 
 QString ConfirmFailedText()
@@ -246,8 +242,7 @@ QString ConfirmedText(const ScheduleMonth& month)
 
 ConfirmResult ConfirmMonth(ScMainState& state, db::DbFaults& faults)
 {
-    if (!CheckAddOnFrequency(state, true))
-        return ConfirmResult::Declined;
+    static_cast<void>(CheckAddOnFrequency(state));
     const int saved
         = ReplaceMonthlyPlanIfUnchanged(state.month, state.days, state.weekly, state.stored, faults);
     if (saved == kMonthChangedElsewhere)

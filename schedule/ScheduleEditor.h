@@ -148,21 +148,24 @@ PlaceResult DropItem(ScMainState& state, const ListRef& source, int row, const L
 // Confirming, clearing, closing ----------------------------------------------------
 
 // The check of the additions' frequencies that the confirm runs first: the
-// therapist flags of the day lists rewritten, then, when askUser and a rule
-// is broken, the question (OK goes on, Cancel stops: false).
-bool CheckAddOnFrequency(ScMainState& state, bool askUser);
+// therapist flags of the day lists rewritten; the question the screen asks
+// when a rule is broken (AddOnFrequencyQuestion: exclamation icon, OK and
+// Cancel, Cancel the default; OK goes on, Cancel stops the confirm), or ""
+// when none is.
+QString CheckAddOnFrequency(ScMainState& state);
 
 enum class ConfirmResult { Saved, Declined, Failed, Changed };
-// The confirm: the frequency check, then the month's rows, weekly plan and
-// report states replaced in one transaction (ReplaceMonthlyPlanIfUnchanged;
+// The confirm, once the screen has asked the frequency check's question (a
+// Cancel there is the screen's Declined): the therapist flags rewritten,
+// then the month's rows, weekly plan and report states replaced in one
+// transaction (ReplaceMonthlyPlanIfUnchanged;
 // the stored plan patterns and their combo entries stay). Saved clears
 // RegFlg and sets the view label (the screen then tells ConfirmedText
 // unless it confirms in a batch); after a failure the save's faults and
 // then ConfirmFailedText (exclamation icon) are in faults, and the state
 // and the lists stay as they were. Changed: another PC changed the month's
 // entries since they were loaded; nothing was written and nothing added
-// (the screen asks whether to load the month again). The frequency check's
-// question is asked here, before anything is written.
+// (the screen asks whether to load the month again).
 ConfirmResult ConfirmMonth(ScMainState& state, db::DbFaults& faults);
 // The failure message of a confirm whose save failed.
 QString ConfirmFailedText();

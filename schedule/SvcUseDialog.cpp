@@ -502,7 +502,7 @@ std::optional<QString> PrepareSheetPrint(ScMainState& state, db::DbFaults& fault
         if (answer == win::vbCancel)
             return std::nullopt;
         if (answer == win::vbYes) {
-            CheckAddOnFrequency(state, false);
+            static_cast<void>(CheckAddOnFrequency(state));
             const int saved
                 = ReplaceMonthlyPlanIfUnchanged(month, state.days, state.weekly, state.stored, faults);
             if (saved == kMonthChangedElsewhere && changedElsewhere)

@@ -1199,7 +1199,7 @@ void frmSc_Main::ChgViewCmd_Click()
 
 void frmSc_Main::BrdnCalc_Click()
 {
-    CheckAddOnFrequency(state_, false);
+    static_cast<void>(CheckAddOnFrequency(state_));
     BrdnEstimate estimate;
     db::DbFaults dbFaults;
     svccode::SvcCdFaults faults;
@@ -1235,10 +1235,17 @@ void frmSc_Main::ShowSvcCdOfDayItem(int dayList)
     win::MsgBox(codes.text, codes.icon | win::vbOKOnly, codes.title);
 }
 
+ConfirmResult frmSc_Main::confirmMonth()
+{
+    if (const QString question = CheckAddOnFrequency(state_);
+        !question.isEmpty() && MsgBox(question, vbExclamation | vbOKCancel | vbDefaultButton2) != vbOK)
+        return ConfirmResult::Declined;
+    return db::ShowingDbFaults([&](db::DbFaults& faults) { return ConfirmMonth(state_, faults); });
+}
+
 ConfirmResult frmSc_Main::regSc_Main_Click()
 {
-    const ConfirmResult result
-        = db::ShowingDbFaults([&](db::DbFaults& faults) { return ConfirmMonth(state_, faults); });
+    const ConfirmResult result = confirmMonth();
     if (result == ConfirmResult::Saved && !batch_)
         MsgBox(ConfirmedText(state_.month), vbInformation);
     if (result == ConfirmResult::Saved)
@@ -1274,8 +1281,7 @@ void frmSc_Main::ClrRslt_Click()
 BatchOutcome frmSc_Main::RunBatchConfirm()
 {
     batch_ = true;
-    const ConfirmResult result
-        = db::ShowingDbFaults([&](db::DbFaults& faults) { return ConfirmMonth(state_, faults); });
+    const ConfirmResult result = confirmMonth();
     close();
     return result == ConfirmResult::Saved ? BatchOutcome::Confirmed : BatchOutcome::Failed;
 }

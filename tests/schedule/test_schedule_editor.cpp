@@ -312,6 +312,24 @@ TEST_F(ScheduleEditorTest, TheConfirmReplacesTheMonthAndClearsTheChange)
     EXPECT_TRUE(back.days[1].items.isEmpty());
 }
 
+// The frequency check hands its question to the screen, and the confirm
+// asks nothing: the screen asks before it confirms.
+TEST_F(ScheduleEditorTest, TheFrequencyQuestionIsTheScreens)
+{
+    ScMainState s = opened();
+    ScheduleItem firstVisit = scheduleItem(QStringLiteral("看介"), QStringLiteral("f"));
+    SetDtlValue(firstVisit, 11, QStringLiteral("2"));
+    s.days[3].items << firstVisit;
+    s.days[20].items << firstVisit;
+    const QString question = CheckAddOnFrequency(s);
+    EXPECT_TRUE(question.contains(QStringLiteral("■初回加算：月1回まで"))) << question.toStdString();
+    EXPECT_EQ(ConfirmMonth(s, tvn::test::NoFaults()), ConfirmResult::Saved);
+    EXPECT_TRUE(messages.asked().isEmpty());
+
+    s.days[20].items.clear();
+    EXPECT_EQ(CheckAddOnFrequency(s), QString()) << "no rule broken, no question";
+}
+
 TEST_F(ScheduleEditorTest, AFailedConfirmKeepsTheStoredMonthAndTheScreensChanges)
 {
     ScMainState s = opened();
