@@ -490,15 +490,28 @@ std::vector<SvcUsePageRef> SvcUsePageOrder(
     return order;
 }
 
-std::optional<QString> PrepareSheetPrint(ScMainState& state, db::DbFaults& faults, bool* changedElsewhere)
+std::optional<SheetPrintQuestion> SheetPrintQuestionOf(const ScMainState& state)
+{
+    if (state.month.results())
+        return SheetPrintQuestion { QStringLiteral("実績をDB登録して、") + QStringLiteral("提供票")
+                + QStringLiteral("を印刷しますか？"),
+            win::vbQuestion | win::vbYesNoCancel };
+    if (!db::settings().UseTempSvcUsePtn)
+        return std::nullopt;
+    return SheetPrintQuestion { QStringLiteral(
+                                    "印刷の前に新しくパターンを登録しますか？\r\n"
+                                    "※「いいえ」を押すと、現在表示中の内容で利用票・提供票が作成できます\r\n"
+                                    "※「はい」を押すと、仮の利用票・提供票が作成されます"),
+        win::vbQuestion | win::vbYesNoCancel | win::vbDefaultButton2 };
+}
+
+std::optional<QString> PrepareSheetPrint(
+    ScMainState& state, int answer, db::DbFaults& faults, bool* changedElsewhere)
 {
     if (changedElsewhere)
         *changedElsewhere = false;
     const ScheduleMonth& month = state.month;
     if (month.results()) {
-        const int answer = win::MsgBox(QStringLiteral("実績をDB登録して、") + QStringLiteral("提供票")
-                + QStringLiteral("を印刷しますか？"),
-            win::vbQuestion | win::vbYesNoCancel);
         if (answer == win::vbCancel)
             return std::nullopt;
         if (answer == win::vbYes) {
@@ -513,13 +526,6 @@ std::optional<QString> PrepareSheetPrint(ScMainState& state, db::DbFaults& fault
         return QString();
     }
 
-    int answer = win::vbNo;
-    if (db::settings().UseTempSvcUsePtn)
-        answer = win::MsgBox(
-            QStringLiteral("印刷の前に新しくパターンを登録しますか？\r\n"
-                           "※「いいえ」を押すと、現在表示中の内容で利用票・提供票が作成できます\r\n"
-                           "※「はい」を押すと、仮の利用票・提供票が作成されます"),
-            win::vbQuestion | win::vbYesNoCancel | win::vbDefaultButton2);
     if (answer == win::vbYes) {
         const QString letter = StorePlanPattern(state, faults);
         if (letter.isEmpty())

@@ -1414,9 +1414,11 @@ void frmSc_Main::DelPattern_Click()
 
 void frmSc_Main::PrintSheet_Click()
 {
+    const std::optional<SheetPrintQuestion> question = SheetPrintQuestionOf(state_);
+    const int answer = question ? MsgBox(question->prompt, question->style) : int(vbNo);
     bool changedElsewhere = false;
     const std::optional<QString> tempFlg = db::ShowingDbFaults(
-        [&](db::DbFaults& faults) { return PrepareSheetPrint(state_, faults, &changedElsewhere); });
+        [&](db::DbFaults& faults) { return PrepareSheetPrint(state_, answer, faults, &changedElsewhere); });
     if (changedElsewhere && db::AskReloadAfterRefusedSave(db::StampCheck::Changed))
         ReloadMonth();
     if (!tempFlg)

@@ -420,8 +420,9 @@ TEST_F(ScheduleEditorTest, AConfirmFromAScreenOpenedEarlierLeavesAnotherPcsVisit
 
     // The results-mode print saves the month first: refused alike.
     bool changed = false;
-    messages.then(win::vbYes);
-    EXPECT_FALSE(PrepareSheetPrint(s, tvn::test::NoFaults(), &changed));
+    ASSERT_TRUE(SheetPrintQuestionOf(s));
+    EXPECT_EQ(SheetPrintQuestionOf(s)->prompt, QStringLiteral("実績をDB登録して、提供票を印刷しますか？"));
+    EXPECT_FALSE(PrepareSheetPrint(s, win::vbYes, tvn::test::NoFaults(), &changed));
     EXPECT_TRUE(changed);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_svc_result WHERE pat_id=7")), 2);
 
