@@ -136,11 +136,16 @@ enum class PatField { None, Nm, Knm, Birthday, InsRate };
 // patient, whose rate the question sets to 0 (r.ins_rate becomes 0 on Yes),
 // and whose public-expense rows must include livelihood protection
 // (FixSeihoPubExp) when withPubExpCheck is set and the patient is stored
-// (storedPatId > 0); any other patient needs a rate other than 0. The rate
-// question is asked here; each failure's message (with its icon and title)
-// goes to faults for the screen to show, and focus names the field. False
-// on the first failure.
-bool CheckPatient(PatRecord& r, qint32 storedPatId, bool withPubExpCheck, const QDate& today,
-    db::DbFaults& faults, PatField* focus);
+// (storedPatId > 0); any other patient needs a rate other than 0. Each
+// failure's message (with its icon and title) goes to faults for the screen
+// to show, and focus names the field: Refused on the first failure. When
+// the rate question is due and zeroRateAccepted is not set, nothing further
+// is checked and the answer is AskZeroRate: the screen asks
+// ZeroRateQuestion (question icon, Yes and No) and, on Yes, checks again
+// with zeroRateAccepted (r.ins_rate then becomes 0); No refuses the save.
+enum class PatCheck { Passed, Refused, AskZeroRate };
+QString ZeroRateQuestion();
+PatCheck CheckPatient(PatRecord& r, qint32 storedPatId, bool withPubExpCheck, const QDate& today,
+    db::DbFaults& faults, PatField* focus, bool zeroRateAccepted = false);
 
 } // namespace tvn::masters
