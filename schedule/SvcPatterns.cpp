@@ -26,17 +26,17 @@ bool validRow(const SvcPatternLists& lists, int row)
     return row >= 0 && row < lists.shown.size();
 }
 
-// Stores the new name of the pattern rec_id, cut to the column's size. A
-// database error asks whether to try again; false when the user cancels or
-// the database cannot be opened (that fault is added to faults).
-bool storePatternName(qint64 recId, const QString& name, db::DbFaults& faults)
+// Stores the new name of the pattern rec_id, cut to the column's size.
+// Unchanged when the database cannot be opened (that fault is added to
+// faults), Failed after an error of the write (logged).
+PatternRename storePatternName(qint64 recId, const QString& name, db::DbFaults& faults)
 {
-    for (;;) {
+    {
         try {
             const db::DbSession session = db::DbSession::Main();
             if (!session.ok()) {
                 faults.push_back(session.fault());
-                return false;
+                return PatternRename::Unchanged;
             }
             dao::RecordsetPtr rs = session.db().OpenRecordset(
                 QStringLiteral("SELECT * FROM t_svc_ptn WHERE rec_id=?"), dao::dbOpenDynaset, 0, { recId });
@@ -48,11 +48,10 @@ bool storePatternName(qint64 recId, const QString& name, db::DbFaults& faults)
                 rs->Update();
             }
             rs->Close();
-            return true;
+            return PatternRename::Renamed;
         } catch (const std::exception& e) {
             qCWarning(lcSchedule) << "storePatternName" << detail::errorText(e);
-            if (win::MsgBox(QStringLiteral("どうします？"), win::vbRetryCancel) != win::vbRetry)
-                return false;
+            return PatternRename::Failed;
         }
     }
 }
@@ -140,19 +139,23 @@ bool RemoveSvcPattern(SvcPatternLists& lists, int row, db::DbFaults& faults)
     return true;
 }
 
-bool RenameSvcPattern(SvcPatternLists& lists, int row, const QString& name, db::DbFaults& faults)
+PatternRename RenameSvcPattern(SvcPatternLists& lists, int row, const QString& name, db::DbFaults& faults)
 {
     if (!validRow(lists, row))
-        return false;
+        return PatternRename::Unchanged;
     const QString tag = lists.shown[row].tag;
-    if (!tag.isEmpty() && !storePatternName(qint64(Val(tagField(lists.shown[row], 2))), name, faults))
-        return false;
+    if (!tag.isEmpty()) {
+        const PatternRename stored
+            = storePatternName(qint64(Val(tagField(lists.shown[row], 2))), name, faults);
+        if (stored != PatternRename::Renamed)
+            return stored;
+    }
     lists.shown[row].text = name;
     if (!tag.isEmpty())
         for (ScheduleItem& p : lists.all)
             if (p.tag == tag)
                 p.text = name;
-    return true;
+    return PatternRename::Renamed;
 }
 
 QString RtnVacPattern(const QStringList& entries)

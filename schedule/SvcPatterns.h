@@ -56,10 +56,14 @@ bool MarkSvcPattern(SvcPatternLists& lists, int row);
 // the deletion failed (its fault in faults).
 bool RemoveSvcPattern(SvcPatternLists& lists, int row, db::DbFaults& faults);
 // Renames the shown pattern at row: the stored name (cut to the column's
-// size; a database error asks "どうします？" Retry/Cancel) and the text of
-// the pattern in both lists. False when cancelled or the database cannot be
-// opened (its fault in faults): the lists keep the old name.
-bool RenameSvcPattern(SvcPatternLists& lists, int row, const QString& name, db::DbFaults& faults);
+// size) and the text of the pattern in both lists. Unchanged for no such
+// row or a database that cannot be opened (its fault in faults); Failed
+// when the name could not be written (logged): the screen then asks
+// kPatternRenameQuestion (Retry and Cancel) and renames again on Retry.
+// The lists keep the old name unless Renamed.
+enum class PatternRename { Renamed, Unchanged, Failed };
+inline const QString kPatternRenameQuestion = QStringLiteral("どうします？");
+PatternRename RenameSvcPattern(SvcPatternLists& lists, int row, const QString& name, db::DbFaults& faults);
 
 // Plan patterns ------------------------------------------------------------------
 

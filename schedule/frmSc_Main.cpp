@@ -1366,8 +1366,12 @@ void frmSc_Main::TempList_AfterLabelEdit(QTreeWidgetItem* edited)
     const int row = TempList->indexOfTopLevelItem(edited);
     if (row < 0 || row >= patterns_.shown.size() || edited->text(0) == patterns_.shown[row].text)
         return;
-    db::ShowingDbFaults(
-        [&](db::DbFaults& faults) { return RenameSvcPattern(patterns_, row, edited->text(0), faults); });
+    // A name that cannot be written asks whether to try again.
+    const QString name = edited->text(0);
+    while (db::ShowingDbFaults([&](db::DbFaults& faults) {
+        return RenameSvcPattern(patterns_, row, name, faults);
+    }) == PatternRename::Failed
+        && MsgBox(kPatternRenameQuestion, vbRetryCancel) == vbRetry) { }
     QMetaObject::invokeMethod(
         this, [this] { showPatterns(); }, Qt::QueuedConnection);
 }

@@ -884,12 +884,25 @@ TEST_F(ScheduleScreens, SaveApplyAndDeleteASingleItemPattern)
     EXPECT_EQ(column(QStringLiteral("SELECT svc_ptn_nm FROM t_svc_ptn ORDER BY rec_id")),
         QStringList({ QStringLiteral("訪問看護(介護保険)- 1"), QStringLiteral("午後の訪問") }));
 
+    // A name that cannot be written asks whether to try again: Retry tries
+    // once more, Cancel leaves the stored and the shown name as they were.
+    conn().Execute(QStringLiteral("CREATE TRIGGER keep_name BEFORE UPDATE ON t_svc_ptn BEGIN "
+                                  "SELECT RAISE(ABORT, 'kept'); END"));
+    messages.then(win::vbRetry).then(win::vbCancel);
+    w->TempList->topLevelItem(1)->setText(0, QStringLiteral("夜の訪問"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messages.prompts(), QStringList({ kPatternRenameQuestion, kPatternRenameQuestion }));
+    EXPECT_EQ(messages.asked()[0].style, win::vbRetryCancel);
+    EXPECT_EQ(w->patterns().shown[1].text, QStringLiteral("午後の訪問"));
+    EXPECT_EQ(texts(w->TempList).value(1), QStringLiteral("午後の訪問"));
+    conn().Execute(QStringLiteral("DROP TRIGGER keep_name"));
+
     // Deleted: gone from the list and the table, without a question.
     pressItem(w->TempList, 0);
     QTest::mouseClick(w->cmdTemp[2], Qt::LeftButton);
     EXPECT_EQ(texts(w->TempList), QStringList { QStringLiteral("午後の訪問") });
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_svc_ptn")), 1);
-    EXPECT_TRUE(messages.prompts().isEmpty());
+    EXPECT_EQ(messages.prompts().size(), 2) << "the deletion asks nothing";
     messages.then(win::vbNo);
     w->close();
 }

@@ -100,19 +100,38 @@ TEST_F(SvcPatternsTest, ARenameIsStoredCutToTheColumnAndShownWhole)
     addPattern();
     addPattern();
     const QString longName = QString(300, QChar(u'長'));
-    ASSERT_TRUE(RenameSvcPattern(lists, 0, longName, tvn::test::NoFaults()));
+    ASSERT_EQ(RenameSvcPattern(lists, 0, longName, tvn::test::NoFaults()), PatternRename::Renamed);
     EXPECT_EQ(lists.shown[0].text, longName);
     EXPECT_EQ(lists.all[0].text, longName);
     EXPECT_EQ(storedNames()[0], longName.left(255));
     // A name with an apostrophe is a name like any other, bound as a value.
-    ASSERT_TRUE(RenameSvcPattern(
-        lists, 1, QStringLiteral("O'Brien'); DELETE FROM t_svc_ptn; --"), tvn::test::NoFaults()));
+    ASSERT_EQ(RenameSvcPattern(
+                  lists, 1, QStringLiteral("O'Brien'); DELETE FROM t_svc_ptn; --"), tvn::test::NoFaults()),
+        PatternRename::Renamed);
     EXPECT_EQ(storedNames()[1], QStringLiteral("O'Brien'); DELETE FROM t_svc_ptn; --"));
     ASSERT_TRUE(MarkSvcPattern(lists, 1));
     lists.shown[1].tag.clear(); // a pattern known only by its name
     ASSERT_TRUE(RemoveSvcPattern(lists, 1, tvn::test::NoFaults()));
     EXPECT_EQ(storedNames(), QStringList { longName.left(255) });
     EXPECT_TRUE(messages.asked().isEmpty());
+}
+
+// A name that cannot be written is a failure the screen asks about; the
+// lists keep the old name and nothing is shown here.
+TEST_F(SvcPatternsTest, ARenameThatCannotBeWrittenFailsWithoutABox)
+{
+    addPattern();
+    const QString before = lists.shown[0].text;
+    conn().Execute(QStringLiteral("CREATE TRIGGER keep_name BEFORE UPDATE ON t_svc_ptn BEGIN "
+                                  "SELECT RAISE(ABORT, 'kept'); END"));
+    EXPECT_EQ(RenameSvcPattern(lists, 0, QStringLiteral("新しい名前"), tvn::test::NoFaults()),
+        PatternRename::Failed);
+    EXPECT_EQ(lists.shown[0].text, before);
+    EXPECT_EQ(lists.all[0].text, before);
+    EXPECT_EQ(storedNames(), QStringList { before });
+    EXPECT_TRUE(messages.asked().isEmpty());
+    EXPECT_EQ(
+        RenameSvcPattern(lists, 5, QStringLiteral("x"), tvn::test::NoFaults()), PatternRename::Unchanged);
 }
 
 TEST_F(SvcPatternsTest, TheFirstFreePlanPatternLetter)
