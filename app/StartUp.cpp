@@ -6,6 +6,7 @@
 #include "db/MainDatabase.h"
 #include "db/ProgramContext.h"
 #include "db/Upgrade.h"
+#include "platform/win/MsgBox.h"
 
 #include "app/update/UpdateCheck.h"
 
@@ -74,9 +75,13 @@ StartUpSteps defaultStartUpSteps()
         UpgradeOnSplash hooks(splash);
         db::OpenAndUpgradeDB();
     };
-    steps.repairEnabled = [] { return db::settings().RepairDBOnStartUp; };
-    // Logs its own failures; the start goes on with the file as it is.
-    steps.repair = [] { static_cast<void>(db::RepairMainDataBase()); };
+    steps.repairEnabled = [] { return db::StartUpCheckDue(); };
+    steps.repair = [] {
+        dao::DBEngine::RepairOutcome outcome;
+        // Logs its own failures; the start goes on with the file as it is.
+        if (db::RepairMainDataBase(&outcome) && outcome.rebuilt)
+            win::MsgBox(db::RepairOutcomeText(outcome), win::vbExclamation);
+    };
     return steps;
 }
 

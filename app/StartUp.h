@@ -29,8 +29,9 @@ inline const QString kMsgDone = QStringLiteral("終了しました");
 
 // The work of each step, replaceable for tests. defaultStartUpSteps() gives
 // the program's own: LoadSettings, the update check, OpenAndUpgradeDB (with
-// the upgrade's status line and version shown on the splash), the setting
-// RepairDBOnStartUp and RepairMainDataBase.
+// the upgrade's status line and version shown on the splash), the check
+// after a session that did not end cleanly (StartUpCheckDue) and
+// RepairMainDataBase, which tells the user when it rebuilt the file.
 struct StartUpSteps {
     std::function<void()> loadSettings;
     // True when the program must end (the updater has been started).

@@ -266,7 +266,7 @@ void CompactMainDataBase(dao::DatabasePtr& db)
             dao::errCannotOpenFile, QStringLiteral("最適化したデータベースファイルを開けませんでした。"));
 }
 
-bool RepairMainDataBase()
+bool RepairMainDataBase(dao::DBEngine::RepairOutcome* outcome)
 {
     try {
         QFile file(DbFilePath);
@@ -274,14 +274,46 @@ bool RepairMainDataBase()
             qCWarning(lcDb) << "repair: cannot make" << DbFilePath << "writable:" << file.errorString();
             return false;
         }
-        if (!isNetworkPath(DbFilePath))
-            dao::DBEngine::RepairDatabase(DbFilePath);
+        if (!isNetworkPath(DbFilePath)) {
+            const dao::DBEngine::RepairOutcome done = RepairDatabaseFile(DbFilePath);
+            if (outcome)
+                *outcome = done;
+        }
         NoteLiveDatabaseReplaced();
         return true;
     } catch (const std::exception& e) {
         qCWarning(lcDb) << "repair of" << DbFilePath << "failed:" << failureText(e);
         return false;
     }
+}
+
+dao::DBEngine::RepairOutcome RepairDatabaseFile(const QString& path)
+{
+    const dao::DBEngine::RepairOutcome outcome
+        = dao::DBEngine::RepairDatabase(path, path + u'_' + stamp() + QStringLiteral(".damaged"));
+    if (outcome.rebuilt && QFileInfo(path).canonicalFilePath() == QFileInfo(DbFilePath).canonicalFilePath())
+        NoteLiveDatabaseReplaced();
+    if (outcome.rebuilt)
+        qCWarning(lcDb) << "repair: rebuilt the damaged file" << path << "kept the damaged file as"
+                        << outcome.keptAs << (outcome.rowsLost ? "rows could not be read back" : "");
+    return outcome;
+}
+
+QString RepairOutcomeText(const dao::DBEngine::RepairOutcome& outcome)
+{
+    if (!outcome.rebuilt)
+        return {};
+    return QStringLiteral("データベースファイルが壊れていたため修復しました。\r\n")
+        + (outcome.rowsLost ? QStringLiteral("壊れていた部分の行は読み出せず、復元できませんでした。\r\n")
+                            : QStringLiteral("読み出せる行はすべて復元しました。\r\n"))
+        + QStringLiteral("修復前のファイルは「%1」として残してあります。").arg(outcome.keptAs);
+}
+
+bool StartUpCheckDue()
+{
+    // Taken whatever the setting says, so that the answer belongs to this start.
+    const bool unclean = dao::DBEngine::TakeUncleanEnd(DbFilePath);
+    return settings().RepairDBOnStartUp && unclean;
 }
 
 } // namespace tvn::db

@@ -57,9 +57,22 @@ QString FormatAppVersion(int major, int minor, int revision, const QString& file
 // process has it open); the original file is then left as it was and db is
 // null.
 void CompactMainDataBase(dao::DatabasePtr& db);
-// Makes the file writable and, unless it lies on a network path, repairs it.
-// False on failure, also when another process has the file open.
-[[nodiscard]] bool RepairMainDataBase();
+// Makes the file writable and, unless it lies on a network path, checks it
+// and repairs a damaged one (RepairDatabaseFile); outcome gets what the
+// repair did. False on failure, also when another process has the file open.
+[[nodiscard]] bool RepairMainDataBase(dao::DBEngine::RepairOutcome* outcome = nullptr);
+// Checks a database file (PRAGMA integrity_check) and rebuilds it from what
+// can be read when it is damaged, keeping the damaged file beside it as
+// "<file>_<yyyymmddhhnnss>.damaged". Throws dao::Error.
+[[nodiscard]] dao::DBEngine::RepairOutcome RepairDatabaseFile(const QString& path);
+// What the user is told after a repair that rebuilt the file ("" when the
+// file was sound).
+QString RepairOutcomeText(const dao::DBEngine::RepairOutcome& outcome);
+// The start checks the file only after a session that did not end cleanly
+// (killed, or its computer stopped: see DBEngine::TakeUncleanEnd) and while
+// the setting RepairDBOnStartUp is on; reading the whole file on every start
+// would make the start grow with the file.
+[[nodiscard]] bool StartUpCheckDue();
 
 // The settings screen that the error box offers, shown modally (the
 // program installs it). The error box ends the program through EndProgram

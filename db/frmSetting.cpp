@@ -383,8 +383,11 @@ void frmSetting::cmdRepair_Click()
         HourglassPointer();
         for (;;) {
             try {
+                const QString repaired = RepairOutcomeText(RepairDatabaseFile(file));
                 CompactDatabaseFile(file);
                 DefaultPointer();
+                if (!repaired.isEmpty())
+                    MsgBox(repaired, vbExclamation, QStringLiteral("修復"));
                 MsgBox(
                     QStringLiteral("修復作業が完了しました"), vbInformation, QStringLiteral("修復作業完了"));
                 return;

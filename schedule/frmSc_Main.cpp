@@ -740,8 +740,10 @@ void frmSc_Main::lvwItem_Click()
             cboPvd->addItem(e.name, e.no);
     }
     // The item that was being edited is let go: a new service is put
-    // together (the only office of the kind chosen at once).
+    // together, the only office of the kind chosen at once with its presets.
     ClearDetailPanel();
+    if (cboPvd->count() == 1)
+        cboPvd->setCurrentIndex(0);
     // Short-stay medical care lists the patterns of both its type codes.
     patterns_.shown = FilterTempList(patterns_.all, name);
     patterns_.marked = -1;
@@ -798,10 +800,6 @@ void frmSc_Main::ClearDetailPanel()
     PasteOtrData->setEnabled(!daily);
     // The shown kind's frame reset, with its times (TimeClass too).
     ResetShownFrame();
-    // The only office of the kind is chosen again, with its presets, as
-    // when the kind was chosen: the next item needs no choice of the user.
-    if (cboPvd->count() == 1)
-        cboPvd->setCurrentIndex(0);
 }
 
 void frmSc_Main::ShowItemInPanel(const ListRef& list, int row)

@@ -11,6 +11,14 @@ Value amountOrNull(const std::optional<Currency>& c)
 {
     return c ? Value(*c) : Value();
 }
+QString insertText(SvcDtlTable table)
+{
+    return QStringLiteral(
+        "INSERT INTO %1 (pat_id, svc_date, pvd_no, svc_type_cd, svc_cd, std_pts, dis_rate, "
+        "svc_pts, pub1_flg, pub2_flg, pub3_flg, CT, CL, lm_flg, start_time, end_time, comment, "
+        "form_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0, ?, ?, ?, ?, ?, ?, ?)")
+        .arg(SvcDtlTableName(table));
+}
 }
 
 const QString& SvcDtlTableName(SvcDtlTable table)
@@ -22,12 +30,11 @@ const QString& SvcDtlTableName(SvcDtlTable table)
 
 void AddSvcDtlLine(dao::Database& db, SvcDtlTable table, const SvcDtlLine& line)
 {
-    db.Execute(QStringLiteral("INSERT INTO %1 (pat_id, svc_date, pvd_no, svc_type_cd, svc_cd, std_pts, "
-                              "dis_rate, svc_pts, pub1_flg, pub2_flg, pub3_flg, CT, CL, lm_flg, start_time, "
-                              "end_time, comment, form_id) "
-                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0, ?, ?, ?, ?, ?, ?, ?)")
-                   .arg(SvcDtlTableName(table)),
-        dao::dbFailOnError,
+    // One text per table: the connection keeps its prepared statement, which
+    // each line only binds and runs again.
+    static const QString texts[]
+        = { insertText(SvcDtlTable::SvcDtl), insertText(SvcDtlTable::TempR), insertText(SvcDtlTable::TempP) };
+    db.Execute(texts[int(table)], dao::dbFailOnError,
         { line.patId, line.svcDate, textOrNull(line.pvdNo), textOrNull(line.svcTypeCd),
             textOrNull(line.svcCd), amountOrNull(line.stdPts), amountOrNull(line.disRate), line.svcPts,
             textOrNull(line.ct), textOrNull(line.cl), textOrNull(line.lmFlg), line.startTime, line.endTime,

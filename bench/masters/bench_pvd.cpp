@@ -58,7 +58,9 @@ void SaveOffice(benchmark::State& state)
 {
     dao::DatabasePtr db = database();
     PvdRecord r = office();
-    if (SavePvd(*db, r, std::nullopt, {}) != PvdSaveResult::Saved)
+    // Stored once: the benchmark library runs this function more than once.
+    static const bool stored = SavePvd(*db, r, std::nullopt, {}) == PvdSaveResult::Saved;
+    if (!stored)
         state.SkipWithError("the office was not stored");
     int n = 0;
     for (auto _ : state) {

@@ -59,13 +59,13 @@ private:
     int lines_ = 0;
 };
 
-std::shared_ptr<MemoryRecordSource> records()
+std::shared_ptr<MemoryRecordSource> records(int pages = kPages)
 {
     auto src = std::make_shared<MemoryRecordSource>(
         QStringList { "pat_cd", "pat_nm", "svc_date", "s_time", "e_time", "svc_nm", "units", "amount" });
     const QStringList names = { "佐藤 月子", "鈴木 日出男", "高橋 見奈", "田中 方子", "伊藤 立夫" };
     const QStringList services = { "訪看Ⅰ２", "訪看Ⅰ３・夜", "緊急時訪問看護加算", "特別管理加算Ⅱ" };
-    for (int i = 0; i < kPages * kRowsPerPage; ++i) {
+    for (int i = 0; i < pages * kRowsPerPage; ++i) {
         src->addRecord({ QStringLiteral("P%1").arg(1000 + i % 500), names[i % names.size()],
             tvn::DateTime::fromDate(QDate(2019, 4, 1)).addDays(i % 60),
             tvn::DateTime::fromTime(QTime(9 + i % 8, 15)), tvn::DateTime::fromTime(QTime(10 + i % 8, 15)),
@@ -73,6 +73,57 @@ std::shared_ptr<MemoryRecordSource> records()
     }
     return src;
 }
+
+// The same records made one at a time as they are read, like a database
+// cursor: the print's memory is measured without its input held in memory.
+class GeneratedRecords : public RecordSource {
+public:
+    explicit GeneratedRecords(int count)
+        : count_(count)
+    {
+    }
+    void moveFirst() override { pos_ = 0; }
+    void moveNext() override
+    {
+        if (pos_ < count_)
+            ++pos_;
+    }
+    bool eof() const override { return pos_ >= count_; }
+    QStringList fieldNames() const override
+    {
+        return { "pat_cd", "pat_nm", "svc_date", "s_time", "e_time", "svc_nm", "units", "amount" };
+    }
+    tvn::Value value(const QString& field) const override
+    {
+        static const QStringList names
+            = { "佐藤 月子", "鈴木 日出男", "高橋 見奈", "田中 方子", "伊藤 立夫" };
+        static const QStringList services
+            = { "訪看Ⅰ２", "訪看Ⅰ３・夜", "緊急時訪問看護加算", "特別管理加算Ⅱ" };
+        const int i = pos_;
+        const QString f = field.toLower();
+        if (f == u"pat_cd")
+            return QStringLiteral("P%1").arg(1000 + i % 500);
+        if (f == u"pat_nm")
+            return names[i % names.size()];
+        if (f == u"svc_date")
+            return tvn::DateTime::fromDate(QDate(2019, 4, 1)).addDays(i % 60);
+        if (f == u"s_time")
+            return tvn::DateTime::fromTime(QTime(9 + i % 8, 15));
+        if (f == u"e_time")
+            return tvn::DateTime::fromTime(QTime(10 + i % 8, 15));
+        if (f == u"svc_nm")
+            return services[i % services.size()];
+        if (f == u"units")
+            return 400 + i % 300;
+        if (f == u"amount")
+            return tvn::Currency::fromInt((400 + i % 300) * 1021LL);
+        return {};
+    }
+
+private:
+    int count_;
+    int pos_ = 0;
+};
 
 long peakRssMb()
 {
@@ -112,6 +163,54 @@ void BM_WritePdf200Pages(benchmark::State& state)
     QFile::remove(path);
 }
 BENCHMARK(BM_WritePdf200Pages)->Unit(benchmark::kMillisecond)->MinTime(5);
+
+// A print of state.range(0) pages to PDF as a print that is not shown in a
+// preview: laid out and written page by page. Its peak memory is read in a
+// process of its own for each page count, e.g.
+//   bench_report --benchmark_filter='BM_PrintToPdfPageByPage/800'
+void BM_PrintToPdfPageByPage(benchmark::State& state)
+{
+    const int pages = int(state.range(0));
+    auto src = std::make_shared<GeneratedRecords>(pages * kRowsPerPage);
+    const QString path = QDir::temp().filePath(QStringLiteral("tvn_bench_print.pdf"));
+    for (auto _ : state) {
+        LongList report;
+        report.setRecordSource(src);
+        QString error;
+        if (!writePdf(report, path, QStringLiteral("bench"), &error))
+            state.SkipWithError(error.toStdString().c_str());
+    }
+    state.counters["pdf_MB"] = double(QFileInfo(path).size()) / (1024 * 1024);
+    state.counters["peak_rss_MB"] = double(peakRssMb());
+    QFile::remove(path);
+}
+BENCHMARK(BM_PrintToPdfPageByPage)->Arg(50)->Arg(200)->Arg(800)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same print laid out whole first (as the preview keeps it) and then
+// written.
+void BM_PrintToPdfLaidOutWhole(benchmark::State& state)
+{
+    const int pages = int(state.range(0));
+    auto src = std::make_shared<GeneratedRecords>(pages * kRowsPerPage);
+    const QString path = QDir::temp().filePath(QStringLiteral("tvn_bench_print.pdf"));
+    for (auto _ : state) {
+        LongList report;
+        report.setRecordSource(src);
+        report.run();
+        QString error;
+        if (!writePdf(report.pages(), path, QStringLiteral("bench"), &error))
+            state.SkipWithError(error.toStdString().c_str());
+    }
+    state.counters["pdf_MB"] = double(QFileInfo(path).size()) / (1024 * 1024);
+    state.counters["peak_rss_MB"] = double(peakRssMb());
+    QFile::remove(path);
+}
+BENCHMARK(BM_PrintToPdfLaidOutWhole)
+    ->Arg(50)
+    ->Arg(200)
+    ->Arg(800)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace
 

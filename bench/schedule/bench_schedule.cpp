@@ -4,6 +4,7 @@
 // loading it back, each on a connection of its own as the screen's calls
 // open them. Run by hand: build with -DTVN_BUILD_BENCHMARKS=ON, then
 // bench/bench_schedule.
+#include "bench/BareRows.h"
 #include "bench/schedule/BenchMonth.h"
 #include "db/MainDatabase.h"
 #include "db/Schema.h"
@@ -14,6 +15,7 @@
 #include <QDate>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <chrono>
 
 using namespace tvn;
 using namespace tvn::schedule;
@@ -43,6 +45,59 @@ void SaveMonthOf60Items(benchmark::State& state)
         benchmark::DoNotOptimize(ReplaceMonthlyPlan(kMonth, days, plan, g_faults));
 }
 BENCHMARK(SaveMonthOf60Items)->Unit(benchmark::kMillisecond);
+
+// The save and the same rows written with the plain SQLite C API on a
+// connection kept open (the month's rows and weekly plan deleted and
+// inserted again in one transaction), taken turn about.
+void SaveOverBareOnAKeptConnection(benchmark::State& state)
+{
+    prepare();
+    const MonthDays days = sixtyItems();
+    const WeeklyPlan plan = weekly();
+    ReplaceMonthlyPlan(kMonth, days, plan);
+    tvn::bench::BareConnection conn(db::DbFilePath);
+    const QByteArray where = QStringLiteral("pat_id=%1 AND svc_y=%2 AND svc_m=%3")
+                                 .arg(kMonth.patId)
+                                 .arg(kMonth.year)
+                                 .arg(kMonth.month)
+                                 .toUtf8();
+    const tvn::bench::BareRows rows(conn.get(), "t_svc_result", where);
+    const tvn::bench::BareRows week(conn.get(), "t_weekly_svc_plan", where);
+    double layer = 0, bare = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(ReplaceMonthlyPlan(kMonth, days, plan));
+        auto t1 = std::chrono::steady_clock::now();
+        conn.exec("BEGIN IMMEDIATE");
+        rows.remove();
+        week.remove();
+        rows.insert();
+        week.insert();
+        conn.exec("COMMIT");
+        auto t2 = std::chrono::steady_clock::now();
+        layer += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        bare += std::chrono::duration<double, std::milli>(t2 - t1).count();
+    }
+    state.counters["save_ms"] = layer / double(state.iterations());
+    state.counters["bare_ms"] = bare / double(state.iterations());
+    state.counters["ratio"] = layer / bare;
+    state.counters["rows"] = double(rows.rows() + week.rows());
+}
+BENCHMARK(SaveOverBareOnAKeptConnection)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// An opening of the database on the shipped schema (every table, index and
+// rule trigger) and its closing, as each of the screen's calls does.
+void OpenAndCloseOnTheShippedSchema(benchmark::State& state)
+{
+    prepare();
+    for (auto _ : state) {
+        dao::DatabasePtr db = dao::DBEngine::defaultWorkspace().OpenDatabase(db::DbFilePath);
+        benchmark::DoNotOptimize(
+            db->OpenRecordset(QStringLiteral("SELECT Count(*) FROM m_db_info"))->value(0));
+        db->Close();
+    }
+}
+BENCHMARK(OpenAndCloseOnTheShippedSchema)->Unit(benchmark::kMillisecond);
 
 void LoadMonthOf60Items(benchmark::State& state)
 {

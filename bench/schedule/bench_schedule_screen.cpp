@@ -7,6 +7,7 @@
 #include "db/MainDatabase.h"
 #include "db/Schema.h"
 #include "platform/dao/Dao.h"
+#include "platform/win/MsgBox.h"
 #include "schedule/MonthSave.h"
 #include "schedule/ScheduleEditor.h"
 #include "schedule/frmSc_Main.h"
@@ -55,6 +56,26 @@ void prepare()
     db->Close();
 }
 
+// The first opening in the process: nothing of the screen or the database
+// layer is warm yet.
+void OpenScreenOnSixtyItemsFirstTime(benchmark::State& state)
+{
+    prepare();
+    for (auto _ : state) {
+        auto* w = new frmSc_Main;
+        w->setPatient(kMonth.patId, QStringLiteral("100"), QStringLiteral("山田 花子"), 2020, 6);
+        w->SetupScMain(kModeResult);
+        w->show();
+        QApplication::processEvents();
+        if (w->state().days[1].items.size() != 2)
+            state.SkipWithError("the month did not load");
+        state.PauseTiming();
+        delete w;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(OpenScreenOnSixtyItemsFirstTime)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void OpenScreenOnSixtyItems(benchmark::State& state)
 {
     prepare();
@@ -73,9 +94,27 @@ void OpenScreenOnSixtyItems(benchmark::State& state)
 }
 BENCHMARK(OpenScreenOnSixtyItems)->Unit(benchmark::kMillisecond);
 
+// Answers OK to the add-on frequency question the month's items raise,
+// as a user confirming the month does.
+class AnswerOk : public win::MessageService {
+public:
+    AnswerOk() { previous_ = win::setMessageService(this); }
+    ~AnswerOk() override { win::setMessageService(previous_); }
+    int ask(const win::MsgBoxRequest&) override
+    {
+        ++asked;
+        return win::vbOK;
+    }
+    int asked = 0;
+
+private:
+    win::MessageService* previous_ = nullptr;
+};
+
 void ConfirmSixtyItems(benchmark::State& state)
 {
     prepare();
+    AnswerOk answers;
     ScMainState s = sixtyItemsState();
     // The month as a screen loads it; each confirm keeps the stamp current.
     s.stored = ReadMonthStamp(kMonth, g_faults).value_or(db::RowStamp {});
@@ -84,6 +123,7 @@ void ConfirmSixtyItems(benchmark::State& state)
         if (ConfirmMonth(s, g_faults) != ConfirmResult::Saved)
             state.SkipWithError("the confirm failed");
     }
+    state.counters["questions"] = double(answers.asked) / double(state.iterations());
 }
 BENCHMARK(ConfirmSixtyItems)->Unit(benchmark::kMillisecond);
 

@@ -328,8 +328,21 @@ void CompactDatabase(const QString& src, const QString& dst); // VACUUM INTO (re
 // Compacts the file in place: VACUUM INTO tempPath (a new name beside
 // path; "" for one of the engine's own), which is then renamed over path.
 void CompactDatabaseInPlace(const QString& path, const QString& tempPath = {});
+// What a repair did.
+struct RepairOutcome {
+    bool rebuilt = false; // the file was damaged and has been rebuilt
+    bool rowsLost = false; // rows on damaged pages could not be read back
+    QString keptAs; // where the damaged file was kept ("" when not kept)
+};
 // Rebuilds a damaged file from what can be read; a sound one stays as it is.
-void RepairDatabase(const QString& path);
+// keepDamagedAs: a new path beside it where the damaged file is kept (by a
+// link to it, taken before the rebuilt file replaces it).
+RepairOutcome RepairDatabase(const QString& path, const QString& keepDamagedAs = {});
+// True when a session that had the file open ended without closing it (its
+// process was killed or its computer stopped): its record left in the lock
+// file, or a journal beside the file that no live process writes. Seen at
+// the first opening of the file by this process or now; answered once.
+bool TakeUncleanEnd(const QString& path);
 // Puts a copy of newFile (a database file no connection has open) in the
 // place of path, which may be missing, damaged or sound. The copy gets the
 // old file's permissions, writable by the owner.

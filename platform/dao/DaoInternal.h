@@ -33,20 +33,19 @@ inline void check(sqlite3* db, int rc)
 QString quoteIdent(const QString& name);
 QString quoteLiteral(const QString& text);
 
-// An owned prepared statement.
+class StatementCache;
+
+// An owned prepared statement. One taken from a connection's statement cache
+// goes back to it (reset, bindings cleared) instead of being finalised.
 class Stmt {
 public:
     Stmt() = default;
     Stmt(sqlite3* db, const QString& sql); // throws
-    ~Stmt() { sqlite3_finalize(s_); }
-    Stmt(Stmt&& o) noexcept
-        : s_(o.s_)
-    {
-        o.s_ = nullptr;
-    }
+    ~Stmt() { release(); }
+    Stmt(Stmt&& o) noexcept { swap(o); }
     Stmt& operator=(Stmt&& o) noexcept
     {
-        std::swap(s_, o.s_);
+        swap(o);
         return *this;
     }
     sqlite3_stmt* get() const { return s_; }
@@ -58,7 +57,44 @@ public:
     }
 
 private:
+    friend class StatementCache;
+    void release() noexcept;
+    void swap(Stmt& o) noexcept
+    {
+        std::swap(s_, o.s_);
+        std::swap(cache_, o.cache_);
+        std::swap(key_, o.key_);
+        std::swap(generation_, o.generation_);
+    }
     sqlite3_stmt* s_ = nullptr;
+    StatementCache* cache_ = nullptr;
+    QString key_;
+    quint64 generation_ = 0;
+};
+
+// The prepared statements of one connection, keyed by their SQLite text. A
+// statement is handed to one user at a time (a recordset still stepping
+// one keeps it; a second user of the same text gets another), and comes
+// back reset with its bindings cleared. clear() finalises the idle ones
+// and makes those still in use be finalised when they come back (after a
+// change of the schema, whose SELECT * statements would change shape).
+class StatementCache {
+public:
+    StatementCache() = default;
+    StatementCache(const StatementCache&) = delete;
+    StatementCache& operator=(const StatementCache&) = delete;
+    ~StatementCache() { clear(); }
+    // throws like Stmt(db, sql); a text with anything after its statement: 3142.
+    Stmt take(sqlite3* db, const QString& sql);
+    void clear() noexcept;
+    int idleCount() const { return idleCount_; }
+
+private:
+    friend class Stmt;
+    void give(const QString& key, sqlite3_stmt* st, quint64 generation) noexcept;
+    QHash<QString, std::vector<sqlite3_stmt*>> idle_;
+    int idleCount_ = 0;
+    quint64 generation_ = 1;
 };
 
 void exec(sqlite3* db, const QString& sql); // throws
@@ -110,6 +146,64 @@ bool isSystemTable(const QString& name);
 // The SQLite name of a table's index (index names are per table in Jet).
 QString sqliteIndexName(const QString& table, const QString& index);
 
+// The columns of a recordset's rows as the layer reads them.
+struct ColumnSetup {
+    int n = 0;
+    QList<Field> fields;
+    std::vector<int> colType;
+    std::vector<int> baseColumn;
+    QHash<QString, int> names;
+    bool keyset = false;
+    std::vector<int> slotOf;
+    int m = 0;
+};
+
+// What OpenRecordset made of a source text: kept per connection while the
+// schema stays as it is.
+struct RecordsetPlan {
+    int type = 0;
+    QString sql; // the SQLite text of the rows
+    int valueOffset = 0;
+    TableInfoPtr table;
+    bool updatable = false;
+    std::shared_ptr<const ColumnSetup> columns; // after the first opening
+};
+
+// Which file stands at a path, to tell whether a kept connection still has
+// the file that is at the path now (a replaced file is a new one).
+struct FileIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool exists = false;
+    bool operator==(const FileIdentity&) const = default;
+};
+FileIdentity fileIdentity(const QString& path);
+
+// A SQLite connection and what is kept with it: the catalogue read through
+// it, translated SQL, prepared statements and recordset plans. Its address
+// never changes while statements of its cache are in use.
+struct Connection {
+    sqlite3* db = nullptr;
+    QHash<QString, TableInfoPtr> tables;
+    int schemaVersion = -1;
+    Stmt schemaVersionStmt;
+    StatementCache stmts;
+    QHash<QString, QString> translated; // Jet SQL -> SQLite SQL
+    QHash<QString, RecordsetPlan> plans; // key: type, options and source
+    // Settings of the SQLite connection changed beyond what opening sets:
+    // it is not kept for a later opening.
+    bool settingsChanged = false;
+
+    Connection() = default;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection() { closeDb(); }
+    // Drops what the schema decides (the catalogue, plans and statements).
+    void forgetSchema() noexcept;
+    // Finalises every statement and closes the SQLite connection.
+    void closeDb() noexcept;
+};
+
 struct DbCore {
     sqlite3* db = nullptr;
     QString path;
@@ -120,6 +214,10 @@ struct DbCore {
     int transLevel = 0;
     LockHandle lock;
     QList<RecordsetCore*> recordsets;
+    std::unique_ptr<Connection> conn = std::make_unique<Connection>();
+    // An opening of the program (not the engine's own work): its connection
+    // is kept for the next opening of the same file when it closes cleanly.
+    bool keepOnClose = false;
 
     ~DbCore();
     void close();
@@ -153,18 +251,16 @@ struct DbCore {
     void commit(const char* name);
     void rollback(const char* name) noexcept;
 
-    // Execute's statements, prepared from the Jet SQL text.
-    sqlite3_stmt* executeStatement(const QString& jetSql);
+    // A statement of the connection's cache (see StatementCache).
+    Stmt cachedStmt(const QString& sqliteSql);
+    // The SQLite text of a Jet SQL text, translated once per connection.
+    QString translated(const QString& jetSql);
+    // Reads the schema version and forgets what an older schema decided.
+    void checkSchemaVersion();
 
 private:
-    QHash<QString, TableInfoPtr> tables_;
-    int schemaVersion_ = -1;
-    Stmt schemaVersionStmt_;
-    QHash<QString, sqlite3_stmt*> stmtCache_;
-    void checkSchemaVersion();
     TableInfoPtr loadTable(const QString& name);
 };
-
 struct TableBinding {
     std::weak_ptr<DbCore> db;
     QString table;
@@ -199,6 +295,16 @@ void detachRecordset(RecordsetCore* rs) noexcept;
 
 // Opening.
 DatabasePtr openDatabase(const QString& path, bool exclusive, bool readOnly);
+
+// Connections kept after their database closed, for the next opening of the
+// same file in the same mode (ConnectionPool.cpp). take() answers nullptr
+// when none is kept or the file at the path is no longer the one it had.
+std::unique_ptr<Connection> takeKeptConnection(
+    const QString& canonicalPath, bool readOnly, const FileIdentity& now);
+void keepConnection(
+    const QString& canonicalPath, bool readOnly, const FileIdentity& file, std::unique_ptr<Connection> c);
+// Closes the kept connections of a file (before it is replaced), or of every file.
+void dropKeptConnections(const QString& canonicalPath = {}) noexcept;
 
 // ---- files ----------------------------------------------------------------
 
@@ -247,7 +353,9 @@ public:
     // Renames the finished, synced file tmp over the live file (removing the
     // journals of the old file first, which cannot be hot while the lock is
     // held) and lets the file go. Throws 3043; tmp is then left to the caller.
-    void commit(const QString& tmp);
+    // keepOldAs: a new path where the old file stays (a link to it, made
+    // before the rename; the journals are gone by then).
+    void commit(const QString& tmp, const QString& keepOldAs = {});
 
 private:
     QString canonical_;

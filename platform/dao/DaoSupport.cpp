@@ -461,6 +461,28 @@ bool isCanonicalDate(const char* p, int n)
     return true;
 }
 
+// A text in the canonical form (isCanonicalDate) as the date it names;
+// nullopt for a day or time that does not exist. Read digit by digit: every
+// date column of every row read passes here.
+std::optional<tvn::DateTime> canonicalDate(const char* p, int n)
+{
+    auto num = [p](int from, int count) {
+        int v = 0;
+        for (int i = from; i < from + count; ++i)
+            v = v * 10 + (p[i] - '0');
+        return v;
+    };
+    const QDate d(num(0, 4), num(5, 2), num(8, 2));
+    if (!d.isValid())
+        return std::nullopt;
+    if (n == 10)
+        return tvn::DateTime::fromDate(d);
+    const QTime t(num(11, 2), num(14, 2), num(17, 2));
+    if (!t.isValid())
+        return std::nullopt;
+    return tvn::DateTime::fromDateTime(d, t);
+}
+
 tvn::Value textValue(sqlite3_stmt* st, int col)
 {
     return tvn::Value(columnText(st, col));
@@ -519,6 +541,12 @@ tvn::Value readValue(sqlite3_stmt* st, int col, int type)
         return textValue(st, col);
     case dbDate:
         if (ct == SQLITE_TEXT) {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+            const int n = sqlite3_column_bytes(st, col);
+            if (p && isCanonicalDate(p, n)) {
+                if (auto d = canonicalDate(p, n))
+                    return tvn::Value(*d);
+            }
             const QString s = columnText(st, col);
             if (auto d = tvn::DateTime::parse(s))
                 return tvn::Value(*d);
@@ -541,7 +569,7 @@ tvn::Value readValue(sqlite3_stmt* st, int col, int type)
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
         const int n = sqlite3_column_bytes(st, col);
         if (p && isCanonicalDate(p, n)) {
-            if (auto d = tvn::DateTime::parse(QString::fromLatin1(p, n)))
+            if (auto d = canonicalDate(p, n))
                 return tvn::Value(*d);
         }
         return p ? tvn::Value(QString::fromUtf8(p, n)) : tvn::Value();

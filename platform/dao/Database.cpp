@@ -50,19 +50,30 @@ void DbCore::close()
     for (RecordsetCore* rs : open)
         detachRecordset(rs);
     recordsets.clear();
-    for (sqlite3_stmt* st : std::as_const(stmtCache_))
-        sqlite3_finalize(st);
-    stmtCache_.clear();
-    schemaVersionStmt_ = Stmt();
-    tables_.clear();
+    conn->db = db;
     if (transLevel > 0 && !sqlite3_get_autocommit(db))
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     transLevel = 0;
-    sqlite3_close_v2(db);
+    // A connection outside any transaction, holding no lock and with no
+    // statement stepping, is kept with its catalogue and statements for the
+    // next opening of the file.
+    bool keep = keepOnClose && !conn->settingsChanged && sqlite3_get_autocommit(db);
+    for (sqlite3_stmt* st = sqlite3_next_stmt(db, nullptr); keep && st; st = sqlite3_next_stmt(db, st))
+        keep = !sqlite3_stmt_busy(st);
     db = nullptr;
+    if (keep) {
+        // Taken while the lock keeps others from replacing the file: the
+        // file at the path is the one this connection has.
+        const FileIdentity file = fileIdentity(canonicalPath);
+        auto kept = std::move(conn);
+        conn = std::make_unique<Connection>();
+        lock.release();
+        keepConnection(canonicalPath, readOnly, file, std::move(kept));
+        return;
+    }
+    conn->closeDb();
     lock.release();
 }
-
 void DbCore::checkOpen() const
 {
     if (!db)
@@ -107,50 +118,43 @@ void DbCore::rollback(const char* name) noexcept
     sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
 }
 
-sqlite3_stmt* DbCore::executeStatement(const QString& jetSql)
+Stmt DbCore::cachedStmt(const QString& sqliteSql)
 {
-    if (sqlite3_stmt* st = stmtCache_.value(jetSql))
-        return st;
-    const QByteArray u = (isDataDefinition(jetSql) ? jetSql : translateJetSql(jetSql).sql).toUtf8();
-    sqlite3_stmt* st = nullptr;
-    const char* tail = nullptr;
-    const int rc = sqlite3_prepare_v2(db, u.constData(), int(u.size()), &st, &tail);
-    if (rc != SQLITE_OK)
-        throwSqlite(db, rc);
-    if (!st)
-        fail(errSyntax, jetSql);
-    if (tail && QByteArray(tail).trimmed().size() > 0) {
-        sqlite3_finalize(st);
-        fail(errCharactersAfterEnd);
-    }
-    if (stmtCache_.size() >= 64) {
-        for (sqlite3_stmt* old : std::as_const(stmtCache_))
-            sqlite3_finalize(old);
-        stmtCache_.clear();
-    }
-    stmtCache_.insert(jetSql, st);
-    return st;
+    return conn->stmts.take(db, sqliteSql);
+}
+
+QString DbCore::translated(const QString& jetSql)
+{
+    auto it = conn->translated.constFind(jetSql);
+    if (it != conn->translated.constEnd())
+        return *it;
+    const QString sql = isDataDefinition(jetSql) ? jetSql : translateJetSql(jetSql).sql;
+    if (conn->translated.size() >= 512)
+        conn->translated.clear();
+    conn->translated.insert(jetSql, sql);
+    return sql;
 }
 
 void DbCore::checkSchemaVersion()
 {
-    if (!schemaVersionStmt_)
-        schemaVersionStmt_ = Stmt(db, QStringLiteral("PRAGMA schema_version"));
-    sqlite3_stmt* st = schemaVersionStmt_.get();
+    Connection& c = *conn;
+    if (!c.schemaVersionStmt)
+        c.schemaVersionStmt = Stmt(db, QStringLiteral("PRAGMA schema_version"));
+    sqlite3_stmt* st = c.schemaVersionStmt.get();
     int v = -1;
     if (sqlite3_step(st) == SQLITE_ROW)
         v = sqlite3_column_int(st, 0);
     sqlite3_reset(st);
-    if (v != schemaVersion_) {
-        tables_.clear();
-        schemaVersion_ = v;
+    if (v != c.schemaVersion) {
+        c.forgetSchema();
+        c.schemaVersion = v;
     }
 }
 
 void DbCore::schemaChanged()
 {
-    tables_.clear();
-    schemaVersion_ = -1;
+    conn->forgetSchema();
+    conn->schemaVersion = -1;
 }
 
 TableInfoPtr DbCore::table(const QString& name)
@@ -158,11 +162,11 @@ TableInfoPtr DbCore::table(const QString& name)
     checkOpen();
     checkSchemaVersion();
     const QString key = name.toLower();
-    if (auto it = tables_.constFind(key); it != tables_.constEnd())
+    if (auto it = conn->tables.constFind(key); it != conn->tables.constEnd())
         return *it;
     TableInfoPtr t = loadTable(name);
     if (t)
-        tables_.insert(key, t);
+        conn->tables.insert(key, t);
     return t;
 }
 
@@ -231,6 +235,23 @@ DatabasePtr openDatabase(const QString& path, bool exclusive, bool readOnly)
     core->exclusive = exclusive;
     core->readOnly = readOnly;
     core->lock = LockHandle::acquire(core->canonicalPath, exclusive, readOnly);
+    if (auto kept = takeKeptConnection(core->canonicalPath, readOnly, fileIdentity(core->canonicalPath))) {
+        core->conn = std::move(kept);
+        core->db = core->conn->db;
+        // The file's header read as it is now; a file no longer readable as
+        // a database gets a new connection, which says why.
+        sqlite3_stmt* probe = nullptr;
+        int rc = sqlite3_prepare_v2(core->db, "PRAGMA schema_version", -1, &probe, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(probe);
+        sqlite3_finalize(probe);
+        if (rc == SQLITE_ROW) {
+            core->keepOnClose = true;
+            return std::make_shared<Database>(std::move(core));
+        }
+        core->conn = std::make_unique<Connection>();
+        core->db = nullptr;
+    }
 
     const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX
         | SQLITE_OPEN_EXRESCODE;
@@ -242,6 +263,7 @@ DatabasePtr openDatabase(const QString& path, bool exclusive, bool readOnly)
         throw e;
     }
     core->db = db;
+    core->conn->db = db;
     sqlite3_busy_timeout(db, 3000);
     sqlite3_extended_result_codes(db, 1);
     // Reading the schema tells a database from any other file.
@@ -272,6 +294,7 @@ DatabasePtr openDatabase(const QString& path, bool exclusive, bool readOnly)
     if (!readOnly && sqlite3_db_readonly(db, "main") == 1)
         fail(errCannotOpenFile, path);
     registerJetFunctions(db);
+    core->keepOnClose = true; // a connection that opened the file as a database
     return std::make_shared<Database>(std::move(core));
 }
 
@@ -361,9 +384,11 @@ void Database::Execute(const QString& sql, int options, const QList<tvn::Value>&
     Q_UNUSED(options); // a failing statement changes nothing and always throws
     DbCore& c = *core_;
     c.checkOpen();
-    sqlite3_stmt* st = c.executeStatement(sql);
-    sqlite3_reset(st);
-    sqlite3_clear_bindings(st);
+    const bool definition = isDataDefinition(sql);
+    Stmt statement = c.cachedStmt(c.translated(sql));
+    sqlite3_stmt* st = statement.get();
+    if (!st)
+        fail(errSyntax, sql);
     if (sqlite3_stmt_readonly(st)) {
         if (sqlite3_column_count(st) > 0)
             fail(errCannotExecuteSelect);
@@ -378,7 +403,7 @@ void Database::Execute(const QString& sql, int options, const QList<tvn::Value>&
     for (int i = 0; i < wanted; ++i)
         bindValue(c.db, st, i + 1, params[i]);
     c.beforeWrite();
-    if (isDataDefinition(sql)) {
+    if (definition) {
         // Rule triggers name the columns; ALTER TABLE must not meet them.
         c.begin("tvn_ddl");
         try {
@@ -397,6 +422,7 @@ void Database::Execute(const QString& sql, int options, const QList<tvn::Value>&
             throw;
         }
         c.recordsAffected = 0;
+        statement = Stmt();
         c.schemaChanged();
         c.syncAllRules();
         return;
@@ -458,7 +484,8 @@ void Database::Rollback()
     } else if (!lost) {
         exec(c.db, QStringLiteral("ROLLBACK TO tvn_trans_%1; RELEASE tvn_trans_%1").arg(c.transLevel));
     }
-    c.schemaChanged();
+    // Data definition rolled back changes the schema version back.
+    c.checkSchemaVersion();
 }
 
 TableDef Database::CreateTableDef(const QString& name)

@@ -152,8 +152,8 @@ struct SchemaItem {
 };
 
 // Copies the rows of one table that can be read, in row id order;
-// past a damaged page it seeks further on.
-void salvageRows(DbCore& src, sqlite3* dst, const TableInfo& t)
+// past a damaged page it seeks further on. False when a part could not be read.
+bool salvageRows(DbCore& src, sqlite3* dst, const TableInfo& t)
 {
     QStringList cols;
     for (const Field& f : t.fields)
@@ -171,14 +171,16 @@ void salvageRows(DbCore& src, sqlite3* dst, const TableInfo& t)
     if (t.rowidName.isEmpty()) {
         Stmt sel(src.db,
             QStringLiteral("SELECT %1 FROM %2").arg(cols.join(QLatin1String(", ")), quoteIdent(t.name)));
-        while (sqlite3_step(sel.get()) == SQLITE_ROW) {
+        int rc;
+        while ((rc = sqlite3_step(sel.get())) == SQLITE_ROW) {
             for (int i = 0; i < cols.size(); ++i)
                 sqlite3_bind_value(ins.get(), i + 1, sqlite3_column_value(sel.get(), i));
             sqlite3_step(ins.get());
             sqlite3_reset(ins.get());
         }
-        return;
+        return rc == SQLITE_DONE;
     }
+    bool whole = true;
     const QString rowid = quoteIdent(t.rowidName);
     Stmt sel(src.db,
         QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 >= ? ORDER BY %1")
@@ -199,23 +201,26 @@ void salvageRows(DbCore& src, sqlite3* dst, const TableInfo& t)
             sqlite3_step(ins.get());
             sqlite3_reset(ins.get());
             if (id == std::numeric_limits<qint64>::max())
-                return;
+                return whole;
             from = id + 1;
         }
         if (rc == SQLITE_DONE)
-            return;
+            return whole;
         // A damaged page: try further on, ever farther.
+        whole = false;
         if (progressed)
             jump = 1;
         if (jump > (qint64(1) << 50))
-            return;
+            return false;
         from = from == std::numeric_limits<qint64>::min() ? 1 : from + jump;
         jump *= 16;
     }
 }
 
-void rebuild(DbCore& src, const QString& tmp)
+// Writes what can be read of src into tmp; false when rows were left behind.
+bool rebuild(DbCore& src, const QString& tmp)
 {
+    bool whole = true;
     QList<SchemaItem> items;
     {
         Stmt st(src.db,
@@ -238,9 +243,11 @@ void rebuild(DbCore& src, const QString& tmp)
             continue;
         try {
             if (const TableInfoPtr t = src.table(i.name))
-                salvageRows(src, out.db(), *t);
+                whole = salvageRows(src, out.db(), *t) && whole;
+            else
+                whole = false;
         } catch (const Error&) {
-            // nothing of this table can be read; its definition stays
+            whole = false; // nothing of this table can be read; its definition stays
         }
     }
     // Indexes after the rows; a unique index that the salvaged rows break is left out.
@@ -268,6 +275,7 @@ void rebuild(DbCore& src, const QString& tmp)
     if (!integrityOk(out.db()))
         fail(errCorrupt, src.path);
     exec(out.db(), QStringLiteral("PRAGMA journal_mode=DELETE"));
+    return whole;
 }
 } // namespace
 } // namespace detail
@@ -359,23 +367,35 @@ void DBEngine::CompactDatabase(const QString& src, const QString& dst)
     linkNew(tmp, dst);
 }
 
-void DBEngine::RepairDatabase(const QString& path)
+DBEngine::RepairOutcome DBEngine::RepairDatabase(const QString& path, const QString& keepDamagedAs)
 {
     checkExistingPath(path);
     if (!QFileInfo(path).isWritable())
         fail(errCannotOpenFile, path);
+    if (!keepDamagedAs.isEmpty())
+        checkNewPath(keepDamagedAs);
     Replacement file(path, true);
+    RepairOutcome outcome;
     if (integrityOk(file.live()->db()))
-        return; // sound: left as it is
+        return outcome; // sound: left as it is
     const QString tmp = tempNameBeside(file.canonicalPath(), "repair");
     try {
-        rebuild(file.live()->core, tmp);
+        outcome.rowsLost = !rebuild(file.live()->core, tmp);
         syncFile(tmp);
-        file.commit(tmp);
+        file.commit(tmp, keepDamagedAs);
     } catch (...) {
         removeFile(tmp);
         throw;
     }
+    outcome.rebuilt = true;
+    outcome.keptAs = keepDamagedAs;
+    return outcome;
+}
+
+bool DBEngine::TakeUncleanEnd(const QString& path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return !canonical.isEmpty() && takeUncleanEnd(canonical);
 }
 
 } // namespace tvn::dao

@@ -87,6 +87,7 @@ Replacement::Replacement(const QString& path, bool mustBeDatabase)
     else
         checkFilePath(path);
     canonical_ = canonicalOf(path);
+    dropKeptConnections(canonical_); // they would keep reading the old file
     if (openedInProcess(canonical_))
         // Replacing it would cut off this program's own connection.
         throw Error(errFileInUse,
@@ -116,13 +117,25 @@ Replacement::Replacement(const QString& path, bool mustBeDatabase)
     }
 }
 
-void Replacement::commit(const QString& tmp)
+void Replacement::commit(const QString& tmp, const QString& keepOldAs)
 {
     // Journals beside the old file would be taken for the new file's.
     for (const char* suffix : { "-journal", "-wal", "-shm" }) {
         const QByteArray side = QFile::encodeName(canonical_ + QLatin1String(suffix));
         if (::unlink(side.constData()) != 0 && errno != ENOENT)
             fail(errDiskIo, canonical_ + QLatin1String(suffix));
+    }
+    if (!keepOldAs.isEmpty()) {
+        const QByteArray live = QFile::encodeName(canonical_), kept = QFile::encodeName(keepOldAs);
+        if (::link(live.constData(), kept.constData()) != 0) {
+            if (errno == EEXIST)
+                fail(errDatabaseExists, keepOldAs);
+            // A file system without links: the old file moves aside; no
+            // opening can come between while the file is held.
+            if (QFileInfo::exists(keepOldAs) || ::rename(live.constData(), kept.constData()) != 0)
+                fail(errDiskIo, keepOldAs);
+        }
+        syncDir(keepOldAs);
     }
     if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(canonical_).constData()) != 0)
         fail(errno == ENOSPC ? errDiskFull : errDiskIo, canonical_);
@@ -328,6 +341,7 @@ void DBEngine::SnapshotDatabase(const QString& source, const QString& target)
 void SetSecureDelete(Database& db, bool on)
 {
     db.core()->checkOpen();
+    db.core()->conn->settingsChanged = true;
     exec(db.handle(),
         on ? QStringLiteral("PRAGMA secure_delete=ON") : QStringLiteral("PRAGMA secure_delete=OFF"));
 }

@@ -5,11 +5,14 @@
 #include <QDateTime>
 #include <QFile>
 #include <QHash>
+#include <QSet>
 #include <QSysInfo>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tvn::dao::detail {
@@ -38,15 +41,17 @@ struct Entry {
     bool replacing = false; // the file is being replaced: no opening of this process
 };
 
+// Never destroyed: a database held by a static object closes after the
+// program's other statics are gone.
 std::mutex& registryMutex()
 {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 QHash<QString, Entry>& registry()
 {
-    static QHash<QString, Entry> r;
-    return r;
+    static auto* r = new QHash<QString, Entry>;
+    return *r;
 }
 
 struct flock lockRange(short type, off_t start, off_t len)
@@ -111,6 +116,77 @@ int claimSlot(int fd)
         return i;
     }
     return -1;
+}
+
+// Files whose last session of some process ended without closing them,
+// seen by this process (see takeUncleanEnd). Never destroyed, like the registry.
+QSet<QString>& uncleanEnds()
+{
+    static auto* s = new QSet<QString>;
+    return *s;
+}
+
+// Looks for the records of processes that had the file open and ended
+// without closing it (killed, or their computer stopped): a slot whose
+// record is there while nobody holds its lock. Clears those records, so the
+// next start finds them no more. liveOthers: another process holds a slot.
+struct SlotScan {
+    bool stale = false;
+    bool liveOthers = false;
+};
+SlotScan scanSlots(int fd)
+{
+    SlotScan scan;
+    QByteArray area(int(kSlots * kRecordSize), '\0');
+    const ssize_t n = pread(fd, area.data(), size_t(area.size()), 0);
+    for (int i = 0; i < kSlots && off_t(i) * kRecordSize < n; ++i) {
+        if (area[int(i * kRecordSize)] == '\0')
+            continue; // no record
+        if (!setLock(fd, F_WRLCK, kFirstSlotByte + i)) {
+            scan.liveOthers = true; // held: its process is at work
+            continue;
+        }
+        scan.stale = true;
+        writeRecord(fd, i, {});
+        setLock(fd, F_UNLCK, kFirstSlotByte + i);
+    }
+    return scan;
+}
+
+// A journal beside the file that no live process is writing and that SQLite
+// will play back: a writer ended inside a transaction after it had begun to
+// change the file. (A journal is headed by its magic number only once it is
+// synced, before the file itself is written; one without it changed nothing.)
+bool hotJournal(const QString& dbPath, const SlotScan& scan)
+{
+    if (scan.liveOthers)
+        return false;
+    static const unsigned char magic[8] = { 0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7 };
+    const int fd
+        = ::open(QFile::encodeName(dbPath + QStringLiteral("-journal")).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    unsigned char head[8] = {};
+    const ssize_t n = pread(fd, head, sizeof head, 0);
+    struct stat st = {};
+    const bool known = fstat(fd, &st) == 0;
+    ::close(fd); // SQLite holds no lock on a journal
+    if (n != sizeof head || std::memcmp(head, magic, sizeof head) != 0)
+        return false;
+    // The same journal is one unclean end, however often it is looked at
+    // before it is played back.
+    if (!known)
+        return true;
+    static auto* seen = new QSet<QString>;
+    const QString key = QStringLiteral("%1:%2:%3:%4")
+                            .arg(dbPath)
+                            .arg(quint64(st.st_ino))
+                            .arg(qint64(st.st_mtim.tv_sec))
+                            .arg(qint64(st.st_mtim.tv_nsec));
+    if (seen->contains(key))
+        return false;
+    seen->insert(key);
+    return true;
 }
 
 // Clears the record, drops every lock of this description and closes it.
@@ -181,6 +257,24 @@ QString lockFilePath(const QString& dbPath)
     return dbPath + QStringLiteral(".lck");
 }
 
+bool takeUncleanEnd(const QString& canonicalDbPath)
+{
+    std::lock_guard g(registryMutex());
+    bool unclean = uncleanEnds().remove(canonicalDbPath);
+    if (!registry().contains(canonicalDbPath)) {
+        const int fd
+            = ::open(QFile::encodeName(lockFilePath(canonicalDbPath)).constData(), O_RDWR | O_CLOEXEC);
+        SlotScan scan;
+        if (fd >= 0) {
+            scan = scanSlots(fd);
+            ::close(fd); // drops only the locks of this description
+        }
+        const bool hot = hotJournal(canonicalDbPath, scan); // looked at whatever the slots say: seen once
+        unclean = unclean || scan.stale || hot;
+    }
+    return unclean;
+}
+
 bool openedInProcess(const QString& canonicalDbPath)
 {
     std::lock_guard g(registryMutex());
@@ -214,8 +308,12 @@ LockHandle LockHandle::acquire(const QString& dbPath, bool exclusive, bool readO
         Entry e;
         e.fd = openLockFile(dbPath, exclusive, readOnly);
         if (e.fd >= 0) {
+            const SlotScan scan = scanSlots(e.fd);
+            const bool hot = hotJournal(dbPath, scan); // looked at whatever the slots say: seen once
+            if (scan.stale || hot)
+                uncleanEnds().insert(dbPath);
             e.slot = claimSlot(e.fd);
-            if (!setLock(e.fd, exclusive ? F_WRLCK : F_RDLCK)) {
+            for (int attempt = 1; !setLock(e.fd, exclusive ? F_WRLCK : F_RDLCK); ++attempt) {
                 const int err = errno;
                 if (err != EAGAIN && err != EACCES) {
                     closeLockFile(e.fd, e.slot);
@@ -230,6 +328,10 @@ LockHandle LockHandle::acquire(const QString& dbPath, bool exclusive, bool readO
                         throw;
                     }
                 }
+                // Only a write lock keeps a shared opening out: the holder
+                // let go between the two looks, so the lock is tried again.
+                if (!exclusive && other == F_UNLCK && attempt < 3)
+                    continue;
                 closeLockFile(e.fd, e.slot);
                 fail(errFileInUse, dbPath);
             }
@@ -267,6 +369,11 @@ LockHandle LockHandle::acquireForReplacement(const QString& dbPath)
         fail(errFileInUse, dbPath);
     Entry e;
     e.fd = openLockFile(dbPath, true, false);
+    // What a session left behind is seen before this record may take its slot.
+    const SlotScan scan = scanSlots(e.fd);
+    const bool hot = hotJournal(dbPath, scan);
+    if (scan.stale || hot)
+        uncleanEnds().insert(dbPath);
     e.slot = claimSlot(e.fd);
     if (!setLock(e.fd, F_WRLCK)) {
         const int err = errno;

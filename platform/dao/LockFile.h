@@ -47,6 +47,13 @@ private:
 };
 
 QString lockFilePath(const QString& dbPath);
+// True when a session that had the database open ended without closing it:
+// a process's record left in the lock file by a process that no longer
+// holds it, or a journal beside the file that no live process writes. Seen
+// at the first opening of the file by this process (before its own record
+// takes a slot) or now; the answer is given once, and the records left
+// behind are cleared.
+bool takeUncleanEnd(const QString& canonicalDbPath);
 // True while this process has the database open (any opening).
 bool openedInProcess(const QString& canonicalDbPath);
 

@@ -191,7 +191,7 @@ struct RecordsetCore {
         pos = kBof;
         lastModified = -1;
         editMode = dbEditNone;
-        stmt = Stmt(h(), rowsSql());
+        stmt = db->cachedStmt(rowsSql());
         const int wanted = sqlite3_bind_parameter_count(stmt.get());
         if (params.size() < wanted)
             fail(errTooFewParameters, QStringLiteral("%1 個必要です。").arg(wanted));
@@ -288,10 +288,9 @@ struct RecordsetCore {
             for (int c = 0; c < n; ++c)
                 cols << (slotOf[size_t(c)] < 0 ? quoteIdent(table->fields[baseColumn[size_t(c)]].Name)
                                                : QStringLiteral("NULL"));
-            reloadStmt = Stmt(h(),
-                QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                    .arg(cols.join(QLatin1String(", ")), quoteIdent(table->name),
-                        quoteIdent(table->rowidName)));
+            reloadStmt = db->cachedStmt(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                            .arg(cols.join(QLatin1String(", ")), quoteIdent(table->name),
+                                                quoteIdent(table->rowidName)));
         }
         sqlite3_stmt* st = reloadStmt.get();
         sqlite3_reset(st);
@@ -357,10 +356,39 @@ struct RecordsetCore {
 
     // ---- columns --------------------------------------------------------
 
+    // Columns as the plan of the source has them, when it has them.
+    std::shared_ptr<const ColumnSetup> planColumns;
+
+    std::shared_ptr<const ColumnSetup> columnSetup() const
+    {
+        auto c = std::make_shared<ColumnSetup>();
+        c->n = n;
+        c->fields = fields;
+        c->colType = colType;
+        c->baseColumn = baseColumn;
+        c->names = names;
+        c->keyset = keyset;
+        c->slotOf = slotOf;
+        c->m = m;
+        return c;
+    }
+
     void setupColumns()
     {
         sqlite3_stmt* st = stmt.get();
         const int count = sqlite3_column_count(st);
+        if (planColumns && planColumns->n == count - valueOffset) {
+            const ColumnSetup& c = *planColumns;
+            n = c.n;
+            fields = c.fields;
+            colType = c.colType;
+            baseColumn = c.baseColumn;
+            names = c.names;
+            keyset = c.keyset;
+            slotOf = c.slotOf;
+            m = c.m;
+            return;
+        }
         n = count - valueOffset;
         fields.clear();
         colType.assign(size_t(n), 0);
@@ -499,7 +527,7 @@ struct RecordsetCore {
                           .arg(quoteIdent(table->name), names.join(QLatin1String(", ")),
                               quoteIdent(table->rowidName));
         }
-        auto s = std::make_shared<Stmt>(h(), sqlText);
+        auto s = std::make_shared<Stmt>(db->cachedStmt(sqlText));
         writeStmts.insert(key, s);
         return s->get();
     }
@@ -597,9 +625,8 @@ struct RecordsetCore {
         db->checkWritable();
         db->beforeWrite();
         if (!deleteStmt)
-            deleteStmt = Stmt(h(),
-                QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
-                    .arg(quoteIdent(table->name), quoteIdent(table->rowidName)));
+            deleteStmt = db->cachedStmt(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+                                            .arg(quoteIdent(table->name), quoteIdent(table->rowidName)));
         sqlite3_stmt* st = deleteStmt.get();
         sqlite3_reset(st);
         sqlite3_bind_int64(st, 1, rows[size_t(pos)].rowid);
@@ -698,10 +725,10 @@ struct RecordsetCore {
             }
             order << quoteIdent(table->rowidName)
                     + (backward ? QLatin1String(" DESC") : QLatin1String(" ASC"));
-            st = std::make_shared<Stmt>(h(),
-                QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4 LIMIT 1")
-                    .arg(quoteIdent(table->rowidName), quoteIdent(table->name),
-                        terms.join(QLatin1String(" OR ")), order.join(QLatin1String(", "))));
+            st = std::make_shared<Stmt>(
+                db->cachedStmt(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4 LIMIT 1")
+                                   .arg(quoteIdent(table->rowidName), quoteIdent(table->name),
+                                       terms.join(QLatin1String(" OR ")), order.join(QLatin1String(", ")))));
             seekStmts.insert(cacheKey, st);
         }
         sqlite3_stmt* s = st->get();
@@ -808,91 +835,120 @@ using namespace detail;
 
 // ---- opening ----------------------------------------------------------------
 
+namespace {
+// What the rows of a source are and whether they can be written.
+RecordsetPlan planRecordset(DbCore& c, const QString& src, int type, bool writable)
+{
+    RecordsetPlan plan;
+    const QString name = bareName(src);
+    TableInfoPtr t = name.isEmpty() ? nullptr : c.table(name);
+    if (t) {
+        plan.type = type == 0 ? int(dbOpenTable) : type;
+        if (plan.type == dbOpenTable || plan.type == dbOpenDynaset) {
+            plan.table = t;
+            plan.updatable = writable && !t->rowidName.isEmpty();
+        }
+        if (!t->rowidName.isEmpty()) {
+            plan.valueOffset = 1;
+            plan.sql = QStringLiteral("SELECT %1 AS \"%2\", * FROM %3")
+                           .arg(quoteIdent(t->rowidName), QLatin1String(kRowidAlias), quoteIdent(t->name));
+        } else {
+            plan.sql = QStringLiteral("SELECT * FROM %1").arg(quoteIdent(t->name));
+        }
+        return plan;
+    }
+    if (type == dbOpenTable)
+        fail(errInvalidOperation, QStringLiteral("テーブル形式で開けるのはテーブルだけです。"));
+    plan.type = type == 0 ? int(dbOpenDynaset) : type;
+    QString sqlText;
+    if (!name.isEmpty()) {
+        if (!c.viewExists(name))
+            fail(errInputTableNotFound, name);
+        sqlText = QStringLiteral("SELECT * FROM %1").arg(quoteIdent(name));
+    } else {
+        sqlText = c.translated(src);
+    }
+    plan.sql = sqlText;
+    if (plan.type == dbOpenDynaset && writable && !aggregatesOrCombines(sqlText)) {
+        // Updatable when its columns come from one table whose row id can be selected alongside.
+        Stmt probe(c.db, sqlText);
+        QString origin;
+        bool single = true;
+        for (int i = 0; i < sqlite3_column_count(probe.get()); ++i) {
+            const char* tbl = sqlite3_column_table_name(probe.get(), i);
+            if (!tbl)
+                continue;
+            const QString tn = QString::fromUtf8(tbl);
+            if (origin.isEmpty())
+                origin = tn;
+            else if (origin.compare(tn, Qt::CaseInsensitive) != 0)
+                single = false;
+        }
+        const int at = afterSelect(sqlText);
+        TableInfoPtr base = single && !origin.isEmpty() ? c.table(origin) : nullptr;
+        if (base && !base->rowidName.isEmpty() && at >= 0) {
+            for (const QString& rowidExpr :
+                { quoteIdent(base->name) + QLatin1Char('.') + quoteIdent(base->rowidName),
+                    quoteIdent(base->rowidName) }) {
+                const QString rewritten = sqlText.left(at) + rowidExpr
+                    + QStringLiteral(" AS \"%1\", ").arg(QLatin1String(kRowidAlias)) + sqlText.mid(at);
+                sqlite3_stmt* st = nullptr;
+                const QByteArray u = rewritten.toUtf8();
+                if (sqlite3_prepare_v2(c.db, u.constData(), int(u.size()), &st, nullptr) == SQLITE_OK && st) {
+                    const char* tbl = sqlite3_column_table_name(st, 0);
+                    const bool ok
+                        = tbl && base->name.compare(QString::fromUtf8(tbl), Qt::CaseInsensitive) == 0;
+                    sqlite3_finalize(st);
+                    if (ok) {
+                        plan.sql = rewritten;
+                        plan.valueOffset = 1;
+                        plan.table = base;
+                        plan.updatable = true;
+                        break;
+                    }
+                } else {
+                    sqlite3_finalize(st);
+                }
+            }
+        }
+    }
+    return plan;
+}
+} // namespace
+
 RecordsetPtr Database::OpenRecordset(
     const QString& source, int type, int options, const QList<tvn::Value>& params)
 {
     DbCore& c = *core_;
     c.checkOpen();
+    c.checkSchemaVersion();
     auto rc = std::make_unique<RecordsetCore>();
     rc->db = core_;
     rc->options = options;
     rc->params = params;
     const QString src = source.trimmed();
-    const QString name = bareName(src);
     const bool writable = !(options & dbReadOnly) && !c.readOnly;
-    TableInfoPtr t = name.isEmpty() ? nullptr : c.table(name);
-    if (t) {
-        rc->type = type == 0 ? int(dbOpenTable) : type;
-        if (rc->type == dbOpenTable || rc->type == dbOpenDynaset) {
-            rc->table = t;
-            rc->updatable = writable && !t->rowidName.isEmpty();
-        }
-        if (!t->rowidName.isEmpty()) {
-            rc->valueOffset = 1;
-            rc->sql = QStringLiteral("SELECT %1 AS \"%2\", * FROM %3")
-                          .arg(quoteIdent(t->rowidName), QLatin1String(kRowidAlias), quoteIdent(t->name));
-        } else {
-            rc->sql = QStringLiteral("SELECT * FROM %1").arg(quoteIdent(t->name));
-        }
-    } else {
-        if (type == dbOpenTable)
-            fail(errInvalidOperation, QStringLiteral("テーブル形式で開けるのはテーブルだけです。"));
-        rc->type = type == 0 ? int(dbOpenDynaset) : type;
-        QString sqlText;
-        if (!name.isEmpty()) {
-            if (!c.viewExists(name))
-                fail(errInputTableNotFound, name);
-            sqlText = QStringLiteral("SELECT * FROM %1").arg(quoteIdent(name));
-        } else {
-            sqlText = translateJetSql(src).sql;
-        }
-        rc->sql = sqlText;
-        if (rc->type == dbOpenDynaset && writable && !aggregatesOrCombines(sqlText)) {
-            // Updatable when its columns come from one table whose row id can be selected alongside.
-            Stmt probe(c.db, sqlText);
-            QString origin;
-            bool single = true;
-            for (int i = 0; i < sqlite3_column_count(probe.get()); ++i) {
-                const char* tbl = sqlite3_column_table_name(probe.get(), i);
-                if (!tbl)
-                    continue;
-                const QString tn = QString::fromUtf8(tbl);
-                if (origin.isEmpty())
-                    origin = tn;
-                else if (origin.compare(tn, Qt::CaseInsensitive) != 0)
-                    single = false;
-            }
-            const int at = afterSelect(sqlText);
-            TableInfoPtr base = single && !origin.isEmpty() ? c.table(origin) : nullptr;
-            if (base && !base->rowidName.isEmpty() && at >= 0) {
-                for (const QString& rowidExpr :
-                    { quoteIdent(base->name) + QLatin1Char('.') + quoteIdent(base->rowidName),
-                        quoteIdent(base->rowidName) }) {
-                    const QString rewritten = sqlText.left(at) + rowidExpr
-                        + QStringLiteral(" AS \"%1\", ").arg(QLatin1String(kRowidAlias)) + sqlText.mid(at);
-                    sqlite3_stmt* st = nullptr;
-                    const QByteArray u = rewritten.toUtf8();
-                    if (sqlite3_prepare_v2(c.db, u.constData(), int(u.size()), &st, nullptr) == SQLITE_OK
-                        && st) {
-                        const char* tbl = sqlite3_column_table_name(st, 0);
-                        const bool ok
-                            = tbl && base->name.compare(QString::fromUtf8(tbl), Qt::CaseInsensitive) == 0;
-                        sqlite3_finalize(st);
-                        if (ok) {
-                            rc->sql = rewritten;
-                            rc->valueOffset = 1;
-                            rc->table = base;
-                            rc->updatable = true;
-                            break;
-                        }
-                    } else {
-                        sqlite3_finalize(st);
-                    }
-                }
-            }
-        }
+    // Plans are kept per connection while the schema stays the same.
+    const QString key = QString::number(type) + (writable ? u'w' : u'r') + src;
+    auto it = c.conn->plans.constFind(key);
+    if (it == c.conn->plans.constEnd()) {
+        RecordsetPlan plan = planRecordset(c, src, type, writable);
+        if (c.conn->plans.size() >= 512)
+            c.conn->plans.clear();
+        it = c.conn->plans.insert(key, std::move(plan));
     }
+    rc->type = it->type;
+    rc->sql = it->sql;
+    rc->valueOffset = it->valueOffset;
+    rc->table = it->table;
+    rc->updatable = it->updatable;
+    rc->planColumns = it->columns;
     rc->start(!(options & dbAppendOnly));
+    if (!rc->planColumns) {
+        rc->planColumns = rc->columnSetup();
+        if (auto again = c.conn->plans.find(key); again != c.conn->plans.end())
+            again->columns = rc->planColumns;
+    }
     c.recordsets.append(rc.get());
     return std::make_unique<Recordset>(std::move(rc));
 }

@@ -130,4 +130,12 @@ private:
     std::vector<Page> pages_;
 };
 
+// Where the pages of a run go one at a time, as each is finished (a print
+// that is not shown in a preview: PdfPageWriter, PrinterPageWriter).
+class PageSink {
+public:
+    virtual ~PageSink() = default;
+    virtual void addPage(Page&& page) = 0;
+};
+
 } // namespace tvn::report

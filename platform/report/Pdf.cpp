@@ -1,16 +1,18 @@
 #include "platform/report/Pdf.h"
 
 #include "platform/report/Render.h"
+#include "platform/report/Report.h"
 #include "platform/report/Units.h"
 #include "platform/win/FileOps.h"
 
-#include <QBuffer>
+#include <QFile>
 #include <QHash>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRawFont>
 #include <QSet>
+#include <QTemporaryFile>
 #include <map>
 
 // qpdf's smart-pointer transition: use std::shared_ptr throughout.
@@ -285,24 +287,27 @@ struct FontUse {
     }
 };
 
-QHash<QString, FontUse> fontsUsed(const Pages& pages)
+// The characters printed in each font face (sizes share the glyphs).
+using CharsPerFace = QHash<QString, QPair<Font, QSet<char32_t>>>;
+
+void collectChars(const Page& page, CharsPerFace& perFace)
 {
-    // Characters per font face (sizes share the glyphs).
-    QHash<QString, QPair<Font, QSet<char32_t>>> perFace;
-    for (const Page& page : pages) {
-        for (const PageItem& item : page.items()) {
-            const auto* t = std::get_if<TextItem>(&item);
-            if (!t || t->text.isEmpty())
-                continue;
-            const QString face
-                = mapFontFamily(t->font.name) + (t->font.bold ? "|b" : "|") + (t->font.italic ? "i" : "");
-            auto it = perFace.find(face);
-            if (it == perFace.end())
-                it = perFace.insert(face, { t->font, {} });
-            for (char32_t c : t->text.toUcs4())
-                it->second.insert(c);
-        }
+    for (const PageItem& item : page.items()) {
+        const auto* t = std::get_if<TextItem>(&item);
+        if (!t || t->text.isEmpty())
+            continue;
+        const QString face
+            = mapFontFamily(t->font.name) + (t->font.bold ? "|b" : "|") + (t->font.italic ? "i" : "");
+        auto it = perFace.find(face);
+        if (it == perFace.end())
+            it = perFace.insert(face, { t->font, {} });
+        for (char32_t c : t->text.toUcs4())
+            it->second.insert(c);
     }
+}
+
+QHash<QString, FontUse> fontsUsed(const CharsPerFace& perFace)
+{
     QHash<QString, FontUse> out;
     for (const auto& [font, chars] : std::as_const(perFace)) {
         QFont qf = toQFont(font);
@@ -322,11 +327,14 @@ QHash<QString, FontUse> fontsUsed(const Pages& pages)
     return out;
 }
 
-QByteArray mendPdf(const QByteArray& data, const QHash<QString, FontUse>& fonts)
+// Mends the text maps of the PDF file in and writes the result to out; false
+// when nothing needed mending (out is then not written). Objects are read
+// from the file as they are needed, so memory does not grow with its pages.
+bool mendPdfFile(const QString& in, const QString& out, const QHash<QString, FontUse>& fonts)
 {
     QPDF pdf;
     pdf.setSuppressWarnings(true);
-    pdf.processMemoryFile("report.pdf", data.constData(), std::size_t(data.size()));
+    pdf.processFile(QFile::encodeName(in).constData());
     bool anyChange = false;
     for (QPDFObjectHandle obj : pdf.getAllObjects()) {
         if (!obj.isDictionary() || !obj.hasKey("/ToUnicode"))
@@ -367,64 +375,152 @@ QByteArray mendPdf(const QByteArray& data, const QHash<QString, FontUse>& fonts)
         }
     }
     if (!anyChange)
-        return data;
-    QPDFWriter writer(pdf);
-    writer.setOutputMemory();
+        return false;
+    QPDFWriter writer(pdf, QFile::encodeName(out).constData());
     writer.write();
-    const std::shared_ptr<Buffer> out = writer.getBufferSharedPointer();
-    return QByteArray(reinterpret_cast<const char*>(out->getBuffer()), qsizetype(out->getSize()));
+    return true;
+}
+
+// Copies a file into an open device in pieces.
+bool copyInto(const QString& from, QIODevice& to)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray chunk(1 << 16, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(chunk.data(), chunk.size());
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        if (to.write(chunk.constData(), n) != n)
+            return false;
+    }
 }
 
 } // namespace
 
-bool writePdf(const Pages& pages, const QString& path, const QString& title, QString* error)
+// ------------------------------------------------------------ writing
+
+struct PdfPageWriter::Impl {
+    QString path;
+    QString title;
+    QTemporaryFile raw; // Qt's PDF as it is painted, beside the path
+    std::unique_ptr<QPdfWriter> writer;
+    QPainter painter;
+    CharsPerFace chars;
+    int pages = 0;
+    QString failure;
+};
+
+PdfPageWriter::PdfPageWriter(const QString& path, const QString& title)
+    : d_(std::make_unique<Impl>())
+{
+    d_->path = path;
+    d_->title = title;
+    d_->raw.setFileTemplate(path + QStringLiteral(".XXXXXX.tmp"));
+    if (!d_->raw.open())
+        d_->failure
+            = QStringLiteral("PDFファイル「%1」に書き込めません。\n%2").arg(path, d_->raw.errorString());
+}
+
+PdfPageWriter::~PdfPageWriter()
+{
+    if (d_->painter.isActive())
+        d_->painter.end();
+}
+
+void PdfPageWriter::addPage(Page&& page)
+{
+    if (!d_->failure.isEmpty())
+        return;
+    if (d_->pages == 0) {
+        d_->writer = std::make_unique<QPdfWriter>(&d_->raw);
+        d_->writer->setResolution(int(kTwipsPerInch)); // one device unit is one twip
+        d_->writer->setCreator(QStringLiteral("Tavenna"));
+        d_->writer->setTitle(d_->title);
+        d_->writer->setPageLayout(pageLayoutOf(page));
+        if (!d_->painter.begin(d_->writer.get())) {
+            d_->failure = QStringLiteral("PDFファイルを作成できませんでした。");
+            return;
+        }
+    } else {
+        d_->writer->setPageLayout(pageLayoutOf(page));
+        d_->writer->newPage();
+    }
+    paintPage(page, d_->painter);
+    collectChars(page, d_->chars);
+    ++d_->pages;
+}
+
+int PdfPageWriter::pageCount() const
+{
+    return d_->pages;
+}
+
+bool PdfPageWriter::finish(QString* error)
 {
     auto fail = [error](const QString& message) {
         if (error)
             *error = message;
         return false;
     };
-    if (pages.isEmpty())
+    if (!d_->failure.isEmpty())
+        return fail(d_->failure);
+    if (d_->pages == 0)
         return fail(QStringLiteral("出力するページがありません。"));
+    d_->painter.end();
+    d_->writer.reset();
+    if (!d_->raw.flush())
+        return fail(
+            QStringLiteral("PDFファイル「%1」に書き込めません。\n%2").arg(d_->path, d_->raw.errorString()));
 
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setResolution(int(kTwipsPerInch)); // one device unit is one twip
-        writer.setCreator(QStringLiteral("Tavenna"));
-        writer.setTitle(title);
-        writer.setPageLayout(pageLayoutOf(pages[0]));
-        QPainter painter;
-        if (!painter.begin(&writer))
-            return fail(QStringLiteral("PDFファイルを作成できませんでした。"));
-        for (int i = 0; i < pages.count(); ++i) {
-            if (i > 0) {
-                writer.setPageLayout(pageLayoutOf(pages[i]));
-                writer.newPage();
-            }
-            paintPage(pages[i], painter);
-        }
-        painter.end();
-    }
-    buffer.close();
-
-    QByteArray data = buffer.data();
+    QTemporaryFile mended(d_->path + QStringLiteral(".XXXXXX.tmp"));
+    QString source = d_->raw.fileName();
     try {
-        data = mendPdf(data, fontsUsed(pages));
+        if (!mended.open())
+            return fail(QStringLiteral("PDFファイル「%1」に書き込めません。\n%2")
+                            .arg(d_->path, mended.errorString()));
+        mended.close();
+        if (mendPdfFile(d_->raw.fileName(), mended.fileName(), fontsUsed(d_->chars)))
+            source = mended.fileName();
     } catch (const std::exception& e) {
         return fail(QStringLiteral("PDFファイルの文字情報を修正できませんでした。\n%1")
                         .arg(QString::fromLocal8Bit(e.what())));
     }
 
-    win::SafeFile file(path);
+    win::SafeFile file(d_->path);
     QString reason;
     if (!file.openForWriting(&reason))
-        return fail(QStringLiteral("PDFファイル「%1」に書き込めません。\n%2").arg(path, reason));
-    file.write(data);
+        return fail(QStringLiteral("PDFファイル「%1」に書き込めません。\n%2").arg(d_->path, reason));
+    if (!copyInto(source, file)) {
+        file.cancel();
+        return fail(
+            QStringLiteral("PDFファイル「%1」に書き込めませんでした。\n%2").arg(d_->path, file.failure()));
+    }
     if (!file.commitOrCancel(&reason))
-        return fail(QStringLiteral("PDFファイル「%1」に書き込めませんでした。\n%2").arg(path, reason));
+        return fail(QStringLiteral("PDFファイル「%1」に書き込めませんでした。\n%2").arg(d_->path, reason));
     return true;
+}
+
+bool writePdf(const Pages& pages, const QString& path, const QString& title, QString* error)
+{
+    PdfPageWriter writer(path, title);
+    for (const Page& page : pages)
+        writer.addPage(Page(page));
+    return writer.finish(error);
+}
+
+bool writePdf(Report& report, const QString& path, const QString& title, QString* error)
+{
+    PdfPageWriter writer(path, title);
+    if (!report.run(writer)) {
+        if (error)
+            *error = QStringLiteral("帳票を作成できませんでした。");
+        return false;
+    }
+    return writer.finish(error);
 }
 
 } // namespace tvn::report

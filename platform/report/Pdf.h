@@ -5,8 +5,11 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <memory>
 
 namespace tvn::report {
+
+class Report;
 
 // Writes pages to a PDF file, each page on paper of its own size, and then
 // mends the text map of the file (below) so that searching or copying gives
@@ -14,6 +17,30 @@ namespace tvn::report {
 // path and renamed over it, so a failure leaves any earlier file whole.
 // False with a message in error when it could not be written.
 bool writePdf(const Pages& pages, const QString& path, const QString& title = {}, QString* error = nullptr);
+// Lays out a design and writes its pages to a PDF file one at a time (a
+// print that is not shown in a preview): memory stays flat in the number
+// of pages. False with a message when the run or the file failed.
+bool writePdf(Report& report, const QString& path, const QString& title = {}, QString* error = nullptr);
+
+// Writes pages to a PDF file as they come (Report::run(sink)): each page is
+// painted into a temporary file beside the path at once and dropped; finish()
+// mends the text map (below) and puts the file in place as writePdf does.
+class PdfPageWriter : public PageSink {
+public:
+    explicit PdfPageWriter(const QString& path, const QString& title = {});
+    ~PdfPageWriter() override;
+    PdfPageWriter(const PdfPageWriter&) = delete;
+    PdfPageWriter& operator=(const PdfPageWriter&) = delete;
+    void addPage(Page&& page) override;
+    int pageCount() const;
+    // False with a message in error when the file could not be written;
+    // the path is then left as it was.
+    bool finish(QString* error = nullptr);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
 
 // Why the text map needs mending: a PDF maps each glyph back to one character
 // for searching and copying (the font's ToUnicode CMap). Qt's PDF writer

@@ -222,12 +222,30 @@ bool Report::run()
         ok = false;
     }
     if (hasPage_) {
-        pages_.add(std::move(page_));
-        page_ = Page();
+        keepPage();
         hasPage_ = false;
     }
     canvas_.page_ = nullptr;
     return ok;
+}
+
+bool Report::run(PageSink& sink)
+{
+    sink_ = &sink;
+    struct Reset {
+        PageSink*& sink;
+        ~Reset() { sink = nullptr; }
+    } reset { sink_ };
+    return run();
+}
+
+void Report::keepPage()
+{
+    if (sink_)
+        sink_->addPage(std::move(page_));
+    else
+        pages_.add(std::move(page_));
+    page_ = Page();
 }
 
 QString Report::groupKey(const Section& header) const
@@ -597,8 +615,7 @@ void Report::finishPage()
         }
     }
     pageEnd();
-    pages_.add(std::move(page_));
-    page_ = Page();
+    keepPage();
     hasPage_ = false;
     canvas_.page_ = nullptr;
 }

@@ -164,6 +164,10 @@ public:
     // Lays the pages out. False when an error ended the run (the pages laid
     // out until then remain).
     bool run();
+    // Lays the pages out and hands each to sink as soon as it is finished,
+    // keeping none in pages(), so that memory does not grow with the
+    // number of pages. False like run().
+    bool run(PageSink& sink);
     Pages& pages() { return pages_; }
     const Pages& pages() const { return pages_; }
 
@@ -222,6 +226,8 @@ private:
     Canvas canvas_;
     std::shared_ptr<RecordSource> source_;
     Pages pages_;
+    PageSink* sink_ = nullptr; // during run(sink)
+    void keepPage(); // the finished page to the sink or pages()
 
     // Run state.
     Page page_;

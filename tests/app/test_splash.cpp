@@ -1,6 +1,8 @@
 #include "AppFixture.h"
 
 #include "app/frmSplash.h"
+#include "tests/support/DamagePage.h"
+#include "tests/support/OtherProcess.h"
 
 #include <QDir>
 #include <QImage>
@@ -9,7 +11,19 @@
 using namespace tvn;
 using namespace tvn::app;
 
-using SplashTest = test::AppTest;
+namespace {
+class SplashTest : public test::AppTest {
+protected:
+    // Another process that had the database open is killed: its session did
+    // not end cleanly.
+    void killSession()
+    {
+        test::OtherProcess other(dbPath, "hold-shared");
+        ASSERT_EQ(other.firstLine(), QStringLiteral("ready"));
+        other.kill();
+    }
+};
+}
 
 TEST_F(SplashTest, ModesLayOutTheWindow)
 {
@@ -97,19 +111,25 @@ TEST_F(SplashTest, StartUpRunShowsItsLinesAndSettlesTheDatabase)
     struct Row {
         const char* name;
         QList<std::pair<const char*, const char*>> ini;
+        bool killedSession; // another process had the file open and was killed
         QStringList lines;
     };
     const QList<Row> rows = {
-        { "no repair", { { "UpdateCheckMode", "-1" }, { "RepairDBOnStartUp", "0" } },
+        { "no repair", { { "UpdateCheckMode", "-1" }, { "RepairDBOnStartUp", "0" } }, true,
             { "設定を取得しています...", "データベースを開いています...", "終了しました" } },
-        { "repair, and the splash setting does not matter",
-            { { "UpdateCheckMode", "-1" }, { "RepairDBOnStartUp", "1" }, { "ShowSplashWindow", "0" } },
+        { "repair on, a clean start does not check",
+            { { "UpdateCheckMode", "-1" }, { "RepairDBOnStartUp", "1" } }, false,
+            { "設定を取得しています...", "データベースを開いています...", "終了しました" } },
+        { "repair after a killed session, and the splash setting does not matter",
+            { { "UpdateCheckMode", "-1" }, { "RepairDBOnStartUp", "1" }, { "ShowSplashWindow", "0" } }, true,
             { "設定を取得しています...", "データベースを開いています...", "データベースを調査しています...",
                 "終了しました" } },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         writeIni(row.ini);
+        if (row.killedSession)
+            killSession();
         db::DbFilePath.clear();
         frmSplash splash;
         splash.setSplashMode(true);
@@ -128,6 +148,7 @@ TEST_F(SplashTest, StartUpRunShowsItsLinesAndSettlesTheDatabase)
 TEST_F(SplashTest, ClickDuringTheFirstLineSkipsTheRepair)
 {
     writeIni({ { "UpdateCheckMode", "-1" }, { "RepairDBOnStartUp", "1" } });
+    killSession();
     frmSplash splash;
     splash.setSplashMode(true);
     splash.show();
@@ -140,4 +161,59 @@ TEST_F(SplashTest, ClickDuringTheFirstLineSkipsTheRepair)
     RunStartUpSequence(splash);
     EXPECT_FALSE(lines.contains(QStringLiteral("データベースを調査しています...")));
     EXPECT_EQ(lines.size(), 3);
+}
+
+// One page of the patients' table overwritten: a clean start does not read
+// the file; a start after a killed session checks it, rebuilds it from what
+// can be read, keeps the damaged file beside it and tells the user.
+TEST_F(SplashTest, AStartAfterAKilledSessionRepairsADamagedFileAndKeepsIt)
+{
+    constexpr int kPatients = 3000;
+    {
+        auto db = dao::DBEngine::defaultWorkspace().OpenDatabase(dbPath);
+        dao::Transaction tx(*db);
+        for (int i = 1; i <= kPatients; ++i)
+            db->Execute(QStringLiteral("INSERT INTO m_insd (pat_cd, pat_nm) VALUES (?, ?)"),
+                dao::dbFailOnError,
+                { QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')),
+                    QStringLiteral("訪問 花子%1").arg(i) });
+        tx.commit();
+    }
+    const QByteArray damaged = test::DamageLastLeafOf(dbPath, "m_insd");
+    ASSERT_FALSE(damaged.isEmpty());
+    const auto start = [&] {
+        frmSplash splash;
+        splash.setSplashMode(true);
+        QStringList lines;
+        QObject::connect(&splash, &frmSplash::msgShown, [&lines](const QString& t) { lines << t; });
+        EXPECT_TRUE(RunStartUpSequence(splash));
+        return lines;
+    };
+    const auto fileBytes = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    writeIni({ { "UpdateCheckMode", "-1" }, { "RepairDBOnStartUp", "1" } });
+    {
+        win::ScriptedMessages msgs;
+        EXPECT_EQ(start().size(), 3);
+        EXPECT_TRUE(msgs.asked().isEmpty());
+        EXPECT_EQ(fileBytes(dbPath), damaged); // not read, not changed
+    }
+    killSession();
+    win::ScriptedMessages msgs;
+    EXPECT_TRUE(start().contains(QStringLiteral("データベースを調査しています...")));
+    ASSERT_EQ(msgs.prompts().size(), 1);
+    const QStringList kept
+        = QDir(dir.path()).entryList({ QStringLiteral("data.tvn_*.damaged") }, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(fileBytes(dir.file(kept.first())), damaged);
+    EXPECT_TRUE(msgs.prompts().first().contains(QStringLiteral("復元できませんでした")));
+    EXPECT_TRUE(msgs.prompts().first().contains(dir.file(kept.first())))
+        << msgs.prompts().first().toStdString();
+    EXPECT_EQ(dao::DBEngine::IntegrityProblem(dbPath), QString());
+    auto db = dao::DBEngine::defaultWorkspace().OpenDatabase(dbPath);
+    const qint64 left = db->OpenRecordset(QStringLiteral("SELECT Count(*) FROM m_insd"))->value(0).toInt();
+    EXPECT_GT(left, 0);
+    EXPECT_LT(left, kPatients);
 }

@@ -95,7 +95,10 @@ protected:
     {
         const QList<QListWidgetItem*> found = w.lvwItem->findItems(name, Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1) << name.toStdString();
-        w.lvwItem->setCurrentItem(found.first());
+        // A click as the user makes it: choosing the kind shown already runs its rules again.
+        w.lvwItem->scrollToItem(found.first());
+        QTest::mouseClick(
+            w.lvwItem->viewport(), Qt::LeftButton, {}, w.lvwItem->visualItemRect(found.first()).center());
         w.Svstart->setCurrentIndex(w.Svstart->findText(start));
         w.Svend->setCurrentIndex(w.Svend->findText(end));
     }

@@ -682,9 +682,7 @@ TEST_F(ScheduleScreens, ClearingThePanelKeepsTheKindAndResetsItsFields)
     EXPECT_TRUE(w->state().weekly.week[2].isEmpty());
     EXPECT_EQ(w->fraSvcDetail->title(), q(u"訪問看護(介護保険) 内容詳細"));
     EXPECT_EQ(w->lvwItem->currentItem()->text(), q(u"訪問看護(介護保険)"));
-    EXPECT_EQ(w->cboPvd->currentText(), q(u"みどり訪問看護")) << "the only office again";
-    EXPECT_EQ(w->Svstart2->currentText(), QStringLiteral("9:00"));
-    EXPECT_EQ(w->Svend2->currentText(), QStringLiteral("10:00"));
+    EXPECT_EQ(w->cboPvd->currentIndex(), -1) << "the office is chosen anew";
     EXPECT_TRUE(w->DateLabel->text().isEmpty());
     for (int d : w->DateChk.indexes())
         EXPECT_FALSE(w->DateChk[d]->isChecked()) << d;
@@ -693,7 +691,10 @@ TEST_F(ScheduleScreens, ClearingThePanelKeepsTheKindAndResetsItsFields)
     EXPECT_FALSE(w->SetWeekSche->isEnabled());
     EXPECT_FALSE(w->DelWeekSche->isEnabled());
 
-    // The next paste needs no new choice of the kind.
+    // The next paste needs no new choice of the kind, only of the office, whose presets come back.
+    w->cboPvd->setCurrentIndex(0);
+    EXPECT_EQ(w->Svstart2->currentText(), QStringLiteral("9:00"));
+    EXPECT_EQ(w->Svend2->currentText(), QStringLiteral("10:00"));
     w->DateChk[1]->setChecked(true);
     QTest::mouseClick(w->PasteWeekData, Qt::LeftButton);
     ASSERT_EQ(w->state().weekly.week[5].size(), 1);

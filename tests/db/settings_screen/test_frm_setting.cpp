@@ -1,4 +1,5 @@
 #include "SettingFixture.h"
+#include "tests/support/DamagePage.h"
 
 #include "db/LiveDatabase.h"
 #include "platform/win/FileDialog.h"
@@ -281,6 +282,44 @@ TEST_F(FrmSettingTest, RepairCompactsTheChosenFile)
             QStringLiteral("修復作業が完了しました") }));
     EXPECT_EQ(msgs.asked()[1].title, QStringLiteral("修復作業完了"));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// The repair checks the chosen file first: a damaged one is rebuilt from
+// what can be read, kept beside it under a dated name, and the user is told
+// that rows could not be read back before the repair is reported done.
+TEST_F(FrmSettingTest, RepairRebuildsADamagedFileKeepsItAndSaysRowsWereLost)
+{
+    QPointer<frmSetting> s = open();
+    const QString target = dir.file(QStringLiteral("copy.tvn"));
+    createNewDatabase(target);
+    {
+        auto db = dao::DBEngine::defaultWorkspace().OpenDatabase(target);
+        dao::Transaction tx(*db);
+        for (int i = 1; i <= 3000; ++i)
+            db->Execute(QStringLiteral("INSERT INTO m_insd (pat_cd, pat_nm) VALUES (?, ?)"),
+                dao::dbFailOnError,
+                { QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')),
+                    QStringLiteral("訪問 花子%1").arg(i) });
+        tx.commit();
+    }
+    const QByteArray damaged = test::DamageLastLeafOf(target, "m_insd");
+    ASSERT_FALSE(damaged.isEmpty());
+    win::ScriptedFileDialogs dialogs;
+    dialogs.then(target);
+    win::ScriptedMessages msgs;
+    msgs.then(win::vbOK).then(win::vbOK).then(win::vbOK);
+    QTest::mouseClick(s->cmdRepair, Qt::LeftButton);
+    const QStringList kept
+        = QDir(dir.path()).entryList({ QStringLiteral("copy.tvn_*.damaged") }, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    QFile copy(dir.file(kept.first()));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), damaged);
+    ASSERT_EQ(msgs.prompts().size(), 3);
+    EXPECT_TRUE(msgs.prompts()[1].contains(QStringLiteral("復元できませんでした")));
+    EXPECT_TRUE(msgs.prompts()[1].contains(dir.file(kept.first())));
+    EXPECT_EQ(msgs.prompts()[2], QStringLiteral("修復作業が完了しました"));
+    EXPECT_EQ(dao::DBEngine::IntegrityProblem(target), QString());
 }
 
 TEST_F(FrmSettingTest, RepairErrorOffersRetryAndCancelReturnsToTheChoice)

@@ -13,6 +13,8 @@
 //   in place, or put a and b in its place in turn, until killed (a refused
 //   attempt is tried again).
 // try-shared, try-exclusive: prints "ok" or "error <number> <description>".
+// static-exit: opens it into a static connection, prints "ok" and ends
+//   normally, so that the connection closes after the program's other statics.
 
 #include "platform/dao/Dao.h"
 
@@ -67,6 +69,12 @@ int main(int argc, char** argv)
         return 2;
     const QString path = QString::fromLocal8Bit(argv[1]);
     const std::string mode = argv[2];
+    if (mode == "static-exit") {
+        static DatabasePtr kept;
+        kept = DBEngine::defaultWorkspace().OpenDatabase(path);
+        std::cout << "ok" << std::endl;
+        return 0;
+    }
     try {
         if (mode == "write-loop") {
             writeLoop(path);

@@ -112,10 +112,14 @@ TEST(DaoFiles, RepairRebuildsADamagedFileAndLeavesOthersAlone)
     const QString path = dir.file(QStringLiteral("data.tvn"));
     makeBigDatabase(path, 2000);
 
-    // A sound file stays byte for byte.
+    // A sound file stays byte for byte, and nothing is kept beside it.
     QByteArray sound = fileHash(path);
-    DBEngine::RepairDatabase(path);
+    const QString keep = dir.file(QStringLiteral("data.tvn_20261214093000.damaged"));
+    const DBEngine::RepairOutcome none = DBEngine::RepairDatabase(path, keep);
+    EXPECT_FALSE(none.rebuilt);
+    EXPECT_FALSE(none.rowsLost);
     EXPECT_EQ(fileHash(path), sound);
+    EXPECT_FALSE(QFile::exists(keep));
 
     // Damage one page in the middle of the table.
     {
@@ -132,7 +136,12 @@ TEST(DaoFiles, RepairRebuildsADamagedFileAndLeavesOthersAlone)
         // Repair refuses while this process has the file open.
         EXPECT_EQ(errorOf([&] { DBEngine::RepairDatabase(path); }), errFileInUse);
     }
-    DBEngine::RepairDatabase(path);
+    const QByteArray damaged = fileHash(path);
+    const DBEngine::RepairOutcome outcome = DBEngine::RepairDatabase(path, keep);
+    EXPECT_TRUE(outcome.rebuilt);
+    EXPECT_TRUE(outcome.rowsLost);
+    EXPECT_EQ(outcome.keptAs, keep);
+    EXPECT_EQ(fileHash(keep), damaged); // the damaged file, as it was
     auto db = ws().OpenDatabase(path);
     EXPECT_EQ(scalar(*db, QStringLiteral("PRAGMA integrity_check")), Value("ok"));
     const qint64 kept = scalar(*db, QStringLiteral("SELECT Count(*) FROM t_big")).toInt();
@@ -143,6 +152,54 @@ TEST(DaoFiles, RepairRebuildsADamagedFileAndLeavesOthersAlone)
     // The rules came along.
     EXPECT_EQ(errorOf([&] { db->Execute(QStringLiteral("UPDATE t_big SET body = '' WHERE id = 1")); }),
         errZeroLength);
+}
+
+// A session that ended without closing the file (killed, or its computer
+// stopped) is seen once: at the next opening of the file or when asked.
+TEST(DaoFiles, ASessionThatDidNotEndCleanlyIsSeenOnce)
+{
+    tvn::test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("data.tvn"));
+    makeBigDatabase(path, 20);
+    EXPECT_FALSE(DBEngine::TakeUncleanEnd(path)); // this process closed it
+
+    {
+        tvn::test::OtherProcess other(path, "hold-shared");
+        ASSERT_EQ(other.firstLine(), QStringLiteral("ready"));
+        EXPECT_FALSE(DBEngine::TakeUncleanEnd(path)); // at work, not ended
+        other.finish();
+    }
+    EXPECT_FALSE(DBEngine::TakeUncleanEnd(path)); // closed it
+
+    const struct {
+        const char* mode;
+        bool openFirst; // this process opens the file before it asks
+        bool leftoversFirst; // and looks for copies left beside it before that
+    } kills[]
+        = { { "hold-shared", false, false }, { "hold-shared", true, false }, { "hold-shared", true, true },
+              { "hold-spilled-transaction", false, false }, { "hold-spilled-transaction", true, true } };
+    for (const auto& k : kills) {
+        SCOPED_TRACE(std::string(k.mode) + (k.openFirst ? " opened first" : "")
+            + (k.leftoversFirst ? " after the look for leftover copies" : ""));
+        {
+            tvn::test::OtherProcess other(path, k.mode);
+            ASSERT_EQ(other.firstLine(), QStringLiteral("ready"));
+            other.kill();
+        }
+        const auto openAndRead = [&] {
+            auto db = ws().OpenDatabase(path); // its record takes a slot; a journal is played back
+            EXPECT_EQ(
+                scalar(*db, QStringLiteral("SELECT Count(*) FROM t_big WHERE body = 'pending'")), Value(0));
+        };
+        if (k.leftoversFirst) {
+            EXPECT_EQ(DBEngine::RemoveLeftoverCopies(path), QStringList());
+        }
+        if (k.openFirst)
+            openAndRead();
+        EXPECT_TRUE(DBEngine::TakeUncleanEnd(path));
+        openAndRead();
+        EXPECT_FALSE(DBEngine::TakeUncleanEnd(path));
+    }
 }
 
 TEST(DaoFiles, AFailedRepairLeavesTheOriginalWhole)

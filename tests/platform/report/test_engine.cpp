@@ -184,6 +184,45 @@ TEST_F(EngineTest, DetailRowsFlowOntoNewPagesWithTheirHeaders)
     EXPECT_NE(r.pages()[2].findText("行80"), nullptr);
 }
 
+// A print not shown in a preview: each page goes to the sink as soon as it
+// is finished, before the rows of the next page are laid out, and the
+// design keeps none; the pages are those of a run into pages().
+TEST_F(EngineTest, ARunIntoASinkHandsOverEachPageAsItIsFinishedAndKeepsNone)
+{
+    std::vector<std::vector<Value>> rows;
+    for (int i = 1; i <= 80; ++i)
+        rows.push_back({ QStringLiteral("行%1").arg(i) });
+    ListDesign kept;
+    kept.setRecordSource(records({ "name" }, rows));
+    ASSERT_TRUE(kept.run());
+
+    struct Sink : PageSink {
+        ListDesign* design = nullptr;
+        int formatted = 0;
+        QStringList dumps;
+        std::vector<int> formattedAtPage;
+        void addPage(Page&& page) override
+        {
+            dumps << page.dump();
+            formattedAtPage.push_back(formatted);
+        }
+    } sink;
+    ListDesign streamed;
+    streamed.d->onFormat = [&sink] { ++sink.formatted; };
+    streamed.setRecordSource(records({ "name" }, rows));
+    ASSERT_TRUE(streamed.run(sink));
+    EXPECT_TRUE(streamed.pages().isEmpty());
+    ASSERT_EQ(sink.dumps.size(), kept.pages().count());
+    for (int p = 0; p < kept.pages().count(); ++p)
+        EXPECT_EQ(sink.dumps[p], kept.pages()[p].dump()) << "page " << p + 1;
+    // 36 rows a page: the first page left before the 38th row was laid out.
+    EXPECT_LE(sink.formattedAtPage[0], 37);
+    EXPECT_LE(sink.formattedAtPage[1], 73);
+    // A run into pages() afterwards keeps its pages again.
+    ASSERT_TRUE(streamed.run());
+    EXPECT_EQ(streamed.pages().count(), kept.pages().count());
+}
+
 TEST_F(EngineTest, PageSizeAndMarginsComeFromThePrinterAndPageSettings)
 {
     ListDesign r;

@@ -186,6 +186,45 @@ TEST(Pdf, TextsReadBackExactlyAsPrinted)
     }
 }
 
+// A design written to PDF page by page reads back as its laid-out pages do,
+// the text map mended alike.
+TEST(Pdf, ADesignWrittenPageByPageReadsBackLikeItsPages)
+{
+    class Names : public Report {
+    public:
+        Names()
+        {
+            addPageHeader(500)->addLabel(
+                "lblTitle", QStringLiteral("利用者一覧　月～金"), { 0, 0, 5000, 300 });
+            addDetail(360)->addTextBox("txtName", "name", { 100, 40, 5000, 280 });
+        }
+    };
+    auto src = std::make_shared<MemoryRecordSource>(QStringList { "name" });
+    for (int i = 1; i <= 100; ++i)
+        src->addRecord({ QStringLiteral("見方 立%1 様（月）").arg(i) });
+    tvn::test::TempDir dir;
+    Names laidOut;
+    laidOut.setRecordSource(src);
+    ASSERT_TRUE(laidOut.run());
+    ASSERT_TRUE(writePdf(laidOut.pages(), dir.file(QStringLiteral("pages.pdf"))));
+    Names streamed;
+    streamed.setRecordSource(src);
+    QString error;
+    ASSERT_TRUE(writePdf(streamed, dir.file(QStringLiteral("design.pdf")), QStringLiteral("一覧"), &error))
+        << error.toStdString();
+    EXPECT_TRUE(streamed.pages().isEmpty());
+    const int pages = laidOut.pages().count();
+    ASSERT_GT(pages, 1);
+    ASSERT_EQ(tvn::test::pdfPageCount(dir.file(QStringLiteral("design.pdf"))), pages);
+    for (int page = 1; page <= pages; ++page)
+        EXPECT_EQ(tvn::test::pdfText(dir.file(QStringLiteral("design.pdf")), page),
+            tvn::test::pdfText(dir.file(QStringLiteral("pages.pdf")), page))
+            << "page " << page;
+    EXPECT_TRUE(
+        tvn::test::pdfText(dir.file(QStringLiteral("design.pdf")), 1).contains(QStringLiteral("月～金")));
+    EXPECT_EQ(tvn::test::namesIn(dir.path()), (QStringList { "design.pdf", "pages.pdf" }));
+}
+
 // Every character the text maps of a PDF give back.
 QSet<char32_t> textMapTargets(const QString& path)
 {

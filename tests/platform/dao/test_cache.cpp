@@ -1,0 +1,152 @@
+// What each connection keeps (translated SQL, prepared statements, the
+// plans of recordsets) and the connections kept after a database closes.
+
+#include "DaoTestUtil.h"
+#include "tests/support/OtherProcess.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <cstdio>
+#include <gtest/gtest.h>
+
+using namespace tvn;
+using namespace tvn::dao;
+using namespace tvn::dao::test;
+
+namespace {
+
+Workspace& workspace()
+{
+    return DBEngine::defaultWorkspace();
+}
+
+QList<qint64> idsOf(Recordset& rs)
+{
+    QList<qint64> out;
+    for (; !rs.Eof(); rs.MoveNext())
+        out << rs.value(0).toInt();
+    return out;
+}
+
+// A statement that a recordset is still stepping is never handed to a
+// second user of the same text: each recordset walks its own rows, and
+// writes in between reuse their own statements.
+TEST(DaoStatements, RecordsetsOfTheSameTextEachWalkTheirOwnRows)
+{
+    tvn::test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("data.tvn"));
+    makeBigDatabase(path, 6);
+    auto db = workspace().OpenDatabase(path);
+    const QString sql = QStringLiteral("SELECT id FROM t_big WHERE id <= ? ORDER BY id");
+    for (int type : { dbOpenDynaset, dbOpenSnapshot, dbOpenForwardOnly }) {
+        SCOPED_TRACE(type);
+        auto first = db->OpenRecordset(sql, type, 0, { 6 });
+        first->MoveNext();
+        first->MoveNext();
+        auto second = db->OpenRecordset(sql, type, 0, { 4 });
+        EXPECT_EQ(idsOf(*second), (QList<qint64> { 1, 2, 3, 4 }));
+        EXPECT_EQ(idsOf(*first), (QList<qint64> { 3, 4, 5, 6 }));
+        // Opened again after both closed: the kept statement, bound anew.
+        first.reset();
+        second.reset();
+        auto again = db->OpenRecordset(sql, type, 0, { 2 });
+        EXPECT_EQ(idsOf(*again), (QList<qint64> { 1, 2 }));
+    }
+    // An INSERT in a loop while a query of the same table is open.
+    auto open = db->OpenRecordset(QStringLiteral("SELECT id FROM t_big ORDER BY id"), dbOpenForwardOnly);
+    for (int i = 0; i < 50; ++i)
+        db->Execute(QStringLiteral("INSERT INTO t_big (body) VALUES (?)"), dbFailOnError,
+            { Value(QStringLiteral("loop %1").arg(i)) });
+    EXPECT_EQ(idsOf(*open).size(), 6);
+    EXPECT_EQ(scalar(*db, QStringLiteral("SELECT Count(*) FROM t_big WHERE body LIKE 'loop*'")), Value(50));
+}
+
+// A change of the schema, on this connection or another, is seen by the
+// next opening of the same text (a SELECT * changes shape).
+TEST(DaoStatements, TheNextOpeningSeesAChangedSchema)
+{
+    tvn::test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("data.tvn"));
+    makeBigDatabase(path, 3);
+    auto db = workspace().OpenDatabase(path);
+    auto other = workspace().OpenDatabase(path);
+    const auto names = [&](const QString& source) {
+        auto rs = db->OpenRecordset(source);
+        QStringList out;
+        for (int i = 0; i < rs->fieldCount(); ++i)
+            out << rs->fieldName(i);
+        return out;
+    };
+    for (const QString& source : { QStringLiteral("SELECT * FROM t_big"), QStringLiteral("t_big") })
+        EXPECT_EQ(names(source), (QStringList { "id", "body" }));
+    db->Execute(QStringLiteral("ALTER TABLE t_big ADD COLUMN note TEXT(10)"));
+    for (const QString& source : { QStringLiteral("SELECT * FROM t_big"), QStringLiteral("t_big") })
+        EXPECT_EQ(names(source), (QStringList { "id", "body", "note" }));
+    other->Execute(QStringLiteral("ALTER TABLE t_big ADD COLUMN memo TEXT(10)"));
+    for (const QString& source : { QStringLiteral("SELECT * FROM t_big"), QStringLiteral("t_big") })
+        EXPECT_EQ(names(source), (QStringList { "id", "body", "note", "memo" }));
+    // The new field's rules hold for writes through the kept statements.
+    EXPECT_EQ(errorOf([&] {
+        db->Execute(QStringLiteral("UPDATE t_big SET memo = ? WHERE id = 1"), dbFailOnError,
+            { Value(QStringLiteral("more than ten characters")) });
+    }),
+        errFieldTooSmall);
+}
+
+// A connection kept after its database closed serves the next opening only
+// while the file at the path is the one it had, unchanged since.
+TEST(DaoKeptConnections, AReopenedFileIsReadAsItIsNow)
+{
+    tvn::test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("data.tvn"));
+    makeBigDatabase(path, 3, QStringLiteral("old "));
+    makeBigDatabase(dir.file(QStringLiteral("new.tvn")), 5, QStringLiteral("new "));
+    makeBigDatabase(dir.file(QStringLiteral("moved.tvn")), 7, QStringLiteral("moved "));
+    const auto rows = [&] {
+        auto db = workspace().OpenDatabase(path);
+        return scalar(*db, QStringLiteral("SELECT Count(*) FROM t_big")).toInt();
+    };
+    EXPECT_EQ(rows(), 3);
+    EXPECT_EQ(rows(), 3);
+    // Put in place by the engine (a restore).
+    DBEngine::ReplaceDatabase(path, dir.file(QStringLiteral("new.tvn")));
+    EXPECT_EQ(rows(), 5);
+    // Renamed over it by another program.
+    ASSERT_EQ(::rename(QFile::encodeName(dir.file(QStringLiteral("moved.tvn"))).constData(),
+                  QFile::encodeName(path).constData()),
+        0);
+    EXPECT_EQ(rows(), 7);
+    // Written by another process: read as it is now.
+    {
+        auto db = workspace().OpenDatabase(path);
+        tvn::test::OtherProcess other(path, "hold-transaction");
+        ASSERT_EQ(other.firstLine(), QStringLiteral("ready"));
+        EXPECT_EQ(other.finish(), QStringList { "committed" });
+    }
+    EXPECT_EQ(rows(), 8);
+    // Overwritten in place by another program: no longer a database.
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.write(QByteArray(4096, 'x'));
+    }
+    EXPECT_EQ(errorOf([&] { workspace().OpenDatabase(path); }), errUnrecognizedFormat);
+}
+
+// A connection held by a static object closes cleanly when the program ends.
+TEST(DaoKeptConnections, AStaticConnectionClosesAtTheEndOfTheProgram)
+{
+    tvn::test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("data.tvn"));
+    makeBigDatabase(path, 1);
+    QProcess p;
+    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tvn_dao_lock_holder"),
+        { path, QStringLiteral("static-exit") });
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), QStringLiteral("ok"));
+}
+
+} // namespace
