@@ -54,7 +54,7 @@ void SaveOverBareOnAKeptConnection(benchmark::State& state)
     prepare();
     const MonthDays days = sixtyItems();
     const WeeklyPlan plan = weekly();
-    ReplaceMonthlyPlan(kMonth, days, plan);
+    ReplaceMonthlyPlan(kMonth, days, plan, g_faults);
     tvn::bench::BareConnection conn(db::DbFilePath);
     const QByteArray where = QStringLiteral("pat_id=%1 AND svc_y=%2 AND svc_m=%3")
                                  .arg(kMonth.patId)
@@ -66,7 +66,7 @@ void SaveOverBareOnAKeptConnection(benchmark::State& state)
     double layer = 0, bare = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(ReplaceMonthlyPlan(kMonth, days, plan));
+        benchmark::DoNotOptimize(ReplaceMonthlyPlan(kMonth, days, plan, g_faults));
         auto t1 = std::chrono::steady_clock::now();
         conn.exec("BEGIN IMMEDIATE");
         rows.remove();
