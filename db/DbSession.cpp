@@ -97,7 +97,20 @@ DbFault DbFaultOf(const std::exception& e)
 
 void ShowDbFault(const DbFault& fault, const QString& title)
 {
-    win::MsgBox(fault.message, win::vbCritical, title);
+    win::MsgBox(fault.message, fault.style, title.isEmpty() ? fault.title : title);
+}
+
+void ShowDbFaults(const DbFaults& faults)
+{
+    for (const DbFault& fault : faults)
+        ShowDbFault(fault);
+}
+
+DbFault PlainDbFault(const std::exception& e)
+{
+    DbFault fault = DbFaultOf(e);
+    fault.style = win::vbOKOnly;
+    return fault;
 }
 
 DbSession DbSession::Main(bool readOnly)

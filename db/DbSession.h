@@ -1,10 +1,13 @@
 #pragma once
 
 #include "platform/dao/Dao.h"
+#include "platform/win/MsgBox.h"
 
 #include <QString>
 #include <QStringList>
 #include <exception>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace tvn::db {
@@ -13,11 +16,27 @@ namespace tvn::db {
 // screen that asked for the work shows it (ShowDbFault). Logic code shows
 // nothing itself.
 struct DbFault {
+    DbFault() = default;
+    DbFault(int number, QString message, int style = win::vbCritical, QString title = {})
+        : number(number)
+        , message(std::move(message))
+        , style(style)
+        , title(std::move(title))
+    {
+    }
+
     int number = 0; // Jet's error number; 0 when the failure is not the layer's own
     QString message; // what the user is shown
+    int style = win::vbCritical; // the box's icon and button, as MsgBox takes them
+    QString title; // the box's title; "" for the default
 
     bool isFault() const { return number != 0 || !message.isEmpty(); }
 };
+
+// What one piece of logic met that the user is to be told, in the order met
+// (a failure, or rows it could not show): the screen that asked for the work
+// shows them all (ShowDbFaults) where the work once showed each itself.
+using DbFaults = std::vector<DbFault>;
 
 // The fault of a caught failure: a dao::Error's number and description,
 // another exception's own text.
@@ -26,9 +45,30 @@ DbFault DbFaultOf(const std::exception& e);
 // missing, its path is not valid, another user holds it; otherwise the
 // error's own description.
 QString DbFaultText(int number, const QString& description);
-// Shows the fault's message with the critical icon and an OK button; title
-// "" gives the default title. For screens only.
+// Shows the fault's message with its icon and button (the critical icon and
+// OK unless the fault names others) and its title; a title given here goes
+// before the fault's own, "" gives the default title. For screens only.
 void ShowDbFault(const DbFault& fault, const QString& title = {});
+// Shows each fault in the order met. For screens only.
+void ShowDbFaults(const DbFaults& faults);
+// For screens: runs work(faults) with a collection of its own, shows what it
+// met at once (so the boxes come where the work once showed them) and
+// answers work's result.
+template <class Work> auto ShowingDbFaults(Work work)
+{
+    DbFaults faults;
+    if constexpr (std::is_void_v<decltype(work(faults))>) {
+        work(faults);
+        ShowDbFaults(faults);
+    } else {
+        auto result = work(faults);
+        ShowDbFaults(faults);
+        return result;
+    }
+}
+// The fault of a caught failure shown as its description alone in a plain
+// box (OK only, no icon, default title).
+DbFault PlainDbFault(const std::exception& e);
 
 // One piece of database work and everything it holds: its connection, its
 // holder and the recordsets it opened live and end with the object, on every
@@ -72,8 +112,6 @@ public:
 
     // The open connection; only while ok().
     dao::Database& db() const { return *db_; }
-    // The same, to hand on to readers that keep a connection (KeptConnection).
-    const dao::DatabasePtr& connection() const { return db_; }
 
     // Opens a recordset that the session keeps until it ends or
     // releaseRecordsets(). Throws dao::Error as OpenRecordset does.

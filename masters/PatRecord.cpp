@@ -287,15 +287,22 @@ QString LookUpInsurerName(Database& db, const QString& insrNo)
     return rs->Eof() ? QString() : rs->value(0).toString();
 }
 
-bool CheckPatient(PatRecord& r, qint32 storedPatId, bool withPubExpCheck, const QDate& today, PatField* focus)
+QString ZeroRateQuestion()
+{
+    return QStringLiteral("被保険者番号が H で始まっているため、生保単独とみなし") + kPatCrLf
+        + QStringLiteral("介護保険給付率を 0% にします。") + kPatCrLf + QStringLiteral("よろしいですか？");
+}
+
+PatCheck CheckPatient(PatRecord& r, qint32 storedPatId, bool withPubExpCheck, const QDate& today,
+    db::DbFaults& faults, PatField* focus, bool zeroRateAccepted)
 {
     using namespace tvn::win;
-    const auto refuse = [focus](const char16_t* prompt, PatField field, int icon = vbCritical,
+    const auto refuse = [focus, &faults](const char16_t* prompt, PatField field, int icon = vbCritical,
                             const QString& title = QStringLiteral("エラー")) {
-        MsgBox(QString::fromUtf16(prompt), icon, title);
+        faults.push_back({ 0, QString::fromUtf16(prompt), icon, title });
         if (focus)
             *focus = field;
-        return false;
+        return PatCheck::Refused;
     };
     if (focus)
         *focus = PatField::None;
@@ -309,23 +316,20 @@ bool CheckPatient(PatRecord& r, qint32 storedPatId, bool withPubExpCheck, const 
         return refuse(u"生年月日が未来の日付になっています", PatField::Birthday);
     if (r.insd_no.startsWith(u'H')) {
         if (r.ins_rate > 0) {
-            const QString q = QStringLiteral("被保険者番号が H で始まっているため、生保単独とみなし")
-                + kPatCrLf + QStringLiteral("介護保険給付率を 0% にします。") + kPatCrLf
-                + QStringLiteral("よろしいですか？");
-            if (MsgBox(q, vbQuestion | vbYesNo) != vbYes)
-                return false;
+            if (!zeroRateAccepted)
+                return PatCheck::AskZeroRate;
             r.ins_rate = 0;
         }
         // A patient not stored yet can hold no public-expense rows: the check
         // runs from the save after the first one, for the patient saved.
-        if (withPubExpCheck && storedPatId > 0 && !FixSeihoPubExp(storedPatId, false))
-            return false;
-        return true;
+        if (withPubExpCheck && storedPatId > 0 && !FixSeihoPubExp(storedPatId, false, faults))
+            return PatCheck::Refused;
+        return PatCheck::Passed;
     }
     if (r.ins_rate == 0)
         return refuse(u"生保単独ではないので０％以外の給付率を入力する必要があります", PatField::None,
             vbExclamation, QString());
-    return true;
+    return PatCheck::Passed;
 }
 
 } // namespace tvn::masters

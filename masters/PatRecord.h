@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/DbSession.h"
 #include "db/RowStamp.h"
 #include "platform/dao/Dao.h"
 #include "platform/types/Currency.h"
@@ -136,9 +137,15 @@ enum class PatField { None, Nm, Knm, Birthday, InsRate };
 // and whose public-expense rows must include livelihood protection
 // (FixSeihoPubExp) when withPubExpCheck is set and the patient is stored
 // (storedPatId > 0); any other patient needs a rate other than 0. Each
-// failure shows its message; focus names the field. False on the first
-// failure.
-bool CheckPatient(
-    PatRecord& r, qint32 storedPatId, bool withPubExpCheck, const QDate& today, PatField* focus);
+// failure's message (with its icon and title) goes to faults for the screen
+// to show, and focus names the field: Refused on the first failure. When
+// the rate question is due and zeroRateAccepted is not set, nothing further
+// is checked and the answer is AskZeroRate: the screen asks
+// ZeroRateQuestion (question icon, Yes and No) and, on Yes, checks again
+// with zeroRateAccepted (r.ins_rate then becomes 0); No refuses the save.
+enum class PatCheck { Passed, Refused, AskZeroRate };
+QString ZeroRateQuestion();
+PatCheck CheckPatient(PatRecord& r, qint32 storedPatId, bool withPubExpCheck, const QDate& today,
+    db::DbFaults& faults, PatField* focus, bool zeroRateAccepted = false);
 
 } // namespace tvn::masters

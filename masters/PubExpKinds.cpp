@@ -133,11 +133,11 @@ QString PubFieldName(qint32 n)
     return QStringLiteral("pub") + QString::number(n);
 }
 
-bool FixSeihoPubExp(qint32 patID, bool /*rewrite*/)
+bool FixSeihoPubExp(qint32 patID, bool /*rewrite*/, db::DbFaults& faults)
 {
     constexpr int kSeiho = 1201; // livelihood protection, long-term care
-    // The warning is shown once the question has ended, so that no read lock
-    // is held while the box waits for the user.
+    // The warning is handed back once the question has ended, so that no
+    // read lock is held while its box waits for the user.
     QString warning;
     try {
         Question q;
@@ -163,14 +163,15 @@ bool FixSeihoPubExp(qint32 patID, bool /*rewrite*/)
         }
     } catch (const std::exception& e) {
         const auto* daoError = dynamic_cast<const dao::Error*>(&e);
-        win::MsgBox(QStringLiteral("公費の書き換えでエラーが発生しました") + u'\n'
+        faults.push_back({ daoError ? daoError->number() : 0,
+            QStringLiteral("公費の書き換えでエラーが発生しました") + u'\n'
                 + (daoError ? daoError->description() : QString::fromLocal8Bit(e.what())),
-            win::vbCritical);
+            win::vbCritical });
         return false;
     }
     if (warning.isEmpty())
         return true;
-    win::MsgBox(warning, win::vbExclamation);
+    faults.push_back({ 0, warning, win::vbExclamation });
     return false;
 }
 

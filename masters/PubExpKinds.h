@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/DbSession.h"
 #include "platform/types/Currency.h"
 
 #include <QString>
@@ -40,9 +41,10 @@ QString PubFieldName(qint32 n);
 // (生保): false, after a warning, when the patient has a long-term-care
 // entitlement of another kind than 1201 open at both ends ("生保以外の公費が設定
 // されています") or no entitlement of kind 1201 at all ("生保の公費が設定されてい
-// ません"); true otherwise. A failure shows "公費の書き換えでエラーが発生しました"
-// and the error's description and answers false. Only the checking mode
+// ません", exclamation icon, added to faults); true otherwise. A failure adds
+// "公費の書き換えでエラーが発生しました" and the error's description (critical
+// icon) to faults and answers false. Shows nothing. Only the checking mode
 // exists: rewrite is accepted for the caller's sake and changes nothing.
-bool FixSeihoPubExp(qint32 patID, bool rewrite);
+bool FixSeihoPubExp(qint32 patID, bool rewrite, db::DbFaults& faults);
 
 } // namespace tvn::masters

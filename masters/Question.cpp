@@ -1,12 +1,12 @@
 #include "masters/Question.h"
 
-#include "db/MainDatabase.h"
 #include "masters/Log.h"
 
 namespace tvn::masters {
 
 struct QuestionState {
-    dao::DatabasePtr db;
+    std::optional<db::DbSession> own; // when no session is kept
+    dao::Database* db = nullptr;
     bool inTransaction = false;
     QHash<int, std::optional<PubExpKindFields>> kinds;
 };
@@ -15,25 +15,10 @@ namespace {
 KeptConnection* g_kept = nullptr;
 QuestionState* g_question = nullptr;
 
-// Read-only, so that its read transaction takes no write lock.
-dao::DatabasePtr openForReading()
-{
-    try {
-        return db::OpenMainDataBase(QString(), false, true);
-    } catch (const std::exception& e) {
-        qCWarning(lcMasters) << "opening the database failed:" << e.what();
-        return nullptr;
-    }
-}
 }
 
-KeptConnection::KeptConnection()
-    : KeptConnection(openForReading())
-{
-}
-
-KeptConnection::KeptConnection(dao::DatabasePtr db)
-    : db_(std::move(db))
+KeptConnection::KeptConnection(const db::DbSession& session)
+    : session_(session)
     , outer_(g_kept)
 {
     g_kept = this;
@@ -44,9 +29,9 @@ KeptConnection::~KeptConnection()
     g_kept = outer_;
 }
 
-dao::DatabasePtr KeptDatabase()
+const db::DbSession* KeptSession()
 {
-    return g_kept ? g_kept->db_ : nullptr;
+    return g_kept && g_kept->session_.ok() ? &g_kept->session_ : nullptr;
 }
 
 Question::Question()
@@ -58,8 +43,17 @@ Question::Question()
     outermost_ = true;
     state_ = new QuestionState;
     g_question = state_;
-    state_->db = g_kept ? g_kept->db_ : openForReading();
-    dao::Database* db = state_->db.get();
+    if (const db::DbSession* kept = KeptSession()) {
+        state_->db = &kept->db();
+    } else {
+        // Read-only, so that its read transaction takes no write lock.
+        state_->own.emplace(db::DbSession::Main(true));
+        if (state_->own->ok())
+            state_->db = &state_->own->db();
+        else
+            qCWarning(lcMasters) << "opening the database failed:" << state_->own->fault().message;
+    }
+    dao::Database* db = state_->db;
     if (db && (db->readOnly() || db->transactionLevel() > 0)) {
         try {
             db->BeginTrans();
@@ -94,7 +88,7 @@ Question::~Question()
 
 dao::Database* Question::db() const
 {
-    return state_->db.get();
+    return state_->db;
 }
 
 std::optional<PubExpKindFields> Question::kind(int pubExpNo)

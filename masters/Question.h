@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/DbSession.h"
 #include "platform/dao/Dao.h"
 
 #include <QHash>
@@ -15,33 +16,33 @@ namespace tvn::masters {
 // through that same transaction. Nothing outlives the question, so a change
 // saved before the next question is always seen.
 //
-// A caller that asks many questions in a row (a claim run over every patient)
-// keeps one connection for its run with a KeptConnection; the questions then
-// reuse it instead of opening the database each time. A run that only reads
-// may go further and keep one read transaction for its whole length (a
-// read-only connection of its own with BeginTrans, given to KeptConnection):
-// the questions then take no lock of their own, but nobody can write to the
-// file until that transaction ends.
+// A caller that asks many questions in a row (a claim run over every patient,
+// the voucher dialog's load) keeps its own db::DbSession for the run and
+// names it with a KeptConnection; the questions then reuse its connection
+// instead of opening the database each time. A run that only reads may go
+// further and keep one read transaction for its whole length (a read-only
+// session, DbSession::Main(true), with BeginTrans): the questions then take
+// no lock of their own, but nobody can write to the file until that
+// transaction ends.
 class KeptConnection {
 public:
-    // Opens the main database for reading (OpenMainDataBase, which tells the
-    // user when it cannot); db() is then null.
-    KeptConnection();
-    // Keeps the caller's connection. A writable connection outside a
-    // transaction is read statement by statement (a read transaction on it
-    // would take the write lock); a read-only one, or one inside the caller's
-    // transaction, gets one read transaction (a savepoint) per question.
-    explicit KeptConnection(dao::DatabasePtr db);
+    // Names the owner's session, which must outlive this object. A writable
+    // connection outside a transaction is read statement by statement (a
+    // read transaction on it would take the write lock); a read-only one, or
+    // one inside the caller's transaction, gets one read transaction (a
+    // savepoint) per question. A session that could not open keeps nothing:
+    // db() is null and each question opens a session of its own.
+    explicit KeptConnection(const db::DbSession& session);
     ~KeptConnection();
     KeptConnection(const KeptConnection&) = delete;
     KeptConnection& operator=(const KeptConnection&) = delete;
 
-    dao::Database* db() const { return db_.get(); }
+    dao::Database* db() const { return session_.ok() ? &session_.db() : nullptr; }
 
 private:
     friend class Question;
-    friend dao::DatabasePtr KeptDatabase();
-    dao::DatabasePtr db_;
+    friend const db::DbSession* KeptSession();
+    const db::DbSession& session_;
     KeptConnection* outer_ = nullptr;
 };
 
@@ -54,10 +55,11 @@ struct PubExpKindFields {
     QString shortName;
 };
 
-// The connection the innermost KeptConnection keeps, or null outside one:
-// other reads of the caller's run may go through it instead of opening the
-// database again. Such a reader must not close it.
-dao::DatabasePtr KeptDatabase();
+// The session the innermost KeptConnection names, or null outside one or
+// when that session could not open: other reads of the caller's run may go
+// through it instead of opening the database again. Such a reader must not
+// close its connection.
+const db::DbSession* KeptSession();
 
 struct QuestionState;
 
@@ -71,7 +73,7 @@ public:
     Question(const Question&) = delete;
     Question& operator=(const Question&) = delete;
 
-    // Null when the database could not be opened.
+    // Null when the database could not be opened (nothing is shown).
     dao::Database* db() const;
 
     // The kind row of m_pub_exp with this number ("SELECT * FROM m_pub_exp

@@ -616,7 +616,9 @@ bool frmInsdPubExpMaster::deleteKind(int row)
 bool frmInsdPubExpMaster::offerKouhiTandoku()
 {
     clsMedInsKouhiTandoku check;
-    if (check.CheckHokenInfoForOnePat(patID_) != -1)
+    if (db::ShowingDbFaults(
+            [&](db::DbFaults& faults) { return check.CheckHokenInfoForOnePat(patID_, faults); })
+        != -1)
         return true;
     const int answer
         = MsgBox(QStringLiteral("医療公費が登録されていますが、医療保険の履歴が登録されていません。") + kCrLf

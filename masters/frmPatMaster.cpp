@@ -796,7 +796,16 @@ static bool checkPatientFields(
     frmPatMaster& w, qint32 patId, bool withPubExpCheck, PatRecord& r, PatField& focus)
 {
     r = w.screenRecord();
-    const bool ok = CheckPatient(r, patId, withPubExpCheck, DateTime::today().date(), &focus);
+    const auto check = [&](bool zeroRateAccepted) {
+        return db::ShowingDbFaults([&](db::DbFaults& faults) {
+            return CheckPatient(
+                r, patId, withPubExpCheck, DateTime::today().date(), faults, &focus, zeroRateAccepted);
+        });
+    };
+    PatCheck checked = check(false);
+    if (checked == PatCheck::AskZeroRate)
+        checked = MsgBox(ZeroRateQuestion(), vbQuestion | vbYesNo) == vbYes ? check(true) : PatCheck::Refused;
+    const bool ok = checked == PatCheck::Passed;
     if (r.ins_rate != w.screenRecord().ins_rate)
         w.imNumLiteInsRate->setValue(r.ins_rate);
     return ok;

@@ -117,8 +117,8 @@ QStringList BrdnEstimateLines(const BrdnEstimate& e)
     };
 }
 
-bool CalcBrdnEstimate(
-    const ScheduleMonth& month, const MonthDays& days, BrdnEstimate& out, svccode::SvcCdFaults* faults)
+bool CalcBrdnEstimate(const ScheduleMonth& month, const MonthDays& days, BrdnEstimate& out,
+    db::DbFaults& dbFaults, svccode::SvcCdFaults* faults)
 {
     const QDate first(month.year, month.month, 1);
     const DateTime from = DateTime::fromDate(first);
@@ -135,14 +135,14 @@ bool CalcBrdnEstimate(
     // Without the care level there is no limit to count against.
     if (!fault.isEmpty()) {
         qCWarning(lcSchedule) << "CalcBrdnEstimate" << fault;
-        win::MsgBox(fault);
+        dbFaults.push_back({ 0, fault, win::vbOKOnly });
         return false;
     }
 
     {
         // The copy of the day lists is deleted again when it goes out of scope.
-        EstimateCopy copy(month, days);
-        const bool deleted = detail::guarded("CalcBrdnEstimate", [&](dao::Database& db) {
+        EstimateCopy copy(month, days, dbFaults);
+        const bool deleted = detail::guarded("CalcBrdnEstimate", dbFaults, [&](dao::Database& db) {
             db.Execute(QStringLiteral("DELETE FROM ") + destName + range, dao::dbFailOnError, rangeParams);
         });
         if (!deleted)
@@ -153,14 +153,14 @@ bool CalcBrdnEstimate(
         // Lines that could not be converted would be estimated as none.
         if (!error.isEmpty()) {
             qCWarning(lcSchedule) << "CalcBrdnEstimate: conversion" << error;
-            win::MsgBox(error);
+            dbFaults.push_back({ 0, error, win::vbOKOnly });
             return false;
         }
     }
 
     Currency rate = Currency::fromInt(90);
     QList<BrdnLine> lines;
-    const bool read = detail::guarded("CalcBrdnEstimate", [&](dao::Database& db) {
+    const bool read = detail::guarded("CalcBrdnEstimate", dbFaults, [&](dao::Database& db) {
         dao::RecordsetPtr rs = db.OpenRecordset(
             QStringLiteral("SELECT ins_rate FROM m_nurs_stat_hist WHERE pat_id=? AND valid_from < ? AND "
                            "ins_rate IS NOT NULL ORDER BY valid_from DESC, id DESC"),
@@ -181,7 +181,7 @@ bool CalcBrdnEstimate(
             [&](const QString& type) { return svccode::GetUnitPrice(QString(), type, from); });
     } catch (const std::exception& e) {
         qCWarning(lcSchedule) << "CalcBrdnEstimate" << detail::errorText(e);
-        win::MsgBox(detail::errorText(e));
+        dbFaults.push_back(db::PlainDbFault(e));
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/DbSession.h"
 #include "platform/types/Currency.h"
 #include "platform/types/DateTime.h"
 #include "schedule/ScheduleItem.h"
@@ -71,11 +72,14 @@ QString SignedNumText(tvn::Currency v);
 // the lines are summed with the limit of the month's care level
 // (GetNursStatChangeOfMonth), the latest benefit rate of the care-level
 // history (90 when none) and the unit price of the station's own office.
-// The steps show their own errors. False after a failure of a read of the
-// estimate itself, of the care level or of the conversion (shown): no
-// estimate is made without them; `faults` receives the code-table faults met.
-bool CalcBrdnEstimate(
-    const ScheduleMonth& month, const MonthDays& days, BrdnEstimate& out, svccode::SvcCdFaults* faults);
+// Nothing is shown here: what the steps meet goes to dbFaults (the database
+// errors, the care level's and the conversion's failures, each its text in
+// a plain box, in the order met) and the code-table faults to `faults`; the
+// screen shows dbFaults first. False after a failure of a read of the
+// estimate itself, of the care level or of the conversion: no estimate is
+// made without them.
+bool CalcBrdnEstimate(const ScheduleMonth& month, const MonthDays& days, BrdnEstimate& out,
+    db::DbFaults& dbFaults, svccode::SvcCdFaults* faults);
 
 // What the right-click list of one day item shows.
 struct DayItemCodes {

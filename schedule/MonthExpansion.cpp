@@ -162,7 +162,7 @@ void ExpandNonWeeklyItems(const WeeklyPlan& plan, MonthDays& days, int fromDay)
     }
 }
 
-void ExpandWeeklyPlan(ScMainState& state, int fromDay)
+void ExpandWeeklyPlan(ScMainState& state, int fromDay, db::DbFaults& faults)
 {
     for (int c = 0; c < kNoDayList; ++c) {
         const int day = cellDay(state.days, c);
@@ -173,7 +173,7 @@ void ExpandWeeklyPlan(ScMainState& state, int fromDay)
     }
     state.days[kNoDayList].items.clear();
     ExpandNonWeeklyItems(state.weekly, state.days, fromDay);
-    ChangeScView(state, ScheduleView::Monthly);
+    ChangeScView(state, ScheduleView::Monthly, faults);
     state.markChanged();
 }
 

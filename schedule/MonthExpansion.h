@@ -41,7 +41,8 @@ void ExpandNonWeeklyItems(const WeeklyPlan& plan, MonthDays& days, int fromDay);
 
 // The expansion: the days from fromDay on (0 or 1: all) are replaced by
 // their weekday's items, list 38 is emptied, SpSrv is laid out, and the
-// month shows in the monthly view, marked changed.
-void ExpandWeeklyPlan(ScMainState& state, int fromDay);
+// month shows in the monthly view, marked changed. A failure to read the
+// view label is added to faults.
+void ExpandWeeklyPlan(ScMainState& state, int fromDay, db::DbFaults& faults);
 
 } // namespace tvn::schedule

@@ -132,12 +132,13 @@ MonthKinds saveMonth(dao::Database& db, const ScheduleMonth& month, const QStrin
 
 // Shown after a stored month: claims for months before April 2015 are not
 // made by this version.
-void warnOldMonth(const ScheduleMonth& month, const MonthKinds& kinds)
+void warnOldMonth(const ScheduleMonth& month, const MonthKinds& kinds, db::DbFaults& faults)
 {
     if (kinds.care && firstDay(month) < DateTime::fromDate(QDate(2015, 4, 1)))
-        win::MsgBox(QStringLiteral("本バージョンでは、平成27年3月以前の介護請求作業は行えません。\r\n"
-                                   "(集計処理は可能ですが、返戻になります)y"),
-            win::vbCritical | win::vbOKOnly, QStringLiteral("警告"));
+        faults.push_back({ 0,
+            QStringLiteral("本バージョンでは、平成27年3月以前の介護請求作業は行えません。\r\n"
+                           "(集計処理は可能ですが、返戻になります)y"),
+            win::vbCritical | win::vbOKOnly, QStringLiteral("警告") });
 }
 
 // Runs the writing steps in one transaction on a connection of their own:
@@ -147,14 +148,15 @@ void warnOldMonth(const ScheduleMonth& month, const MonthKinds& kinds)
 // transaction begins (else nothing is written: kMonthChangedElsewhere), and
 // *stamp becomes the stamp of the month as written.
 int saveInOneTransaction(const char* what, const ScheduleMonth& month, const QString& tempFlg,
-    const MonthDays& days, bool* planRegistered, const std::function<void(dao::Database&)>& before,
-    const std::function<void(dao::Database&)>& after, db::RowStamp* stamp = nullptr)
+    const MonthDays& days, bool* planRegistered, db::DbFaults& faults,
+    const std::function<void(dao::Database&)>& before, const std::function<void(dao::Database&)>& after,
+    db::RowStamp* stamp = nullptr)
 {
     MonthKinds kinds;
     bool registered = false;
     bool changed = false;
     std::optional<db::RowStamp> written;
-    const bool ok = guarded(what, [&](dao::Database& db) {
+    const bool ok = guarded(what, faults, [&](dao::Database& db) {
         dao::Transaction tx(db);
         if (stamp && MonthStamp(db, month) != *stamp) {
             changed = true;
@@ -175,24 +177,25 @@ int saveInOneTransaction(const char* what, const ScheduleMonth& month, const QSt
         *stamp = *written;
     if (registered && planRegistered)
         *planRegistered = true;
-    warnOldMonth(month, kinds);
+    warnOldMonth(month, kinds, faults);
     return 0;
 }
 
 void nothing(dao::Database&) { }
 }
 
-int SaveMonthlyPlan(
-    const ScheduleMonth& month, const QString& tempFlg, const MonthDays& days, bool* planRegistered)
-{
-    return saveInOneTransaction("SaveMonthlyPlan", month, tempFlg, days, planRegistered, nothing, nothing);
-}
-
-int ReplaceMonthlyPlan(
-    const ScheduleMonth& month, const MonthDays& days, const WeeklyPlan& weekly, bool* planRegistered)
+int SaveMonthlyPlan(const ScheduleMonth& month, const QString& tempFlg, const MonthDays& days,
+    db::DbFaults& faults, bool* planRegistered)
 {
     return saveInOneTransaction(
-        "ReplaceMonthlyPlan", month, kFlagConfirmed, days, planRegistered,
+        "SaveMonthlyPlan", month, tempFlg, days, planRegistered, faults, nothing, nothing);
+}
+
+int ReplaceMonthlyPlan(const ScheduleMonth& month, const MonthDays& days, const WeeklyPlan& weekly,
+    db::DbFaults& faults, bool* planRegistered)
+{
+    return saveInOneTransaction(
+        "ReplaceMonthlyPlan", month, kFlagConfirmed, days, planRegistered, faults,
         [&](dao::Database& db) { detail::deleteMonthRows(db, month, &days); },
         [&](dao::Database& db) { detail::addWeeklyRows(db, month, kFlagConfirmed, weekly); });
 }
@@ -212,32 +215,33 @@ db::RowStamp MonthStamp(dao::Database& db, const ScheduleMonth& month)
     return stamp;
 }
 
-std::optional<db::RowStamp> ReadMonthStamp(const ScheduleMonth& month)
+std::optional<db::RowStamp> ReadMonthStamp(const ScheduleMonth& month, db::DbFaults& faults)
 {
     std::optional<db::RowStamp> stamp;
-    guarded("ReadMonthStamp", [&](dao::Database& db) { stamp = MonthStamp(db, month); });
+    guarded("ReadMonthStamp", faults, [&](dao::Database& db) { stamp = MonthStamp(db, month); });
     return stamp;
 }
 
 int ReplaceMonthlyPlanIfUnchanged(const ScheduleMonth& month, const MonthDays& days, const WeeklyPlan& weekly,
-    db::RowStamp& stored, bool* planRegistered)
+    db::RowStamp& stored, db::DbFaults& faults, bool* planRegistered)
 {
     return saveInOneTransaction(
-        "ReplaceMonthlyPlan", month, kFlagConfirmed, days, planRegistered,
+        "ReplaceMonthlyPlan", month, kFlagConfirmed, days, planRegistered, faults,
         [&](dao::Database& db) { detail::deleteMonthRows(db, month, &days); },
         [&](dao::Database& db) { detail::addWeeklyRows(db, month, kFlagConfirmed, weekly); }, &stored);
 }
 
-EstimateCopy::EstimateCopy(const ScheduleMonth& month, const MonthDays& days)
+EstimateCopy::EstimateCopy(const ScheduleMonth& month, const MonthDays& days, db::DbFaults& faults)
     : month_(month)
+    , faults_(faults)
 {
-    stored_ = SaveMonthlyPlan(month, kFlagEstimateCopy, days) == 0;
+    stored_ = SaveMonthlyPlan(month, kFlagEstimateCopy, days, faults) == 0;
 }
 
 EstimateCopy::~EstimateCopy()
 {
-    // A failure is shown by the deletion; the next copy replaces this one.
-    static_cast<void>(DeleteTempSvcPlan(month_, kFlagEstimateCopy));
+    // A failure goes to the estimate's faults; the next copy replaces this one.
+    static_cast<void>(DeleteTempSvcPlan(month_, kFlagEstimateCopy, faults_));
 }
 
 } // namespace tvn::schedule

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/DbSession.h"
 #include "db/RowStamp.h"
 #include "platform/dao/Dao.h"
 #include "schedule/ScheduleItem.h"
@@ -21,28 +22,28 @@ namespace tvn::schedule {
 //   not "00", "31" or "34", and *planRegistered (when given) becomes true.
 // Results-mode rows carry the mark only for "!" and "$"; plan rows carry
 // tempFlg. Rows and report states are written in one transaction: 0 on
-// success; -1 after an error, which is shown, and then nothing is stored.
-// After a stored month with long-term-care items that begins before
-// 2015-04-01 the warning box of that version's limit is shown.
+// success; -1 after an error, which is added to faults, and then nothing is
+// stored. After a stored month with long-term-care items that begins before
+// 2015-04-01 the warning of that version's limit is added to faults.
 [[nodiscard]] int SaveMonthlyPlan(const ScheduleMonth& month, const QString& tempFlg, const MonthDays& days,
-    bool* planRegistered = nullptr);
+    db::DbFaults& faults, bool* planRegistered = nullptr);
 
 // Confirming or registering a month: deletes the month's rows and weekly
 // rows (DeleteMonthlyPlan) but those no list of days can show, which stay
 // as they are stored, then saves the days marked "0" with their report
 // states (SaveMonthlyPlan) and the weekly plan marked "0" (SaveWeeklyPlan),
 // all in one transaction, so a failure leaves the stored month as it was.
-// 0, or -1 after an error (shown).
+// 0, or -1 after an error (in faults).
 [[nodiscard]] int ReplaceMonthlyPlan(const ScheduleMonth& month, const MonthDays& days,
-    const WeeklyPlan& weekly, bool* planRegistered = nullptr);
+    const WeeklyPlan& weekly, db::DbFaults& faults, bool* planRegistered = nullptr);
 
 // The stamp of the month's entries that a confirm replaces: the rows of the
 // mode's month table that are no copy or pattern (temp_flg null, "" or
 // "0") and the month's confirmed weekly rows ("0"). The temporary copies
 // of a print or an estimate do not count. Throws dao::Error.
 db::RowStamp MonthStamp(dao::Database& db, const ScheduleMonth& month);
-// MonthStamp on a connection of its own; nullopt after an error (shown).
-std::optional<db::RowStamp> ReadMonthStamp(const ScheduleMonth& month);
+// MonthStamp on a connection of its own; nullopt after an error (in faults).
+std::optional<db::RowStamp> ReadMonthStamp(const ScheduleMonth& month, db::DbFaults& faults);
 
 // What ReplaceMonthlyPlanIfUnchanged answers when another PC changed the
 // month's entries since the screen loaded them: nothing was written.
@@ -54,7 +55,7 @@ constexpr int kMonthChangedElsewhere = -2;
 // answer is kMonthChangedElsewhere. After a save, stored is the stamp of
 // the month as written.
 int ReplaceMonthlyPlanIfUnchanged(const ScheduleMonth& month, const MonthDays& days, const WeeklyPlan& weekly,
-    db::RowStamp& stored, bool* planRegistered = nullptr);
+    db::RowStamp& stored, db::DbFaults& faults, bool* planRegistered = nullptr);
 
 // The burden estimate's copy of the month: the days are stored marked "$" on
 // construction and every copy of the month is deleted again on destruction
@@ -62,7 +63,9 @@ int ReplaceMonthlyPlanIfUnchanged(const ScheduleMonth& month, const MonthDays& d
 // succeeded, so a left-over copy is never read as visits.
 class EstimateCopy {
 public:
-    EstimateCopy(const ScheduleMonth& month, const MonthDays& days);
+    // faults receives what the copy's save and deletion meet; it must
+    // outlive the copy.
+    EstimateCopy(const ScheduleMonth& month, const MonthDays& days, db::DbFaults& faults);
     ~EstimateCopy();
     EstimateCopy(const EstimateCopy&) = delete;
     EstimateCopy& operator=(const EstimateCopy&) = delete;
@@ -71,6 +74,7 @@ public:
 
 private:
     ScheduleMonth month_;
+    db::DbFaults& faults_;
     bool stored_ = false;
 };
 

@@ -264,7 +264,7 @@ void RowTextFrame::RegActMst_Click()
     QStringList texts;
     for (const PanelText& t : state.texts)
         texts << t.text;
-    RegActvMaster(texts);
+    db::ShowingDbFaults([&](db::DbFaults& faults) { return RegActvMaster(texts, faults); });
 }
 
 void RowTextFrame::clearPanel()

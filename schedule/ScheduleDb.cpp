@@ -1,8 +1,6 @@
 #include "schedule/ScheduleDb.h"
 
-#include "db/MainDatabase.h"
 #include "platform/dao/Error.h"
-#include "platform/win/MsgBox.h"
 #include "schedule/Log.h"
 
 namespace tvn::schedule::detail {
@@ -14,21 +12,20 @@ QString errorText(const std::exception& e)
     return QString::fromUtf8(e.what());
 }
 
-bool guarded(const char* what, const std::function<void(dao::Database&)>& body)
+bool guarded(const char* what, db::DbFaults& faults, const std::function<void(dao::Database&)>& body)
 {
     try {
-        // A failure to open has been explained by OpenMainDataBase already.
-        dao::DatabasePtr db = db::OpenMainDataBase();
-        if (!db) {
-            qCWarning(lcSchedule) << what << "no database";
+        const db::DbSession session = db::DbSession::Main();
+        if (!session.ok()) {
+            qCWarning(lcSchedule) << what << "no database:" << session.fault().message;
+            faults.push_back(session.fault());
             return false;
         }
-        body(*db);
-        db->Close();
+        body(session.db());
         return true;
     } catch (const std::exception& e) {
         qCWarning(lcSchedule) << what << errorText(e);
-        win::MsgBox(errorText(e));
+        faults.push_back(db::PlainDbFault(e));
         return false;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/DbSession.h"
 #include "platform/dao/Dao.h"
 #include "platform/types/Value.h"
 #include "schedule/ScheduleItem.h"
@@ -9,10 +10,11 @@
 
 namespace tvn::schedule::detail {
 
-// Runs body on a connection of its own (OpenMainDataBase), closed before it
-// returns. An error is logged under what and its description shown in a
-// plain message box (OK only, no icon, default title); false then.
-bool guarded(const char* what, const std::function<void(dao::Database&)>& body);
+// Runs body on a session of its own (db::DbSession::Main), ended before it
+// returns. A failure to open or an error of body is logged under what and
+// added to faults (an error as its description in a plain box: OK only, no
+// icon, default title); false then. Nothing is shown here.
+bool guarded(const char* what, db::DbFaults& faults, const std::function<void(dao::Database&)>& body);
 
 // The description of a caught error, as the message box shows it.
 QString errorText(const std::exception& e);

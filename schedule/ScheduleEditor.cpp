@@ -26,10 +26,10 @@ bool isDayList(const ListRef& list)
     return list.kind == ListKind::Day && list.index >= 0 && list.index < kDayListCount;
 }
 
-bool hasConfirmedPlan(const ScheduleMonth& month)
+bool hasConfirmedPlan(const ScheduleMonth& month, db::DbFaults& faults)
 {
     MonthDays unused;
-    return LoadMonthlyPlan(month, QStringLiteral("-"), kModePlan, unused) > 0;
+    return LoadMonthlyPlan(month, QStringLiteral("-"), kModePlan, unused, faults) > 0;
 }
 }
 
@@ -44,10 +44,10 @@ QList<ScheduleItem>* ItemsOf(ScMainState& state, const ListRef& list)
     return nullptr;
 }
 
-void LoadScheduleMonth(ScMainState& state, const QString& holidayList)
+void LoadScheduleMonth(ScMainState& state, const QString& holidayList, db::DbFaults& faults)
 {
     const ScheduleMonth& month = state.month;
-    state.stored = ReadMonthStamp(month).value_or(db::RowStamp {});
+    state.stored = ReadMonthStamp(month, faults).value_or(db::RowStamp {});
     state.calendar = FillMonthCalendar(month.year, month.month, holidayList);
     state.days = EmptyMonthDays(state.calendar);
     state.tempPatterns.clear();
@@ -56,40 +56,41 @@ void LoadScheduleMonth(ScMainState& state, const QString& holidayList)
     state.prtChanged = false;
     ScheduleView view = ScheduleView::Weekly;
     if (month.results()) {
-        const qint32 rows = LoadMonthlyPlan(month, kFlagConfirmed, month.mode, state.days);
-        const qint32 week = LoadWeeklyPlan(month, kFlagConfirmed, QStringLiteral("T"), state.weekly);
+        const qint32 rows = LoadMonthlyPlan(month, kFlagConfirmed, month.mode, state.days, faults);
+        const qint32 week = LoadWeeklyPlan(month, kFlagConfirmed, QStringLiteral("T"), state.weekly, faults);
         if (rows > 0)
             view = ScheduleView::Monthly;
         else if (week == 0)
-            LoadWeeklyPlan(month, kFlagConfirmed, QStringLiteral("L"), state.weekly);
+            LoadWeeklyPlan(month, kFlagConfirmed, QStringLiteral("L"), state.weekly, faults);
     } else {
-        const qint32 rows = LoadMonthlyPlan(month, kFlagConfirmed, month.mode, state.days);
-        const qint32 week = LoadWeeklyPlan(month, kFlagConfirmed, QStringLiteral("T"), state.weekly);
-        const QString first = ListTempPlanPatterns(month, state.tempPatterns);
+        const qint32 rows = LoadMonthlyPlan(month, kFlagConfirmed, month.mode, state.days, faults);
+        const qint32 week = LoadWeeklyPlan(month, kFlagConfirmed, QStringLiteral("T"), state.weekly, faults);
+        const QString first = ListTempPlanPatterns(month, state.tempPatterns, faults);
         if (rows > 0) {
             view = ScheduleView::Monthly;
         } else if (!first.isEmpty()) {
-            LoadMonthlyPlan(month, first, month.mode, state.days);
-            LoadWeeklyPlan(month, first, QStringLiteral("T"), state.weekly);
+            LoadMonthlyPlan(month, first, month.mode, state.days, faults);
+            LoadWeeklyPlan(month, first, QStringLiteral("T"), state.weekly, faults);
             state.openedPattern = PatternEntry(first);
             view = ScheduleView::Monthly;
         } else if (week == 0) {
             // The previous month's weekly plan only for a month without one
             // of its own: a plan confirmed with weekly items alone keeps them.
-            LoadWeeklyPlan(month, kFlagConfirmed, QStringLiteral("L"), state.weekly);
+            LoadWeeklyPlan(month, kFlagConfirmed, QStringLiteral("L"), state.weekly, faults);
         }
     }
-    ChangeScView(state, view);
+    ChangeScView(state, view, faults);
 }
 
-void ChangeScView(ScMainState& state, ScheduleView view)
+void ChangeScView(ScMainState& state, ScheduleView view, db::DbFaults& faults)
 {
     state.view = view;
     if (view == ScheduleView::Weekly)
         state.wndLabel = QStringLiteral("週間");
     else
-        state.wndLabel
-            = !state.month.results() && hasConfirmedPlan(state.month) ? QStringLiteral("確定") : QString();
+        state.wndLabel = !state.month.results() && hasConfirmedPlan(state.month, faults)
+            ? QStringLiteral("確定")
+            : QString();
 }
 
 bool MayPlace(const QString& kindName, const ListRef& target)
@@ -220,17 +221,13 @@ PlaceResult DropItem(ScMainState& state, const ListRef& source, int row, const L
     return PlaceResult::Placed;
 }
 
-bool CheckAddOnFrequency(ScMainState& state, bool askUser)
+QString CheckAddOnFrequency(ScMainState& state)
 {
     AddOnFrequencyResult result
         = CheckAddOnFrequency(state.days, QDate(state.month.year, state.month.month, 1));
     // The therapist flags (detail 15) are rewritten whatever the rules say.
     state.days = std::move(result.days);
-    if (!askUser || !result.broken())
-        return true;
-    return win::MsgBox(
-               AddOnFrequencyQuestion(result), win::vbExclamation | win::vbOKCancel | win::vbDefaultButton2)
-        == win::vbOK;
+    return result.broken() ? AddOnFrequencyQuestion(result) : QString();
 }
 
 QString ConfirmFailedText()
@@ -238,23 +235,24 @@ QString ConfirmFailedText()
     return QStringLiteral("月間データのDB登録に失敗しました\r\n入力した内容は画面に残っています。");
 }
 
-ConfirmResult ConfirmMonth(ScMainState& state, bool quiet)
+QString ConfirmedText(const ScheduleMonth& month)
 {
-    if (!CheckAddOnFrequency(state, true))
-        return ConfirmResult::Declined;
-    const int saved = ReplaceMonthlyPlanIfUnchanged(state.month, state.days, state.weekly, state.stored);
+    return month.results() ? QStringLiteral("DB登録を実行しました") : QStringLiteral("予定確定しました");
+}
+
+ConfirmResult ConfirmMonth(ScMainState& state, db::DbFaults& faults)
+{
+    static_cast<void>(CheckAddOnFrequency(state));
+    const int saved
+        = ReplaceMonthlyPlanIfUnchanged(state.month, state.days, state.weekly, state.stored, faults);
     if (saved == kMonthChangedElsewhere)
         return ConfirmResult::Changed;
     if (saved < 0) {
-        win::MsgBox(ConfirmFailedText(), win::vbExclamation);
+        faults.push_back({ 0, ConfirmFailedText(), win::vbExclamation });
         return ConfirmResult::Failed;
     }
     if (state.view == ScheduleView::Monthly)
-        ChangeScView(state, state.view);
-    if (!quiet)
-        win::MsgBox(state.month.results() ? QStringLiteral("DB登録を実行しました")
-                                          : QStringLiteral("予定確定しました"),
-            win::vbInformation);
+        ChangeScView(state, state.view, faults);
     state.regChanged = false;
     // A plan confirmed after its voucher was printed counts as printed.
     if (!state.month.results() && !state.prtChanged)
@@ -263,11 +261,11 @@ ConfirmResult ConfirmMonth(ScMainState& state, bool quiet)
     return ConfirmResult::Saved;
 }
 
-void ClearToConfirmedPlan(ScMainState& state)
+void ClearToConfirmedPlan(ScMainState& state, db::DbFaults& faults)
 {
     for (DayList& list : state.days)
         list.items.clear();
-    LoadMonthlyPlan(state.month, kFlagConfirmed, kModePlan, state.days);
+    LoadMonthlyPlan(state.month, kFlagConfirmed, kModePlan, state.days, faults);
     state.markChanged();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/DbSession.h"
 #include "db/RowStamp.h"
 #include "schedule/ScheduleCalendar.h"
 #include "schedule/ScheduleItem.h"
@@ -68,11 +69,12 @@ QList<ScheduleItem>* ItemsOf(ScMainState& state, const ListRef& list);
 // with the month's weekly plan, or the previous month's when the month has
 // none. Plan mode: the confirmed
 // plan, else the first plan pattern, else the previous month's weekly plan.
-// Flags start unchanged.
-void LoadScheduleMonth(ScMainState& state, const QString& holidayList);
+// Flags start unchanged. What cannot be read or shown is added to faults.
+void LoadScheduleMonth(ScMainState& state, const QString& holidayList, db::DbFaults& faults);
 // Switches the view and sets the view label: "週間" weekly; monthly "確定"
 // in plan mode when a confirmed plan is stored, else "".
-void ChangeScView(ScMainState& state, ScheduleView view);
+// A failure to read whether a plan is confirmed is added to faults.
+void ChangeScView(ScMainState& state, ScheduleView view, db::DbFaults& faults);
 
 // Editing -------------------------------------------------------------------
 
@@ -146,27 +148,34 @@ PlaceResult DropItem(ScMainState& state, const ListRef& source, int row, const L
 // Confirming, clearing, closing ----------------------------------------------------
 
 // The check of the additions' frequencies that the confirm runs first: the
-// therapist flags of the day lists rewritten, then, when askUser and a rule
-// is broken, the question (OK goes on, Cancel stops: false).
-bool CheckAddOnFrequency(ScMainState& state, bool askUser);
+// therapist flags of the day lists rewritten; the question the screen asks
+// when a rule is broken (AddOnFrequencyQuestion: exclamation icon, OK and
+// Cancel, Cancel the default; OK goes on, Cancel stops the confirm), or ""
+// when none is.
+QString CheckAddOnFrequency(ScMainState& state);
 
 enum class ConfirmResult { Saved, Declined, Failed, Changed };
-// The confirm: the frequency check, then the month's rows, weekly plan and
-// report states replaced in one transaction (ReplaceMonthlyPlanIfUnchanged;
+// The confirm, once the screen has asked the frequency check's question (a
+// Cancel there is the screen's Declined): the therapist flags rewritten,
+// then the month's rows, weekly plan and report states replaced in one
+// transaction (ReplaceMonthlyPlanIfUnchanged;
 // the stored plan patterns and their combo entries stay). Saved clears
-// RegFlg and sets the view label; after a failure (already shown by the
-// save) the state and the lists stay as they were. Changed: another PC
-// changed the month's entries since they were loaded; nothing was written
-// and nothing shown (the screen asks whether to load the month again).
-// quiet leaves out the success message ("DB登録を実行しました" /
-// "予定確定しました").
-ConfirmResult ConfirmMonth(ScMainState& state, bool quiet);
+// RegFlg and sets the view label (the screen then tells ConfirmedText
+// unless it confirms in a batch); after a failure the save's faults and
+// then ConfirmFailedText (exclamation icon) are in faults, and the state
+// and the lists stay as they were. Changed: another PC changed the month's
+// entries since they were loaded; nothing was written and nothing added
+// (the screen asks whether to load the month again).
+ConfirmResult ConfirmMonth(ScMainState& state, db::DbFaults& faults);
 // The failure message of a confirm whose save failed.
 QString ConfirmFailedText();
+// The message of a confirm that saved (information icon):
+// "DB登録を実行しました" for results, "予定確定しました" for a plan.
+QString ConfirmedText(const ScheduleMonth& month);
 
 // "実績消去"/"予定読込": the day lists replaced by the month's confirmed plan;
-// marks the screen changed.
-void ClearToConfirmedPlan(ScMainState& state);
+// marks the screen changed. A failure to read is added to faults.
+void ClearToConfirmedPlan(ScMainState& state, db::DbFaults& faults);
 
 // What closing the screen does: Close at once, or ask "実績をDB登録しますか？".
 enum class CloseStep { Close, Ask };

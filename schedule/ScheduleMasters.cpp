@@ -1,6 +1,5 @@
 #include "schedule/ScheduleMasters.h"
 
-#include "db/MainDatabase.h"
 #include "platform/dao/Error.h"
 #include "platform/types/Value.h"
 #include "platform/win/MsgBox.h"
@@ -51,10 +50,10 @@ dao::RecordsetPtr providerRow(dao::Database& db, const QString& pvdNo)
 // The first row of a one-row preset master, every column but the last as text.
 QStringList presetTexts(const QString& table)
 {
-    dao::DatabasePtr db = db::OpenMainDataBase();
-    if (!db)
-        throw dao::Error(dao::errCannotOpenFile, table);
-    dao::RecordsetPtr rs = db->OpenRecordset(table, dao::dbOpenTable, dao::dbReadOnly);
+    const db::DbSession session = db::DbSession::Main();
+    if (!session.ok())
+        throw dao::Error(session.fault().number, session.fault().message);
+    dao::RecordsetPtr rs = session.db().OpenRecordset(table, dao::dbOpenTable, dao::dbReadOnly);
     if (rs->Eof())
         throw dao::Error(dao::errNoCurrentRecord, QStringLiteral("カレント レコードがありません。"));
     QStringList texts;
@@ -68,13 +67,16 @@ QStringList presetTexts(const QString& table)
 }
 }
 
-QStringList SetupSvcList(const QString& mode)
+QStringList SetupSvcList(const QString& mode, db::DbFaults& faults)
 {
     QStringList list;
     try {
-        dao::DatabasePtr db = db::OpenMainDataBase();
-        if (!db)
+        const db::DbSession session = db::DbSession::Main();
+        if (!session.ok()) {
+            faults.push_back(session.fault());
             return list;
+        }
+        dao::Database* db = &session.db();
         QStringList flagSql, nameSql;
         for (const KindColumn& k : kKindColumns) {
             flagSql << (k.flag ? QStringLiteral("MAX(%1)").arg(QLatin1String(k.flag)) : QStringLiteral("2"));
@@ -102,14 +104,15 @@ QStringList SetupSvcList(const QString& mode)
     } catch (const std::exception& e) {
         const auto* dbError = dynamic_cast<const dao::Error*>(&e);
         qCWarning(lcSchedule) << "SetupSvcList" << detail::errorText(e);
-        win::MsgBox(QStringLiteral("エラー:") + QString::number(dbError ? dbError->number() : 0) + u':'
+        faults.push_back({ dbError ? dbError->number() : 0,
+            QStringLiteral("エラー:") + QString::number(dbError ? dbError->number() : 0) + u':'
                 + detail::errorText(e),
-            win::vbCritical, QStringLiteral("SetupSvcList"));
+            win::vbCritical, QStringLiteral("SetupSvcList") });
     }
     return list;
 }
 
-QList<PvdEntry> LoadPvdListBySvc(const QString& name)
+QList<PvdEntry> LoadPvdListBySvc(const QString& name, db::DbFaults& faults)
 {
     QList<PvdEntry> offices;
     const QString type = GetSvcTypeCd(name, {});
@@ -119,7 +122,7 @@ QList<PvdEntry> LoadPvdListBySvc(const QString& name)
         return offices;
     const QString where = type == u"23" ? QStringLiteral("svc22_flg='2' OR svc23_flg='2'")
                                         : QStringLiteral("svc%1_flg='2'").arg(kind->typeCd);
-    guarded("LoadPvdListBySvc", [&](dao::Database& db) {
+    guarded("LoadPvdListBySvc", faults, [&](dao::Database& db) {
         dao::RecordsetPtr rs
             = db.OpenRecordset(QStringLiteral("SELECT pvd_nm, pvd_no FROM m_pvd WHERE ") + where,
                 dao::dbOpenForwardOnly, dao::dbReadOnly);
@@ -129,10 +132,10 @@ QList<PvdEntry> LoadPvdListBySvc(const QString& name)
     return offices;
 }
 
-QHash<QString, QString> ReadPvdRow(const QString& pvdNo)
+QHash<QString, QString> ReadPvdRow(const QString& pvdNo, db::DbFaults& faults)
 {
     QHash<QString, QString> row;
-    guarded("ReadPvdRow", [&](dao::Database& db) {
+    guarded("ReadPvdRow", faults, [&](dao::Database& db) {
         dao::RecordsetPtr rs = providerRow(db, pvdNo);
         for (int i = 0; i < rs->fieldCount(); ++i)
             row.insert(rs->fieldName(i), rs->value(i).toString());
@@ -140,10 +143,10 @@ QHash<QString, QString> ReadPvdRow(const QString& pvdNo)
     return row;
 }
 
-QStringList LoadPvdFacTypes(const QString& pvdNo)
+QStringList LoadPvdFacTypes(const QString& pvdNo, db::DbFaults& faults)
 {
     QStringList facilities;
-    guarded("LoadPvdFacTypes", [&](dao::Database& db) {
+    guarded("LoadPvdFacTypes", faults, [&](dao::Database& db) {
         dao::RecordsetPtr rs = providerRow(db, pvdNo);
         // A table without a facility's flag column (a file made before
         // svc23_kk_flg joined m_pvd) offers no such facility.
@@ -155,19 +158,19 @@ QStringList LoadPvdFacTypes(const QString& pvdNo)
     return facilities;
 }
 
-bool GetPvdSpAreaFlg(const QString& pvdNo)
+bool GetPvdSpAreaFlg(const QString& pvdNo, db::DbFaults& faults)
 {
     bool special = false;
-    guarded("GetPvdSpAreaFlg", [&](dao::Database& db) {
+    guarded("GetPvdSpAreaFlg", faults, [&](dao::Database& db) {
         special = providerRow(db, pvdNo)->value(QStringLiteral("sp_area_flg")).toString() == u"2";
     });
     return special;
 }
 
-QString GetLatestNursStat(qint32 patId)
+QString GetLatestNursStat(qint32 patId, db::DbFaults& faults)
 {
     QString stat;
-    guarded("GetLatestNursStat", [&](dao::Database& db) {
+    guarded("GetLatestNursStat", faults, [&](dao::Database& db) {
         dao::RecordsetPtr rs = db.OpenRecordset(
             QStringLiteral("SELECT nurs_stat FROM m_nurs_stat_hist WHERE pat_id = ? ORDER BY "
                            "apply_date DESC"),
@@ -188,9 +191,9 @@ QStringList LoadActvMaster()
     return presetTexts(QStringLiteral("m_actv_master"));
 }
 
-bool RegActvMaster(const QStringList& texts)
+bool RegActvMaster(const QStringList& texts, db::DbFaults& faults)
 {
-    return guarded("RegActvMaster", [&](dao::Database& db) {
+    return guarded("RegActvMaster", faults, [&](dao::Database& db) {
         dao::RecordsetPtr rs
             = db.OpenRecordset(QStringLiteral("SELECT * FROM m_actv_master"), dao::dbOpenDynaset);
         if (rs->Eof())

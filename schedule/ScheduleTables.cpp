@@ -3,7 +3,6 @@
 #include "common/TextUtil.h"
 #include "db/ProgramContext.h"
 #include "platform/types/DateTime.h"
-#include "platform/win/MsgBox.h"
 #include "schedule/Log.h"
 #include "schedule/ScheduleDb.h"
 #include "schedule/ServiceData.h"
@@ -164,8 +163,8 @@ QString HiddenRowsMessage(int count)
         .arg(count);
 }
 
-qint32 LoadMonthlyPlan(
-    const ScheduleMonth& month, const QString& tempFlg, const QString& mode, MonthDays& days)
+qint32 LoadMonthlyPlan(const ScheduleMonth& month, const QString& tempFlg, const QString& mode,
+    MonthDays& days, db::DbFaults& faults)
 {
     const bool countOnly = tempFlg == u"-";
     const QString flag = countOnly ? kFlagConfirmed : tempFlg;
@@ -174,7 +173,7 @@ qint32 LoadMonthlyPlan(
         for (DayList& list : days)
             list.items.clear();
     int hidden = 0;
-    const bool ok = guarded("LoadMonthlyPlan", [&](dao::Database& db) {
+    const bool ok = guarded("LoadMonthlyPlan", faults, [&](dao::Database& db) {
         QList<Value> params = monthParams(month);
         QString sql;
         if (mode == kModeResult) {
@@ -201,12 +200,12 @@ qint32 LoadMonthlyPlan(
         }
     });
     if (hidden > 0)
-        win::MsgBox(HiddenRowsMessage(hidden));
+        faults.push_back({ 0, HiddenRowsMessage(hidden), win::vbOKOnly });
     return ok ? count : 0;
 }
 
-qint32 LoadWeeklyPlan(
-    const ScheduleMonth& month, const QString& tempFlg, const QString& which, WeeklyPlan& plan)
+qint32 LoadWeeklyPlan(const ScheduleMonth& month, const QString& tempFlg, const QString& which,
+    WeeklyPlan& plan, db::DbFaults& faults)
 {
     plan = WeeklyPlan {};
     int year = month.year;
@@ -217,7 +216,7 @@ qint32 LoadWeeklyPlan(
     }
     qint32 count = 0;
     int hidden = 0;
-    const bool ok = guarded("LoadWeeklyPlan", [&](dao::Database& db) {
+    const bool ok = guarded("LoadWeeklyPlan", faults, [&](dao::Database& db) {
         QList<Value> params = monthParams(month.patId, year, mon);
         params.prepend(tempFlg);
         dao::RecordsetPtr rs = db.OpenRecordset(
@@ -245,7 +244,7 @@ qint32 LoadWeeklyPlan(
         }
     });
     if (hidden > 0)
-        win::MsgBox(HiddenRowsMessage(hidden));
+        faults.push_back({ 0, HiddenRowsMessage(hidden), win::vbOKOnly });
     return ok ? count : 0;
 }
 
@@ -329,9 +328,10 @@ void deleteMonthRows(dao::Database& db, const ScheduleMonth& month, const MonthD
 }
 }
 
-int SaveWeeklyPlan(const ScheduleMonth& month, const QString& tempFlg, const WeeklyPlan& plan)
+int SaveWeeklyPlan(
+    const ScheduleMonth& month, const QString& tempFlg, const WeeklyPlan& plan, db::DbFaults& faults)
 {
-    const bool ok = guarded("SaveWeeklyPlan", [&](dao::Database& db) {
+    const bool ok = guarded("SaveWeeklyPlan", faults, [&](dao::Database& db) {
         dao::Transaction tx(db);
         detail::addWeeklyRows(db, month, tempFlg, plan);
         tx.commit();
@@ -339,9 +339,9 @@ int SaveWeeklyPlan(const ScheduleMonth& month, const QString& tempFlg, const Wee
     return ok ? 0 : -1;
 }
 
-int DeleteMonthlyPlan(const ScheduleMonth& month)
+int DeleteMonthlyPlan(const ScheduleMonth& month, db::DbFaults& faults)
 {
-    const bool ok = guarded("DeleteMonthlyPlan", [&](dao::Database& db) {
+    const bool ok = guarded("DeleteMonthlyPlan", faults, [&](dao::Database& db) {
         dao::Transaction tx(db);
         detail::deleteMonthRows(db, month);
         tx.commit();
@@ -349,9 +349,9 @@ int DeleteMonthlyPlan(const ScheduleMonth& month)
     return ok ? 0 : -1;
 }
 
-int DeleteTempSvcPlan(const ScheduleMonth& month, const QString& tempFlg)
+int DeleteTempSvcPlan(const ScheduleMonth& month, const QString& tempFlg, db::DbFaults& faults)
 {
-    const bool ok = guarded("DeleteTempSvcPlan", [&](dao::Database& db) {
+    const bool ok = guarded("DeleteTempSvcPlan", faults, [&](dao::Database& db) {
         dao::Transaction tx(db);
         QList<Value> params = monthParams(month);
         params.prepend(tempFlg);
@@ -368,11 +368,11 @@ int DeleteTempSvcPlan(const ScheduleMonth& month, const QString& tempFlg)
     return ok ? 0 : -1;
 }
 
-QString ListTempPlanPatterns(const ScheduleMonth& month, QStringList& combo)
+QString ListTempPlanPatterns(const ScheduleMonth& month, QStringList& combo, db::DbFaults& faults)
 {
     QString first;
     bool found = false;
-    guarded("ListTempPlanPatterns", [&](dao::Database& db) {
+    guarded("ListTempPlanPatterns", faults, [&](dao::Database& db) {
         for (int index = 0; index <= 9; ++index) {
             const QString letter = GetPatternLetter(index);
             QList<Value> params = monthParams(month);
@@ -391,9 +391,9 @@ QString ListTempPlanPatterns(const ScheduleMonth& month, QStringList& combo)
     return first;
 }
 
-bool SaveSvcPtn(qint32 patId, ScheduleItem& item)
+bool SaveSvcPtn(qint32 patId, ScheduleItem& item, db::DbFaults& faults)
 {
-    return guarded("SaveSvcPtn", [&](dao::Database& db) {
+    return guarded("SaveSvcPtn", faults, [&](dao::Database& db) {
         const QString type = GetSvcTypeCd(GetDelimField(item.text, 1, QStringLiteral("-")), item.sub[1]);
         qint64 recId = 0;
         addRows(db, QStringLiteral("t_svc_ptn"), [&](dao::Recordset& rs) {
@@ -409,9 +409,9 @@ bool SaveSvcPtn(qint32 patId, ScheduleItem& item)
     });
 }
 
-void LoadSvcPtnList(qint32 patId, QList<ScheduleItem>& list)
+void LoadSvcPtnList(qint32 patId, QList<ScheduleItem>& list, db::DbFaults& faults)
 {
-    guarded("LoadSvcPtnList", [&](dao::Database& db) {
+    guarded("LoadSvcPtnList", faults, [&](dao::Database& db) {
         const bool own = db::settings().SvcPtnMode == 0;
         dao::RecordsetPtr rs = own
             ? db.OpenRecordset(QStringLiteral("SELECT * FROM t_svc_ptn WHERE pat_id=?"),
@@ -429,17 +429,17 @@ void LoadSvcPtnList(qint32 patId, QList<ScheduleItem>& list)
     });
 }
 
-bool DeleteSvcPtnById(const ScheduleItem& item)
+bool DeleteSvcPtnById(const ScheduleItem& item, db::DbFaults& faults)
 {
-    return guarded("DeleteSvcPtnById", [&](dao::Database& db) {
+    return guarded("DeleteSvcPtnById", faults, [&](dao::Database& db) {
         db.Execute(QStringLiteral("DELETE FROM t_svc_ptn WHERE rec_id=?"), dao::dbFailOnError,
             { qint64(Val(GetDelimField(item.tag, 2, QStringLiteral("-")))) });
     });
 }
 
-bool DeleteSvcPtnByName(const QString& name)
+bool DeleteSvcPtnByName(const QString& name, db::DbFaults& faults)
 {
-    return guarded("DeleteSvcPtnByName", [&](dao::Database& db) {
+    return guarded("DeleteSvcPtnByName", faults, [&](dao::Database& db) {
         db.Execute(QStringLiteral("DELETE FROM t_svc_ptn WHERE svc_ptn_nm=?"), dao::dbFailOnError, { name });
     });
 }

@@ -185,7 +185,8 @@ void ShortStayMedFrame::clearPanel()
 
 void ShortStayMedFrame::providerChosen(const QString& pvdNo)
 {
-    ChooseShortStayProvider(state, LoadPvdFacTypes(pvdNo));
+    ChooseShortStayProvider(
+        state, db::ShowingDbFaults([&](db::DbFaults& faults) { return LoadPvdFacTypes(pvdNo, faults); }));
     showState();
 }
 

@@ -192,7 +192,8 @@ void VisitNursCareFrame::clearPanel()
 
 void VisitNursCareFrame::providerChosen(const QString& pvdNo)
 {
-    const QHash<QString, QString> row = ReadPvdRow(pvdNo);
+    const QHash<QString, QString> row
+        = db::ShowingDbFaults([&](db::DbFaults& faults) { return ReadPvdRow(pvdNo, faults); });
     if (row.isEmpty())
         return;
     SetPvdOptVisitNurs(state, row, ctx);

@@ -1,7 +1,6 @@
 #include "schedule/SvcPatterns.h"
 
 #include "common/TextUtil.h"
-#include "db/MainDatabase.h"
 #include "platform/types/Value.h"
 #include "platform/win/MsgBox.h"
 #include "schedule/Log.h"
@@ -27,16 +26,19 @@ bool validRow(const SvcPatternLists& lists, int row)
     return row >= 0 && row < lists.shown.size();
 }
 
-// Stores the new name of the pattern rec_id, cut to the column's size. A
-// database error asks whether to try again; false when the user cancels.
-bool storePatternName(qint64 recId, const QString& name)
+// Stores the new name of the pattern rec_id, cut to the column's size.
+// Unchanged when the database cannot be opened (that fault is added to
+// faults), Failed after an error of the write (logged).
+PatternRename storePatternName(qint64 recId, const QString& name, db::DbFaults& faults)
 {
-    for (;;) {
+    {
         try {
-            dao::DatabasePtr db = db::OpenMainDataBase();
-            if (!db)
-                return false;
-            dao::RecordsetPtr rs = db->OpenRecordset(
+            const db::DbSession session = db::DbSession::Main();
+            if (!session.ok()) {
+                faults.push_back(session.fault());
+                return PatternRename::Unchanged;
+            }
+            dao::RecordsetPtr rs = session.db().OpenRecordset(
                 QStringLiteral("SELECT * FROM t_svc_ptn WHERE rec_id=?"), dao::dbOpenDynaset, 0, { recId });
             if (!rs->Eof()) {
                 const int column = rs->fieldIndex(QStringLiteral("svc_ptn_nm"));
@@ -46,12 +48,10 @@ bool storePatternName(qint64 recId, const QString& name)
                 rs->Update();
             }
             rs->Close();
-            db->Close();
-            return true;
+            return PatternRename::Renamed;
         } catch (const std::exception& e) {
             qCWarning(lcSchedule) << "storePatternName" << detail::errorText(e);
-            if (win::MsgBox(QStringLiteral("どうします？"), win::vbRetryCancel) != win::vbRetry)
-                return false;
+            return PatternRename::Failed;
         }
     }
 }
@@ -64,10 +64,10 @@ void emptyAllLists(ScMainState& state)
 }
 }
 
-SvcPatternLists LoadSvcPatterns(qint32 patId)
+SvcPatternLists LoadSvcPatterns(qint32 patId, db::DbFaults& faults)
 {
     SvcPatternLists lists;
-    LoadSvcPtnList(patId, lists.all);
+    LoadSvcPtnList(patId, lists.all, faults);
     return lists;
 }
 
@@ -87,21 +87,22 @@ QString NextSvcPatternName(const QString& kindName, const QList<ScheduleItem>& s
     return kind + QStringLiteral("-10");
 }
 
-bool CheckSvcPatternRoom(const SvcPatternLists& lists)
+bool CheckSvcPatternRoom(const SvcPatternLists& lists, db::DbFaults& faults)
 {
     if (lists.shown.size() < kMaxSvcPatterns)
         return true;
-    win::MsgBox(kNoRoomForPattern, win::vbExclamation);
+    faults.push_back({ 0, kNoRoomForPattern, win::vbExclamation });
     return false;
 }
 
-bool AddSvcPattern(ScMainState& state, SvcPatternLists& lists, const QString& kindName, ScheduleItem item)
+bool AddSvcPattern(ScMainState& state, SvcPatternLists& lists, const QString& kindName, ScheduleItem item,
+    db::DbFaults& faults)
 {
-    if (!CheckSvcPatternRoom(lists))
+    if (!CheckSvcPatternRoom(lists, faults))
         return false;
     item.text = NextSvcPatternName(kindName, lists.shown);
     item.tag.clear();
-    if (!SaveSvcPtn(state.month.patId, item))
+    if (!SaveSvcPtn(state.month.patId, item, faults))
         return false;
     lists.all << item;
     lists.shown << item;
@@ -118,17 +119,17 @@ bool MarkSvcPattern(SvcPatternLists& lists, int row)
     return true;
 }
 
-bool RemoveSvcPattern(SvcPatternLists& lists, int row)
+bool RemoveSvcPattern(SvcPatternLists& lists, int row, db::DbFaults& faults)
 {
     if (!validRow(lists, row) || row != lists.marked)
         return false;
     const ScheduleItem pattern = lists.shown[row];
     if (pattern.tag.isEmpty()) {
-        if (!DeleteSvcPtnByName(pattern.text))
+        if (!DeleteSvcPtnByName(pattern.text, faults))
             return false;
         lists.all.removeIf([&](const ScheduleItem& p) { return p.text == pattern.text; });
     } else {
-        if (!DeleteSvcPtnById(pattern))
+        if (!DeleteSvcPtnById(pattern, faults))
             return false;
         const QString id = tagField(pattern, 2);
         lists.all.removeIf([&](const ScheduleItem& p) { return !p.tag.isEmpty() && tagField(p, 2) == id; });
@@ -138,19 +139,23 @@ bool RemoveSvcPattern(SvcPatternLists& lists, int row)
     return true;
 }
 
-bool RenameSvcPattern(SvcPatternLists& lists, int row, const QString& name)
+PatternRename RenameSvcPattern(SvcPatternLists& lists, int row, const QString& name, db::DbFaults& faults)
 {
     if (!validRow(lists, row))
-        return false;
+        return PatternRename::Unchanged;
     const QString tag = lists.shown[row].tag;
-    if (!tag.isEmpty() && !storePatternName(qint64(Val(tagField(lists.shown[row], 2))), name))
-        return false;
+    if (!tag.isEmpty()) {
+        const PatternRename stored
+            = storePatternName(qint64(Val(tagField(lists.shown[row], 2))), name, faults);
+        if (stored != PatternRename::Renamed)
+            return stored;
+    }
     lists.shown[row].text = name;
     if (!tag.isEmpty())
         for (ScheduleItem& p : lists.all)
             if (p.tag == tag)
                 p.text = name;
-    return true;
+    return PatternRename::Renamed;
 }
 
 QString RtnVacPattern(const QStringList& entries)
@@ -168,37 +173,37 @@ QString PatternLetterOf(const QString& entry)
     return entry.right(1);
 }
 
-void ApplyPlanPattern(ScMainState& state, const QString& entry)
+void ApplyPlanPattern(ScMainState& state, const QString& entry, db::DbFaults& faults)
 {
     const QString letter = PatternLetterOf(entry);
     if (letter.isEmpty())
         return;
-    LoadMonthlyPlan(state.month, letter, state.month.mode, state.days);
-    LoadWeeklyPlan(state.month, letter, QStringLiteral("T"), state.weekly);
+    LoadMonthlyPlan(state.month, letter, state.month.mode, state.days, faults);
+    LoadWeeklyPlan(state.month, letter, QStringLiteral("T"), state.weekly, faults);
 }
 
-bool DeletePlanPattern(ScMainState& state, const QString& entry)
+bool DeletePlanPattern(ScMainState& state, const QString& entry, db::DbFaults& faults)
 {
     const QString letter = PatternLetterOf(entry);
-    if (letter.isEmpty() || DeleteTempSvcPlan(state.month, letter) < 0)
+    if (letter.isEmpty() || DeleteTempSvcPlan(state.month, letter, faults) < 0)
         return false;
     emptyAllLists(state);
     state.tempPatterns.removeAll(entry);
     return true;
 }
 
-QString StorePlanPattern(ScMainState& state)
+QString StorePlanPattern(ScMainState& state, db::DbFaults& faults)
 {
     const QString letter = RtnVacPattern(state.tempPatterns);
     if (letter.isEmpty()) {
-        win::MsgBox(kNoRoomForPattern, win::vbExclamation);
+        faults.push_back({ 0, kNoRoomForPattern, win::vbExclamation });
         return {};
     }
-    if (SaveMonthlyPlan(state.month, letter, state.days) < 0)
+    if (SaveMonthlyPlan(state.month, letter, state.days, faults) < 0)
         return {};
-    if (SaveWeeklyPlan(state.month, letter, state.weekly) < 0) {
-        // Taking the half-stored pattern away again; a failure is shown by it.
-        static_cast<void>(DeleteTempSvcPlan(state.month, letter));
+    if (SaveWeeklyPlan(state.month, letter, state.weekly, faults) < 0) {
+        // Taking the half-stored pattern away again; its failure follows in faults.
+        static_cast<void>(DeleteTempSvcPlan(state.month, letter, faults));
         return {};
     }
     state.tempPatterns << PatternEntry(letter);

@@ -31,7 +31,7 @@ struct SvcPatternLists {
 // Single-item patterns -----------------------------------------------------------
 
 // The patterns to offer for the patient (LoadSvcPtnList), none shown yet.
-SvcPatternLists LoadSvcPatterns(qint32 patId);
+SvcPatternLists LoadSvcPatterns(qint32 patId, db::DbFaults& faults);
 // The full kind name of a pattern, from the svc_type_cd of its tag.
 QString SvcPatternKindName(const ScheduleItem& pattern);
 // The name of a new pattern of the kind: the kind's full name, "-" and the
@@ -39,25 +39,31 @@ QString SvcPatternKindName(const ScheduleItem& pattern);
 // aligned in two characters ("訪問看護(介護保険)- 1"); 10 when all nine are.
 QString NextSvcPatternName(const QString& kindName, const QList<ScheduleItem>& shown);
 // Whether another pattern may be added to the shown kind; when not,
-// "パターンの空きがありません" is shown.
-bool CheckSvcPatternRoom(const SvcPatternLists& lists);
+// "パターンの空きがありません" (exclamation icon) is added to faults.
+bool CheckSvcPatternRoom(const SvcPatternLists& lists, db::DbFaults& faults);
 
 // Stores item (the panel's service of the kind) as a new pattern of the
 // patient under NextSvcPatternName, adds it to both lists, marks it and the
 // screen changed. False when the list is full (CheckSvcPatternRoom) or the
-// row could not be stored (shown by the save; nothing is added then).
-bool AddSvcPattern(ScMainState& state, SvcPatternLists& lists, const QString& kindName, ScheduleItem item);
+// row could not be stored (the save's fault in faults; nothing is added).
+bool AddSvcPattern(ScMainState& state, SvcPatternLists& lists, const QString& kindName, ScheduleItem item,
+    db::DbFaults& faults);
 // Marks the shown pattern at row; false for no such row.
 bool MarkSvcPattern(SvcPatternLists& lists, int row);
 // Deletes the marked shown pattern at row, its stored row and its copies in
 // `all` (by rec_id, or, for a pattern never stored, every pattern of that
-// name). Nothing, and false, for a row that is not the marked one.
-bool RemoveSvcPattern(SvcPatternLists& lists, int row);
+// name). Nothing, and false, for a row that is not the marked one or when
+// the deletion failed (its fault in faults).
+bool RemoveSvcPattern(SvcPatternLists& lists, int row, db::DbFaults& faults);
 // Renames the shown pattern at row: the stored name (cut to the column's
-// size; a database error asks "どうします？" Retry/Cancel) and the text of
-// the pattern in both lists. False when cancelled: the lists keep the old
-// name.
-bool RenameSvcPattern(SvcPatternLists& lists, int row, const QString& name);
+// size) and the text of the pattern in both lists. Unchanged for no such
+// row or a database that cannot be opened (its fault in faults); Failed
+// when the name could not be written (logged): the screen then asks
+// kPatternRenameQuestion (Retry and Cancel) and renames again on Retry.
+// The lists keep the old name unless Renamed.
+enum class PatternRename { Renamed, Unchanged, Failed };
+inline const QString kPatternRenameQuestion = QStringLiteral("どうします？");
+PatternRename RenameSvcPattern(SvcPatternLists& lists, int row, const QString& name, db::DbFaults& faults);
 
 // Plan patterns ------------------------------------------------------------------
 
@@ -67,16 +73,17 @@ QString RtnVacPattern(const QStringList& entries);
 // The letter of a combo entry ("パターン B" gives "B").
 QString PatternLetterOf(const QString& entry);
 // Shows a stored plan pattern: its month rows replace the day lists, its
-// weekly rows the weekly lists and SpSrv.
-void ApplyPlanPattern(ScMainState& state, const QString& entry);
+// weekly rows the weekly lists and SpSrv. What cannot be read is in faults.
+void ApplyPlanPattern(ScMainState& state, const QString& entry, db::DbFaults& faults);
 // Deletes a stored plan pattern (DeleteTempSvcPlan) and empties every day,
 // weekly and SpSrv list; the entry leaves the combo. False, with nothing
-// changed, when the deletion failed (shown) or the entry is empty.
-[[nodiscard]] bool DeletePlanPattern(ScMainState& state, const QString& entry);
+// changed, when the deletion failed (its fault in faults) or the entry is
+// empty.
+[[nodiscard]] bool DeletePlanPattern(ScMainState& state, const QString& entry, db::DbFaults& faults);
 // Stores the lists as a new plan pattern under the first free letter and
 // adds its entry to the combo; the letter, or "" when none is free
-// ("パターンの空きがありません" is shown) or the rows could not be stored
-// (shown; none of them are kept).
-QString StorePlanPattern(ScMainState& state);
+// ("パターンの空きがありません", exclamation icon, in faults) or the rows
+// could not be stored (the faults in faults; none of them are kept).
+QString StorePlanPattern(ScMainState& state, db::DbFaults& faults);
 
 } // namespace tvn::schedule

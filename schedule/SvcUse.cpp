@@ -1,6 +1,5 @@
 #include "schedule/SvcUse.h"
 
-#include "db/MainDatabase.h"
 #include "db/ReportStat.h"
 #include "masters/Question.h"
 #include "platform/types/DateTime.h"
@@ -12,12 +11,16 @@
 
 namespace tvn::schedule {
 
-bool DelSvcUse(qint32 svcUseId)
+bool DelSvcUse(qint32 svcUseId, db::DbFaults& faults)
 {
     try {
-        dao::DatabasePtr db = db::OpenMainDataBase();
-        if (!db)
+        const db::DbSession session = db::DbSession::Main();
+        if (!session.ok()) {
+            qCWarning(lcSchedule) << "DelSvcUse" << svcUseId << session.fault().message;
+            faults.push_back(session.fault());
             return false;
+        }
+        dao::Database* db = &session.db();
         const QList<tvn::Value> id { tvn::Value(svcUseId) };
         dao::Transaction tx(*db);
         // The day counts go first, while their service lines still tell
@@ -30,12 +33,11 @@ bool DelSvcUse(qint32 svcUseId)
             db->Execute(QStringLiteral("DELETE FROM %1 WHERE svc_use_id=?").arg(QLatin1String(table)),
                 dao::dbFailOnError, id);
         tx.commit();
-        db->Close();
         return true;
     } catch (const std::exception& e) {
         const QString text = detail::errorText(e);
         qCWarning(lcSchedule) << "DelSvcUse" << svcUseId << text;
-        win::MsgBox(QStringLiteral("Err In 'DelSvcUse':") + text, win::vbOKOnly);
+        faults.push_back({ 0, QStringLiteral("Err In 'DelSvcUse':") + text, win::vbOKOnly });
         return false;
     }
 }
@@ -49,14 +51,20 @@ SvcUseHeaderRows OpenSvcUseHeader(qint32 patId, const QDate& month, bool check)
     sql += QStringLiteral(" ORDER BY svc_use_id DESC");
     SvcUseHeaderRows rows;
     try {
-        rows.db = masters::KeptDatabase();
-        if (!rows.db)
-            rows.db = db::OpenMainDataBase(QString(), false, true);
-        if (!rows.db) {
-            rows.fault = QStringLiteral("データベースが開けません。");
-            return rows;
+        dao::Database* db = nullptr;
+        if (const db::DbSession* kept = masters::KeptSession()) {
+            db = &kept->db();
+        } else {
+            rows.own.emplace(db::DbSession::Main(true));
+            if (!rows.own->ok()) {
+                qCWarning(lcSchedule) << "OpenSvcUseHeader" << patId << month << rows.own->fault().message;
+                SvcUseHeaderRows failed;
+                failed.fault = rows.own->fault().message;
+                return failed;
+            }
+            db = &rows.own->db();
         }
-        rows.rs = rows.db->OpenRecordset(sql, dao::dbOpenSnapshot, dao::dbReadOnly,
+        rows.rs = db->OpenRecordset(sql, dao::dbOpenSnapshot, dao::dbReadOnly,
             { tvn::Value(patId), tvn::Value(DateTime::fromDate(month)) });
         return rows;
     } catch (const std::exception& e) {
@@ -74,9 +82,10 @@ qint32 FindSvcUseId(qint32 patId, const QDate& month, bool check)
     try {
         if (check) {
             accepted = false;
-            dao::DatabasePtr db = db::OpenMainDataBase();
-            if (!db)
-                throw dao::Error(dao::errCannotOpenFile, QStringLiteral("データベースが開けません。"));
+            const db::DbSession session = db::DbSession::Main();
+            if (!session.ok())
+                throw dao::Error(session.fault().number, session.fault().message);
+            dao::Database* db = &session.db();
             {
                 auto state = db->OpenRecordset(
                     QStringLiteral("SELECT reported_stat FROM t_report_printed WHERE pat_id=? AND ym=? "
@@ -96,7 +105,6 @@ qint32 FindSvcUseId(qint32 patId, const QDate& month, bool check)
                     accepted = false;
                 }
                 own->Close();
-                db->Close();
             }
         }
         SvcUseHeaderRows rows = OpenSvcUseHeader(patId, month, check);

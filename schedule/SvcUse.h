@@ -1,9 +1,11 @@
 #pragma once
 
+#include "db/DbSession.h"
 #include "platform/dao/Dao.h"
 
 #include <QDate>
 #include <QString>
+#include <optional>
 
 namespace tvn::schedule {
 
@@ -12,15 +14,17 @@ namespace tvn::schedule {
 // two annex tables; db/SchemaVouchers.cpp).
 
 // Deletes one voucher with its limit rows, service lines, day counts and
-// annex rows, all in one transaction on a connection of its own: the
-// voucher goes whole or stays whole. After an error a box with OK shows
-// "Err In 'DelSvcUse':" and the description; false then.
-bool DelSvcUse(qint32 svcUseId);
+// annex rows, all in one transaction on a session of its own: the voucher
+// goes whole or stays whole. After an error "Err In 'DelSvcUse':" and the
+// description (OK only, no icon) is added to faults, or the fault of a
+// database that cannot be opened; false then.
+bool DelSvcUse(qint32 svcUseId, db::DbFaults& faults);
 
 // The header rows of a patient's vouchers, newest (highest svc_use_id)
-// first, read on a read-only connection that lives as long as the value.
+// first, read through the session a caller keeps (masters::KeptSession) or
+// a read-only session of its own that lives as long as the value.
 struct SvcUseHeaderRows {
-    dao::DatabasePtr db;
+    std::optional<db::DbSession> own; // ends after rs
     dao::RecordsetPtr rs;
     QString fault; // why the rows could not be read; "" when they were
     explicit operator bool() const { return rs != nullptr; }

@@ -1,6 +1,5 @@
 #include "schedule/SvcUseAnnex.h"
 
-#include "db/MainDatabase.h"
 #include "masters/PubExpKinds.h"
 #include "platform/types/DateTime.h"
 #include "platform/types/VbFormat.h"
@@ -455,12 +454,13 @@ void WriteSvcUseAnnex(dao::Database& db, qint32 svcUseId, const std::vector<Stor
 }
 
 namespace {
-void tellSaveFailure(AnnexSaveFailure failure)
+void tellSaveFailure(AnnexSaveFailure failure, db::DbFaults& faults)
 {
-    win::MsgBox(failure == AnnexSaveFailure::Days
+    faults.push_back({ 0,
+        failure == AnnexSaveFailure::Days
             ? QStringLiteral("利用票または提供票データ(短期入所)が作成できませんでした")
             : QStringLiteral("利用票または提供票データ(訪問通所)が作成できませんでした"),
-        win::vbCritical | win::vbOKCancel, win::appTitle());
+        win::vbCritical | win::vbOKCancel, win::appTitle() });
 }
 }
 
@@ -478,15 +478,20 @@ db::RowStamp AnnexStamp(dao::Database& db, qint32 svcUseId, qint32 patId, const 
 }
 
 bool SaveSvcUseAnnex(qint32 svcUseId, const std::vector<StoredRow>& lines,
-    std::optional<Currency> plannedDays, Currency pastDays, const AnnexSource* source, bool* changedElsewhere)
+    std::optional<Currency> plannedDays, Currency pastDays, db::DbFaults& faults, const AnnexSource* source,
+    bool* changedElsewhere)
 {
     if (changedElsewhere)
         *changedElsewhere = false;
     AnnexSaveFailure failure = AnnexSaveFailure::Lines;
     bool changed = false;
     try {
-        dao::DatabasePtr db = db::OpenMainDataBase();
-        if (db) {
+        const db::DbSession session = db::DbSession::Main();
+        if (!session.ok()) {
+            qCWarning(lcSchedule) << "SaveSvcUseAnnex" << svcUseId << session.fault().message;
+            faults.push_back(session.fault());
+        } else {
+            dao::Database* db = &session.db();
             dao::Transaction tx(*db);
             if (source) {
                 // A voucher built again or deleted on another PC has no
@@ -503,8 +508,6 @@ bool SaveSvcUseAnnex(qint32 svcUseId, const std::vector<StoredRow>& lines,
                 tx.commit();
             }
         }
-        if (db)
-            db->Close();
     } catch (const std::exception& e) {
         qCWarning(lcSchedule) << "SaveSvcUseAnnex" << svcUseId << detail::errorText(e);
         failure = failure == AnnexSaveFailure::None ? AnnexSaveFailure::Lines : failure;
@@ -517,12 +520,12 @@ bool SaveSvcUseAnnex(qint32 svcUseId, const std::vector<StoredRow>& lines,
     }
     if (failure == AnnexSaveFailure::None)
         return true;
-    tellSaveFailure(failure);
+    tellSaveFailure(failure, faults);
     return false;
 }
 
 bool RegisterSvcUseAnnex(qint32 svcUseId, const SvcUseAnnex& annex, Currency limit, Currency pastDays,
-    const AnnexSource* source, bool* changedElsewhere)
+    db::DbFaults& faults, const AnnexSource* source, bool* changedElsewhere)
 {
     if (changedElsewhere)
         *changedElsewhere = false;
@@ -532,11 +535,11 @@ bool RegisterSvcUseAnnex(qint32 svcUseId, const SvcUseAnnex& annex, Currency lim
             [](const QString& pvd, const QString& type) { return svccode::GetPvdReduceRate(pvd, type); });
     } catch (const std::exception& e) {
         qCWarning(lcSchedule) << "RegisterSvcUseAnnex: discount" << svcUseId << detail::errorText(e);
-        tellSaveFailure(AnnexSaveFailure::Lines);
+        tellSaveFailure(AnnexSaveFailure::Lines, faults);
         return false;
     }
     return SaveSvcUseAnnex(svcUseId, lines,
-        SumAnnexTotals(annex.rows, annex.shortStayDays, limit).plannedDays, pastDays, source,
+        SumAnnexTotals(annex.rows, annex.shortStayDays, limit).plannedDays, pastDays, faults, source,
         changedElsewhere);
 }
 

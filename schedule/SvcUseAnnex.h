@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/DbSession.h"
 #include "db/RowStamp.h"
 #include "platform/dao/Dao.h"
 #include "platform/types/Currency.h"
@@ -180,23 +181,25 @@ struct AnnexSource {
 };
 
 // WriteSvcUseAnnex on a connection of its own, then the shared service-code
-// connection is left. A failure changes nothing, is logged and told
-// ("利用票または提供票データ(訪問通所)が作成できませんでした" for the lines,
-// "…(短期入所)…" for the days; critical icon, OK and Cancel, the program's
-// title): false then. With `source`, the write happens only while the
+// connection is left. A failure changes nothing, is logged and its message
+// added to faults ("利用票または提供票データ(訪問通所)が作成できませんでした"
+// for the lines, "…(短期入所)…" for the days; critical icon, OK and Cancel,
+// the program's title), after the fault of a database that cannot be
+// opened: false then. Shows nothing. With `source`, the write happens only while the
 // voucher's header is stored and the stored rows are still those of
 // source->stamp, checked in the write's transaction; otherwise nothing is
 // written or told, *changedElsewhere (when given) is set, and the answer is
 // false.
 [[nodiscard]] bool SaveSvcUseAnnex(qint32 svcUseId, const std::vector<StoredRow>& lines,
-    std::optional<tvn::Currency> plannedDays, tvn::Currency pastDays, const AnnexSource* source = nullptr,
-    bool* changedElsewhere = nullptr);
+    std::optional<tvn::Currency> plannedDays, tvn::Currency pastDays, db::DbFaults& faults,
+    const AnnexSource* source = nullptr, bool* changedElsewhere = nullptr);
 
 // Registers the annex for the voucher: its lines, with the providers'
 // discounts from m_pvd, and the short-stay days counted toward the month
 // under the limit, through SaveSvcUseAnnex (a discount that cannot be read
 // fails as the lines do; source and changedElsewhere as there).
 [[nodiscard]] bool RegisterSvcUseAnnex(qint32 svcUseId, const SvcUseAnnex& annex, tvn::Currency limit,
-    tvn::Currency pastDays, const AnnexSource* source = nullptr, bool* changedElsewhere = nullptr);
+    tvn::Currency pastDays, db::DbFaults& faults, const AnnexSource* source = nullptr,
+    bool* changedElsewhere = nullptr);
 
 } // namespace tvn::schedule

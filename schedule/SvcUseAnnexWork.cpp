@@ -1,6 +1,5 @@
 #include "schedule/SvcUseAnnexWork.h"
 
-#include "db/MainDatabase.h"
 #include "platform/types/Currency.h"
 #include "platform/win/MsgBox.h"
 #include "schedule/Log.h"
@@ -102,12 +101,16 @@ void copyShortStay(dao::Database& db, qint32 id, const QString& rpType, const QS
 
 } // namespace
 
-bool CreateSvcUseWork(qint32 svcUseId, const QString& rpType)
+bool CreateSvcUseWork(qint32 svcUseId, const QString& rpType, db::DbFaults& faults)
 {
     try {
-        dao::DatabasePtr db = db::OpenMainDataBase();
-        if (!db)
+        const db::DbSession session = db::DbSession::Main();
+        if (!session.ok()) {
+            qCWarning(lcSchedule) << "CreateSvcUseWork" << svcUseId << rpType << session.fault().message;
+            faults.push_back(session.fault());
             return false;
+        }
+        dao::Database* db = &session.db();
         {
             dao::Transaction tx(*db);
             const bool user = rpType == QLatin1String("U");
@@ -138,12 +141,12 @@ bool CreateSvcUseWork(qint32 svcUseId, const QString& rpType)
             }
             tx.commit();
         }
-        db->Close();
         return true;
     } catch (const std::exception& e) {
         const QString text = detail::errorText(e);
         qCWarning(lcSchedule) << "CreateSvcUseWork" << svcUseId << rpType << text;
-        win::MsgBox(QStringLiteral("別表の印刷データが作成できませんでした\n") + text, win::vbExclamation);
+        faults.push_back(
+            { 0, QStringLiteral("別表の印刷データが作成できませんでした\n") + text, win::vbExclamation });
         return false;
     }
 }

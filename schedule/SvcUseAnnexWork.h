@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/DbSession.h"
 #include "platform/dao/Dao.h"
 
 #include <QString>
@@ -15,8 +16,9 @@ namespace tvn::schedule {
 // providers, a closing line 9999 "他事業所" / "他事業所合計" with the other
 // providers' totals, left out when they carry no cost. Any other kind only
 // removes the voucher's old copies. One transaction: a failure leaves the
-// copies as they were, is logged and told in a box; false then.
-bool CreateSvcUseWork(qint32 svcUseId, const QString& rpType);
+// copies as they were, is logged and its message (exclamation icon), or the
+// fault of a database that cannot be opened, added to faults; false then.
+bool CreateSvcUseWork(qint32 svcUseId, const QString& rpType, db::DbFaults& faults);
 
 // The names of all fields of a table, joined with ",", in the table's order;
 // "" when the table cannot be read.

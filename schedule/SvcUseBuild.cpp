@@ -262,7 +262,7 @@ qint32 MakeSvcUse(const SvcUseBuildInput& in, db::DbFault* fault)
         // voucher's transaction begins.
         masters::NursStatDay lastDay;
         {
-            const masters::KeptConnection kept(session.connection());
+            const masters::KeptConnection kept(session);
             masters::NursStatMonth month;
             masters::GetNursStat(
                 in.patId, DateTime::fromDate(in.month.addMonths(1).addDays(-1)), &lastDay, &month);

@@ -2,7 +2,6 @@
 
 #include "common/Wareki.h"
 #include "db/DbSession.h"
-#include "db/MainDatabase.h"
 #include "db/ProgramContext.h"
 #include "masters/NursStatLookups.h"
 #include "masters/Question.h"
@@ -28,8 +27,8 @@ namespace {
 bool readLogged(const char* what, const std::function<void(dao::Database&)>& body)
 {
     try {
-        if (const dao::DatabasePtr kept = masters::KeptDatabase()) {
-            body(*kept);
+        if (const db::DbSession* kept = masters::KeptSession()) {
+            body(kept->db());
             return true;
         }
         const db::DbSession session = db::DbSession::Main();
@@ -183,7 +182,7 @@ void SelectSvcUseManager(SvcUseForm& form, const std::optional<QString>& voucher
 qint64 GetPastShortStayDays(qint32 patId, const QDate& month, db::DbFault* fault)
 {
     try {
-        const dao::DatabasePtr kept = masters::KeptDatabase();
+        const db::DbSession* kept = masters::KeptSession();
         std::optional<db::DbSession> own;
         if (!kept) {
             own.emplace(db::DbSession::Main(true));
@@ -194,7 +193,7 @@ qint64 GetPastShortStayDays(qint32 patId, const QDate& month, db::DbFault* fault
                 return 0;
             }
         }
-        dao::Database* db = kept ? kept.get() : &own->db();
+        dao::Database* db = kept ? &kept->db() : &own->db();
         // The newest voucher up to the month (FindSvcUseId without check),
         // read here so that a failure is not taken for "no voucher".
         auto rs = db->OpenRecordset(QStringLiteral("SELECT past_short_stay_days, total_short_stay_days, "
@@ -291,9 +290,13 @@ SvcUseForm LoadSvcUseForm(qint32 patId, const QDate& month, const QString& marke
     form.month = QDate(month.year(), month.month(), 1);
     form.marker = marker;
     form.resultsMode = resultsMode;
-    // One read-only connection for the whole load: the care-level questions
-    // and the dialog's own reads go through it.
-    const masters::KeptConnection kept;
+    // One read-only session for the whole load: the care-level questions
+    // and the dialog's own reads go through it. When it cannot open, each
+    // read opens its own and tells its own failure.
+    const db::DbSession session = db::DbSession::Main(true);
+    if (!session.ok())
+        qCWarning(lcSchedule) << "LoadSvcUseForm" << patId << month << session.fault().message;
+    const masters::KeptConnection kept(session);
     LoadSvcUsePlanner(form);
     form.createDate = DateTime::today().date();
     form.reportedDate = LoadSvcUseReportedDate(patId);
@@ -425,7 +428,8 @@ SvcUseExecEnd FinishSvcUseExec(qint32 foundId, qint32 builtId, const std::vector
     return end;
 }
 
-qint32 ExecSvcUseSilent(qint32 patId, const QDate& month, const QString& tempFlg, bool forceCreateNew)
+qint32 ExecSvcUseSilent(
+    qint32 patId, const QDate& month, const QString& tempFlg, bool forceCreateNew, db::DbFaults& faults)
 {
     const QDate first(month.year(), month.month(), 1);
     const qint32 found = FindSvcUseId(patId, first, true);
@@ -451,7 +455,7 @@ qint32 ExecSvcUseSilent(qint32 patId, const QDate& month, const QString& tempFlg
         builtIds.push_back(built);
     const SvcUseExecEnd end = FinishSvcUseExec(found, built, builtIds, tempFlg, false, form.ownOffice());
     for (qint32 id : end.deleteIds)
-        DelSvcUse(id);
+        static_cast<void>(DelSvcUse(id, faults));
     return end.result;
 }
 
@@ -486,20 +490,34 @@ std::vector<SvcUsePageRef> SvcUsePageOrder(
     return order;
 }
 
-std::optional<QString> PrepareSheetPrint(ScMainState& state, bool* changedElsewhere)
+std::optional<SheetPrintQuestion> SheetPrintQuestionOf(const ScMainState& state)
+{
+    if (state.month.results())
+        return SheetPrintQuestion { QStringLiteral("実績をDB登録して、") + QStringLiteral("提供票")
+                + QStringLiteral("を印刷しますか？"),
+            win::vbQuestion | win::vbYesNoCancel };
+    if (!db::settings().UseTempSvcUsePtn)
+        return std::nullopt;
+    return SheetPrintQuestion { QStringLiteral(
+                                    "印刷の前に新しくパターンを登録しますか？\r\n"
+                                    "※「いいえ」を押すと、現在表示中の内容で利用票・提供票が作成できます\r\n"
+                                    "※「はい」を押すと、仮の利用票・提供票が作成されます"),
+        win::vbQuestion | win::vbYesNoCancel | win::vbDefaultButton2 };
+}
+
+std::optional<QString> PrepareSheetPrint(
+    ScMainState& state, int answer, db::DbFaults& faults, bool* changedElsewhere)
 {
     if (changedElsewhere)
         *changedElsewhere = false;
     const ScheduleMonth& month = state.month;
     if (month.results()) {
-        const int answer = win::MsgBox(QStringLiteral("実績をDB登録して、") + QStringLiteral("提供票")
-                + QStringLiteral("を印刷しますか？"),
-            win::vbQuestion | win::vbYesNoCancel);
         if (answer == win::vbCancel)
             return std::nullopt;
         if (answer == win::vbYes) {
-            CheckAddOnFrequency(state, false);
-            const int saved = ReplaceMonthlyPlanIfUnchanged(month, state.days, state.weekly, state.stored);
+            static_cast<void>(CheckAddOnFrequency(state));
+            const int saved
+                = ReplaceMonthlyPlanIfUnchanged(month, state.days, state.weekly, state.stored, faults);
             if (saved == kMonthChangedElsewhere && changedElsewhere)
                 *changedElsewhere = true;
             if (saved < 0)
@@ -508,15 +526,8 @@ std::optional<QString> PrepareSheetPrint(ScMainState& state, bool* changedElsewh
         return QString();
     }
 
-    int answer = win::vbNo;
-    if (db::settings().UseTempSvcUsePtn)
-        answer = win::MsgBox(
-            QStringLiteral("印刷の前に新しくパターンを登録しますか？\r\n"
-                           "※「いいえ」を押すと、現在表示中の内容で利用票・提供票が作成できます\r\n"
-                           "※「はい」を押すと、仮の利用票・提供票が作成されます"),
-            win::vbQuestion | win::vbYesNoCancel | win::vbDefaultButton2);
     if (answer == win::vbYes) {
-        const QString letter = StorePlanPattern(state);
+        const QString letter = StorePlanPattern(state, faults);
         if (letter.isEmpty())
             return std::nullopt;
         return letter;
@@ -525,13 +536,14 @@ std::optional<QString> PrepareSheetPrint(ScMainState& state, bool* changedElsewh
         return std::nullopt;
     // The print copy replaces the one before; a copy that cannot be stored
     // whole is removed again, so no voucher is made of half a month.
-    if (DeleteTempSvcPlan(month, kFlagVoucherCopy) < 0)
+    if (DeleteTempSvcPlan(month, kFlagVoucherCopy, faults) < 0)
         return std::nullopt;
-    if (SaveMonthlyPlan(month, kFlagVoucherCopy, state.days) < 0)
+    if (SaveMonthlyPlan(month, kFlagVoucherCopy, state.days, faults) < 0)
         return std::nullopt;
-    if (SaveWeeklyPlan(month, kFlagVoucherCopy, state.weekly) < 0) {
-        // A failure is shown by the deletion; the next copy deletes it first.
-        static_cast<void>(DeleteTempSvcPlan(month, kFlagVoucherCopy));
+    if (SaveWeeklyPlan(month, kFlagVoucherCopy, state.weekly, faults) < 0) {
+        // A failure of the deletion follows in faults; the next copy deletes
+        // it first.
+        static_cast<void>(DeleteTempSvcPlan(month, kFlagVoucherCopy, faults));
         return std::nullopt;
     }
     return kFlagVoucherCopy;

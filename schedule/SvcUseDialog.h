@@ -175,8 +175,10 @@ SvcUseExecEnd FinishSvcUseExec(qint32 foundId, qint32 builtId, const std::vector
 // ExecPrint without the dialog: a confirmed voucher of the month is reused
 // unless forceCreateNew, a plan of another office gives kSvcUseOtherPlanner,
 // otherwise the voucher of the month's confirmed plan is built (mode "CP").
-// Shows nothing; failures are logged.
-qint32 ExecSvcUseSilent(qint32 patId, const QDate& month, const QString& tempFlg, bool forceCreateNew);
+// Shows nothing; failures are logged, but for the deletion of a voucher
+// no longer wanted, whose failure goes to faults for the screen to show.
+qint32 ExecSvcUseSilent(
+    qint32 patId, const QDate& month, const QString& tempFlg, bool forceCreateNew, db::DbFaults& faults);
 
 // The order of the printed pages ----------------------------------------------------
 
@@ -200,19 +202,31 @@ std::vector<SvcUsePageRef> SvcUsePageOrder(
 
 // The schedule screen's "提供票登録印刷" --------------------------------------------
 
-// Readies the month for the voucher and answers the temp flag to print with,
-// or nullopt when nothing is to be printed. Results mode asks "実績をDB登録して、
-// 提供票を印刷しますか？": Yes saves the month as the confirm does (the frequency
-// pass without question, rows, weekly plan and report states in one
-// transaction) and a failed save prints nothing; No prints what is stored;
-// Cancel stops; the flag is "". Plan mode asks whether to store a new plan
-// pattern first (only with UseTempSvcUsePtn; otherwise No): Yes stores the
-// lists as the next pattern (StorePlanPattern) and prints it; No stores
-// them as the print copy "!" in place of the previous one and prints that;
-// a failed store prints nothing. regChanged stays as it was. The save of
-// results mode is refused when another PC changed the month since it was
-// loaded (ReplaceMonthlyPlanIfUnchanged): nothing is written or printed, and
-// *changedElsewhere (when given) is set for the screen to ask.
-std::optional<QString> PrepareSheetPrint(ScMainState& state, bool* changedElsewhere = nullptr);
+// The question the screen asks before PrepareSheetPrint, and its buttons
+// (Yes, No and Cancel). Results mode: "実績をDB登録して、提供票を印刷しますか？".
+// Plan mode with UseTempSvcUsePtn: whether to store a new plan pattern
+// first (No the default). nullopt when nothing is asked (plan mode without
+// UseTempSvcUsePtn): the answer is then No.
+struct SheetPrintQuestion {
+    QString prompt;
+    int style = 0;
+};
+std::optional<SheetPrintQuestion> SheetPrintQuestionOf(const ScMainState& state);
+
+// Readies the month for the voucher after the question's answer and answers
+// the temp flag to print with, or nullopt when nothing is to be printed.
+// Results mode: Yes saves the month as the confirm does (the frequency pass
+// without question, rows, weekly plan and report states in one transaction)
+// and a failed save prints nothing; No prints what is stored; Cancel stops;
+// the flag is "". Plan mode: Yes stores the lists as the next pattern
+// (StorePlanPattern) and prints it; No stores them as the print copy "!" in
+// place of the previous one and prints that; Cancel stops; a failed store
+// prints nothing. regChanged stays as it was. The save of results mode is
+// refused when another PC changed the month since it was loaded
+// (ReplaceMonthlyPlanIfUnchanged): nothing is written or printed, and
+// *changedElsewhere (when given) is set for the screen to ask. What the
+// saves meet goes to faults, which the screen shows as soon as this returns.
+std::optional<QString> PrepareSheetPrint(
+    ScMainState& state, int answer, db::DbFaults& faults, bool* changedElsewhere = nullptr);
 
 } // namespace tvn::schedule

@@ -50,20 +50,21 @@ QString SvcUseDocumentName(const SvcUsePrintJob& job, const QString& patNm)
     return name;
 }
 
-bool LaySvcUsePages(tvn::acrA4_Base_Yoko& container, const SvcUsePrintJob& job, QString* fault)
+bool LaySvcUsePages(
+    tvn::acrA4_Base_Yoko& container, const SvcUsePrintJob& job, db::DbFaults& faults, QString* fault)
 {
     container.pages().clear();
     if (fault)
         fault->clear();
-    if (!CreateSvcUseWork(job.svcUseId, job.kind))
+    if (!CreateSvcUseWork(job.svcUseId, job.kind, faults))
         return false;
 
     Noted<rptServiceVote> a;
-    bool outcome = a.PRsvcExec(job.svcUseId, job.dbName, job.kind, false) && a.run();
+    bool outcome = a.PRsvcExec(job.svcUseId, job.dbName, job.kind, false, faults) && a.run();
     std::unique_ptr<Noted<rptServiceVote>> b;
     if (job.kind == QLatin1String("U")) {
         b = std::make_unique<Noted<rptServiceVote>>();
-        outcome = b->PRsvcExec(job.svcUseId, job.dbName, job.kind, true) && b->run();
+        outcome = b->PRsvcExec(job.svcUseId, job.dbName, job.kind, true, faults) && b->run();
     }
     if (!outcome) {
         const QString why = b ? b->fault : a.fault;

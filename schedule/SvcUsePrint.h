@@ -29,11 +29,13 @@ QString SvcUseDocumentName(const SvcUsePrintJob& job, const QString& patNm);
 // its copy), unless voucher only the annex with its page groups, and the
 // pages in the order of SvcUsePageOrder; the container's print range then
 // spans all its pages. False when nothing is to be printed: the annex
-// copies or the voucher could not be made (the annex copies and the
-// voucher's data tell their own boxes). fault, when given, receives the
+// copies or the voucher could not be made (what the annex copies and the
+// voucher's data meet goes to faults, for the screen to show first). fault,
+// when given, receives the
 // words for the user of a failed layout: of the voucher (false), or of the
 // annex, in which case a voucher asked for with its annex is laid alone
 // (true) and an annex asked for alone prints nothing (false).
-bool LaySvcUsePages(tvn::acrA4_Base_Yoko& container, const SvcUsePrintJob& job, QString* fault = nullptr);
+bool LaySvcUsePages(tvn::acrA4_Base_Yoko& container, const SvcUsePrintJob& job, db::DbFaults& faults,
+    QString* fault = nullptr);
 
 } // namespace tvn::schedule

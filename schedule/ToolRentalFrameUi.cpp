@@ -175,7 +175,8 @@ void ToolRentalFrame::clearPanel()
 
 void ToolRentalFrame::providerChosen(const QString& pvdNo)
 {
-    EnableToolPanel(state, GetPvdSpAreaFlg(pvdNo));
+    EnableToolPanel(
+        state, db::ShowingDbFaults([&](db::DbFaults& faults) { return GetPvdSpAreaFlg(pvdNo, faults); }));
     showState();
 }
 

@@ -34,7 +34,9 @@ bool PrintWeeklyPlanSheet(
     }
     rptKeikakuHyou report(strDbName);
     report.PR02Exec();
-    if (!report.run()) {
+    const bool ran = report.run();
+    db::ShowDbFaults(report.faults());
+    if (!ran) {
         showSheetError();
         return false;
     }

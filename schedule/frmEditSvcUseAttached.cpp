@@ -193,7 +193,8 @@ bool frmEditSvcUseAttached::CreateAttachedList(QWidget* owner, qint32 PatID, con
 bool frmEditSvcUseAttached::buildAnnex()
 {
     HourglassPointer();
-    const bool built = detail::guarded("CreateAttachedList", [&](dao::Database& db) {
+    db::DbFaults faults;
+    const bool built = detail::guarded("CreateAttachedList", faults, [&](dao::Database& db) {
         try {
             lblTitle->setText(AnnexTitle(db, patId_, month_));
         } catch (const std::exception& e) {
@@ -205,6 +206,7 @@ bool frmEditSvcUseAttached::buildAnnex()
         annex_ = BuildSvcUseAnnex(db, patId_, month_, withPubExp_);
     });
     DefaultPointer();
+    db::ShowDbFaults(faults);
     if (built)
         fillGrid();
     return built;
@@ -307,15 +309,21 @@ bool frmEditSvcUseAttached::RegisterAnnex()
         return false;
     }
     bool changed = false;
-    if (!RegisterSvcUseAnnex(svcUseId_, annex_, imNumLiteLimit[0]->value().value_or(Currency()),
-            imNumLitePastDays->value().value_or(Currency()), &source_, &changed)) {
+    db::DbFaults faults;
+    const bool registered
+        = RegisterSvcUseAnnex(svcUseId_, annex_, imNumLiteLimit[0]->value().value_or(Currency()),
+            imNumLitePastDays->value().value_or(Currency()), faults, &source_, &changed);
+    db::ShowDbFaults(faults);
+    if (!registered) {
         // Another PC changed the voucher or the month's lines: the annex
         // built from them again on Yes, the user's entries kept on No.
         if (changed && db::AskReloadAfterRefusedSave(db::StampCheck::Changed))
             buildAnnex();
         return false;
     }
-    return !showForm_ || CreateSvcUseWork(svcUseId_, rpType_);
+    return !showForm_ || db::ShowingDbFaults([&](db::DbFaults& workFaults) {
+        return CreateSvcUseWork(svcUseId_, rpType_, workFaults);
+    });
 }
 
 void frmEditSvcUseAttached::closeEvent(QCloseEvent* e)

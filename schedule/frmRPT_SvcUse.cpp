@@ -311,7 +311,9 @@ qint32 frmRPT_SvcUse::ExecPrint(QWidget* frm, qint32 PatID, const QDate& YM, con
 {
     const QDate month(YM.year(), YM.month(), 1);
     if (!ShowForm)
-        return ExecSvcUseSilent(PatID, month, TempFlg, ForceCreateNew);
+        return db::ShowingDbFaults([&](db::DbFaults& faults) {
+            return ExecSvcUseSilent(PatID, month, TempFlg, ForceCreateNew, faults);
+        });
 
     const bool results = Sc_Main_WndCls == kModeResult;
     const QString marker = results ? kFlagResultVoucher : TempFlg;
@@ -338,14 +340,16 @@ qint32 frmRPT_SvcUse::ExecPrint(QWidget* frm, qint32 PatID, const QDate& YM, con
     dlg.exec();
 
     // The form's Unload: the schedule's print copy is not kept.
-    // A failure is shown by the deletion; the next copy deletes it first.
+    // A failure of the deletion is shown; the next copy deletes it first.
     if (marker == kFlagVoucherCopy)
-        static_cast<void>(
-            DeleteTempSvcPlan({ PatID, month.year(), month.month(), kModePlan }, kFlagVoucherCopy));
+        db::ShowingDbFaults([&](db::DbFaults& faults) {
+            static_cast<void>(DeleteTempSvcPlan(
+                { PatID, month.year(), month.month(), kModePlan }, kFlagVoucherCopy, faults));
+        });
     const SvcUseExecEnd end
         = FinishSvcUseExec(found, dlg.builtId_, dlg.builtIds_, marker, true, dlg.form_.ownOffice());
     for (qint32 id : end.deleteIds)
-        DelSvcUse(id);
+        db::ShowingDbFaults([&](db::DbFaults& faults) { return DelSvcUse(id, faults); });
     return end.result;
 }
 
@@ -499,7 +503,9 @@ void frmRPT_SvcUse::cmdPrint_Click()
     job.month = form_.month;
     job.tempFlg = tempFlg_;
     QString fault;
-    const bool laid = LaySvcUsePages(container, job, &fault);
+    db::DbFaults faults;
+    const bool laid = LaySvcUsePages(container, job, faults, &fault);
+    db::ShowDbFaults(faults);
     if (!fault.isEmpty())
         win::MsgBox(fault, win::vbExclamation);
     if (!laid)

@@ -560,15 +560,18 @@ void frmSc_Main::SetupScMain(const QString& mode)
     ClrRslt->setToolTip(station ? QStringLiteral("実績の全消去を行います")
                                 : QStringLiteral("実績の全消去と予定の読込を行います"));
     lvwItem->clear();
-    lvwItem->addItems(SetupSvcList(mode));
+    lvwItem->addItems(db::ShowingDbFaults([&](db::DbFaults& faults) { return SetupSvcList(mode, faults); }));
     txdat->setText(FormatWareki(GetTargetYearMonth(), QStringLiteral("ggge年m月")));
     NrsStatStr->setText(GetNrsStatText(state_.month.patId, state_.month.year, state_.month.month));
     for (int i : svcDetailFrames.indexes())
         svcDetailFrames[i]->ctx = panelContext();
 
-    patterns_ = LoadSvcPatterns(state_.month.patId);
+    patterns_ = db::ShowingDbFaults(
+        [&](db::DbFaults& faults) { return LoadSvcPatterns(state_.month.patId, faults); });
     showPatterns();
-    LoadScheduleMonth(state_, ReadHolidayList(state_.month.year, state_.month.month));
+    db::ShowingDbFaults([&](db::DbFaults& faults) {
+        LoadScheduleMonth(state_, ReadHolidayList(state_.month.year, state_.month.month), faults);
+    });
     const bool patterns = db::settings().UseTempSvcUsePtn;
     showPlanPatterns();
     TempPattern->setCurrentIndex(TempPattern->findText(state_.openedPattern));
@@ -603,7 +606,8 @@ void frmSc_Main::ChangeScView(int view)
 {
     if (view != 0 && view != 1)
         return;
-    schedule::ChangeScView(state_, ScheduleView(view));
+    db::ShowingDbFaults(
+        [&](db::DbFaults& faults) { schedule::ChangeScView(state_, ScheduleView(view), faults); });
     showState();
 }
 
@@ -726,11 +730,13 @@ void frmSc_Main::lvwItem_Click()
     ShowSvcDetailFrame(name);
     // The care level the day and short-stay panels store, before their presets.
     if (SvcRefreshesNursStat(name))
-        nrsStat_ = GetLatestNursStat(state_.month.patId);
+        nrsStat_ = db::ShowingDbFaults(
+            [&](db::DbFaults& faults) { return GetLatestNursStat(state_.month.patId, faults); });
     {
         const QSignalBlocker block(cboPvd);
         cboPvd->clear();
-        for (const PvdEntry& e : LoadPvdListBySvc(name))
+        for (const PvdEntry& e :
+            db::ShowingDbFaults([&](db::DbFaults& faults) { return LoadPvdListBySvc(name, faults); }))
             cboPvd->addItem(e.name, e.no);
     }
     // The item that was being edited is let go: a new service is put
@@ -981,7 +987,8 @@ bool frmSc_Main::AddScheduleItem(const ListRef& target, const ScheduleItem* base
     if (pattern) {
         item.text = GetSvcShortName(name);
         item.tag.clear();
-        if (!AddSvcPattern(state_, patterns_, name, item))
+        if (!db::ShowingDbFaults(
+                [&](db::DbFaults& faults) { return AddSvcPattern(state_, patterns_, name, item, faults); }))
             return false;
         showPatterns();
         TempList_Click(patterns_.marked);
@@ -1190,12 +1197,14 @@ void frmSc_Main::ChgViewCmd_Click()
 
 void frmSc_Main::BrdnCalc_Click()
 {
-    CheckAddOnFrequency(state_, false);
+    static_cast<void>(CheckAddOnFrequency(state_));
     BrdnEstimate estimate;
+    db::DbFaults dbFaults;
     svccode::SvcCdFaults faults;
     HourglassPointer();
-    const bool ok = CalcBrdnEstimate(state_.month, state_.days, estimate, &faults);
+    const bool ok = CalcBrdnEstimate(state_.month, state_.days, estimate, dbFaults, &faults);
     DefaultPointer();
+    db::ShowDbFaults(dbFaults);
     svccode::ShowSvcCdFaults(faults);
     if (!ok)
         return;
@@ -1224,9 +1233,19 @@ void frmSc_Main::ShowSvcCdOfDayItem(int dayList)
     win::MsgBox(codes.text, codes.icon | win::vbOKOnly, codes.title);
 }
 
+ConfirmResult frmSc_Main::confirmMonth()
+{
+    if (const QString question = CheckAddOnFrequency(state_);
+        !question.isEmpty() && MsgBox(question, vbExclamation | vbOKCancel | vbDefaultButton2) != vbOK)
+        return ConfirmResult::Declined;
+    return db::ShowingDbFaults([&](db::DbFaults& faults) { return ConfirmMonth(state_, faults); });
+}
+
 ConfirmResult frmSc_Main::regSc_Main_Click()
 {
-    const ConfirmResult result = ConfirmMonth(state_, batch_);
+    const ConfirmResult result = confirmMonth();
+    if (result == ConfirmResult::Saved && !batch_)
+        MsgBox(ConfirmedText(state_.month), vbInformation);
     if (result == ConfirmResult::Saved)
         WndLabel->setText(state_.wndLabel);
     if (result == ConfirmResult::Changed && !batch_ && db::AskReloadAfterRefusedSave(db::StampCheck::Changed))
@@ -1236,7 +1255,9 @@ ConfirmResult frmSc_Main::regSc_Main_Click()
 
 void frmSc_Main::ReloadMonth()
 {
-    LoadScheduleMonth(state_, ReadHolidayList(state_.month.year, state_.month.month));
+    db::ShowingDbFaults([&](db::DbFaults& faults) {
+        LoadScheduleMonth(state_, ReadHolidayList(state_.month.year, state_.month.month), faults);
+    });
     showPlanPatterns();
     TempPattern->setCurrentIndex(TempPattern->findText(state_.openedPattern));
     ClearDetailPanel();
@@ -1250,7 +1271,7 @@ void frmSc_Main::ClrRslt_Click()
         + QStringLiteral("を行います\r\nよろしいですか？");
     if (MsgBox(prompt, vbQuestion | vbYesNo) != vbYes)
         return;
-    ClearToConfirmedPlan(state_);
+    db::ShowingDbFaults([&](db::DbFaults& faults) { ClearToConfirmedPlan(state_, faults); });
     ClearDetailPanel();
     showState();
 }
@@ -1258,7 +1279,7 @@ void frmSc_Main::ClrRslt_Click()
 BatchOutcome frmSc_Main::RunBatchConfirm()
 {
     batch_ = true;
-    const ConfirmResult result = ConfirmMonth(state_, true);
+    const ConfirmResult result = confirmMonth();
     close();
     return result == ConfirmResult::Saved ? BatchOutcome::Confirmed : BatchOutcome::Failed;
 }
@@ -1286,7 +1307,9 @@ void frmSc_Main::closeEvent(QCloseEvent* e)
 
 void frmSc_Main::Dvlp2monthCmd_Click()
 {
-    ExpandWeeklyPlan(state_, GetExpandFromDay(DevStart->currentText()));
+    db::ShowingDbFaults([&](db::DbFaults& faults) {
+        ExpandWeeklyPlan(state_, GetExpandFromDay(DevStart->currentText()), faults);
+    });
     ClearDetailPanel();
     ChgViewCmd->setEnabled(true);
     showState();
@@ -1321,7 +1344,8 @@ void frmSc_Main::TempList_Click(int row)
 
 void frmSc_Main::AddTemp_Click()
 {
-    if (panelKindName().isEmpty() || !CheckSvcPatternRoom(patterns_))
+    if (panelKindName().isEmpty()
+        || !db::ShowingDbFaults([&](db::DbFaults& faults) { return CheckSvcPatternRoom(patterns_, faults); }))
         return;
     AddScheduleItem({ ListKind::TempList, 0 });
 }
@@ -1340,14 +1364,21 @@ void frmSc_Main::TempList_AfterLabelEdit(QTreeWidgetItem* edited)
     const int row = TempList->indexOfTopLevelItem(edited);
     if (row < 0 || row >= patterns_.shown.size() || edited->text(0) == patterns_.shown[row].text)
         return;
-    RenameSvcPattern(patterns_, row, edited->text(0));
+    // A name that cannot be written asks whether to try again.
+    const QString name = edited->text(0);
+    while (db::ShowingDbFaults([&](db::DbFaults& faults) {
+        return RenameSvcPattern(patterns_, row, name, faults);
+    }) == PatternRename::Failed
+        && MsgBox(kPatternRenameQuestion, vbRetryCancel) == vbRetry) { }
     QMetaObject::invokeMethod(
         this, [this] { showPatterns(); }, Qt::QueuedConnection);
 }
 
 void frmSc_Main::DelTemp_Click()
 {
-    if (patterns_.shown.isEmpty() || !RemoveSvcPattern(patterns_, TempList->selectedRow()))
+    if (patterns_.shown.isEmpty() || !db::ShowingDbFaults([&](db::DbFaults& faults) {
+            return RemoveSvcPattern(patterns_, TempList->selectedRow(), faults);
+        }))
         return;
     ClearDetailPanel();
     showPatterns();
@@ -1365,14 +1396,17 @@ void frmSc_Main::TempPattern_Click()
 {
     if (TempPattern->currentIndex() < 0)
         return;
-    ApplyPlanPattern(state_, TempPattern->currentText());
+    db::ShowingDbFaults(
+        [&](db::DbFaults& faults) { ApplyPlanPattern(state_, TempPattern->currentText(), faults); });
     ClearDetailPanel();
     showState();
 }
 
 void frmSc_Main::DelPattern_Click()
 {
-    if (TempPattern->currentIndex() < 0 || !DeletePlanPattern(state_, TempPattern->currentText()))
+    if (TempPattern->currentIndex() < 0 || !db::ShowingDbFaults([&](db::DbFaults& faults) {
+            return DeletePlanPattern(state_, TempPattern->currentText(), faults);
+        }))
         return;
     showPlanPatterns();
     TempPattern->setCurrentIndex(-1);
@@ -1382,8 +1416,11 @@ void frmSc_Main::DelPattern_Click()
 
 void frmSc_Main::PrintSheet_Click()
 {
+    const std::optional<SheetPrintQuestion> question = SheetPrintQuestionOf(state_);
+    const int answer = question ? MsgBox(question->prompt, question->style) : int(vbNo);
     bool changedElsewhere = false;
-    const std::optional<QString> tempFlg = PrepareSheetPrint(state_, &changedElsewhere);
+    const std::optional<QString> tempFlg = db::ShowingDbFaults(
+        [&](db::DbFaults& faults) { return PrepareSheetPrint(state_, answer, faults, &changedElsewhere); });
     if (changedElsewhere && db::AskReloadAfterRefusedSave(db::StampCheck::Changed))
         ReloadMonth();
     if (!tempFlg)

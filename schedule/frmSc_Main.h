@@ -147,6 +147,9 @@ protected:
     void keyReleaseEvent(QKeyEvent* e) override;
 
 private:
+    // The frequency check's question, then the confirm (ConfirmMonth) with
+    // its faults shown.
+    ConfirmResult confirmMonth();
     QWidget* buildHeader();
     QWidget* buildServiceBase();
     QWidget* buildWeekBase();

@@ -36,10 +36,10 @@ Label* centred(Section* s, const QString& name, const QString& text, const QRect
     return l;
 }
 
-void showAccessError(const char16_t* text, const std::exception& e)
+db::DbFault accessError(const char16_t* text, const std::exception& e)
 {
     qCWarning(lcSchedule) << "weekly plan sheet:" << e.what();
-    win::MsgBox(QString::fromUtf16(text), win::vbOKOnly, QStringLiteral("メッセージ"));
+    return { 0, QString::fromUtf16(text), win::vbOKOnly, QStringLiteral("メッセージ") };
 }
 } // namespace
 
@@ -155,6 +155,7 @@ void rptKeikakuHyou::error(int number, const QString& description, bool& cancelD
 void rptKeikakuHyou::reportStart()
 {
     acrA4_Base_Yoko::reportStart();
+    faults_.clear();
     try {
         setRecordSource(
             std::make_shared<DaoRecordSource>(dbName_, QStringLiteral("SELECT * FROM r_wsp_header")));
@@ -213,7 +214,7 @@ void rptKeikakuHyou::drawWeekItems()
             rows << row;
         }
     } catch (const std::exception& e) {
-        showAccessError(u"計画データ アクセクエラー。", e);
+        faults_.push_back(accessError(u"計画データ アクセクエラー。", e));
         return;
     }
     if (rows.isEmpty())
@@ -246,7 +247,7 @@ void rptKeikakuHyou::fillOtherServices()
         for (; !rs->Eof(); rs->MoveNext())
             lines << rs->value(0).toString();
     } catch (const std::exception& e) {
-        showAccessError(u"週単位以外のサービス アクセクエラー。", e);
+        faults_.push_back(accessError(u"週単位以外のサービス アクセクエラー。", e));
         return;
     }
     txtIn1_->text = OtherServicesText(lines);

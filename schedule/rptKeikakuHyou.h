@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/acrA4_Base_Yoko.h"
+#include "db/DbSession.h"
 #include "schedule/WeeklyPlanSheet.h"
 
 #include <QString>
@@ -35,6 +36,11 @@ public:
     // and linEnd.
     WeekSheetChart chart() const;
 
+    // The work tables the run could not read, in the order met (each its
+    // message in a plain box titled "メッセージ"): the page goes on without
+    // them, and the screen shows these after the run.
+    const db::DbFaults& faults() const { return faults_; }
+
 protected:
     // Errors other than a missing printer driver end the run without the
     // engine's box: PrintWeeklyPlanSheet tells the user.
@@ -49,6 +55,7 @@ private:
     QList<tvn::Value> planIdParam();
 
     QString dbName_;
+    db::DbFaults faults_;
     tvn::report::TextBox* txtID_ = nullptr;
     tvn::report::TextBox* txtIn1_ = nullptr;
 };

@@ -332,7 +332,8 @@ void rptServiceVote::ClearVoteHeader()
     }
 }
 
-bool rptServiceVote::PRsvcExec(qint32 generalID, const QString& conTxt, const QString& typSw, bool hikaeSw)
+bool rptServiceVote::PRsvcExec(
+    qint32 generalID, const QString& conTxt, const QString& typSw, bool hikaeSw, db::DbFaults& faults)
 {
     id_ = generalID;
     kind_ = typSw;
@@ -345,8 +346,8 @@ bool rptServiceVote::PRsvcExec(qint32 generalID, const QString& conTxt, const QS
         db = dao::DBEngine::defaultWorkspace().OpenDatabase(conTxt, false, true);
     } catch (const std::exception& e) {
         qCWarning(lcSchedule) << "rptServiceVote" << conTxt << detail::errorText(e);
-        win::MsgBox(
-            QStringLiteral("データベースに接続できません。"), win::vbOKOnly, QStringLiteral("メッセージ"));
+        faults.push_back({ 0, QStringLiteral("データベースに接続できません。"), win::vbOKOnly,
+            QStringLiteral("メッセージ") });
         return false;
     }
     try {
@@ -354,8 +355,8 @@ bool rptServiceVote::PRsvcExec(qint32 generalID, const QString& conTxt, const QS
         db->Close();
     } catch (const std::exception& e) {
         qCWarning(lcSchedule) << "rptServiceVote" << generalID << detail::errorText(e);
-        win::MsgBox(QStringLiteral("レコードセットを作成できません。(ページヘッダー)"), win::vbOKOnly,
-            QStringLiteral("メッセージ"));
+        faults.push_back({ 0, QStringLiteral("レコードセットを作成できません。(ページヘッダー)"),
+            win::vbOKOnly, QStringLiteral("メッセージ") });
         return false;
     }
     FillVoteHeader();

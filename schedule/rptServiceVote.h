@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/acrA4_Base_Yoko.h"
+#include "db/DbSession.h"
 #include "schedule/SvcUseVoucher.h"
 
 #include <QDate>
@@ -33,9 +34,11 @@ public:
 
     // Prepares the design for one voucher of the database at databasePath:
     // kind "U" or "P", copy marks the usage voucher's copy （控）. False
-    // after a message box when the database or the voucher's header cannot
-    // be read; the design then prints nothing.
-    bool PRsvcExec(qint32 generalID, const QString& conTxt, const QString& typSw, bool hikaeSw);
+    // when the database or the voucher's header cannot be read, with the
+    // message for its box (title "メッセージ") added to faults; the design
+    // then prints nothing.
+    bool PRsvcExec(
+        qint32 generalID, const QString& conTxt, const QString& typSw, bool hikaeSw, db::DbFaults& faults);
 
     // The x of the vertical rule linT<n> (0 to 36) of a row.
     static double ruleX(int n);

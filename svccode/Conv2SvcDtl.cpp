@@ -434,7 +434,7 @@ QString convert(qint32 patId, const DateTime& month, const QString& tempFlg,
                 source && !tempFlg.isEmpty() ? std::optional<QString>(tempFlg) : std::nullopt, markFixed);
             dao::Recordset& results = session.keep(rows.select(), dao::dbOpenSnapshot, 0, rows.params);
             // The care levels are read through this connection and its transaction.
-            masters::KeptConnection kept(session.connection());
+            masters::KeptConnection kept(session);
             MonthRun run(db, patId, dest, faults);
             stopped = run.convertRows(results, rows, markFixed, checkDecision);
             lines = run.takeLines();

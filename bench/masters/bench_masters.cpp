@@ -72,7 +72,8 @@ void prepare()
 void CareLevelMonthOf300Patients(benchmark::State& state)
 {
     prepare();
-    KeptConnection kept;
+    const db::DbSession session = db::DbSession::Main(true);
+    KeptConnection kept(session);
     for (auto _ : state) {
         int certified = 0;
         for (int pat = 1; pat <= kPatients; ++pat) {
@@ -90,13 +91,13 @@ BENCHMARK(CareLevelMonthOf300Patients)->Unit(benchmark::kMillisecond);
 void CareLevelMonthOf300PatientsInOneTransaction(benchmark::State& state)
 {
     prepare();
-    auto conn = dao::DBEngine::defaultWorkspace().OpenDatabase(db::DbFilePath, false, true);
-    conn->BeginTrans();
-    KeptConnection kept(conn);
+    const db::DbSession session = db::DbSession::Main(true);
+    session.db().BeginTrans();
+    KeptConnection kept(session);
     for (auto _ : state)
         for (int pat = 1; pat <= kPatients; ++pat)
             benchmark::DoNotOptimize(GetMaxNursStatOfMonth(pat, kMonth));
-    conn->CommitTrans();
+    session.db().CommitTrans();
 }
 BENCHMARK(CareLevelMonthOf300PatientsInOneTransaction)->Unit(benchmark::kMillisecond);
 
@@ -104,7 +105,8 @@ BENCHMARK(CareLevelMonthOf300PatientsInOneTransaction)->Unit(benchmark::kMillise
 template <typename List, typename Load> void listOfAMonth(benchmark::State& state, Load load)
 {
     prepare();
-    KeptConnection kept;
+    const db::DbSession session = db::DbSession::Main(true);
+    KeptConnection kept(session);
     int pat = 0;
     for (auto _ : state) {
         List list;

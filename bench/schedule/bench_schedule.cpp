@@ -21,6 +21,8 @@ using namespace tvn;
 using namespace tvn::schedule;
 
 namespace {
+// What the timed calls meet; a benchmark run reads no faults.
+tvn::db::DbFaults g_faults;
 
 using namespace tvn::schedule::bench;
 
@@ -30,7 +32,7 @@ void prepare()
         return;
     // Other patients' months, so that the month is found among others.
     for (qint32 pat = 1; pat <= 50; ++pat)
-        if (ReplaceMonthlyPlan({ pat, 2020, 6, kModeResult }, sixtyItems(), weekly()) != 0)
+        if (ReplaceMonthlyPlan({ pat, 2020, 6, kModeResult }, sixtyItems(), weekly(), g_faults) != 0)
             qFatal("a month of the fixture was not stored");
 }
 
@@ -40,7 +42,7 @@ void SaveMonthOf60Items(benchmark::State& state)
     const MonthDays days = sixtyItems();
     const WeeklyPlan plan = weekly();
     for (auto _ : state)
-        benchmark::DoNotOptimize(ReplaceMonthlyPlan(kMonth, days, plan));
+        benchmark::DoNotOptimize(ReplaceMonthlyPlan(kMonth, days, plan, g_faults));
 }
 BENCHMARK(SaveMonthOf60Items)->Unit(benchmark::kMillisecond);
 
@@ -52,7 +54,7 @@ void SaveOverBareOnAKeptConnection(benchmark::State& state)
     prepare();
     const MonthDays days = sixtyItems();
     const WeeklyPlan plan = weekly();
-    ReplaceMonthlyPlan(kMonth, days, plan);
+    ReplaceMonthlyPlan(kMonth, days, plan, g_faults);
     tvn::bench::BareConnection conn(db::DbFilePath);
     const QByteArray where = QStringLiteral("pat_id=%1 AND svc_y=%2 AND svc_m=%3")
                                  .arg(kMonth.patId)
@@ -64,7 +66,7 @@ void SaveOverBareOnAKeptConnection(benchmark::State& state)
     double layer = 0, bare = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(ReplaceMonthlyPlan(kMonth, days, plan));
+        benchmark::DoNotOptimize(ReplaceMonthlyPlan(kMonth, days, plan, g_faults));
         auto t1 = std::chrono::steady_clock::now();
         conn.exec("BEGIN IMMEDIATE");
         rows.remove();
@@ -100,11 +102,11 @@ BENCHMARK(OpenAndCloseOnTheShippedSchema)->Unit(benchmark::kMillisecond);
 void LoadMonthOf60Items(benchmark::State& state)
 {
     prepare();
-    if (ReplaceMonthlyPlan(kMonth, sixtyItems(), weekly()) != 0)
+    if (ReplaceMonthlyPlan(kMonth, sixtyItems(), weekly(), g_faults) != 0)
         state.SkipWithError("the month was not stored");
     MonthDays days = sixtyItems();
     for (auto _ : state) {
-        const qint32 n = LoadMonthlyPlan(kMonth, kFlagConfirmed, kModeResult, days);
+        const qint32 n = LoadMonthlyPlan(kMonth, kFlagConfirmed, kModeResult, days, g_faults);
         if (n != 60)
             state.SkipWithError("the month did not load whole");
     }
@@ -114,13 +116,13 @@ BENCHMARK(LoadMonthOf60Items)->Unit(benchmark::kMillisecond);
 void LoadMonthAndWeekOf60Items(benchmark::State& state)
 {
     prepare();
-    if (ReplaceMonthlyPlan(kMonth, sixtyItems(), weekly()) != 0)
+    if (ReplaceMonthlyPlan(kMonth, sixtyItems(), weekly(), g_faults) != 0)
         state.SkipWithError("the month was not stored");
     MonthDays days = sixtyItems();
     WeeklyPlan plan;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(LoadMonthlyPlan(kMonth, kFlagConfirmed, kModeResult, days));
-        benchmark::DoNotOptimize(LoadWeeklyPlan(kMonth, kFlagConfirmed, QStringLiteral("T"), plan));
+        benchmark::DoNotOptimize(LoadMonthlyPlan(kMonth, kFlagConfirmed, kModeResult, days, g_faults));
+        benchmark::DoNotOptimize(LoadWeeklyPlan(kMonth, kFlagConfirmed, QStringLiteral("T"), plan, g_faults));
     }
 }
 BENCHMARK(LoadMonthAndWeekOf60Items)->Unit(benchmark::kMillisecond);
@@ -157,7 +159,7 @@ void EstimateOfMonthOf60Items(benchmark::State& state)
             }
     for (auto _ : state) {
         BrdnEstimate e;
-        if (!CalcBrdnEstimate(kMonth, days, e, nullptr) || !e.computable())
+        if (!CalcBrdnEstimate(kMonth, days, e, g_faults, nullptr) || !e.computable())
             state.SkipWithError("no estimate");
     }
 }

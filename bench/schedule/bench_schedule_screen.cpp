@@ -21,6 +21,8 @@ using namespace tvn;
 using namespace tvn::schedule;
 
 namespace {
+// What the timed calls meet; a benchmark run reads no faults.
+tvn::db::DbFaults g_faults;
 
 using namespace tvn::schedule::bench;
 
@@ -39,7 +41,7 @@ void prepare()
     if (!createDatabaseOnce())
         return;
     const ScMainState s = sixtyItemsState();
-    if (ReplaceMonthlyPlan(kMonth, s.days, s.weekly) != 0)
+    if (ReplaceMonthlyPlan(kMonth, s.days, s.weekly, g_faults) != 0)
         qFatal("the month of the fixture was not stored");
     dao::DatabasePtr db = dao::DBEngine::defaultWorkspace().OpenDatabase(db::DbFilePath);
     dao::Transaction tx(*db);
@@ -115,10 +117,10 @@ void ConfirmSixtyItems(benchmark::State& state)
     AnswerOk answers;
     ScMainState s = sixtyItemsState();
     // The month as a screen loads it; each confirm keeps the stamp current.
-    s.stored = ReadMonthStamp(kMonth).value_or(db::RowStamp {});
+    s.stored = ReadMonthStamp(kMonth, g_faults).value_or(db::RowStamp {});
     for (auto _ : state) {
         s.regChanged = true;
-        if (ConfirmMonth(s, true) != ConfirmResult::Saved)
+        if (ConfirmMonth(s, g_faults) != ConfirmResult::Saved)
             state.SkipWithError("the confirm failed");
     }
     state.counters["questions"] = double(answers.asked) / double(state.iterations());

@@ -29,6 +29,8 @@
 using namespace tvn;
 
 namespace {
+// The deletions between the timed builds; a benchmark run shows no faults.
+tvn::db::DbFaults g_deleteFaults;
 
 constexpr int kPatients = 100;
 constexpr int kLines = 20;
@@ -91,7 +93,7 @@ bool printVouchers(
     report::Pages all;
     for (qint32 id : ids) {
         schedule::rptServiceVote vote;
-        if (!vote.PRsvcExec(id, path, QStringLiteral("P"), false) || !vote.run()) {
+        if (!vote.PRsvcExec(id, path, QStringLiteral("P"), false, g_deleteFaults) || !vote.run()) {
             state.SkipWithError("a voucher did not lay out");
             return false;
         }
@@ -243,7 +245,7 @@ void BM_HundredPatientsMonthToVouchersPdf(benchmark::State& state)
             break;
         state.PauseTiming();
         for (qint32 id : ids)
-            schedule::DelSvcUse(id);
+            static_cast<void>(schedule::DelSvcUse(id, g_deleteFaults));
         state.ResumeTiming();
     }
     build.report(state, "build");

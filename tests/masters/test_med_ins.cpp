@@ -3,6 +3,7 @@
 #include "masters/clsMedInsKouhiTandoku.h"
 #include "masters/modNursStat.h"
 #include "tests/masters/MastersTest.h"
+#include "tests/support/NoFaults.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -212,11 +213,11 @@ TEST_F(MedIns, PublicExpenseOnlyRow)
     addPubExp(3, 5402, "2015-01-01", "2015-12-31");
     win::ScriptedMessages msgs;
     clsMedInsKouhiTandoku check;
-    EXPECT_EQ(check.CheckHokenInfoForOnePat(1), 0);
-    EXPECT_EQ(check.CheckHokenInfoForOnePat(2), 0);
-    EXPECT_EQ(check.CheckHokenInfoForOnePat(3), -1);
+    EXPECT_EQ(check.CheckHokenInfoForOnePat(1, tvn::test::NoFaults()), 0);
+    EXPECT_EQ(check.CheckHokenInfoForOnePat(2, tvn::test::NoFaults()), 0);
+    EXPECT_EQ(check.CheckHokenInfoForOnePat(3, tvn::test::NoFaults()), -1);
     check.GenerateMedInsKouhiTandokuHistOnePat(3);
-    EXPECT_EQ(check.CheckHokenInfoForOnePat(3), 0);
+    EXPECT_EQ(check.CheckHokenInfoForOnePat(3, tvn::test::NoFaults()), 0);
     clsMedInsList list;
     list.InitClass(3, day(2020, 1, 1));
     ASSERT_EQ(list.Count(), 1);
@@ -227,10 +228,12 @@ TEST_F(MedIns, PublicExpenseOnlyRow)
     EXPECT_TRUE(msgs.asked().isEmpty());
 
     conn->TableDefs().Delete(QStringLiteral("m_med_ins_hist"));
-    EXPECT_EQ(check.CheckHokenInfoForOnePat(2), 0);
-    ASSERT_EQ(msgs.asked().size(), 1);
-    EXPECT_EQ(msgs.asked()[0].icon(), int(win::vbCritical));
-    EXPECT_TRUE(msgs.asked()[0].prompt.contains(u':'));
+    db::DbFaults faults;
+    EXPECT_EQ(check.CheckHokenInfoForOnePat(2, faults), 0);
+    EXPECT_TRUE(msgs.asked().isEmpty()) << "the screen shows it";
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_EQ(faults[0].style, int(win::vbCritical));
+    EXPECT_TRUE(faults[0].message.startsWith(QString::number(faults[0].number) + u':'));
 }
 
 } // namespace
@@ -262,7 +265,7 @@ TEST_F(MedIns, AQuestionReadsEachRowOnce)
     exec(QStringLiteral(
         "INSERT INTO m_nurs_stat_hist (pat_id, nurs_stat, valid_from, valid_thru, change_apply) "
         "VALUES (1, '22', '2019-01-01', '2020-12-31', '3')"));
-    auto readOnly = dao::DBEngine::defaultWorkspace().OpenDatabase(dbPath, false, true);
+    const db::DbSession readOnly = db::DbSession::Main(true);
     KeptConnection kept(readOnly);
     for (const auto& [table, ask] : {
              std::pair<QString, std::function<void()>> { QStringLiteral("FROM m_nurs_stat_hist"),
@@ -280,9 +283,9 @@ TEST_F(MedIns, AQuestionReadsEachRowOnce)
                  } },
          }) {
         Reads reads { table };
-        sqlite3_trace_v2(readOnly->handle(), SQLITE_TRACE_STMT, &Reads::callback, &reads);
+        sqlite3_trace_v2(readOnly.db().handle(), SQLITE_TRACE_STMT, &Reads::callback, &reads);
         ask();
-        sqlite3_trace_v2(readOnly->handle(), 0, nullptr, nullptr);
+        sqlite3_trace_v2(readOnly.db().handle(), 0, nullptr, nullptr);
         // One per kind for the kind rows, one for the others.
         EXPECT_EQ(reads.count, table.endsWith(u"WHERE") ? 3 : 1) << table.toStdString();
     }

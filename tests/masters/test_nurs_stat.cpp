@@ -196,8 +196,9 @@ TEST_F(NursStat, ASavedChangeIsSeenByTheNextCall)
     EXPECT_EQ(GetNursStat(1, day(2020, 1, 20)), QStringLiteral("21"));
     exec(QStringLiteral("UPDATE m_nurs_stat_hist SET nurs_stat='24' WHERE nurs_stat='21'"));
     EXPECT_EQ(GetNursStat(1, day(2020, 1, 20)), QStringLiteral("24"));
-    // The same through a kept connection.
-    KeptConnection kept;
+    // The same through a kept session.
+    const db::DbSession session = db::DbSession::Main(true);
+    KeptConnection kept(session);
     exec(QStringLiteral("UPDATE m_nurs_stat_hist SET nurs_stat='25' WHERE nurs_stat='24'"));
     EXPECT_EQ(GetNursStat(1, day(2020, 1, 20)), QStringLiteral("25"));
 }
@@ -219,11 +220,14 @@ TEST_F(NursStat, DatabaseThatCannotBeOpenedGivesEmptyCode)
 {
     db::DbFilePath = dir.file(QStringLiteral("missing.tvn"));
     win::ScriptedMessages msgs;
-    msgs.then(win::vbNo).then(win::vbOK);
     NursStatDay d;
-    EXPECT_EQ(GetNursStat(1, day(2020, 1, 20), &d), QString());
+    NursStatMonth month;
+    EXPECT_EQ(GetNursStat(1, day(2020, 1, 20), &d, &month), QString());
     EXPECT_EQ(d.decision, 2);
-    EXPECT_EQ(ended(), 1);
+    EXPECT_FALSE(month.fault.isEmpty()) << "the caller is told the level could not be read";
+    // The question opens a session, which shows nothing and ends nothing.
+    EXPECT_TRUE(msgs.asked().isEmpty());
+    EXPECT_EQ(ended(), 0);
 }
 
 TEST(NursStatLookups, LimitsIndexesAndNames)

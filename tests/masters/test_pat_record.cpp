@@ -4,6 +4,7 @@
 #include "masters/PatRecord.h"
 #include "masters/SippeiJoutaiCd.h"
 #include "tests/masters/MastersTest.h"
+#include "tests/support/NoFaults.h"
 
 #include <gtest/gtest.h>
 
@@ -298,57 +299,63 @@ TEST_F(PatRecordTest, ChecksRefuseInOrderWithTheirMessagesAndFields)
         c.change(r);
         ScriptedMessages msgs;
         PatField focus = PatField::InsRate;
-        EXPECT_EQ(CheckPatient(r, -1, true, today, &focus), c.message == nullptr) << c.name;
-        EXPECT_EQ(msgs.prompts(), c.message ? QStringList { QString::fromUtf8(c.message) } : QStringList())
+        db::DbFaults faults;
+        EXPECT_EQ(CheckPatient(r, -1, true, today, faults, &focus),
+            c.message == nullptr ? PatCheck::Passed : PatCheck::Refused)
+            << c.name;
+        EXPECT_TRUE(msgs.asked().isEmpty()) << c.name;
+        EXPECT_EQ(
+            FaultMessages(faults), c.message ? QStringList { QString::fromUtf8(c.message) } : QStringList())
             << c.name;
         EXPECT_EQ(focus, c.focus) << c.name;
     }
 }
 
-// The public-assistance rule: the rate question, then the check of the
-// patient being saved; a patient not stored yet skips it.
+// The public-assistance rule: the rate question (the screen's to ask), then
+// the check of the patient being saved; a patient not stored yet skips it.
 TEST_F(PatRecordTest, PublicAssistanceOnlyPatientsNeedLivelihoodProtection)
 {
     const QDate today(2024, 6, 17);
     const qint32 without = save(minimal("一"));
     const qint32 with = save(minimal("二"));
     addPubExp(with, 1201, "2024-04-01", nullptr);
-    const QString question
-        = QStringLiteral("被保険者番号が H で始まっているため、生保単独とみなし\r\n介護保険給付"
-                         "率を 0% にします。\r\nよろしいですか？");
+    EXPECT_EQ(ZeroRateQuestion(),
+        QStringLiteral("被保険者番号が H で始まっているため、生保単独とみなし\r\n介護保険給付"
+                       "率を 0% にします。\r\nよろしいですか？"));
 
     PatRecord r = minimal();
     r.insd_no = QStringLiteral("H0000001");
     {
         ScriptedMessages msgs;
-        msgs.then(win::vbNo);
-        EXPECT_FALSE(CheckPatient(r, with, true, today, nullptr));
-        EXPECT_EQ(msgs.prompts(), QStringList { question });
-        EXPECT_EQ(r.ins_rate, 90) << "No changes nothing";
+        EXPECT_EQ(CheckPatient(r, with, true, today, tvn::test::NoFaults(), nullptr), PatCheck::AskZeroRate);
+        EXPECT_TRUE(msgs.asked().isEmpty());
+        EXPECT_EQ(r.ins_rate, 90) << "the question changes nothing";
+        EXPECT_EQ(CheckPatient(r, with, true, today, tvn::test::NoFaults(), nullptr, true), PatCheck::Passed);
+        EXPECT_TRUE(msgs.asked().isEmpty());
+        EXPECT_EQ(r.ins_rate, 0) << "Yes sets the rate to 0";
     }
     {
         ScriptedMessages msgs;
-        msgs.then(win::vbYes);
-        EXPECT_TRUE(CheckPatient(r, with, true, today, nullptr));
-        EXPECT_EQ(msgs.prompts(), QStringList { question });
-        EXPECT_EQ(r.ins_rate, 0);
+        db::DbFaults faults;
+        EXPECT_EQ(CheckPatient(r, without, true, today, faults, nullptr), PatCheck::Refused)
+            << "the patient saved is examined";
+        EXPECT_TRUE(msgs.asked().isEmpty());
+        EXPECT_EQ(FaultMessages(faults), QStringList { QStringLiteral("生保の公費が設定されていません") });
     }
     {
         ScriptedMessages msgs;
-        EXPECT_FALSE(CheckPatient(r, without, true, today, nullptr)) << "the patient saved is examined";
-        EXPECT_EQ(msgs.prompts(), QStringList { QStringLiteral("生保の公費が設定されていません") });
-    }
-    {
-        ScriptedMessages msgs;
-        EXPECT_TRUE(CheckPatient(r, -1, true, today, nullptr)) << "a new patient has no rows to examine";
-        EXPECT_TRUE(CheckPatient(r, without, false, today, nullptr));
+        EXPECT_EQ(CheckPatient(r, -1, true, today, tvn::test::NoFaults(), nullptr), PatCheck::Passed)
+            << "a new patient has no rows to examine";
+        EXPECT_EQ(CheckPatient(r, without, false, today, tvn::test::NoFaults(), nullptr), PatCheck::Passed);
         EXPECT_TRUE(msgs.prompts().isEmpty());
     }
     addPubExp(with, 2101, nullptr, nullptr);
     {
         ScriptedMessages msgs;
-        EXPECT_FALSE(CheckPatient(r, with, true, today, nullptr));
-        EXPECT_EQ(msgs.prompts(), QStringList { QStringLiteral("生保以外の公費が設定されています") });
+        db::DbFaults faults;
+        EXPECT_EQ(CheckPatient(r, with, true, today, faults, nullptr), PatCheck::Refused);
+        EXPECT_TRUE(msgs.asked().isEmpty());
+        EXPECT_EQ(FaultMessages(faults), QStringList { QStringLiteral("生保以外の公費が設定されています") });
     }
 }
 

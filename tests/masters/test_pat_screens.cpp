@@ -200,6 +200,37 @@ TEST_F(PatScreens, StoredPatientIsEditedAndSaved)
     EXPECT_EQ(count("m_insd"), 1);
 }
 
+// A public-assistance-only patient (insured number "H…"): the screen asks
+// whether the rate becomes 0 (No saves nothing), then the check of the
+// patient's public expenses refuses the save with its warning, both before
+// the save's own question.
+TEST_F(PatScreens, APublicAssistanceNumberAsksForTheRateAndChecksTheExpenses)
+{
+    const qint32 id = addPatientThroughRows();
+    auto* w = new frmPatMaster;
+    w->setPatID(id);
+    w->show();
+    type(w->imTextInsdNo, QStringLiteral("H0000001"));
+    const QString question = ZeroRateQuestion();
+    ScriptedMessages msgs;
+    msgs.then(win::vbNo);
+    click(w->cmdJob[0]);
+    EXPECT_EQ(msgs.prompts(), QStringList { question });
+    EXPECT_EQ(msgs.asked()[0].style, win::vbQuestion | win::vbYesNo);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(column("m_insd", "ins_rate", QStringLiteral("pat_id = %1").arg(id)), Value(90));
+
+    msgs.then(win::vbYes).then(win::vbOK);
+    click(w->cmdJob[0]);
+    EXPECT_EQ(
+        msgs.prompts().mid(1), QStringList({ question, QStringLiteral("生保の公費が設定されていません") }));
+    EXPECT_EQ(msgs.asked().last().icon(), win::vbExclamation);
+    EXPECT_TRUE(w->isVisible()) << "nothing is saved";
+    EXPECT_EQ(column("m_insd", "insd_no", QStringLiteral("pat_id = %1").arg(id)), Value("A000000123"));
+    EXPECT_TRUE(msgs.allAnswered());
+    w->close();
+}
+
 TEST_F(PatScreens, FirstStartRegistersOnePatientAfterAnother)
 {
     exec(QStringLiteral("INSERT INTO m_pvd (pvd_no, pvd_nm, pvd_self_flg) VALUES ('1', '居宅', '1')"));

@@ -340,21 +340,25 @@ TEST_F(PubExp, LivelihoodProtectionCheck)
     for (const Case& c : { Case { 1, true, {} }, Case { 2, false, others }, Case { 3, false, noSeiho },
              Case { 4, true, {} }, Case { 5, false, noSeiho } }) {
         win::ScriptedMessages msgs;
-        EXPECT_EQ(FixSeihoPubExp(c.pat, false), c.passes) << c.pat;
+        db::DbFaults faults;
+        EXPECT_EQ(FixSeihoPubExp(c.pat, false, faults), c.passes) << c.pat;
+        EXPECT_TRUE(msgs.asked().isEmpty()) << c.pat;
         if (c.message.isEmpty()) {
-            EXPECT_TRUE(msgs.asked().isEmpty()) << c.pat;
+            EXPECT_TRUE(faults.empty()) << c.pat;
         } else {
-            ASSERT_EQ(msgs.asked().size(), 1) << c.pat;
-            EXPECT_EQ(msgs.asked()[0].prompt, c.message);
-            EXPECT_EQ(msgs.asked()[0].icon(), int(win::vbExclamation));
+            ASSERT_EQ(faults.size(), 1u) << c.pat;
+            EXPECT_EQ(faults[0].message, c.message);
+            EXPECT_EQ(faults[0].style, int(win::vbExclamation));
         }
     }
     conn->TableDefs().Delete(QStringLiteral("m_pub_exp_hist"));
     win::ScriptedMessages msgs;
-    EXPECT_FALSE(FixSeihoPubExp(1, false));
-    ASSERT_EQ(msgs.asked().size(), 1);
-    EXPECT_TRUE(msgs.asked()[0].prompt.startsWith(QStringLiteral("公費の書き換えでエラーが発生しました\n")));
-    EXPECT_EQ(msgs.asked()[0].icon(), int(win::vbCritical));
+    db::DbFaults faults;
+    EXPECT_FALSE(FixSeihoPubExp(1, false, faults));
+    EXPECT_TRUE(msgs.asked().isEmpty());
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_TRUE(faults[0].message.startsWith(QStringLiteral("公費の書き換えでエラーが発生しました\n")));
+    EXPECT_EQ(faults[0].style, int(win::vbCritical));
 }
 
 } // namespace

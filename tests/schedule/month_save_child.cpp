@@ -22,7 +22,8 @@ int main(int argc, char** argv)
         schedule::MonthDays days;
         schedule::WeeklyPlan weekly;
         test::killMonthContent(n % 2 == 0, days, weekly);
-        if (schedule::ReplaceMonthlyPlan(test::killMonth(), days, weekly) != 0)
+        db::DbFaults faults;
+        if (schedule::ReplaceMonthlyPlan(test::killMonth(), days, weekly, faults) != 0)
             return 1;
         std::cout << "saved " << n << std::endl;
     }

@@ -18,7 +18,8 @@ int main(int argc, char** argv)
     tvn::db::DbFilePath = QString::fromLocal8Bit(argv[1]);
     const int last = std::atoi(argv[2]);
     for (int id = 1; id <= last; ++id) {
-        if (!tvn::schedule::DelSvcUse(id))
+        tvn::db::DbFaults faults;
+        if (!tvn::schedule::DelSvcUse(id, faults))
             return 1;
         std::cout << "deleted " << id << std::endl;
     }

@@ -7,6 +7,7 @@
 #include "schedule/rptSvcBetu.h"
 #include "tests/platform/report/ReportTestSupport.h"
 #include "tests/schedule/VoucherFixture.h"
+#include "tests/support/NoFaults.h"
 
 using namespace tvn;
 using namespace tvn::report;
@@ -75,7 +76,7 @@ protected:
     // The print copy is made first, as the voucher print does.
     std::unique_ptr<rptSvcBetu> run(const QString& kind, const QString& tempFlg = {})
     {
-        EXPECT_TRUE(CreateSvcUseWork(id, kind));
+        EXPECT_TRUE(CreateSvcUseWork(id, kind, tvn::test::NoFaults()));
         auto r = std::make_unique<rptSvcBetu>(
             SvcBetuPrint { id, dbPath, kind, QStringLiteral(" (令和2年4月分)"), tempFlg });
         EXPECT_TRUE(r->run());

@@ -2,6 +2,7 @@
 #include "schedule/ScheduleTables.h"
 #include "svccode/Conv2SvcDtl.h"
 #include "tests/schedule/EstimateFixture.h"
+#include "tests/support/NoFaults.h"
 
 #include <gtest/gtest.h>
 
@@ -153,7 +154,7 @@ protected:
     {
         BrdnEstimate e;
         svccode::SvcCdFaults faults;
-        EXPECT_TRUE(CalcBrdnEstimate(m, days, e, &faults));
+        EXPECT_TRUE(CalcBrdnEstimate(m, days, e, tvn::test::NoFaults(), &faults));
         EXPECT_TRUE(faults.empty());
         return e.computable() ? BrdnEstimateLines(e) : QStringList { QStringLiteral("計算できません") };
     }
@@ -241,7 +242,7 @@ TEST_F(BrdnEstimateDb, OnlyMedicalVisitsCannotBeEstimated)
 }
 
 // No estimate without the care level or the converted lines: the failure
-// is shown, not an estimate of nothing.
+// is handed back for the screen, not an estimate of nothing.
 TEST_F(BrdnEstimateDb, NoEstimateWhenTheCareLevelOrTheLinesCannotBeRead)
 {
     addCare(1, "21", "2015-04-01", "2016-03-31");
@@ -250,9 +251,12 @@ TEST_F(BrdnEstimateDb, NoEstimateWhenTheCareLevelOrTheLinesCannotBeRead)
         win::ScriptedMessages shown;
         BrdnEstimate e;
         svccode::SvcCdFaults faults;
-        EXPECT_FALSE(CalcBrdnEstimate({ 1, 2015, 5, kModePlan }, days, e, &faults));
-        ASSERT_EQ(shown.prompts().size(), 1);
-        EXPECT_TRUE(shown.prompts()[0].startsWith(shownFirst)) << shown.prompts()[0].toStdString();
+        db::DbFaults dbFaults;
+        EXPECT_FALSE(CalcBrdnEstimate({ 1, 2015, 5, kModePlan }, days, e, dbFaults, &faults));
+        EXPECT_TRUE(shown.prompts().isEmpty());
+        ASSERT_EQ(dbFaults.size(), 1u);
+        EXPECT_TRUE(dbFaults[0].message.startsWith(shownFirst)) << dbFaults[0].message.toStdString();
+        EXPECT_EQ(dbFaults[0].style, win::vbOKOnly);
     };
     {
         SCOPED_TRACE("the care level");

@@ -3,6 +3,7 @@
 #include "schedule/frmSc_Main.h"
 #include "tests/schedule/EstimateFixture.h"
 #include "tests/schedule/ScheduleScreenFixture.h"
+#include "tests/support/NoFaults.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -24,8 +25,8 @@ protected:
                             "VALUES ('100', '山田 花子', 'ヤマダ', '1', '1')"));
         addCare(1, "21", "2015-04-01", "2016-03-31");
         open(kModeResult);
-        ASSERT_EQ(SaveMonthlyPlan(
-                      { 1, 2015, 5, kModeResult }, QString(), withWeeklyCareVisits(w->state().days, P1)),
+        ASSERT_EQ(SaveMonthlyPlan({ 1, 2015, 5, kModeResult }, QString(),
+                      withWeeklyCareVisits(w->state().days, P1), tvn::test::NoFaults()),
             0);
         open(kModeResult);
     }

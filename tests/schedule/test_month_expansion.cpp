@@ -1,5 +1,6 @@
 #include "schedule/MonthExpansion.h"
 #include "tests/schedule/ScheduleFixture.h"
+#include "tests/support/NoFaults.h"
 
 #include <gtest/gtest.h>
 
@@ -171,7 +172,7 @@ TEST_F(MonthExpansion, CasesOfTheWeekAndTheNonWeeklyItems)
         state.days = calendar(c.year, c.month, c.first);
         put(state.days, c.first, c.before);
         state.weekly = c.plan;
-        ExpandWeeklyPlan(state, c.fromDay);
+        ExpandWeeklyPlan(state, c.fromDay, tvn::test::NoFaults());
         EXPECT_EQ(monthTexts(state.days, c.transportSub), c.expected);
         EXPECT_EQ(state.view, ScheduleView::Monthly);
         EXPECT_TRUE(state.regChanged && state.prtChanged);
@@ -188,14 +189,14 @@ TEST_F(MonthExpansion, ExpandingTwiceKeepsOneToolRentalOnTheFirst)
     ScheduleItem chair = stay(q(u"福祉用具貸与"), q(u"指定なし"), q(u"1"), 6, {});
     chair.sub[2] = QStringLiteral("1");
     state.weekly.spSrv << chair << chair; // two chairs of the same kind
-    ExpandWeeklyPlan(state, 1);
+    ExpandWeeklyPlan(state, 1, tvn::test::NoFaults());
     EXPECT_EQ(monthTexts(state.days), QStringList({ q(u"1:用具"), q(u"1:用具") }));
-    ExpandWeeklyPlan(state, 5);
+    ExpandWeeklyPlan(state, 5, tvn::test::NoFaults());
     EXPECT_EQ(monthTexts(state.days), QStringList({ q(u"1:用具"), q(u"1:用具") }));
     ScheduleItem bed = chair;
     bed.sub[2] = QStringLiteral("3");
     state.weekly.spSrv << bed;
-    ExpandWeeklyPlan(state, 5);
+    ExpandWeeklyPlan(state, 5, tvn::test::NoFaults());
     EXPECT_EQ(monthTexts(state.days), QStringList({ q(u"1:用具"), q(u"1:用具"), q(u"1:用具") }));
     EXPECT_EQ(state.days[3].items.last().sub[2], QStringLiteral("3"));
 }

@@ -1,6 +1,7 @@
 #include "schedule/MonthSave.h"
 #include "schedule/ScheduleTables.h"
 #include "tests/schedule/ScheduleFixture.h"
+#include "tests/support/NoFaults.h"
 
 using namespace tvn;
 using namespace tvn::schedule;
@@ -73,7 +74,7 @@ TEST_F(MonthSave, ReportStatesAfterASave)
         addReportState(patId, 2015, c.month + 1, q(u"RESULT"), q(u"5"));
         bool registered = false;
         EXPECT_EQ(SaveMonthlyPlan({ patId, 2015, c.month, c.mode }, c.flag, monthWith(2015, c.month, c.kinds),
-                      &registered),
+                      tvn::test::NoFaults(), &registered),
             0);
         EXPECT_EQ(reportStates(patId, 2015, c.month), c.after);
         EXPECT_EQ(reportStates(patId, 2015, c.month + 1), QStringList({ q(u"RESULT=5") }));
@@ -88,8 +89,8 @@ TEST_F(MonthSave, RowsCarryTheirModesMarkAndOnlyDaysOfTheMonthAreStored)
     days[0].items << scheduleItem(q(u"看介"), QStringLiteral("outside")); // header " "
     days[kNoDayList].items << scheduleItem(q(u"用具"), QStringLiteral("nodate"));
     for (const QString& flag : { kFlagConfirmed, kFlagVoucherCopy, kFlagEstimateCopy, q(u"") })
-        ASSERT_EQ(SaveMonthlyPlan({ 3, 2015, 4, kModeResult }, flag, days), 0);
-    ASSERT_EQ(SaveMonthlyPlan({ 3, 2015, 4, kModePlan }, q(u"C"), days), 0);
+        ASSERT_EQ(SaveMonthlyPlan({ 3, 2015, 4, kModeResult }, flag, days, tvn::test::NoFaults()), 0);
+    ASSERT_EQ(SaveMonthlyPlan({ 3, 2015, 4, kModePlan }, q(u"C"), days, tvn::test::NoFaults()), 0);
     EXPECT_EQ(
         column(QStringLiteral("SELECT Nz(temp_flg, 'null') & '/' & view_index & '/' & IIf(IsNull(plan_date), "
                               "'none', Format(plan_date, 'yyyy-mm-dd')) FROM t_svc_result ORDER BY "
@@ -104,18 +105,20 @@ TEST_F(MonthSave, RowsCarryTheirModesMarkAndOnlyDaysOfTheMonthAreStored)
 
 TEST_F(MonthSave, ACareMonthBeforeApril2015IsStoredAndThenWarned)
 {
-    messages.then(win::vbOK);
+    db::DbFaults faults;
     ASSERT_EQ(
-        SaveMonthlyPlan({ 4, 2015, 3, kModeResult }, kFlagConfirmed, monthWith(2015, 3, { u"看介" })), 0);
-    ASSERT_EQ(messages.asked().size(), 1);
-    EXPECT_EQ(messages.asked()[0].prompt, kOldMonthWarning);
-    EXPECT_EQ(messages.asked()[0].style, win::vbCritical | win::vbOKOnly);
-    EXPECT_EQ(messages.asked()[0].title, q(u"警告"));
+        SaveMonthlyPlan({ 4, 2015, 3, kModeResult }, kFlagConfirmed, monthWith(2015, 3, { u"看介" }), faults),
+        0);
+    EXPECT_TRUE(messages.asked().isEmpty()) << "the warning is the screen's to show";
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_EQ(faults[0].message, kOldMonthWarning);
+    EXPECT_EQ(faults[0].style, win::vbCritical | win::vbOKOnly);
+    EXPECT_EQ(faults[0].title, q(u"警告"));
     EXPECT_EQ(reportStates(4, 2015, 3), QStringList({ q(u"RESULT=0") }));
 
-    ASSERT_EQ(
-        SaveMonthlyPlan({ 4, 2015, 4, kModeResult }, kFlagConfirmed, monthWith(2015, 4, { u"看介" })), 0);
-    EXPECT_EQ(messages.asked().size(), 1);
+    ASSERT_EQ(SaveMonthlyPlan({ 4, 2015, 4, kModeResult }, kFlagConfirmed, monthWith(2015, 4, { u"看介" }),
+                  tvn::test::NoFaults()),
+        0);
 }
 
 // A month stored by a confirm, then a second confirm that fails at a row of
@@ -127,7 +130,7 @@ TEST_F(MonthSave, AFailedReplacementLeavesTheStoredMonth)
     MonthDays first = monthWith(2016, 6, { u"看介", u"看医" });
     WeeklyPlan firstWeek;
     firstWeek.week[5] << scheduleItem(q(u"看介"), QStringLiteral("w"));
-    ASSERT_EQ(ReplaceMonthlyPlan(m, first, firstWeek), 0);
+    ASSERT_EQ(ReplaceMonthlyPlan(m, first, firstWeek, tvn::test::NoFaults()), 0);
     addReportState(9, 2016, 6, q(u"MedINSD"), q(u"1"));
     conn().Execute(
         QStringLiteral("UPDATE t_report_printed SET reported_stat='2' WHERE report_type='RESULT'"));
@@ -153,14 +156,16 @@ TEST_F(MonthSave, AFailedReplacementLeavesTheStoredMonth)
         SCOPED_TRACE(c.name);
         ScriptedMessages failure;
         bool registered = false;
-        EXPECT_EQ(ReplaceMonthlyPlan(m, c.days, c.week, &registered), -1);
-        ASSERT_EQ(failure.asked().size(), 1);
-        EXPECT_EQ(failure.asked()[0].style, win::vbOKOnly);
+        db::DbFaults faults;
+        EXPECT_EQ(ReplaceMonthlyPlan(m, c.days, c.week, faults, &registered), -1);
+        EXPECT_TRUE(failure.asked().isEmpty());
+        ASSERT_EQ(faults.size(), 1u);
+        EXPECT_EQ(faults[0].style, win::vbOKOnly);
         EXPECT_EQ(
             column(QStringLiteral("SELECT svc_type_cd & dtl01 FROM t_svc_result ORDER BY 1")), rowsBefore);
         EXPECT_EQ(reportStates(9, 2016, 6), statesBefore);
         WeeklyPlan week;
-        EXPECT_EQ(LoadWeeklyPlan(m, kFlagConfirmed, QStringLiteral("T"), week), 1);
+        EXPECT_EQ(LoadWeeklyPlan(m, kFlagConfirmed, QStringLiteral("T"), week, tvn::test::NoFaults()), 1);
         EXPECT_EQ(week.week[5], firstWeek.week[5]);
     }
 }
@@ -168,17 +173,19 @@ TEST_F(MonthSave, AFailedReplacementLeavesTheStoredMonth)
 TEST_F(MonthSave, TheEstimatesCopyIsGoneAfterwardsWhateverHappened)
 {
     const ScheduleMonth m { 11, 2018, 10, kModeResult };
-    ASSERT_EQ(SaveMonthlyPlan(m, kFlagConfirmed, monthWith(2018, 10, { u"看介" })), 0);
+    ASSERT_EQ(SaveMonthlyPlan(m, kFlagConfirmed, monthWith(2018, 10, { u"看介" }), tvn::test::NoFaults()), 0);
+    db::DbFaults kept;
     {
-        EstimateCopy copy(m, monthWith(2018, 10, { u"看介", u"看介", u"看医" }));
+        EstimateCopy copy(m, monthWith(2018, 10, { u"看介", u"看介", u"看医" }), kept);
         EXPECT_TRUE(copy.stored());
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_svc_result WHERE temp_flg='$'")), 3);
         MonthDays loaded = calendar(2018, 10, 2);
-        EXPECT_EQ(LoadMonthlyPlan(m, kFlagConfirmed, kModeResult, loaded), 1);
+        EXPECT_EQ(LoadMonthlyPlan(m, kFlagConfirmed, kModeResult, loaded, tvn::test::NoFaults()), 1);
         // The estimate's conversion fails here; leaving the scope still removes the copy.
     }
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_svc_result WHERE temp_flg='$'")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_svc_result")), 1);
+    EXPECT_TRUE(kept.empty());
 
     // A copy that fails midway leaves nothing behind either.
     MonthDays bad = monthWith(2018, 10, { u"看介" });
@@ -186,9 +193,10 @@ TEST_F(MonthSave, TheEstimatesCopyIsGoneAfterwardsWhateverHappened)
     bad[3].items.last().sub[kSubStartTime] = QStringLiteral("10:00:00:00:00");
     {
         ScriptedMessages failure;
-        EstimateCopy copy(m, bad);
+        EstimateCopy copy(m, bad, kept);
         EXPECT_FALSE(copy.stored());
-        EXPECT_EQ(failure.asked().size(), 1);
+        EXPECT_TRUE(failure.asked().isEmpty()) << "nothing is shown by the copy";
+        EXPECT_EQ(kept.size(), 1u);
     }
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_svc_result")), 1);
     EXPECT_EQ(reportStates(11, 2018, 10), QStringList({ q(u"RESULT=0") }));

@@ -3,6 +3,7 @@
 #include "schedule/ScheduleTables.h"
 #include "schedule/SvcUseDialog.h"
 #include "tests/schedule/ScheduleFixture.h"
+#include "tests/support/NoFaults.h"
 #include "tests/support/OtherPc.h"
 
 using namespace tvn;
@@ -18,7 +19,7 @@ protected:
     {
         ScMainState s;
         s.month = { 7, year, month, mode };
-        LoadScheduleMonth(s, {});
+        LoadScheduleMonth(s, {}, tvn::test::NoFaults());
         return s;
     }
     ListRef day(int i) { return { ListKind::Day, i }; }
@@ -44,7 +45,8 @@ TEST_F(ScheduleEditorTest, AMonthOpensInTheViewItsRowsCallFor)
         // December's weekly plan serves a January without one of its own.
         WeeklyPlan december;
         december.week[5] << scheduleItem(QStringLiteral("看介"), QStringLiteral("d"));
-        ASSERT_EQ(SaveWeeklyPlan({ 7, year - 1, 12, mode }, kFlagConfirmed, december), 0);
+        ASSERT_EQ(
+            SaveWeeklyPlan({ 7, year - 1, 12, mode }, kFlagConfirmed, december, tvn::test::NoFaults()), 0);
         ScMainState january = opened(year, 1, mode);
         EXPECT_EQ(january.view, ScheduleView::Weekly);
         ASSERT_EQ(january.weekly.week[5].size(), 1);
@@ -54,7 +56,7 @@ TEST_F(ScheduleEditorTest, AMonthOpensInTheViewItsRowsCallFor)
         // a plan confirmed with weekly items alone comes back with them.
         WeeklyPlan own;
         own.week[9] << scheduleItem(QStringLiteral("看介"), QStringLiteral("o"));
-        ASSERT_EQ(SaveWeeklyPlan({ 7, year, 1, mode }, kFlagConfirmed, own), 0);
+        ASSERT_EQ(SaveWeeklyPlan({ 7, year, 1, mode }, kFlagConfirmed, own, tvn::test::NoFaults()), 0);
         january = opened(year, 1, mode);
         EXPECT_TRUE(january.weekly.week[5].isEmpty());
         EXPECT_EQ(january.weekly.week[9].size(), 1);
@@ -63,7 +65,7 @@ TEST_F(ScheduleEditorTest, AMonthOpensInTheViewItsRowsCallFor)
     // Stored results open the monthly view.
     ScMainState april = opened();
     april.days[3].items << scheduleItem(QStringLiteral("看介"), QStringLiteral("a"));
-    ASSERT_EQ(ConfirmMonth(april, true), ConfirmResult::Saved);
+    ASSERT_EQ(ConfirmMonth(april, tvn::test::NoFaults()), ConfirmResult::Saved);
     april = opened();
     EXPECT_EQ(april.view, ScheduleView::Monthly);
     EXPECT_EQ(april.wndLabel, QString());
@@ -284,16 +286,17 @@ TEST_F(ScheduleEditorTest, TheConfirmReplacesTheMonthAndClearsTheChange)
     addReportState(7, 2019, 4, QStringLiteral("MedRSLT"), QStringLiteral("0"));
     ScMainState s = opened();
     s.days[1].items << scheduleItem(QStringLiteral("看医"), QStringLiteral("old"));
-    ASSERT_EQ(ConfirmMonth(s, true), ConfirmResult::Saved);
+    ASSERT_EQ(ConfirmMonth(s, tvn::test::NoFaults()), ConfirmResult::Saved);
 
     s = opened();
     ASSERT_TRUE(DeleteItem(s, day(1), 0));
     ASSERT_TRUE(AddItem(s, day(2), scheduleItem(QStringLiteral("看介"), QStringLiteral("a"))));
     ASSERT_TRUE(AddItem(s, day(kNoDayList), scheduleItem(QStringLiteral("看介"), QStringLiteral("b"))));
     ASSERT_TRUE(AddItem(s, week(5), scheduleItem(QStringLiteral("看介"), QStringLiteral("w"))));
-    EXPECT_EQ(ConfirmMonth(s, false), ConfirmResult::Saved);
-    EXPECT_EQ(messages.prompts(), QStringList { QStringLiteral("DB登録を実行しました") });
-    EXPECT_EQ(messages.asked().last().icon(), win::vbInformation);
+    EXPECT_EQ(ConfirmMonth(s, tvn::test::NoFaults()), ConfirmResult::Saved);
+    EXPECT_TRUE(messages.asked().isEmpty()) << "the success is the screen's to tell";
+    EXPECT_EQ(ConfirmedText(s.month), QStringLiteral("DB登録を実行しました"));
+    EXPECT_EQ(ConfirmedText({ 7, 2019, 4, kModePlan }), QStringLiteral("予定確定しました"));
     EXPECT_FALSE(s.regChanged);
     EXPECT_TRUE(s.prtChanged) << "only a voucher print clears it";
     EXPECT_EQ(
@@ -309,17 +312,38 @@ TEST_F(ScheduleEditorTest, TheConfirmReplacesTheMonthAndClearsTheChange)
     EXPECT_TRUE(back.days[1].items.isEmpty());
 }
 
+// The frequency check hands its question to the screen, and the confirm
+// asks nothing: the screen asks before it confirms.
+TEST_F(ScheduleEditorTest, TheFrequencyQuestionIsTheScreens)
+{
+    ScMainState s = opened();
+    ScheduleItem firstVisit = scheduleItem(QStringLiteral("看介"), QStringLiteral("f"));
+    SetDtlValue(firstVisit, 11, QStringLiteral("2"));
+    s.days[3].items << firstVisit;
+    s.days[20].items << firstVisit;
+    const QString question = CheckAddOnFrequency(s);
+    EXPECT_TRUE(question.contains(QStringLiteral("■初回加算：月1回まで"))) << question.toStdString();
+    EXPECT_EQ(ConfirmMonth(s, tvn::test::NoFaults()), ConfirmResult::Saved);
+    EXPECT_TRUE(messages.asked().isEmpty());
+
+    s.days[20].items.clear();
+    EXPECT_EQ(CheckAddOnFrequency(s), QString()) << "no rule broken, no question";
+}
+
 TEST_F(ScheduleEditorTest, AFailedConfirmKeepsTheStoredMonthAndTheScreensChanges)
 {
     ScMainState s = opened();
     s.days[1].items << scheduleItem(QStringLiteral("看介"), QStringLiteral("old"));
-    ASSERT_EQ(ConfirmMonth(s, true), ConfirmResult::Saved);
+    ASSERT_EQ(ConfirmMonth(s, tvn::test::NoFaults()), ConfirmResult::Saved);
 
     ASSERT_TRUE(AddItem(s, day(3), scheduleItem(QStringLiteral("看介"), QStringLiteral("new"))));
     s.days[3].header = QStringLiteral("31"); // 2019-04-31 does not exist: the save fails midway
-    EXPECT_EQ(ConfirmMonth(s, true), ConfirmResult::Failed);
-    ASSERT_EQ(messages.prompts().size(), 2);
-    EXPECT_EQ(messages.prompts().last(), ConfirmFailedText());
+    db::DbFaults faults;
+    EXPECT_EQ(ConfirmMonth(s, faults), ConfirmResult::Failed);
+    EXPECT_TRUE(messages.asked().isEmpty());
+    ASSERT_EQ(faults.size(), 2u) << "the save's error, then the confirm's";
+    EXPECT_EQ(faults[1].message, ConfirmFailedText());
+    EXPECT_EQ(faults[1].style, win::vbExclamation);
     EXPECT_TRUE(s.regChanged) << "closing still asks";
     EXPECT_EQ(s.days[3].items.size(), 1);
     EXPECT_EQ(column(QStringLiteral("SELECT view_index FROM t_svc_result WHERE pat_id=7")),
@@ -331,10 +355,10 @@ TEST_F(ScheduleEditorTest, ClearingLoadsTheConfirmedPlan)
 {
     MonthDays plan = calendar(2019, 4, 1);
     plan[8].items << scheduleItem(QStringLiteral("看介"), QStringLiteral("p"));
-    ASSERT_EQ(SaveMonthlyPlan({ 7, 2019, 4, kModePlan }, kFlagConfirmed, plan), 0);
+    ASSERT_EQ(SaveMonthlyPlan({ 7, 2019, 4, kModePlan }, kFlagConfirmed, plan, tvn::test::NoFaults()), 0);
     ScMainState s = opened();
     s.days[2].items << scheduleItem(QStringLiteral("看介"), QStringLiteral("r"));
-    ClearToConfirmedPlan(s);
+    ClearToConfirmedPlan(s, tvn::test::NoFaults());
     EXPECT_TRUE(s.days[2].items.isEmpty());
     EXPECT_EQ(s.days[8].items.size(), 1);
     EXPECT_TRUE(s.regChanged);
@@ -359,10 +383,10 @@ TEST_F(ScheduleEditorTest, HiddenBandsSurviveTheConfirm)
     WeeklyPlan plan;
     plan.week[0] << scheduleItem(QStringLiteral("看介"), QStringLiteral("early"));
     plan.week[27] << scheduleItem(QStringLiteral("看介"), QStringLiteral("night"));
-    ASSERT_EQ(SaveWeeklyPlan({ 7, 2019, 4, kModeResult }, kFlagConfirmed, plan), 0);
+    ASSERT_EQ(SaveWeeklyPlan({ 7, 2019, 4, kModeResult }, kFlagConfirmed, plan, tvn::test::NoFaults()), 0);
     ScMainState s = opened();
     ASSERT_EQ(s.weekly.week[0].size(), 1);
-    ASSERT_EQ(ConfirmMonth(s, true), ConfirmResult::Saved);
+    ASSERT_EQ(ConfirmMonth(s, tvn::test::NoFaults()), ConfirmResult::Saved);
     EXPECT_EQ(
         column(QStringLiteral("SELECT view_index FROM t_weekly_svc_plan WHERE pat_id=7 ORDER BY view_index")),
         QStringList({ QStringLiteral("0"), QStringLiteral("27") }));
@@ -376,7 +400,7 @@ TEST_F(ScheduleEditorTest, AConfirmFromAScreenOpenedEarlierLeavesAnotherPcsVisit
 {
     ScMainState first = opened();
     first.days[1].items << scheduleItem(QStringLiteral("看介"), QStringLiteral("mine"));
-    ASSERT_EQ(ConfirmMonth(first, true), ConfirmResult::Saved);
+    ASSERT_EQ(ConfirmMonth(first, tvn::test::NoFaults()), ConfirmResult::Saved);
 
     ScMainState s = opened();
     ASSERT_EQ(s.days[1].items.size(), 1);
@@ -386,7 +410,7 @@ TEST_F(ScheduleEditorTest, AConfirmFromAScreenOpenedEarlierLeavesAnotherPcsVisit
                   QStringLiteral("INSERT INTO t_svc_result (pat_id, svc_y, svc_m, plan_date, view_index, "
                                  "svc_type_cd, dtl01) VALUES (7, 2019, 4, '2019-04-05', 5, '13', 'other')")),
         1);
-    EXPECT_EQ(ConfirmMonth(s, true), ConfirmResult::Changed);
+    EXPECT_EQ(ConfirmMonth(s, tvn::test::NoFaults()), ConfirmResult::Changed);
     EXPECT_TRUE(messages.asked().isEmpty());
     EXPECT_TRUE(s.regChanged);
     EXPECT_EQ(s.days[3].items.size(), 1) << "the screen's entries stay";
@@ -396,8 +420,9 @@ TEST_F(ScheduleEditorTest, AConfirmFromAScreenOpenedEarlierLeavesAnotherPcsVisit
 
     // The results-mode print saves the month first: refused alike.
     bool changed = false;
-    messages.then(win::vbYes);
-    EXPECT_FALSE(PrepareSheetPrint(s, &changed));
+    ASSERT_TRUE(SheetPrintQuestionOf(s));
+    EXPECT_EQ(SheetPrintQuestionOf(s)->prompt, QStringLiteral("実績をDB登録して、提供票を印刷しますか？"));
+    EXPECT_FALSE(PrepareSheetPrint(s, win::vbYes, tvn::test::NoFaults(), &changed));
     EXPECT_TRUE(changed);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_svc_result WHERE pat_id=7")), 2);
 
@@ -408,11 +433,12 @@ TEST_F(ScheduleEditorTest, AConfirmFromAScreenOpenedEarlierLeavesAnotherPcsVisit
                   QStringLiteral("INSERT INTO t_svc_result (pat_id, svc_y, svc_m, plan_date, view_index, "
                                  "svc_type_cd, temp_flg) VALUES (7, 2019, 4, '2019-04-06', 6, '13', '$')")),
         1);
-    EXPECT_EQ(ConfirmMonth(s, true), ConfirmResult::Saved);
+    EXPECT_EQ(ConfirmMonth(s, tvn::test::NoFaults()), ConfirmResult::Saved);
     EXPECT_EQ(
         column(QStringLiteral("SELECT view_index FROM t_svc_result WHERE pat_id=7 ORDER BY view_index")),
         (QStringList { QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("5") }));
-    EXPECT_EQ(s.stored, ReadMonthStamp(s.month)) << "the stamp follows the confirm";
+    EXPECT_EQ(s.stored, ReadMonthStamp(s.month, tvn::test::NoFaults())) << "the stamp follows the confirm";
     ASSERT_TRUE(AddItem(s, day(8), scheduleItem(QStringLiteral("看介"), QStringLiteral("again"))));
-    EXPECT_EQ(ConfirmMonth(s, true), ConfirmResult::Saved) << "a second confirm of the same screen";
+    EXPECT_EQ(ConfirmMonth(s, tvn::test::NoFaults()), ConfirmResult::Saved)
+        << "a second confirm of the same screen";
 }

@@ -2,6 +2,7 @@
 #include "schedule/ScheduleMasters.h"
 #include "schedule/ServiceData.h"
 #include "tests/schedule/ScheduleFixture.h"
+#include "tests/support/NoFaults.h"
 
 using namespace tvn;
 using namespace tvn::schedule;
@@ -15,8 +16,9 @@ protected:
 TEST_F(ScheduleMasters, ThePickListShowsTheKindsSomeOfficeProvides)
 {
     const QString shortStay = q(u"短期入所療養介護");
-    EXPECT_EQ(SetupSvcList(kModeResult), QStringList());
-    EXPECT_EQ(SetupSvcList(kModePlan), QStringList({ q(u"その他"), q(u"主な日常生活上の活動") }));
+    EXPECT_EQ(SetupSvcList(kModeResult, tvn::test::NoFaults()), QStringList());
+    EXPECT_EQ(SetupSvcList(kModePlan, tvn::test::NoFaults()),
+        QStringList({ q(u"その他"), q(u"主な日常生活上の活動") }));
 
     const struct {
         const char* name;
@@ -35,9 +37,9 @@ TEST_F(ScheduleMasters, ThePickListShowsTheKindsSomeOfficeProvides)
         conn().Execute(QStringLiteral("DELETE FROM m_pvd"));
         addOffice(QStringLiteral("1"), QStringLiteral("one"), c.flags);
         addOffice(QStringLiteral("2"), QStringLiteral("none"), {});
-        EXPECT_EQ(SetupSvcList(kModeResult), c.results);
-        EXPECT_EQ(
-            SetupSvcList(kModePlan), c.results + QStringList({ q(u"その他"), q(u"主な日常生活上の活動") }));
+        EXPECT_EQ(SetupSvcList(kModeResult, tvn::test::NoFaults()), c.results);
+        EXPECT_EQ(SetupSvcList(kModePlan, tvn::test::NoFaults()),
+            c.results + QStringList({ q(u"その他"), q(u"主な日常生活上の活動") }));
     }
     EXPECT_TRUE(messages.asked().isEmpty());
 }
@@ -49,24 +51,29 @@ TEST_F(ScheduleMasters, OfficesOfAKindAndTheirFacilities)
     addOffice(QStringLiteral("0000000003"), q(u"病院みどり"),
         { q(u"svc23_flg"), q(u"svc23_sc_flg"), q(u"svc23_rh_flg"), q(u"svc22_flg") });
 
-    EXPECT_EQ(LoadPvdListBySvc(q(u"短期入所療養介護")),
+    EXPECT_EQ(LoadPvdListBySvc(q(u"短期入所療養介護"), tvn::test::NoFaults()),
         QList<PvdEntry>({ { q(u"老健さくら"), q(u"0000000001") }, { q(u"病院みどり"), q(u"0000000003") } }));
-    EXPECT_EQ(LoadPvdListBySvc(q(u"看介")), QList<PvdEntry>({ { q(u"訪問看護あおば"), q(u"0000000002") } }));
-    EXPECT_TRUE(LoadPvdListBySvc(q(u"看医")).isEmpty());
+    EXPECT_EQ(LoadPvdListBySvc(q(u"看介"), tvn::test::NoFaults()),
+        QList<PvdEntry>({ { q(u"訪問看護あおば"), q(u"0000000002") } }));
+    EXPECT_TRUE(LoadPvdListBySvc(q(u"看医"), tvn::test::NoFaults()).isEmpty());
     for (const char16_t* none : { u"その他", u"主な日常生活上の活動", u"介護予防訪問看護", u"13' OR '1'='1" })
-        EXPECT_TRUE(LoadPvdListBySvc(q(none)).isEmpty()) << q(none).toStdString();
+        EXPECT_TRUE(LoadPvdListBySvc(q(none), tvn::test::NoFaults()).isEmpty()) << q(none).toStdString();
 
-    EXPECT_EQ(ReadPvdRow(QStringLiteral("0000000002")).value(QStringLiteral("pvd_nm")), q(u"訪問看護あおば"));
-    EXPECT_EQ(LoadPvdFacTypes(QStringLiteral("0000000003")),
+    EXPECT_EQ(ReadPvdRow(QStringLiteral("0000000002"), tvn::test::NoFaults()).value(QStringLiteral("pvd_nm")),
+        q(u"訪問看護あおば"));
+    EXPECT_EQ(LoadPvdFacTypes(QStringLiteral("0000000003"), tvn::test::NoFaults()),
         QStringList({ q(u"介護老人保健施設"), q(u"療養型病床群を有する病院"), q(u"基準適合診療所") }));
-    EXPECT_TRUE(GetPvdSpAreaFlg(QStringLiteral("0000000002")));
-    EXPECT_FALSE(GetPvdSpAreaFlg(QStringLiteral("0000000001")));
+    EXPECT_TRUE(GetPvdSpAreaFlg(QStringLiteral("0000000002"), tvn::test::NoFaults()));
+    EXPECT_FALSE(GetPvdSpAreaFlg(QStringLiteral("0000000001"), tvn::test::NoFaults()));
     EXPECT_TRUE(messages.asked().isEmpty());
 
-    // An office without a row: the missing record is reported.
-    EXPECT_FALSE(GetPvdSpAreaFlg(QStringLiteral("0000000001' OR '1'='1")));
-    ASSERT_EQ(messages.asked().size(), 1);
-    EXPECT_EQ(messages.asked()[0].prompt, q(u"カレント レコードがありません。"));
+    // An office without a row: the missing record is handed back, not shown.
+    db::DbFaults faults;
+    EXPECT_FALSE(GetPvdSpAreaFlg(QStringLiteral("0000000001' OR '1'='1"), faults));
+    EXPECT_TRUE(messages.asked().isEmpty());
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_EQ(faults[0].message, q(u"カレント レコードがありません。"));
+    EXPECT_EQ(faults[0].style, win::vbOKOnly);
 }
 
 TEST_F(ScheduleMasters, TheNewestCareLevelByApplicationDate)
@@ -77,9 +84,9 @@ TEST_F(ScheduleMasters, TheNewestCareLevelByApplicationDate)
     conn().Execute(insert, dao::dbFailOnError, { 1, q(u"23"), DateTime::fromDate(QDate(2021, 1, 1)) });
     conn().Execute(insert, dao::dbFailOnError, { 2, q(u"21"), DateTime::fromDate(QDate(2020, 1, 1)) });
     conn().Execute(insert, dao::dbFailOnError, { 2, Value(), DateTime::fromDate(QDate(2022, 1, 1)) });
-    EXPECT_EQ(GetLatestNursStat(1), q(u"23"));
-    EXPECT_EQ(GetLatestNursStat(2), QString());
-    EXPECT_EQ(GetLatestNursStat(3), QString());
+    EXPECT_EQ(GetLatestNursStat(1, tvn::test::NoFaults()), q(u"23"));
+    EXPECT_EQ(GetLatestNursStat(2, tvn::test::NoFaults()), QString());
+    EXPECT_EQ(GetLatestNursStat(3, tvn::test::NoFaults()), QString());
 }
 
 TEST_F(ScheduleMasters, PresetTexts)
@@ -91,7 +98,7 @@ TEST_F(ScheduleMasters, PresetTexts)
     QStringList mine;
     for (int n = 1; n <= 10; ++n)
         mine << (n == 4 ? QString() : QStringLiteral("活動%1").arg(n));
-    ASSERT_TRUE(RegActvMaster(mine));
+    ASSERT_TRUE(RegActvMaster(mine, tvn::test::NoFaults()));
     EXPECT_EQ(LoadActvMaster(), mine);
 
     conn().Execute(QStringLiteral("DELETE FROM m_oth_master"));

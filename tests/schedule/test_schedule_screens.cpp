@@ -15,6 +15,7 @@
 #include "svccode/Conv2SvcDtl.h"
 #include "svccode/modSvcCdConverter.h"
 #include "tests/schedule/ScreenFixture.h"
+#include "tests/support/NoFaults.h"
 #include "tests/support/OtherPc.h"
 #include "tests/svccode/MonthFixture.h"
 
@@ -153,7 +154,8 @@ TEST_F(ScheduleScreens, ClosingAfterAWeeklyDeletionAsks)
     addCareLevel(pat, QStringLiteral("23"), QDate(2018, 4, 1));
     WeeklyPlan plan;
     plan.week[1] << scheduleItem(QStringLiteral("看介"), QStringLiteral("w"));
-    ASSERT_EQ(SaveWeeklyPlan({ pat, 2019, 4, kModeResult }, QStringLiteral("0"), plan), 0);
+    ASSERT_EQ(
+        SaveWeeklyPlan({ pat, 2019, 4, kModeResult }, QStringLiteral("0"), plan, tvn::test::NoFaults()), 0);
     openChooser();
     frmSc_Main* w = choose(1);
     ASSERT_TRUE(w);
@@ -185,7 +187,7 @@ TEST_F(ScheduleScreens, AConfirmRefusedByAnotherPcsVisitOffersToReadTheMonthAgai
     addCareLevel(pat, QStringLiteral("23"), QDate(2018, 4, 1));
     MonthDays stored = EmptyMonthDays(FillMonthCalendar(2019, 4, {}));
     stored[3].items << scheduleItem(QStringLiteral("看介"), QStringLiteral("d"));
-    ASSERT_EQ(ReplaceMonthlyPlan({ pat, 2019, 4, kModeResult }, stored, {}), 0);
+    ASSERT_EQ(ReplaceMonthlyPlan({ pat, 2019, 4, kModeResult }, stored, {}, tvn::test::NoFaults()), 0);
     openChooser();
     frmSc_Main* w = choose(1);
     ASSERT_TRUE(w);
@@ -253,7 +255,8 @@ TEST_F(ScheduleScreens, TheBatchMovesOnPastAPatientItSkips)
     addCareLevel(c, QStringLiteral("21"), QDate(2018, 4, 1));
     MonthDays days = calendar(2019, 4, 1);
     days[2].items << scheduleItem(QStringLiteral("看介"), QStringLiteral("a"));
-    ASSERT_EQ(SaveMonthlyPlan({ c, 2019, 4, kModeResult }, QStringLiteral("0"), days), 0);
+    ASSERT_EQ(
+        SaveMonthlyPlan({ c, 2019, 4, kModeResult }, QStringLiteral("0"), days, tvn::test::NoFaults()), 0);
     conn().Execute(QStringLiteral("DELETE FROM t_report_printed"));
 
     openChooser();
@@ -358,8 +361,10 @@ TEST_F(ScheduleScreens, TheBatchMovesOnPastAFailedConfirm)
     addCareLevel(b, QStringLiteral("21"), QDate(2018, 4, 1));
     MonthDays days = calendar(2019, 4, 1);
     days[2].items << scheduleItem(QStringLiteral("看介"), QStringLiteral("a"));
-    ASSERT_EQ(SaveMonthlyPlan({ a, 2019, 4, kModeResult }, QStringLiteral("0"), days), 0);
-    ASSERT_EQ(SaveMonthlyPlan({ b, 2019, 4, kModeResult }, QStringLiteral("0"), days), 0);
+    ASSERT_EQ(
+        SaveMonthlyPlan({ a, 2019, 4, kModeResult }, QStringLiteral("0"), days, tvn::test::NoFaults()), 0);
+    ASSERT_EQ(
+        SaveMonthlyPlan({ b, 2019, 4, kModeResult }, QStringLiteral("0"), days, tvn::test::NoFaults()), 0);
     // The database refuses every new row of the first patient.
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open(dbPath.toUtf8().constData(), &raw), SQLITE_OK);
@@ -402,7 +407,7 @@ TEST_F(ScheduleScreens, TheCareNursingPanelStoresAndShowsTheModelsValues)
     const PanelContext ctx = panelMonth(2019, 4);
     VisitNursPanelState model;
     ClearVisitNursCare(model, ctx);
-    SetPvdOptVisitNurs(model, ReadPvdRow(QStringLiteral("1310000001")), ctx);
+    SetPvdOptVisitNurs(model, ReadPvdRow(QStringLiteral("1310000001"), tvn::test::NoFaults()), ctx);
     EXPECT_EQ(panelValues(f->state), panelValues(model));
     EXPECT_EQ(w->Svstart->currentText(), QStringLiteral("9:00"));
     EXPECT_EQ(w->Svend->currentText(), QStringLiteral("10:00"));
@@ -575,7 +580,8 @@ TEST_F(ScheduleScreens, TheWeeklyPlanExpandsIntoTheMonth)
     tool.sub[kSubPlanDateCd] = QStringLiteral("指定なし");
     tool.sub[kSubPlanDays] = QStringLiteral("1");
     plan.spSrv << tool;
-    ASSERT_EQ(SaveWeeklyPlan({ pat, 2019, 4, kModeResult }, QStringLiteral("0"), plan), 0);
+    ASSERT_EQ(
+        SaveWeeklyPlan({ pat, 2019, 4, kModeResult }, QStringLiteral("0"), plan, tvn::test::NoFaults()), 0);
     openChooser();
     frmSc_Main* w = choose(1);
     ASSERT_TRUE(w);
@@ -879,12 +885,25 @@ TEST_F(ScheduleScreens, SaveApplyAndDeleteASingleItemPattern)
     EXPECT_EQ(column(QStringLiteral("SELECT svc_ptn_nm FROM t_svc_ptn ORDER BY rec_id")),
         QStringList({ QStringLiteral("訪問看護(介護保険)- 1"), QStringLiteral("午後の訪問") }));
 
+    // A name that cannot be written asks whether to try again: Retry tries
+    // once more, Cancel leaves the stored and the shown name as they were.
+    conn().Execute(QStringLiteral("CREATE TRIGGER keep_name BEFORE UPDATE ON t_svc_ptn BEGIN "
+                                  "SELECT RAISE(ABORT, 'kept'); END"));
+    messages.then(win::vbRetry).then(win::vbCancel);
+    w->TempList->topLevelItem(1)->setText(0, QStringLiteral("夜の訪問"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messages.prompts(), QStringList({ kPatternRenameQuestion, kPatternRenameQuestion }));
+    EXPECT_EQ(messages.asked()[0].style, win::vbRetryCancel);
+    EXPECT_EQ(w->patterns().shown[1].text, QStringLiteral("午後の訪問"));
+    EXPECT_EQ(texts(w->TempList).value(1), QStringLiteral("午後の訪問"));
+    conn().Execute(QStringLiteral("DROP TRIGGER keep_name"));
+
     // Deleted: gone from the list and the table, without a question.
     pressItem(w->TempList, 0);
     QTest::mouseClick(w->cmdTemp[2], Qt::LeftButton);
     EXPECT_EQ(texts(w->TempList), QStringList { QStringLiteral("午後の訪問") });
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_svc_ptn")), 1);
-    EXPECT_TRUE(messages.prompts().isEmpty());
+    EXPECT_EQ(messages.prompts().size(), 2) << "the deletion asks nothing";
     messages.then(win::vbNo);
     w->close();
 }
@@ -901,7 +920,7 @@ TEST_F(ScheduleScreens, ASingleItemPatternKeepsThePanelsDetails)
     const PanelContext ctx = panelMonth(2019, 4);
     VisitNursPanelState model;
     ClearVisitNursCare(model, ctx);
-    SetPvdOptVisitNurs(model, ReadPvdRow(QStringLiteral("1310000001")), ctx);
+    SetPvdOptVisitNurs(model, ReadPvdRow(QStringLiteral("1310000001"), tvn::test::NoFaults()), ctx);
     for (int opt : { 204, 208 }) {
         QTest::mouseClick(f->optSvcDetail[opt], Qt::LeftButton);
         ClickVisitNursCareOpt(model, opt, ctx);
@@ -921,7 +940,7 @@ TEST_F(ScheduleScreens, ASingleItemPatternKeepsThePanelsDetails)
     QTest::mouseClick(w->cmdTemp[0], Qt::LeftButton);
     ASSERT_EQ(texts(w->TempList), QStringList { QStringLiteral("訪問看護(介護保険)- 1") });
     QList<ScheduleItem> stored;
-    LoadSvcPtnList(w->state().month.patId, stored);
+    LoadSvcPtnList(w->state().month.patId, stored, tvn::test::NoFaults());
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(dtlRow(stored[0], 25), dtlRow(expected, 25));
     EXPECT_EQ(stored[0].sub[kSubStartTime], model.times.start);
@@ -970,11 +989,11 @@ TEST_F(ScheduleScreens, ApplyAndDeleteAPlanPattern)
     stored.month = { pat, 2019, 4, kModePlan };
     stored.days = calendar(2019, 4, 1);
     stored.days[3].items << scheduleItem(QStringLiteral("看介"), QStringLiteral("a"));
-    ASSERT_EQ(StorePlanPattern(stored), QStringLiteral("A"));
+    ASSERT_EQ(StorePlanPattern(stored, tvn::test::NoFaults()), QStringLiteral("A"));
     stored.days[3].items.clear();
     stored.days[10].items << scheduleItem(QStringLiteral("訪介"), QStringLiteral("b"));
     stored.days[11].items << scheduleItem(QStringLiteral("訪介"), QStringLiteral("b"));
-    ASSERT_EQ(StorePlanPattern(stored), QStringLiteral("B"));
+    ASSERT_EQ(StorePlanPattern(stored, tvn::test::NoFaults()), QStringLiteral("B"));
 
     auto* w = new frmSc_Main;
     w->setPatient(pat, QStringLiteral("100"), QStringLiteral("山田 花子"), 2019, 4);
@@ -1008,6 +1027,51 @@ TEST_F(ScheduleScreens, ApplyAndDeleteAPlanPattern)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_monthly_svc_plan WHERE temp_flg='0'")), 1);
     w->close();
     EXPECT_TRUE(messages.allAnswered());
+}
+
+// What the screen's work cannot read or write is shown by the screen, with
+// the icon and title the work gives it, and the screen goes on: the pick
+// list without the offices' kinds, a plan pattern that stays when its rows
+// cannot be deleted.
+TEST_F(ScheduleScreens, AFailureOfTheWorkIsShownByTheScreen)
+{
+    const qint32 pat
+        = addPatient(QStringLiteral("100"), QStringLiteral("山田 花子"), QStringLiteral("ヤマダ"));
+    addCareLevel(pat, QStringLiteral("23"), QDate(2018, 4, 1));
+    db::programContext().settings.UseTempSvcUsePtn = true;
+    ScMainState stored;
+    stored.month = { pat, 2019, 4, kModePlan };
+    stored.days = calendar(2019, 4, 1);
+    stored.days[3].items << scheduleItem(QStringLiteral("看介"), QStringLiteral("a"));
+    ASSERT_EQ(StorePlanPattern(stored, tvn::test::NoFaults()), QStringLiteral("A"));
+
+    conn().Execute(QStringLiteral("ALTER TABLE m_pvd RENAME TO m_pvd_away"));
+    messages.then(win::vbOK);
+    auto* w = new frmSc_Main;
+    w->setPatient(pat, QStringLiteral("100"), QStringLiteral("山田 花子"), 2019, 4);
+    w->SetupScMain(kModePlan);
+    w->show();
+    ASSERT_FALSE(messages.asked().isEmpty());
+    EXPECT_TRUE(messages.asked()[0].prompt.startsWith(QStringLiteral("エラー:")))
+        << messages.asked()[0].prompt.toStdString();
+    EXPECT_EQ(messages.asked()[0].icon(), win::vbCritical);
+    EXPECT_EQ(messages.asked()[0].title, QStringLiteral("SetupSvcList"));
+    conn().Execute(QStringLiteral("ALTER TABLE m_pvd_away RENAME TO m_pvd"));
+    ASSERT_EQ(w->TempPattern->count(), 1);
+
+    const qsizetype before = messages.asked().size();
+    conn().Execute(QStringLiteral("CREATE TRIGGER keep_plan BEFORE DELETE ON t_monthly_svc_plan BEGIN "
+                                  "SELECT RAISE(ABORT, 'kept'); END"));
+    w->TempPattern->setCurrentIndex(0);
+    messages.then(win::vbOK);
+    QTest::mouseClick(w->DelPattern, Qt::LeftButton);
+    ASSERT_EQ(messages.asked().size(), before + 1);
+    EXPECT_TRUE(messages.asked().last().prompt.endsWith(QStringLiteral("kept")))
+        << messages.asked().last().prompt.toStdString();
+    EXPECT_EQ(messages.asked().last().style, win::vbOKOnly);
+    EXPECT_EQ(w->TempPattern->count(), 1) << "the pattern stays";
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_monthly_svc_plan WHERE temp_flg='A'")), 1);
+    w->close();
 }
 
 // The 福祉用具貸与 frame on the screen: Period fixed at one day, the entry

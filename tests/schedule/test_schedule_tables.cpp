@@ -4,6 +4,7 @@
 #include "schedule/ServiceData.h"
 #include "tests/schedule/ScheduleFixture.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/NoFaults.h"
 
 #include <QMap>
 
@@ -86,15 +87,18 @@ protected:
 TEST_F(ScheduleTables, AResultsMonthRoundTripsThroughTheTables)
 {
     const MonthDays days = aprilWithVisits();
-    ASSERT_EQ(ReplaceMonthlyPlan(kApril2015Results, days, weeklyPlan()), 0);
+    ASSERT_EQ(ReplaceMonthlyPlan(kApril2015Results, days, weeklyPlan(), tvn::test::NoFaults()), 0);
 
     MonthDays loaded = calendar(2015, 4, 3);
     loaded[10].items << scheduleItem(q(u"看介"), QStringLiteral("stale")); // emptied by the load
-    EXPECT_EQ(LoadMonthlyPlan(kApril2015Results, kFlagConfirmed, kModeResult, loaded), 4);
+    EXPECT_EQ(
+        LoadMonthlyPlan(kApril2015Results, kFlagConfirmed, kModeResult, loaded, tvn::test::NoFaults()), 4);
     expectSameDays(loaded, days);
 
     WeeklyPlan week;
-    EXPECT_EQ(LoadWeeklyPlan(kApril2015Results, kFlagConfirmed, QStringLiteral("T"), week), 3);
+    EXPECT_EQ(
+        LoadWeeklyPlan(kApril2015Results, kFlagConfirmed, QStringLiteral("T"), week, tvn::test::NoFaults()),
+        3);
     expectSameWeek(week, asLoaded(weeklyPlan()));
     EXPECT_TRUE(messages.asked().isEmpty());
 
@@ -112,34 +116,43 @@ TEST_F(ScheduleTables, AResultsMonthRoundTripsThroughTheTables)
 TEST_F(ScheduleTables, APlanMonthRoundTripsAndTheDashOnlyCounts)
 {
     const MonthDays days = aprilWithVisits();
-    ASSERT_EQ(SaveMonthlyPlan(kApril2015Plan, kFlagConfirmed, days), 0);
+    ASSERT_EQ(SaveMonthlyPlan(kApril2015Plan, kFlagConfirmed, days, tvn::test::NoFaults()), 0);
     MonthDays loaded = calendar(2015, 4, 3);
-    EXPECT_EQ(LoadMonthlyPlan(kApril2015Plan, kFlagConfirmed, kModePlan, loaded), 4);
+    EXPECT_EQ(LoadMonthlyPlan(kApril2015Plan, kFlagConfirmed, kModePlan, loaded, tvn::test::NoFaults()), 4);
     expectSameDays(loaded, days);
 
     // The results screen's 予定読込 reads the confirmed plan into its own lists.
     MonthDays intoResults = calendar(2015, 4, 3);
-    EXPECT_EQ(LoadMonthlyPlan(kApril2015Results, kFlagConfirmed, kModePlan, intoResults), 4);
+    EXPECT_EQ(
+        LoadMonthlyPlan(kApril2015Results, kFlagConfirmed, kModePlan, intoResults, tvn::test::NoFaults()), 4);
     expectSameDays(intoResults, days);
 
     MonthDays untouched = calendar(2015, 4, 3);
     untouched[4].items << scheduleItem(q(u"看介"), QStringLiteral("kept"));
     const MonthDays before = untouched;
-    EXPECT_GT(LoadMonthlyPlan(kApril2015Plan, QStringLiteral("-"), kModePlan, untouched), 0);
+    EXPECT_GT(
+        LoadMonthlyPlan(kApril2015Plan, QStringLiteral("-"), kModePlan, untouched, tvn::test::NoFaults()), 0);
     expectSameDays(untouched, before);
-    EXPECT_EQ(LoadMonthlyPlan({ 1001, 2015, 5, kModePlan }, QStringLiteral("-"), kModePlan, untouched), 0);
+    EXPECT_EQ(LoadMonthlyPlan({ 1001, 2015, 5, kModePlan }, QStringLiteral("-"), kModePlan, untouched,
+                  tvn::test::NoFaults()),
+        0);
     EXPECT_EQ(
         column(QStringLiteral("SELECT DISTINCT temp_flg FROM t_monthly_svc_plan")), QStringList({ q(u"0") }));
 }
 
 TEST_F(ScheduleTables, TheWeeklyPlanOfJanuaryBeforeIsDecember)
 {
-    ASSERT_EQ(SaveWeeklyPlan({ 7, 2014, 12, kModeResult }, kFlagConfirmed, weeklyPlan()), 0);
-    ASSERT_EQ(SaveWeeklyPlan({ 7, 2015, 1, kModeResult }, q(u"A"), weeklyPlan()), 0);
+    ASSERT_EQ(
+        SaveWeeklyPlan({ 7, 2014, 12, kModeResult }, kFlagConfirmed, weeklyPlan(), tvn::test::NoFaults()), 0);
+    ASSERT_EQ(SaveWeeklyPlan({ 7, 2015, 1, kModeResult }, q(u"A"), weeklyPlan(), tvn::test::NoFaults()), 0);
     WeeklyPlan week;
-    EXPECT_EQ(LoadWeeklyPlan({ 7, 2015, 1, kModeResult }, kFlagConfirmed, QStringLiteral("L"), week), 3);
+    EXPECT_EQ(LoadWeeklyPlan({ 7, 2015, 1, kModeResult }, kFlagConfirmed, QStringLiteral("L"), week,
+                  tvn::test::NoFaults()),
+        3);
     expectSameWeek(week, asLoaded(weeklyPlan()));
-    EXPECT_EQ(LoadWeeklyPlan({ 7, 2015, 1, kModeResult }, kFlagConfirmed, QStringLiteral("T"), week), 0);
+    EXPECT_EQ(LoadWeeklyPlan({ 7, 2015, 1, kModeResult }, kFlagConfirmed, QStringLiteral("T"), week,
+                  tvn::test::NoFaults()),
+        0);
     expectSameWeek(week, WeeklyPlan {});
 }
 
@@ -157,15 +170,18 @@ TEST_F(ScheduleTables, AnUnreadableWeeklyRowIsReportedAndTheRestStillLoads)
     conn().Execute(insert, dao::dbFailOnError, { q(u"2"), 5, Value(), Value() });
 
     WeeklyPlan week;
-    EXPECT_EQ(LoadWeeklyPlan(m, kFlagConfirmed, QStringLiteral("T"), week), 5);
+    db::DbFaults faults;
+    EXPECT_EQ(LoadWeeklyPlan(m, kFlagConfirmed, QStringLiteral("T"), week, faults), 5);
     EXPECT_EQ(week.week[1].size(), 1);
     EXPECT_EQ(week.week[5].size(), 1);
     ASSERT_EQ(week.spSrv.size(), 1);
     EXPECT_EQ(week.spSrv[0].sub[kSubPlanDays], q(u"2"));
     EXPECT_EQ(week.spSrv[0].text, q(u"看介"));
-    // One box for the load, counting the rows it cannot show.
-    EXPECT_EQ(messages.prompts(), QStringList({ HiddenRowsMessage(2) }));
-    EXPECT_EQ(messages.asked()[0].style, win::vbOKOnly);
+    // One message for the load, counting the rows it cannot show; no box.
+    EXPECT_EQ(FaultMessages(faults), QStringList({ HiddenRowsMessage(2) }));
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_EQ(faults[0].style, win::vbOKOnly);
+    EXPECT_TRUE(messages.asked().isEmpty());
 }
 
 TEST_F(ScheduleTables, ADayRowOutsideTheCalendarIsReportedAndPassedOver)
@@ -176,10 +192,11 @@ TEST_F(ScheduleTables, ADayRowOutsideTheCalendarIsReportedAndPassedOver)
                            "VALUES (1001, 2015, 4, '13', ?)"),
             dao::dbFailOnError, { index });
     MonthDays days = calendar(2015, 4, 3);
-    EXPECT_EQ(LoadMonthlyPlan(kApril2015Results, kFlagConfirmed, kModeResult, days), 4);
+    db::DbFaults faults;
+    EXPECT_EQ(LoadMonthlyPlan(kApril2015Results, kFlagConfirmed, kModeResult, days, faults), 4);
     EXPECT_EQ(days[4].items.size(), 1);
     EXPECT_EQ(days[kNoDayList].items.size(), 1);
-    EXPECT_EQ(messages.prompts(), QStringList({ HiddenRowsMessage(2) }));
+    EXPECT_EQ(FaultMessages(faults), QStringList({ HiddenRowsMessage(2) }));
     EXPECT_EQ(HiddenRowsMessage(2),
         q(u"日付または表示位置が正しくないため表示できない予定が2件あります。\r\n"
           u"これらの予定は登録しても削除されずに残ります。"));
@@ -189,6 +206,7 @@ TEST_F(ScheduleTables, ADayRowOutsideTheCalendarIsReportedAndPassedOver)
 // month keeps them as they are stored, and replaces every other row.
 TEST_F(ScheduleTables, TheSaveOfTheMonthKeepsTheRowsNoListCanShow)
 {
+    db::DbFaults faults;
     for (const ScheduleMonth& m : { kApril2015Results, kApril2015Plan }) {
         SCOPED_TRACE(m.mode.toStdString());
         const QString table
@@ -210,12 +228,12 @@ TEST_F(ScheduleTables, TheSaveOfTheMonthKeepsTheRowsNoListCanShow)
         conn().Execute(weekly, dao::dbFailOnError, { q(u"1"), 2, Value(), Value(), q(u"weekly shown") });
 
         MonthDays days = calendar(2015, 4, 3);
-        EXPECT_EQ(LoadMonthlyPlan(m, kFlagConfirmed, m.mode, days), 3);
+        EXPECT_EQ(LoadMonthlyPlan(m, kFlagConfirmed, m.mode, days, faults), 3);
         WeeklyPlan week;
-        EXPECT_EQ(LoadWeeklyPlan(m, kFlagConfirmed, QStringLiteral("T"), week), 3);
+        EXPECT_EQ(LoadWeeklyPlan(m, kFlagConfirmed, QStringLiteral("T"), week, faults), 3);
         ASSERT_EQ(days[5].items.size(), 1);
         days[5].items[0].sub[1] = q(u"saved");
-        ASSERT_EQ(ReplaceMonthlyPlan(m, days, week), 0);
+        ASSERT_EQ(ReplaceMonthlyPlan(m, days, week, tvn::test::NoFaults()), 0);
 
         QStringList rows
             = column(QStringLiteral("SELECT dtl01 FROM ") + table + QStringLiteral(" WHERE pat_id=1001"));
@@ -226,9 +244,10 @@ TEST_F(ScheduleTables, TheSaveOfTheMonthKeepsTheRowsNoListCanShow)
         EXPECT_EQ(rows, QStringList({ q(u"no start day"), q(u"no weekly list"), q(u"weekly shown") }));
         conn().Execute(QStringLiteral("DELETE FROM t_weekly_svc_plan"), dao::dbFailOnError);
     }
-    EXPECT_EQ(messages.prompts(),
+    EXPECT_EQ(FaultMessages(faults),
         QStringList(
             { HiddenRowsMessage(2), HiddenRowsMessage(2), HiddenRowsMessage(2), HiddenRowsMessage(2) }));
+    EXPECT_TRUE(messages.asked().isEmpty());
 }
 
 TEST_F(ScheduleTables, AResultRowWithoutItsListIndexLoadsOnItsDay)
@@ -262,7 +281,8 @@ TEST_F(ScheduleTables, AResultRowWithoutItsListIndexLoadsOnItsDay)
 
     LogCapture log("tvn.schedule");
     MonthDays days = calendar(2015, 4, 3);
-    EXPECT_EQ(LoadMonthlyPlan(kApril2015Results, kFlagConfirmed, kModeResult, days), 7);
+    db::DbFaults faults;
+    EXPECT_EQ(LoadMonthlyPlan(kApril2015Results, kFlagConfirmed, kModeResult, days, faults), 7);
     QMap<QString, int> placed;
     for (int i = 0; i < kDayListCount; ++i)
         for (const ScheduleItem& item : days[i].items) {
@@ -275,7 +295,7 @@ TEST_F(ScheduleTables, AResultRowWithoutItsListIndexLoadsOnItsDay)
         EXPECT_EQ(placed.value(QString::fromUtf8(row.name), -1), row.list) << row.name;
 
     // Only the row outside the month is unreadable: shown once and logged with its day.
-    EXPECT_EQ(messages.prompts(), QStringList({ HiddenRowsMessage(1) }));
+    EXPECT_EQ(FaultMessages(faults), QStringList({ HiddenRowsMessage(1) }));
     ASSERT_EQ(log.warnings().size(), 1);
     EXPECT_TRUE(log.has({ QStringLiteral("LoadMonthlyPlan"), QStringLiteral("2015/05/02") }))
         << log.warnings().join(u'\n').toStdString();
@@ -293,15 +313,16 @@ TEST_F(ScheduleTables, EachMarkIsReadAndRemovedByItsOwnCalls)
 
     // Results load every row but the estimate's copy.
     MonthDays days = calendar(2015, 4, 3);
-    EXPECT_EQ(LoadMonthlyPlan(kApril2015Results, kFlagConfirmed, kModeResult, days), 4);
+    EXPECT_EQ(
+        LoadMonthlyPlan(kApril2015Results, kFlagConfirmed, kModeResult, days, tvn::test::NoFaults()), 4);
     EXPECT_EQ(days[5].items.size(), 4);
 
     QStringList combo;
-    EXPECT_EQ(ListTempPlanPatterns(kApril2015Plan, combo), q(u"A"));
+    EXPECT_EQ(ListTempPlanPatterns(kApril2015Plan, combo, tvn::test::NoFaults()), q(u"A"));
     EXPECT_EQ(combo, QStringList({ q(u"パターン A"), q(u"パターン C") }));
 
     // A pattern's deletion takes its rows and every marked result row of the month.
-    ASSERT_EQ(DeleteTempSvcPlan(kApril2015Plan, q(u"A")), 0);
+    ASSERT_EQ(DeleteTempSvcPlan(kApril2015Plan, q(u"A"), tvn::test::NoFaults()), 0);
     EXPECT_EQ(
         marks(QStringLiteral("t_monthly_svc_plan")), QStringList({ q(u"!"), q(u"$"), q(u"0"), q(u"C") }));
     EXPECT_EQ(
@@ -313,11 +334,11 @@ TEST_F(ScheduleTables, EachMarkIsReadAndRemovedByItsOwnCalls)
 
     // The plan-mode deletion takes every mark of the plan and weekly tables
     // but the stored plan patterns.
-    ASSERT_EQ(DeleteMonthlyPlan(kApril2015Plan), 0);
+    ASSERT_EQ(DeleteMonthlyPlan(kApril2015Plan, tvn::test::NoFaults()), 0);
     EXPECT_EQ(marks(QStringLiteral("t_monthly_svc_plan")), QStringList { q(u"C") });
     EXPECT_EQ(marks(QStringLiteral("t_weekly_svc_plan")), QStringList { q(u"C") });
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_svc_result")), 3);
-    ASSERT_EQ(DeleteMonthlyPlan(kApril2015Results), 0);
+    ASSERT_EQ(DeleteMonthlyPlan(kApril2015Results, tvn::test::NoFaults()), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_svc_result")), 1);
     EXPECT_TRUE(messages.asked().isEmpty());
 }
@@ -327,9 +348,9 @@ TEST_F(ScheduleTables, SingleItemPatterns)
     ScheduleItem mine = scheduleItem(q(u"訪問看護(介護保険)-朝の訪問"), QStringLiteral("p"));
     ScheduleItem quoted = scheduleItem(q(u"看医-O'Brien"), QStringLiteral("q"));
     ScheduleItem others = scheduleItem(q(u"居宅-あ"), QStringLiteral("r"));
-    ASSERT_TRUE(SaveSvcPtn(5, mine));
-    ASSERT_TRUE(SaveSvcPtn(5, quoted));
-    ASSERT_TRUE(SaveSvcPtn(6, others));
+    ASSERT_TRUE(SaveSvcPtn(5, mine, tvn::test::NoFaults()));
+    ASSERT_TRUE(SaveSvcPtn(5, quoted, tvn::test::NoFaults()));
+    ASSERT_TRUE(SaveSvcPtn(6, others, tvn::test::NoFaults()));
     const QStringList ids = column(QStringLiteral("SELECT rec_id FROM t_svc_ptn ORDER BY rec_id"));
     ASSERT_EQ(ids.size(), 3);
     EXPECT_EQ(mine.tag, q(u"13-") + ids[0]);
@@ -338,33 +359,50 @@ TEST_F(ScheduleTables, SingleItemPatterns)
 
     // Every patient's patterns by name, or the patient's own in table order.
     QList<ScheduleItem> all;
-    LoadSvcPtnList(5, all);
+    LoadSvcPtnList(5, all, tvn::test::NoFaults());
     EXPECT_EQ(all, QList<ScheduleItem>({ others, quoted, mine })); // 居 看 訪
     db::programContext().settings.SvcPtnMode = 0;
     QList<ScheduleItem> own;
-    LoadSvcPtnList(5, own);
+    LoadSvcPtnList(5, own, tvn::test::NoFaults());
     EXPECT_EQ(own, QList<ScheduleItem>({ mine, quoted }));
 
     // A name with an apostrophe is a plain value.
-    EXPECT_TRUE(DeleteSvcPtnByName(q(u"看医-O'Brien")));
-    EXPECT_TRUE(DeleteSvcPtnById(others));
+    EXPECT_TRUE(DeleteSvcPtnByName(q(u"看医-O'Brien"), tvn::test::NoFaults()));
+    EXPECT_TRUE(DeleteSvcPtnById(others, tvn::test::NoFaults()));
     EXPECT_EQ(column(QStringLiteral("SELECT svc_ptn_nm FROM t_svc_ptn")), QStringList({ mine.text }));
     EXPECT_TRUE(messages.asked().isEmpty());
 }
 
-TEST_F(ScheduleTables, AFailureIsShownAndAnsweredAsTheCallersExpect)
+TEST_F(ScheduleTables, AFailureIsHandedBackAndAnsweredAsTheCallersExpect)
 {
     conn().Execute(QStringLiteral("DROP TABLE t_weekly_svc_plan"));
     conn().Execute(QStringLiteral("DROP TABLE t_monthly_svc_plan"));
     MonthDays days = calendar(2015, 4, 3);
     WeeklyPlan week;
-    EXPECT_EQ(LoadMonthlyPlan(kApril2015Plan, kFlagConfirmed, kModePlan, days), 0);
-    EXPECT_EQ(LoadWeeklyPlan(kApril2015Plan, kFlagConfirmed, QStringLiteral("T"), week), 0);
-    EXPECT_EQ(SaveWeeklyPlan(kApril2015Plan, kFlagConfirmed, weeklyPlan()), -1);
-    EXPECT_EQ(DeleteMonthlyPlan(kApril2015Results), -1);
+    db::DbFaults faults;
+    EXPECT_EQ(LoadMonthlyPlan(kApril2015Plan, kFlagConfirmed, kModePlan, days, faults), 0);
+    EXPECT_EQ(LoadWeeklyPlan(kApril2015Plan, kFlagConfirmed, QStringLiteral("T"), week, faults), 0);
+    EXPECT_EQ(SaveWeeklyPlan(kApril2015Plan, kFlagConfirmed, weeklyPlan(), faults), -1);
+    EXPECT_EQ(DeleteMonthlyPlan(kApril2015Results, faults), -1);
     QStringList combo;
-    EXPECT_EQ(ListTempPlanPatterns(kApril2015Plan, combo), QString());
-    EXPECT_EQ(messages.asked().size(), 5);
-    for (const auto& asked : messages.asked())
-        EXPECT_EQ(asked.style, win::vbOKOnly);
+    EXPECT_EQ(ListTempPlanPatterns(kApril2015Plan, combo, faults), QString());
+    EXPECT_TRUE(messages.asked().isEmpty()) << "nothing is shown by the tables";
+    ASSERT_EQ(faults.size(), 5u);
+    for (const db::DbFault& fault : faults) {
+        EXPECT_EQ(fault.style, win::vbOKOnly);
+        EXPECT_TRUE(fault.title.isEmpty());
+        EXPECT_FALSE(fault.message.isEmpty());
+    }
+}
+
+TEST_F(ScheduleTables, ADatabaseThatCannotBeOpenedIsAFaultNotABox)
+{
+    db::DbFilePath = dir.file(QStringLiteral("missing.tvn"));
+    MonthDays days = calendar(2015, 4, 3);
+    db::DbFaults faults;
+    EXPECT_EQ(LoadMonthlyPlan(kApril2015Plan, kFlagConfirmed, kModePlan, days, faults), 0);
+    EXPECT_TRUE(messages.asked().isEmpty());
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_EQ(faults[0].number, dao::errFileNotFound);
+    EXPECT_EQ(faults[0].style, win::vbCritical);
 }

@@ -7,6 +7,7 @@
 #include "schedule/frmSetCnslFee.h"
 #include "schedule/frmSetSpTrtFee.h"
 #include "tests/schedule/ScreenFixture.h"
+#include "tests/support/NoFaults.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -426,7 +427,8 @@ TEST_F(ShortStayMedScreen, FeeDialogsLoadStoredSettingsPerSubFrame)
         item.sub[kSubPvdNo] = kAllFacilities;
         days[11 + row].items << item;
     }
-    ASSERT_EQ(ReplaceMonthlyPlan({ pat, 2019, 4, kModeResult }, days, WeeklyPlan {}), 0);
+    ASSERT_EQ(
+        ReplaceMonthlyPlan({ pat, 2019, 4, kModeResult }, days, WeeklyPlan {}, tvn::test::NoFaults()), 0);
 
     frmSc_Main* w = open();
     ASSERT_TRUE(w);

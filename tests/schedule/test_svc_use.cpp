@@ -6,6 +6,7 @@
 #include "schedule/SvcUse.h"
 #include "schedule/SvcUseVoucher.h"
 #include "tests/schedule/VoucherFixture.h"
+#include "tests/support/NoFaults.h"
 
 #include <sqlite3.h>
 
@@ -44,7 +45,7 @@ TEST_F(SvcUse, DelSvcUseRemovesOneVoucherWhole)
 {
     const qint32 kept = addFullVoucher(1);
     const qint32 gone = addFullVoucher(2);
-    EXPECT_TRUE(DelSvcUse(gone));
+    EXPECT_TRUE(DelSvcUse(gone, tvn::test::NoFaults()));
     EXPECT_EQ(voucherRows(gone), 0);
     EXPECT_EQ(voucherRows(kept), 9);
     EXPECT_TRUE(messages.asked().isEmpty());
@@ -59,11 +60,13 @@ TEST_F(SvcUse, DelSvcUseThatFailsKeepsTheVoucherAndSaysSo)
                   "'kept'); END",
                   nullptr, nullptr, nullptr),
         SQLITE_OK);
-    EXPECT_FALSE(DelSvcUse(id));
+    db::DbFaults faults;
+    EXPECT_FALSE(DelSvcUse(id, faults));
     EXPECT_EQ(voucherRows(id), 9);
-    ASSERT_EQ(messages.asked().size(), 1);
-    EXPECT_TRUE(messages.asked()[0].prompt.startsWith(QStringLiteral("Err In 'DelSvcUse':")));
-    EXPECT_EQ(messages.asked()[0].buttons(), win::vbOKOnly);
+    EXPECT_TRUE(messages.asked().isEmpty()) << "the screen shows it";
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_TRUE(faults[0].message.startsWith(QStringLiteral("Err In 'DelSvcUse':")));
+    EXPECT_EQ(faults[0].style, win::vbOKOnly);
 }
 
 class SvcUseLookup : public VoucherTest {

@@ -9,6 +9,7 @@
 #include "schedule/rptSvcBetu.h"
 #include "tests/platform/report/ReportTestSupport.h"
 #include "tests/schedule/AnnexFixture.h"
+#include "tests/support/NoFaults.h"
 #include "tests/support/OtherPc.h"
 
 #include <QFile>
@@ -231,7 +232,16 @@ protected:
     SvcUseAnnex build(bool withPubExp = false) { return BuildSvcUseAnnex(conn(), patId, month, withPubExp); }
     bool registerAnnex(const SvcUseAnnex& annex, qint64 pastDays = 0)
     {
-        return RegisterSvcUseAnnex(svcUseId, annex, Currency::fromInt(30000), Currency::fromInt(pastDays));
+        return RegisterSvcUseAnnex(
+            svcUseId, annex, Currency::fromInt(30000), Currency::fromInt(pastDays), tvn::test::NoFaults());
+    }
+    // The same where a failure is expected: what it hands back.
+    db::DbFaults failedRegistration(const SvcUseAnnex& annex, qint64 pastDays)
+    {
+        db::DbFaults faults;
+        EXPECT_FALSE(RegisterSvcUseAnnex(
+            svcUseId, annex, Currency::fromInt(30000), Currency::fromInt(pastDays), faults));
+        return faults;
     }
     QStringList headerDays()
     {
@@ -315,7 +325,8 @@ TEST_F(AnnexDb, AnAnnexBuiltBeforeAnotherPcsChangeIsNotRegistered)
             .replace(QStringLiteral("%2"), QString::number(patId));
         ASSERT_EQ(ChangeOnOtherPc(dbPath, sql), 1);
         bool changed = false;
-        EXPECT_FALSE(RegisterSvcUseAnnex(svcUseId, annex, limit, Currency(), &source, &changed));
+        EXPECT_FALSE(RegisterSvcUseAnnex(
+            svcUseId, annex, limit, Currency(), tvn::test::NoFaults(), &source, &changed));
         EXPECT_TRUE(changed);
         EXPECT_TRUE(messages.asked().isEmpty());
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM svc_use_dtl_1 WHERE svc_con<>'other'")), 0);
@@ -324,14 +335,16 @@ TEST_F(AnnexDb, AnAnnexBuiltBeforeAnotherPcsChangeIsNotRegistered)
         annex = build();
     }
     bool changed = true;
-    ASSERT_TRUE(RegisterSvcUseAnnex(svcUseId, annex, limit, Currency(), &source, &changed));
+    ASSERT_TRUE(
+        RegisterSvcUseAnnex(svcUseId, annex, limit, Currency(), tvn::test::NoFaults(), &source, &changed));
     EXPECT_FALSE(changed);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM svc_use_dtl_1 WHERE svc_con='other'")), 0);
     EXPECT_EQ(headerDays(), QStringList { "null/null" });
 
     ASSERT_EQ(ChangeOnOtherPc(dbPath, QStringLiteral("DELETE FROM svc_use_header")), 1);
     source.stamp = AnnexStamp(conn(), svcUseId, patId, month);
-    EXPECT_FALSE(RegisterSvcUseAnnex(svcUseId, annex, limit, Currency(), &source, &changed));
+    EXPECT_FALSE(
+        RegisterSvcUseAnnex(svcUseId, annex, limit, Currency(), tvn::test::NoFaults(), &source, &changed));
     EXPECT_TRUE(changed) << "no lines for a voucher that is gone";
 }
 
@@ -416,12 +429,12 @@ TEST_F(AnnexDb, AFailedRegistrationChangesNothing)
                         "SELECT RAISE(ABORT, 'locked'); END"));
     exec(QStringLiteral("DELETE FROM svc_dtl_temp_p"));
     addLines(kAnnexPvdA, QStringLiteral("211111"), 400, 3);
-    messages.then(win::vbOK);
-    EXPECT_FALSE(registerAnnex(build(), 5));
-    ASSERT_EQ(messages.asked().size(), 1);
-    EXPECT_EQ(
-        messages.prompts()[0], QStringLiteral("利用票または提供票データ(短期入所)が作成できませんでした"));
-    EXPECT_EQ(messages.asked()[0].style, win::vbCritical | win::vbOKCancel);
+    db::DbFaults faults = failedRegistration(build(), 5);
+    EXPECT_TRUE(messages.asked().isEmpty()) << "the screen shows it";
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_EQ(faults[0].message, QStringLiteral("利用票または提供票データ(短期入所)が作成できませんでした"));
+    EXPECT_EQ(faults[0].style, win::vbCritical | win::vbOKCancel);
+    EXPECT_EQ(faults[0].title, win::appTitle());
     EXPECT_EQ(storedLines(), before);
     EXPECT_EQ(headerDays(), QStringList { "10/2" });
 
@@ -429,11 +442,9 @@ TEST_F(AnnexDb, AFailedRegistrationChangesNothing)
     exec(QStringLiteral("DROP TRIGGER no_days"));
     exec(QStringLiteral("CREATE TRIGGER no_lines BEFORE INSERT ON svc_use_dtl_1 BEGIN "
                         "SELECT RAISE(ABORT, 'locked'); END"));
-    messages.then(win::vbOK);
-    EXPECT_FALSE(registerAnnex(build(), 5));
-    ASSERT_EQ(messages.asked().size(), 2);
-    EXPECT_EQ(
-        messages.prompts()[1], QStringLiteral("利用票または提供票データ(訪問通所)が作成できませんでした"));
+    faults = failedRegistration(build(), 5);
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_EQ(faults[0].message, QStringLiteral("利用票または提供票データ(訪問通所)が作成できませんでした"));
     EXPECT_EQ(storedLines(), before);
 }
 
@@ -448,7 +459,7 @@ TEST_F(AnnexDb, TheRegisteredAnnexPrints)
     SvcUseAnnex annex = build();
     ASSERT_TRUE(SetAnnexExcess(annex.rows[0], Currency::fromInt(769)));
     ASSERT_TRUE(registerAnnex(annex));
-    ASSERT_TRUE(CreateSvcUseWork(svcUseId, QStringLiteral("U")));
+    ASSERT_TRUE(CreateSvcUseWork(svcUseId, QStringLiteral("U"), tvn::test::NoFaults()));
     rptSvcBetu r(
         SvcBetuPrint { svcUseId, dbPath, QStringLiteral("U"), QStringLiteral(" (令和2年4月分)"), {} });
     ASSERT_TRUE(r.run());

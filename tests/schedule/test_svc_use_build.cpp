@@ -13,6 +13,7 @@
 #include "svccode/SvcDtlLines.h"
 #include "tests/platform/report/ReportTestSupport.h"
 #include "tests/schedule/VoucherFixture.h"
+#include "tests/support/NoFaults.h"
 
 #include <sqlite3.h>
 
@@ -356,7 +357,7 @@ TEST_F(SvcUseBuild, ABuiltVoucherPrintsThroughThePageDesign)
     const qint32 id = MakeSvcUse(input(true));
     ASSERT_GT(id, 0);
     rptServiceVote r;
-    ASSERT_TRUE(r.PRsvcExec(id, dbPath, QStringLiteral("P"), false));
+    ASSERT_TRUE(r.PRsvcExec(id, dbPath, QStringLiteral("P"), false, tvn::test::NoFaults()));
     ASSERT_TRUE(r.run());
     const QString pdf = dir.file(QStringLiteral("built.pdf"));
     QString error;
@@ -429,7 +430,7 @@ TEST_F(AnnexWork, TheProvidersCopyGroupsEachProviderWithTheOthersTotals)
     addStay(id, 1, "A", "S", 4, 4000);
     addStay(id, 2, "B", "S", 2, 2000);
     addStay(id, 3, "B", "", 9, 9000); // not a short-stay total line
-    ASSERT_TRUE(CreateSvcUseWork(id, QStringLiteral("P")));
+    ASSERT_TRUE(CreateSvcUseWork(id, QStringLiteral("P"), tvn::test::NoFaults()));
     EXPECT_EQ(work1(id),
         (QStringList { "A|1|事業所A|300|300|", "A|2|事業所A|600|600|6000", "A|9999|他事業所|500|500|6000",
             "B|3|事業所B|500|500|5000", "B|4|事業所B|100|100|1000", "B|9999|他事業所|600|600|6000" }));
@@ -440,7 +441,7 @@ TEST_F(AnnexWork, TheProvidersCopyGroupsEachProviderWithTheOthersTotals)
     // A second voucher's user copy empties the tables and puts its lines in one group.
     const qint32 other = addHeader(2, QDate(2020, 4, 1));
     addAnnex(other, 1, "A", 3, "", 200, 2000);
-    ASSERT_TRUE(CreateSvcUseWork(other, QStringLiteral("U")));
+    ASSERT_TRUE(CreateSvcUseWork(other, QStringLiteral("U"), tvn::test::NoFaults()));
     EXPECT_EQ(work1(id), QStringList {});
     EXPECT_EQ(work2(id), QStringList {});
     EXPECT_EQ(work1(other), QStringList { "|1|事業所A|200|200|2000" });
@@ -451,7 +452,7 @@ TEST_F(AnnexWork, OneProviderHasNoOthersLineAndAFailedCopyIsToldAndChangesNothin
 {
     const qint32 id = addHeader(1, QDate(2020, 4, 1));
     addAnnex(id, 1, "A", 3, "", 300, 3000);
-    ASSERT_TRUE(CreateSvcUseWork(id, QStringLiteral("P")));
+    ASSERT_TRUE(CreateSvcUseWork(id, QStringLiteral("P"), tvn::test::NoFaults()));
     EXPECT_EQ(work1(id), QStringList { "A|1|事業所A|300|300|3000" });
     EXPECT_EQ(work2(id), QStringList {});
 
@@ -462,11 +463,13 @@ TEST_F(AnnexWork, OneProviderHasNoOthersLineAndAFailedCopyIsToldAndChangesNothin
             "RAISE(ABORT, 'full'); END",
             nullptr, nullptr, nullptr),
         SQLITE_OK);
-    EXPECT_FALSE(CreateSvcUseWork(id, QStringLiteral("P")));
+    db::DbFaults faults;
+    EXPECT_FALSE(CreateSvcUseWork(id, QStringLiteral("P"), faults));
     EXPECT_EQ(work1(id), QStringList { "A|1|事業所A|300|300|3000" });
-    ASSERT_EQ(messages.asked().size(), 1);
-    EXPECT_TRUE(
-        messages.asked()[0].prompt.startsWith(QStringLiteral("別表の印刷データが作成できませんでした\n")));
+    EXPECT_TRUE(messages.asked().isEmpty()) << "the screen shows it";
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_TRUE(faults[0].message.startsWith(QStringLiteral("別表の印刷データが作成できませんでした\n")));
+    EXPECT_EQ(faults[0].style, win::vbExclamation);
 }
 
 } // namespace

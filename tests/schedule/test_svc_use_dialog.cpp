@@ -11,6 +11,7 @@
 #include "schedule/SvcUsePrint.h"
 #include "tests/platform/report/ReportTestSupport.h"
 #include "tests/schedule/VoucherFixture.h"
+#include "tests/support/NoFaults.h"
 
 using namespace tvn;
 using namespace tvn::schedule;
@@ -266,21 +267,22 @@ TEST_F(SvcUseDialogLogic, PastShortStayDaysComeFromTheNewestVoucherUpToTheMonth)
     setHeader(may, QStringLiteral("past_short_stay_days"), 40);
     EXPECT_EQ(GetPastShortStayDays(patId, kApril), 4) << "a later month does not count";
 
-    // Inside a run that keeps a connection the look-ups read through it and
+    // Inside a run that keeps a session the look-ups read through it and
     // leave it open for the rest of the run.
     {
-        const masters::KeptConnection kept;
+        const db::DbSession session = db::DbSession::Main(true);
+        const masters::KeptConnection kept(session);
         ASSERT_TRUE(kept.db());
         EXPECT_EQ(GetPastShortStayDays(patId, kApril), 4);
         {
             const SvcUseHeaderRows rows = OpenSvcUseHeader(patId, kApril, false);
             ASSERT_TRUE(rows);
-            EXPECT_EQ(rows.db.get(), kept.db());
+            EXPECT_FALSE(rows.own) << "no session of its own";
         }
         EXPECT_TRUE(kept.db()->isOpen());
-        EXPECT_EQ(masters::KeptDatabase().get(), kept.db());
+        EXPECT_EQ(masters::KeptSession(), &session);
     }
-    EXPECT_EQ(masters::KeptDatabase(), nullptr);
+    EXPECT_EQ(masters::KeptSession(), nullptr);
 
     const struct Case {
         std::optional<QDate> from;
@@ -451,14 +453,14 @@ TEST_F(SvcUseDialogLogic, AStoredVoucherIsLaidIntoTheLandscapeContainer)
 
     acrA4_Base_Yoko container;
     container.run();
-    ASSERT_TRUE(LaySvcUsePages(container, job));
+    ASSERT_TRUE(LaySvcUsePages(container, job, tvn::test::NoFaults()));
     ASSERT_EQ(container.pages().count(), 1);
     EXPECT_TRUE(container.pages()[0].isLandscape());
     EXPECT_TRUE(container.pages()[0].textList().join(u'|').contains(QStringLiteral("訪看Ｉ１")));
     EXPECT_EQ(container.printer().toPage, 1);
 
     job.content = SvcUseContent::VoucherAndAnnex;
-    ASSERT_TRUE(LaySvcUsePages(container, job));
+    ASSERT_TRUE(LaySvcUsePages(container, job, tvn::test::NoFaults()));
     ASSERT_EQ(container.pages().count(), 2) << "the voucher, then its office's annex page";
     EXPECT_FALSE(container.pages()[0].textList().join(u'|').contains(QStringLiteral("別表")));
     EXPECT_TRUE(container.pages()[1].textList().join(u'|').contains(
@@ -467,7 +469,7 @@ TEST_F(SvcUseDialogLogic, AStoredVoucherIsLaidIntoTheLandscapeContainer)
     EXPECT_EQ(container.printer().toPage, 2);
 
     job.content = SvcUseContent::AnnexOnly;
-    ASSERT_TRUE(LaySvcUsePages(container, job));
+    ASSERT_TRUE(LaySvcUsePages(container, job, tvn::test::NoFaults()));
     EXPECT_EQ(container.pages().count(), 1);
 
     report::setInstalledPrintersForTests(std::nullopt);

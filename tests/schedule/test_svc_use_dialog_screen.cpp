@@ -14,6 +14,7 @@
 #include "tests/platform/report/ReportTestSupport.h"
 #include "tests/schedule/EstimateFixture.h"
 #include "tests/schedule/ScheduleScreenFixture.h"
+#include "tests/support/NoFaults.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -378,7 +379,7 @@ protected:
         // The confirmed plan: the same four visits.
         open(kModePlan);
         ASSERT_EQ(SaveMonthlyPlan({ 1, 2015, 5, kModePlan }, QStringLiteral("0"),
-                      withWeeklyCareVisits(w->state().days, P1)),
+                      withWeeklyCareVisits(w->state().days, P1), tvn::test::NoFaults()),
             0);
     }
     void TearDown() override

@@ -7,6 +7,7 @@
 #include "schedule/rptServiceVote.h"
 #include "tests/platform/report/ReportTestSupport.h"
 #include "tests/schedule/VoucherFixture.h"
+#include "tests/support/NoFaults.h"
 
 #include <cmath>
 
@@ -65,7 +66,7 @@ protected:
         qint32 id, const QString& kind = QStringLiteral("P"), bool copy = false)
     {
         auto r = std::make_unique<rptServiceVote>();
-        EXPECT_TRUE(r->PRsvcExec(id, dbPath, kind, copy));
+        EXPECT_TRUE(r->PRsvcExec(id, dbPath, kind, copy, tvn::test::NoFaults()));
         EXPECT_TRUE(r->run());
         return r;
     }
@@ -249,10 +250,14 @@ TEST_F(VotePrint, ANewerEraPeriodAndAMissingDatabase)
     EXPECT_NE(r->pages()[0].findText(QStringLiteral("令和  4年 3月")), nullptr);
 
     rptServiceVote missing;
-    EXPECT_FALSE(missing.PRsvcExec(id, dir.file(QStringLiteral("none.tvn")), QStringLiteral("P"), false));
-    ASSERT_EQ(messages.asked().size(), 1);
-    EXPECT_EQ(messages.asked()[0].prompt, QStringLiteral("データベースに接続できません。"));
-    EXPECT_EQ(messages.asked()[0].title, QStringLiteral("メッセージ"));
+    db::DbFaults faults;
+    EXPECT_FALSE(
+        missing.PRsvcExec(id, dir.file(QStringLiteral("none.tvn")), QStringLiteral("P"), false, faults));
+    EXPECT_TRUE(messages.asked().isEmpty()) << "the screen shows it";
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_EQ(faults[0].message, QStringLiteral("データベースに接続できません。"));
+    EXPECT_EQ(faults[0].style, win::vbOKOnly);
+    EXPECT_EQ(faults[0].title, QStringLiteral("メッセージ"));
 }
 
 TEST_F(VotePrint, ThePdfCarriesTheTexts)

@@ -190,12 +190,16 @@ protected:
         FillWeeklySheetTables(conn(), header, plan);
     }
     // The page of the sheet laid out from the tables.
-    Page runSheet()
+    Page runSheet(db::DbFaults* faults = nullptr)
     {
         rptKeikakuHyou r(dbPath);
         r.PR02Exec();
         EXPECT_TRUE(r.run());
         EXPECT_EQ(r.pages().count(), 1);
+        if (faults)
+            *faults = r.faults();
+        else
+            EXPECT_TRUE(r.faults().empty());
         return r.pages().isEmpty() ? Page() : r.pages()[0];
     }
     static std::vector<QRectF> bars(const Page& page)
@@ -345,11 +349,13 @@ TEST_F(WeeklySheet, AMissingWorkTableIsToldAndThePageStillPrints)
     fill(kHeader, fixtureWeek());
     conn().Execute(QStringLiteral("DROP TABLE r_wsp_week"));
     ScriptedMessages messages;
-    messages.then(win::vbOK);
-    const Page page = runSheet();
-    ASSERT_EQ(messages.prompts().size(), 1);
-    EXPECT_EQ(messages.prompts()[0], q(u"計画データ アクセクエラー。"));
-    EXPECT_EQ(messages.asked()[0].title, q(u"メッセージ"));
+    db::DbFaults faults;
+    const Page page = runSheet(&faults);
+    EXPECT_TRUE(messages.asked().isEmpty()) << "the screen shows it after the run";
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_EQ(faults[0].message, q(u"計画データ アクセクエラー。"));
+    EXPECT_EQ(faults[0].style, win::vbOKOnly);
+    EXPECT_EQ(faults[0].title, q(u"メッセージ"));
     EXPECT_TRUE(bars(page).empty());
     EXPECT_NE(page.findText(q(u"佐藤 花子")), nullptr);
     EXPECT_NE(page.findText(q(u"◎内容:福祉用具貸与 開始日：指定なし 期間：30  ◎内容:短期入所療養介護 "

@@ -8,6 +8,7 @@
 #include "schedule/rptKeikakuHyou.h"
 #include "tests/platform/report/ReportTestSupport.h"
 #include "tests/schedule/ScheduleFixture.h"
+#include "tests/support/NoFaults.h"
 
 #include <QApplication>
 #include <QTest>
@@ -46,7 +47,7 @@ TEST_F(WeeklySheetScreen, PrintFillsTheSheetFromTheListsAndShowsItsPreview)
     visit.sub[kSubStartTime] = QStringLiteral("13:00");
     visit.sub[kSubEndTime] = QStringLiteral("14:00");
     plan.week[2 * 4 + kBandAfternoon] << visit;
-    ASSERT_EQ(SaveWeeklyPlan(month, kFlagConfirmed, plan), 0);
+    ASSERT_EQ(SaveWeeklyPlan(month, kFlagConfirmed, plan, tvn::test::NoFaults()), 0);
 
     frmSc_Main w;
     w.setPatient(pat, QStringLiteral("100"), q(u"山田 花子"), 2019, 4);
