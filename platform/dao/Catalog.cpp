@@ -373,6 +373,9 @@ void DbCore::syncRules(const QString& table)
             for (const QString& f : i.Fields)
                 primaryFields << (f.startsWith(QLatin1Char('-')) ? f.mid(1) : f);
     QStringList ins, upd;
+    // The update rule fires only when a checked column is set: an UPDATE
+    // that sets none of them (a flag, an amount) cannot break a rule.
+    QStringList checked;
     for (int i = 0; i < t->fields.size(); ++i) {
         if (i == t->autoField)
             continue;
@@ -395,22 +398,23 @@ void DbCore::syncRules(const QString& table)
             ins << c;
             upd << QStringLiteral("WHEN NEW.%1 IS NOT OLD.%1 AND ").arg(col) + c.mid(5);
         }
+        if (!conds.isEmpty())
+            checked << col;
     }
-    auto make = [&](const char* kind, const char* event, const QStringList& cases) {
+    auto make = [&](const char* kind, const QString& event, const QStringList& cases) {
         const QString name = ruleTriggerName(kind, t->name);
         const QString sql = cases.isEmpty()
             ? QString()
             : QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 BEGIN SELECT CASE %4 END; END")
-                  .arg(quoteIdent(name), QLatin1String(event), quoteIdent(t->name),
-                      cases.join(QLatin1Char(' ')));
+                  .arg(quoteIdent(name), event, quoteIdent(t->name), cases.join(QLatin1Char(' ')));
         if (existingSql(db, QStringLiteral("trigger"), name) == sql)
             return;
         exec(db, QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(quoteIdent(name)));
         if (!sql.isEmpty())
             exec(db, sql);
     };
-    make("ins", "INSERT", ins);
-    make("upd", "UPDATE", upd);
+    make("ins", QStringLiteral("INSERT"), ins);
+    make("upd", QStringLiteral("UPDATE OF %1").arg(checked.join(QStringLiteral(", "))), upd);
 }
 
 void DbCore::syncAllRules()
