@@ -54,7 +54,10 @@ void SaveOverBareOnAKeptConnection(benchmark::State& state)
     prepare();
     const MonthDays days = sixtyItems();
     const WeeklyPlan plan = weekly();
-    ReplaceMonthlyPlan(kMonth, days, plan, g_faults);
+    if (ReplaceMonthlyPlan(kMonth, days, plan, g_faults) != 0) {
+        state.SkipWithError("the first save of the month failed");
+        return;
+    }
     tvn::bench::BareConnection conn(db::DbFilePath);
     const QByteArray where = QStringLiteral("pat_id=%1 AND svc_y=%2 AND svc_m=%3")
                                  .arg(kMonth.patId)

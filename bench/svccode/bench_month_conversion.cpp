@@ -26,6 +26,21 @@ void prepare()
         bench::FillMonthOfVisits(kPatients, kVisits);
 }
 
+// Every patient's month converted in one transaction, as the fixing runs it:
+// "" or the first failure (nothing is then committed).
+QString ConvertMonth(dao::Database& db)
+{
+    dao::Transaction tx(db);
+    for (int pat = 1; pat <= kPatients; ++pat) {
+        const QString message = Conv2SvcDtl(
+            pat, DateTime::fromDate(kMonth), QString(), std::nullopt, true, SvcDtlTable::SvcDtl, true);
+        if (!message.isEmpty())
+            return message;
+    }
+    tx.commit();
+    return {};
+}
+
 // The month's lines once in svc_dtl, for the bare insert to read.
 void convertOnce()
 {
@@ -38,11 +53,8 @@ void convertOnce()
     if (!session.ok())
         return;
     session.db().Execute(QStringLiteral("DELETE FROM svc_dtl"));
-    dao::Transaction tx(session.db());
-    for (int pat = 1; pat <= kPatients; ++pat)
-        Conv2SvcDtl(
-            pat, DateTime::fromDate(kMonth), QString(), std::nullopt, true, SvcDtlTable::SvcDtl, true);
-    tx.commit();
+    if (const QString message = ConvertMonth(session.db()); !message.isEmpty())
+        qFatal("%s", qPrintable(message));
 }
 
 void MonthOf300PatientsIntoSvcDtl(benchmark::State& state)
@@ -59,16 +71,10 @@ void MonthOf300PatientsIntoSvcDtl(benchmark::State& state)
         state.PauseTiming();
         db.Execute(QStringLiteral("DELETE FROM svc_dtl"));
         state.ResumeTiming();
-        dao::Transaction tx(db);
-        for (int pat = 1; pat <= kPatients; ++pat) {
-            const QString message = Conv2SvcDtl(
-                pat, DateTime::fromDate(kMonth), QString(), std::nullopt, true, SvcDtlTable::SvcDtl, true);
-            if (!message.isEmpty()) {
-                state.SkipWithError(message.toStdString().c_str());
-                break;
-            }
+        if (const QString message = ConvertMonth(db); !message.isEmpty()) {
+            state.SkipWithError(message.toStdString().c_str());
+            break;
         }
-        tx.commit();
         state.PauseTiming();
         lines = db.OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM svc_dtl"))->value(0).toInt();
         state.ResumeTiming();
@@ -96,6 +102,32 @@ void BareInsertOfTheSameLines(benchmark::State& state)
     state.counters["lines"] = double(lines.rows());
 }
 BENCHMARK(BareInsertOfTheSameLines)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The layer's work and the bare insert of the same lines, taken turn about so
+// that both see the same load; the counters give each one's time and the ratio.
+template <class Work>
+void TurnAbout(benchmark::State& state, bench::BareConnection& conn, const bench::BareRows& lines,
+    const char* layerCounter, Work work)
+{
+    double layer = 0, bare = 0;
+    for (auto _ : state) {
+        lines.remove();
+        auto t0 = std::chrono::steady_clock::now();
+        work();
+        auto t1 = std::chrono::steady_clock::now();
+        lines.remove();
+        auto t2 = std::chrono::steady_clock::now();
+        conn.exec("BEGIN IMMEDIATE");
+        lines.insert();
+        conn.exec("COMMIT");
+        auto t3 = std::chrono::steady_clock::now();
+        layer += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        bare += std::chrono::duration<double, std::milli>(t3 - t2).count();
+    }
+    state.counters[layerCounter] = layer / double(state.iterations());
+    state.counters["bare_ms"] = bare / double(state.iterations());
+    state.counters["ratio"] = layer / bare;
+}
 
 // The same lines through the layer's Execute (one text, parameters bound
 // again for each line) and through the bare prepared INSERT, turn about: what
@@ -132,29 +164,12 @@ void ExecuteInsertOverBareInsert(benchmark::State& state)
     const QString insert = QStringLiteral("INSERT INTO svc_dtl (%1) VALUES (%2)")
                                .arg(QString::fromUtf8(lines.columnList()).remove(QLatin1Char('"')), marks);
     auto db = dao::DBEngine::defaultWorkspace().OpenDatabase(db::DbFilePath);
-    double layer = 0, bare = 0;
-    for (auto _ : state) {
-        lines.remove();
-        auto t0 = std::chrono::steady_clock::now();
-        {
-            dao::Transaction tx(*db);
-            for (const QList<Value>& row : std::as_const(params))
-                db->Execute(insert, dao::dbFailOnError, row);
-            tx.commit();
-        }
-        auto t1 = std::chrono::steady_clock::now();
-        lines.remove();
-        auto t2 = std::chrono::steady_clock::now();
-        conn.exec("BEGIN IMMEDIATE");
-        lines.insert();
-        conn.exec("COMMIT");
-        auto t3 = std::chrono::steady_clock::now();
-        layer += std::chrono::duration<double, std::milli>(t1 - t0).count();
-        bare += std::chrono::duration<double, std::milli>(t3 - t2).count();
-    }
-    state.counters["execute_ms"] = layer / double(state.iterations());
-    state.counters["bare_ms"] = bare / double(state.iterations());
-    state.counters["ratio"] = layer / bare;
+    TurnAbout(state, conn, lines, "execute_ms", [&] {
+        dao::Transaction tx(*db);
+        for (const QList<Value>& row : std::as_const(params))
+            db->Execute(insert, dao::dbFailOnError, row);
+        tx.commit();
+    });
 }
 BENCHMARK(ExecuteInsertOverBareInsert)->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -169,30 +184,10 @@ void ConversionOverBareInsert(benchmark::State& state)
         state.SkipWithError(session.fault().message.toStdString().c_str());
         return;
     }
-    double layer = 0, bare = 0;
-    for (auto _ : state) {
-        lines.remove();
-        auto t0 = std::chrono::steady_clock::now();
-        {
-            dao::Transaction tx(session.db());
-            for (int pat = 1; pat <= kPatients; ++pat)
-                Conv2SvcDtl(pat, DateTime::fromDate(kMonth), QString(), std::nullopt, true,
-                    SvcDtlTable::SvcDtl, true);
-            tx.commit();
-        }
-        auto t1 = std::chrono::steady_clock::now();
-        lines.remove();
-        auto t2 = std::chrono::steady_clock::now();
-        conn.exec("BEGIN IMMEDIATE");
-        lines.insert();
-        conn.exec("COMMIT");
-        auto t3 = std::chrono::steady_clock::now();
-        layer += std::chrono::duration<double, std::milli>(t1 - t0).count();
-        bare += std::chrono::duration<double, std::milli>(t3 - t2).count();
-    }
-    state.counters["conversion_ms"] = layer / double(state.iterations());
-    state.counters["bare_ms"] = bare / double(state.iterations());
-    state.counters["ratio"] = layer / bare;
+    TurnAbout(state, conn, lines, "conversion_ms", [&] {
+        if (const QString message = ConvertMonth(session.db()); !message.isEmpty())
+            state.SkipWithError(message.toStdString().c_str());
+    });
 }
 BENCHMARK(ConversionOverBareInsert)->Unit(benchmark::kMillisecond)->Iterations(5);
 
