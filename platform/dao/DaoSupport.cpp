@@ -270,7 +270,22 @@ void bindValue(sqlite3* db, sqlite3_stmt* st, int index, const tvn::Value& v)
         rc = sqlite3_bind_null(st, index);
         break;
     case tvn::Value::Kind::Text: {
-        const QByteArray u = v.textIf()->toUtf8();
+        // A short text of ASCII characters (the codes and numbers most
+        // values are) is converted on the stack; SQLite copies it.
+        const QString& text = *v.textIf();
+        constexpr qsizetype kShort = 64;
+        if (text.size() <= kShort) {
+            char buf[kShort];
+            const auto* p = reinterpret_cast<const char16_t*>(text.utf16());
+            qsizetype i = 0;
+            for (; i < text.size() && p[i] < 0x80; ++i)
+                buf[i] = char(p[i]);
+            if (i == text.size()) {
+                rc = sqlite3_bind_text(st, index, buf, int(i), SQLITE_TRANSIENT);
+                break;
+            }
+        }
+        const QByteArray u = text.toUtf8();
         rc = sqlite3_bind_text(st, index, u.constData(), int(u.size()), SQLITE_TRANSIENT);
         break;
     }
@@ -284,6 +299,11 @@ void bindValue(sqlite3* db, sqlite3_stmt* st, int index, const tvn::Value& v)
         rc = sqlite3_bind_double(st, index, v.toCurrency().toDouble());
         break;
     case tvn::Value::Kind::Date: {
+        char buf[19];
+        if (const int n = v.toDate()->toIso(buf)) {
+            rc = sqlite3_bind_text(st, index, buf, n, SQLITE_TRANSIENT);
+            break;
+        }
         const QByteArray u = v.toDate()->toIso().toLatin1();
         rc = sqlite3_bind_text(st, index, u.constData(), int(u.size()), SQLITE_TRANSIENT);
         break;
