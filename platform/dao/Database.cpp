@@ -321,6 +321,24 @@ std::shared_ptr<DbCore> TableBinding::core() const
 
 using namespace detail;
 
+namespace {
+// Runs a statement of the transaction control through the connection's
+// cache: a run that nests a transaction for each of its items begins and
+// ends the same few texts again and again.
+void runKept(DbCore& c, const QString& sql)
+{
+    Stmt statement = c.cachedStmt(sql);
+    sqlite3_stmt* st = statement.get();
+    const int rc = sqlite3_step(st);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        const Error e = sqliteError(c.db, rc);
+        sqlite3_reset(st);
+        throw e;
+    }
+    sqlite3_reset(st);
+}
+} // namespace
+
 // ---- Database ---------------------------------------------------------------
 
 Database::Database(std::shared_ptr<DbCore> core)
@@ -447,9 +465,9 @@ void Database::BeginTrans()
     // A savepoint outside a transaction would begin a new one.
     c.checkTransaction();
     if (c.transLevel == 0)
-        exec(c.db, c.readOnly ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
+        runKept(c, c.readOnly ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
     else
-        exec(c.db, QStringLiteral("SAVEPOINT tvn_trans_%1").arg(c.transLevel));
+        runKept(c, QStringLiteral("SAVEPOINT tvn_trans_%1").arg(c.transLevel));
     ++c.transLevel;
 }
 
@@ -462,9 +480,9 @@ void Database::CommitTrans()
     // Stays open for the caller's Rollback.
     c.checkTransaction();
     if (c.transLevel == 1)
-        exec(c.db, QStringLiteral("COMMIT"));
+        runKept(c, QStringLiteral("COMMIT"));
     else
-        exec(c.db, QStringLiteral("RELEASE tvn_trans_%1").arg(c.transLevel - 1));
+        runKept(c, QStringLiteral("RELEASE tvn_trans_%1").arg(c.transLevel - 1));
     --c.transLevel;
 }
 
