@@ -126,8 +126,28 @@ SvcDtlLine additionLine(qint32 patId, const DateTime& first, const QString& pvd,
 
 QString MakeAtodukeKasanSvcCd(int kind, const QString& svcCd)
 {
-    const char16_t* item = additionItem(kind, categoryOf(kind, QStringView(svcCd).right(4)));
-    return item ? svcCd.left(2) + QString::fromUtf16(item) : QString();
+    const Category category = categoryOf(kind, QStringView(svcCd).right(4));
+    const char16_t* item = additionItem(kind, category);
+    if (!item)
+        return {};
+    // The codes of the converted types, made once: the month's passes ask
+    // for the code of every line for every kind.
+    static const char16_t* const types[] = { u"13", u"63", u"31", u"34" };
+    static const auto made = [] {
+        std::array<std::array<std::array<QString, 3>, 5>, std::size(types)> codes;
+        for (std::size_t t = 0; t < std::size(types); ++t)
+            for (int k = 1; k <= 5; ++k)
+                for (Category c : { Category::Visit, Category::Patrol, Category::PatrolByDay })
+                    if (const char16_t* i = additionItem(k, c))
+                        codes[t][std::size_t(k - 1)][std::size_t(int(c) - 1)]
+                            = QString::fromUtf16(types[t]) + QString::fromUtf16(i);
+        return codes;
+    }();
+    const QStringView type = QStringView(svcCd).left(2);
+    for (std::size_t t = 0; t < std::size(types); ++t)
+        if (type == types[t])
+            return made[t][std::size_t(kind - 1)][std::size_t(int(category) - 1)];
+    return svcCd.left(2) + QString::fromUtf16(item);
 }
 
 QString GetAtodukeKasanSvcCd(int kind, const QString& svcCd)
