@@ -298,7 +298,9 @@ public:
             }
             rec->NursStat = day.nursStat;
             rec->AllowOver30DaysSvc = dest_ != SvcDtlTable::SvcDtl;
-            SvcCdResult out;
+            // One result for the run: each row writes its entries from the
+            // first, and only those are read.
+            SvcCdResult& out = out_;
             if (GetSvcCdOfRecord(*rec, out, &faults_) && out.cnt > 0)
                 writeLines(*rec, out, discount, timeOf(rs, startCol), timeOf(rs, endCol));
         }
@@ -391,6 +393,7 @@ private:
     std::set<int> managementKinds_;
     std::vector<SvcDtlLine> lines_;
     QHash<QString, Value> times_;
+    SvcCdResult out_;
 };
 
 // True when the patient's month of `dest` holds lines already.

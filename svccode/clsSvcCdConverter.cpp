@@ -95,8 +95,20 @@ bool clsSvcCdConverter::Match(const tvn::DateTime& SvcDate, const QString& NursS
             return false;
         }
         const clsSvcCdConverterHeader& h = headers_[r.header];
-        if (!h.Matches(r.prepared, ids + valueOffset_[r.header], faults))
+        const int* values = ids + valueOffset_[r.header];
+        // Most rows fail on a condition: tested here, without a call for each row.
+        if (r.prepared.condsComplete) {
+            bool holds = true;
+            for (const SvcCdPreparedRow::Cond& cond : r.prepared.conds)
+                if (!cond.accepts(values[cond.col])) {
+                    holds = false;
+                    break;
+                }
+            if (!holds)
+                continue;
+        } else if (!h.Matches(r.prepared, values, faults)) {
             continue;
+        }
         if (auto fault = h.AddSvcDtlInfo(SvcDate, aSvcDtl, count, SvcType, out, r.prepared)) {
             faults.push_back(std::move(*fault));
             return false;

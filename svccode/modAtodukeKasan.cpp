@@ -277,11 +277,12 @@ AtodukeKasanMonth ReadAtodukeKasanMonth(
                 return;
         list << pvd;
     };
+    static const QString types[] = { QStringLiteral("13"), QStringLiteral("63") };
     for (const SvcDtlLine& l : lines) {
         if (l.svcDate < first || !(l.svcDate < next))
             continue;
-        for (const char16_t* type : { u"13", u"63" }) {
-            if (CompareAsColumn(l.svcTypeCd, QString::fromUtf16(type)) != 0)
+        for (const QString& type : types) {
+            if (CompareAsColumn(l.svcTypeCd, type) != 0)
                 continue;
             // The table's DISTINCT rows carry the type as stored.
             addOnce(month.withLines[l.svcTypeCd], l.pvdNo);
