@@ -156,7 +156,7 @@ void enforceCalcUnits(std::vector<SvcDtlLine>& held, const DateTime& first, cons
 // counts the 15 % and 10 % additions. held: the month's lines in memory
 // (none of the month stored yet), or nullptr for the lines of the table.
 void attachAdditions(dao::Database& db, SvcDtlTable dest, qint32 patId, const DateTime& first,
-    const DateTime& next, std::vector<SvcDtlLine>* held)
+    const DateTime& next, std::vector<SvcDtlLine>* held, QHash<QString, QVariant>& runValues)
 {
     struct Call {
         int kind;
@@ -164,11 +164,17 @@ void attachAdditions(dao::Database& db, SvcDtlTable dest, qint32 patId, const Da
     };
     static const Call calls[] = { { atoduke::SameBuilding1, -10 }, { atoduke::SameBuilding2, -15 },
         { atoduke::SpecialArea, 15 }, { atoduke::SmallOfficeHilly, 10 }, { atoduke::HillyResident, 5 } };
-    // The offices of the area additions are the same for both types.
-    const QStringList specialArea
-        = AtodukeKasanProviders(db, dest, patId, first, next, QString(), atoduke::SpecialArea);
-    const QStringList smallOffice
-        = AtodukeKasanProviders(db, dest, patId, first, next, QString(), atoduke::SmallOfficeHilly);
+    // The offices of the area additions are the same for both types and
+    // every patient: read once for the run.
+    auto areaOffices = [&](int kind) {
+        const QString key = QStringLiteral("AtodukeKasanProviders\t%1").arg(kind);
+        auto it = runValues.constFind(key);
+        if (it == runValues.constEnd())
+            it = runValues.insert(key, AtodukeKasanProviders(db, dest, patId, first, next, QString(), kind));
+        return it->toStringList();
+    };
+    const QStringList specialArea = areaOffices(atoduke::SpecialArea);
+    const QStringList smallOffice = areaOffices(atoduke::SmallOfficeHilly);
     const AtodukeKasanMonth month = held ? ReadAtodukeKasanMonth(*held, first, next)
                                          : ReadAtodukeKasanMonth(db, dest, patId, first, next);
     for (const QString& type : { QStringLiteral("13"), QStringLiteral("63") })
@@ -254,11 +260,13 @@ struct SourceRows {
 // The run over the source rows; "" or the message of the undecided day.
 class MonthRun {
 public:
-    MonthRun(dao::Database& db, qint32 patId, SvcDtlTable dest, SvcCdFaults& faults)
+    MonthRun(dao::Database& db, qint32 patId, SvcDtlTable dest, SvcCdFaults& faults,
+        QHash<QString, QVariant>& runValues)
         : db_(db)
         , patId_(patId)
         , dest_(dest)
         , faults_(faults)
+        , runValues_(runValues)
         , nursStat_(patId)
     {
     }
@@ -337,14 +345,15 @@ private:
     }
 
     // The provider's discount on the stored service type (a type-63 line
-    // takes the type-13 discount), read once per provider and type.
+    // takes the type-13 discount), read once per provider and type for the
+    // run of every patient.
     int discountOf(const QString& pvdNo, const QString& svcType)
     {
-        const QString key = pvdNo + u'\t' + svcType;
-        auto it = discounts_.find(key);
-        if (it == discounts_.end())
-            it = discounts_.insert(key, GetPvdReduceRate(db_, pvdNo, svcType));
-        return *it;
+        const QString key = QStringLiteral("GetPvdReduceRate\t") + pvdNo + u'\t' + svcType;
+        auto it = runValues_.constFind(key);
+        if (it == runValues_.constEnd())
+            it = runValues_.insert(key, GetPvdReduceRate(db_, pvdNo, svcType));
+        return it->toInt();
     }
 
     void writeLines(
@@ -387,8 +396,8 @@ private:
     qint32 patId_;
     SvcDtlTable dest_;
     SvcCdFaults& faults_;
+    QHash<QString, QVariant>& runValues_;
     NursStatOfPatient nursStat_;
-    QHash<QString, int> discounts_;
     std::set<QString> patrolCodes_;
     std::set<int> managementKinds_;
     std::vector<SvcDtlLine> lines_;
@@ -425,6 +434,9 @@ QString convert(qint32 patId, const DateTime& month, const QString& tempFlg,
     dao::Database& db = session.db();
     try {
         dao::Transaction tx(db);
+        // Taken inside the transaction, which no other connection can change
+        // the file under.
+        QHash<QString, QVariant>& runValues = session.runValues();
         // The run's recordsets close before its transaction ends, whichever way.
         struct CloseRecordsets {
             db::DbSession& session;
@@ -438,7 +450,7 @@ QString convert(qint32 patId, const DateTime& month, const QString& tempFlg,
             dao::Recordset& results = session.keep(rows.select(), dao::dbOpenSnapshot, 0, rows.params);
             // The care levels are read through this connection and its transaction.
             masters::KeptConnection kept(session);
-            MonthRun run(db, patId, dest, faults);
+            MonthRun run(db, patId, dest, faults, runValues);
             stopped = run.convertRows(results, rows, markFixed, checkDecision);
             lines = run.takeLines();
         }
@@ -453,12 +465,12 @@ QString convert(qint32 patId, const DateTime& month, const QString& tempFlg,
             // The calculation units and additions count the stored lines too.
             writeLines(db, dest, lines);
             enforceCalcUnits(db, dest, patId, first, next);
-            attachAdditions(db, dest, patId, first, next, nullptr);
+            attachAdditions(db, dest, patId, first, next, nullptr, runValues);
         } else {
             // As a rule the month is empty: the passes run on the lines in
             // memory, and only the lines that stay are written.
             enforceCalcUnits(lines, first, next);
-            attachAdditions(db, dest, patId, first, next, &lines);
+            attachAdditions(db, dest, patId, first, next, &lines, runValues);
             writeLines(db, dest, lines);
         }
         tx.commit();

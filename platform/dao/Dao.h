@@ -196,6 +196,9 @@ public:
     // and always throws, with or without dbFailOnError.
     void Execute(const QString& sql, int options = dbFailOnError, const QList<tvn::Value>& params = {});
     qint64 RecordsAffected() const;
+    // A number that changes whenever another connection commits a change to
+    // the file (SQLite's data_version); this connection's own changes leave it.
+    qint64 DataVersion();
 
     // Nestable: the outer level is a transaction, inner levels are savepoints.
     // When SQLite rolls the whole transaction back on its own (a disk or

@@ -387,6 +387,23 @@ qint64 Database::RecordsAffected() const
     return core_->recordsAffected;
 }
 
+qint64 Database::DataVersion()
+{
+    DbCore& c = *core_;
+    c.checkOpen();
+    Stmt statement = c.cachedStmt(QStringLiteral("PRAGMA data_version"));
+    sqlite3_stmt* st = statement.get();
+    const int rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW) {
+        const Error e = sqliteError(c.db, rc);
+        sqlite3_reset(st);
+        throw e;
+    }
+    const qint64 version = sqlite3_column_int64(st, 0);
+    sqlite3_reset(st);
+    return version;
+}
+
 int Database::transactionLevel() const
 {
     return core_->transLevel;
