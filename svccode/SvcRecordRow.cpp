@@ -14,7 +14,13 @@ SvcRecordReader::SvcRecordReader(const dao::Recordset& rs)
 
 std::optional<SvcRecord> SvcRecordReader::read() const
 {
-    auto text = [&](int col) { return col < 0 ? QString() : rs_.value(col).toString(); };
+    auto text = [&](int col) {
+        if (col < 0)
+            return QString();
+        const Value v = rs_.value(col);
+        const QString* t = v.textIf();
+        return t ? *t : v.toString();
+    };
     const Value planDate = planDate_ < 0 ? Value() : rs_.value(planDate_);
     if (!planDate.isDate())
         return std::nullopt;

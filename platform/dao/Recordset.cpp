@@ -263,12 +263,18 @@ struct RecordsetCore {
     {
         const int c = i + valueOffset;
         const int t = colType[size_t(i)];
-        if ((t != dbText && t != dbMemo) || sqlite3_column_type(st, c) != SQLITE_TEXT)
+        if (t != dbText && t != dbMemo)
             return readValue(st, c, t);
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+        sqlite3_value* v = sqlite3_column_value(st, c);
+        const int stored = sqlite3_value_type(v);
+        if (stored == SQLITE_NULL)
+            return {};
+        if (stored != SQLITE_TEXT)
+            return readValue(st, c, t);
+        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
         if (!p)
             return readValue(st, c, t);
-        const std::string_view text(p, std::size_t(sqlite3_column_bytes(st, c)));
+        const std::string_view text(p, std::size_t(sqlite3_value_bytes(v)));
         LastText& last = lastText[size_t(i)];
         if (last.value.isNull() || last.stored != text) {
             last.value = readValue(st, c, t);
