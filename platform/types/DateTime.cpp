@@ -121,19 +121,19 @@ QString DateTime::toIso() const
 int DateTime::toIso(char (&buf)[19]) const
 {
     // Written by hand: every date bound to SQL passes here.
-    const QDate d = date();
+    int year = 0, month = 0, day = 0;
+    date().getDate(&year, &month, &day);
     auto put = [&buf](int at, int value, int digits) {
         for (int i = digits - 1; i >= 0; --i, value /= 10)
             buf[at + i] = char('0' + value % 10);
     };
-    const int year = d.year();
     if (year < 0 || year > 9999)
         return 0;
     put(0, year, 4);
     buf[4] = '-';
-    put(5, d.month(), 2);
+    put(5, month, 2);
     buf[7] = '-';
-    put(8, d.day(), 2);
+    put(8, day, 2);
     if (!hasTime())
         return 10;
     const QTime t = time();
