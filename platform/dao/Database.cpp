@@ -420,6 +420,9 @@ void Database::Execute(const QString& sql, int options, const QList<tvn::Value>&
     DbCore& c = *core_;
     c.checkOpen();
     const bool definition = isDataDefinition(sql);
+    // Made first so that it ends last, after the statement has let go of
+    // the texts bound in place.
+    BoundTexts texts;
     Stmt statement = c.cachedStmt(c.translated(sql));
     sqlite3_stmt* st = statement.get();
     if (!st)
@@ -436,7 +439,7 @@ void Database::Execute(const QString& sql, int options, const QList<tvn::Value>&
     if (params.size() < wanted)
         fail(errTooFewParameters, QStringLiteral("%1 個必要です。").arg(wanted));
     for (int i = 0; i < wanted; ++i)
-        bindValue(c.db, st, i + 1, params[i]);
+        bindValue(c.db, st, i + 1, params[i], &texts);
     c.beforeWrite();
     if (definition) {
         // Rule triggers name the columns; ALTER TABLE must not meet them.
