@@ -56,26 +56,6 @@ void prepare()
     db->Close();
 }
 
-// The first opening in the process: nothing of the screen or the database
-// layer is warm yet.
-void OpenScreenOnSixtyItemsFirstTime(benchmark::State& state)
-{
-    prepare();
-    for (auto _ : state) {
-        auto* w = new frmSc_Main;
-        w->setPatient(kMonth.patId, QStringLiteral("100"), QStringLiteral("山田 花子"), 2020, 6);
-        w->SetupScMain(kModeResult);
-        w->show();
-        QApplication::processEvents();
-        if (w->state().days[1].items.size() != 2)
-            state.SkipWithError("the month did not load");
-        state.PauseTiming();
-        delete w;
-        state.ResumeTiming();
-    }
-}
-BENCHMARK(OpenScreenOnSixtyItemsFirstTime)->Unit(benchmark::kMillisecond)->Iterations(1);
-
 void OpenScreenOnSixtyItems(benchmark::State& state)
 {
     prepare();
@@ -92,6 +72,12 @@ void OpenScreenOnSixtyItems(benchmark::State& state)
         state.ResumeTiming();
     }
 }
+// Once first, when nothing of the screen or the database layer is warm yet,
+// then as often as the library likes.
+BENCHMARK(OpenScreenOnSixtyItems)
+    ->Name("OpenScreenOnSixtyItemsFirstTime")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(OpenScreenOnSixtyItems)->Unit(benchmark::kMillisecond);
 
 // Answers OK to the add-on frequency question the month's items raise,

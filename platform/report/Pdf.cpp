@@ -376,7 +376,9 @@ bool mendPdfFile(const QString& in, const QString& out, const QHash<QString, Fon
     }
     if (!anyChange)
         return false;
-    QPDFWriter writer(pdf, QFile::encodeName(out).constData());
+    // The writer keeps the name's pointer until it writes.
+    const QByteArray outName = QFile::encodeName(out);
+    QPDFWriter writer(pdf, outName.constData());
     writer.write();
     return true;
 }
