@@ -333,7 +333,20 @@ private:
         const Value v = rs.value(col);
         if (!v.isText())
             return v;
-        const QString text = v.textIf()->trimmed();
+        // The recordset hands a column's text equal to the row before's as
+        // the same shared text: that one is answered at once.
+        const QString& raw = *v.textIf();
+        LastTime& last = col == lastTimes_[0].col || lastTimes_[0].col < 0 ? lastTimes_[0] : lastTimes_[1];
+        if (last.col == col && raw.constData() == last.text.constData() && raw.size() == last.text.size())
+            return last.value;
+        Value read = timeOfText(raw);
+        last = { col, raw, read };
+        return read;
+    }
+
+    Value timeOfText(const QString& raw)
+    {
+        const QString text = raw.trimmed();
         if (text.isEmpty())
             return {};
         if (auto it = times_.constFind(text); it != times_.constEnd())
@@ -403,6 +416,12 @@ private:
     std::vector<SvcDtlLine> lines_;
     QHash<QString, Value> times_;
     SvcCdResult out_;
+    struct LastTime {
+        int col = -1;
+        QString text;
+        Value value;
+    };
+    LastTime lastTimes_[2]; // the start and end columns' last texts and times
 };
 
 // True when the patient's month of `dest` holds lines already.
