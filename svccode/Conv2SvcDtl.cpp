@@ -285,8 +285,8 @@ public:
         bool unmarked = false;
         long walked = 0;
         for (; !rs.Eof(); rs.MoveNext(), ++walked) {
-            if (fixedCol >= 0 && planDateCol >= 0 && !unmarked && !rs.value(planDateCol).isNull()) {
-                const Value fixed = rs.value(fixedCol);
+            if (fixedCol >= 0 && planDateCol >= 0 && !unmarked && !rs.valueRef(planDateCol).isNull()) {
+                const Value& fixed = rs.valueRef(fixedCol);
                 unmarked = fixed.isNull() || !fixed.toBool();
             }
             std::optional<SvcRecord> rec = reader.read();
@@ -330,7 +330,7 @@ private:
     {
         if (col < 0)
             return {};
-        const Value v = rs.value(col);
+        const Value& v = rs.valueRef(col);
         if (!v.isText())
             return v;
         // The recordset hands a column's text equal to the row before's as

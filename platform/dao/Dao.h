@@ -266,6 +266,10 @@ public:
     int fieldIndex(const QString& field) const; // -1 when missing (case-insensitive)
     tvn::Value value(const QString& field) const;
     tvn::Value value(int i) const;
+    // The same value without a copy: valid until the recordset moves,
+    // changes its record or closes. For readers that take many values of
+    // every row.
+    const tvn::Value& valueRef(int i) const;
     // Between Edit()/AddNew() and Update(); converts to the field's type.
     void setValue(const QString& field, const tvn::Value& v);
     void setValue(int i, const tvn::Value& v);

@@ -507,7 +507,7 @@ struct RecordsetCore {
             fail(errItemNotFound, QString::number(i));
     }
 
-    tvn::Value value(int i)
+    const tvn::Value& value(int i)
     {
         checkOpen();
         checkField(i);
@@ -1128,6 +1128,11 @@ tvn::Value Recordset::value(const QString& field) const
 }
 
 tvn::Value Recordset::value(int i) const
+{
+    return d_->value(i);
+}
+
+const tvn::Value& Recordset::valueRef(int i) const
 {
     return d_->value(i);
 }
