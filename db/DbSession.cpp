@@ -19,10 +19,14 @@ struct ClaimConnection {
     dao::RecordsetPtr svcCd; // m_svc_cd, opened on first use
     int sessions = 0;
     QStringList holders;
+    QHash<QString, QVariant> runValues;
+    qint64 runValuesVersion = -1; // the file's data version when they were read
 
     void close() noexcept
     {
         svcCd.reset();
+        runValues.clear();
+        runValuesVersion = -1;
         if (db) {
             try {
                 db->Close();
@@ -207,6 +211,19 @@ dao::Recordset& DbSession::svcCdTable()
     if (!c.svcCd)
         c.svcCd = db_->OpenRecordset(QStringLiteral("m_svc_cd"), dao::dbOpenTable);
     return *c.svcCd;
+}
+
+QHash<QString, QVariant>& DbSession::runValues()
+{
+    if (kind_ != Kind::Claim || !db_)
+        throw dao::Error(dao::errObjectInvalid, QStringLiteral("サービスコードの接続が開いていません。"));
+    ClaimConnection& c = claimConnection();
+    const qint64 version = db_->DataVersion();
+    if (version != c.runValuesVersion) {
+        c.runValues.clear();
+        c.runValuesVersion = version;
+    }
+    return c.runValues;
 }
 
 QStringList ClaimHolders()

@@ -3,8 +3,10 @@
 #include "platform/dao/Dao.h"
 #include "platform/win/MsgBox.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <exception>
 #include <type_traits>
 #include <utility>
@@ -126,6 +128,15 @@ public:
     // index and position are shared by every session on it. Throws
     // dao::Error; only for claim sessions.
     dao::Recordset& svcCdTable();
+
+    // Values the claim work reads once for its whole run (an office's
+    // discount, the offices of an area addition), keyed by what was read:
+    // kept with the claim connection and dropped when it closes or when
+    // another connection has committed a change to the file since they were
+    // read, so that nothing read outlives the run, the file or a change made
+    // beside it. The claim work never writes the rows it keeps here. Throws
+    // dao::Error; only for claim sessions.
+    QHash<QString, QVariant>& runValues();
 
 private:
     enum class Kind { Main, Claim };

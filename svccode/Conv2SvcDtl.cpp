@@ -156,7 +156,7 @@ void enforceCalcUnits(std::vector<SvcDtlLine>& held, const DateTime& first, cons
 // counts the 15 % and 10 % additions. held: the month's lines in memory
 // (none of the month stored yet), or nullptr for the lines of the table.
 void attachAdditions(dao::Database& db, SvcDtlTable dest, qint32 patId, const DateTime& first,
-    const DateTime& next, std::vector<SvcDtlLine>* held)
+    const DateTime& next, std::vector<SvcDtlLine>* held, QHash<QString, QVariant>& runValues)
 {
     struct Call {
         int kind;
@@ -164,11 +164,17 @@ void attachAdditions(dao::Database& db, SvcDtlTable dest, qint32 patId, const Da
     };
     static const Call calls[] = { { atoduke::SameBuilding1, -10 }, { atoduke::SameBuilding2, -15 },
         { atoduke::SpecialArea, 15 }, { atoduke::SmallOfficeHilly, 10 }, { atoduke::HillyResident, 5 } };
-    // The offices of the area additions are the same for both types.
-    const QStringList specialArea
-        = AtodukeKasanProviders(db, dest, patId, first, next, QString(), atoduke::SpecialArea);
-    const QStringList smallOffice
-        = AtodukeKasanProviders(db, dest, patId, first, next, QString(), atoduke::SmallOfficeHilly);
+    // The offices of the area additions are the same for both types and
+    // every patient: read once for the run.
+    auto areaOffices = [&](int kind) {
+        const QString key = QStringLiteral("AtodukeKasanProviders\t%1").arg(kind);
+        auto it = runValues.constFind(key);
+        if (it == runValues.constEnd())
+            it = runValues.insert(key, AtodukeKasanProviders(db, dest, patId, first, next, QString(), kind));
+        return it->toStringList();
+    };
+    const QStringList specialArea = areaOffices(atoduke::SpecialArea);
+    const QStringList smallOffice = areaOffices(atoduke::SmallOfficeHilly);
     const AtodukeKasanMonth month = held ? ReadAtodukeKasanMonth(*held, first, next)
                                          : ReadAtodukeKasanMonth(db, dest, patId, first, next);
     for (const QString& type : { QStringLiteral("13"), QStringLiteral("63") })
@@ -254,11 +260,13 @@ struct SourceRows {
 // The run over the source rows; "" or the message of the undecided day.
 class MonthRun {
 public:
-    MonthRun(dao::Database& db, qint32 patId, SvcDtlTable dest, SvcCdFaults& faults)
+    MonthRun(dao::Database& db, qint32 patId, SvcDtlTable dest, SvcCdFaults& faults,
+        QHash<QString, QVariant>& runValues)
         : db_(db)
         , patId_(patId)
         , dest_(dest)
         , faults_(faults)
+        , runValues_(runValues)
         , nursStat_(patId)
     {
     }
@@ -277,8 +285,8 @@ public:
         bool unmarked = false;
         long walked = 0;
         for (; !rs.Eof(); rs.MoveNext(), ++walked) {
-            if (fixedCol >= 0 && planDateCol >= 0 && !unmarked && !rs.value(planDateCol).isNull()) {
-                const Value fixed = rs.value(fixedCol);
+            if (fixedCol >= 0 && planDateCol >= 0 && !unmarked && !rs.valueRef(planDateCol).isNull()) {
+                const Value& fixed = rs.valueRef(fixedCol);
                 unmarked = fixed.isNull() || !fixed.toBool();
             }
             std::optional<SvcRecord> rec = reader.read();
@@ -298,7 +306,9 @@ public:
             }
             rec->NursStat = day.nursStat;
             rec->AllowOver30DaysSvc = dest_ != SvcDtlTable::SvcDtl;
-            SvcCdResult out;
+            // One result for the run: each row writes its entries from the
+            // first, and only those are read.
+            SvcCdResult& out = out_;
             if (GetSvcCdOfRecord(*rec, out, &faults_) && out.cnt > 0)
                 writeLines(*rec, out, discount, timeOf(rs, startCol), timeOf(rs, endCol));
         }
@@ -320,10 +330,23 @@ private:
     {
         if (col < 0)
             return {};
-        const Value v = rs.value(col);
+        const Value& v = rs.valueRef(col);
         if (!v.isText())
             return v;
-        const QString text = v.textIf()->trimmed();
+        // The recordset hands a column's text equal to the row before's as
+        // the same shared text: that one is answered at once.
+        const QString& raw = *v.textIf();
+        LastTime& last = col == lastTimes_[0].col || lastTimes_[0].col < 0 ? lastTimes_[0] : lastTimes_[1];
+        if (last.col == col && raw.constData() == last.text.constData() && raw.size() == last.text.size())
+            return last.value;
+        Value read = timeOfText(raw);
+        last = { col, raw, read };
+        return read;
+    }
+
+    Value timeOfText(const QString& raw)
+    {
+        const QString text = raw.trimmed();
         if (text.isEmpty())
             return {};
         if (auto it = times_.constFind(text); it != times_.constEnd())
@@ -335,14 +358,15 @@ private:
     }
 
     // The provider's discount on the stored service type (a type-63 line
-    // takes the type-13 discount), read once per provider and type.
+    // takes the type-13 discount), read once per provider and type for the
+    // run of every patient.
     int discountOf(const QString& pvdNo, const QString& svcType)
     {
-        const QString key = pvdNo + u'\t' + svcType;
-        auto it = discounts_.find(key);
-        if (it == discounts_.end())
-            it = discounts_.insert(key, GetPvdReduceRate(db_, pvdNo, svcType));
-        return *it;
+        const QString key = QStringLiteral("GetPvdReduceRate\t") + pvdNo + u'\t' + svcType;
+        auto it = runValues_.constFind(key);
+        if (it == runValues_.constEnd())
+            it = runValues_.insert(key, GetPvdReduceRate(db_, pvdNo, svcType));
+        return it->toInt();
     }
 
     void writeLines(
@@ -385,12 +409,19 @@ private:
     qint32 patId_;
     SvcDtlTable dest_;
     SvcCdFaults& faults_;
+    QHash<QString, QVariant>& runValues_;
     NursStatOfPatient nursStat_;
-    QHash<QString, int> discounts_;
     std::set<QString> patrolCodes_;
     std::set<int> managementKinds_;
     std::vector<SvcDtlLine> lines_;
     QHash<QString, Value> times_;
+    SvcCdResult out_;
+    struct LastTime {
+        int col = -1;
+        QString text;
+        Value value;
+    };
+    LastTime lastTimes_[2]; // the start and end columns' last texts and times
 };
 
 // True when the patient's month of `dest` holds lines already.
@@ -422,6 +453,9 @@ QString convert(qint32 patId, const DateTime& month, const QString& tempFlg,
     dao::Database& db = session.db();
     try {
         dao::Transaction tx(db);
+        // Taken inside the transaction, which no other connection can change
+        // the file under.
+        QHash<QString, QVariant>& runValues = session.runValues();
         // The run's recordsets close before its transaction ends, whichever way.
         struct CloseRecordsets {
             db::DbSession& session;
@@ -435,7 +469,7 @@ QString convert(qint32 patId, const DateTime& month, const QString& tempFlg,
             dao::Recordset& results = session.keep(rows.select(), dao::dbOpenSnapshot, 0, rows.params);
             // The care levels are read through this connection and its transaction.
             masters::KeptConnection kept(session);
-            MonthRun run(db, patId, dest, faults);
+            MonthRun run(db, patId, dest, faults, runValues);
             stopped = run.convertRows(results, rows, markFixed, checkDecision);
             lines = run.takeLines();
         }
@@ -450,12 +484,12 @@ QString convert(qint32 patId, const DateTime& month, const QString& tempFlg,
             // The calculation units and additions count the stored lines too.
             writeLines(db, dest, lines);
             enforceCalcUnits(db, dest, patId, first, next);
-            attachAdditions(db, dest, patId, first, next, nullptr);
+            attachAdditions(db, dest, patId, first, next, nullptr, runValues);
         } else {
             // As a rule the month is empty: the passes run on the lines in
             // memory, and only the lines that stay are written.
             enforceCalcUnits(lines, first, next);
-            attachAdditions(db, dest, patId, first, next, &lines);
+            attachAdditions(db, dest, patId, first, next, &lines, runValues);
             writeLines(db, dest, lines);
         }
         tx.commit();

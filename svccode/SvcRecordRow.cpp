@@ -14,16 +14,32 @@ SvcRecordReader::SvcRecordReader(const dao::Recordset& rs)
 
 std::optional<SvcRecord> SvcRecordReader::read() const
 {
-    auto text = [&](int col) { return col < 0 ? QString() : rs_.value(col).toString(); };
-    const Value planDate = planDate_ < 0 ? Value() : rs_.value(planDate_);
+    auto text = [&](int col) {
+        if (col < 0)
+            return QString();
+        const Value& v = rs_.valueRef(col);
+        const QString* t = v.textIf();
+        return t ? *t : v.toString();
+    };
+    if (planDate_ < 0)
+        return std::nullopt;
+    const Value& planDate = rs_.valueRef(planDate_);
     if (!planDate.isDate())
         return std::nullopt;
     SvcRecord rec;
     rec.SvcDate = *planDate.toDate();
     rec.SvcType = text(svcType_);
     rec.PvdNo = text(pvdNo_);
-    for (int i = 1; i <= SvcDtl::Count; ++i)
-        rec.Dtl.set(i, text(dtl_[i - 1]));
+    for (int i = 1; i <= SvcDtl::Count; ++i) {
+        const int col = dtl_[i - 1];
+        if (col < 0)
+            continue;
+        const Value& v = rs_.valueRef(col);
+        if (const QString* t = v.textIf())
+            rec.Dtl.set(i, *t);
+        else if (!v.isNull())
+            rec.Dtl.set(i, v.toString());
+    }
     return rec;
 }
 

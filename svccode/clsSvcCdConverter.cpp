@@ -9,6 +9,7 @@ namespace tvn::svccode {
 void clsSvcCdConverter::Init(const QString& aSvcTypeCd)
 {
     svcTypeCd_ = aSvcTypeCd;
+    forgetMatches();
     headers_.clear();
     valueOffset_.clear();
     valueCount_ = 0;
@@ -17,6 +18,7 @@ void clsSvcCdConverter::Init(const QString& aSvcTypeCd)
 
 void clsSvcCdConverter::SetHeader(const QStringList& vHeader)
 {
+    forgetMatches();
     clsSvcCdConverterHeader h;
     h.Init(vHeader);
     for (const auto& other : headers_)
@@ -37,6 +39,7 @@ void clsSvcCdConverter::SetHeader(const QStringList& vHeader)
 
 void clsSvcCdConverter::Add(const QStringList& vData)
 {
+    forgetMatches();
     Row_ r { vData, -1, {} };
     const QString code = vData.value(0);
     for (std::size_t h = 0; h < headers_.size(); ++h) {
@@ -51,12 +54,19 @@ void clsSvcCdConverter::Add(const QStringList& vData)
 
 void clsSvcCdConverter::SetDefaultValue(const QString& aHeaderType, int aDtlIdx, const QString& aDefaultValue)
 {
+    forgetMatches();
     for (auto& h : headers_) {
         if (h.HeaderTypeCd() == aHeaderType) {
             h.SetDefaultValue(aDtlIdx, aDefaultValue);
             return;
         }
     }
+}
+
+void clsSvcCdConverter::forgetMatches()
+{
+    matched_.clear();
+    complete_.reset();
 }
 
 const clsSvcCdConverterHeader* clsSvcCdConverter::GetHeaderOfRow(int i) const
@@ -88,6 +98,53 @@ bool clsSvcCdConverter::Match(const tvn::DateTime& SvcDate, const QString& NursS
     for (std::size_t h = 0; h < headers_.size(); ++h)
         headers_[h].ResolveValues(NursStat, aSvcDtl, ids + valueOffset_[h]);
 
+    if (!complete_) {
+        complete_ = true;
+        for (const Row_& r : rows_)
+            if (r.header < 0 || !r.prepared.condsComplete)
+                complete_ = false;
+    }
+    if (!*complete_)
+        return matchEach(SvcDate, SvcType, aSvcDtl, ids, out, faults);
+
+    // Every row can be tested without a fault: the rows that match are
+    // found once for each combination of values, then emitted in order.
+    const std::string key(reinterpret_cast<const char*>(ids), std::size_t(valueCount_) * sizeof(int));
+    auto it = matched_.find(key);
+    if (it == matched_.end()) {
+        std::vector<int> found;
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
+            const Row_& r = rows_[i];
+            const int* values = ids + valueOffset_[r.header];
+            bool holds = true;
+            for (const SvcCdPreparedRow::Cond& cond : r.prepared.conds)
+                if (!cond.accepts(values[cond.col])) {
+                    holds = false;
+                    break;
+                }
+            if (holds)
+                found.push_back(int(i));
+        }
+        if (matched_.size() >= 4096)
+            matched_.clear();
+        it = matched_.emplace(key, std::move(found)).first;
+    }
+    int count = 0;
+    for (int i : it->second) {
+        const Row_& r = rows_[std::size_t(i)];
+        if (auto fault
+            = headers_[r.header].AddSvcDtlInfo(SvcDate, aSvcDtl, count, SvcType, out, r.prepared)) {
+            faults.push_back(std::move(*fault));
+            return false;
+        }
+    }
+    out.cnt = count;
+    return count > 0;
+}
+
+bool clsSvcCdConverter::matchEach(const tvn::DateTime& SvcDate, const QString& SvcType, const SvcDtl& aSvcDtl,
+    const int* ids, SvcCdResult& out, SvcCdFaults& faults) const
+{
     int count = 0;
     for (const Row_& r : rows_) {
         if (r.header < 0) {

@@ -8,6 +8,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace tvn::svccode {
@@ -75,6 +78,19 @@ private:
     const Row_* FindByCode(const QString& aSvcCd) const;
     bool Match(const tvn::DateTime& SvcDate, const QString& NursStat, const QString& SvcType,
         const SvcDtl& aSvcDtl, SvcCdResult& out, SvcCdFaults& faults) const;
+
+    // Match row by row, emitting each row that holds as it is met.
+    bool matchEach(const tvn::DateTime& SvcDate, const QString& SvcType, const SvcDtl& aSvcDtl,
+        const int* ids, SvcCdResult& out, SvcCdFaults& faults) const;
+    void forgetMatches();
+
+    // The rows that match, by the values resolved for a service: the rows
+    // a service matches depend on those values alone, and the services of a
+    // month repeat a few combinations. Only for a table whose every row has
+    // its header type and condition cells (complete_), which no row test can
+    // fault on. Built-in tables only: nothing read from the database is kept.
+    mutable std::unordered_map<std::string, std::vector<int>> matched_;
+    mutable std::optional<bool> complete_;
 
     QString svcTypeCd_;
     std::vector<clsSvcCdConverterHeader> headers_;

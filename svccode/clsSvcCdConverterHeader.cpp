@@ -109,6 +109,8 @@ SvcCdPreparedRow clsSvcCdConverterHeader::Prepare(const QStringList& aData)
     r.item = aData.value(iColSvcCd);
     r.item4
         = isWholeNumber(r.item) ? QStringLiteral("%1").arg(r.item.toInt(), 4, 10, QLatin1Char('0')) : r.item;
+    r.svcType = aData.value(iColSvcTypeCd);
+    r.code = r.svcType + r.item4;
     r.svcNm = aData.value(iColSvcNm);
     r.additionOrReduction = r.svcNm.contains(u"加算") || r.svcNm.contains(u"減算");
     if (r.condsComplete) {
@@ -188,8 +190,9 @@ std::optional<SvcCdFault> clsSvcCdConverterHeader::AddSvcDtlInfo(const tvn::Date
         return SvcCdFault { SvcCdFault::Kind::UnitsNotNumeric,
             QStringLiteral("サービスコード %1%2 の単位数「%3」は数値ではありません。")
                 .arg(SvcType, aData.item4, aData.ptsText) };
-    out.Put(cnt, SvcType + aData.item4, *aData.pts, aData.calcTerm, aData.calcLimit, aData.limitMng,
-        QString(), FillSvcCdComment(aData.cmt, aSvcDate, aSvcDtl), aData.svcNm);
+    out.Put(cnt, SvcType == aData.svcType ? aData.code : SvcType + aData.item4, *aData.pts, aData.calcTerm,
+        aData.calcLimit, aData.limitMng, QString(), FillSvcCdComment(aData.cmt, aSvcDate, aSvcDtl),
+        aData.svcNm);
     ++cnt;
     return {};
 }

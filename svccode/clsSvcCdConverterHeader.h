@@ -40,6 +40,8 @@ struct SvcCdPreparedRow {
     std::vector<Cond> conds; // the columns whose cell is not "*", left to right
     QString item; // the item cell as written
     QString item4; // the item formatted as four digits
+    QString svcType; // the service-type cell
+    QString code; // svcType + item4, the code the row emits for its own type
     QString svcNm;
     QString ptsText;
     std::optional<tvn::Currency> pts; // nullopt for a percentage such as "*+15"

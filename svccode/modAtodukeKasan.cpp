@@ -12,35 +12,67 @@ namespace {
 
 enum class Category { None, Visit, Patrol, PatrolByDay };
 
-bool itemIn(QStringView item, std::initializer_list<const char16_t*> items)
-{
-    for (const char16_t* i : items)
-        if (item == i)
-            return true;
-    return false;
-}
-
-// What a month line counts as in the base of the kind, by its item.
+// What a month line counts as in the base of the kind, by its item. Asked
+// for every line of the month and every kind: the item is read as a number
+// once and the lists compared as numbers.
 Category categoryOf(int kind, QStringView item)
 {
-    if (itemIn(item, { u"4111", u"4112" }))
+    int n = -1;
+    if (item.size() == 4) {
+        n = 0;
+        for (QChar c : item) {
+            if (c < u'0' || c > u'9') {
+                n = -1;
+                break;
+            }
+            n = n * 10 + (c.unicode() - u'0');
+        }
+    }
+    const bool hilly = kind == atoduke::HillyResident;
+    switch (n) {
+    case 4111:
+    case 4112:
         return Category::Visit;
     // The area additions themselves enter only the base of the 5 % addition.
-    if (itemIn(item, { u"8000", u"8100" }))
-        return kind == atoduke::HillyResident ? Category::Visit : Category::None;
-    if (itemIn(item, { u"8001", u"8101" }))
-        return kind == atoduke::HillyResident ? Category::Patrol : Category::None;
-    if (itemIn(item, { u"8002", u"8102" }))
-        return kind == atoduke::HillyResident ? Category::PatrolByDay : Category::None;
-    if (itemIn(item,
-            { u"6101", u"6102", u"8110", u"8111", u"8112", u"3100", u"3200", u"4000", u"4001", u"7000",
-                u"4002", u"4003", u"4004", u"4005", u"4010", u"4100" }))
+    case 8000:
+    case 8100:
+        return hilly ? Category::Visit : Category::None;
+    case 8001:
+    case 8101:
+        return hilly ? Category::Patrol : Category::None;
+    case 8002:
+    case 8102:
+        return hilly ? Category::PatrolByDay : Category::None;
+    case 6101:
+    case 6102:
+    case 8110:
+    case 8111:
+    case 8112:
+    case 3100:
+    case 3200:
+    case 4000:
+    case 4001:
+    case 7000:
+    case 4002:
+    case 4003:
+    case 4004:
+    case 4005:
+    case 4010:
+    case 4100:
         return Category::None;
-    if (itemIn(item, { u"3111", u"3113", u"3115", u"3117" }))
+    case 3111:
+    case 3113:
+    case 3115:
+    case 3117:
         return Category::Patrol;
-    if (itemIn(item, { u"3112", u"3114", u"3116", u"3118" }))
+    case 3112:
+    case 3114:
+    case 3116:
+    case 3118:
         return Category::PatrolByDay;
-    return Category::Visit;
+    default:
+        return Category::Visit;
+    }
 }
 
 // The addition item of the kind for each category (visit, patrol, patrol by
@@ -126,8 +158,28 @@ SvcDtlLine additionLine(qint32 patId, const DateTime& first, const QString& pvd,
 
 QString MakeAtodukeKasanSvcCd(int kind, const QString& svcCd)
 {
-    const char16_t* item = additionItem(kind, categoryOf(kind, QStringView(svcCd).right(4)));
-    return item ? svcCd.left(2) + QString::fromUtf16(item) : QString();
+    const Category category = categoryOf(kind, QStringView(svcCd).right(4));
+    const char16_t* item = additionItem(kind, category);
+    if (!item)
+        return {};
+    // The codes of the converted types, made once: the month's passes ask
+    // for the code of every line for every kind.
+    static const char16_t* const types[] = { u"13", u"63", u"31", u"34" };
+    static const auto made = [] {
+        std::array<std::array<std::array<QString, 3>, 5>, std::size(types)> codes;
+        for (std::size_t t = 0; t < std::size(types); ++t)
+            for (int k = 1; k <= 5; ++k)
+                for (Category c : { Category::Visit, Category::Patrol, Category::PatrolByDay })
+                    if (const char16_t* i = additionItem(k, c))
+                        codes[t][std::size_t(k - 1)][std::size_t(int(c) - 1)]
+                            = QString::fromUtf16(types[t]) + QString::fromUtf16(i);
+        return codes;
+    }();
+    const QStringView type = QStringView(svcCd).left(2);
+    for (std::size_t t = 0; t < std::size(types); ++t)
+        if (type == types[t])
+            return made[t][std::size_t(kind - 1)][std::size_t(int(category) - 1)];
+    return svcCd.left(2) + QString::fromUtf16(item);
 }
 
 QString GetAtodukeKasanSvcCd(int kind, const QString& svcCd)
@@ -257,11 +309,12 @@ AtodukeKasanMonth ReadAtodukeKasanMonth(
                 return;
         list << pvd;
     };
+    static const QString types[] = { QStringLiteral("13"), QStringLiteral("63") };
     for (const SvcDtlLine& l : lines) {
         if (l.svcDate < first || !(l.svcDate < next))
             continue;
-        for (const char16_t* type : { u"13", u"63" }) {
-            if (CompareAsColumn(l.svcTypeCd, QString::fromUtf16(type)) != 0)
+        for (const QString& type : types) {
+            if (CompareAsColumn(l.svcTypeCd, type) != 0)
                 continue;
             // The table's DISTINCT rows carry the type as stored.
             addOnce(month.withLines[l.svcTypeCd], l.pvdNo);

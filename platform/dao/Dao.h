@@ -196,6 +196,9 @@ public:
     // and always throws, with or without dbFailOnError.
     void Execute(const QString& sql, int options = dbFailOnError, const QList<tvn::Value>& params = {});
     qint64 RecordsAffected() const;
+    // A number that changes whenever another connection commits a change to
+    // the file (SQLite's data_version); this connection's own changes leave it.
+    qint64 DataVersion();
 
     // Nestable: the outer level is a transaction, inner levels are savepoints.
     // When SQLite rolls the whole transaction back on its own (a disk or
@@ -263,6 +266,10 @@ public:
     int fieldIndex(const QString& field) const; // -1 when missing (case-insensitive)
     tvn::Value value(const QString& field) const;
     tvn::Value value(int i) const;
+    // The same value without a copy: valid until the recordset moves,
+    // changes its record or closes. For readers that take many values of
+    // every row.
+    const tvn::Value& valueRef(int i) const;
     // Between Edit()/AddNew() and Update(); converts to the field's type.
     void setValue(const QString& field, const tvn::Value& v);
     void setValue(int i, const tvn::Value& v);

@@ -8,6 +8,7 @@
 #include "platform/dao/LockFile.h"
 
 #include <QHash>
+#include <memory>
 #include <sqlite3.h>
 #include <vector>
 
@@ -98,9 +99,22 @@ private:
 };
 
 void exec(sqlite3* db, const QString& sql); // throws
+// The bytes of the texts bound to a statement that SQLite reads in place
+// (SQLITE_STATIC) instead of copying them: they must outlive the
+// statement's run and its bindings, so the holder is made before the
+// statement is taken and ends after it has gone back reset and cleared.
+class BoundTexts {
+public:
+    char* take(std::size_t n);
+
+private:
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::size_t used_ = 0;
+    std::size_t cap_ = 0;
+};
 // Binds a value in its storage form (dates as ISO text, yes/no as -1/0,
-// currency as REAL).
-void bindValue(sqlite3* db, sqlite3_stmt* st, int index, const tvn::Value& v);
+// currency as REAL); texts: where a text's bytes are kept instead of copied.
+void bindValue(sqlite3* db, sqlite3_stmt* st, int index, const tvn::Value& v, BoundTexts* texts = nullptr);
 QString columnText(sqlite3_stmt* st, int col);
 
 // ---- types and values -----------------------------------------------------

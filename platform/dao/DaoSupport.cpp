@@ -1,7 +1,9 @@
 #include "platform/dao/DaoInternal.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace tvn::dao::detail {
 
@@ -262,7 +264,33 @@ void exec(sqlite3* db, const QString& sql)
         throwSqlite(db, rc);
 }
 
-void bindValue(sqlite3* db, sqlite3_stmt* st, int index, const tvn::Value& v)
+char* BoundTexts::take(std::size_t n)
+{
+    if (cap_ - used_ < n) {
+        const std::size_t size = std::max<std::size_t>(n, 16384);
+        blocks_.emplace_back(new char[size]);
+        used_ = 0;
+        cap_ = size;
+    }
+    char* p = blocks_.back().get() + used_;
+    used_ += n;
+    return p;
+}
+
+namespace {
+// Binds bytes that SQLite copies, or, with texts, bytes kept there that it
+// reads in place.
+int bindBytes(sqlite3_stmt* st, int index, const char* p, std::size_t n, BoundTexts* texts)
+{
+    if (!texts)
+        return sqlite3_bind_text(st, index, p, int(n), SQLITE_TRANSIENT);
+    char* kept = texts->take(n ? n : 1);
+    std::memcpy(kept, p, n);
+    return sqlite3_bind_text(st, index, kept, int(n), SQLITE_STATIC);
+}
+}
+
+void bindValue(sqlite3* db, sqlite3_stmt* st, int index, const tvn::Value& v, BoundTexts* texts)
 {
     int rc = SQLITE_OK;
     switch (v.kind()) {
@@ -270,8 +298,23 @@ void bindValue(sqlite3* db, sqlite3_stmt* st, int index, const tvn::Value& v)
         rc = sqlite3_bind_null(st, index);
         break;
     case tvn::Value::Kind::Text: {
-        const QByteArray u = v.textIf()->toUtf8();
-        rc = sqlite3_bind_text(st, index, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+        // A short text of ASCII characters (the codes and numbers most
+        // values are) is converted on the stack.
+        const QString& text = *v.textIf();
+        constexpr qsizetype kShort = 64;
+        if (text.size() <= kShort) {
+            char buf[kShort];
+            const auto* p = reinterpret_cast<const char16_t*>(text.utf16());
+            qsizetype i = 0;
+            for (; i < text.size() && p[i] < 0x80; ++i)
+                buf[i] = char(p[i]);
+            if (i == text.size()) {
+                rc = bindBytes(st, index, buf, std::size_t(i), texts);
+                break;
+            }
+        }
+        const QByteArray u = text.toUtf8();
+        rc = bindBytes(st, index, u.constData(), std::size_t(u.size()), texts);
         break;
     }
     case tvn::Value::Kind::Int:
@@ -284,8 +327,13 @@ void bindValue(sqlite3* db, sqlite3_stmt* st, int index, const tvn::Value& v)
         rc = sqlite3_bind_double(st, index, v.toCurrency().toDouble());
         break;
     case tvn::Value::Kind::Date: {
+        char buf[19];
+        if (const int n = v.toDate()->toIso(buf)) {
+            rc = bindBytes(st, index, buf, std::size_t(n), texts);
+            break;
+        }
         const QByteArray u = v.toDate()->toIso().toLatin1();
-        rc = sqlite3_bind_text(st, index, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+        rc = bindBytes(st, index, u.constData(), std::size_t(u.size()), texts);
         break;
     }
     case tvn::Value::Kind::Bool:

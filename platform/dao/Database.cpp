@@ -321,6 +321,24 @@ std::shared_ptr<DbCore> TableBinding::core() const
 
 using namespace detail;
 
+namespace {
+// Runs a statement of the transaction control through the connection's
+// cache: a run that nests a transaction for each of its items begins and
+// ends the same few texts again and again.
+void runKept(DbCore& c, const QString& sql)
+{
+    Stmt statement = c.cachedStmt(sql);
+    sqlite3_stmt* st = statement.get();
+    const int rc = sqlite3_step(st);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        const Error e = sqliteError(c.db, rc);
+        sqlite3_reset(st);
+        throw e;
+    }
+    sqlite3_reset(st);
+}
+} // namespace
+
 // ---- Database ---------------------------------------------------------------
 
 Database::Database(std::shared_ptr<DbCore> core)
@@ -369,6 +387,23 @@ qint64 Database::RecordsAffected() const
     return core_->recordsAffected;
 }
 
+qint64 Database::DataVersion()
+{
+    DbCore& c = *core_;
+    c.checkOpen();
+    Stmt statement = c.cachedStmt(QStringLiteral("PRAGMA data_version"));
+    sqlite3_stmt* st = statement.get();
+    const int rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW) {
+        const Error e = sqliteError(c.db, rc);
+        sqlite3_reset(st);
+        throw e;
+    }
+    const qint64 version = sqlite3_column_int64(st, 0);
+    sqlite3_reset(st);
+    return version;
+}
+
 int Database::transactionLevel() const
 {
     return core_->transLevel;
@@ -385,6 +420,9 @@ void Database::Execute(const QString& sql, int options, const QList<tvn::Value>&
     DbCore& c = *core_;
     c.checkOpen();
     const bool definition = isDataDefinition(sql);
+    // Made first so that it ends last, after the statement has let go of
+    // the texts bound in place.
+    BoundTexts texts;
     Stmt statement = c.cachedStmt(c.translated(sql));
     sqlite3_stmt* st = statement.get();
     if (!st)
@@ -401,7 +439,7 @@ void Database::Execute(const QString& sql, int options, const QList<tvn::Value>&
     if (params.size() < wanted)
         fail(errTooFewParameters, QStringLiteral("%1 個必要です。").arg(wanted));
     for (int i = 0; i < wanted; ++i)
-        bindValue(c.db, st, i + 1, params[i]);
+        bindValue(c.db, st, i + 1, params[i], &texts);
     c.beforeWrite();
     if (definition) {
         // Rule triggers name the columns; ALTER TABLE must not meet them.
@@ -447,9 +485,9 @@ void Database::BeginTrans()
     // A savepoint outside a transaction would begin a new one.
     c.checkTransaction();
     if (c.transLevel == 0)
-        exec(c.db, c.readOnly ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
+        runKept(c, c.readOnly ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
     else
-        exec(c.db, QStringLiteral("SAVEPOINT tvn_trans_%1").arg(c.transLevel));
+        runKept(c, QStringLiteral("SAVEPOINT tvn_trans_%1").arg(c.transLevel));
     ++c.transLevel;
 }
 
@@ -462,9 +500,9 @@ void Database::CommitTrans()
     // Stays open for the caller's Rollback.
     c.checkTransaction();
     if (c.transLevel == 1)
-        exec(c.db, QStringLiteral("COMMIT"));
+        runKept(c, QStringLiteral("COMMIT"));
     else
-        exec(c.db, QStringLiteral("RELEASE tvn_trans_%1").arg(c.transLevel - 1));
+        runKept(c, QStringLiteral("RELEASE tvn_trans_%1").arg(c.transLevel - 1));
     --c.transLevel;
 }
 

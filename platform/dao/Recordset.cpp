@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <cstring>
 #include <deque>
+#include <string>
+#include <string_view>
 
 namespace tvn::dao {
 
@@ -115,6 +117,14 @@ struct RecordsetCore {
     size_t firstKept = 0; // forward-only: rows behind are dropped
     // The values of one row, the current one as a rule.
     std::vector<tvn::Value> cur;
+    // The last text read from each text column, as stored and as read: the
+    // rows of a result repeat their short codes, and a text equal to the one
+    // before shares its value instead of being decoded again.
+    struct LastText {
+        std::string stored;
+        tvn::Value value;
+    };
+    std::vector<LastText> lastText;
     long curPos = -1;
     // Row id -> position; built on the first Seek and kept up to date after.
     QHash<qint64, long> rowidPos;
@@ -199,6 +209,7 @@ struct RecordsetCore {
             bindValue(h(), stmt.get(), i + 1, params[i]);
         setupColumns();
         cur.assign(size_t(n), tvn::Value());
+        lastText.assign(size_t(n), LastText());
         buffer.assign(size_t(n), tvn::Value());
         assigned.assign(size_t(n), 0);
         stmtDone = !fetchFirst;
@@ -223,7 +234,7 @@ struct RecordsetCore {
             }
             rows.push_back(r);
             for (int i = 0; i < n; ++i) {
-                cur[size_t(i)] = readValue(st, i + valueOffset, colType[size_t(i)]);
+                cur[size_t(i)] = readColumn(st, i);
                 if (slotOf[size_t(i)] >= 0)
                     values.push_back(cur[size_t(i)]);
             }
@@ -245,6 +256,31 @@ struct RecordsetCore {
         const Error e = sqliteError(h(), rc);
         sqlite3_reset(st);
         throw e;
+    }
+
+    // Field i of the row the statement stands on.
+    tvn::Value readColumn(sqlite3_stmt* st, int i)
+    {
+        const int c = i + valueOffset;
+        const int t = colType[size_t(i)];
+        if (t != dbText && t != dbMemo)
+            return readValue(st, c, t);
+        sqlite3_value* v = sqlite3_column_value(st, c);
+        const int stored = sqlite3_value_type(v);
+        if (stored == SQLITE_NULL)
+            return {};
+        if (stored != SQLITE_TEXT)
+            return readValue(st, c, t);
+        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        if (!p)
+            return readValue(st, c, t);
+        const std::string_view text(p, std::size_t(sqlite3_value_bytes(v)));
+        LastText& last = lastText[size_t(i)];
+        if (last.value.isNull() || last.stored != text) {
+            last.value = readValue(st, c, t);
+            last.stored.assign(text);
+        }
+        return last.value;
     }
 
     void drain()
@@ -471,7 +507,7 @@ struct RecordsetCore {
             fail(errItemNotFound, QString::number(i));
     }
 
-    tvn::Value value(int i)
+    const tvn::Value& value(int i)
     {
         checkOpen();
         checkField(i);
@@ -1092,6 +1128,11 @@ tvn::Value Recordset::value(const QString& field) const
 }
 
 tvn::Value Recordset::value(int i) const
+{
+    return d_->value(i);
+}
+
+const tvn::Value& Recordset::valueRef(int i) const
 {
     return d_->value(i);
 }

@@ -107,35 +107,43 @@ double DateTime::serial() const
 
 QString DateTime::toIso() const
 {
-    // Written by hand: every date bound to SQL passes here.
+    char buf[19];
+    if (const int n = toIso(buf))
+        return QString::fromLatin1(buf, n);
     const QDate d = date();
-    char16_t buf[19];
+    return QStringLiteral("%1-%2-%3")
+               .arg(d.year(), 4, 10, QLatin1Char('0'))
+               .arg(d.month(), 2, 10, QLatin1Char('0'))
+               .arg(d.day(), 2, 10, QLatin1Char('0'))
+        + (hasTime() ? u' ' + time().toString(QStringLiteral("HH:mm:ss")) : QString());
+}
+
+int DateTime::toIso(char (&buf)[19]) const
+{
+    // Written by hand: every date bound to SQL passes here.
+    int year = 0, month = 0, day = 0;
+    date().getDate(&year, &month, &day);
     auto put = [&buf](int at, int value, int digits) {
         for (int i = digits - 1; i >= 0; --i, value /= 10)
-            buf[at + i] = char16_t(u'0' + value % 10);
+            buf[at + i] = char('0' + value % 10);
     };
-    const int year = d.year();
     if (year < 0 || year > 9999)
-        return QStringLiteral("%1-%2-%3")
-                   .arg(year, 4, 10, QLatin1Char('0'))
-                   .arg(d.month(), 2, 10, QLatin1Char('0'))
-                   .arg(d.day(), 2, 10, QLatin1Char('0'))
-            + (hasTime() ? u' ' + time().toString(QStringLiteral("HH:mm:ss")) : QString());
+        return 0;
     put(0, year, 4);
-    buf[4] = u'-';
-    put(5, d.month(), 2);
-    buf[7] = u'-';
-    put(8, d.day(), 2);
+    buf[4] = '-';
+    put(5, month, 2);
+    buf[7] = '-';
+    put(8, day, 2);
     if (!hasTime())
-        return QString(reinterpret_cast<const QChar*>(buf), 10);
+        return 10;
     const QTime t = time();
-    buf[10] = u' ';
+    buf[10] = ' ';
     put(11, t.hour(), 2);
-    buf[13] = u':';
+    buf[13] = ':';
     put(14, t.minute(), 2);
-    buf[16] = u':';
+    buf[16] = ':';
     put(17, t.second(), 2);
-    return QString(reinterpret_cast<const QChar*>(buf), 19);
+    return 19;
 }
 
 DateTime DateTime::addMonths(int n) const

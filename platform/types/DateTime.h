@@ -45,6 +45,9 @@ public:
     // The canonical text the database stores: "YYYY-MM-DD" when the time is
     // zero, "YYYY-MM-DD HH:MM:SS" otherwise. Text order equals date order.
     QString toIso() const;
+    // The same text written into out as Latin-1 for the years 0 to 9999:
+    // its length (10 or 19); 0 for a year outside, which only toIso() writes.
+    int toIso(char (&out)[19]) const;
 
     DateTime addDays(std::int64_t n) const { return DateTime(secs_ + n * 86400); }
     DateTime addSeconds(std::int64_t n) const { return DateTime(secs_ + n); }

@@ -110,6 +110,16 @@ QString leadingNumberText(QStringView text)
 
 double Val(QStringView text)
 {
+    // The usual case, a short run of digits ("2", "13"), read at once: the
+    // codes of every recorded service are read as numbers.
+    if (text.size() <= 15) {
+        std::int64_t whole = 0;
+        qsizetype i = 0;
+        for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
+            whole = whole * 10 + (text[i].unicode() - u'0');
+        if (i == text.size())
+            return double(whole);
+    }
     const QString s = compact(text);
     if (auto r = radixNumber(s))
         return *r;

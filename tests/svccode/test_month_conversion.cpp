@@ -391,6 +391,34 @@ TEST_F(MonthConversion, JoinsTheFixingsHold)
         expected({ "01 1310000001 13 138000 - - 122 M 1 1", "07 1310000001 13 131211 816 0 816 - - -" }));
 }
 
+// A claim run reads an office's discount and the offices of the area
+// additions once for all its patients, and again when another connection has
+// changed the file meanwhile.
+TEST_F(MonthConversion, AClaimRunReadsTheOfficesAgainAfterAChangeBesideIt)
+{
+    for (const qint32 pat : { 1, 2 }) {
+        addCare(pat, "22", "2015-04-01", "2016-03-31");
+        addVisit(pat, "2015-05-08", "13", "", P2);
+    }
+    const auto convert = [](qint32 pat) {
+        return Conv2SvcDtl(pat, DateTime::fromDate(QDate(2015, 5, 1)), QString(), std::nullopt, true,
+            SvcDtlTable::SvcDtl, true);
+    };
+    {
+        const db::DbSession fixing = db::DbSession::Claim(QStringLiteral("MakeSvcDtlTable"));
+        ASSERT_TRUE(fixing.ok());
+        EXPECT_EQ(convert(1), QString());
+        exec(QStringLiteral("UPDATE m_pvd SET reduce13=20, sp_area_flg='2' WHERE pvd_no=?"), { P2 });
+        EXPECT_EQ(convert(2), QString());
+    }
+    EXPECT_EQ(lines(SvcDtlTable::SvcDtl, 1), expected({ "08 1310000002 13 131211 816 10 734 - - -" }));
+    EXPECT_EQ(lines(SvcDtlTable::SvcDtl, 2),
+        expected({
+            "01 1310000002 13 138000 - - 98 M 1 1", // 653 x 0.15 = 97.95
+            "08 1310000002 13 131211 816 20 653 - - -", // 816 x 0.80 = 652.8
+        }));
+}
+
 // One record of the schedule takes the patient's care level of its day from
 // the masters.
 TEST_F(MonthConversion, OneRecordWithTheCareLevelOfItsDay)

@@ -62,6 +62,37 @@ TEST(DaoStatements, RecordsetsOfTheSameTextEachWalkTheirOwnRows)
     EXPECT_EQ(scalar(*db, QStringLiteral("SELECT Count(*) FROM t_big WHERE body LIKE 'loop*'")), Value(50));
 }
 
+// The texts and dates of an Execute are bound in place for its run: every
+// one lands as it was given, however many and long they are (past one
+// block of kept bytes), and the kept statement run again with other values
+// reads only those.
+TEST(DaoStatements, ExecuteWritesEveryTextItBinds)
+{
+    tvn::test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("data.tvn"));
+    makeBigDatabase(path, 0);
+    auto db = workspace().OpenDatabase(path);
+    const QList<Value> bodies { Value(), Value(QStringLiteral("1")), Value(QStringLiteral("訪問看護")),
+        Value(QString(70, QLatin1Char('a'))), Value(QString(20000, QLatin1Char('b'))),
+        Value(QStringLiteral("ｱｲｳ") + QString(5000, QChar(0x3042))),
+        Value(DateTime::fromDate(QDate(2015, 5, 8))), Value(QStringLiteral("last")) };
+    QString marks;
+    for (qsizetype i = 0; i < bodies.size(); ++i)
+        marks += (i ? QStringLiteral(", (?)") : QStringLiteral("(?)"));
+    db->Execute(QStringLiteral("INSERT INTO t_big (body) VALUES %1").arg(marks), dbFailOnError, bodies);
+    db->Execute(QStringLiteral("INSERT INTO t_big (body) VALUES %1").arg(marks), dbFailOnError,
+        QList<Value>(bodies.size(), Value(QStringLiteral("again"))));
+    auto rs = db->OpenRecordset(QStringLiteral("SELECT body FROM t_big ORDER BY id"), dbOpenSnapshot);
+    QStringList read;
+    for (; !rs->Eof(); rs->MoveNext())
+        read << rs->value(0).toString();
+    QStringList expected;
+    for (const Value& v : bodies)
+        expected << (v.isDate() ? QStringLiteral("2015-05-08") : v.toString());
+    expected += QStringList(bodies.size(), QStringLiteral("again"));
+    EXPECT_EQ(read, expected);
+}
+
 // A change of the schema, on this connection or another, is seen by the
 // next opening of the same text (a SELECT * changes shape).
 TEST(DaoStatements, TheNextOpeningSeesAChangedSchema)
