@@ -1,6 +1,8 @@
 #pragma once
 
+#include "db/ProgramContext.h"
 #include "platform/types/DateTime.h"
+#include "schedule/SvcPatterns.h"
 #include "schedule/frmSc_Main.h"
 #include "schedule/frmSelectPat4CP.h"
 #include "tests/schedule/PanelFixture.h"
@@ -121,6 +123,23 @@ protected:
         if (w && w->WeekBase->isVisible())
             QTest::mouseClick(w->ChgViewCmd, Qt::LeftButton);
         return w;
+    }
+    // A patient in plan mode for April 2019 whose plan pattern A holds one
+    // 看介 on the 3rd: the month as stored (month.patId 0 when it could not be).
+    ScMainState planMonthWithPatternA()
+    {
+        const qint32 pat
+            = addPatient(QStringLiteral("100"), QStringLiteral("山田 花子"), QStringLiteral("ヤマダ"));
+        addCareLevel(pat, QStringLiteral("23"), QDate(2018, 4, 1));
+        db::programContext().settings.UseTempSvcUsePtn = true;
+        ScMainState stored;
+        stored.month = { pat, 2019, 4, kModePlan };
+        stored.days = calendar(2019, 4, 1);
+        stored.days[3].items << scheduleItem(QStringLiteral("看介"), QStringLiteral("a"));
+        db::DbFaults faults;
+        if (StorePlanPattern(stored, faults) != QStringLiteral("A") || !faults.empty())
+            stored.month.patId = 0;
+        return stored;
     }
     static void pick(frmSc_Main& w, const QString& name)
     {

@@ -981,15 +981,9 @@ TEST_F(ScheduleScreens, ASingleItemPatternKeepsThePanelsDetails)
 // "ﾊﾟﾀｰﾝ削除" deletes one; the confirm keeps the rest.
 TEST_F(ScheduleScreens, ApplyAndDeleteAPlanPattern)
 {
-    const qint32 pat
-        = addPatient(QStringLiteral("100"), QStringLiteral("山田 花子"), QStringLiteral("ヤマダ"));
-    addCareLevel(pat, QStringLiteral("23"), QDate(2018, 4, 1));
-    db::programContext().settings.UseTempSvcUsePtn = true;
-    ScMainState stored;
-    stored.month = { pat, 2019, 4, kModePlan };
-    stored.days = calendar(2019, 4, 1);
-    stored.days[3].items << scheduleItem(QStringLiteral("看介"), QStringLiteral("a"));
-    ASSERT_EQ(StorePlanPattern(stored, tvn::test::NoFaults()), QStringLiteral("A"));
+    ScMainState stored = planMonthWithPatternA();
+    ASSERT_GT(stored.month.patId, 0);
+    const qint32 pat = stored.month.patId;
     stored.days[3].items.clear();
     stored.days[10].items << scheduleItem(QStringLiteral("訪介"), QStringLiteral("b"));
     stored.days[11].items << scheduleItem(QStringLiteral("訪介"), QStringLiteral("b"));
@@ -1035,15 +1029,9 @@ TEST_F(ScheduleScreens, ApplyAndDeleteAPlanPattern)
 // cannot be deleted.
 TEST_F(ScheduleScreens, AFailureOfTheWorkIsShownByTheScreen)
 {
-    const qint32 pat
-        = addPatient(QStringLiteral("100"), QStringLiteral("山田 花子"), QStringLiteral("ヤマダ"));
-    addCareLevel(pat, QStringLiteral("23"), QDate(2018, 4, 1));
-    db::programContext().settings.UseTempSvcUsePtn = true;
-    ScMainState stored;
-    stored.month = { pat, 2019, 4, kModePlan };
-    stored.days = calendar(2019, 4, 1);
-    stored.days[3].items << scheduleItem(QStringLiteral("看介"), QStringLiteral("a"));
-    ASSERT_EQ(StorePlanPattern(stored, tvn::test::NoFaults()), QStringLiteral("A"));
+    ScMainState stored = planMonthWithPatternA();
+    ASSERT_GT(stored.month.patId, 0);
+    const qint32 pat = stored.month.patId;
 
     conn().Execute(QStringLiteral("ALTER TABLE m_pvd RENAME TO m_pvd_away"));
     messages.then(win::vbOK);
