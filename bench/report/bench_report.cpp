@@ -164,11 +164,12 @@ void BM_WritePdf200Pages(benchmark::State& state)
 }
 BENCHMARK(BM_WritePdf200Pages)->Unit(benchmark::kMillisecond)->MinTime(5);
 
-// A print of state.range(0) pages to PDF as a print that is not shown in a
-// preview: laid out and written page by page. Its peak memory is read in a
-// process of its own for each page count, e.g.
+// A print of state.range(0) pages to PDF, either as a print that is not
+// shown in a preview (laid out and written page by page) or laid out whole
+// first, as the preview keeps it, and then written. Its peak memory is read
+// in a process of its own for each page count, e.g.
 //   bench_report --benchmark_filter='BM_PrintToPdfPageByPage/800'
-void BM_PrintToPdfPageByPage(benchmark::State& state)
+void PrintToPdf(benchmark::State& state, bool wholeFirst)
 {
     const int pages = int(state.range(0));
     auto src = std::make_shared<GeneratedRecords>(pages * kRowsPerPage);
@@ -177,35 +178,29 @@ void BM_PrintToPdfPageByPage(benchmark::State& state)
         LongList report;
         report.setRecordSource(src);
         QString error;
-        if (!writePdf(report, path, QStringLiteral("bench"), &error))
+        bool written;
+        if (wholeFirst) {
+            report.run();
+            written = writePdf(report.pages(), path, QStringLiteral("bench"), &error);
+        } else {
+            written = writePdf(report, path, QStringLiteral("bench"), &error);
+        }
+        if (!written)
             state.SkipWithError(error.toStdString().c_str());
     }
     state.counters["pdf_MB"] = double(QFileInfo(path).size()) / (1024 * 1024);
     state.counters["peak_rss_MB"] = double(peakRssMb());
     QFile::remove(path);
 }
-BENCHMARK(BM_PrintToPdfPageByPage)->Arg(50)->Arg(200)->Arg(800)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-// The same print laid out whole first (as the preview keeps it) and then
-// written.
-void BM_PrintToPdfLaidOutWhole(benchmark::State& state)
-{
-    const int pages = int(state.range(0));
-    auto src = std::make_shared<GeneratedRecords>(pages * kRowsPerPage);
-    const QString path = QDir::temp().filePath(QStringLiteral("tvn_bench_print.pdf"));
-    for (auto _ : state) {
-        LongList report;
-        report.setRecordSource(src);
-        report.run();
-        QString error;
-        if (!writePdf(report.pages(), path, QStringLiteral("bench"), &error))
-            state.SkipWithError(error.toStdString().c_str());
-    }
-    state.counters["pdf_MB"] = double(QFileInfo(path).size()) / (1024 * 1024);
-    state.counters["peak_rss_MB"] = double(peakRssMb());
-    QFile::remove(path);
-}
-BENCHMARK(BM_PrintToPdfLaidOutWhole)
+BENCHMARK_CAPTURE(PrintToPdf, PageByPage, false)
+    ->Name("BM_PrintToPdfPageByPage")
+    ->Arg(50)
+    ->Arg(200)
+    ->Arg(800)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(PrintToPdf, LaidOutWhole, true)
+    ->Name("BM_PrintToPdfLaidOutWhole")
     ->Arg(50)
     ->Arg(200)
     ->Arg(800)
