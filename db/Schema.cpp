@@ -134,6 +134,7 @@ QList<TableSpec> currentTables()
     all += scheduleTables();
     all += serviceCodeTables();
     all += medicalTables();
+    all += claimTables();
     all += documentTables();
     all += voucherTables();
     return all;
@@ -179,8 +180,18 @@ void insertShippedRows(dao::Database& db, const QList<TableSpec>& tables, const 
     const QString sql = QStringLiteral("INSERT INTO ") + spec->name + QStringLiteral(" (")
         + shipped.columns.join(u',') + QStringLiteral(") VALUES (")
         + QStringList(shipped.columns.size(), QStringLiteral("?")).join(u',') + QStringLiteral(")");
-    for (const QStringList& row : shipped.rows)
-        db.Execute(sql, dao::dbFailOnError, QList<tvn::Value>(row.begin(), row.end()));
+    // An empty field of a number column is no value.
+    QList<bool> numeric;
+    for (const QString& column : shipped.columns)
+        for (const ColumnSpec& c : spec->columns)
+            if (c.name == column)
+                numeric << (c.type != dao::dbText && c.type != dao::dbMemo);
+    for (const QStringList& row : shipped.rows) {
+        QList<tvn::Value> values;
+        for (int i = 0; i < row.size(); ++i)
+            values << (numeric[i] && row[i].isEmpty() ? tvn::Value() : tvn::Value(row[i]));
+        db.Execute(sql, dao::dbFailOnError, values);
+    }
 }
 
 void createNewDatabase(const QString& path)
@@ -209,8 +220,8 @@ void createTemplateDatabase(const QString& path)
     db->Execute(QStringLiteral("INSERT INTO m_pub_exp_matrix_200904 (ins_type, pub_exp_no, svc_type_cd) "
                                "SELECT ins_type, pub_exp_no, svc_type_cd FROM m_pub_exp_matrix"));
     // So is the service-code master, which holds the key code 136101 the step looks for.
-    db->Execute(QStringLiteral("INSERT INTO m_svc_cd_200904 (svc_cd, svc_nm, addition_flg) "
-                               "SELECT svc_cd, svc_nm, addition_flg FROM m_svc_cd"));
+    db->Execute(QStringLiteral("INSERT INTO m_svc_cd_200904 (svc_cd, svc_nm, addition_flg, svc_pts) "
+                               "SELECT svc_cd, svc_nm, addition_flg, svc_pts FROM m_svc_cd"));
     tx.commit();
     db->Close();
 }

@@ -69,6 +69,7 @@ QList<TableSpec> masterTables();
 QList<TableSpec> scheduleTables();
 QList<TableSpec> serviceCodeTables();
 QList<TableSpec> medicalTables();
+QList<TableSpec> claimTables();
 QList<TableSpec> documentTables();
 QList<TableSpec> voucherTables();
 

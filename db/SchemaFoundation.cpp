@@ -23,7 +23,7 @@ QList<TableSpec> foundationTables()
                 { QStringLiteral("pat_id"), QStringLiteral("ym"), QStringLiteral("report_type") }) } },
         { QStringLiteral("m_svc_cd"),
             { Text(QStringLiteral("svc_cd"), 6), Text(QStringLiteral("svc_nm"), 255),
-                Text(QStringLiteral("addition_flg"), 1) },
+                Text(QStringLiteral("addition_flg"), 1), Long(QStringLiteral("svc_pts")) },
             { PrimaryKey({ QStringLiteral("svc_cd") }) } },
         { QStringLiteral("m_svc_type_cd"),
             { Text(QStringLiteral("svc_type_cd"), 2), Text(QStringLiteral("svc_type"), 50),

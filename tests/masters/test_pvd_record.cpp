@@ -227,6 +227,7 @@ TEST_F(PvdRecordTest, RenumberingMovesEveryRowOfEveryTableAndDropsTheFormerOffic
 {
     // Two tables of older schemas are missing.
     conn->TableDefs().Delete(QStringLiteral("w_print_queue"));
+    conn->TableDefs().Delete(QStringLiteral("npb_em_tr"));
     addMissingNumberTables({ QStringLiteral("npb_em_tr"), QStringLiteral("w_print_queue") });
     QStringList present;
     for (const QString& t : PvdNoTables())

@@ -247,4 +247,34 @@ TEST_F(ShippedMasters, ServiceTypesHaveTheirNames)
         EXPECT_TRUE(types.contains(t)) << t.toStdString();
 }
 
+// The master's units are the code tables' wherever those give a whole number
+// of units; the care-plan-support codes carry their own.
+TEST_F(ShippedMasters, UnitsOfTheMasterAgreeWithTheCodeTables)
+{
+    QMap<QString, Value> units;
+    for (auto rs
+         = data->OpenRecordset(QStringLiteral("SELECT svc_cd, svc_pts FROM m_svc_cd"), dao::dbOpenSnapshot);
+         !rs->Eof(); rs->MoveNext())
+        units.insert(rs->value(0).toString(), rs->value(1));
+    int compared = 0;
+    for (auto it = units.begin(); it != units.end(); ++it) {
+        if (it.key().startsWith(u"43"))
+            continue;
+        bool whole = false;
+        const long long table = modSvcCdConverter::GetSvcPtsByCd(it.key()).toLongLong(&whole);
+        const bool percent = it.key().endsWith(u"4111") || it.key().endsWith(u"4112");
+        if (!whole || table == 0 || percent) {
+            EXPECT_TRUE(it->isNull()) << it.key().toStdString();
+            continue;
+        }
+        EXPECT_EQ(it->toInt(), table) << it.key().toStdString();
+        ++compared;
+    }
+    EXPECT_GT(compared, 300);
+    const QMap<QString, long long> carePlan { { "431111", 1053 }, { "431112", 1053 }, { "431113", 1368 },
+        { "438111", 1211 }, { "438112", 1211 }, { "438113", 1573 } };
+    for (auto it = carePlan.begin(); it != carePlan.end(); ++it)
+        EXPECT_EQ(units.value(it.key()).toInt(), it.value()) << it.key().toStdString();
+}
+
 } // namespace
