@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <optional>
+
+namespace tvn::claims {
+
+// The claim headers (npb_base) of a patient's month at one own office: one
+// per form group that has service-code lines (form "1" for the types 11 to
+// 17 and 31, form "6" for 63 and 34), with the care-plan maker, the last
+// certified care level of the month and up to three public-expense slots;
+// every svc_dtl line a slot's public expense covers on its day gets the
+// slot's flag. Answers "" when at least one header was written and nothing
+// failed, "00" when neither group has lines, else the joined results of the
+// two groups (each "!" and the failure). Runs on the claim connection,
+// inside the caller's transaction when one is open.
+QString Conv2NpbBaseForms(qint32 patId, const QString& pvdNo, const QDate& month);
+
+// Writes enter_date and exit_date of the month's header of a short-stay form
+// ("2" to "4", or the service type whose form it is) from the day list (31
+// characters, "0" a day without use). Answers "" or what went wrong
+// ("Record not found.", "Record for yyyy/mm not found.", an error).
+QString SetNpbEnterExitDates(qint32 patId, const QString& pvdNo, const QDate& month,
+    const QString& formOrType, const QString& dayList);
+
+// The first day of the month used in the day list; nullopt when none is.
+std::optional<QDate> GetEnterDate(const QDate& month, const QString& dayList);
+// The last day of the unbroken run of used days that begins at the first
+// used day; nullopt when none is.
+std::optional<QDate> GetExitDate(const QDate& month, const QString& dayList);
+
+} // namespace tvn::claims
