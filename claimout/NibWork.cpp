@@ -1,0 +1,10 @@
+#include "claimout/NibWork.h"
+
+namespace tvn::claimout {
+
+QString ConvNPB2R_NIB(qint32, const QString&, const QDate&, bool)
+{
+    return {};
+}
+
+} // namespace tvn::claimout

@@ -1,0 +1,3 @@
+// The print and output hub screen.
+namespace tvn::claimout {
+}
