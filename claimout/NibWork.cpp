@@ -4,7 +4,6 @@
 #include "db/DbSession.h"
 #include "db/ReportStat.h"
 #include "platform/dao/Dao.h"
-#include "svccode/SvcCdLookups.h"
 
 #include <QHash>
 #include <map>
@@ -115,11 +114,16 @@ public:
             key);
         if (bases.empty())
             return false;
-        insd_ = firstRow(db_, QStringLiteral("SELECT * FROM m_insd WHERE pat_id=?"), { patId_ });
+        insd_ = firstRow(db_,
+            QStringLiteral(
+                "SELECT insr_no, insd_no, pat_knm, pat_nm, pat_birthday, pat_sex FROM m_insd WHERE pat_id=?"),
+            { patId_ });
         if (insd_.isEmpty())
             throw std::runtime_error(
                 QStringLiteral("利用者（ID %1）が見つかりません。").arg(patId_).toStdString());
-        pvd_ = firstRow(db_, QStringLiteral("SELECT * FROM m_pvd WHERE pvd_no=?"), { pvdNo_ });
+        pvd_ = firstRow(db_,
+            QStringLiteral("SELECT pvd_nm, pvd_zip_code, pvd_address, pvd_tel FROM m_pvd WHERE pvd_no=?"),
+            { pvdNo_ });
         if (pvd_.isEmpty())
             throw std::runtime_error(
                 QStringLiteral("事業所（事業所番号 %1）が見つかりません。").arg(pvdNo_).toStdString());
@@ -133,16 +137,32 @@ private:
     {
         auto it = appenders_.find(table);
         if (it == appenders_.end())
-            it = appenders_.emplace(table, db_.OpenRecordset(table, dao::dbOpenDynaset, dao::dbAppendOnly))
+            // A dynaset of no rows: it adds rows without reading the ones
+            // that earlier calls of the run wrote.
+            it = appenders_
+                     .emplace(table,
+                         db_.OpenRecordset(QStringLiteral("SELECT * FROM %1 WHERE 1=0").arg(table),
+                             dao::dbOpenDynaset, dao::dbAppendOnly))
                      .first;
         return *it->second;
     }
 
+    // The service-code master's name of a code, the code itself when the
+    // master has none; a code beginning "9" (a stay beyond 30 days) is
+    // named "30日超" and the name of the code 700000 lower. Read with a
+    // statement that is closed at once: a table recordset of the master
+    // kept open on the connection would be read through before every write.
     QString serviceName(const QString& code)
     {
         auto it = names_.constFind(code);
         if (it == names_.constEnd()) {
-            const QString name = svccode::GetSvcNm(code);
+            const bool over30 = code.startsWith(u'9');
+            const QString key = over30 ? QString::number(code.toLongLong() - 700000) : code;
+            const Row row
+                = firstRow(db_, QStringLiteral("SELECT svc_nm FROM m_svc_cd WHERE svc_cd=?"), { key });
+            QString name = row.isEmpty() ? QString() : row["svc_nm"].toString();
+            if (over30 && !row.isEmpty())
+                name = QStringLiteral("30日超") + name;
             it = names_.insert(code, name.isEmpty() ? code : name);
         }
         return *it;

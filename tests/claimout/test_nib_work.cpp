@@ -174,6 +174,9 @@ TEST_F(NibWork, ShortStayFormsCarryTheMergedDayListAndTheirTreatments)
     addBase(3, "2");
     addDtl(3, "2", "211111", 800, 2, "0110000000000000000000000000000");
     addDtl(3, "2", "216111", 30, 1, "1");
+    // A stay beyond 30 days is named after the code 700000 lower.
+    exec(QStringLiteral("INSERT INTO m_svc_cd (svc_cd, svc_nm) VALUES ('211111', '短期生活Ⅰ１')"));
+    addDtl(3, "2", "911111", 750, 1, "0001");
     addSum(3, "2", "21", 1000, 100);
     addBase(3, "3");
     addDtl(3, "3", "221111", 900, 1, "00001");
@@ -192,7 +195,10 @@ TEST_F(NibWork, ShortStayFormsCarryTheMergedDayListAndTheirTreatments)
     EXPECT_EQ(headers(QStringLiteral("rpt_type")), QStringList({ "03", "04", "05" }));
     EXPECT_EQ(rows(QStringLiteral("r_nib_form03"),
                   QStringLiteral("pvd_days, pvd_day_list, ins_unit, ins_claim"), QStringLiteral("1=1")),
-        QStringList({ "5 1110000000000000000000000000000 10.72 1000" }));
+        QStringList({ "5 1111000000000000000000000000000 10.72 1000" }));
+    EXPECT_EQ(rows(QStringLiteral("r_nib_svc_detail"), QStringLiteral("svc_cd, svc_nm"),
+                  QStringLiteral("rpt_id=?"), { ids().value(0) }, QStringLiteral("line_no")),
+        QStringList({ "211111 短期生活Ⅰ１", "216111 216111", "911111 30日超短期生活Ⅰ１" }));
     // Form 4: the 229000 line, but no emergency row: its columns stay empty.
     EXPECT_EQ(rows(QStringLiteral("r_nib_form04"),
                   QStringLiteral("pvd_day_list, em_pts, em_days, dis_1, tr_pts_1, tr_comment, tr_ins_pts"),
