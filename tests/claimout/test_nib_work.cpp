@@ -7,6 +7,7 @@
 #include "claimout/NibWork.h"
 #include "platform/dao/Dao.h"
 #include "tests/claimout/StatementFixture.h"
+#include "tests/support/KillChild.h"
 #include "tests/support/OtherProcess.h"
 
 using namespace tvn;
@@ -337,6 +338,57 @@ TEST_F(NibWork, AnotherProgramHoldingTheDatabaseIsAFailure)
     const QString answer = ConvNPB2R_NIB(1, OWN, kMonth, false);
     EXPECT_TRUE(answer.startsWith(u'!')) << answer.toStdString();
     EXPECT_GT(answer.size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// The build killed at any moment: a second program builds the work rows of
+// patients 1 to 3 round after round and is killed after a growing number of
+// calls. The work tables then hold the whole statements of a first part of a
+// round (patient 1, patients 1 and 2, or all three), never a statement
+// without its lines or its form row, and every patient in them has state 2.
+TEST_F(NibWork, AKilledBuildLeavesWholeStatements)
+{
+    for (qint32 pat : { 1, 2, 3 }) {
+        addPatient(pat, "0000000001", 90);
+        addBase(pat, "1", { 100, pat == 2 ? Value(100) : Value(0), 0 });
+        addDtl(pat, "1", "131111", 467, 4);
+        addDtl(pat, "1", "137000", 2000, 1);
+        addSum(pat, "1", "13", 40000, 4000);
+    }
+    conn.reset();
+    const QStringList prefixes[] = { { "1" }, { "1", "2" }, { "1", "2", "3" } };
+    for (int calls : { 1, 2, 3, 4, 5, 7, 8, 11, 13, 17, 23 }) {
+        SCOPED_TRACE(calls);
+        ASSERT_TRUE(tvn::test::KillAfterLines(QStringLiteral("tvn_nib_work_child"),
+            { dbPath, QStringLiteral("3"), QStringLiteral("1000") }, "call", calls));
+        conn = dao::DBEngine::defaultWorkspace().OpenDatabase(dbPath);
+        EXPECT_EQ(
+            rows(QStringLiteral("(SELECT 1 AS one)"), QStringLiteral("one"), QStringLiteral("1=1")).size(),
+            1);
+        QStringList pats = rows(QStringLiteral("r_nib_header"), QStringLiteral("DISTINCT pat_id"),
+            QStringLiteral("1=1"), {}, QStringLiteral("pat_id"));
+        EXPECT_TRUE(pats == prefixes[0] || pats == prefixes[1] || pats == prefixes[2])
+            << pats.join(u' ').toStdString();
+        // Patient 2 has two statements, the others one; each with two lines
+        // and one form row.
+        EXPECT_EQ(count("r_nib_header"), int(pats.size()) + (pats.contains(QStringLiteral("2")) ? 1 : 0));
+        EXPECT_EQ(
+            rows(QStringLiteral("r_nib_header AS h"), QStringLiteral("h.rpt_id"),
+                QStringLiteral("(SELECT COUNT(*) FROM r_nib_svc_detail AS d WHERE d.rpt_id=h.rpt_id) <> 2 OR "
+                               "(SELECT COUNT(*) FROM r_nib_form02 AS f WHERE f.rpt_id=h.rpt_id) <> 1")),
+            QStringList());
+        EXPECT_EQ(count("r_nib_svc_detail"), 2 * count("r_nib_header"));
+        for (const QString& pat : pats)
+            EXPECT_EQ(state(pat.toInt()).left(1), QStringLiteral("2"));
+        conn.reset();
+    }
+    conn = dao::DBEngine::defaultWorkspace().OpenDatabase(dbPath);
+    EXPECT_EQ(rows(QStringLiteral("pragma_integrity_check"), QStringLiteral("integrity_check"),
+                  QStringLiteral("1=1")),
+        QStringList({ "ok" }));
 }
 
 } // namespace
