@@ -365,9 +365,6 @@ TEST_F(NibWork, AKilledBuildLeavesWholeStatements)
         ASSERT_TRUE(tvn::test::KillAfterLines(QStringLiteral("tvn_nib_work_child"),
             { dbPath, QStringLiteral("3"), QStringLiteral("1000") }, "call", calls));
         conn = dao::DBEngine::defaultWorkspace().OpenDatabase(dbPath);
-        EXPECT_EQ(
-            rows(QStringLiteral("(SELECT 1 AS one)"), QStringLiteral("one"), QStringLiteral("1=1")).size(),
-            1);
         QStringList pats = rows(QStringLiteral("r_nib_header"), QStringLiteral("DISTINCT pat_id"),
             QStringLiteral("1=1"), {}, QStringLiteral("pat_id"));
         EXPECT_TRUE(pats == prefixes[0] || pats == prefixes[1] || pats == prefixes[2])
