@@ -325,13 +325,15 @@ void acrf2_form02::buildDetail()
     // The care plan.
     frame(QStringLiteral("frmPlan"), { 0, 3950, kW, 750 }, 2);
     caption(QStringLiteral("lblPlan"), QStringLiteral("居宅サービス\n計画"), { 0, 3950, 1300, 750 });
-    text(QStringLiteral("Label28"), {}, { 1730 + kChoiceOffset, 4130, 2800, kMarkSize }, kChoiceFont);
-    text(QStringLiteral("Label29"), {}, { 4730 + kChoiceOffset, 4130, 1700, kMarkSize }, kChoiceFont);
+    // The plan makers in 8 points: the longest reaches the office number.
+    const Font planFont { QStringLiteral("ＭＳ ゴシック"), 8 };
+    text(QStringLiteral("Label28"), {}, { 1730 + kChoiceOffset, 4130, 2900, kMarkSize }, planFont);
+    text(QStringLiteral("Label29"), {}, { 4730 + kChoiceOffset, 4130, 2100, kMarkSize }, planFont);
     markPlanner_ = mark(QStringLiteral("planner"));
-    caption(QStringLiteral("lblPlannerNo"), QStringLiteral("事業所番号"), { 6500, 3950, 1100, 300 });
-    boxedField(d, QStringLiteral("planner_no"), QStringLiteral("居宅介護支援事業所番号"), 7650, 3965, 10, 0);
-    caption(QStringLiteral("lblPlannerNm"), QStringLiteral("事業所名称"), { 6500, 4250, 1100, 450 });
-    TextBox* plannerNm = plain(QStringLiteral("planner_nm"), { 7650, 4250, kW - 7700, 450 }, kTextFont);
+    caption(QStringLiteral("lblPlannerNo"), QStringLiteral("事業所番号"), { 6950, 3950, 900, 300 });
+    boxedField(d, QStringLiteral("planner_no"), QStringLiteral("居宅介護支援事業所番号"), 7900, 3965, 10, 0);
+    caption(QStringLiteral("lblPlannerNm"), QStringLiteral("事業所名称"), { 6950, 4250, 900, 450 });
+    TextBox* plannerNm = plain(QStringLiteral("planner_nm"), { 7900, 4250, kW - 7950, 450 }, kTextFont);
     plannerNm->dataField = QStringLiteral("planner_nm");
     plannerNm->wordWrap = true;
 

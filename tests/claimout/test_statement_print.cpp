@@ -287,6 +287,16 @@ TEST_F(StatementPages, PreventiveStatementsPrintOnlyThroughTheirRoutine)
     EXPECT_EQ(marks(page),
         (QList<QPointF> { { 2870, 2400 }, { 4500, 2560 }, { 3663, 3120 }, { 4730, 4130 }, { 5410, 4720 } }));
 
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("preventive.pdf"));
+    ASSERT_TRUE(writePdf(container.pages(), pdf));
+    tvn::test::keepSamplePdf(pdf, QStringLiteral("preventive.pdf"));
+    QString read = tvn::test::pdfText(pdf, 1);
+    read.remove(QRegularExpression(QStringLiteral("\\s")));
+    EXPECT_TRUE(
+        read.contains(QStringLiteral("介護予防サービス・地域密着型介護予防サービス介護給付費明細書")));
+    EXPECT_TRUE(read.contains(QStringLiteral("631111")));
+
     // Care level 3 has no mark on the preventive form.
     exec(QStringLiteral("UPDATE r_nib_header SET nurs_stat='23', planner='1'"));
     container.pages().clear();
