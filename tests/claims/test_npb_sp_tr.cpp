@@ -7,7 +7,7 @@ using namespace tvn;
 using namespace tvn::claims;
 using namespace tvn::test;
 
-namespace {
+namespace npb_sp_tr_test {
 
 const QDate kMay(2024, 5, 1);
 
@@ -203,4 +203,4 @@ TEST_F(NpbSpTrTest, TwentyRemarkLinesInItemOrderEachCutToTheColumn)
         QStringList { u8("38 ＠２０　項目２０　１×１") });
 }
 
-} // namespace
+} // namespace npb_sp_tr_test
