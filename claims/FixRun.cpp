@@ -1,27 +1,285 @@
 #include "claims/FixRun.h"
 
+#include "claims/Log.h"
+#include "claims/NpbBase.h"
+#include "claims/NpbDtl.h"
+#include "claims/NpbForms.h"
+#include "claims/NpbNah.h"
+#include "claims/NpbSpTr.h"
+#include "claims/NpbSum.h"
+#include "common/Wareki.h"
+#include "db/ReportStat.h"
+#include "masters/Question.h"
+#include "masters/clsPubExp.h"
+#include "masters/modNursStat.h"
+#include "medical/MedResult.h"
+#include "svccode/Conv2SvcDtl.h"
+
+#include <utility>
+
 namespace tvn::claims {
 
-db::DbFault CalCResult(const std::vector<FixTarget>&, FixProgress&)
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kNoServices = QStringLiteral("[サービス実績なし]");
+
+Value dateValue(const QDate& d)
 {
+    return Value(DateTime::fromDate(d));
+}
+
+DateTime monthValue(const QDate& month)
+{
+    return DateTime::fromDate(FirstOfMonth(month));
+}
+
+struct Office {
+    QString no;
+    QString name;
+};
+
+// The station's own offices in stored order.
+std::vector<Office> ownOffices(dao::Database& db)
+{
+    std::vector<Office> out;
+    for (auto rs = db.OpenRecordset(
+             QStringLiteral("SELECT pvd_no , pvd_nm FROM m_pvd WHERE pvd_self_flg='2'"), dao::dbOpenSnapshot);
+         !rs->Eof(); rs->MoveNext())
+        out.push_back({ rs->value(0).toString(), rs->value(1).toString() });
+    return out;
+}
+
+bool hasRow(dao::Database& db, const QString& sql, const QList<Value>& params = {})
+{
+    return !db.OpenRecordset(sql, dao::dbOpenSnapshot, 0, params)->Eof();
+}
+
+// Deletes the rows of a claim table of the patient's month at one office.
+void deleteClaimRows(
+    dao::Database& db, const QString& table, qint32 patId, const QString& pvdNo, const QDate& month)
+{
+    // The table name is one of the fixed names of the claim tables.
+    db.Execute(QStringLiteral("DELETE FROM %1 WHERE pat_id=? AND pvd_no=? AND ym=?").arg(table),
+        dao::dbFailOnError, { patId, pvdNo, dateValue(FirstOfMonth(month)) });
+}
+
+void deleteCarePlanClaim(dao::Database& db, qint32 patId, const QDate& month)
+{
+    db.Execute(QStringLiteral("DELETE FROM npb_nah WHERE pat_id=? AND svc_ym=?"), dao::dbFailOnError,
+        { patId, dateValue(FirstOfMonth(month)) });
+}
+
+// What the medical statement generator answers counts as done when it is
+// the ids of the statements written.
+bool medicalDone(const QString& result)
+{
+    return !result.isEmpty() && result.at(0).isDigit();
+}
+
+// One patient's month, written into the progress window as it goes. Answers
+// whether any office's long-term-care or medical part was fixed.
+bool fixMonth(const FixTarget& t, const std::vector<Office>& offices, FixProgress& progress)
+{
+    const QDate month = FirstOfMonth(t.month);
+    const QString r = MakeSvcDtlTable(t.patId, month);
+    DeleteNpbNah(t.patId, month);
+    if (!r.isEmpty()) {
+        progress.write(
+            QStringLiteral("→実績確定ができませんでした") + kCrLf + QStringLiteral("　") + r + kCrLf);
+        return false;
+    }
+    bool fixed = false;
+    for (const Office& office : offices) {
+        progress.write(QStringLiteral("事業所 ") + office.name + QStringLiteral(" (") + office.no
+            + QStringLiteral(") の実績を集計します") + kCrLf + QStringLiteral("→介護保険分："));
+        const QString s = MakeSvcRecord(t.patId, office.no, month);
+        if (s.isEmpty()) {
+            progress.write(QStringLiteral("[確定しました]") + kCrLf);
+            fixed = true;
+        } else {
+            progress.write(s + kCrLf);
+        }
+        progress.write(QStringLiteral("→医療保険分："));
+        const QString m = medical::Conv2MedResultWithMedHist(t.patId, office.no, month);
+        if (medicalDone(m)) {
+            progress.write(QStringLiteral("[確定しました]") + kCrLf);
+            fixed = true;
+        } else {
+            progress.write(m + kCrLf);
+        }
+    }
+    if (!fixed)
+        DeleteNpbNah(t.patId, month);
+    return fixed;
+}
+
+} // namespace
+
+db::DbFault CalCResult(const std::vector<FixTarget>& targets, FixProgress& progress)
+{
+    db::DbSession session = db::DbSession::Claim(QStringLiteral("CalCResult"));
+    if (!session.ok())
+        return session.fault();
+    masters::KeptConnection kept(session);
+    dao::Database& db = session.db();
+    std::vector<Office> offices;
+    try {
+        offices = ownOffices(db);
+    } catch (const std::exception& e) {
+        return db::DbFaultOf(e);
+    }
+    for (const FixTarget& t : targets) {
+        progress.write(QStringLiteral("■ ") + t.patNm + QStringLiteral("(") + t.patCd
+            + QStringLiteral(") の ") + FormatWareki(FirstOfMonth(t.month), QStringLiteral("ggge年m月"))
+            + QStringLiteral(" の 実績を集計します") + kCrLf);
+        // The patient's month is fixed whole or not at all: what the builders
+        // report as a problem of their own stays written, as it would without
+        // the transaction; a failure of the database takes the month back.
+        try {
+            dao::Transaction tx(db);
+            const bool fixed = fixMonth(t, offices, progress);
+            tx.commit();
+            if (fixed)
+                progress.fixed(t.row);
+        } catch (const std::exception& e) {
+            const db::DbFault fault = db::DbFaultOf(e);
+            qCWarning(lcClaims) << "CalCResult: patient" << t.patId << "month" << t.month
+                                << "failed:" << fault.message;
+            progress.write(QStringLiteral("→実績確定ができませんでした") + kCrLf + QStringLiteral("　")
+                + fault.message + kCrLf);
+            return fault;
+        }
+        progress.write(kCrLf);
+    }
     return {};
 }
 
-QString MakeSvcDtlTable(qint32, const QDate&)
+QString MakeSvcDtlTable(qint32 patId, const QDate& month)
 {
-    return {};
+    db::DbSession session = db::DbSession::Claim(QStringLiteral("MakeSvcDtlTable"));
+    if (!session.ok())
+        return session.fault().message;
+    masters::KeptConnection kept(session);
+    dao::Database& db = session.db();
+    const QDate first = FirstOfMonth(month);
+    try {
+        db.Execute(QStringLiteral("DELETE FROM svc_dtl WHERE pat_id=? AND svc_date>=? AND svc_date<?"),
+            dao::dbFailOnError, { patId, dateValue(first), dateValue(first.addMonths(1)) });
+        for (const QString& table :
+            { QStringLiteral("npb_dtl"), QStringLiteral("npb_base"), QStringLiteral("npb_sum") })
+            db.Execute(QStringLiteral("DELETE FROM %1 WHERE pat_id=? AND ym=?").arg(table),
+                dao::dbFailOnError, { patId, dateValue(first) });
+        for (const QString& type : { db::kReportMedResult, db::kReportMedInsd, db::kReportResult })
+            db::WriteReportStat(db, type, patId, monthValue(first), 0, false);
+        if (!hasRow(db, QStringLiteral("SELECT pvd_no FROM m_pvd")))
+            return QStringLiteral("事業所の情報が見つかりません");
+        if (!hasRow(db, QStringLiteral("SELECT pat_id FROM m_insd WHERE pat_id=?"), { patId }))
+            return QStringLiteral("利用者情報が見つかりません");
+        QString fault;
+        const QString level = masters::GetLastNursStatOfMonth(
+            patId, DateTime::fromDate(first.addMonths(1).addDays(-1)), nullptr, &fault);
+        if (!fault.isEmpty())
+            return fault;
+        if (level.isEmpty())
+            return QStringLiteral("要介護状態が決定していません");
+        return svccode::Conv2SvcDtl(
+            patId, monthValue(first), QString(), std::nullopt, true, svccode::SvcDtlTable::SvcDtl, false);
+    } catch (const std::exception& e) {
+        return db::DbFaultOf(e).message;
+    }
 }
 
-QString MakeSvcRecord(qint32, const QString&, const QDate&)
+QString MakeSvcRecord(qint32 patId, const QString& pvdNo, const QDate& month)
 {
-    return {};
+    db::DbSession session = db::DbSession::Claim(QStringLiteral("MakeSvcRecord"));
+    if (!session.ok())
+        return QStringLiteral("エラーが発生しました") + kCrLf + session.fault().message;
+    masters::KeptConnection kept(session);
+    dao::Database& db = session.db();
+    const QDate first = FirstOfMonth(month);
+    try {
+        for (const QString& table : { QStringLiteral("npb_dtl"), QStringLiteral("npb_sum"),
+                 QStringLiteral("npb_base"), QStringLiteral("npb_sp_tr"), QStringLiteral("npb_em_tr") })
+            deleteClaimRows(db, table, patId, pvdNo, first);
+        if (!hasRow(db, QStringLiteral("SELECT pvd_no FROM m_pvd WHERE pvd_no=?"), { pvdNo }))
+            return QStringLiteral("事業所の情報が見つかりません");
+        auto insd = db.OpenRecordset(QStringLiteral("SELECT insd_no, ins_rate FROM m_insd WHERE pat_id=?"),
+            dao::dbOpenSnapshot, 0, { patId });
+        if (insd->Eof())
+            return QStringLiteral("利用者情報が見つかりません");
+        const Value insdNo = insd->value(0);
+        const Value insRate = insd->value(1);
+        insd.reset();
+        masters::clsNursPubExpList pubExps;
+        pubExps.InitClass(
+            patId, DateTime::fromDate(first), DateTime::fromDate(first.addMonths(1).addDays(-1)));
+        if (QString c = CheckSeihoAndRate(insdNo, insRate, &pubExps); !c.isEmpty())
+            return c;
+
+        const QString b = Conv2NpbBaseForms(patId, pvdNo, first);
+        if (b.contains(u'!'))
+            return QStringLiteral("サービス実績集計中にエラーが発生しました [") + b + QStringLiteral("]");
+        const bool noLines = b == u"00";
+        QString t;
+        if (b.isEmpty()) {
+            t = Conv2NpbDtl(patId, pvdNo, first);
+            if (t.isEmpty())
+                t = Conv2NpbSpTr(patId, pvdNo, first);
+            if (t.isEmpty())
+                t = Conv2NpbSum(patId, pvdNo, first);
+            if (t.isEmpty())
+                db::WriteReportStat(db, db::kReportResult, patId, monthValue(first), 1, true);
+        } else if (noLines) {
+            t = QStringLiteral("サービス提供実績なし, ");
+        }
+        // A failed line, special-treatment or totals step is the result
+        // whatever the care-plan-support claim gives: the office is not
+        // fixed.
+        const bool claimFailed = b.isEmpty() && !t.isEmpty();
+
+        const QString n = Conv2NpbNah(patId, pvdNo, first);
+        if (n.isEmpty()) {
+            db::WriteReportStat(db, db::kReportSvcUse, patId, monthValue(first), 1, true);
+            return claimFailed ? t : QString();
+        }
+        if (n.startsWith(u'!'))
+            return t + QStringLiteral("居宅介護支援費の集計中にエラーが発生しました [") + n
+                + QStringLiteral("]");
+        if (n != u"別の自事業所")
+            db::WriteReportStat(db, db::kReportSvcUse, patId, monthValue(first), -1, false);
+        return noLines ? kNoServices : t;
+    } catch (const std::exception& e) {
+        return QStringLiteral("エラーが発生しました") + kCrLf + db::DbFaultOf(e).message;
+    }
 }
 
-QString CheckSeihoAndRate(const tvn::Value&, const tvn::Value&, const masters::clsNursPubExpList*)
+QString CheckSeihoAndRate(
+    const Value& insdNo, const Value& insRate, const masters::clsNursPubExpList* pubExps)
 {
-    return {};
+    try {
+        const bool seihoOnly = insdNo.toString().left(1).toUpper() == u"H";
+        const double rate = insRate.isNull() ? 0 : insRate.toDouble();
+        if (!seihoOnly)
+            return rate <= 0 ? QStringLiteral("生保単独ではないのに給付率が0%のため集計できません")
+                             : QString();
+        if (rate != 0)
+            return QStringLiteral("生保単独なのに給付率が0%ではないので集計できません");
+        for (int i = 0; pubExps && i < pubExps->Count(); ++i)
+            if (const masters::PubExpPtr p = pubExps->PubExp(i); p && p->PubExpNo == 1201)
+                return {};
+        return QStringLiteral("生保の公費情報が入力されていないため集計できません");
+    } catch (const std::exception& e) {
+        return QStringLiteral("生保チェックでエラーが発生しました:") + QString::fromUtf8(e.what());
+    }
 }
 
-void DeleteNpbNah(qint32, const QDate&) { }
+void DeleteNpbNah(qint32 patId, const QDate& month)
+{
+    db::DbSession session = db::DbSession::Claim({});
+    if (!session.ok())
+        throw std::runtime_error(session.fault().message.toStdString());
+    deleteCarePlanClaim(session.db(), patId, month);
+}
 
 } // namespace tvn::claims

@@ -155,6 +155,22 @@ TEST_F(Upgrade, AFileAtTheCurrentVersionGetsTheTablesItLacks)
         EXPECT_TRUE(db->TableDefs().contains(QString::fromLatin1(t))) << t;
 }
 
+// A file made before the service-code master carried units gets the
+// column, the units of the shipped codes and the codes it lacks.
+TEST_F(Upgrade, AFileWithoutServiceCodeUnitsGetsThem)
+{
+    {
+        auto db = open();
+        db->TableDefs()[QStringLiteral("m_svc_cd")].Fields().Delete(QStringLiteral("svc_pts"));
+        db->Execute(QStringLiteral("DELETE FROM m_svc_cd WHERE svc_cd LIKE '43*'"));
+        db->Close();
+    }
+    EXPECT_EQ(upgrade(), kCurrentSchemaVersion);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT svc_pts FROM m_svc_cd WHERE svc_cd='131010'")).toInt(), 311);
+    EXPECT_TRUE(scalar(QStringLiteral("SELECT svc_pts FROM m_svc_cd WHERE svc_cd='138000'")).isNull());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT svc_pts FROM m_svc_cd WHERE svc_cd='431113'")).toInt(), 1368);
+}
+
 TEST_F(Upgrade, WithoutVersionRowOnlyTheContentTestedStepsRun)
 {
     prepare(QStringLiteral("2.01.04"),
