@@ -8,6 +8,7 @@
 #include "claimout/acrf2_form02.h"
 #include "common/acrA4_Base.h"
 #include "platform/report/Pdf.h"
+#include "svccode/modSvcCdConverter.h"
 #include "tests/claimout/StatementFixture.h"
 #include "tests/platform/report/ReportTestSupport.h"
 
@@ -361,6 +362,28 @@ TEST_F(StatementPages, ThePdfReadsBackTheStatement)
     second.remove(QRegularExpression(QStringLiteral("\\s")));
     EXPECT_TRUE(second.contains(QStringLiteral("131121")));
     EXPECT_FALSE(second.contains(QStringLiteral("46000")));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StatementPages, FromApril2012TheLinesShowTheConvertersShortNames)
+{
+    claim(1, 1);
+    build({ 1 });
+    exec(QStringLiteral("UPDATE r_nib_svc_detail SET svc_nm='保存された名前'"));
+    const QString shortName = svccode::modSvcCdConverter::GetSvcNmByCd(QStringLiteral("131111"));
+    ASSERT_NE(shortName, QStringLiteral("131111"));
+    const struct {
+        const char* month;
+        QString name;
+    } cases[] = { { "2012-03-01", QStringLiteral("保存された名前") }, { "2012-04-01", shortName } };
+    for (const auto& c : cases) {
+        exec(QStringLiteral("UPDATE r_nib_header SET ym=?"), { tvn::test::date(c.month) });
+        ASSERT_EQ(print02(), 1);
+        EXPECT_NE(container.pages()[0].findText(c.name), nullptr) << c.month;
+    }
 }
 
 } // namespace
