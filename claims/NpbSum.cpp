@@ -203,7 +203,7 @@ QString buildTotals(
     QStringList types;
     for (auto rs = db.OpenRecordset(QStringLiteral("SELECT svc_type_cd FROM npb_dtl WHERE ") + claimWhere
                  + QStringLiteral(" AND svc_type_cd NOT LIKE '9*'") + formWhere
-                 + QStringLiteral(" GROUP BY svc_type_cd"),
+                 + QStringLiteral(" GROUP BY svc_type_cd ORDER BY svc_type_cd"),
              dao::dbOpenSnapshot, 0, claimOfForm);
          !rs->Eof(); rs->MoveNext())
         types << rs->value(0).toString();
