@@ -273,9 +273,10 @@ TEST_F(NpbSumTest, ShortStayTotalsFillTheirHeadersDays)
     ASSERT_EQ(Conv2NpbSum(3, OWN, kMonth, QStringLiteral("2")), QString());
     EXPECT_EQ(sums(3, QStringLiteral("svc_type_cd, form_id, svc_days, ss_days, ins_pts")),
         QStringList { QStringLiteral("21 2 3 3 2100") });
-    EXPECT_EQ(rows(QStringLiteral("npb_base"), QStringLiteral("form_id, plan_days, pvd_days"),
+    EXPECT_EQ(rows(QStringLiteral("npb_base"),
+                  QStringLiteral("form_id, plan_days, pvd_days, enter_date, exit_date"),
                   QStringLiteral("pat_id=3"), {}, QStringLiteral("form_id")),
-        (QStringList { QStringLiteral("1 9 -"), QStringLiteral("2 - 3") }));
+        (QStringList { QStringLiteral("1 9 - - -"), QStringLiteral("2 - 3 2016-05-03 2016-05-05") }));
 }
 
 TEST_F(NpbSumTest, NothingToTotalIsDone)
