@@ -105,7 +105,9 @@ int areaClassOf(dao::Database& db, const QString& pvdNo, const QDate& month)
     return int(whole);
 }
 
-// The patient's benefit rate; 0 without a patient row.
+// The patient's benefit rate; 0 without a patient row. An empty rate reads
+// 0 as the public-assistance check reads it: that check lets it through only
+// for a patient of public assistance alone, whose rate is 0.
 int insRateOf(dao::Database& db, qint32 patId)
 {
     auto rs = db.OpenRecordset(
@@ -113,9 +115,7 @@ int insRateOf(dao::Database& db, qint32 patId)
     if (rs->Eof())
         return 0;
     const Value rate = rs->value(0);
-    if (rate.isNull())
-        throw SumError(QStringLiteral("利用者の給付率が設定されていません。"));
-    return int(rate.toInt());
+    return rate.isNull() ? 0 : int(rate.toInt());
 }
 
 // The public-expense pubSlots of a claim header.
