@@ -135,6 +135,7 @@ QList<TableSpec> currentTables()
     all += serviceCodeTables();
     all += medicalTables();
     all += claimTables();
+    all += claimOutputTables();
     all += documentTables();
     all += voucherTables();
     return all;

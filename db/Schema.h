@@ -70,6 +70,7 @@ QList<TableSpec> scheduleTables();
 QList<TableSpec> serviceCodeTables();
 QList<TableSpec> medicalTables();
 QList<TableSpec> claimTables();
+QList<TableSpec> claimOutputTables();
 QList<TableSpec> documentTables();
 QList<TableSpec> voucherTables();
 
