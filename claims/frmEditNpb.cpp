@@ -15,8 +15,10 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace tvn::claims {
@@ -35,6 +37,7 @@ QLabel* valueLabel(QWidget* parent, const char* name)
 {
     auto* l = new QLabel(parent);
     l->setObjectName(QLatin1String(name));
+    l->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     l->setFrameShape(QFrame::StyledPanel);
     l->setMinimumWidth(90);
     return l;
@@ -46,6 +49,7 @@ ImDate* dateField(QWidget* parent, const char* name)
     f->setObjectName(QLatin1String(name));
     // Era years through 令和 (the era is typed or chosen with the year).
     f->setFormat(QStringLiteral("ggge年mm月dd日"));
+    f->setFixedWidth(170);
     return f;
 }
 
@@ -94,12 +98,13 @@ frmEditNpb::frmEditNpb(QWidget* parent)
     lblPubFNo = valueLabel(pubBox, "lblPubFNo");
     lblPubJNo = valueLabel(pubBox, "lblPubJNo");
     lblPubExpNm = valueLabel(pubBox, "lblPubExpNm");
-    lblPubExpNm->setMinimumWidth(200);
+    lblPubExpNm->setMinimumWidth(150);
+    lblPubExpNm->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     pubLay->addWidget(new QLabel(QStringLiteral("公費負担者番号"), pubBox), 1, 0);
-    pubLay->addWidget(lblPubFNo, 1, 1, 1, 2);
+    pubLay->addWidget(lblPubFNo, 1, 1, 1, 3);
     pubLay->addWidget(new QLabel(QStringLiteral("公費受給者番号"), pubBox), 2, 0);
-    pubLay->addWidget(lblPubJNo, 2, 1, 1, 2);
-    pubLay->addWidget(lblPubExpNm, 3, 0, 1, 3);
+    pubLay->addWidget(lblPubJNo, 2, 1, 1, 3);
+    pubLay->addWidget(lblPubExpNm, 0, 3);
 
     auto* planBox = new QGroupBox(QStringLiteral("居宅サービス計画"), this);
     auto* planLay = new QGridLayout(planBox);
@@ -109,7 +114,7 @@ frmEditNpb::frmEditNpb(QWidget* parent)
         auto* o = new VbOptionButton(planners[i], planBox);
         o->setObjectName(QStringLiteral("optPlanner_%1").arg(i));
         optPlanner.add(i, o);
-        planLay->addWidget(o, i, 0, 1, 2);
+        planLay->addWidget(o, 0, i == 0 ? 0 : i + 1); // only the claim's own kind is shown
     }
     cboPvdNo = new controls::VbComboBox(planBox);
     cboPvdNo->setObjectName(QStringLiteral("cboPvdNo"));
@@ -117,11 +122,11 @@ frmEditNpb::frmEditNpb(QWidget* parent)
     cboPvdNm = new controls::VbComboBox(planBox);
     cboPvdNm->setObjectName(QStringLiteral("cboPvdNm"));
     cboPvdNm->setEditable(true);
-    cboPvdNm->setMinimumWidth(220);
-    planLay->addWidget(new QLabel(QStringLiteral("事業所番号"), planBox), 3, 0);
-    planLay->addWidget(cboPvdNo, 3, 1);
-    planLay->addWidget(new QLabel(QStringLiteral("事業所名称"), planBox), 4, 0);
-    planLay->addWidget(cboPvdNm, 4, 1);
+    cboPvdNm->setMinimumWidth(180);
+    planLay->addWidget(new QLabel(QStringLiteral("事業所番号"), planBox), 1, 0);
+    planLay->addWidget(cboPvdNo, 1, 1, 1, 3);
+    planLay->addWidget(new QLabel(QStringLiteral("事業所名称"), planBox), 2, 0);
+    planLay->addWidget(cboPvdNm, 2, 1, 1, 3);
 
     imContainer3DForm1 = new QGroupBox(this);
     imContainer3DForm1->setObjectName(QStringLiteral("imContainer3DForm1"));
@@ -132,7 +137,7 @@ frmEditNpb::frmEditNpb(QWidget* parent)
     cboStopReason->setObjectName(QStringLiteral("cboStopReason"));
     for (const StopReason& r : StopReasons())
         cboStopReason->addItem(r.text, r.code);
-    cboStopReason->setMinimumWidth(200);
+    cboStopReason->setMinimumWidth(180);
     f1->addWidget(new QLabel(QStringLiteral("開始年月日"), imContainer3DForm1), 0, 0);
     f1->addWidget(imNumLiteSD, 0, 1);
     f1->addWidget(new QLabel(QStringLiteral("中止年月日"), imContainer3DForm1), 1, 0);
@@ -220,6 +225,10 @@ frmEditNpb::frmEditNpb(QWidget* parent)
     vasSum0 = new SpreadGrid(pctFormOriginal0);
     vasSum0->setObjectName(QStringLiteral("vasSum_0"));
     vasSum0->setSelectionMode(SpreadGrid::SelectionMode::Cells);
+    // The thirteen shown rows without a scroll bar.
+    vasSum0->setMinimumHeight(vasSum0->horizontalHeader()->sizeHint().height()
+        + SmShownRows * vasSum0->verticalHeader()->defaultSectionSize() + 2 * vasSum0->frameWidth()
+        + vasSum0->horizontalScrollBar()->sizeHint().height());
     sumLay->addWidget(vasSum0);
 
     auto* bottom = new QHBoxLayout;
@@ -232,8 +241,8 @@ frmEditNpb::frmEditNpb(QWidget* parent)
     auto* top = new QVBoxLayout(this);
     top->addLayout(head);
     top->addLayout(middle);
-    top->addWidget(dtlBox, 3);
-    top->addWidget(pctFormOriginal0, 4);
+    top->addWidget(dtlBox, 1);
+    top->addWidget(pctFormOriginal0, 0);
     top->addLayout(bottom);
     resize(1300, 720);
 
@@ -449,7 +458,7 @@ void frmEditNpb::refreshSums(bool all)
     if (all || reshaped) {
         vasSum0->setMaxCols(s.cols() + 1);
         vasSum0->setMaxRows(s.rows());
-        vasSum0->setColumnHeader(1, QString());
+        vasSum0->setColumnHeader(1, QStringLiteral(" "));
         vasSum0->setColumnWidthChars(1, 14);
         for (int r = 1; r <= s.rows(); ++r) {
             vasSum0->setText(1, r, r <= SmShownRows ? QString::fromUtf8(kSumLabels[r - 1]) : QString());

@@ -9,6 +9,7 @@
 #include "platform/win/MsgBox.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -70,6 +71,7 @@ frmEditNpbDetail::frmEditNpbDetail(QWidget* parent)
     imSvcNm->setReadOnly(true);
     imPts = numberField(this, "imPts", 99999);
     imRate = numberField(this, "imRate", 100);
+    imRate->setMaximumWidth(60);
     imPtsDiscounted = numberField(this, "imPtsDiscounted", 99999);
     imPtsDiscounted->setReadOnly(true);
     imTimes = numberField(this, "imTimes", 999);
@@ -79,6 +81,8 @@ frmEditNpbDetail::frmEditNpbDetail(QWidget* parent)
     txtExplain = new QPlainTextEdit(this);
     txtExplain->setObjectName(QStringLiteral("txtExplain"));
     txtExplain->setReadOnly(true);
+    txtExplain->setFixedHeight(QFontMetrics(font()).lineSpacing() * 5 + 12);
+    txtExplain->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     txtExplain->installEventFilter(new EnterMovesOn(txtExplain));
     cmdAdd = new QPushButton(QStringLiteral("追加(&A)"), this);
     cmdAdd->setObjectName(QStringLiteral("cmdAdd"));
@@ -94,7 +98,7 @@ frmEditNpbDetail::frmEditNpbDetail(QWidget* parent)
     const QStringList heads { QStringLiteral("サービス内容"), QStringLiteral("サービスコード"),
         QStringLiteral("単位数"), QStringLiteral("回数"), QStringLiteral("サービス単位数"),
         QStringLiteral("公費回数"), QStringLiteral("公費対象単位数"), QStringLiteral("摘要") };
-    const double widths[] = { 26, 10, 7, 5, 10, 7, 10, 18 };
+    const double widths[] = { 22, 10, 6, 5, 10, 7, 10, 14 };
     for (int c = 1; c <= 8; ++c) {
         vasDtl->setColumnHeader(c, heads[c - 1]);
         vasDtl->setColumnWidthChars(c, widths[c - 1]);
@@ -102,7 +106,10 @@ frmEditNpbDetail::frmEditNpbDetail(QWidget* parent)
     vasDtl->setProtected(true);
     for (int c = 1; c <= 8; ++c)
         vasDtl->setColumnLocked(c, true);
-    vasDtl->setFixedHeight(vasDtl->horizontalHeader()->sizeHint().height() + vasDtl->rowHeight(0) + 6);
+    vasDtl->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    vasDtl->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    vasDtl->setFixedHeight(vasDtl->horizontalHeader()->sizeHint().height()
+        + vasDtl->verticalHeader()->defaultSectionSize() + 2 * vasDtl->frameWidth() + 2);
 
     auto* form = new QGridLayout;
     int row = 0;
@@ -142,7 +149,7 @@ frmEditNpbDetail::frmEditNpbDetail(QWidget* parent)
     top->addWidget(txtExplain);
     top->addWidget(vasDtl);
     top->addLayout(buttons);
-    resize(760, 440);
+    resize(840, 360);
 
     // Loading: times 1, the explanation, the other fields empty.
     filling_ = true;
