@@ -513,7 +513,6 @@ void frmEditNpb::addLine()
         return;
     int r = vasDtl->activeRow();
     auto* dlg = new frmEditNpbDetail(this);
-    detail_ = dlg;
     if (r >= 1 && r <= st_->lines.rows()) {
         dlg->setSvcCd(st_->lines.text(LnCode, r));
         dlg->setSvcNm(st_->lines.text(LnName, r));

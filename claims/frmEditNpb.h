@@ -19,8 +19,6 @@ class SpreadGrid;
 
 namespace tvn::claims {
 
-class frmEditNpbDetail;
-
 // The long-term-care statement editor "介護給付費情報編集画面": the header,
 // the statement lines (給付費明細欄) and the totals (請求額集計欄) of one
 // claim form, corrected and saved back. The rules live in NpbStatement; the
@@ -38,8 +36,6 @@ public:
 
     bool isChanged() const { return changed_; }
     const NpbStatement* statement() const { return st_ ? &*st_ : nullptr; }
-    // The line dialog while it is open (tests).
-    frmEditNpbDetail* detailDialog() const { return detail_; }
 
     QLabel* lblYM;
     QLabel* lblPvdNo;
@@ -91,7 +87,6 @@ private:
 
     std::optional<NpbStatement> st_;
     QPointer<QWidget> formToReturn_;
-    QPointer<frmEditNpbDetail> detail_;
     bool changed_ = false;
     bool loading_ = false;
 };
