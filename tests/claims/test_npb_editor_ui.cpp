@@ -233,5 +233,45 @@ TEST_F(NpbEditorScreen, AnIncompleteClaimIsNotOpened)
     EXPECT_TRUE(chooser.isVisible());
 }
 
+TEST_F(NpbEditorScreen, ShortStayFormsEditOnlyTheHeaderAndTheLines)
+{
+    addBase("2");
+    addDtl("2", "211111", 700, 3, 2100);
+    addSum("2", "21", Value(), 2100, 2100, "10.14", 19163, 2129);
+    ASSERT_TRUE(OpenNpbEditor(&chooser, kPat, OWN, month(), QStringLiteral("2")));
+    frmEditNpb* w = openEditor();
+    ASSERT_TRUE(w);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_FALSE(w->optForm[i]->isChecked()) << i;
+        EXPECT_FALSE(w->optForm[i]->isEnabled()) << i;
+    }
+    EXPECT_FALSE(w->imContainer3DForm1->isVisible());
+    EXPECT_FALSE(w->imContainer3DForm234->isVisible());
+    QTest::mouseClick(w->chkProtect, Qt::LeftButton);
+    EXPECT_EQ(w->chkProtect->value(), 0);
+    EXPECT_FALSE(w->cmdAddDtl->isEnabled()) << "lines are never added to a short-stay form";
+    EXPECT_FALSE(w->cmdDelDtl->isEnabled());
+    EXPECT_EQ(w->vasDtl->maxRows(), 1);
+}
+
+TEST_F(NpbEditorScreen, TheSecondSlotHidesThePatientShareWhileLocked)
+{
+    exec(QStringLiteral("UPDATE npb_base SET pub1_flg=1, pub1_type_cd=1501, pub2_flg=1, pub2_type_cd=1001, "
+                        "pub2_f_no='10130001'"));
+    addPubExp(kPat, 1501, "2024-01-01", "2024-12-31");
+    addPubExp(kPat, 1001, "2024-01-01", "2024-12-31", Value(), "10130001", "1111111");
+    ASSERT_TRUE(OpenNpbEditor(&chooser, kPat, OWN, month(), QStringLiteral("1")));
+    frmEditNpb* w = openEditor();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->lblPubExpNm->text(), u"15:障害者総合支援法 更生医療(100%)");
+    QTest::mouseClick(w->optPubExp[1], Qt::LeftButton);
+    EXPECT_EQ(w->lblPubFNo->text(), u"10130001");
+    EXPECT_EQ(w->lblPubExpNm->text(), u"10:感染症法 結核患者の医療(95%)");
+    EXPECT_EQ(w->vasSum0->foreColor(2, SmPatShare), w->vasSum0->palette().base().color());
+    EXPECT_FALSE(w->cmdJob[0]->isEnabled()) << "switching the slot is no edit";
+    QTest::mouseClick(w->optPubExp[0], Qt::LeftButton);
+    EXPECT_NE(w->vasSum0->foreColor(2, SmPatShare), w->vasSum0->palette().base().color());
+}
+
 } // namespace
 } // namespace tvn::claims
