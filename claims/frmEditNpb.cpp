@@ -1,5 +1,6 @@
 #include "claims/frmEditNpb.h"
 
+#include "claims/Log.h"
 #include "claims/NpbEditor.h"
 #include "claims/frmEditNpbDetail.h"
 #include "common/Confirm.h"
@@ -306,6 +307,12 @@ frmEditNpb::frmEditNpb(QWidget* parent)
             setChanged();
             refreshSums(false);
         });
+    // The diagnostic dump of the totals: every cell's value and rule, to
+    // the claims log (there is no progress window on this screen).
+    connect(vasSum0, &SpreadGrid::cellRightClicked, this, [this](int, int) {
+        if (st_)
+            qCInfo(lcClaims).noquote() << "vasSum(0)\n" + st_->sums.dump();
+    });
     connect(cmdAddDtl, &QPushButton::clicked, this, [this] { addLine(); });
     connect(cmdDelDtl, &QPushButton::clicked, this, [this] { deleteLine(); });
     connect(cmdJob[0], &QPushButton::clicked, this, [this] { save(); });
