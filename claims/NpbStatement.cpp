@@ -507,13 +507,11 @@ void NpbStatement::setShortStayRules()
             const NpbSlot& s = pubSlots[n - 1];
             const int own = first + n - 1;
             if (s.used && s.covers(QStringLiteral("23"))) {
-                const Rule byRate = up(at(own, 4), A(5), num(s.rate - ins)) - at(own, 8);
+                const Rule byRate = up(at(own, 4), at(base, 5), num(s.rate - ins)) - at(own, 8);
                 Rule rule = byRate;
                 if (s.rate == hundred)
                     rule = Rule::ifEqual(at(base, 4), at(own, 4),
-                        up(at(base, 4), at(base == 1 ? 1 : 3, 5), num(100)) - at(base, 7) - earlier
-                            - at(own, 8),
-                        byRate);
+                        up(at(base, 4), at(base, 5), num(100)) - at(base, 7) - earlier - at(own, 8), byRate);
                 sums.setRule(own, 7, rule);
             }
             earlier = earlier + at(own, 7) + at(own, 8);

@@ -369,7 +369,7 @@ void frmEditNpb::loadHeader()
     lblPatNm->setText(h.patNm);
     for (int i = 0; i < 3; ++i)
         optPubExp[i]->setEnabled(st_->pubSlots[i].used);
-    optPubExp[0]->setValue(true);
+    optPubExp[0]->setValue(st_->pubSlots[0].used);
     showSlotLabels();
 
     cboPvdNo->clear();

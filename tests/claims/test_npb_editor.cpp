@@ -362,5 +362,27 @@ TEST_F(NpbEditorTest, HeaderSavesPlannerDatesAndStopReason)
         QStringList { QStringLiteral("2   2024-05-02 2024-05-20 4") });
 }
 
+TEST_F(NpbEditorTest, ShortStayPublicUnitsFeedTheSlotClaim)
+{
+    addPatient(kPat, "0000000007", 90);
+    addBase("2", 90, 1201, 100);
+    addDtl("2", "211111", 700, 3, 2100, 3, 2100);
+    addSum("2", "21", Value(), 2100, 2100, "10.14", 19163, 0, 2100, 2129, 0);
+    db::DbFault fault;
+    auto st = NpbStatement::Load(kPat, OWN, month(), QStringLiteral("2"), fault);
+    ASSERT_TRUE(st) << fault.message.toStdString();
+    EXPECT_EQ(st->sums.text(2, 7), u"2129") << "the stored claim stands at opening";
+    st->editLine(LnPubTimes, 1, QStringLiteral("2"));
+    EXPECT_EQ(st->sums.text(2, 4), u"1400");
+    EXPECT_EQ(st->sums.text(2, 7), u"1419"); // 1400 x 10.14 = 14196, 10 %
+    st->editLine(LnPubTimes, 1, QStringLiteral("3"));
+    EXPECT_EQ(st->sums.text(2, 7), u"2131") << "all units: the rest after the insurance claim";
+    QStringList warnings;
+    ASSERT_FALSE(st->Save(warnings).isFault());
+    EXPECT_EQ(rows(QStringLiteral("npb_sum"), QStringLiteral("pub1_pts, pub1_claim, ins_pts, svc_days"),
+                  QStringLiteral("pat_id=?"), { kPat }),
+        QStringList { QStringLiteral("2100 2131 2100 4") });
+}
+
 } // namespace
 } // namespace tvn::claims
