@@ -99,13 +99,13 @@ frmEditNpb::frmEditNpb(QWidget* parent)
     lblPubFNo = valueLabel(pubBox, "lblPubFNo");
     lblPubJNo = valueLabel(pubBox, "lblPubJNo");
     lblPubExpNm = valueLabel(pubBox, "lblPubExpNm");
-    lblPubExpNm->setMinimumWidth(150);
+    lblPubExpNm->setMinimumWidth(110);
     lblPubExpNm->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     pubLay->addWidget(new QLabel(QStringLiteral("公費負担者番号"), pubBox), 1, 0);
     pubLay->addWidget(lblPubFNo, 1, 1, 1, 3);
     pubLay->addWidget(new QLabel(QStringLiteral("公費受給者番号"), pubBox), 2, 0);
     pubLay->addWidget(lblPubJNo, 2, 1, 1, 3);
-    pubLay->addWidget(lblPubExpNm, 0, 3);
+    pubLay->addWidget(lblPubExpNm, 0, 3, 1, 3);
 
     auto* planBox = new QGroupBox(QStringLiteral("居宅サービス計画"), this);
     auto* planLay = new QGridLayout(planBox);
@@ -123,9 +123,10 @@ frmEditNpb::frmEditNpb(QWidget* parent)
     cboPvdNm = new controls::VbComboBox(planBox);
     cboPvdNm->setObjectName(QStringLiteral("cboPvdNm"));
     cboPvdNm->setEditable(true);
-    cboPvdNm->setMinimumWidth(180);
+    cboPvdNm->setMinimumWidth(160);
     planLay->addWidget(new QLabel(QStringLiteral("事業所番号"), planBox), 1, 0);
     planLay->addWidget(cboPvdNo, 1, 1, 1, 3);
+    cboPvdNo->setMinimumWidth(120);
     planLay->addWidget(new QLabel(QStringLiteral("事業所名称"), planBox), 2, 0);
     planLay->addWidget(cboPvdNm, 2, 1, 1, 3);
 
@@ -138,7 +139,7 @@ frmEditNpb::frmEditNpb(QWidget* parent)
     cboStopReason->setObjectName(QStringLiteral("cboStopReason"));
     for (const StopReason& r : StopReasons())
         cboStopReason->addItem(r.text, r.code);
-    cboStopReason->setMinimumWidth(180);
+    cboStopReason->setMinimumWidth(170);
     f1->addWidget(new QLabel(QStringLiteral("開始年月日"), imContainer3DForm1), 0, 0);
     f1->addWidget(imNumLiteSD, 0, 1);
     f1->addWidget(new QLabel(QStringLiteral("中止年月日"), imContainer3DForm1), 1, 0);
@@ -163,14 +164,14 @@ frmEditNpb::frmEditNpb(QWidget* parent)
     imContainer3DForm234->hide();
 
     auto* formBox = new QGroupBox(this);
-    auto* formLay = new QVBoxLayout(formBox);
+    auto* formLay = new QGridLayout(formBox);
     const QStringList forms { QStringLiteral("様式第二"), QStringLiteral("様式第三"),
         QStringLiteral("様式第四"), QStringLiteral("様式第五"), QStringLiteral("様式第二の二") };
     for (int i = 0; i < 5; ++i) {
         auto* o = new VbOptionButton(forms[i], formBox);
         o->setObjectName(QStringLiteral("optForm_%1").arg(i));
         optForm.add(i, o);
-        formLay->addWidget(o);
+        formLay->addWidget(o, i % 3, i / 3);
     }
 
     chkProtect = new controls::VbCheckBox(QStringLiteral("集計欄\nロック(&L)"), this);
