@@ -15,6 +15,8 @@
 #include "medical/MedResult.h"
 #include "svccode/Conv2SvcDtl.h"
 
+#include <QElapsedTimer>
+#include <optional>
 #include <utility>
 
 namespace tvn::claims {
@@ -129,28 +131,67 @@ db::DbFault CalCResult(const std::vector<FixTarget>& targets, FixProgress& progr
     } catch (const std::exception& e) {
         return db::DbFaultOf(e);
     }
+    // Each patient's month is fixed whole or not at all (a savepoint of its
+    // own); what the builders report as a problem of their own stays written,
+    // as it would without one. The months are committed together at least
+    // every half second: each commit waits for the disk, which would cost
+    // more than the work if every patient had one, and the run holds the file
+    // for itself anyway. A list row is marked only once its month is
+    // committed.
+    std::optional<dao::Transaction> chunk;
+    int chunkMonths = 0;
+    std::vector<int> fixedRows;
+    QElapsedTimer chunkAge;
+    auto commitChunk = [&] {
+        if (!chunk)
+            return;
+        chunk->commit();
+        chunk.reset();
+        chunkMonths = 0;
+        for (int row : std::exchange(fixedRows, {}))
+            progress.fixed(row);
+    };
+    auto failed = [&](const std::exception& e) {
+        const db::DbFault fault = db::DbFaultOf(e);
+        qCWarning(lcClaims) << "CalCResult failed:" << fault.message;
+        const int lost = chunkMonths;
+        chunk.reset();
+        progress.write(QStringLiteral("→実績確定ができませんでした") + kCrLf + QStringLiteral("　")
+            + fault.message + kCrLf);
+        if (lost > 0)
+            progress.write(
+                QStringLiteral("→データベースに保存できなかったため、直前の %1 人の集計も取り消されました")
+                    .arg(lost)
+                + kCrLf);
+        return fault;
+    };
     for (const FixTarget& t : targets) {
         progress.write(QStringLiteral("■ ") + t.patNm + QStringLiteral("(") + t.patCd
             + QStringLiteral(") の ") + FormatWareki(FirstOfMonth(t.month), QStringLiteral("ggge年m月"))
             + QStringLiteral(" の 実績を集計します") + kCrLf);
-        // The patient's month is fixed whole or not at all: what the builders
-        // report as a problem of their own stays written, as it would without
-        // the transaction; a failure of the database takes the month back.
         try {
-            dao::Transaction tx(db);
+            if (!chunk) {
+                chunk.emplace(db);
+                chunkAge.start();
+            }
+            dao::Transaction month(db);
             const bool fixed = fixMonth(t, offices, progress);
-            tx.commit();
+            month.commit();
             if (fixed)
-                progress.fixed(t.row);
+                fixedRows.push_back(t.row);
+            progress.write(kCrLf);
+            if (chunkAge.elapsed() >= 500)
+                commitChunk();
+            else
+                ++chunkMonths;
         } catch (const std::exception& e) {
-            const db::DbFault fault = db::DbFaultOf(e);
-            qCWarning(lcClaims) << "CalCResult: patient" << t.patId << "month" << t.month
-                                << "failed:" << fault.message;
-            progress.write(QStringLiteral("→実績確定ができませんでした") + kCrLf + QStringLiteral("　")
-                + fault.message + kCrLf);
-            return fault;
+            return failed(e);
         }
-        progress.write(kCrLf);
+    }
+    try {
+        commitChunk();
+    } catch (const std::exception& e) {
+        return failed(e);
     }
     return {};
 }

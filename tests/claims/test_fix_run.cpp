@@ -1,7 +1,10 @@
 #include "claims/FixRun.h"
 #include "masters/clsPubExp.h"
 #include "tests/claims/ClaimFixture.h"
+#include "tests/support/FaultVfs.h"
 #include "tests/support/OtherPc.h"
+
+#include <sqlite3.h>
 
 using namespace tvn;
 using namespace tvn::claims;
@@ -169,6 +172,58 @@ TEST_F(FixRun, AnotherWorkstationWaitsForTheRun)
     EXPECT_EQ(during, -1);
     EXPECT_FALSE(db::ClaimConnectionOpen());
     EXPECT_EQ(ChangeOnOtherPc(dbPath, QStringLiteral("UPDATE m_insd SET pat_nm='other' WHERE pat_id=1")), 1);
+}
+
+// A disk that fails at any one write: the run says so and hands the failure
+// back, and every month is as before or fixed whole; a list row is marked
+// only for a month that stayed fixed.
+TEST_F(FixRun, AFailingDiskLeavesEachMonthOldOrWholeAndIsReported)
+{
+    addPatient(2, "0123456780", 90);
+    addCare(2, "23", "2018-04-01", "2020-03-31");
+    addVisit(2, "2019-02-07", "13", "", OWN);
+    auto reset = [&] {
+        for (const char* t : { "svc_dtl", "npb_base", "npb_dtl", "npb_sum", "t_report_printed" })
+            exec(QStringLiteral("DELETE FROM ") + QString::fromLatin1(t));
+    };
+    Progress clean;
+    ASSERT_FALSE(CalCResult({ target(1, 0), target(2, 1) }, clean).isFault());
+    const QStringList fixed1 = claimData(1), fixed2 = claimData(2);
+    int failedRuns = 0;
+    for (int nth = 1;; ++nth) {
+        SCOPED_TRACE(nth);
+        reset();
+        Progress progress;
+        db::DbFault fault;
+        int refused = 0;
+        {
+            FaultVfs vfs;
+            vfs.failWrites(nth, SQLITE_IOERR_WRITE, FaultVfs::Target::Any, true);
+            fault = CalCResult({ target(1, 0), target(2, 1) }, progress);
+            refused = vfs.refused();
+        }
+        ASSERT_FALSE(db::ClaimConnectionOpen());
+        const QStringList now1 = claimData(1), now2 = claimData(2);
+        EXPECT_TRUE(now1.isEmpty() || now1 == fixed1) << now1.join(u'|').toStdString();
+        EXPECT_TRUE(now2.isEmpty() || now2 == fixed2) << now2.join(u'|').toStdString();
+        std::vector<int> stayed;
+        if (!now1.isEmpty())
+            stayed.push_back(0);
+        if (!now2.isEmpty())
+            stayed.push_back(1);
+        EXPECT_EQ(progress.fixedRows, stayed);
+        if (fault.isFault()) {
+            ++failedRuns;
+            EXPECT_TRUE(progress.lines().contains(QStringLiteral("→実績確定ができませんでした")))
+                << progress.text.toStdString();
+        } else {
+            EXPECT_EQ(stayed, std::vector<int>({ 0, 1 }));
+        }
+        if (refused == 0)
+            break;
+        ASSERT_LT(nth, 400);
+    }
+    EXPECT_GT(failedRuns, 0);
 }
 
 TEST(CheckSeihoAndRate, EveryCase)
