@@ -72,6 +72,12 @@ void deleteCarePlanClaim(dao::Database& db, qint32 patId, const QDate& month)
         { patId, dateValue(FirstOfMonth(month)) });
 }
 
+// A patient of public assistance alone: the insured number begins with "H".
+bool seihoOnly(const Value& insdNo)
+{
+    return insdNo.toString().left(1).toUpper() == u"H";
+}
+
 // What the medical statement generator answers counts as done when it is
 // the ids of the statements written.
 bool medicalDone(const QString& result)
@@ -252,10 +258,15 @@ QString MakeSvcRecord(qint32 patId, const QString& pvdNo, const QDate& month)
         const Value insdNo = insd->value(0);
         const Value insRate = insd->value(1);
         insd.reset();
-        masters::clsNursPubExpList pubExps;
-        pubExps.InitClass(
-            patId, DateTime::fromDate(first), DateTime::fromDate(first.addMonths(1).addDays(-1)));
-        if (QString c = CheckSeihoAndRate(insdNo, insRate, &pubExps); !c.isEmpty())
+        // The public expenses count only for a patient of public assistance
+        // alone.
+        std::optional<masters::clsNursPubExpList> pubExps;
+        if (seihoOnly(insdNo)) {
+            pubExps.emplace();
+            pubExps->InitClass(
+                patId, DateTime::fromDate(first), DateTime::fromDate(first.addMonths(1).addDays(-1)));
+        }
+        if (QString c = CheckSeihoAndRate(insdNo, insRate, pubExps ? &*pubExps : nullptr); !c.isEmpty())
             return c;
 
         const QString b = Conv2NpbBaseForms(patId, pvdNo, first);
@@ -299,9 +310,8 @@ QString CheckSeihoAndRate(
     const Value& insdNo, const Value& insRate, const masters::clsNursPubExpList* pubExps)
 {
     try {
-        const bool seihoOnly = insdNo.toString().left(1).toUpper() == u"H";
         const double rate = insRate.isNull() ? 0 : insRate.toDouble();
-        if (!seihoOnly)
+        if (!seihoOnly(insdNo))
             return rate <= 0 ? QStringLiteral("生保単独ではないのに給付率が0%のため集計できません")
                              : QString();
         if (rate != 0)

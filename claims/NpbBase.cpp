@@ -58,6 +58,29 @@ QString svc16Est(dao::Database& db, const QString& pvdNo)
 // "0" when the group has no line of the month, "!" + what went wrong. The
 // header and the public-expense flags it sets on the lines are written
 // together or not at all.
+// Which long-term-care service types each public expense pays for, read
+// once a run (the claim session's run values; read again when another
+// connection has changed the file).
+QList<PubExpMatrixRow> careMatrix(db::DbSession& session)
+{
+    QHash<QString, QVariant>& values = session.runValues();
+    const QString key = QStringLiteral("claims/m_pub_exp_matrix/1");
+    auto it = values.constFind(key);
+    if (it == values.constEnd()) {
+        QStringList pairs;
+        dao::RecordsetPtr m = session.db().OpenRecordset(
+            QStringLiteral("SELECT svc_type_cd, pub_exp_no FROM m_pub_exp_matrix WHERE ins_type='1'"),
+            dao::dbOpenSnapshot);
+        for (; !m->Eof(); m->MoveNext())
+            pairs << m->value(0).toString() + u'\t' + QString::number(m->value(1).toInt());
+        it = values.insert(key, pairs);
+    }
+    QList<PubExpMatrixRow> matrix;
+    for (const QString& pair : it->toStringList())
+        matrix << PubExpMatrixRow { pair.section(u'\t', 0, 0), pair.section(u'\t', 1).toInt() };
+    return matrix;
+}
+
 QString Conv2NpbBase(const QString& formId, const QStringList& svcTypes, qint32 patId, const QString& pvdNo,
     const QDate& month)
 {
@@ -105,20 +128,13 @@ QString Conv2NpbBase(const QString& formId, const QStringList& svcTypes, qint32 
             lines.push_back(std::move(l));
         }
 
-        masters::clsNursPubExpList pubExps;
-        pubExps.InitClass(patId, DateTime::fromDate(first), DateTime::fromDate(next.addDays(-1)));
-        QList<PubExpMatrixRow> matrix;
-        {
-            dao::RecordsetPtr m = db.OpenRecordset(
-                QStringLiteral("SELECT svc_type_cd, pub_exp_no FROM m_pub_exp_matrix WHERE ins_type='1'"),
-                dao::dbOpenSnapshot);
-            for (; !m->Eof(); m->MoveNext())
-                matrix << PubExpMatrixRow { m->value(0).toString(), int(m->value(1).toInt()) };
-        }
-        const masters::clsNursPubExpList filtered = FilterNursPubExpBySvc(days, pubExps, matrix);
-
         if (lines.empty())
             return QStringLiteral("0");
+
+        masters::clsNursPubExpList pubExps;
+        pubExps.InitClass(patId, DateTime::fromDate(first), DateTime::fromDate(next.addDays(-1)));
+        const QList<PubExpMatrixRow> matrix = careMatrix(session);
+        const masters::clsNursPubExpList filtered = FilterNursPubExpBySvc(days, pubExps, matrix);
 
         dao::RecordsetPtr insd = db.OpenRecordset(
             QStringLiteral("SELECT planner, planner_no, planner_nm FROM m_insd WHERE pat_id=?"),
