@@ -25,31 +25,23 @@ using namespace tvn::win;
 
 namespace {
 
-// The progress of the fixing run: the progress box, and "済" in the rows
-// it fixed.
-class ListProgress : public FixProgress {
-public:
-    explicit ListProgress(controls::SpreadGrid* list)
-        : list_(list)
-    {
-    }
-    void write(const QString& text) override { frmMsgBox::DspMsg(text); }
-    void fixed(int row) override
-    {
-        list_->setText(frmFixResult::ColFixed, row, QStringLiteral("済"));
-        list_->scrollTo(list_->model()->index(row - 1, frmFixResult::ColFixed - 1));
-    }
-
-private:
-    controls::SpreadGrid* list_;
-};
-
 QString listCell(QString s)
 {
     return s.replace(u'\t', u' ').replace(u'\n', u' ').replace(u'\r', u' ');
 }
 
 } // namespace
+
+void FixListProgress::write(const QString& text)
+{
+    frmMsgBox::DspMsg(text);
+}
+
+void FixListProgress::fixed(int row)
+{
+    list_->setText(frmFixResult::ColFixed, row, QStringLiteral("済"));
+    list_->scrollTo(list_->model()->index(row - 1, frmFixResult::ColFixed - 1));
+}
 
 FixMonthSpin::FixMonthSpin(QWidget* parent)
     : QSpinBox(parent)
@@ -207,8 +199,9 @@ frmFixResult::frmFixResult(QWidget* parent)
         if (newRow > 0)
             block_ = { newCol, newRow, newCol, newRow };
     });
-    connect(vasList, &controls::SpreadGrid::cellRightClicked, this,
-        [this](int col, int row) { DeleteHistoryAt(col, row); });
+    // The right click is taken before the grid sees it, so the selected
+    // block it deletes stays selected.
+    vasList->viewport()->installEventFilter(this);
     imTextPatCd->installEventFilter(this);
 
     // Opening: the insurers and the month; no search yet.
@@ -313,8 +306,8 @@ void frmFixResult::cmdSearch_Click()
     QString tab;
     for (const FixListRow& r : rows)
         tab += QString::number(r.patId) + u'\t' + (r.fixed ? QStringLiteral("済") : QString()) + u'\t' + u'\t'
-            + listCell(r.patCd) + u'\t' + listCell(r.insdNo) + u'\t' + listCell(r.patNm) + u'\t' + listCell(r.patKnm) + u'\t'
-            + listCell(r.insrNm) + u'\t' + FixListMonthText(r.month) + u'\n';
+            + listCell(r.patCd) + u'\t' + listCell(r.insdNo) + u'\t' + listCell(r.patNm) + u'\t'
+            + listCell(r.patKnm) + u'\t' + listCell(r.insrNm) + u'\t' + FixListMonthText(r.month) + u'\n';
     if (!rows.isEmpty())
         vasList->loadTabText(tab);
     vasList->setRedraw(true);
@@ -368,7 +361,7 @@ void frmFixResult::FixTicked()
         t.patCd = vasList->text(ColPatCd, row);
         targets.push_back(std::move(t));
     }
-    ListProgress progress(vasList);
+    FixListProgress progress(vasList);
     db::DbFault fault;
     {
         WaitCursor wait;
@@ -460,6 +453,15 @@ void frmFixResult::OpenChooser(const QString& kind)
 
 bool frmFixResult::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == vasList->viewport() && event->type() == QEvent::MouseButtonPress) {
+        const auto* e = static_cast<QMouseEvent*>(event);
+        if (e->button() == Qt::RightButton) {
+            const QModelIndex i = vasList->indexAt(e->position().toPoint());
+            if (i.isValid())
+                DeleteHistoryAt(i.column() + 1, i.row() + 1);
+            return true;
+        }
+    }
     if (watched == imTextPatCd && event->type() == QEvent::MouseButtonPress) {
         const auto mods = static_cast<QMouseEvent*>(event)->modifiers();
         if (mods.testFlag(Qt::ControlModifier) && mods.testFlag(Qt::AltModifier))

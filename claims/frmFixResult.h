@@ -1,5 +1,6 @@
 #pragma once
 
+#include "claims/FixRun.h"
 #include "platform/controls/ImText.h"
 #include "platform/controls/SpreadGrid.h"
 #include "platform/controls/VbControls.h"
@@ -25,6 +26,21 @@ public:
     explicit FixMonthSpin(QWidget* parent = nullptr);
     std::function<void(int)> onStep;
     void stepBy(int steps) override;
+};
+
+// Where the fixing run reports on the screen: the progress box "処理状況",
+// and "済" in the rows it fixed.
+class FixListProgress : public FixProgress {
+public:
+    explicit FixListProgress(controls::SpreadGrid* list)
+        : list_(list)
+    {
+    }
+    void write(const QString& text) override;
+    void fixed(int row) override;
+
+private:
+    controls::SpreadGrid* list_;
 };
 
 // The fixing screen "実績確定": lists a month's patients from their report

@@ -164,6 +164,8 @@ void frmSelectNpb::cmdBillForPat_Click()
 void frmSelectNpb::closeEvent(QCloseEvent* e)
 {
     e->accept();
+    if (g_current == this)
+        g_current = nullptr;
     if (opener_)
         opener_->show();
     opener_ = nullptr;

@@ -6,8 +6,8 @@
 
 using namespace tvn;
 using namespace tvn::claims;
-using tvn::test::OWN;
 using tvn::test::FaultVfs;
+using tvn::test::OWN;
 
 namespace {
 
