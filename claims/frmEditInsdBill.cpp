@@ -33,8 +33,8 @@ controls::SpreadGrid* billGrid(QWidget* parent, const char* name, const QString&
     g->setMaxRows(lines + 1);
     g->setColumnHeader(1, heading);
     g->setColumnHeader(2, QStringLiteral("利用料"));
-    g->setColumnWidthChars(1, 30);
-    g->setColumnWidthChars(2, 12);
+    g->setColumnWidthChars(1, 36);
+    g->setColumnWidthChars(2, 13);
     controls::CellFormat amount = controls::CellFormat::integer(-99999999, 999999999);
     amount.thousands = true;
     g->setColumnFormat(2, amount);
@@ -44,8 +44,11 @@ controls::SpreadGrid* billGrid(QWidget* parent, const char* name, const QString&
     g->setBackColor(1, lines + 1, QColor(0xee, 0xee, 0xee));
     g->setBackColor(2, lines + 1, QColor(0xee, 0xee, 0xee));
     g->setProtected(true);
-    g->setMinimumHeight(g->horizontalHeader()->sizeHint().height()
-        + (lines + 1) * g->verticalHeader()->defaultSectionSize() + 6);
+    // Exactly the rows: the grids do not scroll.
+    g->setFixedHeight(g->horizontalHeader()->sizeHint().height()
+        + (lines + 1) * g->verticalHeader()->defaultSectionSize() + 2 * g->frameWidth());
+    g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    g->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return g;
 }
 

@@ -137,7 +137,7 @@ frmFixResult::frmFixResult(QWidget* parent)
     vasList->setMaxRows(0);
     const char16_t* headers[] = { u"PatID", u"確定", u"選択", u"利用者ID", u"被保険者番号", u"氏名",
         u"ふりがな", u"保険者名", u"年月度" };
-    const double widths[] = { 0, 5, 5, 10, 12, 16, 18, 16, 12 };
+    const double widths[] = { 0, 5, 5, 10, 12, 18, 20, 18, 12 };
     for (int c = 1; c <= ColMonth; ++c) {
         vasList->setColumnHeader(c, QString::fromUtf16(headers[c - 1]));
         vasList->setColumnWidthChars(c, widths[c - 1]);

@@ -39,7 +39,7 @@ frmSelectNpb::frmSelectNpb(QWidget* opener)
     vasList->setMaxCols(ColId);
     vasList->setMaxRows(0);
     const char16_t* headers[] = { u"利用者ID", u"年月", u"事業所番号", u"事業所名", u"様式", u"ID" };
-    const double widths[] = { 8, 10, 12, 26, 6, 0 };
+    const double widths[] = { 8, 10, 12, 34, 6, 0 };
     for (int c = 1; c <= ColId; ++c) {
         vasList->setColumnHeader(c, QString::fromUtf16(headers[c - 1]));
         vasList->setColumnWidthChars(c, widths[c - 1]);
