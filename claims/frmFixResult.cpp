@@ -73,7 +73,7 @@ frmFixResult::frmFixResult(QWidget* parent)
     for (int i = 0; i < 2; ++i) {
         auto* spin = new FixMonthSpin(frame1);
         spin->setObjectName(QStringLiteral("imNumLiteYM_%1").arg(i));
-        spin->setRange(i == 0 ? 1 : 1, i == 0 ? 99 : 12);
+        spin->setRange(1, i == 0 ? 99 : 12);
         spin->setMinimumWidth(60);
         imNumLiteYM.add(i, spin);
         connect(spin, &QSpinBox::editingFinished, this, [this] { readTypedMonth(); });

@@ -136,6 +136,8 @@ TEST_F(FixListTest, TypedFiltersAreBoundAndTheirWildcardsMatchThemselves)
     EXPECT_EQ(list(with([](FixListFilter& f) { f.patCd = QStringLiteral("A*"); })),
         QStringList({ "1 - 星 2019-03-01" }));
     EXPECT_EQ(list(with([](FixListFilter& f) { f.patCd = QStringLiteral("A?1"); })), QStringList());
+    EXPECT_EQ(list(with([](FixListFilter& f) { f.patCd = QStringLiteral("A%"); })), QStringList());
+    EXPECT_EQ(list(with([](FixListFilter& f) { f.patCd = QStringLiteral("A_1"); })), QStringList());
     EXPECT_EQ(list(with([](FixListFilter& f) { f.patCd = QStringLiteral("C'"); })),
         QStringList({ "3 - 引用 2019-03-01" }));
     // With SearchByInsdNo the code also matches insured numbers.
