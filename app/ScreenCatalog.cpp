@@ -14,6 +14,7 @@
 //   });
 #include "app/ProgramUi.h"
 #include "app/ScreenRegistry.h"
+#include "claims/frmFixResult.h"
 #include "masters/frmInsrMaster.h"
 #include "masters/frmPatMaster.h"
 #include "masters/frmPvdList.h"
@@ -84,6 +85,11 @@ void RegisterScreens()
         w->setFormToReturn(r.returnTo);
         w->OpenForm(r.Mode);
         return w;
+    });
+    ScreenRegistry::add(Screen::FixResult, [](const ScreenRequest& r) -> QWidget* {
+        auto* w = new claims::frmFixResult;
+        w->setFormToReturn(r.returnTo);
+        return showAsRequested(w, r);
     });
 }
 
