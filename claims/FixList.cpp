@@ -155,9 +155,10 @@ QList<FixListRow> ReadFixList(dao::Database& db, const FixListFilter& filter)
     return rows;
 }
 
+// The era by its name (平成31年02月), as the fixing's progress names it.
 QString FixListMonthText(const QDate& month)
 {
-    return FormatWareki(month, QStringLiteral("gge年mm月"));
+    return FormatWareki(month, QStringLiteral("ggge年mm月"));
 }
 
 std::optional<QDate> ReadFixListMonth(const QString& text)

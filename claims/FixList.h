@@ -79,7 +79,7 @@ masters::BoundSql FixListSql(const FixListFilter& filter);
 // unfixedOnly. Throws dao::Error.
 QList<FixListRow> ReadFixList(dao::Database& db, const FixListFilter& filter);
 
-// Months as the list shows them ("平31年02月", "令07年04月") and read back (any
+// Months as the list shows them ("平成31年02月", "令和7年04月") and read back (any
 // era; nullopt for a text that is no month).
 QString FixListMonthText(const QDate& month);
 std::optional<QDate> ReadFixListMonth(const QString& text);

@@ -16,8 +16,9 @@ TEST(ClaimChooserTexts, FormLabelsAndTheFormIdsTheyOpen)
         = { { "1", "2" }, { "2", "3" }, { "3", "4" }, { "4", "5" }, { "6", "2-2" }, { "5", "" }, { "", "" } };
     for (const auto& c : cases) {
         EXPECT_EQ(NpbFormLabel(QString::fromUtf8(c.formId)), QString::fromUtf8(c.label)) << c.formId;
-        if (*c.label)
+        if (*c.label) {
             EXPECT_EQ(FormIdOfLabel(QString::fromUtf8(c.label)), QString::fromUtf8(c.formId)) << c.label;
+        }
     }
     EXPECT_EQ(FormIdOfLabel(QStringLiteral("医")), QString());
     EXPECT_EQ(FormIdOfLabel(QString()), QString());

@@ -62,8 +62,8 @@ TEST(FixMonth, MonthSpinCarriesTheYearAndStopsAtTheEnds)
 
 TEST(FixMonth, ListMonthTextsReadBackInEveryEra)
 {
-    EXPECT_EQ(FixListMonthText(ym(2019, 2)), QStringLiteral("平31年02月"));
-    EXPECT_EQ(FixListMonthText(ym(2025, 4)), QStringLiteral("令7年04月"));
+    EXPECT_EQ(FixListMonthText(ym(2019, 2)), QStringLiteral("平成31年02月"));
+    EXPECT_EQ(FixListMonthText(ym(2025, 4)), QStringLiteral("令和7年04月"));
     for (const QDate& d : { ym(2019, 2), ym(2019, 5), ym(2025, 4), ym(2002, 1) })
         EXPECT_EQ(ReadFixListMonth(FixListMonthText(d)), d);
     EXPECT_EQ(ReadFixListMonth(QStringLiteral("平成31年02月")), ym(2019, 2));

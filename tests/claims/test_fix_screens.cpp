@@ -187,7 +187,7 @@ TEST_F(FixScreens, UnfixedOnlyListsEarlierMonthAndRightClickDeletesItsHistory)
     addReport(102, "2019-03-01", "RESULT", "1"); // fixed in the chosen month
     frmFixResult* w = openFixing();
     QTest::mouseClick(w->cmdSearch, Qt::LeftButton);
-    ASSERT_EQ(shown(w->vasList, { 2, 4, 5, 6, 9 }), QStringList({ "|0101|0123456789|山田|平31年02月" }));
+    ASSERT_EQ(shown(w->vasList, { 2, 4, 5, 6, 9 }), QStringList({ "|0101|0123456789|山田|平成31年02月" }));
     EXPECT_TRUE(w->cmdJob[2]->isEnabled());
     shot("frmFixResult_list");
 
@@ -218,7 +218,7 @@ TEST_F(FixScreens, UnfixedOnlyListsEarlierMonthAndRightClickDeletesItsHistory)
     EXPECT_FALSE(w->cmdJob[2]->isEnabled());
     w->chkUnfixed->setChecked(false);
     QTest::mouseClick(w->cmdSearch, Qt::LeftButton);
-    EXPECT_EQ(shown(w->vasList, { 2, 6, 9 }), QStringList({ "済|佐藤|平31年03月" }));
+    EXPECT_EQ(shown(w->vasList, { 2, 6, 9 }), QStringList({ "済|佐藤|平成31年03月" }));
 }
 
 TEST_F(FixScreens, AFailedDeletionSaysSoAndKeepsTheRow)
