@@ -1,5 +1,7 @@
 #include "claims/frmSelectNpb.h"
 
+#include "claims/NpbEditor.h"
+
 #include "claims/ClaimList.h"
 #include "claims/frmEditInsdBill.h"
 #include "common/WindowUi.h"
@@ -58,12 +60,10 @@ frmSelectNpb::frmSelectNpb(QWidget* opener)
     cmdMedBillForPat = new QPushButton(QStringLiteral("訪問看護療養費領収書(&M)"), this);
     cmdMedBillForPat->setObjectName(QStringLiteral("cmdMedBillForPat"));
     cmdMedBillForPat->setAutoDefault(false);
-    // The statement editors and the receipt editor join with their own work.
-    const QString later = QStringLiteral("この機能はまだ利用できません");
-    for (QPushButton* b : { cmdJob[0], cmdMedBillForPat }) {
-        b->setEnabled(false);
-        b->setToolTip(later);
-    }
+    // The receipt editor joins with its own work.
+    cmdMedBillForPat->setEnabled(false);
+    cmdMedBillForPat->setToolTip(QStringLiteral("この機能はまだ利用できません"));
+    cmdJob[0]->setDefault(true);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(cmdBillForPat);
@@ -78,6 +78,11 @@ frmSelectNpb::frmSelectNpb(QWidget* opener)
 
     connect(cmdJob[1], &QPushButton::clicked, this, [this] { close(); });
     connect(cmdBillForPat, &QPushButton::clicked, this, [this] { cmdBillForPat_Click(); });
+    connect(cmdJob[0], &QPushButton::clicked, this, [this] { cmdSelect_Click(); });
+    connect(vasList, &controls::SpreadGrid::cellDoubleClicked, this, [this](int, int row) {
+        if (row >= 1 && vasList->maxRows() > 0)
+            cmdJob[0]->click();
+    });
 }
 
 bool frmSelectNpb::OpenForm(QWidget* frm, qint32 PatID, const QDate& YM, const QString& formType)
@@ -143,6 +148,29 @@ bool frmSelectNpb::load(const QDate& month)
     vasList->setRedraw(true);
     vasList->setActiveCell(ColMonth, 1);
     return true;
+}
+
+void frmSelectNpb::cmdSelect_Click()
+{
+    const int row = vasList->activeRow();
+    const std::optional<QDate> month
+        = row >= 1 && row <= vasList->maxRows() ? ReadClaimMonth(vasList->text(ColMonth, row)) : std::nullopt;
+    if (!month) {
+        MsgBox(QStringLiteral("明細書を一覧から選択してください"), vbInformation);
+        return;
+    }
+    const QString label = vasList->text(ColForm, row);
+    const QString formId = FormIdOfLabel(label);
+    if (formId.isEmpty()) {
+        if (label == u"医")
+            MsgBox(QStringLiteral("訪問看護療養費明細書の編集はまだ利用できません"), vbInformation);
+        return;
+    }
+    hide();
+    WaitCursor wait;
+    // The editor shows the chooser again when it closes, and at once when
+    // the claim cannot be opened.
+    OpenNpbEditor(this, patId_, vasList->text(ColPvdNo, row), *month, formId);
 }
 
 void frmSelectNpb::cmdBillForPat_Click()

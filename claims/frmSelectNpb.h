@@ -36,6 +36,7 @@ public:
     QPushButton* cmdMedBillForPat = nullptr; // 訪問看護療養費領収書(&M)
 
     // 利用者向け請求書: the bill editor of the active row's office and month.
+    void cmdSelect_Click();
     void cmdBillForPat_Click();
 
 protected:

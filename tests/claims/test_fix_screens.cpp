@@ -369,11 +369,22 @@ TEST_F(FixScreens, ChooserListsFormsInOrderAndSaysWhenThereIsNothing)
             "7|H31年01月|1370000001|訪問看護ステーション本店|5|0",
             QStringLiteral("7|H31年01月|1370000001|訪問看護ステーション本店|医|%1").arg(statement) }));
     EXPECT_TRUE(w->vasList->isColumnHidden(frmSelectNpb::ColId));
-    // The editors of the statements and the receipts come later.
-    EXPECT_FALSE(w->cmdJob[0]->isEnabled());
+    // The receipt editor comes later.
     EXPECT_FALSE(w->cmdMedBillForPat->isEnabled());
     EXPECT_TRUE(w->cmdBillForPat->isEnabled());
     shot("frmSelectNpb");
+    // A statement of form 2 opens the statement editor, which finds no
+    // lines in this fixture and shows the chooser again; the medical
+    // statement editor comes later.
+    messages.then(vbOK).then(vbOK);
+    w->vasList->setActiveCell(frmSelectNpb::ColMonth, 1);
+    QTest::mouseClick(w->cmdJob[0], Qt::LeftButton);
+    w->vasList->setActiveCell(frmSelectNpb::ColMonth, 4);
+    QTest::mouseClick(w->cmdJob[0], Qt::LeftButton);
+    EXPECT_EQ(messages.prompts(),
+        QStringList({ "明細情報レコード,集計情報レコード,が見つかりません",
+            "訪問看護療養費明細書の編集はまだ利用できません" }));
+    EXPECT_TRUE(w->isVisible());
     w->close();
 
     // Nothing in the month; a patient who is not there.
@@ -382,10 +393,10 @@ TEST_F(FixScreens, ChooserListsFormsInOrderAndSaysWhenThereIsNothing)
     EXPECT_FALSE(OpenClaimChooser(&opener, 7, QDate(2025, 3, 1), QStringLiteral("npb")));
     EXPECT_TRUE(opener.isVisible());
     EXPECT_FALSE(OpenClaimChooser(&opener, 99, QDate(2019, 1, 1), QStringLiteral("npb")));
-    EXPECT_EQ(messages.prompts(),
+    EXPECT_EQ(messages.prompts().mid(2),
         QStringList({ "該当するデータはありません", "該当する利用者は登録されていません" }));
-    EXPECT_EQ(messages.asked()[0].title, QStringLiteral("データなし"));
-    EXPECT_EQ(messages.asked()[1].title, QStringLiteral("利用者情報が見つかりません"));
+    EXPECT_EQ(messages.asked()[2].title, QStringLiteral("データなし"));
+    EXPECT_EQ(messages.asked()[3].title, QStringLiteral("利用者情報が見つかりません"));
     EXPECT_EQ(frmSelectNpb::current(), nullptr);
 }
 
