@@ -66,6 +66,9 @@ const QString kLinesSql = QStringLiteral(
     "SELECT * FROM t_med_bill_detail WHERE mbid=? AND ((item_name <> '') OR (tanka<>0) OR (suuryou<>0) "
     "OR (kingaku<>0) OR (shouhizei<>0)) ORDER BY hokengai, line_no");
 
+// The highest receipt number; one that is no number counts as 0.
+const QString kHighestBillNoSql = QStringLiteral("SELECT MAX(VAL(bill_no)) FROM t_med_bill_header");
+
 const QString kMonthCondition = QStringLiteral(" WHERE pat_id=? AND ym=? AND pvd_no=?");
 
 } // namespace
@@ -383,9 +386,7 @@ void clsMedBillForPatHeader::writeHeader(dao::Database& aDB, std::optional<doubl
         std::optional<double> local;
         std::optional<double>& next = nextBillNo ? *nextBillNo : local;
         if (!next) {
-            // A receipt number that is no number counts as 0.
-            auto max = aDB.OpenRecordset(
-                QStringLiteral("SELECT MAX(VAL(bill_no)) FROM t_med_bill_header"), dao::dbOpenForwardOnly);
+            auto max = aDB.OpenRecordset(kHighestBillNoSql, dao::dbOpenForwardOnly);
             const Value highest = max->Eof() ? Value() : max->value(0);
             next = highest.isNull() ? 1.0 : highest.toDouble() + 1;
         }
@@ -681,9 +682,10 @@ MedBillOutcome clsMedBillForPatHeaderCollection::holdEarlierHokengaiLines(dao::D
     return {};
 }
 
-MedBillOutcome clsMedBillForPatHeaderCollection::SaveToDB(dao::Database& aDB)
+MedBillOutcome clsMedBillForPatHeaderCollection::SaveToDB(dao::Database& aDB, MedBillNumbering* aNumbering)
 {
     const QList<Value> month { patID_, dateValue(ym_), pvdNo_ };
+    const std::optional<double> startNo = aNumbering ? aNumbering->next : std::nullopt;
     try {
         dao::Transaction step(aDB);
         aDB.Execute(QStringLiteral("DELETE FROM t_med_bill_detail WHERE mbid IN (SELECT mbid FROM "
@@ -692,7 +694,8 @@ MedBillOutcome clsMedBillForPatHeaderCollection::SaveToDB(dao::Database& aDB)
             dao::dbFailOnError, month);
         aDB.Execute(
             QStringLiteral("DELETE FROM t_med_bill_header") + kMonthCondition, dao::dbFailOnError, month);
-        std::optional<double> nextBillNo;
+        std::optional<double> own;
+        std::optional<double>& nextBillNo = aNumbering ? aNumbering->next : own;
         bool any = false;
         // The receipts saved so far are given back when a later one fails.
         QList<std::tuple<qint32, QString, QString, QString, Value, bool>> before;
@@ -707,6 +710,7 @@ MedBillOutcome clsMedBillForPatHeaderCollection::SaveToDB(dao::Database& aDB)
                     std::tie(h.MBH_MBID, h.MBH_BillNo, h.MBH_PatNo, h.MBH_PatNm, h.MBH_IssueDate, h.saved_)
                         = before[i];
                 }
+                nextBillNo = startNo;
                 return one;
             }
             any = any || one.done;
@@ -714,6 +718,8 @@ MedBillOutcome clsMedBillForPatHeaderCollection::SaveToDB(dao::Database& aDB)
         step.commit();
         return { any, {} };
     } catch (const std::exception& e) {
+        if (aNumbering)
+            aNumbering->next = startNo;
         return { false, db::DbFaultOf(e) };
     }
 }

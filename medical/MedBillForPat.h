@@ -55,6 +55,14 @@ Currency MedBillLineTax(Currency amount, bool taxed, const QDate& periodFrom, co
 // 1230, 1235 gives 1240, -1234 gives -1220).
 Currency RoundShareToTenYen(Currency share);
 
+// The receipt numbers of a run that holds the database for itself (the
+// fixing run on its exclusive connection): the highest stored number is read
+// once, at the run's first new receipt, and the run counts on from it. A
+// save that fails gives its numbers back.
+struct MedBillNumbering {
+    std::optional<double> next; // the next number; read from the table when empty
+};
+
 // One receipt line.
 class clsMedBillForPatDetail {
 public:
@@ -220,8 +228,10 @@ public:
     // Replaces the month's stored receipts by these, in one step: each
     // receipt with lines gets a new row (new mbid, consecutive receipt
     // numbers, no issue date). done false when there is no receipt. On a
-    // failure the stored receipts stay as they were.
-    MedBillOutcome SaveToDB(dao::Database& aDB);
+    // failure the stored receipts stay as they were. A run that holds the
+    // database for itself passes its numbering; without one the numbers
+    // count on from the highest stored one.
+    MedBillOutcome SaveToDB(dao::Database& aDB, MedBillNumbering* aNumbering = nullptr);
 
     // Rebuilds the receipts from the month's insurance periods, keeping the
     // lines outside the insurance of the first receipt (or those held aside).
