@@ -92,6 +92,9 @@ void seedServiceCodeMasters(dao::Database& db);
 // otherwise std::runtime_error.
 void insertShippedRows(dao::Database& db, const QList<TableSpec>& tables, const ShippedTable& shipped);
 
+// The field of a column as the catalogue takes it.
+dao::Field fieldOf(const ColumnSpec& c);
+
 // Creates the tables on an empty database through the catalogue.
 void createTables(dao::Database& db, const QList<TableSpec>& tables);
 
