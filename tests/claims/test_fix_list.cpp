@@ -198,22 +198,18 @@ TEST_F(DeleteHistoryTest, RemovesTheMonthFromEveryTableAndKeepsLinesResultsAndSt
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM print_work01 WHERE f00=101")), 1);
 }
 
-TEST_F(DeleteHistoryTest, DeletesTheReceiptLinesWhenTheirTableExists)
+TEST_F(DeleteHistoryTest, DeletesTheMonthsReceiptsWithTheirLines)
 {
-    // The receipt tables as the receipts' own work brings them.
-    exec(QStringLiteral("DROP TABLE t_med_bill_header"));
-    exec(QStringLiteral(
-        "CREATE TABLE t_med_bill_header (mbid LONG, pat_id LONG, pvd_no TEXT(10), ym DATETIME)"));
-    exec(QStringLiteral("CREATE TABLE t_med_bill_detail (mbid LONG, line_no LONG)"));
-    exec(QStringLiteral("INSERT INTO t_med_bill_header VALUES (1, 101, ?, ?), (2, 101, ?, ?)"),
+    exec(QStringLiteral("INSERT INTO t_med_bill_header (mbid, pat_id, pvd_no, ym) VALUES (901, 102, ?, ?), "
+                        "(902, 102, ?, ?)"),
         { OWN, tvn::test::date("2019-02-01"), OWN, tvn::test::date("2019-03-01") });
-    exec(QStringLiteral("INSERT INTO t_med_bill_detail VALUES (1, 1), (1, 2), (2, 1)"));
-    EXPECT_FALSE(DeleteFixedHistory(*conn, 101, ym(2019, 2)).isFault());
-    EXPECT_EQ(
-        rows(QStringLiteral("t_med_bill_detail"), QStringLiteral("mbid, line_no"), QStringLiteral("1=1")),
-        QStringList({ "2 1" }));
-    EXPECT_EQ(rows(QStringLiteral("t_med_bill_header"), QStringLiteral("mbid"), QStringLiteral("1=1")),
-        QStringList({ "2" }));
+    exec(QStringLiteral("INSERT INTO t_med_bill_detail (mbid, line_no) VALUES (901, 1), (901, 2), (902, 1)"));
+    EXPECT_FALSE(DeleteFixedHistory(*conn, 102, ym(2019, 2)).isFault());
+    EXPECT_EQ(rows(QStringLiteral("t_med_bill_detail"), QStringLiteral("mbid, line_no"),
+                  QStringLiteral("mbid>900")),
+        QStringList({ "902 1" }));
+    EXPECT_EQ(rows(QStringLiteral("t_med_bill_header"), QStringLiteral("mbid"), QStringLiteral("mbid>900")),
+        QStringList({ "902" }));
 }
 
 TEST_F(DeleteHistoryTest, AFailureDeletesNothingOfTheMonth)
