@@ -29,13 +29,14 @@ const Font kInvAmountFont { QStringLiteral("ＭＳ ゴシック"), 10 };
 constexpr double kInvW = InvoiceDesign::kWidth;
 
 // The insurance section.
-constexpr double kInvInsTop = 3150;
+constexpr double kInvInsTop = 3080;
 constexpr double kInvInsGroupHead = 300;
 constexpr double kInvInsHead = 420;
-constexpr double kInvInsRow = 420;
+constexpr double kInvInsRow = 390;
 constexpr double kInvInsRowsTop = kInvInsTop + kInvInsGroupHead + kInvInsHead;
 // Its columns: 区分, six service columns, five 特定入所者 columns.
-constexpr double kInvInsCols[] = { 0, 2300, 2800, 3950, 5100, 6250, 7300, 8300, 8779, 9258, 9737, 10216, kInvW };
+constexpr double kInvInsCols[]
+    = { 0, 2300, 2800, 3950, 5100, 6250, 7300, 8300, 8779, 9258, 9737, 10216, kInvW };
 // The public-expense section's columns: law number, name, four service
 // columns, three 特定入所者 columns.
 constexpr double kInvPubCols[] = { 0, 450, 3000, 3700, 5050, 6450, InvoiceDesign::kSpecialLeft,
@@ -46,7 +47,8 @@ QString invoiceCell(int index)
     return QStringLiteral("f%1").arg(index, 2, 10, QLatin1Char('0'));
 }
 
-std::array<InvoiceRowCaption, 8> invoiceCaptions(std::initializer_list<std::pair<const char*, const char*>> list)
+std::array<InvoiceRowCaption, 8> invoiceCaptions(
+    std::initializer_list<std::pair<const char*, const char*>> list)
 {
     std::array<InvoiceRowCaption, 8> out;
     std::size_t i = 0;
@@ -101,8 +103,8 @@ void InvoiceDesign::build()
     };
     auto amount = [&](const QString& name, const QString& column, double left, double right, double top,
                       double height, const QString& tag) {
-        TextBox* t
-            = field(name, column, { left + 40, top, right - left - 90, height }, kInvAmountFont, Qt::AlignRight);
+        TextBox* t = field(
+            name, column, { left + 40, top, right - left - 90, height }, kInvAmountFont, Qt::AlignRight);
         t->outputFormat = QStringLiteral("#,##0");
         if (!tag.isEmpty())
             tags_.insert(name, tag);
@@ -122,12 +124,12 @@ void InvoiceDesign::build()
     Label* formId2 = label(QStringLiteral("lblFormID2"), QStringLiteral("（附則第二条関係）"),
         { 1000, 0, 2200, 240 }, Font { QStringLiteral("ＭＳ 明朝"), 8.5 }, Qt::AlignLeft);
     formId2->wordWrap = false;
-    TextBox* ym = field(
-        QStringLiteral("Field8"), QStringLiteral("ym"), { 0, 330, 2700, 400 }, kInvTextFont, Qt::AlignHCenter);
+    TextBox* ym = field(QStringLiteral("Field8"), QStringLiteral("ym"), { 0, 330, 2700, 400 }, kInvTextFont,
+        Qt::AlignHCenter);
     ym->outputFormat = QStringLiteral("ggg ee 年 mm 月分");
     ym->border = Border { LineStyle::Solid, 1, Qt::black };
-    label(
-        QStringLiteral("lblTitle"), QStringLiteral("介護給付費請求書"), { 3000, 330, 4700, 450 }, kInvTitleFont);
+    label(QStringLiteral("lblTitle"), QStringLiteral("介護給付費請求書"), { 3000, 330, 4700, 450 },
+        kInvTitleFont);
 
     // The addressee, the bill date and the office that claims.
     label(QStringLiteral("lblInsurer"), QStringLiteral("保　険　者"), { 0, 950, 1100, 300 }, kInvTextFont,
@@ -168,43 +170,48 @@ void InvoiceDesign::build()
     TextBox* address = field(QStringLiteral("Field5"), QStringLiteral("pvd_address"),
         { ox + 1400, 2100, kInvW - ox - 1450, 450 }, kInvTextFont);
     address->wordWrap = true;
-    label(QStringLiteral("lblTel"), QStringLiteral("電話番号"), { ox + 1400, 2620, 900, 300 }, kInvCaptionFont,
-        Qt::AlignLeft);
+    label(QStringLiteral("lblTel"), QStringLiteral("電話番号"), { ox + 1400, 2620, 900, 300 },
+        kInvCaptionFont, Qt::AlignLeft);
     field(QStringLiteral("Field6"), QStringLiteral("pvd_tel"), { ox + 2300, 2620, 2500, 300 });
 
     // The insurance claim.
     const double insBottom = kInvInsRowsTop + 3 * kInvInsRow;
-    label(QStringLiteral("lblIns"), QStringLiteral("保険請求"), { 0, kInvInsTop - 260, 1500, 240 }, kInvCaptionFont,
-        Qt::AlignLeft);
-    d->addShape(QStringLiteral("frmIns"), ShapeKind::Rectangle, { 0, kInvInsTop, kInvW, insBottom - kInvInsTop })
+    label(QStringLiteral("lblIns"), QStringLiteral("保険請求"), { 0, kInvInsTop - 260, 1500, 240 },
+        kInvCaptionFont, Qt::AlignLeft);
+    d->addShape(
+         QStringLiteral("frmIns"), ShapeKind::Rectangle, { 0, kInvInsTop, kInvW, insBottom - kInvInsTop })
         ->weight
         = 2;
     label(QStringLiteral("lblInsKbn"), QStringLiteral("区　分"),
-        { 0, kInvInsTop, kInvInsCols[1], kInvInsGroupHead + kInvInsHead }, kInvCaptionFont, Qt::AlignHCenter, true);
-    label(QStringLiteral("lblInsSvc"), QStringLiteral("サービス費用"),
-        { kInvInsCols[1], kInvInsTop, kInvInsCols[7] - kInvInsCols[1], kInvInsGroupHead }, kInvCaptionFont, Qt::AlignHCenter,
+        { 0, kInvInsTop, kInvInsCols[1], kInvInsGroupHead + kInvInsHead }, kInvCaptionFont, Qt::AlignHCenter,
         true);
+    label(QStringLiteral("lblInsSvc"), QStringLiteral("サービス費用"),
+        { kInvInsCols[1], kInvInsTop, kInvInsCols[7] - kInvInsCols[1], kInvInsGroupHead }, kInvCaptionFont,
+        Qt::AlignHCenter, true);
     label(QStringLiteral("lblInsSp"), QStringLiteral("特定入所者介護サービス費等"),
-        { kInvInsCols[7], kInvInsTop, kInvW - kInvInsCols[7], kInvInsGroupHead }, kInvCaptionFont, Qt::AlignHCenter, true);
+        { kInvInsCols[7], kInvInsTop, kInvW - kInvInsCols[7], kInvInsGroupHead }, kInvCaptionFont,
+        Qt::AlignHCenter, true);
     const char16_t* insHeads[] = { u"件数", u"単位数・\n点数", u"費用合計", u"保険請求額", u"公費請求額",
         u"利用者負担", u"件数", u"費用合計", u"利用者\n負担", u"公費請\n求額", u"保険請\n求額" };
     for (int c = 0; c < 11; ++c)
         label(QStringLiteral("lblInsHead%1").arg(c + 1), QString::fromUtf16(insHeads[c]),
-            { kInvInsCols[c + 1], kInvInsTop + kInvInsGroupHead, kInvInsCols[c + 2] - kInvInsCols[c + 1], kInvInsHead },
+            { kInvInsCols[c + 1], kInvInsTop + kInvInsGroupHead, kInvInsCols[c + 2] - kInvInsCols[c + 1],
+                kInvInsHead },
             c >= 6 ? kInvSmallFont : kInvCaptionFont, Qt::AlignHCenter, true);
     const char16_t* insRows[] = { u"居宅・施設サービス\n介護予防サービス\n地域密着型サービス等",
         u"居宅介護支援\n介護予防支援", u"合　計" };
     for (int r = 0; r < 3; ++r) {
         const double y = kInvInsRowsTop + r * kInvInsRow;
         label(QStringLiteral("lblInsRow%1").arg(r + 1), QString::fromUtf16(insRows[r]),
-            { 0, y, kInvInsCols[1], kInvInsRow }, r == 0 ? kInvSmallFont : kInvCaptionFont, Qt::AlignHCenter, true);
+            { 0, y, kInvInsCols[1], kInvInsRow }, r == 0 ? kInvSmallFont : kInvCaptionFont, Qt::AlignHCenter,
+            true);
         for (int c = 1; c < 12; ++c)
             d->addShape(QStringLiteral("insCell%1_%2").arg(r + 1).arg(c), ShapeKind::Rectangle,
                 { kInvInsCols[c], y, kInvInsCols[c + 1] - kInvInsCols[c], kInvInsRow });
     }
     for (int c = 0; c < 6; ++c) {
-        amount(invoiceCell(c), invoiceCell(c), kInvInsCols[c + 1], kInvInsCols[c + 2], kInvInsRowsTop, kInvInsRow,
-            QStringLiteral("0%1").arg(c));
+        amount(invoiceCell(c), invoiceCell(c), kInvInsCols[c + 1], kInvInsCols[c + 2], kInvInsRowsTop,
+            kInvInsRow, QStringLiteral("0%1").arg(c));
         if (c < 4)
             amount(invoiceCell(12 + c), invoiceCell(12 + c), kInvInsCols[c + 1], kInvInsCols[c + 2],
                 kInvInsRowsTop + kInvInsRow, kInvInsRow, QStringLiteral("0%1").arg(c));
@@ -212,8 +219,8 @@ void InvoiceDesign::build()
             kInvInsRowsTop + 2 * kInvInsRow, kInvInsRow, {});
         if (c == 3) {
             d->addShape(QStringLiteral("boxK03"), ShapeKind::Rectangle,
-                 { kInvInsCols[4] + 20, kInvInsRowsTop + 2 * kInvInsRow + 20, kInvInsCols[5] - kInvInsCols[4] - 40,
-                     kInvInsRow - 40 })
+                 { kInvInsCols[4] + 20, kInvInsRowsTop + 2 * kInvInsRow + 20,
+                     kInvInsCols[5] - kInvInsCols[4] - 40, kInvInsRow - 40 })
                 ->weight
                 = 2;
             k->fontValue.bold = true;
@@ -222,25 +229,26 @@ void InvoiceDesign::build()
     // 居宅介護支援 has no public claim and no user's share; the 特定入所者
     // cells of the form are not claimed here.
     for (int c = 5; c <= 6; ++c)
-        strike(QStringLiteral("insStrike2_%1").arg(c), kInvInsCols[c], kInvInsRowsTop + kInvInsRow, kInvInsCols[c + 1],
-            kInvInsRowsTop + 2 * kInvInsRow);
+        strike(QStringLiteral("insStrike2_%1").arg(c), kInvInsCols[c], kInvInsRowsTop + kInvInsRow,
+            kInvInsCols[c + 1], kInvInsRowsTop + 2 * kInvInsRow);
     for (int r = 1; r <= 2; ++r)
         for (int c = 7; c < 12; ++c)
-            strike(QStringLiteral("insStrike%1_%2").arg(r + 1).arg(c), kInvInsCols[c], kInvInsRowsTop + r * kInvInsRow,
-                kInvInsCols[c + 1], kInvInsRowsTop + (r + 1) * kInvInsRow);
+            strike(QStringLiteral("insStrike%1_%2").arg(r + 1).arg(c), kInvInsCols[c],
+                kInvInsRowsTop + r * kInvInsRow, kInvInsCols[c + 1], kInvInsRowsTop + (r + 1) * kInvInsRow);
 
     // The public-expense claims.
-    label(QStringLiteral("lblPub"), QStringLiteral("公費請求"), { 0, kPubTop - 260, 1500, 240 }, kInvCaptionFont,
-        Qt::AlignLeft);
-    pubFrame_ = d->addShape(QStringLiteral("frmPub"), ShapeKind::Rectangle, { 0, kPubTop, kInvW, kPubHeight });
+    label(QStringLiteral("lblPub"), QStringLiteral("公費請求"), { 0, kPubTop - 250, 1500, 240 },
+        kInvCaptionFont, Qt::AlignLeft);
+    pubFrame_
+        = d->addShape(QStringLiteral("frmPub"), ShapeKind::Rectangle, { 0, kPubTop, kInvW, kPubHeight });
     pubFrame_->weight = 2;
     const double groupHead = 400;
     const double headBottom = kPubRowsTop;
     label(QStringLiteral("lblPubKbn"), QStringLiteral("区　分"),
         { 0, kPubTop, kInvPubCols[2], headBottom - kPubTop }, kInvCaptionFont, Qt::AlignHCenter, true);
     label(QStringLiteral("lblPubSvc"), QStringLiteral("サービス費用"),
-        { kInvPubCols[2], kPubTop, kSpecialLeft - kInvPubCols[2], groupHead }, kInvCaptionFont, Qt::AlignHCenter,
-        true);
+        { kInvPubCols[2], kPubTop, kSpecialLeft - kInvPubCols[2], groupHead }, kInvCaptionFont,
+        Qt::AlignHCenter, true);
     label(QStringLiteral("lblPubSp"), QStringLiteral("特定入所者介護サービス費等"),
         { kSpecialLeft, kPubTop, kInvW - kSpecialLeft, groupHead }, kInvCaptionFont, Qt::AlignHCenter, true);
     const char16_t* pubHeads[]
@@ -263,10 +271,11 @@ void InvoiceDesign::build()
     for (int r = 1; r <= 15; ++r) {
         const double y = kPubRowsTop + (r - 1) * kRow;
         line(QStringLiteral("linPubRow%1").arg(r), 0, y + kRow, kInvW, y + kRow);
-        Label* no
-            = label(QStringLiteral("lblPI%1").arg(r), {}, { kInvPubCols[0], y, kInvPubCols[1], kRow }, kInvTextFont);
+        Label* no = label(
+            QStringLiteral("lblPI%1").arg(r), {}, { kInvPubCols[0], y, kInvPubCols[1], kRow }, kInvTextFont);
         Label* name = label(QStringLiteral("lblPN%1").arg(r), {},
-            { kInvPubCols[1] + 60, y, kInvPubCols[2] - kInvPubCols[1] - 90, kRow }, kInvCaptionFont, Qt::AlignLeft);
+            { kInvPubCols[1] + 60, y, kInvPubCols[2] - kInvPubCols[1] - 90, kRow }, kInvCaptionFont,
+            Qt::AlignLeft);
         if (r <= 7) {
             no->text = QString::fromUtf8(fixed[r - 1].no);
             name->text = QString::fromUtf8(fixed[r - 1].name);
@@ -275,8 +284,8 @@ void InvoiceDesign::build()
         }
         for (int c = 0; c < 4; ++c) {
             const int index = firstColumn[r - 1] + c;
-            TextBox* t = amount(invoiceCell(index), invoiceCell(index), kInvPubCols[c + 2], kInvPubCols[c + 3], y, kRow,
-                c == 3 ? QStringLiteral("12") : QString());
+            TextBox* t = amount(invoiceCell(index), invoiceCell(index), kInvPubCols[c + 2],
+                kInvPubCols[c + 3], y, kRow, c == 3 ? QStringLiteral("12") : QString());
             if (r == 15)
                 row15_.push_back(t);
         }
@@ -311,13 +320,13 @@ void InvoiceDesign::build()
     // totals row's bottom; the law-number line stops above the totals.
     line(QStringLiteral("linPubNo"), kInvPubCols[1], headBottom, kInvPubCols[1], kTotalsTop);
     for (int c = 2; c < 9; ++c)
-        columnLines_.push_back(line(
-            QStringLiteral("linPubCol%1").arg(c), kInvPubCols[c], headBottom, kInvPubCols[c], kTotalsTop + kRow));
+        columnLines_.push_back(line(QStringLiteral("linPubCol%1").arg(c), kInvPubCols[c], headBottom,
+            kInvPubCols[c], kTotalsTop + kRow));
     // The 特定入所者 cells of rows 1 to 15 are struck through, one stroke per
     // column from the header down to the last row shown.
     for (int c = 6; c < 9; ++c)
-        specialStrikes_.push_back(strike(
-            QStringLiteral("pubSpStrike%1").arg(c), kInvPubCols[c], headBottom, kInvPubCols[c + 1], kTotalsTop));
+        specialStrikes_.push_back(strike(QStringLiteral("pubSpStrike%1").arg(c), kInvPubCols[c], headBottom,
+            kInvPubCols[c + 1], kTotalsTop));
 
     d->onFormat = [this] { formatDetail(); };
 }
@@ -428,12 +437,13 @@ rptF3::rptF3()
 std::array<InvoiceRowCaption, 8> rptF3::captions(const QDate& month) const
 {
     if (month.isValid() && month >= kInvoiceEra2009)
-        return invoiceCaptions({ { "81", "被爆者助成" }, { "86", "被爆体験者" }, { "87", "有機ヒ素・緊急措置" },
-            { "88", "水俣病総合対策・メチル水銀" }, { "66", "石綿・救済措置" },
-            { "58", "障害者・支援措置(全額免除)" }, { "25", "中国残留邦人等" }, { "", "" } });
-    return invoiceCaptions({ { "57", "障害者・支援措置(経過措置)" }, { "81", "被爆者助成" }, { "86", "被爆体験者" },
-        { "87", "有機ヒ素・緊急措置" }, { "88", "水俣病総合対策・メチル水銀" }, { "66", "石綿・救済措置" },
-        { "58", "障害者・支援措置(全額免除)" }, { "25", "中国残留邦人等" } });
+        return invoiceCaptions(
+            { { "81", "被爆者助成" }, { "86", "被爆体験者" }, { "87", "有機ヒ素・緊急措置" },
+                { "88", "水俣病総合対策・メチル水銀" }, { "66", "石綿・救済措置" },
+                { "58", "障害者・支援措置(全額免除)" }, { "25", "中国残留邦人等" }, { "", "" } });
+    return invoiceCaptions({ { "57", "障害者・支援措置(経過措置)" }, { "81", "被爆者助成" },
+        { "86", "被爆体験者" }, { "87", "有機ヒ素・緊急措置" }, { "88", "水俣病総合対策・メチル水銀" },
+        { "66", "石綿・救済措置" }, { "58", "障害者・支援措置(全額免除)" }, { "25", "中国残留邦人等" } });
 }
 
 double rptF3::shift(const QDate& month) const
