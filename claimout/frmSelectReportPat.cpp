@@ -36,6 +36,7 @@ frmSelectReportPat::frmSelectReportPat(QWidget* parent)
     : QDialog(
         parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint)
     , nibBuilder(ConvNPB2R_NIB)
+    , openClaimChooser(claims::OpenClaimChooser)
 {
     setObjectName(QStringLiteral("frmSelectReportPat"));
     setWindowTitle(QStringLiteral("印刷・修正帳票選択"));
@@ -594,7 +595,7 @@ void frmSelectReportPat::cmdJob_Click(int index)
             return;
         const bool npb
             = reportType_ == kRptStatements || reportType_ == kRptInvoice || reportType_ == kRptPatientBills;
-        if (claims::OpenClaimChooser(this, vasList->text(kColPatId, row).toInt(), rowMonth(row),
+        if (openClaimChooser(this, vasList->text(kColPatId, row).toInt(), rowMonth(row),
                 npb ? QStringLiteral("npb") : QStringLiteral("med")))
             hide();
         return;

@@ -54,8 +54,10 @@ public:
     void vasList_RightClick(int col, int row);
     void mnuVASRClickHist_Click(int index);
 
-    // The statement work-table builder the print run calls.
+    // The statement work-table builder the print run calls, and the claim
+    // chooser that 確認・修正 opens (claims::OpenClaimChooser).
     NibBuilder nibBuilder;
+    std::function<bool(QWidget*, qint32, const QDate&, const QString&)> openClaimChooser;
 
     // Controls, named as the screen's design names them.
     QGroupBox* frame1 = nullptr;
