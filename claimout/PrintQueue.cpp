@@ -159,7 +159,7 @@ QList<OwnOffice> LoadOwnOffices(dao::Database& db, bool careManagementOnly)
 }
 
 QString WritePrintQueue(dao::Database& db, bool clearOnly, const QList<QueueRow>& rows, const QString& office,
-    const QString& reportKey, const QDate& boxMonth)
+    const QString& reportKey, const QDate& boxMonth, const std::function<void()>& afterRow)
 {
     try {
         if (clearOnly) {
@@ -178,6 +178,8 @@ QString WritePrintQueue(dao::Database& db, bool clearOnly, const QList<QueueRow>
                     Value(QString::number(std::max(row.kubun, 0) + 1)) });
             if (!reportKey.isEmpty())
                 db::WriteReportStat(db, reportKey, row.patId, DateTime::fromDate(ym), 2, true);
+            if (afterRow)
+                afterRow();
         }
         tx.commit();
         return {};

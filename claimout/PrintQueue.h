@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace tvn::claimout {
@@ -90,8 +91,9 @@ inline const QString kNothingMarked = QStringLiteral("選択マークがつい�
 // not empty, moves that key's state of each row's month to 2 (a row is
 // created when missing). All rows or none. Answers "" when a row was
 // written or the queue was emptied, kNothingMarked when there was no row,
-// or the error's description.
+// or the error's description. afterRow is called after each row written
+// (the kill tests stop it there).
 QString WritePrintQueue(dao::Database& db, bool clearOnly, const QList<QueueRow>& rows, const QString& office,
-    const QString& reportKey, const QDate& boxMonth);
+    const QString& reportKey, const QDate& boxMonth, const std::function<void()>& afterRow = {});
 
 } // namespace tvn::claimout

@@ -138,7 +138,8 @@ void SetStatesByMenu(dao::Database& db, qint32 patId, const QDate& month, const 
             { Value(QString::number(state)), Value(patId), monthValue(month), Value(key) });
 }
 
-void FixReportStat(dao::Database& db, bool commit, const QList<ReportStatKey>& keys)
+void FixReportStat(
+    dao::Database& db, bool commit, const QList<ReportStatKey>& keys, const std::function<void()>& afterRow)
 {
     if (keys.isEmpty())
         return;
@@ -153,8 +154,11 @@ void FixReportStat(dao::Database& db, bool commit, const QList<ReportStatKey>& k
     const QString sql = QStringLiteral("UPDATE t_report_printed SET ") + set
         + QStringLiteral(" WHERE pat_id=? AND ym=? AND report_type=? AND reported_stat IN ('2','4')");
     dao::Transaction tx(db);
-    for (const ReportStatKey& key : keys)
+    for (const ReportStatKey& key : keys) {
         db.Execute(sql, dao::dbFailOnError, { Value(key.patId), monthValue(key.ym), Value(key.reportType) });
+        if (afterRow)
+            afterRow();
+    }
     tx.commit();
 }
 

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace tvn::claimout {
 
@@ -59,8 +60,10 @@ void SetStatesByMenu(dao::Database& db, qint32 patId, const QDate& month, const 
 // and rows no longer under way are not touched. All rows or none, on a
 // connection of its own; a failure is the fault.
 db::DbFault FixReportStat(bool commit, const QList<ReportStatKey>& keys);
-// The same on a connection the caller holds; throws dao::Error.
-void FixReportStat(dao::Database& db, bool commit, const QList<ReportStatKey>& keys);
+// The same on a connection the caller holds; throws dao::Error. afterRow is
+// called after each key's statement (the kill tests stop it there).
+void FixReportStat(dao::Database& db, bool commit, const QList<ReportStatKey>& keys,
+    const std::function<void()>& afterRow = {});
 
 // The highest state of a patient's month under a key, -1 when there is no
 // row. Throws dao::Error.

@@ -4,6 +4,7 @@
 #include "db/MainDatabase.h"
 #include "platform/dao/Error.h"
 #include "tests/claimout/HubFixture.h"
+#include "tests/support/KillChild.h"
 #include "tests/support/OtherProcess.h"
 
 #include <gtest/gtest.h>
@@ -432,6 +433,71 @@ TEST_F(HubRun, TheRunHoldsTheFileAgainstASecondWorkstation)
     }
     EXPECT_TRUE(calls.isEmpty());
     EXPECT_FALSE(db::ClaimConnectionOpen());
+}
+
+} // namespace
+} // namespace tvn::claimout
+
+// Killed midway ---------------------------------------------------------------
+
+namespace tvn::claimout {
+namespace {
+
+class HubKills : public test::HubTest {
+protected:
+    QStringList column(const QString& sql)
+    {
+        QStringList out;
+        auto rs = conn->OpenRecordset(sql, dao::dbOpenSnapshot);
+        for (; !rs->Eof(); rs->MoveNext())
+            out << rs->value(0).toString();
+        return out;
+    }
+};
+
+TEST_F(HubKills, TheConfirmationSettlesAllItsRowsOrNone)
+{
+    constexpr int kRows = 6;
+    for (int lines = 1; lines <= kRows + 1; ++lines) {
+        SCOPED_TRACE(lines);
+        exec(QStringLiteral("DELETE FROM t_report_printed"));
+        for (int p = 1; p <= kRows; ++p)
+            setState(p, "2024-04-01", RESULT, "2", "1");
+        conn.reset();
+        ASSERT_TRUE(test::KillAfterLines(QStringLiteral("tvn_hub_states_child"),
+            { dbPath, QStringLiteral("fix"), QString::number(kRows) }, lines <= kRows ? "row" : "done",
+            lines <= kRows ? lines : 1));
+        conn = dao::DBEngine::defaultWorkspace().OpenDatabase(dbPath);
+        EXPECT_EQ(column(QStringLiteral("PRAGMA integrity_check")), QStringList { QStringLiteral("ok") });
+        const QStringList states
+            = column(QStringLiteral("SELECT DISTINCT reported_stat FROM t_report_printed"));
+        if (lines <= kRows)
+            EXPECT_TRUE(states == QStringList { QStringLiteral("2") }
+                || states == QStringList { QStringLiteral("3") })
+                << states.join(u' ').toStdString();
+        else
+            EXPECT_EQ(states, QStringList { QStringLiteral("3") });
+    }
+}
+
+TEST_F(HubKills, TheQueueHoldsAllItsRowsWithTheirStatesOrNone)
+{
+    constexpr int kRows = 5;
+    for (int lines = 1; lines <= kRows; ++lines) {
+        SCOPED_TRACE(lines);
+        exec(QStringLiteral("DELETE FROM t_report_printed"));
+        exec(QStringLiteral("DELETE FROM w_print_queue"));
+        conn.reset();
+        ASSERT_TRUE(test::KillAfterLines(QStringLiteral("tvn_hub_states_child"),
+            { dbPath, QStringLiteral("queue"), QString::number(kRows) }, "row", lines));
+        conn = dao::DBEngine::defaultWorkspace().OpenDatabase(dbPath);
+        const QStringList queued = column(QStringLiteral("SELECT COUNT(*) FROM w_print_queue"));
+        const QStringList states = column(QStringLiteral("SELECT COUNT(*) FROM t_report_printed"));
+        EXPECT_EQ(queued, states);
+        EXPECT_TRUE(
+            queued == QStringList { QStringLiteral("0") } || queued == QStringList { QStringLiteral("5") })
+            << queued.join(u' ').toStdString();
+    }
 }
 
 } // namespace
