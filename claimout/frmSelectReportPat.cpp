@@ -162,7 +162,7 @@ void frmSelectReportPat::buildControls()
     vasList->setColumnFormat(kColKubun,
         controls::CellFormat::list(
             { QStringLiteral("新規"), QStringLiteral("修正"), QStringLiteral("取消") }));
-    const double widths[] = { 0, 6, 5, 10, 13, 18, 20, 18, 12, 7, 0 };
+    const double widths[] = { 0, 6, 5, 10, 13, 20, 24, 22, 12, 7, 0 };
     for (int c = 1; c <= kColCount; ++c)
         vasList->setColumnWidthChars(c, widths[c - 1]);
     vasList->setColumnHidden(kColPatId, true);

@@ -160,6 +160,7 @@ TEST_F(HubScreen, PrintingTheTickedPatientsAndConfirmingMovesTheirStatesTo3)
     EXPECT_EQ(state(2, "2024-04-01"), QStringLiteral("1")) << "not ticked";
     EXPECT_EQ(state(2, "2024-03-01"), QStringLiteral("2")) << "left to its own run";
     EXPECT_EQ(column(frmSelectReportPat::kColState), (QStringList { QString(), QStringLiteral("印刷") }));
+    keepShot(QStringLiteral("frmSelectReportPat_printed"));
 }
 
 TEST_F(HubScreen, RefusingTheConfirmationPutsTheStatesAndTheListBack)
@@ -206,6 +207,12 @@ TEST_F(HubScreen, TheRightClickMenuSetsTheStatesOfTheSelectedRows)
     QTimer::singleShot(0, [&] {
         auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         shown = popup == w->mnuVASRClick;
+        const QString shots = qEnvironmentVariable("TVN_SHOT_DIR");
+        if (popup && !shots.isEmpty()) {
+            QApplication::processEvents();
+            popup->grab().save(shots + QStringLiteral("/mnuVASRClick.png"));
+            keepShot(QStringLiteral("frmSelectReportPat_menu"));
+        }
         if (popup) {
             w->mnuVASRClickHist[2]->trigger();
             popup->close();
