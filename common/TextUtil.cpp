@@ -19,6 +19,29 @@ QString AnsiRightB(const QString& s, int n)
     return cp932Right(s, n);
 }
 
+QString ToWide(const QString& s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        if (c == u' ') {
+            out += QChar(0x3000);
+        } else if (c > 0x20 && c < 0x7F) {
+            out += QChar(char16_t(c + 0xFEE0));
+        } else if (c >= 0xFF61 && c <= 0xFF9F) {
+            qsizetype end = i + 1;
+            while (end < s.size() && (s[end] == QChar(0xFF9E) || s[end] == QChar(0xFF9F)))
+                ++end;
+            out += s.mid(i, end - i).normalized(QString::NormalizationForm_KC);
+            i = end - 1;
+        } else {
+            out += QChar(c);
+        }
+    }
+    return out;
+}
+
 QString CutAnsiLeftB(QString& s, int n)
 {
     if (AnsiLenB(s) < n)

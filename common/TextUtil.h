@@ -24,6 +24,12 @@ QString CutAnsiLeftB(QString& s, int n);
 // replaced its selection: AnsiLenB(text) - AnsiLenB(selected) + AnsiLenB(typed).
 int AnsiLenAfterKey(const QString& text, const QString& selected, const QString& typed);
 
+// s with its half-width characters in their full-width forms: ASCII
+// letters, digits and signs (U+0021..U+007E) and the blank (U+3000), and
+// half-width katakana, a voicing mark joining the kana before it ("ｶﾞ" gives
+// "ガ"). Every other character stays as it is.
+QString ToWide(const QString& s);
+
 // When s holds delimiter: the text before its first occurrence, and s keeps
 // the text after it. Otherwise (or with an empty delimiter) the whole of s,
 // and s becomes "".

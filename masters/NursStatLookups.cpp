@@ -1,5 +1,6 @@
 #include "masters/NursStatLookups.h"
 
+#include "common/TextUtil.h"
 #include "db/DbSession.h"
 #include "masters/Log.h"
 #include "platform/types/Value.h"
@@ -12,31 +13,6 @@ namespace {
 // Units by level index 0 ("11") to 7 ("25").
 constexpr long kLimitsBefore201404[] = { 6150, 4970, 10400, 16580, 19480, 26750, 30600, 35830 };
 constexpr long kLimitsFrom201404[] = { 6150, 5003, 10473, 16692, 19616, 26931, 30806, 36065 };
-
-// Half-width ASCII and katakana become their full-width forms.
-QString toWide(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c == u' ') {
-            out += QChar(0x3000);
-        } else if (c > 0x20 && c < 0x7F) {
-            out += QChar(char16_t(c + 0xFEE0));
-        } else if (c >= 0xFF61 && c <= 0xFF9F) {
-            // A half-width kana with its voicing mark becomes one full-width kana.
-            qsizetype end = i + 1;
-            while (end < text.size() && (text[end] == QChar(0xFF9E) || text[end] == QChar(0xFF9F)))
-                ++end;
-            out += text.mid(i, end - i).normalized(QString::NormalizationForm_KC);
-            i = end - 1;
-        } else {
-            out += QChar(c);
-        }
-    }
-    return out;
-}
 
 const QString kLevelNames[]
     = { QStringLiteral("非該当"), QStringLiteral("経過的要介護"), QStringLiteral("要支援１"),
@@ -74,7 +50,7 @@ int NursStatToLevelIndex(const QString& code, int mode)
 
 QString NursStatNameToCode(const QString& name)
 {
-    const QString wide = toWide(name);
+    const QString wide = ToWide(name);
     if (wide == QStringLiteral("要支援"))
         return QStringLiteral("11");
     for (int i = 0; i < 9; ++i)

@@ -160,3 +160,14 @@ TEST(Questions, ListDialogItemsAndHandler)
     EXPECT_EQ(seen.title, u8("履歴確認"));
     EXPECT_EQ(seen.items, QStringList({ "x", "y" }));
 }
+
+TEST(FullWidth, HalfWidthLettersSignsAndKanaBecomeFullWidth)
+{
+    EXPECT_EQ(ToWide(u8("@01 Ab-9×3")), u8("＠０１　Ａｂ－９×３"));
+    // A voicing mark joins the kana before it.
+    EXPECT_EQ(ToWide(u8("ｶﾞｲﾀﾞﾝﾊﾟ")), u8("ガイダンパ"));
+    EXPECT_EQ(ToWide(u8("ｱ｡")), u8("ア。"));
+    // What is full-width already, and kanji, stay as they are.
+    EXPECT_EQ(ToWide(u8("感染対策ＡＢ　")), u8("感染対策ＡＢ　"));
+    EXPECT_EQ(ToWide(QString()), QString());
+}
