@@ -15,6 +15,7 @@
 #include "app/ProgramUi.h"
 #include "app/ScreenRegistry.h"
 #include "claimout/frmSelectReportPat.h"
+#include "claims/frmFixResult.h"
 #include "masters/frmInsrMaster.h"
 #include "masters/frmPatMaster.h"
 #include "masters/frmPvdList.h"
@@ -94,6 +95,11 @@ void RegisterScreens()
         w->setFormToReturn(r.returnTo);
         w->OpenForm(r.Mode);
         return w;
+    });
+    ScreenRegistry::add(Screen::FixResult, [](const ScreenRequest& r) -> QWidget* {
+        auto* w = new claims::frmFixResult;
+        w->setFormToReturn(r.returnTo);
+        return showAsRequested(w, r);
     });
 }
 

@@ -1,10 +1,12 @@
 #include "claims/ClaimChooser.h"
 
+#include "claims/frmSelectNpb.h"
+
 namespace tvn::claims {
 
-bool OpenClaimChooser(QWidget*, qint32, const QDate&, const QString&)
+bool OpenClaimChooser(QWidget* formToReturn, qint32 patId, const QDate& month, const QString& kind)
 {
-    return false;
+    return frmSelectNpb::OpenForm(formToReturn, patId, month, kind);
 }
 
 } // namespace tvn::claims

@@ -15,6 +15,8 @@
 #include "medical/MedResult.h"
 #include "svccode/Conv2SvcDtl.h"
 
+#include <QElapsedTimer>
+#include <optional>
 #include <utility>
 
 namespace tvn::claims {
@@ -68,6 +70,12 @@ void deleteCarePlanClaim(dao::Database& db, qint32 patId, const QDate& month)
 {
     db.Execute(QStringLiteral("DELETE FROM npb_nah WHERE pat_id=? AND svc_ym=?"), dao::dbFailOnError,
         { patId, dateValue(FirstOfMonth(month)) });
+}
+
+// A patient of public assistance alone: the insured number begins with "H".
+bool seihoOnly(const Value& insdNo)
+{
+    return insdNo.toString().left(1).toUpper() == u"H";
 }
 
 // What the medical statement generator answers counts as done when it is
@@ -129,28 +137,67 @@ db::DbFault CalCResult(const std::vector<FixTarget>& targets, FixProgress& progr
     } catch (const std::exception& e) {
         return db::DbFaultOf(e);
     }
+    // Each patient's month is fixed whole or not at all (a savepoint of its
+    // own); what the builders report as a problem of their own stays written,
+    // as it would without one. The months are committed together at least
+    // every half second: each commit waits for the disk, which would cost
+    // more than the work if every patient had one, and the run holds the file
+    // for itself anyway. A list row is marked only once its month is
+    // committed.
+    std::optional<dao::Transaction> chunk;
+    int chunkMonths = 0;
+    std::vector<int> fixedRows;
+    QElapsedTimer chunkAge;
+    auto commitChunk = [&] {
+        if (!chunk)
+            return;
+        chunk->commit();
+        chunk.reset();
+        chunkMonths = 0;
+        for (int row : std::exchange(fixedRows, {}))
+            progress.fixed(row);
+    };
+    auto failed = [&](const std::exception& e) {
+        const db::DbFault fault = db::DbFaultOf(e);
+        qCWarning(lcClaims) << "CalCResult failed:" << fault.message;
+        const int lost = chunkMonths;
+        chunk.reset();
+        progress.write(QStringLiteral("→実績確定ができませんでした") + kCrLf + QStringLiteral("　")
+            + fault.message + kCrLf);
+        if (lost > 0)
+            progress.write(
+                QStringLiteral("→データベースに保存できなかったため、直前の %1 人の集計も取り消されました")
+                    .arg(lost)
+                + kCrLf);
+        return fault;
+    };
     for (const FixTarget& t : targets) {
         progress.write(QStringLiteral("■ ") + t.patNm + QStringLiteral("(") + t.patCd
             + QStringLiteral(") の ") + FormatWareki(FirstOfMonth(t.month), QStringLiteral("ggge年m月"))
             + QStringLiteral(" の 実績を集計します") + kCrLf);
-        // The patient's month is fixed whole or not at all: what the builders
-        // report as a problem of their own stays written, as it would without
-        // the transaction; a failure of the database takes the month back.
         try {
-            dao::Transaction tx(db);
+            if (!chunk) {
+                chunk.emplace(db);
+                chunkAge.start();
+            }
+            dao::Transaction month(db);
             const bool fixed = fixMonth(t, offices, progress);
-            tx.commit();
+            month.commit();
             if (fixed)
-                progress.fixed(t.row);
+                fixedRows.push_back(t.row);
+            progress.write(kCrLf);
+            if (chunkAge.elapsed() >= 500)
+                commitChunk();
+            else
+                ++chunkMonths;
         } catch (const std::exception& e) {
-            const db::DbFault fault = db::DbFaultOf(e);
-            qCWarning(lcClaims) << "CalCResult: patient" << t.patId << "month" << t.month
-                                << "failed:" << fault.message;
-            progress.write(QStringLiteral("→実績確定ができませんでした") + kCrLf + QStringLiteral("　")
-                + fault.message + kCrLf);
-            return fault;
+            return failed(e);
         }
-        progress.write(kCrLf);
+    }
+    try {
+        commitChunk();
+    } catch (const std::exception& e) {
+        return failed(e);
     }
     return {};
 }
@@ -211,10 +258,15 @@ QString MakeSvcRecord(qint32 patId, const QString& pvdNo, const QDate& month)
         const Value insdNo = insd->value(0);
         const Value insRate = insd->value(1);
         insd.reset();
-        masters::clsNursPubExpList pubExps;
-        pubExps.InitClass(
-            patId, DateTime::fromDate(first), DateTime::fromDate(first.addMonths(1).addDays(-1)));
-        if (QString c = CheckSeihoAndRate(insdNo, insRate, &pubExps); !c.isEmpty())
+        // The public expenses count only for a patient of public assistance
+        // alone.
+        std::optional<masters::clsNursPubExpList> pubExps;
+        if (seihoOnly(insdNo)) {
+            pubExps.emplace();
+            pubExps->InitClass(
+                patId, DateTime::fromDate(first), DateTime::fromDate(first.addMonths(1).addDays(-1)));
+        }
+        if (QString c = CheckSeihoAndRate(insdNo, insRate, pubExps ? &*pubExps : nullptr); !c.isEmpty())
             return c;
 
         const QString b = Conv2NpbBaseForms(patId, pvdNo, first);
@@ -258,9 +310,8 @@ QString CheckSeihoAndRate(
     const Value& insdNo, const Value& insRate, const masters::clsNursPubExpList* pubExps)
 {
     try {
-        const bool seihoOnly = insdNo.toString().left(1).toUpper() == u"H";
         const double rate = insRate.isNull() ? 0 : insRate.toDouble();
-        if (!seihoOnly)
+        if (!seihoOnly(insdNo))
             return rate <= 0 ? QStringLiteral("生保単独ではないのに給付率が0%のため集計できません")
                              : QString();
         if (rate != 0)

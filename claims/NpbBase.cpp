@@ -1,25 +1,365 @@
 #include "claims/NpbBase.h"
 
+#include "claims/NpbForms.h"
+#include "db/DbSession.h"
+#include "masters/Question.h"
+#include "masters/modNursStat.h"
+
+#include <array>
+#include <stdexcept>
+#include <vector>
+
 namespace tvn::claims {
 
-QString Conv2NpbBaseForms(qint32, const QString&, const QDate&)
+namespace {
+namespace hdr {
+
+Value dateValue(const QDate& d)
 {
-    return QStringLiteral("00");
+    return Value(DateTime::fromDate(d));
 }
 
-QString SetNpbEnterExitDates(qint32, const QString&, const QDate&, const QString&, const QString&)
+Value dateValue(const std::optional<DateTime>& d)
 {
-    return {};
+    return d ? Value(*d) : Value();
 }
 
-std::optional<QDate> GetEnterDate(const QDate&, const QString&)
+Value dateValue(const std::optional<QDate>& d)
 {
+    return d ? dateValue(*d) : Value();
+}
+
+Value textOrNull(const QString& s)
+{
+    return s.isEmpty() ? Value() : Value(s);
+}
+
+// A service-code line of the header's group, as the slot assignment walks
+// them (by code, units and date).
+struct GroupLine {
+    QByteArray bookmark;
+    QDate svcDate;
+    QString svcCd;
+    QString svcTypeCd;
+    QString pvdNo;
+    std::array<bool, 3> flag {};
+    std::array<bool, 3> newFlag {};
+};
+
+// The office's kind of short-term care of type 16 (svc16_est of m_pvd).
+QString svc16Est(dao::Database& db, const QString& pvdNo)
+{
+    dao::RecordsetPtr rs = db.OpenRecordset(
+        QStringLiteral("SELECT svc16_est FROM m_pvd WHERE pvd_no=?"), dao::dbOpenSnapshot, 0, { pvdNo });
+    return rs->Eof() ? QString() : rs->value(0).toString();
+}
+
+// The header of one claim form for the lines of svcTypes: "" when written,
+// "0" when the group has no line of the month, "!" + what went wrong. The
+// header and the public-expense flags it sets on the lines are written
+// together or not at all.
+// Which long-term-care service types each public expense pays for, read
+// once a run (the claim session's run values; read again when another
+// connection has changed the file).
+QList<PubExpMatrixRow> careMatrix(db::DbSession& session)
+{
+    QHash<QString, QVariant>& values = session.runValues();
+    const QString key = QStringLiteral("claims/m_pub_exp_matrix/1");
+    auto it = values.constFind(key);
+    if (it == values.constEnd()) {
+        QStringList pairs;
+        dao::RecordsetPtr m = session.db().OpenRecordset(
+            QStringLiteral("SELECT svc_type_cd, pub_exp_no FROM m_pub_exp_matrix WHERE ins_type='1'"),
+            dao::dbOpenSnapshot);
+        for (; !m->Eof(); m->MoveNext())
+            pairs << m->value(0).toString() + u'\t' + QString::number(m->value(1).toInt());
+        it = values.insert(key, pairs);
+    }
+    QList<PubExpMatrixRow> matrix;
+    for (const QString& pair : it->toStringList())
+        matrix << PubExpMatrixRow { pair.section(u'\t', 0, 0), pair.section(u'\t', 1).toInt() };
+    return matrix;
+}
+
+QString Conv2NpbBase(const QString& formId, const QStringList& svcTypes, qint32 patId, const QString& pvdNo,
+    const QDate& month)
+{
+    db::DbSession session = db::DbSession::Claim({});
+    if (!session.ok())
+        return QStringLiteral("!") + session.fault().message;
+    masters::KeptConnection kept(session);
+    dao::Database& db = session.db();
+    const QDate first = FirstOfMonth(month);
+    const QDate next = FirstOfNextMonth(month);
+    try {
+        dao::Transaction tx(db);
+
+        QStringList marks;
+        QList<Value> params;
+        for (const QString& t : svcTypes) {
+            marks << QStringLiteral("?");
+            params << t;
+        }
+        params << patId << pvdNo << dateValue(first) << dateValue(next);
+        dao::RecordsetPtr rs = db.OpenRecordset(
+            QStringLiteral("SELECT * FROM svc_dtl WHERE svc_type_cd IN (%1) AND pat_id=? AND pvd_no=? AND "
+                           "svc_date>=? AND svc_date<? ORDER BY svc_cd , svc_pts , svc_date")
+                .arg(marks.join(QStringLiteral(", "))),
+            dao::dbOpenDynaset, 0, params);
+        std::vector<GroupLine> lines;
+        QList<SvcDtlDay> days;
+        const int dateCol = rs->fieldIndex(QStringLiteral("svc_date"));
+        const int cdCol = rs->fieldIndex(QStringLiteral("svc_cd"));
+        const int typeCol = rs->fieldIndex(QStringLiteral("svc_type_cd"));
+        const int pvdCol = rs->fieldIndex(QStringLiteral("pvd_no"));
+        const std::array<int, 3> flagCols { rs->fieldIndex(QStringLiteral("pub1_flg")),
+            rs->fieldIndex(QStringLiteral("pub2_flg")), rs->fieldIndex(QStringLiteral("pub3_flg")) };
+        for (; !rs->Eof(); rs->MoveNext()) {
+            GroupLine l;
+            l.bookmark = rs->bookmark();
+            const std::optional<DateTime> d = rs->value(dateCol).toDate();
+            l.svcDate = d ? d->date() : QDate();
+            l.svcCd = rs->value(cdCol).toString();
+            l.svcTypeCd = rs->value(typeCol).toString();
+            l.pvdNo = rs->value(pvdCol).toString();
+            for (int k = 0; k < 3; ++k)
+                l.flag[size_t(k)] = rs->value(flagCols[size_t(k)]).toInt() != 0;
+            days << SvcDtlDay { l.svcDate, l.svcCd };
+            lines.push_back(std::move(l));
+        }
+
+        if (lines.empty())
+            return QStringLiteral("0");
+
+        masters::clsNursPubExpList pubExps;
+        pubExps.InitClass(patId, DateTime::fromDate(first), DateTime::fromDate(next.addDays(-1)));
+        const QList<PubExpMatrixRow> matrix = careMatrix(session);
+        const masters::clsNursPubExpList filtered = FilterNursPubExpBySvc(days, pubExps, matrix);
+
+        dao::RecordsetPtr insd = db.OpenRecordset(
+            QStringLiteral("SELECT planner, planner_no, planner_nm FROM m_insd WHERE pat_id=?"),
+            dao::dbOpenSnapshot, 0, { patId });
+        if (insd->Eof())
+            throw std::runtime_error(QStringLiteral("利用者情報が見つかりません").toStdString());
+
+        masters::NursStatDay care;
+        QString fault;
+        const QString nursStat
+            = masters::GetLastNursStatOfMonth(patId, DateTime::fromDate(first), &care, &fault);
+        if (!fault.isEmpty())
+            return QStringLiteral("!") + fault;
+        if (nursStat.isEmpty())
+            return QStringLiteral("!要介護状態区分を読めませんでした");
+        // Without a certified level of the month there is no benefit rate to
+        // claim with: the header keeps none.
+        const bool certified = nursStat >= u"11";
+
+        // Public-expense taken: each applying public expense takes the next
+        // slot at its first line that counts for it, and flags the lines it
+        // covers on their day.
+        std::array<masters::PubExpPtr, 3> taken;
+        int k = 0;
+        std::optional<QString> est16;
+        for (int i = 0; i < filtered.Count() && k < 3; ++i) {
+            const masters::PubExpPtr p = filtered.PubExp(i);
+            int slot = -1;
+            for (const PubExpMatrixRow& pair : matrix) {
+                if (pair.pubExpNo != p->PubExpNo)
+                    continue;
+                const QString& t = pair.svcTypeCd;
+                size_t at = 0;
+                while (at < lines.size() && lines[at].svcTypeCd.compare(t, Qt::CaseInsensitive) != 0)
+                    ++at;
+                for (; at < lines.size() && lines[at].svcTypeCd.compare(t, Qt::CaseInsensitive) == 0; ++at) {
+                    GroupLine& l = lines[at];
+                    if (p->PubExpNo == 5 && l.svcTypeCd == u"16") {
+                        // Public expense 5 does not pay for this kind of
+                        // short-term care office.
+                        if (!est16)
+                            est16 = svc16Est(db, l.pvdNo);
+                        if (*est16 == u"3")
+                            continue;
+                    }
+                    if (slot < 0) {
+                        slot = k++;
+                        taken[size_t(slot)] = p;
+                    }
+                    if (p->PubExpFlag(DateTime::fromDate(l.svcDate)))
+                        l.newFlag[size_t(slot)] = true;
+                }
+            }
+        }
+
+        for (GroupLine& l : lines) {
+            bool changed = false;
+            for (int s = 0; s < 3; ++s)
+                changed = changed || (l.newFlag[size_t(s)] && !l.flag[size_t(s)]);
+            if (!changed)
+                continue;
+            rs->setBookmark(l.bookmark);
+            rs->Edit();
+            for (int s = 0; s < 3; ++s)
+                if (l.newFlag[size_t(s)])
+                    rs->setValue(flagCols[size_t(s)], 1);
+            rs->Update();
+        }
+
+        QList<Value> values { patId, pvdNo, dateValue(first), formId, insd->value(0), insd->value(1),
+            insd->value(2), nursStat, certified ? dateValue(care.validFrom) : Value(),
+            certified ? dateValue(care.validThru) : Value(), certified ? Value(care.insRate) : Value() };
+        for (const masters::PubExpPtr& p : taken) {
+            if (p)
+                values << 1 << p->PubExpNo << textOrNull(p->PubExpFutanshaNo())
+                       << textOrNull(p->PubExpJukyuushaNo()) << p->PubExpRate;
+            else
+                values << 0 << 0 << Value() << Value() << 0;
+        }
+        db.Execute(QStringLiteral("INSERT INTO npb_base (pat_id, pvd_no, ym, form_id, planner, planner_no, "
+                                  "planner_nm, nurs_stat, valid_from, valid_thru, ins_rate, pub1_flg, "
+                                  "pub1_type_cd, pub1_f_no, pub1_j_no, pub1_rate, pub2_flg, pub2_type_cd, "
+                                  "pub2_f_no, pub2_j_no, pub2_rate, pub3_flg, pub3_type_cd, pub3_f_no, "
+                                  "pub3_j_no, pub3_rate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                  "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            dao::dbFailOnError, values);
+        insd.reset();
+        rs.reset();
+        tx.commit();
+        return {};
+    } catch (const std::exception& e) {
+        return QStringLiteral("!") + db::DbFaultOf(e).message;
+    }
+}
+
+} // namespace hdr
+} // namespace
+
+masters::clsNursPubExpList FilterNursPubExpBySvc(const QList<SvcDtlDay>& lines,
+    const masters::clsNursPubExpList& list, const QList<PubExpMatrixRow>& matrix)
+{
+    std::vector<bool> marked(size_t(list.Count()), false);
+    for (const SvcDtlDay& line : lines) {
+        const QString type = line.svcCd.left(2);
+        const DateTime day = DateTime::fromDate(line.svcDate);
+        int best = 0;
+        for (int i = 0; i < list.Count(); ++i) {
+            const masters::PubExpPtr p = list.PubExp(i);
+            if (!p->PubExpFlag(day) || p->PubExpRate <= best)
+                continue;
+            bool listed = false;
+            for (const PubExpMatrixRow& m : matrix)
+                listed = listed
+                    || (m.pubExpNo == p->PubExpNo && m.svcTypeCd.compare(type, Qt::CaseInsensitive) == 0);
+            if (!listed)
+                continue;
+            marked[size_t(i)] = true;
+            best = p->PubExpRate;
+        }
+    }
+    masters::clsNursPubExpList out;
+    out.Clear();
+    for (int i = 0; i < list.Count(); ++i)
+        if (marked[size_t(i)])
+            out.AddItem(list.PubExp(i));
+    return out;
+}
+
+QString Conv2NpbBaseForms(qint32 patId, const QString& pvdNo, const QDate& month)
+{
+    static const QStringList visitTypes { QStringLiteral("11"), QStringLiteral("12"), QStringLiteral("13"),
+        QStringLiteral("14"), QStringLiteral("15"), QStringLiteral("16"), QStringLiteral("17"),
+        QStringLiteral("31") };
+    static const QStringList form22Types { QStringLiteral("63"), QStringLiteral("34") };
+    const QString r1
+        = hdr::Conv2NpbBase(SvcTypeToFormId(QStringLiteral("11")), visitTypes, patId, pvdNo, month);
+    const QString r6
+        = hdr::Conv2NpbBase(SvcTypeToFormId(QStringLiteral("63")), form22Types, patId, pvdNo, month);
+    const QString r = r1 + r6;
+    // A group without lines ("0") is no failure as long as the other one
+    // has a header.
+    return r.contains(u'!') || r == u"00" ? r : QString();
+}
+
+QString SetNpbEnterExitDates(
+    qint32 patId, const QString& pvdNo, const QDate& month, const QString& formOrType, const QString& dayList)
+{
+    const QString form = formOrType.size() == 1 ? formOrType : SvcTypeToFormId(formOrType);
+    const QDate first = FirstOfMonth(month);
+    db::DbSession session = db::DbSession::Claim({});
+    if (!session.ok())
+        return QString::number(session.fault().number) + u';' + session.fault().message;
+    masters::KeptConnection kept(session);
+    dao::Database& db = session.db();
+    dao::RecordsetPtr rs;
+    try {
+        rs = db.OpenRecordset(
+            QStringLiteral("SELECT * FROM npb_base WHERE pat_id=? AND pvd_no=? AND ym>=? AND form_id=?"),
+            dao::dbOpenDynaset, 0, { patId, pvdNo, hdr::dateValue(first.addMonths(-1)), form });
+    } catch (const std::exception& e) {
+        const db::DbFault f = db::DbFaultOf(e);
+        return QString::number(f.number) + u';' + f.message;
+    }
+    try {
+        if (rs->Eof())
+            return QStringLiteral("Record not found.");
+        const int ymCol = rs->fieldIndex(QStringLiteral("ym"));
+        for (; !rs->Eof(); rs->MoveNext()) {
+            const std::optional<DateTime> ym = rs->value(ymCol).toDate();
+            if (ym && ym->date() == first)
+                break;
+        }
+        if (rs->Eof())
+            return QStringLiteral("Record for %1 not found.").arg(first.toString(QStringLiteral("yyyy/MM")));
+        rs->Edit();
+        rs->setValue(QStringLiteral("enter_date"), hdr::dateValue(GetEnterDate(first, dayList)));
+        rs->setValue(QStringLiteral("exit_date"), hdr::dateValue(GetExitDate(first, dayList)));
+        rs->Update();
+        return {};
+    } catch (const std::exception& e) {
+        const db::DbFault f = db::DbFaultOf(e);
+        return QStringLiteral("ERR:") + QString::number(f.number) + u';' + f.message;
+    }
+}
+
+namespace {
+namespace hdr {
+
+// Whether the day list marks day (1 to 31) as a day of use; a day past the
+// end of the list is not one.
+bool usedOn(const QString& dayList, int day)
+{
+    return day <= dayList.size() && dayList.at(day - 1) != u'0';
+}
+
+std::optional<int> firstUsedDay(const QDate& month, const QString& dayList)
+{
+    const int last = FirstOfMonth(month).daysInMonth();
+    for (int d = 1; d <= last; ++d)
+        if (usedOn(dayList, d))
+            return d;
     return std::nullopt;
 }
 
-std::optional<QDate> GetExitDate(const QDate&, const QString&)
+} // namespace hdr
+} // namespace
+
+std::optional<QDate> GetEnterDate(const QDate& month, const QString& dayList)
 {
-    return std::nullopt;
+    const std::optional<int> d = hdr::firstUsedDay(month, dayList);
+    if (!d)
+        return std::nullopt;
+    return FirstOfMonth(month).addDays(*d - 1);
+}
+
+std::optional<QDate> GetExitDate(const QDate& month, const QString& dayList)
+{
+    std::optional<int> d = hdr::firstUsedDay(month, dayList);
+    if (!d)
+        return std::nullopt;
+    const int last = FirstOfMonth(month).daysInMonth();
+    int end = *d;
+    while (end < last && hdr::usedOn(dayList, end + 1))
+        ++end;
+    return FirstOfMonth(month).addDays(end - 1);
 }
 
 } // namespace tvn::claims

@@ -1,10 +1,35 @@
 #pragma once
 
+#include "masters/clsPubExp.h"
+
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <optional>
 
 namespace tvn::claims {
+
+// What the public-expense filter reads of a service-code line.
+struct SvcDtlDay {
+    QDate svcDate;
+    QString svcCd;
+};
+
+// A pair of m_pub_exp_matrix (long-term care): the public expense may pay
+// for the service type.
+struct PubExpMatrixRow {
+    QString svcTypeCd;
+    int pubExpNo = 0;
+};
+
+// The public expenses of list that apply to the lines: for each line (its
+// service type the first two characters of its code) every public expense
+// valid on its day, listed for its type in matrix and of a higher rate than
+// the ones met before it in list order for that line. A rate of 0 never
+// applies; of two with the same rate only the earlier one does. The result
+// holds the same entitlements, in list order.
+masters::clsNursPubExpList FilterNursPubExpBySvc(const QList<SvcDtlDay>& lines,
+    const masters::clsNursPubExpList& list, const QList<PubExpMatrixRow>& matrix);
 
 // The claim headers (npb_base) of a patient's month at one own office: one
 // per form group that has service-code lines (form "1" for the types 11 to

@@ -179,12 +179,14 @@ qint32 GetMasterSvcPts(const QString& svcCd)
     db::DbSession session = db::DbSession::Claim({});
     if (!session.ok())
         throw dao::Error(session.fault().number, session.fault().message);
-    dao::Recordset& rs = session.svcCdTable();
-    rs.setIndex(QStringLiteral("PrimaryKey"));
-    rs.Seek(QStringLiteral("="), { svcCd });
-    if (rs.NoMatch())
+    // A query of its own rather than the shared table recordset of the
+    // master: an open table recordset is read through before each later
+    // write of the connection, which the fixing makes many of.
+    auto rs = session.db().OpenRecordset(
+        QStringLiteral("SELECT svc_pts FROM m_svc_cd WHERE svc_cd=?"), dao::dbOpenSnapshot, 0, { svcCd });
+    if (rs->Eof())
         return 0;
-    const Value pts = rs.value(QStringLiteral("svc_pts"));
+    const Value pts = rs->value(0);
     return pts.isNull() ? 0 : qint32(pts.toInt());
 }
 

@@ -1,15 +1,467 @@
 #include "claims/NpbSum.h"
 
+#include "claims/Log.h"
+#include "claims/NpbBase.h"
+#include "claims/NpbForms.h"
+#include "db/DbSession.h"
+#include "masters/Question.h"
+#include "masters/clsPubExp.h"
+#include "svccode/SvcCdLookups.h"
+
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+
 namespace tvn::claims {
 
-QString Conv2NpbSum(qint32, const QString&, const QDate&, const QString&)
+namespace {
+
+Currency truncYen(Currency c)
 {
+    return c.rounded(Rounding::TowardZero);
+}
+
+Value sumDateValue(const QDate& d)
+{
+    return Value(DateTime::fromDate(d));
+}
+
+// Codes whose day is counted only through the comment the conversion left on
+// the row: the daily-prorated 定期巡回 codes.
+bool isDailyProrated(const QString& code)
+{
+    static const QSet<QString> codes { QStringLiteral("133112"), QStringLiteral("133114"),
+        QStringLiteral("133116"), QStringLiteral("133118") };
+    return codes.contains(code);
+}
+
+// Additions and monthly items of the types 13 and 63: they count no service
+// day.
+bool countsNoDay(const QString& code)
+{
+    static const QSet<QString> codes = [] {
+        QSet<QString> out;
+        for (const char* c : { "138000", "138001", "138002", "138100", "138101", "138102", "138110", "138111",
+                 "138112", "133100", "133200", "134000", "134001", "134002", "134003", "134004", "134005",
+                 "134010", "134100", "134111", "134112", "136101", "136102", "137000", "638000", "638100",
+                 "638110", "633100", "633200", "634000", "634001", "634002", "634003", "634005", "634010",
+                 "634111", "634112", "636101" })
+            out.insert(QString::fromLatin1(c));
+        return out;
+    }();
+    return codes.contains(code);
+}
+
+// The form of a service type's totals; a type without one keeps the form
+// of the type before it.
+QString formOfType(const QString& type, const QString& previous)
+{
+    if (type.startsWith(u'1') || type == u"31")
+        return QStringLiteral("1");
+    if (type == u"21")
+        return QStringLiteral("2");
+    if (type == u"22")
+        return QStringLiteral("3");
+    if (type == u"23")
+        return QStringLiteral("4");
+    if (type == u"63" || type == u"34")
+        return QStringLiteral("6");
+    return previous;
+}
+
+// A fault of this builder that ends it with the text as its result.
+struct SumError : std::runtime_error {
+    explicit SumError(const QString& text)
+        : std::runtime_error(text.toStdString())
+        , text(text)
+    {
+    }
+    QString text;
+};
+
+// The office's area class as a number: the class of the month's fee period,
+// read as a 16-bit integer.
+int areaClassOf(dao::Database& db, const QString& pvdNo, const QDate& month)
+{
+    auto rs = db.OpenRecordset(
+        QStringLiteral("SELECT * FROM m_pvd WHERE pvd_no=?"), dao::dbOpenSnapshot, 0, { pvdNo });
+    if (rs->Eof())
+        throw SumError(QStringLiteral("事業所（%1）の情報が見つかりません。").arg(pvdNo));
+    const bool old = month < QDate(2012, 4, 1);
+    const QString text
+        = rs->value(old ? QStringLiteral("area_type_old") : QStringLiteral("area_type")).toString().trimmed();
+    if (text.isEmpty())
+        throw SumError((old ? QStringLiteral("平成24年3月以前の") : QString())
+            + QStringLiteral("地域区分が正しく設定されていません。"));
+    const std::optional<Currency> number = Currency::parse(text);
+    if (!number)
+        throw SumError(QStringLiteral("事業所（%1）の地域区分「%2」が数値ではありません。").arg(pvdNo, text));
+    const std::int64_t whole = number->rounded(Rounding::HalfEven).wholePart();
+    if (whole < std::numeric_limits<qint16>::min() || whole > std::numeric_limits<qint16>::max())
+        throw SumError(QStringLiteral("事業所（%1）の地域区分「%2」が範囲外です。").arg(pvdNo, text));
+    return int(whole);
+}
+
+// The patient's benefit rate; 0 without a patient row. An empty rate reads
+// 0 as the public-assistance check reads it: that check lets it through only
+// for a patient of public assistance alone, whose rate is 0.
+int insRateOf(dao::Database& db, qint32 patId)
+{
+    auto rs = db.OpenRecordset(
+        QStringLiteral("SELECT ins_rate FROM m_insd WHERE pat_id=?"), dao::dbOpenSnapshot, 0, { patId });
+    if (rs->Eof())
+        return 0;
+    const Value rate = rs->value(0);
+    return rate.isNull() ? 0 : int(rate.toInt());
+}
+
+// The public-expense pubSlots of a claim header.
+struct SumHeader {
+    std::array<Value, 3> rates;
+    std::array<Value, 3> pubExpNos;
+};
+
+int slotNumber(const Value& v, const QString& what, int k)
+{
+    if (v.isNull())
+        throw SumError(QStringLiteral("請求明細書の公費%1の%2が設定されていません。").arg(k).arg(what));
+    return int(v.toInt());
+}
+
+Currency sumOfColumn(dao::Database& db, const QString& sql, const QList<Value>& params)
+{
+    auto rs = db.OpenRecordset(sql, dao::dbOpenSnapshot, 0, params);
+    return rs->Eof() ? Currency() : rs->value(0).toCurrency();
+}
+
+// The service days of a type's svc_dtl rows as a day list ("1" on each
+// counted day). A daily-prorated row counts its day through the comment the
+// conversion left on it, which is emptied once the day is counted.
+QString serviceDayList(
+    dao::Database& db, qint32 patId, const QString& pvdNo, const QDate& first, const QString& type)
+{
+    QString days(31, u'0');
+    auto rs = db.OpenRecordset(QStringLiteral("SELECT svc_date, svc_cd, comment FROM svc_dtl WHERE pat_id=? "
+                                              "AND pvd_no=? AND svc_date>=? AND svc_date<? AND svc_type_cd=? "
+                                              "ORDER BY svc_date, svc_cd"),
+        dao::dbOpenDynaset, 0, { patId, pvdNo, sumDateValue(first), sumDateValue(first.addMonths(1)), type });
+    for (; !rs->Eof(); rs->MoveNext()) {
+        const std::optional<DateTime> date = rs->value(0).toDate();
+        if (!date)
+            continue;
+        const int day = date->date().day();
+        const QString code = rs->value(1).toString();
+        if (isDailyProrated(code)) {
+            if (rs->value(2).toString().isEmpty() || days.at(day - 1) != u'0')
+                continue;
+            days[day - 1] = u'1';
+            rs->Edit();
+            rs->setValue(2, Value());
+            rs->Update();
+        } else if (!countsNoDay(code)) {
+            days[day - 1] = u'1';
+        }
+    }
+    return days;
+}
+
+QString buildTotals(
+    dao::Database& db, qint32 patId, const QString& pvdNo, const QDate& month, const QString& formId)
+{
+    const QDate first = FirstOfMonth(month);
+    const Value ym = sumDateValue(first);
+    const int areaClass = areaClassOf(db, pvdNo, first);
+    const int insRate = insRateOf(db, patId);
+    masters::clsNursPubExpList pubExps;
+    pubExps.InitClass(patId, DateTime::fromDate(first), DateTime::fromDate(first.addMonths(1).addDays(-1)));
+
+    const QList<Value> claim { patId, pvdNo, ym };
+    const QString claimWhere = QStringLiteral("pat_id=? AND pvd_no=? AND ym=?");
+    QList<Value> claimOfForm = claim;
+    QString formWhere;
+    if (!formId.isEmpty()) {
+        formWhere = QStringLiteral(" AND form_id=?");
+        claimOfForm << formId;
+    }
+
+    QHash<QString, SumHeader> headers;
+    {
+        auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM npb_base WHERE ") + claimWhere + formWhere,
+            dao::dbOpenSnapshot, 0, claimOfForm);
+        for (; !rs->Eof(); rs->MoveNext()) {
+            SumHeader h;
+            for (int k = 0; k < 3; ++k) {
+                h.rates[k] = rs->value(QStringLiteral("pub%1_rate").arg(k + 1));
+                h.pubExpNos[k] = rs->value(QStringLiteral("pub%1_type_cd").arg(k + 1));
+            }
+            headers.insert(rs->value(QStringLiteral("form_id")).toString(), h);
+        }
+    }
+    QStringList types;
+    for (auto rs = db.OpenRecordset(QStringLiteral("SELECT svc_type_cd FROM npb_dtl WHERE ") + claimWhere
+                 + QStringLiteral(" AND svc_type_cd NOT LIKE '9*'") + formWhere
+                 + QStringLiteral(" GROUP BY svc_type_cd ORDER BY svc_type_cd"),
+             dao::dbOpenSnapshot, 0, claimOfForm);
+         !rs->Eof(); rs->MoveNext())
+        types << rs->value(0).toString();
+    db.Execute(QStringLiteral("DELETE FROM npb_sum WHERE ") + claimWhere, dao::dbFailOnError, claim);
+    if (headers.isEmpty() || types.isEmpty())
+        return {};
+
+    // The class limits of the newest voucher first.
+    QList<QPair<QString, Value>> limits;
+    for (auto rs = db.OpenRecordset(
+             QStringLiteral(
+                 "SELECT D.svc_type_cd, D.class_limit_pts FROM svc_use_dtl_1 AS D INNER JOIN "
+                 "svc_use_header AS H ON D.svc_use_id=H.svc_use_id WHERE H.pat_id=? AND D.pvd_cd=? "
+                 "AND H.svc_use_date=? AND D.sum_line>=2 AND (D.special_addition IS NULL OR "
+                 "D.special_addition='') ORDER BY H.svc_use_id DESC"),
+             dao::dbOpenSnapshot, 0, { patId, pvdNo, ym });
+         !rs->Eof(); rs->MoveNext())
+        limits.append({ rs->value(0).toString(), rs->value(1) });
+
+    Currency fullRateUnits;
+    bool fixedShareApplied = false;
+    QString form;
+    for (const QString& type : types) {
+        form = formOfType(type, form);
+        if (!formId.isEmpty() && form != formId)
+            continue;
+        const auto header = headers.constFind(form);
+
+        QString dayList;
+        int days = 0;
+        if (type == u"17") {
+            days = first.daysInMonth();
+        } else {
+            dayList = serviceDayList(db, patId, pvdNo, first, type);
+            days = int(dayList.count(u'1'));
+        }
+
+        SumMoneyIn in;
+        in.insRate = insRate;
+        in.startRate = insRate;
+        for (const auto& [limitType, limit] : limits)
+            if (limitType == type) {
+                in.classLimit = limit.toCurrency();
+                break;
+            }
+        const QList<Value> ofType = claim + QList<Value> { type };
+        in.withinUnits = sumOfColumn(db,
+            QStringLiteral("SELECT SUM(svc_pts) FROM npb_dtl WHERE ") + claimWhere
+                + QStringLiteral(" AND svc_type_cd=? AND (lm_flg IS NULL OR lm_flg<>'1')"),
+            ofType);
+        in.outsideUnits = sumOfColumn(db,
+            QStringLiteral("SELECT SUM(svc_pts) FROM npb_dtl WHERE ") + claimWhere
+                + QStringLiteral(" AND form_id=? AND svc_type_cd=? AND lm_flg='1'"),
+            claim + QList<Value> { form, type });
+        in.unitPrice = svccode::GetUnitPriceByArea(areaClass, type, DateTime::fromDate(first));
+        std::array<int, 3> pubExpNos {};
+        for (int k = 0; k < 3; ++k) {
+            in.pubSlots[k].units = sumOfColumn(db,
+                QStringLiteral("SELECT SUM(pub%1_pts) FROM npb_dtl WHERE ").arg(k + 1) + claimWhere
+                    + formWhere + QStringLiteral(" AND svc_type_cd=?"),
+                claimOfForm + QList<Value> { type });
+            if (header != headers.constEnd()) {
+                in.pubSlots[k].rate = slotNumber(header->rates[k], QStringLiteral("給付率"), k + 1);
+                pubExpNos[k] = slotNumber(header->pubExpNos[k], QStringLiteral("公費番号"), k + 1);
+            }
+        }
+        in.fullRateUnits = fullRateUnits;
+        in.fixedShareApplied = fixedShareApplied;
+        if (!fixedShareApplied)
+            in.fixedShare = GetPubExpPatShare(pubExpNos[0], &pubExps);
+        const SumMoneyOut out = SumMoneyOfType(in);
+        fullRateUnits = out.fullRateUnits;
+        fixedShareApplied = out.fixedShareApplied;
+
+        if (form != u"1" && form != u"6" && header != headers.constEnd()) {
+            db.Execute(QStringLiteral("UPDATE npb_base SET plan_days=NULL, pvd_days=? WHERE ") + claimWhere
+                    + QStringLiteral(" AND form_id=?"),
+                dao::dbFailOnError, QList<Value> { days } + claim + QList<Value> { form });
+            // The dates are the header's own business; a header it cannot
+            // find leaves them as they were.
+            const QString r = SetNpbEnterExitDates(patId, pvdNo, first, form, dayList);
+            if (!r.isEmpty())
+                qCWarning(lcClaims) << "Conv2NpbSum: enter/exit dates of" << patId << pvdNo << form << r;
+        }
+
+        QString columns
+            = QStringLiteral("pat_id, pvd_no, ym, svc_type_cd, form_id, svc_days, plan_pts, "
+                             "wi_lm_pts, wo_lm_pts, ins_pts, ins_unit_price, ins_claim, pat_share, "
+                             "ss_plan_days, ss_days, ins_d_pts, ins_d_claim, ins_d_share");
+        QList<Value> values { patId, pvdNo, ym, type, form, days, out.planUnits, in.withinUnits,
+            in.outsideUnits, out.insUnits, in.unitPrice, out.insClaim, out.patShare, Value(), days,
+            Currency(), Currency(), Currency() };
+        for (int k = 0; k < 3; ++k) {
+            columns += QStringLiteral(", pub%1_pts, pub%1_claim, pub%1_share").arg(k + 1);
+            values << out.pubSlots[k].units << out.pubSlots[k].claim << out.pubSlots[k].share;
+        }
+        QString marks = QStringLiteral("?");
+        for (qsizetype i = 1; i < values.size(); ++i)
+            marks += QStringLiteral(", ?");
+        db.Execute(QStringLiteral("INSERT INTO npb_sum (%1) VALUES (%2)").arg(columns, marks),
+            dao::dbFailOnError, values);
+    }
     return {};
 }
 
-tvn::Currency GetPubExpPatShare(int, const masters::clsNursPubExpList*)
+// The rows of the patient's newest final usage voucher of the month at the
+// office (present_days, svc_use_id), newest first.
+const QString kVoucherDays = QStringLiteral(
+    "SELECT t.present_days, h.svc_use_id FROM svc_use_dtl_2 AS t INNER JOIN svc_use_header AS h ON "
+    "t.svc_use_id=h.svc_use_id ");
+const QString kVoucherWhere = QStringLiteral(" WHERE h.svc_use_date=? AND t.pvd_cd=? AND h.pat_id=? AND "
+                                             "(h.temp_flg='' OR h.temp_flg IS NULL)");
+
+} // namespace
+
+SumMoneyOut SumMoneyOfType(const SumMoneyIn& in)
 {
+    SumMoneyOut out;
+    out.planUnits = in.classLimit;
+    if (in.classLimit.isZero()) {
+        out.insUnits = in.withinUnits + in.outsideUnits;
+        out.planUnits = in.withinUnits;
+    } else {
+        out.insUnits = std::min(in.classLimit, in.withinUnits) + in.outsideUnits;
+    }
+    const Currency units = out.insUnits;
+    out.cost = truncYen(units.times(in.unitPrice, Rounding::TowardZero));
+    out.insClaim = truncYen(out.cost.mulDiv(in.insRate, 100, Rounding::TowardZero));
+    Currency left = out.cost - out.insClaim;
+    Currency fullRate = in.fullRateUnits;
+    bool applied = in.fixedShareApplied;
+    int covered = in.startRate;
+    for (int k = 0; k < 3; ++k) {
+        SumSlotOut& slot = out.pubSlots[k];
+        const int rate = in.pubSlots[k].rate;
+        slot.units = in.pubSlots[k].units;
+        if (units > Currency() && slot.units > units)
+            slot.units = units;
+        if (rate == 100)
+            fullRate += slot.units;
+        Currency fixedShare;
+        if (!applied) {
+            fixedShare = in.fixedShare;
+            applied = true;
+        }
+        if (slot.units.isZero() || rate == 0 || covered > 99) {
+            slot.share = fixedShare;
+        } else {
+            const Currency amount = rate == 100 && (units == slot.units || units == fullRate)
+                ? left
+                : truncYen(truncYen(slot.units.times(in.unitPrice, Rounding::TowardZero))
+                               .mulDiv(rate - covered, 100, Rounding::TowardZero));
+            if (amount < fixedShare) {
+                slot.share = amount;
+            } else {
+                slot.claim = amount - fixedShare;
+                slot.share = fixedShare;
+            }
+            if (rate < 100)
+                covered = rate;
+        }
+        // Neither the public expense nor the patient under it is charged
+        // more than the share still left.
+        slot.claim = std::max(Currency(), std::min(slot.claim, left));
+        slot.share = std::max(Currency(), std::min(slot.share, left - slot.claim));
+        left -= slot.claim + slot.share;
+    }
+    out.patShare = left;
+    out.fullRateUnits = fullRate;
+    out.fixedShareApplied = applied;
+    return out;
+}
+
+QString Conv2NpbSum(qint32 patId, const QString& pvdNo, const QDate& month, const QString& formId)
+{
+    db::DbSession session = db::DbSession::Claim({});
+    if (!session.ok())
+        return session.fault().message;
+    masters::KeptConnection kept(session);
+    try {
+        return buildTotals(session.db(), patId, pvdNo, month, formId);
+    } catch (const SumError& e) {
+        return e.text;
+    } catch (const std::exception& e) {
+        return db::DbFaultOf(e).message;
+    }
+}
+
+Currency GetPubExpPatShare(int pubExpNo, const masters::clsNursPubExpList* list)
+{
+    if (!list)
+        return {};
+    for (int i = 0; i < list->Count(); ++i) {
+        const masters::PubExpPtr p = list->PubExp(i);
+        if (p && p->PubExpNo == pubExpNo)
+            return p->PubExpPatShareNZ();
+    }
     return {};
+}
+
+Currency GetSvcDaysOfType(
+    qint32 patId, const QString& pvdNo, const QDate& month, const QString& svcType, QString* fault)
+{
+    db::DbSession session = db::DbSession::Claim({});
+    if (!session.ok()) {
+        if (fault)
+            *fault = session.fault().message;
+        return {};
+    }
+    const QDate first = FirstOfMonth(month);
+    try {
+        dao::Database& db = session.db();
+        auto rs = db.OpenRecordset(kVoucherDays
+                + QStringLiteral("INNER JOIN m_svc_cd AS m ON t.svc_cd=m.svc_cd") + kVoucherWhere
+                + QStringLiteral(
+                    " AND (m.addition_flg='' OR m.addition_flg IS NULL) ORDER BY h.svc_use_id DESC"),
+            dao::dbOpenSnapshot, 0, { sumDateValue(first), pvdNo, patId });
+        if (!rs->Eof()) {
+            const Value newest = rs->value(1);
+            Currency days;
+            for (; !rs->Eof() && rs->value(1) == newest; rs->MoveNext())
+                days += rs->value(0).toCurrency();
+            return days;
+        }
+        auto planned = db.OpenRecordset(
+            QStringLiteral(
+                "SELECT COUNT(*) FROM (SELECT plan_date FROM t_monthly_svc_plan WHERE pat_id=? AND "
+                "pvd_no=? AND svc_y=? AND svc_m=? AND svc_type_cd=? AND (temp_flg='0' OR temp_flg "
+                "IS NULL) GROUP BY plan_date)"),
+            dao::dbOpenSnapshot, 0, { patId, pvdNo, first.year(), first.month(), svcType });
+        return planned->value(0).toCurrency();
+    } catch (const std::exception& e) {
+        if (fault)
+            *fault = db::DbFaultOf(e).message;
+        return {};
+    }
+}
+
+Currency GetPresentDaysOfCd(
+    qint32 patId, const QString& pvdNo, const QDate& month, const QString& svcCd, QString* fault)
+{
+    const Currency none = Currency::fromInt(-1);
+    db::DbSession session = db::DbSession::Claim({});
+    if (!session.ok()) {
+        if (fault)
+            *fault = session.fault().message;
+        return none;
+    }
+    try {
+        auto rs = session.db().OpenRecordset(
+            kVoucherDays + kVoucherWhere + QStringLiteral(" AND t.svc_cd=? ORDER BY h.svc_use_id DESC"),
+            dao::dbOpenSnapshot, 0, { sumDateValue(FirstOfMonth(month)), pvdNo, patId, svcCd });
+        return rs->Eof() ? none : rs->value(0).toCurrency();
+    } catch (const std::exception& e) {
+        if (fault)
+            *fault = db::DbFaultOf(e).message;
+        return none;
+    }
 }
 
 } // namespace tvn::claims

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QString>
+#include <array>
 
 namespace tvn::masters {
 class clsNursPubExpList;
@@ -27,5 +28,67 @@ QString Conv2NpbSum(qint32 patId, const QString& pvdNo, const QDate& month, cons
 // number: that of the list's first entry with the number; 0 without a list
 // or such an entry.
 tvn::Currency GetPubExpPatShare(int pubExpNo, const masters::clsNursPubExpList* list);
+
+// The short-stay days of a service type at an office in a month: the sum of
+// present_days over the non-addition lines of the patient's newest final
+// usage voucher of the month at the office; without such a line, the number
+// of planned days of the type in the monthly plan. 0 on a failure, whose
+// description goes to *fault when given.
+tvn::Currency GetSvcDaysOfType(
+    qint32 patId, const QString& pvdNo, const QDate& month, const QString& svcType, QString* fault = nullptr);
+
+// present_days of the service code's line at the office on the patient's
+// newest final usage voucher of the month; -1 when there is none, and -1 on
+// a failure, whose description goes to *fault when given.
+tvn::Currency GetPresentDaysOfCd(
+    qint32 patId, const QString& pvdNo, const QDate& month, const QString& svcCd, QString* fault = nullptr);
+
+// One public-expense slot of a claim header as the totals of a service type
+// see it: the units of the type's lines the slot covers and its rate.
+struct SumSlotIn {
+    tvn::Currency units; // Zk, the sum of the lines' slot units
+    int rate = 0; // Rk in percent; 0 for a slot without a public expense
+};
+
+// What the money of one service type is worked out from.
+struct SumMoneyIn {
+    int insRate = 0; // R, the patient's benefit rate in percent
+    tvn::Currency unitPrice; // P, yen per unit
+    tvn::Currency classLimit; // L from the usage voucher; 0 without one
+    tvn::Currency withinUnits; // W, units within the benefit-limit management
+    tvn::Currency outsideUnits; // O, units outside it
+    std::array<SumSlotIn, 3> pubSlots;
+    tvn::Currency fullRateUnits; // H, slot units at rate 100 summed over the claim so far
+    tvn::Currency fixedShare; // F, the patient's fixed monthly share under slot 1's public expense
+    bool fixedShareApplied = false; // F was charged on an earlier service type of the claim
+    int startRate = 0; // Q at the start: the rate already covered (R)
+};
+
+struct SumSlotOut {
+    tvn::Currency units; // Zk, cut to the insured units
+    tvn::Currency claim; // Ck, the claim to the public expense
+    tvn::Currency share; // Sk, the patient's share under the slot
+};
+
+struct SumMoneyOut {
+    tvn::Currency planUnits; // L as written (W when the voucher gives none)
+    tvn::Currency insUnits; // U, units charged to the insurance
+    tvn::Currency cost; // T = Fix(U x P)
+    tvn::Currency insClaim; // C = Fix(T x R / 100)
+    std::array<SumSlotOut, 3> pubSlots;
+    tvn::Currency patShare; // S, what is left for the patient
+    tvn::Currency fullRateUnits; // H after this type
+    bool fixedShareApplied = false; // F charged by now
+};
+
+// The money of one service type of a claim: the insured units within the
+// class limit, the cost, the insurance claim, then slot by slot each public
+// expense's claim and the patient's share under it, taking what the rates
+// above the one already covered pay. A slot at rate 100 that covers every
+// insured unit (or all units at rate 100 so far) takes the whole share left.
+// The fixed share F goes to the first slot the claim meets and is charged at
+// most up to the share still left, so the patient's share never falls below
+// 0. Every yen amount truncates toward zero.
+SumMoneyOut SumMoneyOfType(const SumMoneyIn& in);
 
 } // namespace tvn::claims

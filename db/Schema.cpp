@@ -135,26 +135,31 @@ QList<TableSpec> currentTables()
     all += serviceCodeTables();
     all += medicalTables();
     all += claimTables();
+    all += claimOutputTables();
     all += documentTables();
     all += voucherTables();
     return all;
+}
+
+dao::Field fieldOf(const ColumnSpec& c)
+{
+    dao::Field f;
+    f.Name = c.name;
+    f.Type = c.type;
+    f.Size = c.type == dao::dbText ? c.size : 0;
+    f.Required = c.required;
+    f.AllowZeroLength = c.allowZeroLength && (c.type == dao::dbText || c.type == dao::dbMemo);
+    f.DefaultValue = c.defaultValue;
+    f.Attributes = c.autoIncrement ? dao::dbAutoIncrField : dao::dbVariableField;
+    return f;
 }
 
 void createTables(dao::Database& db, const QList<TableSpec>& tables)
 {
     for (const TableSpec& table : tables) {
         dao::TableDef tdf = db.CreateTableDef(table.name);
-        for (const ColumnSpec& c : table.columns) {
-            dao::Field f;
-            f.Name = c.name;
-            f.Type = c.type;
-            f.Size = c.type == dao::dbText ? c.size : 0;
-            f.Required = c.required;
-            f.AllowZeroLength = c.allowZeroLength && (c.type == dao::dbText || c.type == dao::dbMemo);
-            f.DefaultValue = c.defaultValue;
-            f.Attributes = c.autoIncrement ? dao::dbAutoIncrField : dao::dbVariableField;
-            tdf.Fields().Append(f);
-        }
+        for (const ColumnSpec& c : table.columns)
+            tdf.Fields().Append(fieldOf(c));
         for (const IndexSpec& i : table.indexes) {
             dao::Index idx;
             idx.Name = i.name;

@@ -70,6 +70,7 @@ QList<TableSpec> scheduleTables();
 QList<TableSpec> serviceCodeTables();
 QList<TableSpec> medicalTables();
 QList<TableSpec> claimTables();
+QList<TableSpec> claimOutputTables();
 QList<TableSpec> documentTables();
 QList<TableSpec> voucherTables();
 
@@ -90,6 +91,9 @@ void seedServiceCodeMasters(dao::Database& db);
 // reach the statement only when the table's spec in `tables` has them;
 // otherwise std::runtime_error.
 void insertShippedRows(dao::Database& db, const QList<TableSpec>& tables, const ShippedTable& shipped);
+
+// The field of a column as the catalogue takes it.
+dao::Field fieldOf(const ColumnSpec& c);
 
 // Creates the tables on an empty database through the catalogue.
 void createTables(dao::Database& db, const QList<TableSpec>& tables);

@@ -59,8 +59,9 @@ TableSpec statements()
 TableSpec invoice(const QString& name, int lastText, int lastNumber)
 {
     TableSpec t { name,
-        { AutoNumber(s(u"ID")), Long(s(u"key_id")), Text(s(u"pvd_no"), 10), Date(s(u"ym")),
-            Text(s(u"insr_no"), 8), Text(s(u"insr_nm"), 64), Text(s(u"jigyoushashimei"), 64) },
+        { AutoNumber(s(u"ID")), Long(s(u"key_id")), Text(s(u"pvd_no"), 10), Date(s(u"ym")), Date(s(u"d00")),
+            Date(s(u"d01")), Text(s(u"insr_no"), 8), Text(s(u"insr_nm"), 64),
+            Text(s(u"jigyoushashimei"), 64) },
         { PrimaryKey({ s(u"ID") }) } };
     for (int n = 1; n <= lastText; ++n)
         t.columns << Text(QStringLiteral("t%1").arg(n, 2, 10, QLatin1Char('0')), 255);
@@ -68,10 +69,40 @@ TableSpec invoice(const QString& name, int lastText, int lastNumber)
         t.columns << Long(QStringLiteral("n%1").arg(n, 2, 10, QLatin1Char('0')));
     return t;
 }
+
+// The patients' medical receipts of a month, one row per receipt. mbid
+// counts up and is never handed out twice (AUTOINCREMENT), so a receipt
+// number that once named a receipt never names another.
+TableSpec receiptHeaders()
+{
+    ColumnSpec cap = Text(s(u"jikofutan"), 255);
+    cap.allowZeroLength = false;
+    return { s(u"t_med_bill_header"),
+        { AutoNumber(s(u"mbid")), Long(s(u"pat_id")), Date(s(u"ym")), Text(s(u"pvd_no"), 10),
+            Text(s(u"bill_no"), 20), Text(s(u"pat_no"), 20), Text(s(u"pat_nm"), 64), Date(s(u"seikyuufrom")),
+            Date(s(u"seikyuuto")), Date(s(u"issue_date")), Text(s(u"futan"), 10), Text(s(u"honnin"), 10),
+            Text(s(u"kubun"), 255), Text(s(u"svc_days_list"), 31), Text(s(u"bikou"), 255),
+            Cur(s(u"kingaku11")), Cur(s(u"kingaku12")), Cur(s(u"kingaku22")), Cur(s(u"kingakukei")),
+            withDefault(Integer(s(u"kubunhikitugimode")), QStringLiteral("0")), cap,
+            Long(s(u"meisaishoid")) },
+        { PrimaryKey({ s(u"mbid") }),
+            PlainIndex(s(u"pat_month"), { s(u"pat_id"), s(u"ym"), s(u"pvd_no") }) } };
+}
+
+// The lines of the receipts: insured lines and lines outside the insurance,
+// numbered from 1 in each list.
+TableSpec receiptLines()
+{
+    return { s(u"t_med_bill_detail"),
+        { Long(s(u"mbid")), Long(s(u"pat_id")), Date(s(u"ym")), Text(s(u"pvd_no"), 10), Long(s(u"line_no")),
+            YesNo(s(u"hokengai")), Text(s(u"item_name"), 255), Cur(s(u"tanka")), Cur(s(u"suuryou")),
+            Cur(s(u"kingaku")), YesNo(s(u"taxflg")), Cur(s(u"shouhizei")) },
+        { PlainIndex(s(u"receipt"), { s(u"mbid") }) } };
+}
 }
 
 // Medical billing: statements and their items, invoices and their items,
-// and the receipt headers.
+// and the receipts with their lines.
 QList<TableSpec> medicalTables()
 {
     return {
@@ -82,20 +113,12 @@ QList<TableSpec> medicalTables()
         invoice(s(u"f09kouki"), 20, 80),
         { s(u"f10"),
             { AutoNumber(s(u"ID")), Long(s(u"key_id")), Text(s(u"pvd_no"), 10), Date(s(u"ym")),
-                Text(s(u"jigyoushashimei"), 64) },
+                Date(s(u"d00")), Date(s(u"d01")), Text(s(u"jigyoushashimei"), 64) },
             { PrimaryKey({ s(u"ID") }) } },
         { s(u"f10meisai"), { required(Long(s(u"f10id"))), required(Long(s(u"nid"))), Cur(s(u"nvalue")) },
             { IndexSpec { s(u"f10meisai_pk"), { s(u"f10id"), s(u"nid") }, true, true } } },
-        { s(u"t_med_bill_header"),
-            { AutoNumber(s(u"id")), Long(s(u"pat_id")), Text(s(u"pvd_no"), 10), Date(s(u"ym")),
-                Date(s(u"issue_date")), withDefault(Integer(s(u"kubunhikitugimode")), QStringLiteral("0")),
-                Long(s(u"meisaishoid")),
-                [] {
-                    ColumnSpec c = Text(s(u"jikofutan"), 255);
-                    c.allowZeroLength = false;
-                    return c;
-                }() },
-            { PrimaryKey({ s(u"id") }) } },
+        receiptHeaders(),
+        receiptLines(),
     };
 }
 

@@ -3,19 +3,46 @@
 #include "db/UpgradeSteps.h"
 #include "db/UpgradeSupport.h"
 
+#include <QHash>
+#include <QSet>
+#include <sqlite3.h>
+
 namespace tvn::db {
 
 using namespace upgrade;
 
 namespace {
-// The units of the service-code master came after the current version: a
-// file without them gets the column, the units of the shipped codes and the
-// shipped codes it lacks (the care-plan-support codes).
-bool addServiceCodeUnits(dao::Database& db)
+
+// The columns of every table of the file, names in lower case, read in one
+// query: this runs at every start.
+using Columns = QHash<QString, QSet<QString>>;
+
+Columns presentColumns(dao::Database& db)
 {
-    std::optional<dao::TableDef> table = findTable(db, QStringLiteral("m_svc_cd"));
-    if (!table || !addIfMissing(*table, longField(QStringLiteral("svc_pts"))))
-        return false;
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db.handle(),
+        "SELECT m.name, p.name FROM sqlite_master m JOIN pragma_table_info(m.name) p WHERE m.type='table'",
+        -1, &st, nullptr);
+    Columns out;
+    while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+        if ((rc = sqlite3_step(st)) != SQLITE_ROW)
+            break;
+        auto text = [&](int i) {
+            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i))).toLower();
+        };
+        out[text(0)].insert(text(1));
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE)
+        throw dao::Error(dao::errSyntax, QString::fromUtf8(sqlite3_errmsg(db.handle())));
+    return out;
+}
+
+// The units of the service-code master came after the current version: a
+// file that has just got the column gets the units of the shipped codes and
+// the shipped codes it lacks (the care-plan-support codes).
+void fillServiceCodeUnits(dao::Database& db)
+{
     for (const ShippedTable& shipped : shippedServiceCodeMasters()) {
         if (shipped.table != u"m_svc_cd")
             continue;
@@ -35,31 +62,68 @@ bool addServiceCodeUnits(dao::Database& db)
                         row[addition].isEmpty() ? tvn::Value() : tvn::Value(row[addition]), pts });
         }
     }
-    return true;
+}
+
+// The receipt headers were keyed by "id" before they carried the whole
+// receipt; the key is "mbid" now. The column is renamed in place, so every
+// receipt keeps its number and the counter of the AutoNumber goes on where
+// it stood. The table's indexes of today join it.
+void renameReceiptKey(dao::Database& db, const TableSpec& spec)
+{
+    db.Execute(QStringLiteral("ALTER TABLE t_med_bill_header RENAME COLUMN id TO mbid"));
+    db.Execute(QStringLiteral("UPDATE tvn_sys_fields SET field_name='mbid' "
+                              "WHERE table_name='t_med_bill_header' AND field_name='id'"));
+    db.TableDefs().Refresh();
+    dao::TableDef table = db.TableDefs()[spec.name];
+    for (const IndexSpec& i : spec.indexes) {
+        bool present = false;
+        for (const dao::Index& have : table.Indexes())
+            present = present || have.Name.compare(i.name, Qt::CaseInsensitive) == 0
+                || (i.primary && have.Primary);
+        if (!present)
+            table.Indexes().Append(dao::Index { i.name, i.fields, i.primary, i.unique || i.primary });
+    }
 }
 } // namespace
 
 bool AddMissingTables(DatabasePtr& db, const QString&)
 {
     bool added = false;
-    // One look at the catalogue for all of them: this runs at every start.
-    QStringList present;
-    if (!attempt([&] { present = db->TableDefs().names(); }))
+    Columns present;
+    if (!attempt([&] { present = presentColumns(*db); }))
         return false;
     for (const TableSpec& table : currentTables()) {
-        if (present.contains(table.name, Qt::CaseInsensitive))
+        const auto have = present.constFind(table.name.toLower());
+        if (have == present.constEnd()) {
+            // A table that cannot be made is logged; its users then fail with
+            // their own message, and the next start tries again.
+            attempt([&] {
+                createTables(*db, { table });
+                added = true;
+            });
             continue;
-        // A table that cannot be made is logged; its users then fail with
-        // their own message, and the next start tries again.
-        attempt([&] {
-            createTables(*db, { table });
-            added = true;
-        });
+        }
+        QSet<QString> columns = *have;
+        if (table.name == u"t_med_bill_header" && columns.contains(QStringLiteral("id"))
+            && !columns.contains(QStringLiteral("mbid"))) {
+            if (attempt([&] { renameReceiptKey(*db, table); })) {
+                columns.remove(QStringLiteral("id"));
+                columns.insert(QStringLiteral("mbid"));
+                added = true;
+            }
+        }
+        for (const ColumnSpec& c : table.columns) {
+            // A counter column cannot join a table that has rows.
+            if (c.autoIncrement || columns.contains(c.name.toLower()))
+                continue;
+            attempt([&] {
+                db->TableDefs()[table.name].Fields().Append(fieldOf(c));
+                added = true;
+                if (table.name == u"m_svc_cd" && c.name == u"svc_pts")
+                    fillServiceCodeUnits(*db);
+            });
+        }
     }
-    attempt([&] {
-        if (addServiceCodeUnits(*db))
-            added = true;
-    });
     return added;
 }
 

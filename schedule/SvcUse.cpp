@@ -7,6 +7,7 @@
 #include "schedule/Log.h"
 #include "schedule/ScheduleDb.h"
 
+#include <optional>
 #include <stdexcept>
 
 namespace tvn::schedule {
@@ -82,10 +83,18 @@ qint32 FindSvcUseId(qint32 patId, const QDate& month, bool check)
     try {
         if (check) {
             accepted = false;
-            const db::DbSession session = db::DbSession::Main();
-            if (!session.ok())
-                throw dao::Error(session.fault().number, session.fault().message);
-            dao::Database* db = &session.db();
+            // Inside a run that keeps its connection (the fixing, which
+            // writes in a transaction of its own) the question reads there.
+            std::optional<db::DbSession> own;
+            dao::Database* db = nullptr;
+            if (const db::DbSession* kept = masters::KeptSession()) {
+                db = &kept->db();
+            } else {
+                own.emplace(db::DbSession::Main());
+                if (!own->ok())
+                    throw dao::Error(own->fault().number, own->fault().message);
+                db = &own->db();
+            }
             {
                 auto state = db->OpenRecordset(
                     QStringLiteral("SELECT reported_stat FROM t_report_printed WHERE pat_id=? AND ym=? "

@@ -71,6 +71,14 @@ CellFormat CellFormat::list(const QStringList& items)
     return f;
 }
 
+CellFormat CellFormat::editableList(const QStringList& items, int maxBytes)
+{
+    CellFormat f = list(items);
+    f.editable = true;
+    f.maxBytes = maxBytes;
+    return f;
+}
+
 namespace {
 
 constexpr int CheckedRole = Qt::UserRole + 1;
@@ -209,6 +217,8 @@ public:
             return t == u"1" ? QStringLiteral("1") : QStringLiteral("0");
         }
         case CellType::List:
+            if (f.editable)
+                return f.maxBytes > 0 ? cp932Left(text, f.maxBytes) : text;
             if (text.isEmpty() || f.items.contains(text))
                 return text;
             return std::nullopt;
@@ -567,6 +577,15 @@ public:
         case CellType::List: {
             auto* e = new QComboBox(parent);
             e->addItems(f.items);
+            if (f.editable) {
+                // The typed text goes through the text field's CP932 check.
+                e->setEditable(true);
+                e->setInsertPolicy(QComboBox::NoInsert);
+                auto* line = new ImText(e);
+                line->setMaxBytes(f.maxBytes);
+                line->setFrame(false);
+                e->setLineEdit(line);
+            }
             editor = e;
             break;
         }
@@ -592,6 +611,8 @@ public:
             e->setValue(g->number(col, row));
         else if (auto* e = qobject_cast<ImDate*>(editor))
             e->setDate(g->date(col, row));
+        else if (auto* e = qobject_cast<QComboBox*>(editor); e && e->isEditable())
+            e->setCurrentText(g->value(col, row));
         else if (auto* e = qobject_cast<QComboBox*>(editor))
             e->setCurrentIndex(g->listIndex(col, row));
         else if (auto* e = qobject_cast<ImText*>(editor))

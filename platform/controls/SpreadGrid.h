@@ -31,6 +31,7 @@ struct CellFormat {
     bool thousands = false; // numbers shown as "#,##0"
     QString datePattern = QStringLiteral("yyyy/mm/dd");
     QStringList items; // List entries
+    bool editable = false; // List: any text may be typed besides the entries
     int maxBytes = 0; // Text: limit in CP932 bytes, 0 none
 
     static CellFormat text(int maxBytes = 0);
@@ -39,6 +40,9 @@ struct CellFormat {
     static CellFormat date(const QString& pattern = QStringLiteral("yyyy/mm/dd"));
     static CellFormat check();
     static CellFormat list(const QStringList& items);
+    // A drop-down of entries in which another text can be typed (up to
+    // maxBytes CP932 bytes when given).
+    static CellFormat editableList(const QStringList& items, int maxBytes = 0);
 };
 
 // A rectangle of cells, columns and rows from 1, corners included.

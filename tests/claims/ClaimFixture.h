@@ -13,7 +13,7 @@ namespace tvn::test {
 inline const QString OWN = QStringLiteral("1370000001");
 
 // A database for the claim builders: the month fixture's offices, the own
-// office OWN (area class 3, type-13 price 10.72 from 2015-04), and helpers
+// office OWN (area class 3: type 13 at 11.05 yen a unit from 2015-04), and helpers
 // for patients, service-code lines, vouchers and the rows of the claim
 // tables as text.
 class ClaimTest : public SvcCdDbTest {

@@ -1,1 +1,257 @@
-#include <gtest/gtest.h>
+#include "claims/FixRun.h"
+#include "masters/clsPubExp.h"
+#include "tests/claims/ClaimFixture.h"
+#include "tests/support/FaultVfs.h"
+#include "tests/support/OtherPc.h"
+
+#include <sqlite3.h>
+
+using namespace tvn;
+using namespace tvn::claims;
+using namespace tvn::test;
+
+namespace {
+
+// The progress window and the list of a run, as text.
+struct Progress : FixProgress {
+    QString text;
+    std::vector<int> fixedRows;
+    std::function<void()> onFirstWrite;
+    void write(const QString& t) override
+    {
+        if (onFirstWrite)
+            std::exchange(onFirstWrite, nullptr)();
+        text += t;
+    }
+    void fixed(int row) override { fixedRows.push_back(row); }
+    QStringList lines() const { return text.split(QStringLiteral("\r\n")); }
+};
+
+const QDate kFeb2019(2019, 2, 1);
+
+class FixRun : public ClaimTest {
+protected:
+    // Patient 1: care level 3 all month, three type-13 visits at OWN.
+    void SetUp() override
+    {
+        ClaimTest::SetUp();
+        addPatient(1, "0123456789", 90);
+        addCare(1, "23", "2018-04-01", "2020-03-31");
+        for (const char* day : { "2019-02-05", "2019-02-12", "2019-02-19" })
+            addVisit(1, day, "13", "", OWN);
+    }
+
+    FixTarget target(qint32 pat, int row = 0, const QDate& month = kFeb2019)
+    {
+        return { row, pat, month, QStringLiteral("山田花子"),
+            QStringLiteral("%1").arg(pat, 4, 10, QLatin1Char('0')) };
+    }
+
+    void setState(qint32 pat, const char* type, const char* state)
+    {
+        exec(QStringLiteral(
+                 "INSERT INTO t_report_printed (pat_id, ym, report_type, reported_stat) VALUES (?, ?, ?, ?)"),
+            { pat, date("2019-02-01"), text(type), text(state) });
+    }
+
+    QStringList states(qint32 pat)
+    {
+        return rows(QStringLiteral("t_report_printed"), QStringLiteral("report_type, reported_stat"),
+            QStringLiteral("pat_id=?"), { pat }, QStringLiteral("report_type"));
+    }
+
+    // Every row the fixing writes for the patient's month.
+    QStringList claimData(qint32 pat)
+    {
+        QStringList out;
+        const QString month = QStringLiteral("ym=?");
+        out << rows(QStringLiteral("svc_dtl"), QStringLiteral("svc_date, pvd_no, svc_cd, svc_pts, pub1_flg"),
+            QStringLiteral("pat_id=?"), { pat }, QStringLiteral("svc_date, svc_cd"));
+        out << rows(QStringLiteral("npb_base"), QStringLiteral("pvd_no, form_id, nurs_stat, pub1_flg"),
+            QStringLiteral("pat_id=? AND ") + month, { pat, date("2019-02-01") },
+            QStringLiteral("pvd_no, form_id"));
+        out << rows(QStringLiteral("npb_dtl"),
+            QStringLiteral("pvd_no, svc_cd, pts, times, svc_pts, pvd_day_list"),
+            QStringLiteral("pat_id=? AND ") + month, { pat, date("2019-02-01") },
+            QStringLiteral("pvd_no, svc_cd"));
+        out << rows(QStringLiteral("npb_sum"),
+            QStringLiteral("pvd_no, svc_type_cd, svc_days, ins_pts, ins_unit_price, ins_claim, pat_share"),
+            QStringLiteral("pat_id=? AND ") + month, { pat, date("2019-02-01") }, QStringLiteral("pvd_no"));
+        return out;
+    }
+};
+
+// A patient's month through every own office: the progress window line for
+// line, the list's mark, the claim data of the office with services and the
+// report states after the run; running it again gives the same tables.
+TEST_F(FixRun, FixesTheMonthOfEachOwnOfficeAndSaysSo)
+{
+    setState(1, "RESULT", "3");
+    setState(1, "MedRSLT", "2");
+    setState(1, "SvcUse", "1");
+    Progress progress;
+    EXPECT_FALSE(CalCResult({ target(1, 4) }, progress).isFault());
+    EXPECT_EQ(progress.lines(),
+        QStringList({
+            QStringLiteral("■ 山田花子(0001) の 平成31年2月 の 実績を集計します"),
+            QStringLiteral("事業所 事業所1310000001 (1310000001) の実績を集計します"),
+            QStringLiteral("→介護保険分：[サービス実績なし]"),
+            QStringLiteral("→医療保険分：[サービス実績なし]"),
+            QStringLiteral("事業所 訪問看護ステーション本店 (1370000001) の実績を集計します"),
+            QStringLiteral("→介護保険分：[確定しました]"),
+            QStringLiteral("→医療保険分：[サービス実績なし]"),
+            QString(),
+            QString(),
+        }));
+    EXPECT_EQ(progress.fixedRows, std::vector<int>({ 4 }));
+    // "MedRSLT" set back to 0, "RESULT" fixed for the office, "SvcUse" gone
+    // (no care plan made here); nothing was created for "MedINSD".
+    EXPECT_EQ(states(1), QStringList({ QStringLiteral("MedRSLT 0"), QStringLiteral("RESULT 1") }));
+
+    const QStringList first = claimData(1);
+    EXPECT_EQ(rows(QStringLiteral("npb_base"), QStringLiteral("pvd_no, form_id"), QStringLiteral("pat_id=1")),
+        QStringList({ OWN + QStringLiteral(" 1") }));
+    EXPECT_FALSE(
+        rows(QStringLiteral("npb_sum"), QStringLiteral("ins_claim"), QStringLiteral("pat_id=1")).isEmpty());
+    EXPECT_EQ(
+        rows(QStringLiteral("t_svc_result"), QStringLiteral("DISTINCT fixed"), QStringLiteral("pat_id=1")),
+        QStringList({ QStringLiteral("True") }));
+
+    Progress again;
+    EXPECT_FALSE(CalCResult({ target(1, 4) }, again).isFault());
+    EXPECT_EQ(again.text, progress.text);
+    EXPECT_EQ(claimData(1), first);
+}
+
+// Problems of a patient or an office are written where they happen and the
+// run goes on with the next patient.
+TEST_F(FixRun, ProblemsAreWrittenAndTheRunGoesOn)
+{
+    // Public assistance only, but with a benefit rate.
+    addPatient(2, "H123456789", 90);
+    addCare(2, "23", "2018-04-01", "2020-03-31");
+    addVisit(2, "2019-02-05", "13", "", OWN);
+    // No care level in the month: no service codes.
+    addPatient(3, "0000000003", 90);
+    addVisit(3, "2019-02-05", "13", "", OWN);
+
+    Progress progress;
+    EXPECT_FALSE(CalCResult({ target(2, 0), target(3, 1), target(1, 2) }, progress).isFault());
+    const QString seiho = QStringLiteral("→介護保険分：生保単独なのに給付率が0%ではないので集計できません");
+    const QStringList lines = progress.lines();
+    EXPECT_EQ(lines.count(seiho), 2) << progress.text.toStdString();
+    // Patient 3 at both offices, patient 1 at the office without services.
+    EXPECT_EQ(lines.count(QStringLiteral("→介護保険分：[サービス実績なし]")), 3)
+        << progress.text.toStdString();
+    EXPECT_EQ(progress.fixedRows, std::vector<int>({ 2 }));
+    EXPECT_TRUE(rows(QStringLiteral("npb_base"), QStringLiteral("pat_id"), QStringLiteral("pat_id IN (2, 3)"))
+                    .isEmpty());
+}
+
+TEST_F(FixRun, WithoutOfficesNothingIsFixed)
+{
+    exec(QStringLiteral("DELETE FROM m_pvd"));
+    Progress progress;
+    EXPECT_FALSE(CalCResult({ target(1) }, progress).isFault());
+    EXPECT_EQ(progress.lines().mid(1, 2),
+        QStringList({ QStringLiteral("→実績確定ができませんでした"),
+            QStringLiteral("　事業所の情報が見つかりません") }));
+    EXPECT_TRUE(progress.fixedRows.empty());
+}
+
+// While the run lasts the file is the run's: another workstation's write is
+// refused, and goes through once the run has ended.
+TEST_F(FixRun, AnotherWorkstationWaitsForTheRun)
+{
+    qint64 during = 0;
+    Progress progress;
+    progress.onFirstWrite = [&] {
+        during = ChangeOnOtherPc(dbPath, QStringLiteral("UPDATE m_insd SET pat_nm='other' WHERE pat_id=1"));
+    };
+    EXPECT_FALSE(CalCResult({ target(1) }, progress).isFault());
+    EXPECT_EQ(during, -1);
+    EXPECT_FALSE(db::ClaimConnectionOpen());
+    EXPECT_EQ(ChangeOnOtherPc(dbPath, QStringLiteral("UPDATE m_insd SET pat_nm='other' WHERE pat_id=1")), 1);
+}
+
+// A disk that fails at any one write: the run says so and hands the failure
+// back, and every month is as before or fixed whole; a list row is marked
+// only for a month that stayed fixed.
+TEST_F(FixRun, AFailingDiskLeavesEachMonthOldOrWholeAndIsReported)
+{
+    addPatient(2, "0123456780", 90);
+    addCare(2, "23", "2018-04-01", "2020-03-31");
+    addVisit(2, "2019-02-07", "13", "", OWN);
+    auto reset = [&] {
+        for (const char* t : { "svc_dtl", "npb_base", "npb_dtl", "npb_sum", "t_report_printed" })
+            exec(QStringLiteral("DELETE FROM ") + QString::fromLatin1(t));
+    };
+    Progress clean;
+    ASSERT_FALSE(CalCResult({ target(1, 0), target(2, 1) }, clean).isFault());
+    const QStringList fixed1 = claimData(1), fixed2 = claimData(2);
+    int failedRuns = 0;
+    for (int nth = 1;; ++nth) {
+        SCOPED_TRACE(nth);
+        reset();
+        Progress progress;
+        db::DbFault fault;
+        int refused = 0;
+        {
+            FaultVfs vfs;
+            vfs.failWrites(nth, SQLITE_IOERR_WRITE, FaultVfs::Target::Any, true);
+            fault = CalCResult({ target(1, 0), target(2, 1) }, progress);
+            refused = vfs.refused();
+        }
+        ASSERT_FALSE(db::ClaimConnectionOpen());
+        const QStringList now1 = claimData(1), now2 = claimData(2);
+        EXPECT_TRUE(now1.isEmpty() || now1 == fixed1) << now1.join(u'|').toStdString();
+        EXPECT_TRUE(now2.isEmpty() || now2 == fixed2) << now2.join(u'|').toStdString();
+        std::vector<int> stayed;
+        if (!now1.isEmpty())
+            stayed.push_back(0);
+        if (!now2.isEmpty())
+            stayed.push_back(1);
+        EXPECT_EQ(progress.fixedRows, stayed);
+        if (fault.isFault()) {
+            ++failedRuns;
+            EXPECT_TRUE(progress.lines().contains(QStringLiteral("→実績確定ができませんでした")))
+                << progress.text.toStdString();
+        } else {
+            EXPECT_EQ(stayed, std::vector<int>({ 0, 1 }));
+        }
+        if (refused == 0)
+            break;
+        ASSERT_LT(nth, 400);
+    }
+    EXPECT_GT(failedRuns, 0);
+}
+
+TEST(CheckSeihoAndRate, EveryCase)
+{
+    masters::clsNursPubExpList none;
+    masters::clsNursPubExpList seiho;
+    auto p = std::make_shared<masters::clsPubExp>();
+    p->PubExpNo = 1201;
+    seiho.AddItem(p);
+    struct Case {
+        const char* insdNo;
+        Value rate;
+        const masters::clsNursPubExpList* list;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "H123", 90, &seiho, "生保単独なのに給付率が0%ではないので集計できません" },
+        { "h123", 0, &none, "生保の公費情報が入力されていないため集計できません" },
+        { "H123", 0, nullptr, "生保の公費情報が入力されていないため集計できません" },
+        { "H123", 0, &seiho, "" },
+        { "0123", 0, &seiho, "生保単独ではないのに給付率が0%のため集計できません" },
+        { "0123", Value(), &none, "生保単独ではないのに給付率が0%のため集計できません" },
+        { "0123", 90, &none, "" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CheckSeihoAndRate(Value(QString::fromLatin1(c.insdNo)), c.rate, c.list),
+            QString::fromUtf8(c.expected))
+            << c.insdNo;
+}
+
+} // namespace

@@ -171,6 +171,46 @@ TEST_F(Upgrade, AFileWithoutServiceCodeUnitsGetsThem)
     EXPECT_EQ(scalar(QStringLiteral("SELECT svc_pts FROM m_svc_cd WHERE svc_cd='431113'")).toInt(), 1368);
 }
 
+// A file whose receipt headers were keyed by "id" and held few columns, and
+// whose invoices lacked their dates: the key becomes "mbid" with every value
+// and the counter kept, and the missing columns join their tables.
+TEST_F(Upgrade, AFileOfEarlierReceiptHeadersKeepsItsReceiptsUnderTheirNewKey)
+{
+    using namespace schemaText;
+    {
+        auto db = open();
+        db->TableDefs().Delete(QStringLiteral("t_med_bill_header"));
+        createTables(*db,
+            { { s(u"t_med_bill_header"),
+                { AutoNumber(s(u"id")), Long(s(u"pat_id")), Text(s(u"pvd_no"), 10), Date(s(u"ym")),
+                    Long(s(u"meisaishoid")) },
+                { PrimaryKey({ s(u"id") }) } } });
+        db->Execute(QStringLiteral("INSERT INTO t_med_bill_header (id, pat_id, pvd_no, meisaishoid) VALUES "
+                                   "(3, 41, '1371234567', 12), (9, 42, '1371234567', NULL)"));
+        db->Execute(QStringLiteral("DELETE FROM t_med_bill_header WHERE id=9"));
+        db->TableDefs()[QStringLiteral("f10")].Fields().Delete(QStringLiteral("d00"));
+        db->Close();
+    }
+    EXPECT_EQ(upgrade(), kCurrentSchemaVersion);
+    EXPECT_FALSE(hasField(QStringLiteral("t_med_bill_header"), QStringLiteral("id")));
+    for (const char* column : { "mbid", "bill_no", "svc_days_list", "kingakukei", "jikofutan" })
+        EXPECT_TRUE(hasField(QStringLiteral("t_med_bill_header"), QString::fromLatin1(column))) << column;
+    EXPECT_TRUE(hasField(QStringLiteral("f10"), QStringLiteral("d00")));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT pat_id FROM t_med_bill_header WHERE mbid=3")).toInt(), 41);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT meisaishoid FROM t_med_bill_header WHERE mbid=3")).toInt(), 12);
+    auto db = open();
+    dao::TableDef table = db->TableDefs()[QStringLiteral("t_med_bill_header")];
+    ASSERT_NE(table.Indexes().primary(), nullptr);
+    EXPECT_EQ(table.Indexes().primary()->Fields, QStringList { QStringLiteral("mbid") });
+    EXPECT_TRUE(table.Fields()[QStringLiteral("mbid")].autoIncrement());
+    // A receipt id once handed out is not handed out again.
+    auto rs = db->OpenRecordset(QStringLiteral("SELECT * FROM t_med_bill_header WHERE mbid=0"));
+    rs->AddNew();
+    EXPECT_EQ(rs->value(QStringLiteral("mbid")).toInt(), 10);
+    rs->setValue(QStringLiteral("pat_id"), 43);
+    rs->Update();
+}
+
 TEST_F(Upgrade, WithoutVersionRowOnlyTheContentTestedStepsRun)
 {
     prepare(QStringLiteral("2.01.04"),
@@ -634,8 +674,10 @@ TEST_F(Upgrade, PartsOfFiveZeroZeroRunDownToTheStoredVersion)
     EXPECT_EQ(upgrade(), kCurrentSchemaVersion);
     EXPECT_TRUE(hasField(QStringLiteral("print_work01"), QStringLiteral("f3001")));
     EXPECT_FALSE(hasField(QStringLiteral("print_work01"), QStringLiteral("jouhouteikyousaki")));
-    // The part 4.09.07 does not run on a file above 4.09.07.
-    EXPECT_FALSE(hasField(QStringLiteral("m_insd"), QStringLiteral("kijunkokuji2_1_cd")));
+    // The part 4.09.07 does not run on a file above 4.09.07; the column it
+    // would add comes back with the other columns a current file lacks, at
+    // the end of the run.
+    EXPECT_TRUE(hasField(QStringLiteral("m_insd"), QStringLiteral("kijunkokuji2_1_cd")));
 }
 
 TEST_F(Upgrade, StartUpBringsAnOldFileToTheCurrentVersion)

@@ -1,0 +1,157 @@
+// The benefit statements of a month of 300 patients. Budgets: the work rows
+// of 300 patients under 300 ms; their statements (one page each) to PDF
+// under 10 s with memory that does not grow with the number of pages.
+// BM_WorkRows: ConvNPB2R_NIB for each patient under the print run's holder,
+// as the print hub calls it. BM_StatementsToPdf/n: the statements of the
+// first n patients laid out page by page into one PDF; maxrss_mb is the
+// program's peak resident memory after the run (run 100 before 300: a flat
+// print leaves it where the smaller run left it).
+// Run by hand: build with -DTVN_BUILD_BENCHMARKS=ON, then
+// bench/bench_statements.
+#include "bench/BenchDatabase.h"
+#include "claimout/NibWork.h"
+#include "claimout/StatementPrint.h"
+#include "db/DbSession.h"
+#include "platform/dao/Dao.h"
+#include "platform/report/Pdf.h"
+#include "platform/report/Printer.h"
+
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <optional>
+#include <sys/resource.h>
+
+using namespace tvn;
+
+namespace {
+
+constexpr int kPatients = 300;
+constexpr int kLines = 8;
+const QString kOffice = QStringLiteral("1370000001");
+const QDate kMonth(2020, 6, 1);
+
+void fillClaims()
+{
+    if (!bench::NewBenchDatabase())
+        return;
+    auto db = dao::DBEngine::defaultWorkspace().OpenDatabase(db::DbFilePath);
+    dao::Transaction tx(*db);
+    const Value ym(DateTime::fromDate(kMonth));
+    db->Execute(QStringLiteral("INSERT INTO m_pvd (pvd_no, pvd_nm, pvd_self_flg, pvd_zip_code, pvd_address, "
+                               "pvd_tel) VALUES (?, '訪問看護ステーション本店', '2', '1600023', "
+                               "'東京都新宿区西新宿1-1', '03-1234-5678')"),
+        dao::dbFailOnError, { kOffice });
+    static const char* const codes[]
+        = { "131111", "131112", "134111", "137000", "132111", "131211", "131311", "136111" };
+    for (int pat = 1; pat <= kPatients; ++pat) {
+        db->Execute(QStringLiteral("INSERT INTO m_insd (pat_id, pat_cd, pat_nm, pat_knm, insd_no, insr_no, "
+                                   "pat_sex, pat_birthday) VALUES (?, ?, ?, ?, ?, '131001', '2', ?)"),
+            dao::dbFailOnError,
+            { pat, QString::number(pat), QStringLiteral("利用者 %1").arg(pat),
+                QStringLiteral("りようしゃ %1").arg(pat, 4, 10, QLatin1Char('0')),
+                QStringLiteral("%1").arg(pat, 10, 10, QLatin1Char('0')),
+                Value(DateTime::fromDate(QDate(1940, 1, 2))) });
+        db->Execute(QStringLiteral(
+                        "INSERT INTO npb_base (pat_id, pvd_no, ym, form_id, nurs_stat, valid_from, "
+                        "valid_thru, planner, planner_no, planner_nm, ins_rate) VALUES (?, ?, ?, '1', '23', "
+                        "?, ?, '1', '1370000009', '居宅介護支援ひまわり', 90)"),
+            dao::dbFailOnError,
+            { pat, kOffice, ym, Value(DateTime::fromDate(QDate(2019, 10, 1))),
+                Value(DateTime::fromDate(QDate(2021, 9, 30))) });
+        for (int i = 0; i < kLines; ++i)
+            db->Execute(
+                QStringLiteral("INSERT INTO npb_dtl (pat_id, pvd_no, ym, svc_type_cd, svc_cd, pts, times, "
+                               "svc_pts, form_id) VALUES (?, ?, ?, '13', ?, 467, 4, 1868, '1')"),
+                dao::dbFailOnError, { pat, kOffice, ym, QString::fromLatin1(codes[i]) });
+        for (const char* type : { "13", "31" })
+            db->Execute(
+                QStringLiteral("INSERT INTO npb_sum (pat_id, pvd_no, ym, svc_type_cd, form_id, svc_days, "
+                               "plan_pts, wi_lm_pts, wo_lm_pts, ins_unit_price, ins_claim, pat_share) "
+                               "VALUES (?, ?, ?, ?, '1', 8, 14944, 14944, 0, 10.72, 144179, 16021)"),
+                dao::dbFailOnError, { pat, kOffice, ym, QString::fromLatin1(type) });
+    }
+    tx.commit();
+    db->Close();
+}
+
+// The work rows of the first n patients under the print run's holder, in
+// one transaction of the run when inRun (each call then writes in a
+// savepoint), else each call in its own; false after SkipWithError on a
+// failure.
+bool buildWorkRows(benchmark::State& state, int n, bool inRun = true)
+{
+    db::DbSession run = db::DbSession::Claim(QStringLiteral("LockForPrint"));
+    std::optional<dao::Transaction> tx;
+    if (inRun)
+        tx.emplace(run.db());
+    for (int pat = 1; pat <= n; ++pat) {
+        const QString answer = claimout::ConvNPB2R_NIB(pat, kOffice, kMonth, pat > 1);
+        if (!answer.isEmpty()) {
+            state.SkipWithError(answer.toStdString().c_str());
+            return false;
+        }
+    }
+    if (tx)
+        tx->commit();
+    return true;
+}
+
+double maxRssMb()
+{
+    rusage u {};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) / 1024.0;
+}
+
+// Arg 1: in one transaction of the run; 0: each patient in its own.
+void BM_WorkRows(benchmark::State& state)
+{
+    fillClaims();
+    for (auto _ : state)
+        if (!buildWorkRows(state, kPatients, state.range(0) != 0))
+            break;
+    state.counters["patients"] = kPatients;
+}
+BENCHMARK(BM_WorkRows)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_StatementsToPdf(benchmark::State& state)
+{
+    fillClaims();
+    const int n = int(state.range(0));
+    if (!buildWorkRows(state, n))
+        return;
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("statements.pdf"));
+    int pages = 0;
+    for (auto _ : state) {
+        report::PdfPageWriter writer(pdf, QStringLiteral("介護給付費明細書"));
+        claimout::StatementRunNotes notes;
+        if (claimout::RunStatementReports(QStringLiteral("02"), writer, &notes) != 1) {
+            state.SkipWithError(("no statements: " + notes.fault).toStdString().c_str());
+            break;
+        }
+        pages = writer.pageCount();
+        QString error;
+        if (!writer.finish(&error)) {
+            state.SkipWithError(error.toStdString().c_str());
+            break;
+        }
+    }
+    state.counters["pages"] = pages;
+    state.counters["maxrss_mb"] = maxRssMb();
+}
+BENCHMARK(BM_StatementsToPdf)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    report::setInstalledPrintersForTests(QStringList { QStringLiteral("bench") });
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
