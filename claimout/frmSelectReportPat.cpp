@@ -626,10 +626,24 @@ void frmSelectReportPat::LockForPrint()
     });
     DefaultPointer();
     switch (run.end) {
-    case PrintRunEnd::Built:
-        showStatements();
+    case PrintRunEnd::Built: {
+        QString overflows;
+        if (!showStatements(overflows)) {
+            // Nothing was printed: the run's states go back without asking.
+            restoreStateTexts(kept);
+            const db::DbFault fault = FixReportStat(false, run.moved);
+            if (fault.isFault())
+                MsgBox(QStringLiteral("フラグの変更ができませんでした\r\n") + fault.message, vbCritical,
+                    QStringLiteral("FixReportStat"));
+            return;
+        }
+        // Values that did not fit their boxes are told before the history is
+        // confirmed, so that the statements can still be refused.
+        if (!overflows.isEmpty())
+            MsgBox(overflows, vbExclamation);
         confirmRun(run.moved, kept);
         return;
+    }
     case PrintRunEnd::NothingBuilt:
         break;
     case PrintRunEnd::Refused:
@@ -646,15 +660,23 @@ void frmSelectReportPat::LockForPrint()
             QStringLiteral("FixReportStat"));
 }
 
-void frmSelectReportPat::showStatements()
+bool frmSelectReportPat::showStatements(QString& overflowMessage)
 {
     HourglassPointer();
     acrA4_Base container;
     container.run();
     container.pages().clear();
-    const int form02 = RunForm02Reports(container);
-    const int form07 = RunForm07Reports(container);
+    StatementRunNotes notes;
+    const int form02 = RunForm02Reports(container, &notes);
+    const int form07 = form02 == -1 ? -1 : RunForm07Reports(container, &notes);
     DefaultPointer();
+    if (form02 == -1 || form07 == -1) {
+        // A preview without some of the statements must not pass as the print.
+        MsgBox(kPrintFailed + (notes.fault.isEmpty() ? QString() : QStringLiteral("\r\n") + notes.fault),
+            vbCritical);
+        return false;
+    }
+    overflowMessage = StatementOverflowMessage(notes.overflows);
     if (form02 == 1 || form07 == 1) {
         container.documentName = QStringLiteral("介護給付費明細書");
         container.printer().fromPage = 1;
@@ -664,6 +686,7 @@ void frmSelectReportPat::showStatements()
         MsgBox(QStringLiteral("データはありませんでした。"), vbInformation,
             QStringLiteral("介護給付費明細書（様式第二～第五）"));
     }
+    return true;
 }
 
 void frmSelectReportPat::confirmRun(const QList<ReportStatKey>& moved, const QStringList& keptTexts)

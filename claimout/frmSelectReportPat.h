@@ -126,7 +126,9 @@ private:
     QList<int> markedRows() const;
     void markAll();
     bool clearQueue();
-    void showStatements();
+    // The statement pages in the preview: false when their run failed
+    // (told), so that nothing counts as printed.
+    bool showStatements(QString& overflowMessage);
     void confirmRun(const QList<ReportStatKey>& moved, const QStringList& keptTexts);
     void restoreStateTexts(const QStringList& texts);
 

@@ -4,12 +4,18 @@
 
 #include "claimout/frmSelectReportPat.h"
 #include "platform/report/PreviewUi.h"
+#include "platform/report/Printer.h"
 #include "platform/types/DateTime.h"
+#include "platform/win/FileDialog.h"
 #include "platform/win/MsgBox.h"
 #include "tests/claimout/HubFixture.h"
+#include "tests/claimout/StatementFixture.h"
+#include "tests/platform/report/ReportTestSupport.h"
 
 #include <QApplication>
 #include <QMenu>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -259,6 +265,104 @@ TEST_F(HubScreen, ReviewOpensTheClaimChooserForTheActiveRow)
     answer = true;
     QTest::mouseClick(w->cmdJob[5], Qt::LeftButton);
     EXPECT_FALSE(w->isVisible()) << "hidden while the chooser is open";
+}
+
+// The whole road with the real work tables and pages: a fixed claim of June
+// 2020 listed, ticked, printed into the preview, written as a PDF and
+// confirmed.
+class HubStatementRun : public test::StatementTest {
+protected:
+    void SetUp() override
+    {
+        StatementTest::SetUp();
+        Clock::setFixed(QDateTime(QDate(2020, 7, 9), QTime(10, 0)));
+        report::setInstalledPrintersForTests(QStringList { QStringLiteral("TestPrinter") });
+        addPatient(1, "0000012345", 90);
+        addBase(1, "1");
+        addDtl(1, "1", "131111", 467, 8);
+        addDtl(1, "1", "134111", -47, 8);
+        addSum(1, "1", "13", 46000, 5111);
+        exec(QStringLiteral("INSERT INTO t_report_printed (pat_id, ym, report_type, reported_stat) "
+                            "VALUES (1, ?, 'RESULT', '1')"),
+            { month() });
+    }
+    void TearDown() override
+    {
+        delete w;
+        report::setInstalledPrintersForTests(std::nullopt);
+        Clock::setFixed(QDateTime());
+        StatementTest::TearDown();
+    }
+    QPointer<frmSelectReportPat> w;
+};
+
+TEST_F(HubStatementRun, TheTickedStatementIsPreviewedWrittenAsPdfAndConfirmed)
+{
+    w = frmSelectReportPat::instance();
+    w->setReportType(kRptStatements);
+    w->show();
+    ASSERT_EQ(w->vasList->maxRows(), 1);
+    EXPECT_EQ(w->vasList->text(frmSelectReportPat::kColPatNm, 1), QStringLiteral("山田花子"));
+    EXPECT_EQ(w->vasList->text(frmSelectReportPat::kColYm, 1), QStringLiteral("令2年06月"));
+    w->vasList->setChecked(frmSelectReportPat::kColMark, 1, true);
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("statements.pdf"));
+    int pages = 0;
+    bool written = false;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<report::PreviewDialog*>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        pages = dlg->pageCount();
+        win::ScriptedFileDialogs files;
+        files.then(pdf);
+        written = dlg->savePdf();
+        const QString shots = qEnvironmentVariable("TVN_SHOT_DIR");
+        if (!shots.isEmpty()) {
+            dlg->resize(1200, 740);
+            QApplication::processEvents();
+            dlg->grab().save(shots + QStringLiteral("/statement_preview.png"));
+        }
+        dlg->accept();
+    });
+    ScriptedMessages msgs;
+    msgs.then(win::vbYes);
+    QTest::mouseClick(w->cmdJob[3], Qt::LeftButton);
+
+    EXPECT_EQ(pages, 1);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(msgs.prompts(), QStringList { QStringLiteral("印刷履歴を確定してよろしいですか？") });
+    EXPECT_EQ(
+        rows(QStringLiteral("t_report_printed"), QStringLiteral("reported_stat"), QStringLiteral("pat_id=1")),
+        QStringList { QStringLiteral("3") });
+    EXPECT_EQ(w->vasList->text(frmSelectReportPat::kColState, 1), QStringLiteral("印刷"));
+    QString text = test::pdfText(pdf);
+    text.remove(QRegularExpression(QStringLiteral("\\s")));
+    for (const char* t : { "0000012345", "山田花子", "131111", "134111", "3736", "46000" })
+        EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << t;
+}
+
+TEST_F(HubStatementRun, AValueThatDoesNotFitIsToldBeforeTheConfirmation)
+{
+    addDtl(1, "1", "131112", 15432, 8); // 123456 units: one digit more than the boxes
+    w = frmSelectReportPat::instance();
+    w->setReportType(kRptStatements);
+    w->show();
+    ASSERT_EQ(w->vasList->maxRows(), 1);
+    QTimer::singleShot(0, [&] {
+        if (auto* dlg = qobject_cast<report::PreviewDialog*>(QApplication::activeModalWidget()))
+            dlg->accept();
+    });
+    ScriptedMessages msgs;
+    msgs.then(win::vbYes).then(win::vbOK).then(win::vbNo);
+    QTest::mouseClick(w->cmdJob[3], Qt::LeftButton);
+    ASSERT_EQ(msgs.prompts().size(), 3);
+    EXPECT_TRUE(msgs.prompts()[1].contains(QStringLiteral("山田花子"))) << msgs.prompts()[1].toStdString();
+    EXPECT_EQ(msgs.prompts()[2], QStringLiteral("印刷履歴を確定してよろしいですか？"));
+    EXPECT_EQ(
+        rows(QStringLiteral("t_report_printed"), QStringLiteral("reported_stat"), QStringLiteral("pat_id=1")),
+        QStringList { QStringLiteral("1") });
 }
 
 } // namespace
