@@ -14,7 +14,9 @@
 //   });
 #include "app/ProgramUi.h"
 #include "app/ScreenRegistry.h"
+#include "claimout/NibWork.h"
 #include "claimout/frmSelectReportPat.h"
+#include "claims/StatementWork.h"
 #include "claims/frmFixResult.h"
 #include "masters/frmInsrMaster.h"
 #include "masters/frmPatMaster.h"
@@ -40,6 +42,9 @@ QWidget* showAsRequested(QDialog* w, const ScreenRequest& r)
 
 void RegisterScreens()
 {
+    // The fixing screen's print path fills the claim output's statement
+    // work tables.
+    claims::SetStatementWorkFiller(&claimout::ConvNPB2R_NIB);
     ScreenRegistry::add(Screen::PvdMaster, [](const ScreenRequest& r) -> QWidget* {
         // Only the first-start offer opens the office master from here.
         masters::frmPvdMaster w(r.returnTo);

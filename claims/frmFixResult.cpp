@@ -4,6 +4,7 @@
 #include "claims/FixList.h"
 #include "claims/FixRun.h"
 #include "claims/Log.h"
+#include "claims/StatementWork.h"
 #include "common/WindowUi.h"
 #include "common/frmMsgBox.h"
 #include "db/DbSession.h"
@@ -155,9 +156,6 @@ frmFixResult::frmFixResult(QWidget* parent)
     AddArrayButton(cmdJob, this, "cmdJob", 4, QStringLiteral("全員を選択(&A)"));
     AddArrayButton(cmdJob, this, "cmdJob", 5, QStringLiteral("確認・修正(&E)"));
     AddArrayButton(cmdJob, this, "cmdJob", 6, QStringLiteral("医療保険(&M)"))->hide();
-    // The print path to the external statement program is wired with the
-    // statement print tables.
-    cmdJob[3]->setEnabled(false);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(cmdJob[4]);
     buttons->addStretch();
@@ -184,11 +182,14 @@ frmFixResult::frmFixResult(QWidget* parent)
         case 5:
             OpenChooser(QStringLiteral("npb"));
             break;
+        case 3:
+            PrintStatements();
+            break;
         case 6:
             OpenChooser(QStringLiteral("med"));
             break;
         default:
-            break; // 0 has no action; 3 stays disabled
+            break; // 0 has no action
         }
     });
     connect(cboInsr, &QComboBox::activated, this,
@@ -449,6 +450,24 @@ void frmFixResult::OpenChooser(const QString& kind)
     // The month of the filter fields, not the row's own.
     if (OpenClaimChooser(this, patId, month_, kind))
         hide();
+}
+
+void frmFixResult::PrintStatements()
+{
+    QList<qint32> patIds;
+    for (int row = 1; row <= vasList->maxRows(); ++row)
+        if (vasList->value(ColTick, row) == u"1")
+            patIds << qint32(vasList->text(ColPatId, row).toLong());
+    StatementWorkResult result;
+    {
+        WaitCursor wait;
+        // The month of the filter fields, as the chooser takes it.
+        result = PrintStatementsExternal(patIds, month_);
+    }
+    for (const QString& m : std::as_const(result.messages))
+        MsgBox(m);
+    if (result.fault.isFault())
+        db::ShowDbFault(result.fault);
 }
 
 bool frmFixResult::eventFilter(QObject* watched, QEvent* event)

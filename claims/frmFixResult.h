@@ -83,7 +83,7 @@ public:
     controls::ImText* imTextInsdNo = nullptr;
     QPushButton* cmdSearch = nullptr;
     controls::SpreadGrid* vasList = nullptr;
-    // 0 "&DB登録" (hidden), 1 閉じる, 2 実績確定・集計, 3 印刷 (hidden, disabled),
+    // 0 "&DB登録" (hidden), 1 閉じる, 2 実績確定・集計, 3 印刷 (hidden),
     // 4 全員を選択, 5 確認・修正, 6 医療保険 (hidden).
     controls::ControlArray<QPushButton> cmdJob;
 
@@ -96,6 +96,9 @@ public:
     // rows when it is a cell of "確定".
     void DeleteHistoryAt(int col, int row);
     void OpenChooser(const QString& kind);
+    // Fills the statement print work tables with the ticked patients'
+    // claims of the filter month and shows what the filling answered.
+    void PrintStatements();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
