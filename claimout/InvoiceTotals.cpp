@@ -121,8 +121,8 @@ void sumPatient(BillState& s, dao::Database& db, qint32 patId)
     const bool seihoOnly = masters::IsSeihoTandoku(patId);
     const Value ym(DateTime::fromDate(s.ym));
     const QList<Value> key { patId, s.pvdNo, ym };
-    const std::vector<BillRow> bases
-        = readBillRows(db, QStringLiteral("SELECT * FROM npb_base WHERE pat_id=? AND pvd_no=? AND ym=?"), key);
+    const std::vector<BillRow> bases = readBillRows(
+        db, QStringLiteral("SELECT * FROM npb_base WHERE pat_id=? AND pvd_no=? AND ym=?"), key);
     QHash<QString, std::vector<BillRow>> sums;
     if (!bases.empty()) {
         auto rs
@@ -324,6 +324,8 @@ BillResult SumUpNPB_BILL(qint32 patId, const QString& pvdNo, const QDate& month)
         s.fault = !openFault.isEmpty() ? openFault : s.openFault;
         clearTotals(s);
         result.fault = s.fault;
+        result.faultPvdNo = s.pvdNo;
+        result.faultYm = s.ym;
         return result;
     }
     try {
@@ -336,6 +338,8 @@ BillResult SumUpNPB_BILL(qint32 patId, const QString& pvdNo, const QDate& month)
                       .arg(faultText(e, QStringLiteral("請求データを読めませんでした。")));
         clearTotals(s);
         result.fault = s.fault;
+        result.faultPvdNo = s.pvdNo;
+        result.faultYm = s.ym;
     }
     CloseBillDB(false);
     return result;
@@ -349,6 +353,8 @@ BillResult FlushNPB_BILL()
         QString openFault;
         if (!OpenBillDB(true, &openFault)) {
             result.fault = openFault;
+            result.faultPvdNo = s.pvdNo;
+            result.faultYm = s.ym;
         } else {
             try {
                 result.key = writeTotals(s, s.session->db());
@@ -356,6 +362,8 @@ BillResult FlushNPB_BILL()
             } catch (const std::exception& e) {
                 result.fault = QStringLiteral("事業所 %1 の請求書の集計を書き込めませんでした。\n%2")
                                    .arg(s.pvdNo, faultText(e, QStringLiteral("書き込みに失敗しました。")));
+                result.faultPvdNo = s.pvdNo;
+                result.faultYm = s.ym;
             }
             CloseBillDB(false);
         }

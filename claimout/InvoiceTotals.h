@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/ReportStat.h"
+
 #include <QDate>
 #include <QString>
 #include <vector>
@@ -25,12 +27,7 @@ constexpr int kBillTotals = 92;
 
 // A report state that a write of the totals moved to 4: "RESULT" when the
 // patient's service claims were added, "SvcUse" for a care-management claim.
-struct BillReportStat {
-    QString reportType;
-    qint32 patId = 0;
-    QDate ym; // first day of the month
-    friend bool operator==(const BillReportStat&, const BillReportStat&) = default;
-};
+using BillReportStat = db::ReportStatKey;
 
 // What a call of the run answers.
 struct BillResult {
@@ -44,6 +41,9 @@ struct BillResult {
     // "" otherwise. That office and month then writes no row and moves no
     // state: a patient is never missing from totals that were written.
     QString fault;
+    // The office and month the fault is of.
+    QString faultPvdNo;
+    QDate faultYm;
 };
 
 // The module's connection (the shared claim connection, joined without a

@@ -129,6 +129,9 @@ private:
     // The statement pages in the preview: false when their run failed
     // (told), so that nothing counts as printed.
     bool showStatements(QString& overflowMessage);
+    // Shows the invoice pages of the totals rows of keys; false when they
+    // could not be laid out or there was none (told).
+    bool showInvoices(const QStringList& keys);
     void confirmRun(const QList<ReportStatKey>& moved, const QStringList& keptTexts);
     void restoreStateTexts(const QStringList& texts);
 
