@@ -35,6 +35,12 @@ struct BillState {
     QString openFault;
 };
 
+std::function<void()>& writeHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 BillState& billState()
 {
     static BillState s;
@@ -255,13 +261,23 @@ QString writeTotals(BillState& s, dao::Database& db)
     const Value id = rs->value(QStringLiteral("ID"));
     rs->setValue(QStringLiteral("key_id"), id);
     rs->Update();
-    for (const BillReportStat& stat : s.stats)
+    if (writeHook())
+        writeHook()();
+    for (const BillReportStat& stat : s.stats) {
         db::WriteReportStat(db, stat.reportType, stat.patId, DateTime::fromDate(stat.ym), 4, true);
+        if (writeHook())
+            writeHook()();
+    }
     work.commit();
     return id.toString();
 }
 
 } // namespace
+
+void SetBillWriteHook(std::function<void()> hook)
+{
+    writeHook() = std::move(hook);
+}
 
 bool OpenBillDB(bool countUser, QString* fault)
 {

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace tvn::claimout {
@@ -72,6 +73,10 @@ BillResult SumUpNPB_BILL(qint32 patId, const QString& pvdNo, const QDate& month)
 BillResult FlushNPB_BILL();
 // Ends a run: writes what is pending and releases the run's user.
 BillResult CloseNPB_BILL();
+
+// For the kill tests: called inside the write of the totals after the row
+// and after each report state; empty to stop.
+void SetBillWriteHook(std::function<void()> hook);
 
 // The law number of row 1 .. 16 of the invoice's public-expense part in the
 // layout of the month's era (before 2009-04, to 2014-12, from 2015-01); 0

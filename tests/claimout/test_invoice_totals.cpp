@@ -1,10 +1,11 @@
 // The invoice totals: the figures, one row per office and month, the
 // public-expense blocks by era, the report states that move with the row and
-// a failure that fails the office's month.
+// a failure that fails the office's month; the write killed midway.
 
 #include "claimout/InvoiceTotals.h"
 #include "db/ReportStat.h"
 #include "tests/claimout/InvoiceFixture.h"
+#include "tests/support/KillChild.h"
 
 #include <gtest/gtest.h>
 
@@ -206,6 +207,49 @@ TEST_F(InvoiceTotals, AMissingClaimTableIsAFaultNotAnEmptyInvoice)
     QStringList faults;
     EXPECT_TRUE(run({ 1 }, kInvoiceMonth, OWN, nullptr, &faults).isEmpty());
     EXPECT_EQ(faults.size(), 1);
+}
+
+// A second program writes the totals and is killed after the row, after
+// each state, and after the run: the row and every state of the run stand
+// together, or none of them.
+TEST_F(InvoiceTotals, AKilledWriteLeavesTheRowWithAllItsStatesOrNothing)
+{
+    constexpr int kPatients = 4;
+    for (qint32 pat = 1; pat <= kPatients; ++pat) {
+        addPatient(pat, QStringLiteral("%1").arg(pat, 10, 10, QLatin1Char('0')).toLatin1().constData(), 90);
+        addBase(pat, kInvoiceMonth, "1");
+        addSum(pat, kInvoiceMonth, "1", "13", 100, "10.00", 900, 100);
+    }
+    for (int lines = 1; lines <= kPatients + 2; ++lines) {
+        SCOPED_TRACE(lines);
+        exec(QStringLiteral("DELETE FROM t_report_printed"));
+        exec(QStringLiteral("DELETE FROM r_nib_form011"));
+        for (qint32 pat = 1; pat <= kPatients; ++pat)
+            exec(
+                QStringLiteral("INSERT INTO t_report_printed (pat_id, ym, report_type, reported_stat) VALUES "
+                               "(?, ?, 'RESULT', '3')"),
+                { pat, ym(kInvoiceMonth) });
+        conn.reset();
+        const bool done = lines > kPatients + 1;
+        ASSERT_TRUE(test::KillAfterLines(QStringLiteral("tvn_invoice_child"),
+            { dbPath, QString::number(kPatients) }, done ? "done" : "row", done ? 1 : lines));
+        conn = dao::DBEngine::defaultWorkspace().OpenDatabase(dbPath);
+        EXPECT_EQ(rows(QStringLiteral("pragma_integrity_check"), QStringLiteral("*"), QStringLiteral("1=1")),
+            QStringList { QStringLiteral("ok") });
+        const QStringList written
+            = rows(QStringLiteral("r_nib_form011"), QStringLiteral("f00"), QStringLiteral("1=1"));
+        const QStringList states = rows(QStringLiteral("t_report_printed"),
+            QStringLiteral("DISTINCT reported_stat"), QStringLiteral("1=1"));
+        if (done) {
+            EXPECT_EQ(written, QStringList { QStringLiteral("4") });
+            EXPECT_EQ(states, QStringList { QStringLiteral("4") });
+        } else {
+            EXPECT_TRUE((written.isEmpty() && states == QStringList { QStringLiteral("3") })
+                || (written == QStringList { QStringLiteral("4") }
+                    && states == QStringList { QStringLiteral("4") }))
+                << written.join(u' ').toStdString() << " / " << states.join(u' ').toStdString();
+        }
+    }
 }
 
 } // namespace
