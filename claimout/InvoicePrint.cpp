@@ -72,6 +72,11 @@ template <class Design> bool runInvoiceDesign(const QStringList& keys, report::P
     QList<Value> params;
     const QString sql = InvoiceRecordSource(keys, &params);
     design.PRF03Exec(nullptr, db::DbFilePath, sql, params);
+    if (!design.bindFault().isEmpty()) {
+        if (fault)
+            *fault = design.bindFault();
+        return false;
+    }
     const bool ok = design.run(sink);
     if (!ok && fault)
         *fault = design.fault.isEmpty() ? QStringLiteral("請求書を印刷できませんでした。") : design.fault;

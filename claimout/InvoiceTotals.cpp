@@ -220,6 +220,14 @@ void sumPatient(BillState& s, dao::Database& db, qint32 patId)
     s.pending = s.pending || service || care;
 }
 
+void addFault(BillResult& result, const BillState& s, const QString& message)
+{
+    const QString text
+        = message.isEmpty() ? QStringLiteral("請求書の集計でデータベースを開けませんでした。") : message;
+    result.fault += (result.fault.isEmpty() ? QString() : QStringLiteral("\n")) + text;
+    result.failedMonths.emplace_back(s.pvdNo, s.ym);
+}
+
 QString faultText(const std::exception& e, const QString& fallback)
 {
     const db::DbFault fault = db::DbFaultOf(e);
@@ -338,10 +346,10 @@ BillResult SumUpNPB_BILL(qint32 patId, const QString& pvdNo, const QDate& month)
     QString openFault;
     if (!OpenBillDB(true, &openFault)) {
         s.fault = !openFault.isEmpty() ? openFault : s.openFault;
+        if (s.fault.isEmpty())
+            s.fault = QStringLiteral("請求書の集計でデータベースを開けませんでした。");
         clearTotals(s);
-        result.fault = s.fault;
-        result.faultPvdNo = s.pvdNo;
-        result.faultYm = s.ym;
+        addFault(result, s, s.fault);
         return result;
     }
     try {
@@ -353,9 +361,7 @@ BillResult SumUpNPB_BILL(qint32 patId, const QString& pvdNo, const QDate& month)
                       .arg(patId)
                       .arg(faultText(e, QStringLiteral("請求データを読めませんでした。")));
         clearTotals(s);
-        result.fault = s.fault;
-        result.faultPvdNo = s.pvdNo;
-        result.faultYm = s.ym;
+        addFault(result, s, s.fault);
     }
     CloseBillDB(false);
     return result;
@@ -368,18 +374,15 @@ BillResult FlushNPB_BILL()
     if (s.pending && s.fault.isEmpty()) {
         QString openFault;
         if (!OpenBillDB(true, &openFault)) {
-            result.fault = openFault;
-            result.faultPvdNo = s.pvdNo;
-            result.faultYm = s.ym;
+            addFault(result, s, openFault);
         } else {
             try {
                 result.key = writeTotals(s, s.session->db());
                 result.moved = s.stats;
             } catch (const std::exception& e) {
-                result.fault = QStringLiteral("事業所 %1 の請求書の集計を書き込めませんでした。\n%2")
-                                   .arg(s.pvdNo, faultText(e, QStringLiteral("書き込みに失敗しました。")));
-                result.faultPvdNo = s.pvdNo;
-                result.faultYm = s.ym;
+                addFault(result, s,
+                    QStringLiteral("事業所 %1 の請求書の集計を書き込めませんでした。\n%2")
+                        .arg(s.pvdNo, faultText(e, QStringLiteral("書き込みに失敗しました。"))));
             }
             CloseBillDB(false);
         }

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QString>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace tvn::claimout {
@@ -41,10 +42,11 @@ struct BillResult {
     // Why the totals of an office and month could not be summed or written;
     // "" otherwise. That office and month then writes no row and moves no
     // state: a patient is never missing from totals that were written.
+    // Several failures (the totals written on a change and the patient's
+    // own) are joined by line breaks.
     QString fault;
-    // The office and month the fault is of.
-    QString faultPvdNo;
-    QDate faultYm;
+    // The offices and months (first days) that failed.
+    std::vector<std::pair<QString, QDate>> failedMonths;
 };
 
 // The module's connection (the shared claim connection, joined without a

@@ -162,7 +162,8 @@ PrintRunResult BuildInvoiceTotals(
                 addKey(result.moved, key);
             if (!r.fault.isEmpty()) {
                 result.sumFaults.push_back(r.fault);
-                failedMonths.push_back({ r.faultPvdNo, r.faultYm });
+                for (const auto& [pvdNo, ym] : r.failedMonths)
+                    failedMonths.push_back({ pvdNo, ym });
             }
         };
         QString initFault;

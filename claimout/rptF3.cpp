@@ -341,20 +341,18 @@ bool InvoiceDesign::PRF03Exec(
     printer().paperSize = PaperA4;
     printer().orientation = OrientPortrait;
     pageSettings() = PageSettings { 850, 1133, 360, 360 };
+    bindFault_.clear();
     try {
         setRecordSource(std::make_shared<DaoRecordSource>(strDbName, strSQL, params));
     } catch (const std::exception& e) {
-        // The run then prints no page; the engine's error display is not
-        // reached from here.
+        // The run then prints no page; the caller tells bindFault().
         qCWarning(lcInvoicePage) << "PRF03Exec: the invoice rows could not be read:" << e.what();
+        bindFault_ = QString::fromStdString(e.what());
+        if (bindFault_.isEmpty())
+            bindFault_ = QStringLiteral("請求書のデータを読めませんでした。");
         setRecordSource(std::make_shared<MemoryRecordSource>(QStringList {}));
     }
     return true;
-}
-
-void InvoiceDesign::reportStart()
-{
-    acrA4_Base::reportStart();
 }
 
 void InvoiceDesign::placeShift(double s)

@@ -44,6 +44,10 @@ public:
     bool PRF03Exec(QObject* frmYobi, const QString& strDbName, const QString& strSQL,
         const QList<tvn::Value>& params = {});
 
+    // Why the record source could not be read when PRF03Exec bound it
+    // ("" otherwise); the run then prints no page, which is no invoice.
+    const QString& bindFault() const { return bindFault_; }
+
     // The amount cell's total column ("00" .. "05", "12"), "" for a cell
     // that adds into no total.
     QString tagOf(const QString& cell) const { return tags_.value(cell); }
@@ -56,14 +60,13 @@ protected:
     // 2009-04: row 15 is not shown).
     virtual double shift(const QDate&) const { return 0; }
 
-    void reportStart() override;
-
 private:
     void build();
     void formatDetail();
     void placeShift(double shift);
 
     QHash<QString, QString> tags_;
+    QString bindFault_;
     struct Moving {
         tvn::report::Control* control;
         double top; // layout 0

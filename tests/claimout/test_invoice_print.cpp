@@ -221,4 +221,16 @@ TEST_F(InvoicePages, KeysAreBoundAndNoKeysPrintNothing)
     EXPECT_EQ(container.pages().count(), 0);
 }
 
+TEST_F(InvoicePages, RowsThatCannotBeReadAreAFaultNotAnEmptyPrint)
+{
+    rptF3H2701 design;
+    design.PRF03Exec(nullptr, db::DbFilePath, QStringLiteral("SELECT * FROM r_nib_form011_missing"));
+    EXPECT_FALSE(design.bindFault().isEmpty());
+    const QString key = addRow(kInvoiceMonth, {});
+    exec(QStringLiteral("DROP TABLE r_nib_form011"));
+    QString fault;
+    EXPECT_EQ(RunInvoiceReports(container, { key }, &fault), -1);
+    EXPECT_FALSE(fault.isEmpty());
+}
+
 } // namespace
