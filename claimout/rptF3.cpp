@@ -29,10 +29,10 @@ const Font kInvAmountFont { QStringLiteral("ＭＳ ゴシック"), 10 };
 constexpr double kInvW = InvoiceDesign::kWidth;
 
 // The insurance section.
-constexpr double kInvInsTop = 3080;
+constexpr double kInvInsTop = 3000;
 constexpr double kInvInsGroupHead = 300;
 constexpr double kInvInsHead = 420;
-constexpr double kInvInsRow = 390;
+constexpr double kInvInsRow = 420;
 constexpr double kInvInsRowsTop = kInvInsTop + kInvInsGroupHead + kInvInsHead;
 // Its columns: 区分, six service columns, five 特定入所者 columns.
 constexpr double kInvInsCols[]
@@ -237,7 +237,7 @@ void InvoiceDesign::build()
                 kInvInsRowsTop + r * kInvInsRow, kInvInsCols[c + 1], kInvInsRowsTop + (r + 1) * kInvInsRow);
 
     // The public-expense claims.
-    label(QStringLiteral("lblPub"), QStringLiteral("公費請求"), { 0, kPubTop - 250, 1500, 240 },
+    label(QStringLiteral("lblPub"), QStringLiteral("公費請求"), { 0, kPubTop - 240, 1500, 240 },
         kInvCaptionFont, Qt::AlignLeft);
     pubFrame_
         = d->addShape(QStringLiteral("frmPub"), ShapeKind::Rectangle, { 0, kPubTop, kInvW, kPubHeight });

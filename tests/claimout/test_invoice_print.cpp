@@ -134,6 +134,9 @@ TEST_F(InvoicePages, EachRowPrintsTheCaptionsOfItsOwnMonth)
     const Page& jan = container.pages()[1];
     const Page& april = container.pages()[2];
 
+    // The service month prints in the era of its own date.
+    EXPECT_NE(march.findText(QStringLiteral("平成 21 年 03 月分")), nullptr);
+    EXPECT_NE(jan.findText(QStringLiteral("平成 27 年 01 月分")), nullptr);
     // Before 2009-04: row 8 is law 57, row 15 law 25, and row 15 prints.
     EXPECT_NE(march.findText(QStringLiteral("障害者・支援措置(経過措置)")), nullptr);
     EXPECT_NE(march.findText(QStringLiteral("中国残留邦人等")), nullptr);
