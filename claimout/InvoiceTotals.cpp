@@ -10,6 +10,7 @@
 #include "platform/types/Currency.h"
 
 #include <QHash>
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <stdexcept>
