@@ -25,7 +25,8 @@ constexpr double kColName = 1300;
 constexpr double kColUnits = 5500;
 constexpr double kColCount = 6800;
 constexpr double kColAmount = 8000;
-constexpr double kBillBoxTop = 13000;
+constexpr double kBillBoxTop = 12750;
+constexpr double kCellPad = 120; // a text's distance from its cell's lines
 
 const Border kBillFrame { LineStyle::Solid, 1, Qt::black };
 
@@ -150,69 +151,71 @@ void rptInsdBill::buildDetail()
         { 1500, 2850, kBillW - 1500, 330 }, 9, Qt::AlignRight);
 
     // The table: four lists with their captions, subtotals and the total.
+    // Each cell is a frame; its text stands inside it, clear of the lines.
     double y = kTableTop;
-    auto heading = [&](const char* prefix, const QString& caption, const QStringList& heads) {
-        label((QByteArray(prefix) + "H0").constData(), caption, { kColCaption, y, kColName, kBillRowH }, 9,
-            Qt::AlignHCenter, true);
-        if (heads.size() == 4) {
-            const double xs[] = { kColName, kColUnits, kColCount, kColAmount, kBillW };
-            for (int k = 0; k < 4; ++k)
-                label((QByteArray(prefix) + "H" + QByteArray::number(k + 1)).constData(), heads[k],
-                    { xs[k], y, xs[k + 1] - xs[k], kBillRowH }, 9, Qt::AlignHCenter, true);
-        } else {
-            label((QByteArray(prefix) + "H1").constData(), heads[0],
-                { kColName, y, kColAmount - kColName, kBillRowH }, 9, Qt::AlignHCenter, true);
-            label((QByteArray(prefix) + "H2").constData(), heads[1],
-                { kColAmount, y, kBillW - kColAmount, kBillRowH }, 9, Qt::AlignHCenter, true);
-        }
+    int cellNo = 0;
+    auto frame = [&](double x, double top, double w, double h) {
+        Label* c = d->addLabel(QStringLiteral("cell%1").arg(++cellNo), {}, { x, top, w, h });
+        c->border = kBillFrame;
+    };
+    auto cellText = [&](const QString& name, double x, double x2, double size, Qt::Alignment align,
+                        const QString& family) {
+        frame(x, y, x2 - x, kBillRowH);
+        return text(name, { x + kCellPad, y, x2 - x - 2 * kCellPad, kBillRowH }, size, align, false, family);
+    };
+    auto heading = [&](const char* prefix, const QString& caption, int rowCount, const QStringList& heads) {
+        // The list's caption spans its heading, rows and subtotal.
+        label((QByteArray(prefix) + "H0").constData(), caption,
+            { kColCaption, y, kColName, kBillRowH * (rowCount + 2) }, 9, Qt::AlignHCenter, true);
+        QList<double> xs { kColName, kColUnits, kColCount, kColAmount, kBillW };
+        if (heads.size() == 2)
+            xs = { kColName, kColAmount, kBillW };
+        for (int k = 0; k < heads.size(); ++k)
+            label((QByteArray(prefix) + "H" + QByteArray::number(k + 1)).constData(), heads[k],
+                { xs[k], y, xs[k + 1] - xs[k], kBillRowH }, 9, Qt::AlignHCenter, true);
         y += kBillRowH;
     };
     auto rows = [&](int first, int count, bool unitColumns) {
         for (int n = first; n < first + count; ++n) {
             if (unitColumns) {
-                text(QStringLiteral("txtSname1%1").arg(n), { kColName, y, kColUnits - kColName, kBillRowH },
-                    10, Qt::AlignLeft, true);
-                text(QStringLiteral("txtTanisuu1%1").arg(n),
-                    { kColUnits, y, kColCount - kColUnits, kBillRowH }, 14, Qt::AlignRight, true,
+                cellText(QStringLiteral("txtSname1%1").arg(n), kColName, kColUnits, 10, Qt::AlignLeft,
+                    kBillMincho);
+                cellText(QStringLiteral("txtTanisuu1%1").arg(n), kColUnits, kColCount, 14, Qt::AlignRight,
                     kBillGothic);
-                text(QStringLiteral("txtKaisuu1%1").arg(n),
-                    { kColCount, y, kColAmount - kColCount, kBillRowH }, 14, Qt::AlignRight, true,
+                cellText(QStringLiteral("txtKaisuu1%1").arg(n), kColCount, kColAmount, 14, Qt::AlignRight,
                     kBillGothic);
             } else {
-                text(QStringLiteral("txtSname1%1").arg(n), { kColName, y, kColAmount - kColName, kBillRowH },
-                    10, Qt::AlignLeft, true);
+                cellText(QStringLiteral("txtSname1%1").arg(n), kColName, kColAmount, 10, Qt::AlignLeft,
+                    kBillMincho);
             }
-            text(QStringLiteral("txtRiyou1%1").arg(n), { kColAmount, y, kBillW - kColAmount, kBillRowH }, 14,
-                Qt::AlignRight, true, kBillGothic);
+            cellText(
+                QStringLiteral("txtRiyou1%1").arg(n), kColAmount, kBillW, 14, Qt::AlignRight, kBillGothic);
             y += kBillRowH;
         }
     };
-    auto subtotal = [&](int k, const QString& caption) {
-        label(QStringLiteral("lblSyouKei1%1").arg(k).toLatin1().constData(), caption,
-            { kColName, y, kColAmount - kColName, kBillRowH }, 10, Qt::AlignHCenter, true);
-        text(QStringLiteral("txtSyouKei1%1").arg(k), { kColAmount, y, kBillW - kColAmount, kBillRowH }, 14,
-            Qt::AlignRight, true, kBillGothic);
+    auto subtotal = [&](const QString& labelName, const QString& fieldName, const QString& caption) {
+        label(labelName.toLatin1().constData(), caption, { kColName, y, kColAmount - kColName, kBillRowH },
+            10, Qt::AlignHCenter, true);
+        cellText(fieldName, kColAmount, kBillW, 14, Qt::AlignRight, kBillGothic);
         y += kBillRowH;
     };
     const QStringList serviceHeads { QStringLiteral("サービス名"), QStringLiteral("単位数"),
         QStringLiteral("回数・日数"), QStringLiteral("利用料") };
-    heading("lblL1", QStringLiteral("利用者負担"), serviceHeads);
+    heading("lblL1", QStringLiteral("利用者負担"), 10, serviceHeads);
     rows(1, 10, true);
-    subtotal(1, QStringLiteral("小　計"));
-    heading("lblL2", QStringLiteral("（全額自己負担）"), serviceHeads);
+    subtotal(QStringLiteral("lblSyouKei11"), QStringLiteral("txtSyouKei11"), QStringLiteral("小　計"));
+    heading("lblL2", QStringLiteral("（全額自己負担）"), 3, serviceHeads);
     rows(11, 3, true);
-    subtotal(2, QStringLiteral("小　計"));
-    heading("lblL3", QStringLiteral("公費本人負担"),
+    subtotal(QStringLiteral("lblSyouKei12"), QStringLiteral("txtSyouKei12"), QStringLiteral("小　計"));
+    heading("lblL3", QStringLiteral("公費本人負担"), 3,
         { QStringLiteral("公費名称"), QStringLiteral("本人負担額") });
     rows(14, 3, false);
-    subtotal(3, QStringLiteral("小　計"));
-    heading("lblL4", QStringLiteral("そ　の　他"), { QStringLiteral("費　目"), QStringLiteral("利用料") });
+    subtotal(QStringLiteral("lblSyouKei13"), QStringLiteral("txtSyouKei13"), QStringLiteral("小　計"));
+    heading("lblL4", QStringLiteral("そ　の　他"), 5, { QStringLiteral("費　目"), QStringLiteral("利用料") });
     rows(17, 5, false);
-    subtotal(4, QStringLiteral("小　計"));
-    label("lblGouKei12", QStringLiteral("合　計"), { kColName, y, kColAmount - kColName, kBillRowH }, 10,
-        Qt::AlignHCenter, true, true);
-    text(QStringLiteral("txtGouKei12"), { kColAmount, y, kBillW - kColAmount, kBillRowH }, 14, Qt::AlignRight,
-        true, kBillGothic);
+    subtotal(QStringLiteral("lblSyouKei14"), QStringLiteral("txtSyouKei14"), QStringLiteral("小　計"));
+    frame(kColCaption, y, kColName, kBillRowH);
+    subtotal(QStringLiteral("lblGouKei12"), QStringLiteral("txtGouKei12"), QStringLiteral("合　計"));
 
     // The box at the bottom left: the transfer account on bills, the
     // receipt's amounts on receipts.

@@ -29,7 +29,7 @@ public:
     static constexpr double kTopMargin = 1080;
     static constexpr double kWidth = 9700;
     static constexpr double kDetailHeight = 15300;
-    static constexpr double kRowHeight = 330;
+    static constexpr double kRowHeight = 305;
     static constexpr double kTableTop = 3300;
 
     // today: the era of blank date lines.
