@@ -60,7 +60,8 @@ InsdBillChoice LoadInsdBillChoice(const QString& iniPath)
     c.sums = !type || type->trimmed().isEmpty() || n >= 4;
     c.kind = ((n % 4) + 4) % 4;
     if (c.kind > 2)
-        c.kind = 0;
+        c.kind = -1; // no kind of the dialog: none is selected
+
     c.deduction = leadingNumber(db::ReadIniValue(iniPath, kIryouhikoujoKey, QStringLiteral(" "))) > 0;
     c.printAll = leadingNumber(db::ReadIniValue(iniPath, kPrintAllKey, QStringLiteral(" "))) > 0;
     return c;

@@ -21,7 +21,7 @@ namespace tvn::claimout {
 // The options dialog's choices --------------------------------------------
 
 // What the dialog shows and the settings file keeps: the kind (0 請求書, 1
-// 領収書, 2 請求書・領収書), 合計・小計を印刷する, 医療費控除対象枠を印刷する and
+// 領収書, 2 請求書・領収書, -1 none selected), 合計・小計を印刷する, 医療費控除対象枠を印刷する and
 // 請求なし対象者も印刷する.
 struct InsdBillChoice {
     int kind = 0;

@@ -19,6 +19,8 @@
 
 namespace tvn::claimout {
 
+using namespace tvn::win;
+
 namespace {
 const QString kDateTip = QStringLiteral("F2 キーでクリアします。F3 キーで今日の日付が入力されます。");
 }
@@ -83,7 +85,8 @@ frmInsdBill::frmInsdBill(QWidget* parent)
     v->addLayout(buttons);
 
     const InsdBillChoice choice = LoadInsdBillChoice(db::programContext().IniFilePath);
-    optType[choice.kind]->setChecked(true);
+    if (choice.kind >= 0 && choice.kind < 3)
+        optType[choice.kind]->setChecked(true);
     chkSum->setChecked(choice.sums);
     chkIryouhiKoujo->setChecked(choice.deduction);
     chkPrintAllTaishousha->setChecked(choice.printAll);

@@ -99,6 +99,8 @@ TEST_F(InsdBillSettings, ValuesAsTheOlderProgramWroteThem)
         { "[tvn]\nInsdBillType= 2\nInsdBillPrintAllTaishousha= 1\n", { 2, false, false, true } },
         { "[tvn]\nInsdBillType=6\nIryouhikoujo=0\n", { 2, true, false, false } },
         { "InsdBillType 1\n", { 1, false, false, false } }, // the old one-line form
+        { "[tvn]\nInsdBillType= 7\n", { -1, true, false, false } }, // no kind of the dialog
+        { "[tvn]\nInsdBillType=abc\n", { 0, false, false, false } },
     };
     for (const auto& c : cases) {
         write(c.file);
