@@ -14,12 +14,12 @@ namespace tvn::claimout {
 
 namespace {
 
-Currency nzCur(const Value& v)
+Currency billNzCur(const Value& v)
 {
     return v.isNull() ? Currency() : v.toCurrency();
 }
 
-std::optional<Currency> nullWhenZero(Currency c)
+std::optional<Currency> billNullWhenZero(Currency c)
 {
     if (c.isZero())
         return std::nullopt;
@@ -28,7 +28,7 @@ std::optional<Currency> nullWhenZero(Currency c)
 
 // The integer value of a setting's text, as the older program read it: a
 // leading number, 0 when there is none.
-int leadingNumber(const std::optional<QString>& text)
+int billLeadingNumber(const std::optional<QString>& text)
 {
     if (!text)
         return 0;
@@ -43,7 +43,7 @@ int leadingNumber(const std::optional<QString>& text)
     return ok ? v : 0;
 }
 
-Value monthValue(const QDate& ym)
+Value billMonthValue(const QDate& ym)
 {
     return Value(DateTime::fromDate(QDate(ym.year(), ym.month(), 1)));
 }
@@ -56,14 +56,14 @@ InsdBillChoice LoadInsdBillChoice(const QString& iniPath)
 {
     InsdBillChoice c;
     const std::optional<QString> type = db::ReadIniValue(iniPath, kInsdBillTypeKey, QStringLiteral(" "));
-    const int n = leadingNumber(type);
+    const int n = billLeadingNumber(type);
     c.sums = !type || type->trimmed().isEmpty() || n >= 4;
     c.kind = ((n % 4) + 4) % 4;
     if (c.kind > 2)
         c.kind = -1; // no kind of the dialog: none is selected
 
-    c.deduction = leadingNumber(db::ReadIniValue(iniPath, kIryouhikoujoKey, QStringLiteral(" "))) > 0;
-    c.printAll = leadingNumber(db::ReadIniValue(iniPath, kPrintAllKey, QStringLiteral(" "))) > 0;
+    c.deduction = billLeadingNumber(db::ReadIniValue(iniPath, kIryouhikoujoKey, QStringLiteral(" "))) > 0;
+    c.printAll = billLeadingNumber(db::ReadIniValue(iniPath, kPrintAllKey, QStringLiteral(" "))) > 0;
     return c;
 }
 
@@ -176,7 +176,7 @@ Currency clsInsdBillRowCollection::Syoukei() const
 {
     Currency sum;
     for (const clsInsdBillRow& r : rows_)
-        sum += nzCur(r.RiyouryouVar);
+        sum += billNzCur(r.RiyouryouVar);
     return sum;
 }
 
@@ -195,7 +195,7 @@ InsdBillPatient BuildInsdBillRows(dao::Database& db, qint32 patId, const QString
     InsdBillPatient p;
     for (std::size_t k = 0; k < p.lists.size(); ++k)
         p.lists[k].Init(kInsdBillRowsInPage[k]);
-    const QList<Value> key { patId, pvdNo, monthValue(ym) };
+    const QList<Value> key { patId, pvdNo, billMonthValue(ym) };
     const bool shortNames = ym >= QDate(2012, 4, 1);
 
     // 1. Services: per service type its lines, the type's share and the
@@ -232,19 +232,19 @@ InsdBillPatient BuildInsdBillRows(dao::Database& db, qint32 patId, const QString
             for (const Line& l : lines)
                 if (l.typeCd == typeCd)
                     p.lists[0].AddItem(l.name, l.pts, l.times, Value());
-            const Currency share = nzCur(rs->value(2)) + nzCur(rs->value(3));
+            const Currency share = billNzCur(rs->value(2)) + billNzCur(rs->value(3));
             p.lists[0].AddItem(typeNm, Value(), Value(), Value(share));
             sub1 += share;
-            const Currency over = nzCur(rs->value(4)) + nzCur(rs->value(5)) - nzCur(rs->value(6));
+            const Currency over = billNzCur(rs->value(4)) + billNzCur(rs->value(5)) - billNzCur(rs->value(6));
             if (over > Currency()) {
                 const Currency yen
-                    = over.times(nzCur(rs->value(7)), Rounding::TowardZero).rounded(Rounding::TowardZero);
+                    = over.times(billNzCur(rs->value(7)), Rounding::TowardZero).rounded(Rounding::TowardZero);
                 p.lists[0].AddItem(typeNm + QStringLiteral(" 限度額超過分"), Value(), Value(), Value(yen));
                 sub1 += yen;
             }
         }
     }
-    p.syoukei[0] = nullWhenZero(sub1);
+    p.syoukei[0] = billNullWhenZero(sub1);
 
     // 2. The office's own lines, with the three special lines.
     Currency sub2;
@@ -261,9 +261,9 @@ InsdBillPatient BuildInsdBillRows(dao::Database& db, qint32 patId, const QString
             const Value amount = rs->value(1);
             if (lineNo > 0) {
                 p.lists[1].AddItem(rs->value(0).toString(), Value(), Value(), amount);
-                sub2 += nzCur(amount);
+                sub2 += billNzCur(amount);
             } else if (lineNo == -1) {
-                tax = nzCur(amount);
+                tax = billNzCur(amount);
             } else if (lineNo == -2) {
                 deduction = amount.isNull() ? std::nullopt : std::optional(amount.toCurrency());
             } else if (lineNo == -3) {
@@ -271,7 +271,7 @@ InsdBillPatient BuildInsdBillRows(dao::Database& db, qint32 patId, const QString
             }
         }
     }
-    p.syoukei[1] = nullWhenZero(sub2);
+    p.syoukei[1] = billNullWhenZero(sub2);
 
     // 3. Public-expense shares by kind number, ascending; the station's own
     // kinds (10000 and above) as well.
@@ -291,7 +291,7 @@ InsdBillPatient BuildInsdBillRows(dao::Database& db, qint32 patId, const QString
                 if (flg.isNull() || flg.toInt() == 0)
                     continue;
                 pubShares[rs->value(k * 4 + 1).toInt()]
-                    += nzCur(rs->value(k * 4 + 3)) + nzCur(rs->value(k * 4 + 2));
+                    += billNzCur(rs->value(k * 4 + 3)) + billNzCur(rs->value(k * 4 + 2));
             }
     }
     Currency sub3;
@@ -301,7 +301,7 @@ InsdBillPatient BuildInsdBillRows(dao::Database& db, qint32 patId, const QString
         p.lists[2].AddItem(masters::GetPubExpName(1, int(no)), Value(), Value(), Value(amount));
         sub3 += amount;
     }
-    p.syoukei[2] = nullWhenZero(sub3);
+    p.syoukei[2] = billNullWhenZero(sub3);
 
     // 4. Other charges.
     Currency sub4;
@@ -312,10 +312,10 @@ InsdBillPatient BuildInsdBillRows(dao::Database& db, qint32 patId, const QString
                 dao::dbOpenForwardOnly, dao::dbReadOnly, key);
         for (; !rs->Eof(); rs->MoveNext()) {
             p.lists[3].AddItem(rs->value(0).toString(), Value(), Value(), rs->value(1));
-            sub4 += nzCur(rs->value(1));
+            sub4 += billNzCur(rs->value(1));
         }
     }
-    p.syoukei[3] = nullWhenZero(sub4);
+    p.syoukei[3] = billNullWhenZero(sub4);
 
     const Currency total = sub1 + sub2 + sub3 + sub4;
     if (!total.isZero()) {
