@@ -12,6 +12,7 @@
 #include "masters/PubExpKinds.h"
 #include "platform/report/Pdf.h"
 #include "platform/types/DateTime.h"
+#include "svccode/modSvcCdConverter.h"
 #include "tests/claimout/StatementFixture.h"
 #include "tests/platform/report/ReportTestSupport.h"
 
@@ -457,6 +458,62 @@ TEST_F(InsdBillTest, MonthOfTheHeiseiEraPrintsItsEra)
     ASSERT_EQ(runPages(options(0), container), 1);
     EXPECT_TRUE(has(container.pages()[0], QStringLiteral("（平成")));
     EXPECT_TRUE(has(container.pages()[0], QStringLiteral("31")));
+}
+
+TEST_F(InsdBillTest, LinesBeforeApril2012AreNamedByTheCodeMaster)
+{
+    addPatient(81, "0000000081", 90);
+    const QString code = QStringLiteral("131111");
+    QString masterName;
+    {
+        auto rs = conn->OpenRecordset(
+            QStringLiteral("SELECT svc_nm FROM m_svc_cd WHERE svc_cd = ?"), dao::dbOpenSnapshot, 0, { code });
+        ASSERT_FALSE(rs->Eof());
+        masterName = rs->value(0).toString();
+    }
+    for (const QDate& ym : { QDate(2012, 3, 1), QDate(2012, 4, 1) }) {
+        const Value m = DateTime::fromDate(ym);
+        exec(QStringLiteral(
+                 "INSERT INTO npb_dtl (pat_id, pvd_no, ym, svc_type_cd, svc_cd, pts, times, form_id) "
+                 "VALUES (81, ?, ?, '13', ?, 400, 1, '2')"),
+            { OWN, m, code });
+        exec(
+            QStringLiteral("INSERT INTO npb_sum (pat_id, pvd_no, ym, svc_type_cd, form_id, pat_share) VALUES "
+                           "(81, ?, ?, '13', '2', 400)"),
+            { OWN, m });
+    }
+    const QStringList before = rowsOf(BuildInsdBillRows(*conn, 81, OWN, QDate(2012, 3, 1)).lists[0]);
+    const QStringList after = rowsOf(BuildInsdBillRows(*conn, 81, OWN, QDate(2012, 4, 1)).lists[0]);
+    ASSERT_EQ(before.size(), 2);
+    ASSERT_EQ(after.size(), 2);
+    EXPECT_EQ(before[0], masterName + QStringLiteral("|400|1|"));
+    EXPECT_EQ(after[0], svccode::modSvcCdConverter::GetSvcNmByCd(code) + QStringLiteral("|400|1|"));
+}
+
+TEST_F(InsdBillTest, WithoutTheTransferBoxSettingNeitherBoxPrints)
+{
+    addPatient(91, "0000000091", 90);
+    sum(91, "13", 900);
+    queue(91);
+    db::programContext().settings.PrintFurikomisakiwaku = false;
+    acrA4_Base bill, receipt;
+    ASSERT_EQ(runPages(options(0), bill), 1);
+    ASSERT_EQ(runPages(options(1, true, false, true), receipt), 1);
+    db::programContext().settings.PrintFurikomisakiwaku = true;
+    EXPECT_FALSE(has(bill.pages()[0], QStringLiteral("振込口座")));
+    EXPECT_FALSE(has(bill.pages()[0], QStringLiteral("みどり銀行")));
+    EXPECT_TRUE(has(receipt.pages()[0], QStringLiteral("領収額")));
+    const auto hasBoxFrame = [](const Page& p) {
+        for (const ShapeItem* s : p.shapes())
+            if (s->rect.width() > 4000 && s->rect.height() > 1500)
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(hasBoxFrame(bill.pages()[0]));
+    EXPECT_FALSE(hasBoxFrame(receipt.pages()[0]));
+    acrA4_Base framed;
+    ASSERT_EQ(runPages(options(1), framed), 1);
+    EXPECT_TRUE(hasBoxFrame(framed.pages()[0])) << "the setting on: the frame on receipts too";
 }
 
 TEST_F(InsdBillTest, PdfOfBothModeReadsBack)
