@@ -66,6 +66,10 @@ PrintRunResult BuildStatementWork(
                 result.fault = { 0, kNoOwnOffice, win::vbCritical | win::vbOKCancel };
                 return result;
             }
+            // The queue and the work rows of the run are written together:
+            // one commit rather than one per statement (each waits for the
+            // disk), and a run that fails leaves none of them.
+            dao::Transaction tx(db);
             const QString cleared = WritePrintQueue(db, true, {}, {}, {}, {});
             if (!cleared.isEmpty()) {
                 result.end = PrintRunEnd::Failed;
@@ -102,6 +106,8 @@ PrintRunResult BuildStatementWork(
                         onRowDone(row.listRow);
                 }
             }
+            if (result.end != PrintRunEnd::Failed)
+                tx.commit();
         } catch (const std::exception& e) {
             result.end = PrintRunEnd::Failed;
             result.fault = failed(db::DbFaultOf(e).message);

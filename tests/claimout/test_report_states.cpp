@@ -354,10 +354,13 @@ TEST_F(HubRun, ABuilderThatWritesTheStateByItselfStillHandsItsRow)
 {
     setState(1, "2024-04-01", RESULT, "1");
     const PrintRunResult run
-        = BuildStatementWork({ { 1, 1, APR } }, [this](qint32 pat, const QString&, const QDate&, bool) {
-              exec(QStringLiteral("UPDATE t_report_printed SET old_reported_stat=reported_stat, "
-                                  "reported_stat='2' WHERE pat_id=? AND reported_stat<>'2'"),
-                  { pat });
+        = BuildStatementWork({ { 1, 1, APR } }, [](qint32 pat, const QString&, const QDate&, bool) {
+              // By its own SQL on the run's connection, past the recorder.
+              const db::DbSession session = db::DbSession::Claim({});
+              session.db().Execute(
+                  QStringLiteral("UPDATE t_report_printed SET old_reported_stat=reported_stat, "
+                                 "reported_stat='2' WHERE pat_id=? AND reported_stat<>'2'"),
+                  dao::dbFailOnError, { pat });
               return QString();
           });
     ASSERT_EQ(run.end, PrintRunEnd::Built);
