@@ -33,7 +33,9 @@ PrintRunResult QueuePatientBills(
                 result.fault = { 0, kNoOwnOffice, win::vbCritical | win::vbOKCancel };
                 return result;
             }
-            QString fault = WritePrintQueue(db, true, {}, {}, {}, {});
+            // Every office is asked before anything is written; the queue
+            // and the states of all chosen offices are then written
+            // together, so that a run that fails leaves none of them.
             QList<OwnOffice> chosen;
             for (const OwnOffice& office : offices)
                 if (askOffice(office))
@@ -41,11 +43,15 @@ PrintRunResult QueuePatientBills(
             QList<QueueRow> queued;
             for (const PrintRunRow& row : rows)
                 queued.push_back({ row.patId, row.ym, -1 });
+            dao::Transaction tx(db);
+            QString fault = WritePrintQueue(db, true, {}, {}, {}, {});
             for (const OwnOffice& office : chosen) {
                 if (!fault.isEmpty())
                     break;
                 fault = WritePrintQueue(db, false, queued, office.no, db::kReportInsdBill, {});
             }
+            if (fault.isEmpty())
+                tx.commit();
             if (!fault.isEmpty()) {
                 result.end = PrintRunEnd::Failed;
                 result.fault = { 0, kPrintFailed + QStringLiteral("\r\n") + fault, win::vbCritical };
@@ -63,7 +69,9 @@ PrintRunResult QueuePatientBills(
                 = { 0, kPrintFailed + QStringLiteral("\r\n") + db::DbFaultOf(e).message, win::vbCritical };
         }
     }
-    result.moved = recorder.moved();
+    // A failed run wrote nothing: its rows were never moved.
+    if (result.end != PrintRunEnd::Failed)
+        result.moved = recorder.moved();
     if (!result.printed()) {
         result.rollbackFault = FixReportStat(false, result.moved);
         if (!result.rollbackFault.isFault())

@@ -2,9 +2,10 @@
 // the settings file, a patient's rows built from the claim data and the bill
 // editor's lines, and the pages laid out from the print queue (bill, receipt
 // or both, page marks, sums, skipped patients, date lines), read back from a
-// PDF with pdftotext.
+// PDF with pdftotext; and the queue of a patient-bill run.
 
 #include "claimout/InsdBill.h"
+#include "claimout/InsdBillRun.h"
 #include "claimout/rptInsdBill.h"
 #include "common/acrA4_Base.h"
 #include "db/ProgramContext.h"
@@ -551,6 +552,66 @@ TEST_F(InsdBillTest, AFailedReadFailsTheRun)
     QString fault;
     EXPECT_EQ(runPages(options(0), container, &fault), -1);
     EXPECT_FALSE(fault.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+class InsdBillQueueRun : public InsdBillTest {
+protected:
+    QStringList queueRows()
+    {
+        return rows(QStringLiteral("w_print_queue"), QStringLiteral("pat_id, pvd_no"), QStringLiteral("1=1"),
+            {}, QStringLiteral("pvd_no, pat_id"));
+    }
+    QStringList billStates()
+    {
+        return rows(QStringLiteral("t_report_printed"), QStringLiteral("pat_id, reported_stat"),
+            QStringLiteral("report_type = 'INSDBILL'"), {}, QStringLiteral("pat_id"));
+    }
+    const QList<PrintRunRow> marked { { 1, 1, kStatementMonth }, { 2, 2, kStatementMonth } };
+};
+
+TEST_F(InsdBillQueueRun, EveryChosenOfficeQueuesTheRowsAndMovesTheirStates)
+{
+    QStringList asked;
+    const PrintRunResult run = QueuePatientBills(marked, [&](const OwnOffice& o) {
+        asked << o.no;
+        return true;
+    });
+    ASSERT_EQ(run.end, PrintRunEnd::Built) << run.fault.message.toStdString();
+    EXPECT_EQ(asked, (QStringList { test::P1, OWN }));
+    EXPECT_EQ(run.doneRows, (QList<int> { 1, 2 }));
+    EXPECT_EQ(queueRows(),
+        (QStringList { QStringLiteral("1 ") + test::P1, QStringLiteral("2 ") + test::P1,
+            QStringLiteral("1 ") + OWN, QStringLiteral("2 ") + OWN }));
+    EXPECT_EQ(billStates(), (QStringList { QStringLiteral("1 2"), QStringLiteral("2 2") }));
+    EXPECT_EQ(run.moved.size(), 2);
+}
+
+TEST_F(InsdBillQueueRun, NoOfficeChosenWritesNothing)
+{
+    queue(9);
+    const PrintRunResult run = QueuePatientBills(marked, [](const OwnOffice&) { return false; });
+    EXPECT_EQ(run.end, PrintRunEnd::NothingBuilt);
+    EXPECT_EQ(run.fault.message, kNoBillOffice);
+    EXPECT_TRUE(billStates().isEmpty());
+    EXPECT_TRUE(run.moved.isEmpty());
+}
+
+TEST_F(InsdBillQueueRun, AFailedWriteLeavesNothingOfTheRun)
+{
+    queue(9); // a former run's queue
+    exec(QStringLiteral("CREATE TRIGGER refuse_own BEFORE INSERT ON w_print_queue WHEN NEW.pvd_no = '%1' "
+                        "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+             .arg(OWN));
+    const PrintRunResult run = QueuePatientBills(marked, [](const OwnOffice&) { return true; });
+    EXPECT_EQ(run.end, PrintRunEnd::Failed);
+    EXPECT_TRUE(run.fault.message.startsWith(kPrintFailed)) << run.fault.message.toStdString();
+    EXPECT_EQ(queueRows(), QStringList { QStringLiteral("9 ") + OWN }) << "the former queue stays";
+    EXPECT_TRUE(billStates().isEmpty());
+    EXPECT_TRUE(run.moved.isEmpty());
 }
 
 } // namespace
