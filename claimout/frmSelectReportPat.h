@@ -1,5 +1,6 @@
 #pragma once
 
+#include "claimout/InsdBill.h"
 #include "claimout/PrintRun.h"
 #include "claimout/ReportStates.h"
 #include "platform/controls/ImDate.h"
@@ -58,6 +59,8 @@ public:
     // chooser that 確認・修正 opens (claims::OpenClaimChooser).
     NibBuilder nibBuilder;
     std::function<bool(QWidget*, qint32, const QDate&, const QString&)> openClaimChooser;
+    // The options dialog of the patient bills (frmInsdBill::Ask).
+    std::function<InsdBillOptions(QWidget*)> askInsdBillOptions;
 
     // Controls, named as the screen's design names them.
     QGroupBox* frame1 = nullptr;
@@ -132,6 +135,8 @@ private:
     // Shows the invoice pages of the totals rows of keys; false when they
     // could not be laid out or there was none (told).
     bool showInvoices(const QStringList& keys);
+    // The print run of the patient bills (report type 41).
+    void printPatientBills();
     void confirmRun(const QList<ReportStatKey>& moved, const QStringList& keptTexts);
     void restoreStateTexts(const QStringList& texts);
 

@@ -120,10 +120,10 @@ TEST_F(HubScreen, OpensOnTheMonthsFixedPatientsWithTheirStates)
     EXPECT_EQ(column(frmSelectReportPat::kColPatNm), QStringList { QStringLiteral("上田 清") });
     EXPECT_EQ(column(frmSelectReportPat::kColState), QStringList { QStringLiteral("明済") });
 
-    // The statements and the invoice print so far.
+    // The statements, the invoice and the patient bills print so far.
     w->setReportType(kRptInvoice);
     EXPECT_TRUE(w->cmdJob[3]->isEnabled());
-    w->setReportType(kRptPatientBills);
+    w->setReportType(kRptMedInvoices);
     EXPECT_FALSE(w->cmdJob[3]->isEnabled());
     w->setReportType(kRptInvoice);
     EXPECT_TRUE(w->imDateBillDate->isVisible());
