@@ -554,25 +554,30 @@ void NpbStatement::storeView(int c)
     }
 }
 
+void NpbStatement::setSlotRules(int r)
+{
+    // The shown slot's own columns follow the two shown ones.
+    lines.setRule(7 + 2 * shown_, r, Rule::col(LnPubTimes));
+    lines.setRule(8 + 2 * shown_, r, Rule::col(LnPubPts));
+    if (lineType(r) != u"17")
+        lines.setRule(LnPubPts, r, Rule::col(LnPts) * Rule::col(LnPubTimes));
+    else if (pubSlots[shown_ - 1].lawNo == 12)
+        lines.setRule(LnPubPts, r,
+            Rule::ifBothNonZero(Rule::col(LnTimes), Rule::col(LnPubTimes),
+                Rule::roundDiv(Rule::col(LnSvcPts) * Rule::col(LnPubTimes), Rule::col(LnTimes)),
+                Rule::col(LnSvcPts)));
+    else
+        // Other kinds give rental lines no rule; the stored units stay.
+        lines.clearRule(LnPubPts, r);
+}
+
 void NpbStatement::showView(int n)
 {
     shown_ = n;
-    const NpbSlot& slot = pubSlots[n - 1];
     for (int r = 1; r <= lines.rows(); ++r) {
         lines.setText(LnPubTimes, r, lines.text(7 + 2 * n, r));
         lines.setText(LnPubPts, r, lines.text(8 + 2 * n, r));
-        lines.setRule(7 + 2 * n, r, Rule::col(LnPubTimes));
-        lines.setRule(8 + 2 * n, r, Rule::col(LnPubPts));
-        if (lineType(r) != u"17")
-            lines.setRule(LnPubPts, r, Rule::col(LnPts) * Rule::col(LnPubTimes));
-        else if (slot.lawNo == 12)
-            lines.setRule(LnPubPts, r,
-                Rule::ifBothNonZero(Rule::col(LnTimes), Rule::col(LnPubTimes),
-                    Rule::roundDiv(Rule::col(LnSvcPts) * Rule::col(LnPubTimes), Rule::col(LnTimes)),
-                    Rule::col(LnSvcPts)));
-        else
-            // Other kinds give rental lines no rule; the stored units stay.
-            lines.clearRule(LnPubPts, r);
+        setSlotRules(r);
         setLineLocks(r);
     }
     if (isVisitForm()) {
@@ -741,16 +746,7 @@ int NpbStatement::addLine(int afterRow, const NpbNewLine& line)
     lines.setText(LnSvcPts, r, line.svcPts ? QString::number(line.svcPts) : QString());
     lines.setText(LnComment, r, line.comment);
     setLineRules(r);
-    const NpbSlot& slot = pubSlots[shown_ - 1];
-    lines.setRule(7 + 2 * shown_, r, Rule::col(LnPubTimes));
-    lines.setRule(8 + 2 * shown_, r, Rule::col(LnPubPts));
-    if (lineType(r) != u"17")
-        lines.setRule(LnPubPts, r, Rule::col(LnPts) * Rule::col(LnPubTimes));
-    else if (slot.lawNo == 12)
-        lines.setRule(LnPubPts, r,
-            Rule::ifBothNonZero(Rule::col(LnTimes), Rule::col(LnPubTimes),
-                Rule::roundDiv(Rule::col(LnSvcPts) * Rule::col(LnPubTimes), Rule::col(LnTimes)),
-                Rule::col(LnSvcPts)));
+    setSlotRules(r);
     SumLimitUnits(lineType(r));
     return r;
 }

@@ -172,6 +172,8 @@ public:
 private:
     void fillLine(int row, const NpbNewLine& line);
     void setLineRules(int row);
+    // The public-expense rules of a line for the shown slot.
+    void setSlotRules(int row);
     void setLineLocks(int row);
     void storeView(int c);
     void showView(int n);

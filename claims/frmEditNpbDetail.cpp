@@ -98,7 +98,7 @@ frmEditNpbDetail::frmEditNpbDetail(QWidget* parent)
     const QStringList heads { QStringLiteral("サービス内容"), QStringLiteral("サービスコード"),
         QStringLiteral("単位数"), QStringLiteral("回数"), QStringLiteral("サービス単位数"),
         QStringLiteral("公費回数"), QStringLiteral("公費対象単位数"), QStringLiteral("摘要") };
-    const double widths[] = { 22, 10, 6, 5, 10, 7, 10, 14 };
+    const double widths[] = { 17, 12, 6, 5, 12, 8, 12, 14 };
     for (int c = 1; c <= 8; ++c) {
         vasDtl->setColumnHeader(c, heads[c - 1]);
         vasDtl->setColumnWidthChars(c, widths[c - 1]);

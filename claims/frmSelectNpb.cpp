@@ -150,15 +150,21 @@ bool frmSelectNpb::load(const QDate& month)
     return true;
 }
 
+std::optional<QDate> frmSelectNpb::selectedMonth(int row)
+{
+    const std::optional<QDate> month
+        = row >= 1 && row <= vasList->maxRows() ? ReadClaimMonth(vasList->text(ColMonth, row)) : std::nullopt;
+    if (!month)
+        MsgBox(QStringLiteral("明細書を一覧から選択してください"), vbInformation);
+    return month;
+}
+
 void frmSelectNpb::cmdSelect_Click()
 {
     const int row = vasList->activeRow();
-    const std::optional<QDate> month
-        = row >= 1 && row <= vasList->maxRows() ? ReadClaimMonth(vasList->text(ColMonth, row)) : std::nullopt;
-    if (!month) {
-        MsgBox(QStringLiteral("明細書を一覧から選択してください"), vbInformation);
+    const std::optional<QDate> month = selectedMonth(row);
+    if (!month)
         return;
-    }
     const QString label = vasList->text(ColForm, row);
     const QString formId = FormIdOfLabel(label);
     if (formId.isEmpty()) {
@@ -176,12 +182,9 @@ void frmSelectNpb::cmdSelect_Click()
 void frmSelectNpb::cmdBillForPat_Click()
 {
     const int row = vasList->activeRow();
-    const std::optional<QDate> month
-        = row >= 1 && row <= vasList->maxRows() ? ReadClaimMonth(vasList->text(ColMonth, row)) : std::nullopt;
-    if (!month) {
-        MsgBox(QStringLiteral("明細書を一覧から選択してください"), vbInformation);
+    const std::optional<QDate> month = selectedMonth(row);
+    if (!month)
         return;
-    }
     const QString pvdNo = vasList->text(ColPvdNo, row);
     hide();
     // The editor shows the chooser again when it closes, also when it could

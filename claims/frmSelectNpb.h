@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <optional>
 
 namespace tvn::claims {
 
@@ -36,6 +37,9 @@ public:
     QPushButton* cmdMedBillForPat = nullptr; // 訪問看護療養費領収書(&M)
 
     // 利用者向け請求書: the bill editor of the active row's office and month.
+    // The month of the list row, or nullopt after telling the user to
+    // choose a statement.
+    std::optional<QDate> selectedMonth(int row);
     void cmdSelect_Click();
     void cmdBillForPat_Click();
 

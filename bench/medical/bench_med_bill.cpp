@@ -128,18 +128,23 @@ void RebuildAndSaveReceipts(benchmark::State& state)
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         MedBillNumbering numbers;
+        // The fixing run commits its months together (each month a
+        // savepoint of its own), so the receipts ride in its transaction.
+        dao::Transaction run(session.db());
         for (int pat = 1; pat <= kPatients; ++pat)
             if (const db::DbFault f = rebuildMonth(session.db(), pat, numbers); f.isFault()) {
                 state.SkipWithError(f.message.toStdString().c_str());
                 return;
             }
+        const auto c0 = std::chrono::steady_clock::now();
+        run.commit();
+        g_parts[4]
+            += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - c0).count();
         total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     }
     const double n = double(state.iterations());
     state.counters["patient_months_ms"] = total / n;
-    // The work without the commits: the fixing run commits each patient's
-    // month once for everything it builds, so the commit is the disk's, not
-    // the receipts'.
+    // The work without the commit, which is the disk's.
     state.counters["work_ms"] = (total - g_parts[4]) / n;
     state.counters["load_ms"] = g_parts[0] / n;
     state.counters["periods_ms"] = g_parts[1] / n;

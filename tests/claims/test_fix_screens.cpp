@@ -161,7 +161,6 @@ TEST_F(FixScreens, OpensOnTheMonthTenDaysBackWithJobsDisabled)
         EXPECT_FALSE(w->cmdJob[i]->isEnabled()) << i;
     EXPECT_TRUE(w->cmdJob[0]->isHidden());
     EXPECT_TRUE(w->cmdJob[3]->isHidden());
-    EXPECT_FALSE(w->cmdJob[3]->isEnabled());
     EXPECT_TRUE(w->cmdJob[6]->isHidden());
     EXPECT_EQ(w->vasList->maxRows(), 0);
     // Picking an insurer copies its number.
