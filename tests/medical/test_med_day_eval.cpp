@@ -189,10 +189,13 @@ TEST_F(MedDayEval, AnAdditionsOnlyFirstRowCountsForTheWeekButEarnsNoVisit)
     visit("2024-04-03", { { 25, "0200" }, { 7, "2" } });
     visit("2024-04-03", { { 5, "2" } });
     visit("2024-04-04");
+    // Friday: additions only, with two nurses; the day has no mark for ▽ to
+    // join, so it stays without one.
+    visit("2024-04-05", { { 25, "0200" }, { 20, "2" } });
     const QList<Period> p = evaluate(2024, 4);
-    EXPECT_EQ(earned(p[0].ctx), (QStringList { "0:2", "1:1", "20:1", "22:1", "91:1", "95:2" }));
+    EXPECT_EQ(earned(p[0].ctx), (QStringList { "0:2", "1:1", "20:1", "22:1", "25:1", "91:1", "95:2" }));
     EXPECT_EQ(p[0].ctx.visitDays, 3);
-    EXPECT_EQ(p[0].ctx.dayMarks, marks("1131")) << "the 3rd has ◎ but no ○";
+    EXPECT_EQ(p[0].ctx.dayMarks, marks("11310")) << "the 3rd has ◎ but no ○";
 }
 
 TEST_F(MedDayEval, AnInsuranceChangeSplitsTheMonthIntoTwoStatements)
