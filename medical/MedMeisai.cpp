@@ -66,6 +66,15 @@ void putCharge(MedMeisaiWriter& w, const Ids& ids, const MonthlyValues& v)
     addTo(w.totals.pubExp2, v.pub2);
 }
 
+// The insert of n rows of (id, itemid, itemvalue).
+QString insertSql(int n)
+{
+    QString sql = QStringLiteral("INSERT INTO med_meisai (id, itemid, itemvalue) VALUES (?, ?, ?)");
+    for (int i = 1; i < n; ++i)
+        sql += QStringLiteral(", (?, ?, ?)");
+    return sql;
+}
+
 } // namespace
 
 int MakeMedMeisaiItemID(double code, int halfOffset, int subItem)
@@ -266,10 +275,22 @@ db::DbFault MedMeisaiRows::Store(dao::Database& db) const
     try {
         dao::Transaction step(db);
         db.Execute(QStringLiteral("DELETE FROM med_meisai WHERE id=?"), dao::dbFailOnError, { id_ });
-        const QString insert
-            = QStringLiteral("INSERT INTO med_meisai (id, itemid, itemvalue) VALUES (?, ?, ?)");
-        for (auto it = items_.cbegin(); it != items_.cend(); ++it)
-            db.Execute(insert, dao::dbFailOnError, { id_, it.key(), it.value() });
+        // A statement has some 500 rows: they go in batches of one text.
+        constexpr int kBatch = 100;
+        static const QString batchSql = insertSql(kBatch);
+        QList<Value> params;
+        params.reserve(3 * kBatch);
+        int inBatch = 0;
+        for (auto it = items_.cbegin(); it != items_.cend(); ++it) {
+            params << Value(id_) << Value(it.key()) << it.value();
+            if (++inBatch == kBatch) {
+                db.Execute(batchSql, dao::dbFailOnError, params);
+                params.clear();
+                inBatch = 0;
+            }
+        }
+        if (inBatch > 0)
+            db.Execute(insertSql(inBatch), dao::dbFailOnError, params);
         step.commit();
     } catch (const std::exception& e) {
         return db::DbFaultOf(e);

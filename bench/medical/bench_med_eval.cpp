@@ -185,17 +185,23 @@ void WriteAndReadStatementItems(benchmark::State& state)
     WriteMedMeisaiLines(rows, counts, 1, totals);
     dao::Transaction tx(session.db());
     QList<MedMeisaiItem> back;
+    double parts[2] = {};
     for (auto _ : state) {
+        auto t = std::chrono::steady_clock::now();
         if (const db::DbFault f = rows.Store(session.db()); f.isFault()) {
             state.SkipWithError(f.message.toStdString().c_str());
             return;
         }
+        parts[0] += since(t);
         if (const db::DbFault f = ReadMedMeisaiItems(session.db(), 1, back); f.isFault()) {
             state.SkipWithError(f.message.toStdString().c_str());
             return;
         }
+        parts[1] += since(t);
     }
     state.counters["items"] = double(back.size());
+    state.counters["write_us"] = parts[0] * 1000 / double(state.iterations());
+    state.counters["read_us"] = parts[1] * 1000 / double(state.iterations());
     tx.commit();
 }
 BENCHMARK(WriteAndReadStatementItems)->Unit(benchmark::kMicrosecond);

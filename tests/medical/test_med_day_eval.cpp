@@ -83,6 +83,8 @@ protected:
             p.ctx.month = month;
             p.ctx.period = periods.MedIns(i);
             p.ctx.receipts = &receipts;
+            p.ctx.hasSpecialInstructions = !specialPeriods.isEmpty();
+            p.ctx.specialInstructionPeriods = specialPeriods;
             p.fault = CountMedFeeItems(rows, p.ctx);
             out.append(std::move(p));
         }
@@ -120,6 +122,7 @@ protected:
     }
 
     clsMedBillForPatHeaderCollection receipts;
+    QList<QPair<QDate, QDate>> specialPeriods;
 };
 
 } // namespace
@@ -196,6 +199,23 @@ TEST_F(MedDayEval, AnAdditionsOnlyFirstRowCountsForTheWeekButEarnsNoVisit)
     EXPECT_EQ(earned(p[0].ctx), (QStringList { "0:2", "1:1", "20:1", "22:1", "25:1", "91:1", "95:2" }));
     EXPECT_EQ(p[0].ctx.visitDays, 3);
     EXPECT_EQ(p[0].ctx.dayMarks, marks("11310")) << "the 3rd has ◎ but no ○";
+}
+
+TEST_F(MedDayEval, TypesStaffAndMarksOfTheDays)
+{
+    addIns("2020-01-01", nullptr);
+    visit("2024-04-01", { { 24, "2" } }); // a strengthened station's first day
+    visit("2024-04-02");
+    visit("2024-04-03");
+    visit("2024-04-04", { { 2, "3" }, { 3, "4" } }); // 基本療養費Ⅲ by a PT, fourth of the week
+    visit("2024-04-08", { { 2, "4" }, { 23, "1" } }); // psychiatric, under 30 minutes
+    visit("2024-04-09");
+    specialPeriods = { { QDate(2024, 4, 9), QDate(2024, 4, 10) }, { QDate(2024, 4, 1), QDate() } };
+    const QList<Period> p = evaluate(2024, 4);
+    // Each first-day index of the management fee is earned once a month.
+    EXPECT_EQ(earned(p[0].ctx), (QStringList { "0:4", "35:1", "36:1", "91:1", "92:1", "95:3" }));
+    EXPECT_EQ(p[0].ctx.dayMarks, marks("1111000T2")) << "○レ on the 8th, △ on the 9th";
+    EXPECT_EQ(p[0].ctx.visitDays, 6);
 }
 
 TEST_F(MedDayEval, AnInsuranceChangeSplitsTheMonthIntoTwoStatements)
