@@ -179,5 +179,9 @@ TEST_F(MedMeisaiStore, TheStatementRowHoldsExactlyItsColumns)
 
     QStringList items = conn->TableDefs()[QStringLiteral("med_meisai")].Fields().names();
     EXPECT_EQ(items, (QStringList { "id", "itemid", "itemvalue" }));
+    const dao::Index* key = conn->TableDefs()[QStringLiteral("med_meisai")].Indexes().primary();
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->Name, QStringLiteral("pk_med_meisai"));
+    EXPECT_EQ(key->Fields, (QStringList { "id", "itemid" }));
     EXPECT_EQ(conn->TableDefs()[QStringLiteral("print_work01")].Fields()[QStringLiteral("f24")].Size, 255);
 }
