@@ -15,6 +15,7 @@
 #include "app/ProgramUi.h"
 #include "app/ScreenRegistry.h"
 #include "claimout/NibWork.h"
+#include "claimout/frmSelectReportPat.h"
 #include "claims/StatementWork.h"
 #include "claims/frmFixResult.h"
 #include "masters/frmInsrMaster.h"
@@ -77,6 +78,15 @@ void RegisterScreens()
             chooser->show();
             chooser->cmdSearch_Click();
         });
+        return showAsRequested(w, r);
+    });
+    ScreenRegistry::add(Screen::SelectReportPat, [](const ScreenRequest& r) -> QWidget* {
+        // One shared hub: the menu sets its mode, its report type and the
+        // window to return to, in that order.
+        auto* w = claimout::frmSelectReportPat::instance();
+        w->setCSVMode(r.CSVMode);
+        w->setReportType(r.ReportType);
+        w->setFormToReturn(r.returnTo);
         return showAsRequested(w, r);
     });
     ScreenRegistry::add(Screen::InsrMaster, [](const ScreenRequest& r) -> QWidget* {

@@ -7,6 +7,8 @@
 namespace tvn::db {
 
 namespace {
+ReportStatRecorder* currentRecorder = nullptr;
+
 // Databases of older versions lack some columns of the table.
 bool hasField(const dao::Recordset& rs, const QString& name)
 {
@@ -46,7 +48,28 @@ void WriteReportStat(
         rs->setValue(QStringLiteral("reported_stat"), Value(state));
         rs->setValue(QStringLiteral("YM"), Value(ym.dateOnly()));
         rs->Update();
+        if (currentRecorder && (state == 2 || state == 4) && current != 2 && current != 4)
+            currentRecorder->add({ reportType, patId, ym.date() });
     }
+}
+
+ReportStatRecorder::ReportStatRecorder()
+    : outer_(currentRecorder)
+{
+    currentRecorder = this;
+}
+
+ReportStatRecorder::~ReportStatRecorder()
+{
+    currentRecorder = outer_;
+}
+
+void ReportStatRecorder::add(const ReportStatKey& key)
+{
+    ReportStatKey k = key;
+    k.ym = QDate(k.ym.year(), k.ym.month(), 1);
+    if (!moved_.contains(k))
+        moved_.push_back(k);
 }
 
 void SetReportStat(const QString& reportType, qint32 patId, const DateTime& ym, int state, bool create)

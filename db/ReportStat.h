@@ -3,6 +3,8 @@
 #include "platform/dao/Dao.h"
 #include "platform/types/DateTime.h"
 
+#include <QDate>
+#include <QList>
 #include <QString>
 
 namespace tvn::db {
@@ -28,5 +30,34 @@ void SetReportStat(const QString& reportType, qint32 patId, const DateTime& ym, 
 // write goes or stays with the rest of the transaction.
 void WriteReportStat(
     dao::Database& db, const QString& reportType, qint32 patId, const DateTime& ym, int state, bool create);
+
+// One row of t_report_printed: its report type, patient and month.
+struct ReportStatKey {
+    QString reportType;
+    qint32 patId = 0;
+    QDate ym; // the first day of the month
+    friend bool operator==(const ReportStatKey&, const ReportStatKey&) = default;
+};
+
+// Collects the rows that WriteReportStat moves into a state of work under
+// way (2 or 4) from another state, while it lives: a print or output run
+// keeps one for its whole length, so that its confirmation settles its own
+// rows and no row another run left under way. Recorders nest; the innermost
+// one collects. One thread.
+class ReportStatRecorder {
+public:
+    ReportStatRecorder();
+    ~ReportStatRecorder();
+    ReportStatRecorder(const ReportStatRecorder&) = delete;
+    ReportStatRecorder& operator=(const ReportStatRecorder&) = delete;
+
+    // Each key once, in the order first moved.
+    const QList<ReportStatKey>& moved() const { return moved_; }
+    void add(const ReportStatKey& key);
+
+private:
+    QList<ReportStatKey> moved_;
+    ReportStatRecorder* outer_ = nullptr;
+};
 
 } // namespace tvn::db

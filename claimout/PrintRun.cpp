@@ -1,0 +1,128 @@
+#include "claimout/PrintRun.h"
+
+#include "claimout/PrintQueue.h"
+#include "db/MainDatabase.h"
+#include "db/ReportStat.h"
+#include "platform/dao/Error.h"
+
+namespace tvn::claimout {
+
+namespace {
+bool isLockFault(int number)
+{
+    return number == dao::errDatabaseLocked || number == dao::errTableLocked || number == dao::errFileInUse
+        || number == dao::errCannotOpenFile || number == dao::errCannotLockFile;
+}
+
+db::DbFault failed(const QString& detail)
+{
+    QString text = kPrintFailed;
+    if (!detail.isEmpty())
+        text += QStringLiteral("\r\n") + detail;
+    return { 0, text, win::vbCritical };
+}
+
+void addKey(QList<ReportStatKey>& keys, const ReportStatKey& key)
+{
+    if (!keys.contains(key))
+        keys.push_back(key);
+}
+}
+
+QString RefusedHoldText(const db::DbFault& fault)
+{
+    if (!isLockFault(fault.number))
+        return fault.message;
+    // The session's text says only that someone holds the file; the engine's
+    // own refusal names who.
+    try {
+        dao::DatabasePtr probe = dao::DBEngine::defaultWorkspace().OpenDatabase(db::DbFilePath, true, false);
+        probe->Close();
+    } catch (const dao::Error& e) {
+        if (e.description() != fault.message)
+            return fault.message + QStringLiteral("\r\n") + e.description();
+    }
+    return fault.message;
+}
+
+PrintRunResult BuildStatementWork(
+    const QList<PrintRunRow>& rows, const NibBuilder& build, const std::function<void(int)>& onRowDone)
+{
+    PrintRunResult result;
+    db::ReportStatRecorder recorder;
+    {
+        db::DbSession session = db::DbSession::Claim(kLockForPrint);
+        if (!session.ok()) {
+            result.end = PrintRunEnd::Refused;
+            result.fault = session.fault();
+            result.fault.message = RefusedHoldText(session.fault());
+            return result;
+        }
+        dao::Database& db = session.db();
+        try {
+            const QList<OwnOffice> offices = LoadOwnOffices(db, false);
+            if (offices.isEmpty()) {
+                result.end = PrintRunEnd::NoOwnOffice;
+                result.fault = { 0, kNoOwnOffice, win::vbCritical | win::vbOKCancel };
+                return result;
+            }
+            // The queue and the work rows of the run are written together:
+            // one commit rather than one per statement (each waits for the
+            // disk), and a run that fails leaves none of them.
+            dao::Transaction tx(db);
+            const QString cleared = WritePrintQueue(db, true, {}, {}, {}, {});
+            if (!cleared.isEmpty()) {
+                result.end = PrintRunEnd::Failed;
+                result.fault = failed(cleared);
+            }
+            bool append = false;
+            for (const PrintRunRow& row : rows) {
+                if (result.end == PrintRunEnd::Failed)
+                    break;
+                // A builder that writes the state around the recorder still
+                // hands its row to the run: the row that was not under way
+                // before and is now.
+                const int before = HighestReportStat(db, row.patId, row.ym, db::kReportResult);
+                bool done = true;
+                for (const OwnOffice& office : offices) {
+                    const QString answer = build(row.patId, office.no, row.ym, append);
+                    append = true;
+                    if (answer.startsWith(u'!')) {
+                        result.end = PrintRunEnd::Failed;
+                        result.fault = failed(answer.mid(1));
+                        break;
+                    }
+                    if (!answer.isEmpty())
+                        done = false;
+                }
+                const int after = HighestReportStat(db, row.patId, row.ym, db::kReportResult);
+                if (before != 2 && before != 4 && after == 2)
+                    addKey(result.moved, { db::kReportResult, row.patId, row.ym });
+                if (result.end == PrintRunEnd::Failed)
+                    break;
+                if (done) {
+                    result.doneRows.push_back(row.listRow);
+                    if (onRowDone)
+                        onRowDone(row.listRow);
+                }
+            }
+            if (result.end != PrintRunEnd::Failed)
+                tx.commit();
+        } catch (const std::exception& e) {
+            result.end = PrintRunEnd::Failed;
+            result.fault = failed(db::DbFaultOf(e).message);
+        }
+    }
+    for (const ReportStatKey& key : recorder.moved())
+        addKey(result.moved, key);
+    if (result.end != PrintRunEnd::Failed)
+        result.end = result.doneRows.isEmpty() ? PrintRunEnd::NothingBuilt : PrintRunEnd::Built;
+    if (!result.printed()) {
+        result.rollbackFault = FixReportStat(false, result.moved);
+        if (!result.rollbackFault.isFault())
+            result.moved.clear();
+    }
+    return result;
+}
+
+} // namespace tvn::claimout

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "claimout/ReportStates.h"
+#include "db/DbSession.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <functional>
+
+namespace tvn::claimout {
+
+// The print run of the hub as far as it builds: the data of the marked rows
+// are built per own office while the run holds the claim connection
+// exclusively under "LockForPrint", so that a second workstation is refused
+// (with the name of who holds the file) instead of overwriting the shared
+// queue and work tables. The pages, the preview and the confirmation are the
+// screen's.
+
+inline const QString kLockForPrint = QStringLiteral("LockForPrint");
+inline const QString kPrintFailed = QStringLiteral("印刷できませんでした");
+inline const QString kNoOwnOffice = QStringLiteral("自事業所が存在しません");
+
+// The statement work-table builder (ConvNPB2R_NIB): patient, office, month,
+// append; answers "" or "!" and the failure.
+using NibBuilder = std::function<QString(qint32, const QString&, const QDate&, bool)>;
+
+// A marked row of the list.
+struct PrintRunRow {
+    int listRow = 0; // the row of the list, from 1
+    qint32 patId = 0;
+    QDate ym; // first day of the month
+};
+
+enum class PrintRunEnd {
+    Built, // something was built: the pages are shown and the confirmation asked
+    NothingBuilt, // no row built (no row given)
+    Refused, // the claim connection could not be held: fault says by whom
+    NoOwnOffice, // fault is kNoOwnOffice
+    Failed, // a builder failed or the database did: fault begins with kPrintFailed
+};
+
+struct PrintRunResult {
+    PrintRunEnd end = PrintRunEnd::NothingBuilt;
+    db::DbFault fault;
+    QList<int> doneRows; // list rows built, in the order built
+    // The report states the run moved into 2 or 4: the confirmation settles
+    // these and no others. Rolled back already when the run did not build.
+    QList<ReportStatKey> moved;
+    // A failure to roll the moved rows back after a run that did not build.
+    db::DbFault rollbackFault;
+    bool printed() const { return end == PrintRunEnd::Built; }
+};
+
+// The build of the statements (report type 11): empties the queue, then for
+// each row in the given order and each own office calls build (append false
+// on the first call of the run, true afterwards). A row whose builds all
+// answered "" is done (onRowDone is told at once); an answer beginning with
+// "!" ends the run as Failed. A run that ends without building rolls its
+// own moved states back.
+PrintRunResult BuildStatementWork(
+    const QList<PrintRunRow>& rows, const NibBuilder& build, const std::function<void(int)>& onRowDone = {});
+
+// The message of a refused hold: who holds the database file, when the
+// engine can tell, after the fault's own text.
+QString RefusedHoldText(const db::DbFault& fault);
+
+} // namespace tvn::claimout

@@ -1,0 +1,191 @@
+#include "claimout/ReportStates.h"
+
+#include "platform/dao/Error.h"
+#include "platform/types/DateTime.h"
+#include "platform/types/Value.h"
+
+namespace tvn::claimout {
+
+namespace {
+Value monthValue(const QDate& d)
+{
+    return Value(DateTime::fromDate(QDate(d.year(), d.month(), 1)));
+}
+
+bool hasOldStateColumn(dao::Database& db)
+{
+    try {
+        db.OpenRecordset(
+            QStringLiteral("SELECT old_reported_stat FROM t_report_printed WHERE 1=0"), dao::dbOpenSnapshot);
+        return true;
+    } catch (const dao::Error&) {
+        return false;
+    }
+}
+}
+
+ReportTypeSettings SettingsOfReportType(int reportType, bool csvMode)
+{
+    const QString mode = csvMode ? QStringLiteral("CSV出力") : QStringLiteral("印刷");
+    const QString result = db::kReportResult;
+    switch (reportType) {
+    case kRptStatements:
+        return { true, result, false, false, true,
+            QStringLiteral("介護給付費明細書(居宅介護支援以外) 印刷選択・修正画面") };
+    case kRptCareMgmtStatements:
+        return { true, db::kReportSvcUse, false, false, false,
+            QStringLiteral("介護給付費明細書(居宅介護支援) 印刷・選択画面") };
+    case kRptInvoice:
+        return { true, result, true, true, false,
+            QStringLiteral("介護給付費請求書 ") + mode + QStringLiteral("選択画面") };
+    case kRptMedStatements:
+        return { true, db::kReportMedResult, false, false, true,
+            QStringLiteral("訪問看護療養費明細書 印刷・修正画面") };
+    case kRptMedInvoices:
+        return { true, db::kReportMedResult, true, false, false,
+            QStringLiteral("訪問看護療養費請求書 印刷選択画面") };
+    case kRptBenefitSheets:
+        return { true, db::kReportPmResult, true, true, false,
+            QStringLiteral("給付管理票 ") + mode + QStringLiteral("選択画面") };
+    case kRptPatientBills:
+        return { true, result, false, false, true, QStringLiteral("利用者向け請求書 印刷選択画面") };
+    case kRptMedReceipts:
+        return { true, db::kReportMedResult, false, false, true,
+            QStringLiteral("訪問看護療養費領収書 印刷選択画面") };
+    default:
+        return {};
+    }
+}
+
+QString ReportStatText(int reportType, long state, bool longForm)
+{
+    if (state < -1 || state > 5)
+        return {};
+    const auto pick = [longForm](const char16_t* lng, const char16_t* shrt) {
+        return QString::fromUtf16(longForm ? lng : shrt);
+    };
+    switch (reportType) {
+    case kRptStatements:
+    case kRptCareMgmtStatements:
+    case kRptInvoice:
+    case kRptMedStatements:
+    case kRptMedInvoices:
+        if (state == 3 || state == 4)
+            return pick(u"明細書出力済", u"明済");
+        if (state == 5)
+            return pick(u"請求書出力済", u"請済");
+        return {};
+    case kRptUseVouchers:
+    case kRptBenefitSheets:
+        if (state == 3 || state == 4)
+            return pick(u"利用票印刷済", u"利済");
+        if (state == 5)
+            return pick(u"給付管理票出力済", u"給済");
+        return {};
+    default:
+        return {};
+    }
+}
+
+QString ListedStateText(int reportType, int highestState, bool billPrinted)
+{
+    if (reportType == kRptPatientBills || reportType == kRptMedReceipts)
+        return billPrinted ? QStringLiteral("済") : QString();
+    const bool sheets = reportType == kRptBenefitSheets;
+    if (highestState >= 5)
+        return sheets ? QStringLiteral("給済") : QStringLiteral("請済");
+    if (highestState >= 3)
+        return sheets ? QStringLiteral("利済") : QStringLiteral("明済");
+    return {};
+}
+
+QString StateMenuCaption(int reportType, int entry)
+{
+    switch (entry) {
+    case 0:
+        return QStringLiteral("実績削除(&E)");
+    case 1:
+        return QStringLiteral("未印刷/未出力(&U)");
+    case 2:
+        return ReportStatText(reportType, 3, true) + QStringLiteral("(&D)");
+    case 3:
+        return ReportStatText(reportType, 5, true) + QStringLiteral("(&T)");
+    default:
+        return {};
+    }
+}
+
+QStringList StateMenuKeys(int reportType, const QString& statKey)
+{
+    if (statKey == db::kReportResult || statKey == db::kReportSvcUse) {
+        if (reportType == kRptPatientBills)
+            return { db::kReportInsdBill };
+        return { db::kReportResult, db::kReportSvcUse };
+    }
+    if (statKey == db::kReportPmResult)
+        return { db::kReportPmResult };
+    if (reportType == kRptMedReceipts)
+        return { db::kReportMedInsd };
+    return { statKey };
+}
+
+void SetStatesByMenu(dao::Database& db, qint32 patId, const QDate& month, const QStringList& keys, int state)
+{
+    for (const QString& key : keys)
+        db.Execute(QStringLiteral("UPDATE t_report_printed SET reported_stat=? WHERE pat_id=? AND ym=? "
+                                  "AND report_type=? AND reported_stat>'0'"),
+            dao::dbFailOnError,
+            { Value(QString::number(state)), Value(patId), monthValue(month), Value(key) });
+}
+
+void FixReportStat(
+    dao::Database& db, bool commit, const QList<ReportStatKey>& keys, const std::function<void()>& afterRow)
+{
+    if (keys.isEmpty())
+        return;
+    const bool oldColumn = hasOldStateColumn(db);
+    QString set;
+    if (commit)
+        set = QStringLiteral("reported_stat=IIf(reported_stat='4','5','3')");
+    else if (oldColumn)
+        set = QStringLiteral("reported_stat=old_reported_stat");
+    else
+        set = QStringLiteral("reported_stat=IIf(reported_stat='4','3','1')");
+    const QString sql = QStringLiteral("UPDATE t_report_printed SET ") + set
+        + QStringLiteral(" WHERE pat_id=? AND ym=? AND report_type=? AND reported_stat IN ('2','4')");
+    dao::Transaction tx(db);
+    for (const ReportStatKey& key : keys) {
+        db.Execute(sql, dao::dbFailOnError, { Value(key.patId), monthValue(key.ym), Value(key.reportType) });
+        if (afterRow)
+            afterRow();
+    }
+    tx.commit();
+}
+
+db::DbFault FixReportStat(bool commit, const QList<ReportStatKey>& keys)
+{
+    if (keys.isEmpty())
+        return {};
+    db::DbSession session = db::DbSession::Main();
+    if (!session.ok())
+        return session.fault();
+    try {
+        FixReportStat(session.db(), commit, keys);
+    } catch (const std::exception& e) {
+        return db::DbFaultOf(e);
+    }
+    return {};
+}
+
+int HighestReportStat(dao::Database& db, qint32 patId, const QDate& month, const QString& key)
+{
+    auto rs
+        = db.OpenRecordset(QStringLiteral("SELECT MAX(reported_stat) FROM t_report_printed WHERE pat_id=? "
+                                          "AND ym=? AND report_type=?"),
+            dao::dbOpenSnapshot, 0, { Value(patId), monthValue(month), Value(key) });
+    if (rs->Eof() || rs->value(0).isNull())
+        return -1;
+    return static_cast<int>(Val(rs->value(0).toString()));
+}
+
+} // namespace tvn::claimout
