@@ -167,8 +167,9 @@ TEST(InvoiceTables, LawNumbersAndColumnsOfEachEra)
     // Each era's rows 4 onward have their blocks at 30, 34, 38 ... in row order.
     for (const QDate& month : { before, mid, now })
         for (int row = 4; row <= 16; ++row)
-            if (const int law = GetBillPubLawNo(row, month))
+            if (const int law = GetBillPubLawNo(row, month)) {
                 EXPECT_EQ(GetBillPubColumn(law, month), 30 + 4 * (row - 4)) << row;
+            }
 }
 
 TEST_F(InvoiceTotals, AFailureFailsTheOfficesMonthAndMovesNoState)
