@@ -386,3 +386,38 @@ TEST_F(MedResultTest, ReceiptsOnlyLeavesStatementsAndStatesAlone)
     EXPECT_EQ(rows(QStringLiteral("SELECT meisaishoid, svc_days_list FROM t_med_bill_header")),
         QStringList({ QStringLiteral("1 011") + QString(28, u'0') }));
 }
+
+// The header from the patient master and the instruction history, the
+// remarks the month sets, and a period whose insurance kind cannot be told.
+TEST_F(MedResultTest, InstructionPeriodsRemarksAndUnknownKinds)
+{
+    addIns("2020-01-01", nullptr);
+    exec(QStringLiteral("UPDATE m_insd SET shokumu=2, med_sp_area='2', med_how_long='30分', disease='腰痛'"));
+    exec(QStringLiteral(
+             "INSERT INTO m_nurs_stat_hist (pat_id, nurs_stat, valid_from, valid_thru, change_apply, "
+             "apply_type) VALUES (1, '21', ?, ?, '3', '2')"),
+        { date("2024-01-01"), date("2024-12-31") });
+    const char* kSpecial[][2] = { { "2024-04-20", "2024-04-25" }, { "2024-03-25", "2024-04-03" },
+        { "2024-04-10", "2024-04-12" }, { "2024-04-28", "2024-05-05" } };
+    for (const auto& [from, thru] : kSpecial)
+        exec(QStringLiteral("INSERT INTO m_med_sijisho_hist (pat_id, hist_type, valid_from, valid_thru) "
+                            "VALUES (1, 1, ?, ?)"),
+            { date(from), date(thru) });
+    exec(QStringLiteral("INSERT INTO m_med_sijisho_hist (pat_id, hist_type, valid_from, valid_thru) VALUES "
+                        "(1, 0, ?, NULL), (1, 0, ?, ?)"),
+        { date("2024-01-01"), date("2024-04-01"), date("2024-09-30") });
+    visit("2024-04-02");
+    ASSERT_EQ(generate(2024, 4), QStringLiteral("1"));
+    EXPECT_EQ(
+        one(QStringLiteral("SELECT f27, f28, f125, f29, f30, f123, f124, f135, f136 FROM print_work01")),
+        QStringLiteral(
+            "2024-04-01 2024-09-30 - 2024-03-25 2024-04-03 2024-04-10 2024-04-12 2024-04-20 2024-04-25"));
+    EXPECT_EQ(one(QStringLiteral("SELECT f23, tokki4, tokki5, tokki7, f26 FROM print_work01")),
+        QStringLiteral("2 下３ ④ 特地\t30分 新宿区1-1 ⑤ 介 - 腰痛\r\n\r\n\r\n"));
+
+    // An insurance type that tells no kind: the statement stays as it was.
+    exec(QStringLiteral("UPDATE m_med_ins_hist SET med_ins_type='5'"));
+    exec(QStringLiteral("UPDATE print_work01 SET f92='前の備考', f05=1"));
+    EXPECT_EQ(generate(2024, 4), QStringLiteral("[保険種類が不明のため集計できません]"));
+    EXPECT_EQ(one(QStringLiteral("SELECT f92, f05 FROM print_work01")), QStringLiteral("前の備考 1"));
+}

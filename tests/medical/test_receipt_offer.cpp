@@ -171,3 +171,16 @@ TEST_F(ReceiptOffer, TheUpgradeHookRunsTheOffer)
     EXPECT_EQ(dialogs[0].items.value(1), QStringLiteral("二郎"));
     EXPECT_EQ(receipts(), QStringList());
 }
+
+TEST_F(ReceiptOffer, AFailedBuildIsShownWithPatientAndMonth)
+{
+    addOwnOffice(kOffice);
+    exec(QStringLiteral("DROP TABLE m_med_ins_hist"));
+    win::ScriptedMessages messages;
+    messages.then(win::vbOK);
+    EXPECT_TRUE(MakeReceiptData(*conn, QDate(2025, 6, 14)));
+    ASSERT_EQ(messages.asked().size(), 1);
+    EXPECT_TRUE(messages.prompts().at(0).startsWith(
+        QStringLiteral("領収書データの作成中にエラーが発生しました。\r\n一郎 令和7年5月分\r\n")))
+        << messages.prompts().at(0).toStdString();
+}
