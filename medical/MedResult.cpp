@@ -688,15 +688,12 @@ QString Conv2MedResultWithMedHist(qint32 patId, const QString& pvdNo, const QDat
 {
     db::DbSession session = db::DbSession::Claim(QStringLiteral("Conv2MedResultWithMedHist"));
     if (!session.ok())
-        return bracketed(
-            db::DbFault(session.fault().number ? session.fault().number : 1, session.fault().message));
+        return bracketed(session.fault());
     masters::KeptConnection kept(session);
     dao::Database& db = session.db();
     const QDate first = firstOf(month);
     try {
         const Sources src = openSources(db, patId, pvdNo, first);
-        masters::clsMedInsList periods;
-        readPeriods(periods, patId, first);
         if (src.visits.isEmpty()) {
             dao::Transaction step(db);
             for (qint32 id : src.thisMonth)
@@ -710,6 +707,8 @@ QString Conv2MedResultWithMedHist(qint32 patId, const QString& pvdNo, const QDat
             step.commit();
             return kNoServices;
         }
+        masters::clsMedInsList periods;
+        readPeriods(periods, patId, first);
         if (const db::DbFault fault = CheckMedCoverage(src.visits, periods, first); fault.isFault())
             return bracketed(fault);
         clsMedBillForPatHeaderCollection bills;

@@ -89,15 +89,40 @@ bool MakeReceiptData(dao::Database& db, const QDate& today)
         win::MsgBox(QStringLiteral("自事業所情報がありません。"), win::vbCritical);
         return false;
     }
-    for (const PatMonth& r : rows)
-        for (const QString& office : offices)
-            if (const db::DbFault fault = CreateMedBillForPat(r.patId, office, r.month); fault.isFault()) {
+    // One claim connection and one transaction for the whole offer: the
+    // receipts are built on it patient by patient (each save a savepoint of
+    // its own) and committed together, those built before a failure too.
+    db::DbSession hold = db::DbSession::Claim(QStringLiteral("CreateMedBillForPat"));
+    if (!hold.ok()) {
+        win::MsgBox(
+            QStringLiteral("領収書データを作成できませんでした。") + kOfferLineBreak + hold.fault().message,
+            win::vbCritical);
+        return false;
+    }
+    try {
+        dao::Transaction tx(hold.db());
+        bool failed = false;
+        for (qsizetype i = 0; i < rows.size() && !failed; ++i) {
+            const PatMonth& r = rows[i];
+            for (const QString& office : offices) {
+                const db::DbFault fault = CreateMedBillForPat(r.patId, office, r.month);
+                if (!fault.isFault())
+                    continue;
                 win::MsgBox(QStringLiteral("領収書データの作成中にエラーが発生しました。") + kOfferLineBreak
                         + r.patNm + QStringLiteral(" ") + FormatWareki(r.month, QStringLiteral("ggge年m月分"))
                         + kOfferLineBreak + fault.message,
                     win::vbCritical);
-                return true;
+                failed = true;
+                break;
             }
+        }
+        tx.commit();
+    } catch (const std::exception& e) {
+        win::MsgBox(QStringLiteral("領収書データを保存できませんでした。") + kOfferLineBreak
+                + db::DbFaultOf(e).message,
+            win::vbCritical);
+        return false;
+    }
     return true;
 }
 
