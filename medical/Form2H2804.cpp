@@ -222,13 +222,18 @@ void Form2H2804::buildBasicsPage(QWidget* page)
     // The column fields of the page, a label and its fields to a row; the
     // pairs of instruction periods side by side.
     QHBoxLayout* line = nullptr;
+    QList<QHBoxLayout*> shortLines;
     for (const MedField& f : MedStatementFields()) {
         if (f.place != kMedPageBasics || f.kind == MedFieldKind::Hidden)
             continue;
         if (!f.label.isEmpty() && !(f.kind == MedFieldKind::Time) && !(f.number == 74 || f.number == 75)) {
             line = new QHBoxLayout;
             grid->addWidget(label(f.label), r, 0);
+            // Lines of short fields keep to the left; text lines take the width.
+            const bool text = f.kind == MedFieldKind::Text || f.kind == MedFieldKind::MultiLine;
             grid->addLayout(line, r++, 1, 1, 5);
+            if (!text)
+                shortLines << line;
         } else if (!f.label.isEmpty()) {
             line->addWidget(label(f.label));
         }
@@ -256,7 +261,6 @@ void Form2H2804::buildBasicsPage(QWidget* page)
             || f.number == 134 || f.number == 28 || f.number == 30 || f.number == 128 || f.number == 132)
             line->addSpacing(16);
         if (f.number == 77) {
-            line->addStretch(1);
             // 基準告示第2の1, the disease codes and the place of death follow.
             auto* k = new QHBoxLayout;
             grid->addWidget(label(QStringLiteral("基準告示第2の1に規定する疾病等の有無")), r, 0);
@@ -301,6 +305,8 @@ void Form2H2804::buildBasicsPage(QWidget* page)
             });
         }
     }
+    for (QHBoxLayout* l : shortLines)
+        l->addStretch(1);
     grid->setColumnStretch(5, 1);
     grid->setRowStretch(r, 1);
 }
@@ -403,12 +409,15 @@ void Form2H2804::buildAmounts(QVBoxLayout* top)
     grid->addWidget(label(QStringLiteral("合計")), 0, 0, 3, 1);
     int row = 0;
     QHBoxLayout* line = nullptr;
+    QList<QHBoxLayout*> shortLines;
     for (const MedField& f : MedStatementFields()) {
         if (f.place != kMedAmounts || f.kind == MedFieldKind::Hidden)
             continue;
         if (f.number == 84 || f.number == 88 || f.number == 90 || f.number == 92) {
             line = new QHBoxLayout;
             grid->addLayout(line, row++, 1);
+            if (f.number != 92)
+                shortLines << line;
         }
         QLabel* l = f.label.isEmpty() ? nullptr : label(f.label);
         if (l)
@@ -439,9 +448,9 @@ void Form2H2804::buildAmounts(QVBoxLayout* top)
                     markChanged();
             });
         }
-        if (f.number == 87 || f.number == 113 || f.number == 91)
-            line->addStretch(1);
     }
+    for (QHBoxLayout* l : shortLines)
+        l->addStretch(1);
     top->addLayout(grid);
 }
 
