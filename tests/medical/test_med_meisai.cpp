@@ -144,8 +144,9 @@ TEST_F(MedMeisaiStore, WritingReplacesTheStatementsRowsAndReadsBackInItemOrder)
     for (auto it = w.rows.items().cbegin(); it != w.rows.items().cend(); ++it, ++i) {
         EXPECT_EQ(back[i].itemId, it.key());
         EXPECT_EQ(back[i].value.isNull(), it->isNull()) << it.key();
-        if (!it->isNull())
+        if (!it->isNull()) {
             EXPECT_EQ(back[i].value.toCurrency(), it->toCurrency()) << it.key();
+        }
     }
     MedMeisaiRows loaded;
     ASSERT_FALSE(loaded.Load(*conn, 8).isFault());
