@@ -119,9 +119,10 @@ protected:
 
     QString receiptLines()
     {
-        auto rs = conn->OpenRecordset(QStringLiteral(
-            "SELECT d.item_name, d.suuryou, d.kingaku FROM t_med_bill_detail d INNER JOIN t_med_bill_header h "
-            "ON d.mbid = h.mbid WHERE h.meisaishoid = 7 ORDER BY d.line_no"));
+        auto rs = conn->OpenRecordset(
+            QStringLiteral("SELECT d.item_name, d.suuryou, d.kingaku FROM t_med_bill_detail d INNER JOIN "
+                           "t_med_bill_header h "
+                           "ON d.mbid = h.mbid WHERE h.meisaishoid = 7 ORDER BY d.line_no"));
         QStringList out;
         for (; !rs->Eof(); rs->MoveNext())
             out << rs->value(0).toString() + u' ' + rs->value(1).toString() + u' ' + rs->value(2).toString();
