@@ -13,6 +13,7 @@
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -436,6 +437,8 @@ void Form2H2804::buildAmounts(QVBoxLayout* top)
         }
         if (f.number == 111) {
             optF112 = makeOptions({ QStringLiteral("割"), QStringLiteral("円") }, line);
+            for (QAbstractButton* b : optF112->buttons())
+                b->installEventFilter(this);
             connect(optF112, &QButtonGroup::idClicked, this, [this] {
                 if (isReady_)
                     markChanged();
@@ -443,6 +446,8 @@ void Form2H2804::buildAmounts(QVBoxLayout* top)
         }
         if (f.number == 89) {
             optF113 = makeOptions({ QStringLiteral("免除"), QStringLiteral("支払猶予") }, line);
+            for (QAbstractButton* b : optF113->buttons())
+                b->installEventFilter(this);
             connect(optF113, &QButtonGroup::idClicked, this, [this] {
                 if (isReady_)
                     markChanged();
@@ -457,6 +462,13 @@ void Form2H2804::buildAmounts(QVBoxLayout* top)
 bool Form2H2804::eventFilter(QObject* o, QEvent* e)
 {
     auto* w = qobject_cast<QWidget*>(o);
+    if (auto* b = qobject_cast<QAbstractButton*>(o); b && e->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape && isReady_) {
+        // Esc takes back the 割/円 or 免除/支払猶予 choice.
+        b->setChecked(false);
+        markChanged();
+        return true;
+    }
     if (w && e->type() == QEvent::FocusIn) {
         // A field on a page not shown brings its page to the front.
         const auto page = pageOf_.constFind(w);

@@ -237,6 +237,13 @@ TEST_F(MedStatementEditorScreen, OptionsBoxesAndEraFollowTheStatement)
     EXPECT_EQ(e->field(88)->text(), QStringLiteral("24850"));
     EXPECT_EQ(e->field(84)->text(), QStringLiteral("19300"));
 
+    // Esc takes back the 減額 unit.
+    QTest::mouseClick(e->optF112->button(1), Qt::LeftButton);
+    EXPECT_TRUE(e->optF112->button(1)->isChecked());
+    QTest::keyClick(e->optF112->button(1), Qt::Key_Escape);
+    EXPECT_FALSE(e->optF112->button(1)->isChecked());
+    EXPECT_TRUE(e->isVisible());
+
     // 3 後期 beside 1 社, 特記事項 7 without detail, a day mark.
     QTest::mouseClick(e->optF05->button(1), Qt::LeftButton);
     QTest::mouseClick(e->optF06->button(1), Qt::LeftButton);
@@ -248,12 +255,13 @@ TEST_F(MedStatementEditorScreen, OptionsBoxesAndEraFollowTheStatement)
     messages.then(vbYes);
     QTest::mouseClick(e->cmdSave, Qt::LeftButton);
     auto rs = conn->OpenRecordset(
-        QStringLiteral("SELECT f05, f06, tokki7, f94, kijunkokuji2_1 FROM print_work01 WHERE id = 7"));
+        QStringLiteral("SELECT f05, f06, tokki7, f94, kijunkokuji2_1, f112 FROM print_work01 WHERE id = 7"));
     EXPECT_EQ(rs->value(0).toString(), QStringLiteral("4"));
     EXPECT_EQ(rs->value(1).toString(), QStringLiteral("1"));
     EXPECT_EQ(rs->value(2).toString(), QStringLiteral("7 同一日\t"));
     EXPECT_EQ(rs->value(3).toString().left(8), QStringLiteral("0100001i"));
     EXPECT_EQ(rs->value(4).toString(), QStringLiteral("20"));
+    EXPECT_EQ(rs->value(5).toString(), QStringLiteral("0"));
 }
 
 TEST_F(MedStatementEditorScreen, AnOldMonthShowsTheKihonFieldsAndAMissingStatementIsSaid)
