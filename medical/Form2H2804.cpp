@@ -35,12 +35,6 @@ QLabel* label(const QString& text, QWidget* parent = nullptr)
     return l;
 }
 
-bool isNumberKey(int key)
-{
-    const MedField* f = key > 0 ? FindMedField(key) : nullptr;
-    return f && f->kind == MedFieldKind::Number;
-}
-
 } // namespace
 
 Form2H2804::Form2H2804(QWidget* parent)

@@ -355,7 +355,13 @@ MedBillOutcome clsMedBillForPatHeader::save(dao::Database& aDB, std::optional<do
         saved_ = true;
         aDB.Execute(
             QStringLiteral("DELETE FROM t_med_bill_detail WHERE mbid=?"), dao::dbFailOnError, { MBH_MBID });
-        if (DetailCount(kBothLists) > 0) {
+        if (DetailCount(kBothLists) == 0) {
+            // A receipt left without lines is no receipt: its stored row
+            // goes with its lines rather than keep the amounts of lines it
+            // no longer has.
+            aDB.Execute(QStringLiteral("DELETE FROM t_med_bill_header WHERE mbid=?"), dao::dbFailOnError,
+                { MBH_MBID });
+        } else {
             writeHeader(aDB, nextBillNo);
             for (const MedBillDetailList* list : { &insured_, &hokengai_ }) {
                 qint32 n = 0;

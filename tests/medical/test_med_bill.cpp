@@ -438,6 +438,24 @@ TEST_F(MedBill, AStoredReceiptSavedAgainKeepsItsIdAndNumber)
     EXPECT_FALSE(owned->LoadFromDB(*conn, mbid + 100).done);
 }
 
+// A stored receipt whose last line is taken away (the statement editor
+// setting a count to 0) goes with its lines, as a month's save leaves out a
+// receipt without lines: no row keeps the amounts of lines it lost.
+TEST_F(MedBill, AStoredReceiptLeftWithoutLinesIsGoneAfterItsSave)
+{
+    addIns("2020-01-01", nullptr);
+    clsMedBillForPatHeaderCollection c;
+    rebuild(c, 2024, 5);
+    c.FirstHeader()->SumUpDetail(*CreateMedBillForPatDetail(0, 2));
+    save(c);
+    const MedBillHeaderPtr r = c.FirstHeader();
+    r->RemoveDetail(*CreateMedBillForPatDetail(0, 2));
+    ASSERT_EQ(r->DetailCount(kBothLists), 0);
+    ASSERT_FALSE(r->SaveToDB(*conn).failed());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM t_med_bill_header")).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM t_med_bill_detail")).toInt(), 0);
+}
+
 TEST_F(MedBill, TheMonthsSaveGivesNewIdsNumbersAndNoIssueDates)
 {
     addIns("2020-01-01", nullptr);

@@ -94,7 +94,7 @@ protected:
         Form2H2804* e = openEditor();
         if (e) {
             e->activateWindow();
-            QTest::qWaitForWindowActive(e);
+            (void)QTest::qWaitForWindowActive(e);
         }
         return e;
     }

@@ -358,11 +358,16 @@ TEST_F(MedStatementStore, SaveWritesTheStatementAndTheLinkedReceiptTakesTheCount
         << "the other statement's receipt";
     EXPECT_EQ(receiptLines(Value(7)), u("基本療養費Ⅰ(看護師等) 4 22200|6660"));
 
-    // A count of 0 takes the line off the receipt.
+    // A count of 0 takes the line off the receipt; a receipt left without
+    // lines goes.
     v.fields[11002] = QStringLiteral("0");
     RecalcMedStatement(v, 11002);
     ASSERT_FALSE(SaveMedStatement(*conn, v).isFault());
-    EXPECT_FALSE(receiptLines(Value(7)).contains(u("基本療養費"))) << receiptLines(Value(7)).toStdString();
+    EXPECT_EQ(
+        conn->OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM t_med_bill_header WHERE meisaishoid=7"))
+            ->value(0)
+            .toInt(),
+        0);
     EXPECT_EQ(load().field(11002), QString()) << "a count of 0 keeps no row";
 }
 
