@@ -1,0 +1,438 @@
+#include "claimout/CsvClaim.h"
+
+#include "db/ReportStat.h"
+#include "platform/dao/Error.h"
+#include "platform/types/DateTime.h"
+#include "platform/types/Sjis.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+
+namespace tvn::claimout {
+
+namespace {
+Value csvMonthValue(const QDate& d)
+{
+    return Value(DateTime::fromDate(QDate(d.year(), d.month(), 1)));
+}
+
+QString csvYyyymm(const QDate& d)
+{
+    return d.toString(QStringLiteral("yyyyMM"));
+}
+
+const QString kZero12 = QStringLiteral("000000000000");
+
+// The readers of one row's columns in the record formats.
+struct CsvFields {
+    const dao::Recordset* rs;
+    QString num(const char* col, int w) const { return basFncFmtNum(rs, kFmtValue, w, QLatin1String(col)); }
+    QString numText(const char* col, int w) const
+    {
+        return basFncFmtNum(rs, kFmtText, w, QLatin1String(col));
+    }
+    QString date8(const char* col) const
+    {
+        return basFncFmtNum(rs, kFmtPattern, 8, QLatin1String(col), QStringLiteral("yyyymmdd"));
+    }
+    QString month6(const char* col) const
+    {
+        return basFncFmtNum(rs, kFmtPattern, 6, QLatin1String(col), QStringLiteral("csvYyyymm"));
+    }
+    QString text(const char* col, int w) const { return basFncFmtHan(rs, kFmtText, w, QLatin1String(col)); }
+    QString text(const QString& col, int w) const { return basFncFmtHan(rs, kFmtText, w, col); }
+};
+
+QString quotedNo(const QString& no)
+{
+    return u'"' + no + u'"';
+}
+
+// Same-building reduction codes carry "0" as their unit points.
+bool isSameBuildingReduction(const QString& code)
+{
+    return code == u"134111" || code == u"134112" || code == u"634111" || code == u"634112";
+}
+
+QString tooWideFault(const CsvFieldTooWide& e, const QString& where)
+{
+    return QStringLiteral("%1 の項目 %2 の値が桁数を超えています。\r\n").arg(where, e.field)
+        + kCsvBuildStopped;
+}
+
+QString failureFault(const std::exception& e)
+{
+    QString text;
+    if (const auto* d = dynamic_cast<const dao::Error*>(&e))
+        text = QStringLiteral("No=%1 : %2").arg(d->number()).arg(d->description());
+    else
+        text = QString::fromUtf8(e.what());
+    return text + QStringLiteral("\r\n") + kCsvBuildStopped;
+}
+
+// Writes a set's four files; a file that fails is removed with the fault.
+bool writeSet(
+    const WorkSetPaths& paths, const QStringList data[3], const WorkSetHeader& header, QString& fault)
+{
+    if (!QDir().mkpath(CsvWorkDir())) {
+        fault = CsvWorkDir() + QStringLiteral(": フォルダを作成できません。\r\n") + kCsvBuildStopped;
+        return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        QByteArray bytes;
+        for (const QString& line : data[i])
+            bytes += toCp932(line) + "\r\n";
+        if (!WriteWholeFile(paths.data[i], bytes, fault)) {
+            fault += QStringLiteral("\r\n") + kCsvBuildStopped;
+            return false;
+        }
+    }
+    if (!WriteWholeFile(paths.header, header.bytes(), fault)) {
+        fault += QStringLiteral("\r\n") + kCsvBuildStopped;
+        return false;
+    }
+    return true;
+}
+
+// The queued patients of the office and month, each once, in queue order.
+QList<qint32> queuedPatients(dao::Database& db, const QString& pvdNo, const QDate& month)
+{
+    QList<qint32> pats;
+    QSet<qint32> seen;
+    auto rs = db.OpenRecordset(QStringLiteral("SELECT pat_id FROM w_print_queue WHERE pvd_no=? AND ym=?"),
+        dao::dbOpenForwardOnly, 0, { pvdNo, csvMonthValue(month) });
+    for (; !rs->Eof(); rs->MoveNext()) {
+        const qint32 p = qint32(rs->value(0).toInt());
+        if (!seen.contains(p)) {
+            seen.insert(p);
+            pats.push_back(p);
+        }
+    }
+    return pats;
+}
+
+// The records of one statement (form "1" gives "7131", "6" "7132"): base
+// 01, details 02, totals 10. False when the patient has no statement of
+// the form.
+bool appendStatement(dao::Database& db, QStringList& out, qint32 patId, const QString& pvdNo,
+    const QDate& month, const QString& formId)
+{
+    const QString x = quotedNo(formId == u"6" ? QStringLiteral("7132") : QStringLiteral("7131"));
+    const QList<Value> key { Value(patId), pvdNo, csvMonthValue(month), formId };
+    auto b = db.OpenRecordset(
+        QStringLiteral("SELECT * FROM q_npb_base WHERE pat_id=? AND pvd_no=? AND ym=? AND form_id=?"),
+        dao::dbOpenForwardOnly, 0, key);
+    if (b->Eof())
+        return false;
+    auto i = db.OpenRecordset(
+        QStringLiteral("SELECT insr_no, insd_no, pat_birthday, pat_sex FROM m_insd WHERE pat_id=?"),
+        dao::dbOpenForwardOnly, 0, { Value(patId) });
+    const CsvFields B { b.get() };
+    const CsvFields I { i.get() };
+    const QString insr = I.numText("insr_no", 8);
+    const QString insd = I.text("insd_no", 10);
+
+    QStringList f;
+    f << x << QStringLiteral("01") << B.month6("ym") << B.text("pvd_no", 10) << insr << insd;
+    for (int k = 1; k <= 3; ++k)
+        f << B.numText(qPrintable(QStringLiteral("pub%1_f_no").arg(k)), 8)
+          << B.numText(qPrintable(QStringLiteral("pub%1_j_no").arg(k)), 7);
+    f << I.date8("pat_birthday") << I.numText("pat_sex", 1) << B.numText("nurs_stat", 2)
+      << QStringLiteral("0") << B.date8("valid_from") << B.date8("valid_thru") << B.numText("planner", 1)
+      << B.text("planner_no", 10) << B.date8("start_date") << B.date8("end_date")
+      << B.numText("end_reason", 1) << B.date8("enter_date") << B.date8("exit_date") << QStringLiteral("00")
+      << QStringLiteral("00") << QStringLiteral("0") << B.num("ins_rate", 3) << B.num("pub1_rate", 3)
+      << B.num("pub2_rate", 3) << B.num("pub3_rate", 3) << B.num("ins_pts", 8) << B.num("ins_claim", 9)
+      << B.num("pat_share", 8) << QStringLiteral("000000000") << QStringLiteral("000000000")
+      << QStringLiteral("00000000");
+    for (int k = 1; k <= 3; ++k) {
+        const auto col
+            = [k](const char* s) { return QStringLiteral("pub%1_%2").arg(k).arg(QLatin1String(s)); };
+        f << B.num(qPrintable(col("pts")), 8) << B.num(qPrintable(col("claim")), 8)
+          << B.num(qPrintable(col("share")), 8) << QStringLiteral("00000000") << QStringLiteral("00000000")
+          << QStringLiteral("00000000");
+    }
+    out << f.join(u',');
+
+    auto d = db.OpenRecordset(
+        QStringLiteral(
+            "SELECT * FROM npb_dtl WHERE pat_id=? AND pvd_no=? AND ym=? AND form_id=? ORDER BY id"),
+        dao::dbOpenForwardOnly, 0, key);
+    const CsvFields D { d.get() };
+    for (; !d->Eof(); d->MoveNext()) {
+        const QString type = d->value(QStringLiteral("svc_type_cd")).toString();
+        const QString code = d->value(QStringLiteral("svc_cd")).toString();
+        QStringList g;
+        g << x << QStringLiteral("02") << D.month6("ym") << D.text("pvd_no", 10) << insr << insd
+          << D.text("svc_type_cd", 2) << basFncFmtHanPart(d.get(), kFmtText, 3, 4, QStringLiteral("svc_cd"))
+          << (type == u"17"                          ? QStringLiteral("0000")
+                     : isSameBuildingReduction(code) ? QStringLiteral("0")
+                                                     : D.num("pts", 4))
+          << D.num("times", 2) << D.num("pub1_times", 2) << D.num("pub2_times", 2) << D.num("pub3_times", 2)
+          << D.num("svc_pts", 6) << D.num("pub1_pts", 6) << D.num("pub2_pts", 6) << D.num("pub3_pts", 6)
+          << D.text("comment", 20);
+        out << g.join(u',');
+    }
+
+    auto s = db.OpenRecordset(
+        QStringLiteral(
+            "SELECT * FROM npb_sum WHERE pat_id=? AND pvd_no=? AND ym=? AND form_id=? ORDER BY svc_type_cd"),
+        dao::dbOpenForwardOnly, 0, key);
+    const CsvFields S { s.get() };
+    for (; !s->Eof(); s->MoveNext()) {
+        const QString type = s->value(QStringLiteral("svc_type_cd")).toString();
+        const bool noPlan = type == u"31" || type == u"34";
+        QStringList g;
+        g << x << QStringLiteral("10") << S.month6("ym") << S.text("pvd_no", 10) << insr << insd
+          << S.text("svc_type_cd", 2) << S.num("svc_days", 2);
+        if (noPlan)
+            g << QString() << QString() << QString();
+        else
+            g << S.num("plan_pts", 6) << S.num("wi_lm_pts", 6) << S.num("wo_lm_pts", 6);
+        g << QStringLiteral("00") << QStringLiteral("00") << S.num("ins_pts", 8)
+          << FmtUnitPrice(s->value(QStringLiteral("ins_unit_price")), QStringLiteral("ins_unit_price"))
+          << S.num("ins_claim", 9) << S.num("pat_share", 8);
+        for (int k = 1; k <= 3; ++k) {
+            const auto col
+                = [k](const char* c) { return QStringLiteral("pub%1_%2").arg(k).arg(QLatin1String(c)); };
+            g << S.num(qPrintable(col("pts")), 6) << S.num(qPrintable(col("claim")), 9)
+              << S.num(qPrintable(col("share")), 6);
+        }
+        // The itemised medical care of the facility forms is never on the
+        // home-service statements.
+        for (int k = 0; k < 4; ++k)
+            g << QStringLiteral("00000000") << QStringLiteral("000000000") << QStringLiteral("00000000");
+        out << g.join(u',');
+    }
+    return true;
+}
+
+QString summaryLine(const QDate& month, const QString& pvdNo, const QString& insOrPub, const QString& law,
+    const QString& kind, const Currency& count, const Currency& units, const Currency& cost,
+    const QString& insClaim, const QString& pubClaim, const QString& share)
+{
+    const auto n = [](const Currency& c, int w, const char* field) {
+        return FmtNum(Value(c), kFmtValue, w, QLatin1String(field));
+    };
+    QStringList f;
+    f << QStringLiteral("\"7111\"") << csvYyyymm(month) << FmtHan(Value(pvdNo), kFmtText, 10) << insOrPub
+      << law << kind << n(count, 6, "count") << n(units, 11, "units") << n(cost, 12, "cost") << insClaim
+      << pubClaim << share << QStringLiteral("000000") << QStringLiteral("00000000") << kZero12 << kZero12
+      << kZero12 << kZero12;
+    return f.join(u',');
+}
+} // namespace
+
+QStringList ClaimSummaryLines(const InvoiceTotals& t, const QDate& month)
+{
+    const auto n12 = [](const Currency& c, const char* field) {
+        return FmtNum(Value(c), kFmtValue, 12, QLatin1String(field));
+    };
+    QStringList out;
+    const auto line = [&](const QString& insOrPub, const QString& law, const QString& kind, int c,
+                          bool insurance, int pubAt, int shareAt) {
+        if (t.f[c] <= Currency())
+            return;
+        out << summaryLine(month, t.pvdNo, insOrPub, law, kind, t.f[c], t.f[c + 1], t.f[c + 2],
+            insurance ? n12(t.f[c + 3], "insurance claim") : kZero12,
+            pubAt >= 0 ? n12(t.f[pubAt], "public-expense claim") : kZero12,
+            shareAt >= 0 ? n12(t.f[shareAt], "user share") : kZero12);
+    };
+    line(QStringLiteral("1"), QStringLiteral("00"), QStringLiteral("01"), 0, true, 4, 5);
+    line(QStringLiteral("1"), QStringLiteral("00"), QStringLiteral("02"), 12, true, -1, -1);
+    line(QStringLiteral("2"), QStringLiteral("12"), QStringLiteral("01"), 16, false, 19, -1);
+    line(QStringLiteral("2"), QStringLiteral("12"), QStringLiteral("02"), 26, false, 29, -1);
+    // Every other block of the month with a count, each law once.
+    QSet<int> laws { 12 };
+    for (const InvoiceTotals::Block& b : t.pubBlocks) {
+        if (b.law <= 0 || b.column < 0 || b.column + 3 >= int(t.f.size()) || laws.contains(b.law))
+            continue;
+        laws.insert(b.law);
+        line(QStringLiteral("2"), QString::number(b.law).rightJustified(2, u'0'), QStringLiteral("00"),
+            b.column, false, b.column + 3, -1);
+    }
+    return out;
+}
+
+CsvBuild MakeClaimCsv(dao::Database& db, const QString& pvdNo, const QDate& month, const QDate& processMonth,
+    const InvoiceTotalsSource& invoice)
+{
+    CsvBuild r;
+    const QString base = CsvBaseName(pvdNo, month);
+    if (base.isEmpty()) {
+        r.fault = QStringLiteral("事業所番号が正しくありません。") + pvdNo;
+        return r;
+    }
+    if (!processMonth.isValid()) {
+        r.fault = QStringLiteral("日付が不正です。");
+        return r;
+    }
+    WorkSetHeader header;
+    QStringList data[3];
+    QString where;
+    try {
+        const QList<qint32> pats = queuedPatients(db, pvdNo, month);
+        if (pats.isEmpty()) {
+            r.name = kNoDataQueue;
+            return r;
+        }
+        // The header carries the office and the processing month from the
+        // first statement attempted.
+        header.pvdNo = pvdNo;
+        header.procYm = csvYyyymm(processMonth);
+        QList<qint32> claimed;
+        for (const qint32 pat : pats) {
+            where = QStringLiteral("利用者 %1").arg(pat);
+            bool any = false;
+            for (const QString form : { QStringLiteral("1"), QStringLiteral("6") })
+                any = appendStatement(db, data[2], pat, pvdNo, month, form) || any;
+            if (any) {
+                claimed << pat;
+                db::WriteReportStat(db, db::kReportResult, pat, DateTime::fromDate(month), 4, true);
+            }
+        }
+        where = QStringLiteral("請求情報");
+        std::optional<InvoiceTotals> totals;
+        if (invoice)
+            totals = invoice(db, pvdNo, month, pats);
+        if (totals) {
+            totals->pvdNo = pvdNo;
+            data[0] = ClaimSummaryLines(*totals, month);
+        } else if (claimed.isEmpty()) {
+            r.name = kNoDataBase;
+            return r;
+        }
+    } catch (const CsvFieldTooWide& e) {
+        r.fault = tooWideFault(e, where);
+        return r;
+    } catch (const std::exception& e) {
+        r.fault = failureFault(e);
+        return r;
+    }
+    header.count1 = qint32(data[0].size());
+    header.count3 = qint32(data[2].size());
+    if (!writeSet(CsvWorkSetPaths(base, CsvMode::Claim), data, header, r.fault))
+        return r;
+    r.name = base;
+    return r;
+}
+
+CsvBuild MakeCareMgmtCsv(
+    dao::Database& db, const QString& pvdNo, const QDate& month, const QDate& processMonth)
+{
+    CsvBuild r;
+    const QString base = CsvBaseName(pvdNo, month);
+    if (base.isEmpty()) {
+        r.fault = QStringLiteral("事業所番号が正しくありません。") + pvdNo;
+        return r;
+    }
+    if (!processMonth.isValid()) {
+        r.fault = QStringLiteral("日付が不正です。");
+        return r;
+    }
+    WorkSetHeader header;
+    QStringList data[3];
+    // Count, units and claims of the patients who are not
+    // public-assistance-only (0) and of those who are (1).
+    Currency count[2], units[2], claims[2];
+    QString where;
+    try {
+        auto rs = db.OpenRecordset(
+            QStringLiteral(
+                "SELECT S.*, I.insd_no AS pat_insd_no FROM npb_nah AS S LEFT JOIN m_insd AS I ON "
+                "I.pat_id = S.pat_id WHERE S.pvd_no=? AND S.svc_ym=? AND S.pat_id IN (SELECT pat_id "
+                "FROM w_print_queue WHERE pvd_no=? AND ym=?) ORDER BY S.pat_id"),
+            dao::dbOpenForwardOnly, 0, { pvdNo, csvMonthValue(month), pvdNo, csvMonthValue(month) });
+        if (rs->Eof()) {
+            r.name = kNoDataNah;
+            return r;
+        }
+        header.pvdNo = pvdNo;
+        header.procYm = csvYyyymm(processMonth);
+        const CsvFields N { rs.get() };
+        for (; !rs->Eof(); rs->MoveNext()) {
+            const qint32 pat = qint32(rs->value(QStringLiteral("pat_id")).toInt());
+            where = QStringLiteral("利用者 %1").arg(pat);
+            QStringList f;
+            f << QStringLiteral("\"8121\"") << N.text("pvd_no", 10) << N.numText("pvd_type", 1)
+              << N.month6("svc_ym") << N.numText("insr_no", 6)
+              << FmtUnitPrice(rs->value(QStringLiteral("unit_price")), QStringLiteral("unit_price"))
+              << N.text("insd_no", 10) << N.numText("pub_f_no", 8) << N.numText("pub_j_no", 7)
+              << N.date8("pat_birthday") << N.numText("pat_sex", 1) << N.numText("nurs_stat", 2)
+              << N.date8("valid_from") << N.date8("valid_thru") << N.date8("apply_date")
+              << N.numText("svc_cd", 6) << N.num("svc_pts", 6) << N.num("ins_claim", 6);
+            data[2] << f.join(u',');
+            // Public-assistance-only: the patient's insured number begins
+            // with "H" (as the patient master keeps it).
+            const QString insd = rs->value(QStringLiteral("pat_insd_no")).toString();
+            const int g = insd.startsWith(u'H', Qt::CaseInsensitive) ? 1 : 0;
+            count[g] += Currency::fromInt(1);
+            units[g] += Currency::fromInt(ValCur(f[16]).wholePart());
+            claims[g] += Currency::fromInt(ValCur(f[17]).wholePart());
+            db::WriteReportStat(db, db::kReportSvcUse, pat, DateTime::fromDate(month), 4, true);
+        }
+        where = QStringLiteral("請求情報");
+        for (int g = 0; g < 2; ++g) {
+            if (count[g] <= Currency())
+                continue;
+            const QString c12 = FmtNum(Value(claims[g]), kFmtValue, 12, QStringLiteral("claims"));
+            data[0] << summaryLine(month, pvdNo, g == 0 ? QStringLiteral("1") : QStringLiteral("2"),
+                g == 0 ? QStringLiteral("00") : QStringLiteral("12"), QStringLiteral("02"), count[g],
+                units[g], claims[g], g == 0 ? c12 : kZero12, g == 0 ? kZero12 : c12, kZero12);
+        }
+    } catch (const CsvFieldTooWide& e) {
+        r.fault = tooWideFault(e, where);
+        return r;
+    } catch (const std::exception& e) {
+        r.fault = failureFault(e);
+        return r;
+    }
+    header.count1 = qint32(data[0].size());
+    header.count3 = qint32(data[2].size());
+    if (!writeSet(CsvWorkSetPaths(base, CsvMode::CareMgmt), data, header, r.fault))
+        return r;
+    r.name = base;
+    return r;
+}
+
+int MergeCareMgmtCsv(const QString& claimSet, const QString& careSet, QString& fault)
+{
+    const WorkSetCheck c = CheckWorkSet(claimSet, CsvMode::Claim);
+    if (c.code != kCsvDone) {
+        fault = c.fault;
+        return c.code;
+    }
+    const WorkSetCheck k = CheckWorkSet(careSet, CsvMode::CareMgmt);
+    if (k.code != kCsvDone) {
+        fault = k.fault;
+        return k.code;
+    }
+    int code = kCsvDone;
+    if (c.header.insrNo != k.header.insrNo)
+        code = kCsvInsurerDiffers;
+    if (c.header.pvdNo != k.header.pvdNo)
+        code = kCsvOfficeDiffers;
+    if (c.header.prefNo != k.header.prefNo)
+        code = kCsvPrefectureDiffers;
+    if (c.header.procYm != k.header.procYm)
+        code = kCsvMonthDiffers;
+    if (code != kCsvDone)
+        return code;
+    QList<QByteArray> claimLines, careLines;
+    if (!ReadCp932Lines(c.paths.data[2], claimLines, fault)
+        || !ReadCp932Lines(k.paths.data[2], careLines, fault))
+        return -1;
+    WorkSetHeader merged = c.header;
+    merged.count3 += k.header.count3;
+    QByteArray bytes;
+    for (const QByteArray& l : claimLines + careLines)
+        bytes += l + "\r\n";
+    // The data first, then the header that counts it.
+    if (!WriteWholeFile(c.paths.data[2], bytes, fault)
+        || !WriteWholeFile(c.paths.header, merged.bytes(), fault))
+        return -1;
+    return kCsvDone;
+}
+
+} // namespace tvn::claimout
