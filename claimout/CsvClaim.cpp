@@ -38,7 +38,7 @@ struct CsvFields {
     }
     QString month6(const char* col) const
     {
-        return basFncFmtNum(rs, kFmtPattern, 6, QLatin1String(col), QStringLiteral("csvYyyymm"));
+        return basFncFmtNum(rs, kFmtPattern, 6, QLatin1String(col), QStringLiteral("yyyymm"));
     }
     QString text(const char* col, int w) const { return basFncFmtHan(rs, kFmtText, w, QLatin1String(col)); }
     QString text(const QString& col, int w) const { return basFncFmtHan(rs, kFmtText, w, col); }

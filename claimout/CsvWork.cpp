@@ -205,8 +205,15 @@ QString valueText(const Value& v, int mode, const QString& pattern)
 {
     if (v.isNull())
         return {};
-    if (mode == kFmtPattern)
+    if (mode == kFmtPattern) {
+        // The claim records format dates as "yyyymm" or "yyyymmdd".
+        if (const std::optional<DateTime> d = v.toDate()) {
+            QString qt = pattern;
+            qt.replace(QStringLiteral("mm"), QStringLiteral("MM"));
+            return d->date().toString(qt);
+        }
         return vbFormat(v, pattern);
+    }
     return v.toString();
 }
 
