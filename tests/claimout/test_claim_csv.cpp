@@ -58,13 +58,16 @@ void expectGolden(const QString& path, const char* name)
 
 TEST(CsvFormats, NumbersArePaddedAndNeverCut)
 {
-    EXPECT_EQ(FmtNum(Value(Currency::fromInt(463)), kFmtValue, 4, QStringLiteral("pts")), QStringLiteral("0463"));
-    EXPECT_EQ(FmtNum(Value(Currency::fromInt(-12)), kFmtValue, 4, QStringLiteral("x")), QStringLiteral("-012"));
+    EXPECT_EQ(
+        FmtNum(Value(Currency::fromInt(463)), kFmtValue, 4, QStringLiteral("pts")), QStringLiteral("0463"));
+    EXPECT_EQ(
+        FmtNum(Value(Currency::fromInt(-12)), kFmtValue, 4, QStringLiteral("x")), QStringLiteral("-012"));
     EXPECT_EQ(FmtNum(Value(), kFmtValue, 4, QStringLiteral("x")), QString());
     EXPECT_EQ(FmtNum(Value(Currency::fromInt(0)), kFmtValue, 3, QStringLiteral("x")), QStringLiteral("000"));
     EXPECT_EQ(FmtNum(Value(QStringLiteral("12a")), kFmtText, 3, QStringLiteral("x")), QStringLiteral("012"));
     EXPECT_EQ(FmtNum(Value(QString()), kFmtText, 3, QStringLiteral("x")), QString());
-    EXPECT_EQ(FmtNum(Value(QStringLiteral("2015/03/01")), kFmtPattern, 6, QStringLiteral("ym"), QStringLiteral("yyyymm")),
+    EXPECT_EQ(FmtNum(Value(QStringLiteral("2015/03/01")), kFmtPattern, 6, QStringLiteral("ym"),
+                  QStringLiteral("yyyymm")),
         QStringLiteral("201503"));
     EXPECT_EQ(FmtNum(Value(DateTime::fromDate(QDate(2015, 3, 1))), kFmtPattern, 6, QStringLiteral("ym"),
                   QStringLiteral("yyyymm")),
@@ -76,8 +79,10 @@ TEST(CsvFormats, NumbersArePaddedAndNeverCut)
         EXPECT_EQ(e.field, QStringLiteral("svc_pts"));
     }
     EXPECT_THROW(FmtNum(Value(Currency::fromInt(-1000)), kFmtValue, 4, QStringLiteral("x")), CsvFieldTooWide);
-    EXPECT_EQ(FmtUnitPrice(Value(Currency::parse(u"10.72").value()), QStringLiteral("p")), QStringLiteral("1072"));
-    EXPECT_EQ(FmtUnitPrice(Value(Currency::parse(u"11.4").value()), QStringLiteral("p")), QStringLiteral("1140"));
+    EXPECT_EQ(
+        FmtUnitPrice(Value(Currency::parse(u"10.72").value()), QStringLiteral("p")), QStringLiteral("1072"));
+    EXPECT_EQ(
+        FmtUnitPrice(Value(Currency::parse(u"11.4").value()), QStringLiteral("p")), QStringLiteral("1140"));
 }
 
 TEST(CsvFormats, TextFieldsNarrowWidenAndQuote)
@@ -89,7 +94,8 @@ TEST(CsvFormats, TextFieldsNarrowWidenAndQuote)
     } cases[] = {
         { QStringLiteral("ｱｲ"), 5, QStringLiteral("\"ｱｲ\"") },
         { QStringLiteral("アイ"), 5, QStringLiteral("\"ｱｲ\"") },
-        { QStringLiteral("ガ山あA"), 5, QStringLiteral("\"ｶﾞA\"") }, // voiced kana kept, kanji and hiragana left out
+        { QStringLiteral("ガ山あA"), 5,
+            QStringLiteral("\"ｶﾞA\"") }, // voiced kana kept, kanji and hiragana left out
         { QStringLiteral("AガB"), 2, QStringLiteral("\"A\"") }, // a kana is not parted from its mark
         { QStringLiteral("AB CD"), 3, QStringLiteral("\"AB\"") },
         { QStringLiteral("a\"b"), 3, QStringLiteral("\"a\"\"b\"") },
@@ -162,9 +168,11 @@ TEST(CsvOutput, TheSplitWriterFillsVolumesOfAFloppy)
         QStringLiteral("1,000000001,001,%1,\"713\",00,\"000000\",1371234567,00,\"4\",201504,000000")
             .arg(perVolume, 9, 10, QLatin1Char('0')));
     EXPECT_EQ(volumes[0].size(), perVolume + 1);
-    EXPECT_TRUE(volumes[0].last().startsWith(QStringLiteral("2,%1,").arg(perVolume + 1, 9, 10, QLatin1Char('0'))));
+    EXPECT_TRUE(
+        volumes[0].last().startsWith(QStringLiteral("2,%1,").arg(perVolume + 1, 9, 10, QLatin1Char('0'))));
     // Volume 2 numbers on from volume 1.
-    EXPECT_TRUE(volumes[1].first().startsWith(QStringLiteral("1,%1,002,").arg(perVolume + 2, 9, 10, QLatin1Char('0'))));
+    EXPECT_TRUE(volumes[1].first().startsWith(
+        QStringLiteral("1,%1,002,").arg(perVolume + 2, 9, 10, QLatin1Char('0'))));
     // Only the last volume ends with the end record, numbered after all.
     const int total = 24000 + 3 /* control records */ + 1;
     EXPECT_EQ(volumes[2].last(), QStringLiteral("3,%1").arg(total, 9, 10, QLatin1Char('0')));
@@ -198,35 +206,41 @@ protected:
     }
     void addClaimant(qint32 pat, const char* insdNo, const char* insrNo = "131011")
     {
-        exec(QStringLiteral("INSERT INTO m_insd (pat_id, pat_cd, pat_nm, pat_knm, insd_no, insr_no, hidden_pat, "
-                            "pat_sex, pat_birthday) VALUES (?, ?, '山田花子', 'ヤマダハナコ', ?, ?, '1', '2', ?)"),
+        exec(QStringLiteral(
+                 "INSERT INTO m_insd (pat_id, pat_cd, pat_nm, pat_knm, insd_no, insr_no, hidden_pat, "
+                 "pat_sex, pat_birthday) VALUES (?, ?, '山田花子', 'ヤマダハナコ', ?, ?, '1', '2', ?)"),
             { pat, QString::number(pat), text(insdNo), text(insrNo), date("1940-01-02") });
     }
-    void addStatement(qint32 pat, const char* form, int units, const char* code = "131111", int pts = 463, int times = 4)
+    void addStatement(
+        qint32 pat, const char* form, int units, const char* code = "131111", int pts = 463, int times = 4)
     {
-        exec(QStringLiteral("INSERT INTO npb_base (pat_id, pvd_no, ym, form_id, planner, planner_no, nurs_stat, "
-                            "valid_from, valid_thru, ins_rate, start_date) VALUES (?, ?, ?, ?, '1', '1379999999', "
-                            "'22', ?, ?, 90, ?)"),
+        exec(QStringLiteral(
+                 "INSERT INTO npb_base (pat_id, pvd_no, ym, form_id, planner, planner_no, nurs_stat, "
+                 "valid_from, valid_thru, ins_rate, start_date) VALUES (?, ?, ?, ?, '1', '1379999999', "
+                 "'22', ?, ?, 90, ?)"),
             { pat, OFFICE, date("2015-03-01"), text(form), date("2014-10-01"), date("2016-09-30"),
                 date("2014-10-01") });
-        exec(QStringLiteral("INSERT INTO npb_dtl (pat_id, pvd_no, ym, form_id, svc_type_cd, svc_cd, pts, times, "
-                            "svc_pts, comment) VALUES (?, ?, ?, ?, '13', ?, ?, ?, ?, NULL)"),
+        exec(QStringLiteral(
+                 "INSERT INTO npb_dtl (pat_id, pvd_no, ym, form_id, svc_type_cd, svc_cd, pts, times, "
+                 "svc_pts, comment) VALUES (?, ?, ?, ?, '13', ?, ?, ?, ?, NULL)"),
             { pat, OFFICE, date("2015-03-01"), text(form), text(code), pts, times, pts * times });
         const Currency price = Currency::parse(u"10.72").value();
         const Currency cost = (price * units).rounded(Rounding::TowardZero);
         const Currency claim = cost.mulDiv(90, 100, Rounding::TowardZero);
-        exec(QStringLiteral("INSERT INTO npb_sum (pat_id, pvd_no, ym, form_id, svc_type_cd, svc_days, plan_pts, "
-                            "wi_lm_pts, wo_lm_pts, ins_pts, ins_unit_price, ins_claim, pat_share) VALUES (?, ?, ?, "
-                            "?, '13', 4, ?, ?, 0, ?, ?, ?, ?)"),
+        exec(QStringLiteral(
+                 "INSERT INTO npb_sum (pat_id, pvd_no, ym, form_id, svc_type_cd, svc_days, plan_pts, "
+                 "wi_lm_pts, wo_lm_pts, ins_pts, ins_unit_price, ins_claim, pat_share) VALUES (?, ?, ?, "
+                 "?, '13', 4, ?, ?, 0, ?, ?, ?, ?)"),
             { pat, OFFICE, date("2015-03-01"), text(form), units, units, units, Value(price), Value(claim),
                 Value(cost - claim) });
     }
     void addCareClaim(qint32 pat, const char* insdNo)
     {
-        exec(QStringLiteral("INSERT INTO npb_nah (pat_id, svc_ym, pvd_no, pvd_type, insr_no, insd_no, "
-                            "pat_birthday, pat_sex, nurs_stat, valid_from, valid_thru, apply_date, svc_cd, svc_pts, "
-                            "unit_price, ins_claim) VALUES (?, ?, ?, '1', '131011', ?, ?, '2', '22', ?, ?, ?, "
-                            "'431111', 1042, 10.72, 11170)"),
+        exec(QStringLiteral(
+                 "INSERT INTO npb_nah (pat_id, svc_ym, pvd_no, pvd_type, insr_no, insd_no, "
+                 "pat_birthday, pat_sex, nurs_stat, valid_from, valid_thru, apply_date, svc_cd, svc_pts, "
+                 "unit_price, ins_claim) VALUES (?, ?, ?, '1', '131011', ?, ?, '2', '22', ?, ?, ?, "
+                 "'431111', 1042, 10.72, 11170)"),
             { pat, date("2015-03-01"), OFFICE, text(insdNo), date("1940-01-02"), date("2014-10-01"),
                 date("2016-09-30"), date("2014-09-20") });
     }
@@ -296,8 +310,10 @@ TEST_F(ClaimCsv, TheDetailRecordStandsAsWrittenAndTheFileMatchesItsReference)
     const QStringList statements = textLines(CsvWorkSetPaths(set.name, CsvMode::Claim).data[2]);
     ASSERT_EQ(statements.size(), 3);
     EXPECT_EQ(statements[1],
-        QStringLiteral("\"7131\",02,201503,\"1371234567\",00131011,\"0000012345\",\"13\",\"1111\",0463,04,,,,001852,,,,\"\""));
-    EXPECT_TRUE(statements[0].startsWith(QStringLiteral("\"7131\",01,201503,\"1371234567\",00131011,\"0000012345\",")));
+        QStringLiteral("\"7131\",02,201503,\"1371234567\",00131011,\"0000012345\",\"13\",\"1111\",0463,04,,,,"
+                       "001852,,,,\"\""));
+    EXPECT_TRUE(statements[0].startsWith(
+        QStringLiteral("\"7131\",01,201503,\"1371234567\",00131011,\"0000012345\",")));
     EXPECT_TRUE(statements[2].contains(QStringLiteral(",00001852,1072,")));
     // The summary: every block with a count, law 10 included.
     const QStringList summary = textLines(CsvWorkSetPaths(set.name, CsvMode::Claim).data[0]);
@@ -309,7 +325,8 @@ TEST_F(ClaimCsv, TheDetailRecordStandsAsWrittenAndTheFileMatchesItsReference)
 
     const QString file = writeOut(set.name, CsvMode::Claim);
     const QStringList lines = textLines(file);
-    EXPECT_EQ(lines.first(), QStringLiteral("1,000000001,000,000000006,\"711\",00,\"000000\",1371234567,00,\"4\",201504,000000"));
+    EXPECT_EQ(lines.first(),
+        QStringLiteral("1,000000001,000,000000006,\"711\",00,\"000000\",1371234567,00,\"4\",201504,000000"));
     EXPECT_EQ(lines.first().size(), 75);
     EXPECT_EQ(lines.last(), QStringLiteral("3,000000008"));
     EXPECT_TRUE(readAll(file).endsWith("\r\n"));
@@ -343,7 +360,8 @@ TEST_F(ClaimCsv, CareManagementSetMergesIntoTheClaimSet)
     ASSERT_TRUE(care.built()) << care.fault.toStdString();
     const QStringList careSummary = textLines(CsvWorkSetPaths(care.name, CsvMode::CareMgmt).data[0]);
     ASSERT_EQ(careSummary.size(), 2);
-    EXPECT_TRUE(careSummary[0].startsWith(QStringLiteral("\"7111\",201503,\"1371234567\",1,00,02,000001,00000001042,")));
+    EXPECT_TRUE(careSummary[0].startsWith(
+        QStringLiteral("\"7111\",201503,\"1371234567\",1,00,02,000001,00000001042,")));
     EXPECT_TRUE(careSummary[1].startsWith(QStringLiteral("\"7111\",201503,\"1371234567\",2,12,02,000001,")));
     EXPECT_EQ(state(12, "2015-03-01", db::kReportSvcUse), QStringLiteral("4"));
     EXPECT_EQ(state(13, "2015-03-01", db::kReportSvcUse), QStringLiteral("4"));
@@ -359,7 +377,8 @@ TEST_F(ClaimCsv, CareManagementSetMergesIntoTheClaimSet)
     const WorkSetCheck merged = CheckWorkSet(claim.name, CsvMode::Claim);
     EXPECT_EQ(merged.header.count3, 3 + 2);
     const QStringList statements = textLines(merged.paths.data[2]);
-    EXPECT_TRUE(statements.last().startsWith(QStringLiteral("\"8121\",\"1371234567\",1,201503,131011,1072,\"H000000001\"")));
+    EXPECT_TRUE(statements.last().startsWith(
+        QStringLiteral("\"8121\",\"1371234567\",1,201503,131011,1072,\"H000000001\"")));
     expectGolden(writeOut(claim.name, CsvMode::Claim), "merged_201503.csv");
 
     // Sets of different months do not merge.
@@ -372,7 +391,8 @@ TEST_F(ClaimCsv, CareManagementSetMergesIntoTheClaimSet)
 
 TEST_F(ClaimCsv, TheWorkSetNamesOnlyTenDigitOffices)
 {
-    EXPECT_EQ(CsvBaseName(QStringLiteral("1371234567"), QDate(2019, 4, 1)), QStringLiteral("1371234567H3104"));
+    EXPECT_EQ(
+        CsvBaseName(QStringLiteral("1371234567"), QDate(2019, 4, 1)), QStringLiteral("1371234567H3104"));
     EXPECT_EQ(CsvBaseName(QStringLiteral("../../x12345"), QDate(2019, 4, 1)), QString());
     db::DbSession session = db::DbSession::Claim(kLockForPrint);
     EXPECT_TRUE(MakeClaimCsv(session.db(), QStringLiteral("13712345'7"), MARCH, PROCESS, {}).failed());
