@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
 
 namespace tvn::claimout {
 
@@ -119,21 +120,18 @@ bool ReadCp932Lines(const QString& path, QList<QByteArray>& lines, QString& faul
 
 bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString& fault)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Written beside and renamed over the name only when whole: a write that
+    // fails or a program that is stopped midway leaves no partial file under
+    // the name (a partial output would also take the next letter's place).
+    QSaveFile f(path);
+    f.setDirectWriteFallback(false);
+    if (!f.open(QIODevice::WriteOnly)) {
         fault = path + QStringLiteral(": ") + f.errorString();
         return false;
     }
-    if (f.write(bytes) != bytes.size() || !f.flush()) {
+    if (f.write(bytes) != bytes.size() || !f.commit()) {
         fault = path + QStringLiteral(": ") + f.errorString();
-        f.close();
-        QFile::remove(path);
-        return false;
-    }
-    f.close();
-    if (f.error() != QFileDevice::NoError) {
-        fault = path + QStringLiteral(": ") + f.errorString();
-        QFile::remove(path);
+        f.cancelWriting();
         return false;
     }
     return true;

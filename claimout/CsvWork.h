@@ -85,8 +85,8 @@ void DeleteWorkSet(const WorkSetPaths& paths);
 // The lines of a text file in CP932 without their line ends (the last line
 // end optional). False with fault when it cannot be read.
 bool ReadCp932Lines(const QString& path, QList<QByteArray>& lines, QString& fault);
-// Writes bytes to a file, replacing it; on failure the partial file is
-// removed and fault tells why.
+// Writes bytes to a file, replacing it only once the whole file is written;
+// on failure nothing is left under the name and fault tells why.
 bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString& fault);
 
 // Field formats --------------------------------------------------------------

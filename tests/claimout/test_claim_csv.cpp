@@ -10,9 +10,12 @@
 #include "db/MainDatabase.h"
 #include "platform/types/Sjis.h"
 #include "tests/claimout/HubFixture.h"
+#include "tests/support/KillChild.h"
+#include "tests/support/OtherProcess.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -272,6 +275,11 @@ protected:
         EXPECT_TRUE(WriteCsvOneFile(path, lines, check.header, u'4', fault)) << fault.toStdString();
         return path;
     }
+    void reopen()
+    {
+        if (!conn)
+            conn = dao::DBEngine::defaultWorkspace().OpenDatabase(dbPath);
+    }
     QTemporaryDir out;
 };
 
@@ -427,6 +435,84 @@ TEST_F(ClaimCsv, TheRunBuildsEachMonthOnceAndRollsBackWhatItDidNotWrite)
     EXPECT_FALSE(FixReportStat(true, done.moved).isFault());
     EXPECT_EQ(state(12, "2015-03-01"), QStringLiteral("5"));
     EXPECT_FALSE(QFile::exists(CsvWorkSetPaths(QStringLiteral("1371234567H2703"), CsvMode::Claim).header));
+}
+
+TEST_F(ClaimCsv, TheRunHoldsTheFileAgainstASecondWorkstation)
+{
+    addClaimant(12, "0000012345");
+    addStatement(12, "1", 1852);
+    setState(12, "2015-03-01", db::kReportResult, "1");
+    queue(12);
+    conn.reset();
+    QString otherWhileBuilding;
+    QStringList told;
+    int writes = 0;
+    CsvRunHooks hooks;
+    hooks.ask = [](const OwnOffice& o, const QDate&) { return o.no == OFFICE; };
+    hooks.tell = [&](const QString& t, int, const QString&) { told << t; };
+    hooks.write = [&](const QString&, CsvMode) {
+        ++writes;
+        return kCsvDone;
+    };
+    hooks.invoice = [&](dao::Database&, const QString&, const QDate&, const QList<qint32>&) {
+        otherWhileBuilding = test::OtherProcess::tryOpen(dbPath, "try-shared");
+        return std::optional<InvoiceTotals>();
+    };
+    const CsvRunResult run = MakeClaimCsvRun({ MARCH }, PROCESS, hooks);
+    EXPECT_EQ(run.end, CsvRunEnd::Written);
+    EXPECT_TRUE(otherWhileBuilding.startsWith(QStringLiteral("error 3006")))
+        << otherWhileBuilding.toStdString();
+    EXPECT_FALSE(FixReportStat(false, run.moved).isFault());
+    {
+        // Another workstation holds the file: nothing is built or written.
+        test::OtherProcess other(dbPath, "hold-exclusive");
+        ASSERT_EQ(other.firstLine(), QStringLiteral("ready"));
+        const CsvRunResult refused = MakeClaimCsvRun({ MARCH }, PROCESS, hooks);
+        EXPECT_NE(refused.end, CsvRunEnd::Written);
+        EXPECT_FALSE(told.isEmpty());
+    }
+    EXPECT_EQ(writes, 1);
+    reopen();
+    EXPECT_EQ(state(12, "2015-03-01"), QStringLiteral("1"));
+}
+
+TEST_F(ClaimCsv, ARunKilledAnywhereLeavesWholeStatesAndNoPartialFile)
+{
+    for (qint32 p = 1; p <= 40; ++p) {
+        addClaimant(p, "0000012345");
+        addStatement(p, "1", 1852);
+        setState(p, "2015-03-01", db::kReportResult, "1");
+        queue(p);
+    }
+    conn.reset();
+    const auto states = [&] {
+        reopen();
+        QSet<QString> s;
+        for (qint32 p = 1; p <= 40; ++p)
+            s << state(p, "2015-03-01");
+        conn.reset();
+        return s;
+    };
+    for (int at = 1; at <= 4; ++at) {
+        const QStringList args { db::AppPath(), dbPath, out.path() };
+        ASSERT_TRUE(test::KillAfterLines(QStringLiteral("tvn_claim_csv_child"), args, "step", at)) << at;
+        EXPECT_EQ(states().size(), 1) << "killed after step " << at << ": the run's rows move together";
+        const QString file = out.filePath(QStringLiteral("f2704a.csv"));
+        if (QFile::exists(file)) {
+            const QStringList lines = textLines(file);
+            EXPECT_EQ(lines.size(), 1 + 3 * 40 + 1) << at;
+            EXPECT_TRUE(lines.last().startsWith(QStringLiteral("3,"))) << "whole file, at " << at;
+        }
+        QFile::remove(file);
+        reopen();
+        exec(QStringLiteral("UPDATE t_report_printed SET reported_stat='1', old_reported_stat=NULL"));
+        conn.reset();
+    }
+    // A run to the end after the kills.
+    ASSERT_TRUE(test::KillAfterLines(
+        QStringLiteral("tvn_claim_csv_child"), { db::AppPath(), dbPath, out.path() }, "done", 1));
+    EXPECT_EQ(states(), QSet<QString> { QStringLiteral("5") });
+    EXPECT_TRUE(QFile::exists(out.filePath(QStringLiteral("f2704a.csv"))));
 }
 
 } // namespace
