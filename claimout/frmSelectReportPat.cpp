@@ -1,10 +1,12 @@
 #include "claimout/frmSelectReportPat.h"
 
-#include "claimout/frmCSVwrite.h"
-
+#include "claimout/InsdBillRun.h"
 #include "claimout/NibWork.h"
 #include "claimout/PrintQueue.h"
 #include "claimout/StatementPrint.h"
+#include "claimout/frmCSVwrite.h"
+#include "claimout/frmInsdBill.h"
+#include "claimout/rptInsdBill.h"
 #include "claims/ClaimChooser.h"
 #include "common/Wareki.h"
 #include "common/WindowUi.h"
@@ -39,6 +41,7 @@ frmSelectReportPat::frmSelectReportPat(QWidget* parent)
         parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint)
     , nibBuilder(ConvNPB2R_NIB)
     , openClaimChooser(claims::OpenClaimChooser)
+    , askInsdBillOptions(frmInsdBill::Ask)
 {
     setObjectName(QStringLiteral("frmSelectReportPat"));
     setWindowTitle(QStringLiteral("印刷・修正帳票選択"));
@@ -451,9 +454,9 @@ void frmSelectReportPat::yearStepRequested(int direction)
 
 void frmSelectReportPat::updateButtons(bool rows)
 {
-    // Only the statements print from here so far; the other documents and
-    // the CSV run come with their own builders.
-    const bool printable = reportType_ == kRptStatements;
+    // The statements and the patient bills print from here, and the invoice
+    // writes its claim CSV; the other documents come with their own builders.
+    const bool printable = reportType_ == kRptStatements || reportType_ == kRptPatientBills;
     cmdJob[0]->setEnabled(rows && csvMode_ && settings_.canMakeCsv && reportType_ == kRptInvoice);
     cmdJob[3]->setEnabled(rows && !csvMode_ && printable);
     cmdJob[4]->setEnabled(rows);
@@ -621,6 +624,10 @@ void frmSelectReportPat::cmdJob_Click(int index)
 
 void frmSelectReportPat::LockForPrint()
 {
+    if (reportType_ == kRptPatientBills && vasList->maxRows() > 0) {
+        printPatientBills();
+        return;
+    }
     if (reportType_ != kRptStatements || vasList->maxRows() == 0)
         return;
     // Sorted by month (the hidden column keeps the months in order over a
@@ -741,6 +748,78 @@ bool frmSelectReportPat::RunCSVOutput()
     if (run.end == CsvRunEnd::NothingWritten)
         MsgBox(kCsvStoppedText, vbExclamation, QStringLiteral("CSV作成中断"));
     return false;
+}
+
+void frmSelectReportPat::printPatientBills()
+{
+    vasList->sortRows(kColMonth, Qt::AscendingOrder);
+    QStringList kept;
+    for (int r = 1; r <= vasList->maxRows(); ++r)
+        kept << vasList->text(kColState, r);
+    QList<PrintRunRow> rows;
+    for (const int r : markedRows())
+        rows.push_back({ r, vasList->text(kColPatId, r).toInt(), rowMonth(r) });
+
+    const PrintRunResult run = QueuePatientBills(rows, [](const OwnOffice& office) {
+        return MsgBox(BillOfficeQuestion(office), vbQuestion | vbYesNo) == vbYes;
+    });
+    const auto tellRollback = [](const db::DbFault& fault) {
+        if (fault.isFault())
+            MsgBox(QStringLiteral("フラグの変更ができませんでした\r\n") + fault.message, vbCritical,
+                QStringLiteral("FixReportStat"));
+    };
+    switch (run.end) {
+    case PrintRunEnd::Built:
+        break;
+    case PrintRunEnd::NothingBuilt:
+        if (!run.fault.message.isEmpty())
+            MsgBox(run.fault.message, vbInformation, kNoBillOfficeTitle);
+        tellRollback(run.rollbackFault);
+        return;
+    case PrintRunEnd::Refused:
+    case PrintRunEnd::Failed:
+        restoreStateTexts(kept);
+        MsgBox(run.fault.message, vbCritical);
+        tellRollback(run.rollbackFault);
+        return;
+    case PrintRunEnd::NoOwnOffice:
+        MsgBox(run.fault.message, run.fault.style);
+        tellRollback(run.rollbackFault);
+        return;
+    }
+    for (const int row : run.doneRows) {
+        vasList->setText(kColState, row, QStringLiteral("印刷"));
+        vasList->scrollTo(vasList->model()->index(row - 1, kColState - 1));
+    }
+
+    // The options; closing the dialog without a kind prints nothing, asks
+    // nothing and puts this run's states back.
+    const InsdBillOptions options = askInsdBillOptions(this);
+    if (!options.prints()) {
+        restoreStateTexts(kept);
+        tellRollback(FixReportStat(false, run.moved));
+        return;
+    }
+    HourglassPointer();
+    acrA4_Base container;
+    container.run();
+    container.pages().clear();
+    QString fault;
+    const int pages = RunInsdBillReports(options, container, &fault);
+    DefaultPointer();
+    if (pages <= 0) {
+        // Nothing was printed: the run's states go back without asking.
+        if (pages < 0)
+            MsgBox(kPrintFailed + (fault.isEmpty() ? QString() : QStringLiteral("\r\n") + fault), vbCritical);
+        else
+            MsgBox(kNoBillData, vbInformation);
+        restoreStateTexts(kept);
+        tellRollback(FixReportStat(false, run.moved));
+        return;
+    }
+    container.documentName = QStringLiteral("利用者向け請求書");
+    report::showPreview(container, this, true);
+    confirmRun(run.moved, kept);
 }
 
 bool frmSelectReportPat::showStatements(QString& overflowMessage)

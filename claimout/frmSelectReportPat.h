@@ -1,6 +1,7 @@
 #pragma once
 
 #include "claimout/CsvRun.h"
+#include "claimout/InsdBill.h"
 #include "claimout/PrintRun.h"
 #include "claimout/ReportStates.h"
 #include "platform/controls/ImDate.h"
@@ -63,6 +64,8 @@ public:
     std::function<bool(QWidget*, qint32, const QDate&, const QString&)> openClaimChooser;
     // The invoice totals the claim CSV's summary lines are written from.
     InvoiceTotalsSource invoiceTotals;
+    // The options dialog of the patient bills (frmInsdBill::Ask).
+    std::function<InsdBillOptions(QWidget*)> askInsdBillOptions;
 
     // Controls, named as the screen's design names them.
     QGroupBox* frame1 = nullptr;
@@ -134,6 +137,8 @@ private:
     // The statement pages in the preview: false when their run failed
     // (told), so that nothing counts as printed.
     bool showStatements(QString& overflowMessage);
+    // The print run of the patient bills (report type 41).
+    void printPatientBills();
     void confirmRun(const QList<ReportStatKey>& moved, const QStringList& keptTexts);
     void restoreStateTexts(const QStringList& texts);
 
