@@ -112,13 +112,17 @@ QList<qint32> queuedPatients(dao::Database& db, const QString& pvdNo, const QDat
     return pats;
 }
 
-// The records of one statement (form "1" gives "7131", "6" "7132"): base
-// 01, details 02, totals 10. False when the patient has no statement of
-// the form.
+// The records of one statement: base 01, details 02, the emergency
+// facility care 03 ("7152") or special treatment 04 ("7162"), totals 10.
+// False when the patient has no statement of the form.
 bool appendStatement(dao::Database& db, QStringList& out, qint32 patId, const QString& pvdNo,
     const QDate& month, const QString& formId)
 {
-    const QString x = quotedNo(formId == u"6" ? QStringLiteral("7132") : QStringLiteral("7131"));
+    const QString xs = ClaimExchangeNumber(formId);
+    const QString x = quotedNo(xs);
+    const bool home = xs == u"7131" || xs == u"7132";
+    const QString z8 = QStringLiteral("00000000");
+    const QString z9 = QStringLiteral("000000000");
     const QList<Value> key { Value(patId), pvdNo, csvMonthValue(month), formId };
     auto b = db.OpenRecordset(
         QStringLiteral("SELECT * FROM q_npb_base WHERE pat_id=? AND pvd_no=? AND ym=? AND form_id=?"),
@@ -140,18 +144,23 @@ bool appendStatement(dao::Database& db, QStringList& out, qint32 patId, const QS
           << B.numText(qPrintable(QStringLiteral("pub%1_j_no").arg(k)), 7);
     f << I.date8("pat_birthday") << I.numText("pat_sex", 1) << B.numText("nurs_stat", 2)
       << QStringLiteral("0") << B.date8("valid_from") << B.date8("valid_thru") << B.numText("planner", 1)
-      << B.text("planner_no", 10) << B.date8("start_date") << B.date8("end_date")
-      << B.numText("end_reason", 1) << B.date8("enter_date") << B.date8("exit_date") << QStringLiteral("00")
-      << QStringLiteral("00") << QStringLiteral("0") << B.num("ins_rate", 3) << B.num("pub1_rate", 3)
-      << B.num("pub2_rate", 3) << B.num("pub3_rate", 3) << B.num("ins_pts", 8) << B.num("ins_claim", 9)
-      << B.num("pat_share", 8) << QStringLiteral("000000000") << QStringLiteral("000000000")
-      << QStringLiteral("00000000");
+      << B.text("planner_no", 10);
+    if (home)
+        f << B.date8("start_date") << B.date8("end_date") << B.numText("end_reason", 1);
+    else
+        f << z8 << z8 << QStringLiteral("0");
+    f << B.date8("enter_date") << B.date8("exit_date") << QStringLiteral("00") << QStringLiteral("00")
+      << QStringLiteral("0") << B.num("ins_rate", 3) << B.num("pub1_rate", 3) << B.num("pub2_rate", 3)
+      << B.num("pub3_rate", 3) << B.num("ins_pts", 8) << B.num("ins_claim", 9) << B.num("pat_share", 8)
+      << (xs == u"7152" ? B.num("ins_claim_em", 9) : z9) << (xs == u"7162" ? B.num("ins_claim_sp", 9) : z9)
+      << z8;
     for (int k = 1; k <= 3; ++k) {
         const auto col
             = [k](const char* s) { return QStringLiteral("pub%1_%2").arg(k).arg(QLatin1String(s)); };
         f << B.num(qPrintable(col("pts")), 8) << B.num(qPrintable(col("claim")), 8)
-          << B.num(qPrintable(col("share")), 8) << QStringLiteral("00000000") << QStringLiteral("00000000")
-          << QStringLiteral("00000000");
+          << B.num(qPrintable(col("share")), 8)
+          << (xs == u"7152" ? B.num(qPrintable(col("claim_em")), 8) : z8)
+          << (xs == u"7162" ? B.num(qPrintable(col("claim_sp")), 8) : z8) << z8;
     }
     out << f.join(u',');
 
@@ -175,17 +184,90 @@ bool appendStatement(dao::Database& db, QStringList& out, qint32 patId, const QS
         out << g.join(u',');
     }
 
-    auto s = db.OpenRecordset(
-        QStringLiteral(
-            "SELECT * FROM npb_sum WHERE pat_id=? AND pvd_no=? AND ym=? AND form_id=? ORDER BY svc_type_cd"),
+    if (xs == u"7152" || xs == u"7162") {
+        const bool em = xs == u"7152";
+        if (em)
+            SetEmTrData(db, patId, pvdNo, month);
+        const QList<Value> rowKey { Value(patId), pvdNo, csvMonthValue(month) };
+        auto e = db.OpenRecordset(
+            QStringLiteral("SELECT * FROM %1 WHERE pat_id=? AND pvd_no=? AND ym=? ORDER BY rec_no")
+                .arg(em ? QStringLiteral("npb_em_tr") : QStringLiteral("npb_sp_tr")),
+            dao::dbOpenSnapshot, 0, rowKey);
+        const long count = e->Eof() ? 0 : e->RecordCount();
+        if (count > 0)
+            e->MoveFirst();
+        const CsvFields E { e.get() };
+        const QString spaces20 = u'"' + QString(20, QChar(0x3000)) + u'"';
+        for (long n = 1; !e->Eof(); e->MoveNext(), ++n) {
+            const bool last = n == count;
+            QStringList g;
+            g << x << (em ? QStringLiteral("03") : QStringLiteral("04")) << E.month6("ym")
+              << E.text("pvd_no", 10) << insr << insd
+              << (last ? QStringLiteral("99") : QString::number(n).rightJustified(2, u'0'));
+            // The sum of a row's treatment units, eight digits.
+            const auto sum = [&](const QStringList& fields, const char* name) {
+                Currency total;
+                for (const QString& v : fields)
+                    total += ValCur(v);
+                return FmtNum(Value(total), kFmtValue, 8, QLatin1String(name));
+            };
+            if (em) {
+                for (int k = 1; k <= 3; ++k)
+                    g << basFncFmtZen(e.get(), kFmtText, 40, QStringLiteral("em_disease%1").arg(k));
+                for (int k = 1; k <= 3; ++k)
+                    g << basFncFmtNum(e.get(), kFmtPattern, 8, QStringLiteral("em_date%1").arg(k),
+                        QStringLiteral("yyyymmdd"));
+                g << (last ? E.num("visit_days", 2) : QStringLiteral("00"))
+                  << (last ? basFncFmtZen(e.get(), kFmtText, 40, QStringLiteral("visit_fac")) : spaces20)
+                  << (last ? E.num("attend_days", 2) : QStringLiteral("00"))
+                  << (last ? basFncFmtZen(e.get(), kFmtText, 40, QStringLiteral("attend_fac")) : spaces20)
+                  << (last ? E.num("em_tr_pts", 6) : QStringLiteral("000000"))
+                  << (last ? E.num("em_tr_days", 2) : QStringLiteral("00"))
+                  << (last ? E.num("em_tr_sum", 7) : QStringLiteral("0000000"));
+                QStringList tr;
+                for (int k = 1; k <= 5; ++k)
+                    tr << (last ? E.num(qPrintable(QStringLiteral("tr%1_pts").arg(k)), 7)
+                                : QStringLiteral("0000000"));
+                g << tr;
+                for (int k = 1; k <= 20; ++k)
+                    g << basFncFmtZen(
+                        e.get(), kFmtText, 64, QStringLiteral("comment%1").arg(k, 2, 10, QLatin1Char('0')));
+                g << (last ? sum(tr, "treatment total") : z8);
+            } else {
+                g << basFncFmtZen(e.get(), kFmtText, 40, QStringLiteral("disease"));
+                for (const QString& prefix : { QString(), QStringLiteral("pub1_"), QStringLiteral("pub2_"),
+                         QStringLiteral("pub3_") }) {
+                    QStringList tr;
+                    for (int k = 1; k <= 6; ++k)
+                        tr << (last ? E.num(qPrintable(QStringLiteral("%1tr%2_pts").arg(prefix).arg(k)), 7)
+                                    : QStringLiteral("0000000"));
+                    g << tr << (last ? sum(tr, "treatment total") : z8);
+                }
+                for (int k = 1; k <= 20; ++k)
+                    g << basFncFmtZen(
+                        e.get(), kFmtText, 64, QStringLiteral("comment%1").arg(k, 2, 10, QLatin1Char('0')));
+            }
+            out << g.join(u',');
+        }
+    }
+
+    auto s = db.OpenRecordset(QStringLiteral("SELECT * FROM npb_sum WHERE pat_id=? AND pvd_no=? AND ym=? AND "
+                                             "form_id=? ORDER BY svc_type_cd"),
         dao::dbOpenForwardOnly, 0, key);
     const CsvFields S { s.get() };
+    const bool itemised = xs != u"7131" && xs != u"7142";
     for (; !s->Eof(); s->MoveNext()) {
         const QString type = s->value(QStringLiteral("svc_type_cd")).toString();
         const bool noPlan = type == u"31" || type == u"34";
         QStringList g;
-        g << x << QStringLiteral("10") << S.month6("ym") << S.text("pvd_no", 10) << insr << insd
-          << S.text("svc_type_cd", 2) << S.num("svc_days", 2);
+        g << x << QStringLiteral("10") << S.month6("ym") << S.text("pvd_no", 10) << insr << insd;
+        if (home)
+            g << S.text("svc_type_cd", 2);
+        else
+            g << (xs == u"7142"     ? QStringLiteral("21")
+                    : xs == u"7152" ? QStringLiteral("22")
+                                    : QStringLiteral("23"));
+        g << S.num("svc_days", 2);
         if (noPlan)
             g << QString() << QString() << QString();
         else
@@ -199,10 +281,16 @@ bool appendStatement(dao::Database& db, QStringList& out, qint32 patId, const QS
             g << S.num(qPrintable(col("pts")), 6) << S.num(qPrintable(col("claim")), 9)
               << S.num(qPrintable(col("share")), 6);
         }
-        // The itemised medical care of the facility forms is never on the
-        // home-service statements.
-        for (int k = 0; k < 4; ++k)
-            g << QStringLiteral("00000000") << QStringLiteral("000000000") << QStringLiteral("00000000");
+        for (const char* p : { "ins", "pub1", "pub2", "pub3" }) {
+            const auto col = [p](const char* c) {
+                return QStringLiteral("%1_d_%2").arg(QLatin1String(p), QLatin1String(c));
+            };
+            if (itemised)
+                g << S.num(qPrintable(col("pts")), 8) << S.num(qPrintable(col("claim")), 9)
+                  << S.num(qPrintable(col("share")), 8);
+            else
+                g << z8 << z9 << z8;
+        }
         out << g.join(u',');
     }
     return true;
@@ -223,6 +311,73 @@ QString summaryLine(const QDate& month, const QString& pvdNo, const QString& ins
     return f.join(u',');
 }
 } // namespace
+
+QString ClaimExchangeNumber(const QString& formId)
+{
+    if (formId == u"6")
+        return QStringLiteral("7132");
+    if (formId == u"2")
+        return QStringLiteral("7142");
+    if (formId == u"3")
+        return QStringLiteral("7152");
+    if (formId == u"4")
+        return QStringLiteral("7162");
+    return QStringLiteral("7131");
+}
+
+void SetEmTrData(dao::Database& db, qint32 patId, const QString& pvdNo, const QDate& month)
+{
+    const QList<Value> key { Value(patId), pvdNo, csvMonthValue(month) };
+    auto d = db.OpenRecordset(
+        QStringLiteral("SELECT pts, times FROM npb_dtl WHERE pat_id=? AND pvd_no=? AND ym=? "
+                       "AND svc_cd='229000' ORDER BY id"),
+        dao::dbOpenForwardOnly, 0, key);
+    std::int64_t days = 0;
+    std::int64_t unit = 0;
+    bool first = true;
+    for (; !d->Eof(); d->MoveNext()) {
+        const std::int64_t times = d->value(1).isNull() ? 0 : d->value(1).toInt();
+        const std::int64_t pts = d->value(0).isNull() ? 0 : d->value(0).toInt();
+        days += times;
+        if (times != 0 && pts != 0) {
+            if (first)
+                unit = pts;
+            else if (pts != unit)
+                unit = 0; // rows of different points: the master's points
+            first = false;
+        }
+    }
+    if (unit == 0) {
+        auto m = db.OpenRecordset(
+            QStringLiteral("SELECT svc_pts FROM m_svc_cd WHERE svc_cd='229000'"), dao::dbOpenForwardOnly);
+        unit = m->Eof() || m->value(0).isNull() ? 500 : m->value(0).toInt();
+    }
+    auto e = db.OpenRecordset(
+        QStringLiteral("SELECT * FROM npb_em_tr WHERE pat_id=? AND pvd_no=? AND ym=? AND rec_no=99"),
+        dao::dbOpenDynaset, 0, key);
+    if (e->Eof()) {
+        e->AddNew();
+        e->setValue(QStringLiteral("pat_id"), Value(patId));
+        e->setValue(QStringLiteral("pvd_no"), Value(pvdNo));
+        e->setValue(QStringLiteral("ym"), csvMonthValue(month));
+        e->setValue(QStringLiteral("rec_no"), Value(99));
+    } else {
+        e->Edit();
+    }
+    const bool any = days > 0;
+    e->setValue(QStringLiteral("em_tr_pts"), any ? Value(qint64(unit)) : Value());
+    e->setValue(QStringLiteral("em_tr_days"), any ? Value(qint64(days)) : Value());
+    e->setValue(QStringLiteral("em_tr_sum"), any ? Value(qint64(unit * days)) : Value());
+    e->Update();
+}
+
+QStringList ClaimStatementLines(
+    dao::Database& db, qint32 patId, const QString& pvdNo, const QDate& month, const QString& formId)
+{
+    QStringList out;
+    appendStatement(db, out, patId, pvdNo, month, formId);
+    return out;
+}
 
 QStringList ClaimSummaryLines(const InvoiceTotals& t, const QDate& month)
 {

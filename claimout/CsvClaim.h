@@ -62,6 +62,21 @@ using InvoiceTotalsSource = std::function<std::optional<InvoiceTotals>(
 // Throws CsvFieldTooWide.
 QStringList ClaimSummaryLines(const InvoiceTotals& totals, const QDate& month);
 
+// The exchange-information number of a claim form: "1" 7131, "6" 7132,
+// "2" 7142, "3" 7152, "4" 7162.
+QString ClaimExchangeNumber(const QString& formId);
+// The records of one statement of the form ("" lines when the patient has
+// none). The run asks for forms "1" and "6"; the facility forms "3" and "4"
+// add their emergency-care (03) and special-treatment (04) records. Throws
+// CsvFieldTooWide and dao::Error.
+QStringList ClaimStatementLines(
+    dao::Database& db, qint32 patId, const QString& pvdNo, const QDate& month, const QString& formId);
+// The emergency treatment management totals of a month (row rec_no 99 of
+// npb_em_tr): the days are the counts of the code "229000", the units its
+// points when all its rows agree, else the master's points of "229000" (500
+// without it); no days clear the three totals. Throws dao::Error.
+void SetEmTrData(dao::Database& db, qint32 patId, const QString& pvdNo, const QDate& month);
+
 // The claim work set (mode Claim). processMonth is the claim date whose
 // year and month the header carries. The states "RESULT" of the patients
 // whose statements were written move to 4.

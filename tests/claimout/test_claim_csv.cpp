@@ -437,6 +437,60 @@ TEST_F(ClaimCsv, TheRunBuildsEachMonthOnceAndRollsBackWhatItDidNotWrite)
     EXPECT_FALSE(QFile::exists(CsvWorkSetPaths(QStringLiteral("1371234567H2703"), CsvMode::Claim).header));
 }
 
+TEST_F(ClaimCsv, EmergencyTreatmentTotalsAndTheFacilityRecords)
+{
+    addClaimant(12, "0000012345");
+    const auto line = [&](int pts, int times) {
+        exec(QStringLiteral(
+                 "INSERT INTO npb_dtl (pat_id, pvd_no, ym, form_id, svc_type_cd, svc_cd, pts, times, "
+                 "svc_pts) VALUES (12, ?, ?, '3', '22', '229000', ?, ?, ?)"),
+            { OFFICE, date("2015-03-01"), pts, times, pts * times });
+    };
+    const auto totals = [&] {
+        return rows(QStringLiteral("npb_em_tr"), QStringLiteral("em_tr_pts, em_tr_days, em_tr_sum"),
+            QStringLiteral("pat_id=12 AND rec_no=99"), {}, {});
+    };
+    db::DbSession session = db::DbSession::Claim(kLockForPrint);
+    line(500, 3);
+    line(500, 2);
+    SetEmTrData(session.db(), 12, OFFICE, MARCH);
+    EXPECT_EQ(totals(), QStringList { QStringLiteral("500 5 2500") });
+    line(600, 1); // rows of different points take the master's points
+    exec(QStringLiteral("UPDATE m_svc_cd SET svc_pts=511 WHERE svc_cd='229000'"));
+    exec(QStringLiteral(
+        "INSERT INTO m_svc_cd (svc_cd, svc_nm, svc_pts) SELECT '229000', '緊急時治療管理', 511 "
+        "WHERE NOT EXISTS (SELECT 1 FROM m_svc_cd WHERE svc_cd='229000')"));
+    SetEmTrData(session.db(), 12, OFFICE, MARCH);
+    EXPECT_EQ(totals(), QStringList { QStringLiteral("511 6 3066") });
+
+    // A facility statement: its emergency rows numbered 01 .. 99, and the
+    // itemised medical care in its totals.
+    exec(QStringLiteral(
+             "INSERT INTO npb_base (pat_id, pvd_no, ym, form_id, ins_rate) VALUES (12, ?, ?, '3', 90)"),
+        { OFFICE, date("2015-03-01") });
+    exec(
+        QStringLiteral("INSERT INTO npb_em_tr (pat_id, pvd_no, ym, rec_no, em_disease1) VALUES (12, ?, ?, 1, "
+                       "'肺炎')"),
+        { OFFICE, date("2015-03-01") });
+    exec(QStringLiteral(
+             "INSERT INTO npb_sum (pat_id, pvd_no, ym, form_id, svc_type_cd, svc_days, ins_pts, "
+             "ins_unit_price, ins_claim, pat_share, ins_d_pts, ins_d_claim, ins_d_share) VALUES (12, ?, "
+             "?, '3', '22', 6, 3066, 10.00, 27594, 3066, 10, 90, 10)"),
+        { OFFICE, date("2015-03-01") });
+    const QStringList lines = ClaimStatementLines(session.db(), 12, OFFICE, MARCH, QStringLiteral("3"));
+    ASSERT_EQ(lines.size(), 1 + 3 + 2 + 1) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("\"7152\",01,")));
+    EXPECT_TRUE(lines[4].startsWith(
+        QStringLiteral("\"7152\",03,201503,\"1371234567\",00131011,\"0000012345\",01,\"肺炎")));
+    EXPECT_TRUE(lines[5].contains(QStringLiteral(",99,")));
+    EXPECT_TRUE(lines[5].contains(QStringLiteral(",000511,06,0003066,")));
+    EXPECT_EQ(lines[5].split(u',').size(), 46);
+    EXPECT_EQ(lines[4].split(u',').size(), 46);
+    EXPECT_TRUE(lines[6].startsWith(
+        QStringLiteral("\"7152\",10,201503,\"1371234567\",00131011,\"0000012345\",22,06,")));
+    EXPECT_TRUE(lines[6].endsWith(QStringLiteral(",00000010,000000090,00000010,,,,,,,,,")));
+}
+
 TEST_F(ClaimCsv, TheRunHoldsTheFileAgainstASecondWorkstation)
 {
     addClaimant(12, "0000012345");
