@@ -435,6 +435,25 @@ TEST_F(ClaimCsv, TheRunBuildsEachMonthOnceAndRollsBackWhatItDidNotWrite)
     EXPECT_FALSE(FixReportStat(true, done.moved).isFault());
     EXPECT_EQ(state(12, "2015-03-01"), QStringLiteral("5"));
     EXPECT_FALSE(QFile::exists(CsvWorkSetPaths(QStringLiteral("1371234567H2703"), CsvMode::Claim).header));
+
+    // Two months: a round of questions each; a month of care management
+    // only writes that set alone; a month without data is told.
+    addCareClaim(12, "0000012345");
+    exec(QStringLiteral("UPDATE npb_nah SET svc_ym=?"), { date("2015-02-01") });
+    exec(QStringLiteral("INSERT INTO w_print_queue (pat_id, ym, pvd_no) VALUES (12, ?, ?)"),
+        { date("2015-02-01"), OFFICE });
+    asked = 0;
+    told.clear();
+    QList<CsvMode> modes;
+    hooks.write = [&](const QString&, CsvMode mode) {
+        modes << mode;
+        return kCsvDone;
+    };
+    const CsvRunResult two = MakeClaimCsvRun({ QDate(2015, 2, 1), MARCH }, PROCESS, hooks);
+    EXPECT_EQ(two.end, CsvRunEnd::Written);
+    EXPECT_EQ(asked, 6);
+    EXPECT_EQ(modes, (QList<CsvMode> { CsvMode::CareMgmt, CsvMode::Claim }));
+    EXPECT_FALSE(FixReportStat(false, two.moved).isFault());
 }
 
 TEST_F(ClaimCsv, EmergencyTreatmentTotalsAndTheFacilityRecords)

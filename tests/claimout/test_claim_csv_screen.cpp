@@ -264,6 +264,55 @@ TEST_F(CsvScreens, RemovableVolumesAndTheTransmissionNotice)
     EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("i2704b.csv"))));
 }
 
+TEST_F(CsvScreens, AnOutputLargerThanAFloppyIsSplitOverDisks)
+{
+    const WorkSetCheck set = workSet(12000);
+    ASSERT_GT(set.paths.estSize, 1000000);
+    ASSERT_LT(set.paths.estSize, 2000000);
+    QTemporaryDir disk2;
+    volumes = { { usb.path(), kFloppyBytes, kFloppyBytes } };
+    frmCSVwrite w(set);
+    w.optDrv[0]->setChecked(true);
+    w.optDrv_Click(0);
+    w.optBaitai[0]->setChecked(true);
+    w.comCom_Click(0);
+    EXPECT_EQ(w.panel(), 3);
+    EXPECT_EQ(w.lblMai[0]->text(), QStringLiteral("2枚のフロッピーが必要です。"));
+    w.comCom_Click(0);
+    EXPECT_EQ(w.panel(), 5);
+    EXPECT_EQ(w.lblMai[1]->text(), QStringLiteral("１枚目のフロッピーを挿入して下さい。"));
+    w.comCom_Click(0);
+    EXPECT_EQ(w.panel(), 5);
+    EXPECT_EQ(w.lblMai[1]->text(), QStringLiteral("２枚目のフロッピーを挿入して下さい。"));
+    const QString name = QStringLiteral("H271504.csv");
+    const QByteArray first = [&] {
+        QFile f(QDir(usb.path()).filePath(name));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    EXPECT_TRUE(first.startsWith("1,000000001,001,"));
+    EXPECT_FALSE(first.contains("\r\n3,"));
+    // The next disk is the same drive with another disk in it; a disk that
+    // is not empty is refused.
+    QFile::remove(QDir(usb.path()).filePath(name));
+    volumes[0].freeBytes = kFloppyBytes - 4096;
+    w.comCom_Click(0);
+    EXPECT_EQ(w.panel(), 6);
+    volumes[0].freeBytes = kFloppyBytes;
+    w.comCom_Click(0);
+    EXPECT_EQ(w.panel(), 8);
+    const QStringList second = fromCp932([&] {
+        QFile f(QDir(usb.path()).filePath(name));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }())
+                                   .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    EXPECT_TRUE(
+        second.first().startsWith(QStringLiteral("1,")) && second.first().contains(QStringLiteral(",002,")));
+    EXPECT_EQ(second.last(), QStringLiteral("3,%1").arg(12000 + 2 + 1, 9, 10, QLatin1Char('0')));
+    EXPECT_TRUE(w.lblEnd->text().endsWith(name));
+}
+
 TEST_F(CsvScreens, AMissingOrUnwritableFolderIsRefusedBeforeWriting)
 {
     const WorkSetCheck set = workSet(3);
