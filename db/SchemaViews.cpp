@@ -38,8 +38,28 @@ QString claimBaseView()
 }
 } // namespace
 
+namespace {
+bool viewExists(dao::Database& db, const char* name)
+{
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(
+            db.handle(), "SELECT 1 FROM sqlite_master WHERE type='view' AND name=?", -1, &st, nullptr)
+        != SQLITE_OK)
+        throw dao::Error(dao::errSyntax, QString::fromUtf8(sqlite3_errmsg(db.handle())));
+    sqlite3_bind_text(st, 1, name, -1, SQLITE_STATIC);
+    const int rc = sqlite3_step(st);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        throw dao::Error(dao::errSyntax, QString::fromUtf8(sqlite3_errmsg(db.handle())));
+    return rc == SQLITE_ROW;
+}
+} // namespace
+
 void createViews(dao::Database& db)
 {
+    // A file that has the view is only read.
+    if (viewExists(db, "q_npb_base"))
+        return;
     char* message = nullptr;
     const QByteArray sql = claimBaseView().toUtf8();
     if (sqlite3_exec(db.handle(), sql.constData(), nullptr, nullptr, &message) != SQLITE_OK) {
