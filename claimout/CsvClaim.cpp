@@ -410,7 +410,7 @@ QStringList ClaimSummaryLines(const InvoiceTotals& t, const QDate& month)
     return out;
 }
 
-CsvBuild MakeClaimCsv(dao::Database& db, const QString& pvdNo, const QDate& month, const QDate& processMonth,
+CsvBuild basFncMakeCSV(dao::Database& db, const QString& pvdNo, const QDate& month, const QDate& processMonth,
     const InvoiceTotalsSource& invoice)
 {
     CsvBuild r;
@@ -473,7 +473,7 @@ CsvBuild MakeClaimCsv(dao::Database& db, const QString& pvdNo, const QDate& mont
     return r;
 }
 
-CsvBuild MakeCareMgmtCsv(
+CsvBuild basFncMakeCSVG2(
     dao::Database& db, const QString& pvdNo, const QDate& month, const QDate& processMonth)
 {
     CsvBuild r;
@@ -551,14 +551,14 @@ CsvBuild MakeCareMgmtCsv(
     return r;
 }
 
-int MergeCareMgmtCsv(const QString& claimSet, const QString& careSet, QString& fault)
+int basFncMergeCSVG2(const QString& claimSet, const QString& careSet, QString& fault)
 {
-    const WorkSetCheck c = CheckWorkSet(claimSet, CsvMode::Claim);
+    const WorkSetCheck c = basFncChkWkFile(claimSet, CsvMode::Claim);
     if (c.code != kCsvDone) {
         fault = c.fault;
         return c.code;
     }
-    const WorkSetCheck k = CheckWorkSet(careSet, CsvMode::CareMgmt);
+    const WorkSetCheck k = basFncChkWkFile(careSet, CsvMode::CareMgmt);
     if (k.code != kCsvDone) {
         fault = k.fault;
         return k.code;

@@ -80,15 +80,15 @@ void SetEmTrData(dao::Database& db, qint32 patId, const QString& pvdNo, const QD
 // The claim work set (mode Claim). processMonth is the claim date whose
 // year and month the header carries. The states "RESULT" of the patients
 // whose statements were written move to 4.
-CsvBuild MakeClaimCsv(dao::Database& db, const QString& pvdNo, const QDate& month, const QDate& processMonth,
+CsvBuild basFncMakeCSV(dao::Database& db, const QString& pvdNo, const QDate& month, const QDate& processMonth,
     const InvoiceTotalsSource& invoice);
 // The care-management work set (mode CareMgmt); the states "SvcUse" of its
 // patients move to 4.
-CsvBuild MakeCareMgmtCsv(
+CsvBuild basFncMakeCSVG2(
     dao::Database& db, const QString& pvdNo, const QDate& month, const QDate& processMonth);
 // Puts the care-management set's statement lines into the claim set of the
 // same office and month: kCsvDone, kCsvNoWorkFile or kCsv*Differs (the code
 // of the last header line that differs), -1 with fault.
-int MergeCareMgmtCsv(const QString& claimSet, const QString& careSet, QString& fault);
+int basFncMergeCSVG2(const QString& claimSet, const QString& careSet, QString& fault);
 
 } // namespace tvn::claimout

@@ -39,10 +39,10 @@ QChar CsvMediumCode(int medium)
     }
 }
 
-int FloppiesNeeded(qint64 totalBytes, qint64 estSize)
+int FloppiesNeeded(qint64 totalBytes, qint64 EstSize)
 {
-    if (totalBytes == kFloppyBytes && estSize > kSplitVolumeBytes)
-        return int((estSize + kSplitVolumeBytes - 1) / kSplitVolumeBytes);
+    if (totalBytes == kFloppyBytes && EstSize > kSplitVolumeBytes)
+        return int((EstSize + kSplitVolumeBytes - 1) / kSplitVolumeBytes);
     return 1;
 }
 

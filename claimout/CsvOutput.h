@@ -25,10 +25,10 @@ QChar CsvMediumCode(int medium); // 4, 2, 1, 7 (1 for none)
 inline constexpr qint64 kFloppyBytes = 1457664;
 inline constexpr qint64 kSplitVolumeBytes = 1000000;
 
-// The number of floppy disks an output of estSize bytes needs on a medium of
-// totalBytes: 1, or more when the medium is a floppy and estSize exceeds one
+// The number of floppy disks an output of EstSize bytes needs on a medium of
+// totalBytes: 1, or more when the medium is a floppy and EstSize exceeds one
 // volume's data.
-int FloppiesNeeded(qint64 totalBytes, qint64 estSize);
+int FloppiesNeeded(qint64 totalBytes, qint64 EstSize);
 
 // The path of a new output file in folder: the medium letter, today's era
 // year and month ("eemm") and the first letter a..z whose file does not

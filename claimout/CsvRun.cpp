@@ -44,9 +44,9 @@ Built buildSets(const QString& pvdNo, const QDate& month, const QDate& processMo
     try {
         dao::Transaction tx(db);
         db.Execute(QStringLiteral("UPDATE w_print_queue SET pvd_no=?"), dao::dbFailOnError, { pvdNo });
-        b.claim = MakeClaimCsv(db, pvdNo, month, processMonth, hooks.invoice);
+        b.claim = basFncMakeCSV(db, pvdNo, month, processMonth, hooks.invoice);
         if (!b.claim.failed())
-            b.care = MakeCareMgmtCsv(db, pvdNo, month, processMonth);
+            b.care = basFncMakeCSVG2(db, pvdNo, month, processMonth);
         if (!b.claim.failed() && !b.care.failed())
             tx.commit();
     } catch (const std::exception& e) {
@@ -61,7 +61,7 @@ QString csvMonthText(const QDate& m)
 }
 } // namespace
 
-CsvRunResult MakeClaimCsvRun(const QList<QDate>& months, const QDate& processMonth, const CsvRunHooks& hooks)
+CsvRunResult MakeCSV(const QList<QDate>& months, const QDate& processMonth, const CsvRunHooks& hooks)
 {
     CsvRunResult result;
     db::ReportStatRecorder recorder;
@@ -106,10 +106,10 @@ CsvRunResult MakeClaimCsvRun(const QList<QDate>& months, const QDate& processMon
             int code = kCsvDone;
             if (b.claim.built() && b.care.built()) {
                 QString fault;
-                code = MergeCareMgmtCsv(b.claim.name, b.care.name, fault);
+                code = basFncMergeCSVG2(b.claim.name, b.care.name, fault);
                 if (code != kCsvDone && code != kCsvStopped)
-                    hooks.tell(
-                        CsvResultMsg(code) + (fault.isEmpty() ? QString() : QStringLiteral("\r\n") + fault),
+                    hooks.tell(basFncCSVResultMsg(code)
+                            + (fault.isEmpty() ? QString() : QStringLiteral("\r\n") + fault),
                         vbCritical, {});
             }
             if (code == kCsvDone) {
@@ -120,7 +120,7 @@ CsvRunResult MakeClaimCsvRun(const QList<QDate>& months, const QDate& processMon
                     if (hooks.written)
                         hooks.written();
                 } else if (code != kCsvStopped) {
-                    hooks.tell(CsvResultMsg(code), vbCritical, {});
+                    hooks.tell(basFncCSVResultMsg(code), vbCritical, {});
                 }
             }
             // The sets of a month not written are not kept.

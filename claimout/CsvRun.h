@@ -52,6 +52,6 @@ QList<QDate> CsvRunMonths(const QList<QDate>& markedRowMonths);
 
 // Builds and writes the months' sets; processMonth is the claim date. The
 // queue must hold the marked rows (every month).
-CsvRunResult MakeClaimCsvRun(const QList<QDate>& months, const QDate& processMonth, const CsvRunHooks& hooks);
+CsvRunResult MakeCSV(const QList<QDate>& months, const QDate& processMonth, const CsvRunHooks& hooks);
 
 } // namespace tvn::claimout

@@ -15,7 +15,7 @@
 
 namespace tvn::claimout {
 
-QString CsvResultMsg(int code)
+QString basFncCSVResultMsg(int code)
 {
     switch (code) {
     case 1:
@@ -156,7 +156,7 @@ bool ReadWorkSetHeader(const QString& path, WorkSetHeader& header, QString& faul
     return true;
 }
 
-WorkSetCheck CheckWorkSet(const QString& baseName, CsvMode mode)
+WorkSetCheck basFncChkWkFile(const QString& baseName, CsvMode mode)
 {
     WorkSetCheck check;
     check.paths = CsvWorkSetPaths(baseName, mode);
@@ -177,7 +177,7 @@ WorkSetCheck CheckWorkSet(const QString& baseName, CsvMode mode)
     for (const QString& p : check.paths.data)
         size += QFileInfo(p).size();
     size += 12LL * (qint64(check.header.count1) + check.header.count2 + check.header.count3);
-    check.paths.estSize = size + 77 + 13;
+    check.paths.EstSize = size + 77 + 13;
     check.code = kCsvDone;
     return check;
 }

@@ -26,7 +26,7 @@ inline constexpr int kCsvInsurerDiffers = 20;
 inline constexpr int kCsvOfficeDiffers = 21;
 inline constexpr int kCsvPrefectureDiffers = 22;
 inline constexpr int kCsvMonthDiffers = 23;
-QString CsvResultMsg(int code);
+QString basFncCSVResultMsg(int code);
 
 // The closing sentences of the three stages, after the fault's own text.
 inline const QString kCsvBuildStopped = QStringLiteral("CSV作成処理を中断します。");
@@ -54,7 +54,7 @@ struct WorkSetHeader {
 struct WorkSetPaths {
     QString data[3];
     QString header;
-    qint64 estSize = 0; // estimated output size in bytes
+    qint64 EstSize = 0; // estimated output size in bytes
 };
 
 // The folder of the work sets: "csv_wk" under the program folder.
@@ -75,7 +75,7 @@ struct WorkSetCheck {
     WorkSetHeader header;
     QString fault;
 };
-WorkSetCheck CheckWorkSet(const QString& baseName, CsvMode mode);
+WorkSetCheck basFncChkWkFile(const QString& baseName, CsvMode mode);
 // Reads a header file into header (a file of zero bytes leaves it as it was).
 // False with fault when it cannot be read.
 bool ReadWorkSetHeader(const QString& path, WorkSetHeader& header, QString& fault);

@@ -304,10 +304,10 @@ void frmCSVwrite::comCom_Click(int index)
         }
         if (!refresh()) {
             showPanel(2);
-        } else if ((floppies_ = FloppiesNeeded(drives_[chosen_].totalBytes, set_.paths.estSize)) > 1) {
+        } else if ((floppies_ = FloppiesNeeded(drives_[chosen_].totalBytes, set_.paths.EstSize)) > 1) {
             lblMai[0]->setText(QStringLiteral("%1枚のフロッピーが必要です。").arg(floppies_));
             showPanel(3);
-        } else if (drives_[chosen_].freeBytes < set_.paths.estSize) {
+        } else if (drives_[chosen_].freeBytes < set_.paths.EstSize) {
             showPanel(4);
         } else {
             writeOne();
@@ -335,7 +335,7 @@ void frmCSVwrite::afterRefresh(int from)
     const qint64 total = drives_[chosen_].totalBytes;
     const qint64 free = drives_[chosen_].freeBytes;
     const auto asPanel4 = [&] {
-        if (free < set_.paths.estSize)
+        if (free < set_.paths.EstSize)
             showPanel(4);
         else
             writeOne();
@@ -349,7 +349,7 @@ void frmCSVwrite::afterRefresh(int from)
     switch (from) {
     case 2:
         if (floppies_ == 0) {
-            floppies_ = FloppiesNeeded(total, set_.paths.estSize);
+            floppies_ = FloppiesNeeded(total, set_.paths.EstSize);
             if (floppies_ > 1) {
                 lblMai[0]->setText(QStringLiteral("%1枚のフロッピーが必要です。").arg(floppies_));
                 showPanel(3);
@@ -491,9 +491,9 @@ frmCSVdensouOk::frmCSVdensouOk(QWidget* owner)
     connect(cmdOk, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-int WriteCsvWorkSet(QWidget* owner, const QString& baseName, CsvMode mode)
+int basFncWriteCSVM(QWidget* owner, const QString& baseName, CsvMode mode)
 {
-    const WorkSetCheck check = CheckWorkSet(baseName, mode);
+    const WorkSetCheck check = basFncChkWkFile(baseName, mode);
     if (check.code != kCsvDone) {
         if (check.code == -1)
             MsgBox(QStringLiteral("basFncChkWkFile\r\n") + check.fault + QStringLiteral("\r\n")

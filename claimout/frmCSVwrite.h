@@ -91,6 +91,6 @@ public:
 
 // Checks the work set, shows the writer and deletes the work set: the
 // writer's result, or the check's code when it is not kCsvDone.
-int WriteCsvWorkSet(QWidget* owner, const QString& baseName, CsvMode mode);
+int basFncWriteCSVM(QWidget* owner, const QString& baseName, CsvMode mode);
 
 } // namespace tvn::claimout

@@ -712,7 +712,7 @@ bool frmSelectReportPat::RunCSVOutput()
                    vbInformation | vbYesNo)
             == vbYes;
     };
-    hooks.write = [this](const QString& base, CsvMode mode) { return WriteCsvWorkSet(this, base, mode); };
+    hooks.write = [this](const QString& base, CsvMode mode) { return basFncWriteCSVM(this, base, mode); };
     hooks.tell = [](const QString& text, int style, const QString& title) { MsgBox(text, style, title); };
     hooks.written = [this, marked] {
         for (const int r : marked)
@@ -722,7 +722,7 @@ bool frmSelectReportPat::RunCSVOutput()
     QStringList kept;
     for (int r = 1; r <= vasList->maxRows(); ++r)
         kept << vasList->text(kColState, r);
-    const CsvRunResult run = MakeClaimCsvRun(CsvRunMonths(months), billDate, hooks);
+    const CsvRunResult run = MakeCSV(CsvRunMonths(months), billDate, hooks);
     DefaultPointer();
     if (run.end == CsvRunEnd::Written) {
         const bool commit = MsgBox(QStringLiteral("CSV作成が終了しました。\r\n印刷履歴を確定しますか？"),

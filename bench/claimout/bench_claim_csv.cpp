@@ -96,8 +96,8 @@ void BM_ClaimCsv300(benchmark::State& state)
             dao::Database& db = session.db();
             dao::Transaction tx(db);
             db.Execute(QStringLiteral("UPDATE w_print_queue SET pvd_no=?"), dao::dbFailOnError, { kOffice });
-            claim = MakeClaimCsv(db, kOffice, kMonth, QDate(2015, 4, 1), {});
-            care = MakeCareMgmtCsv(db, kOffice, kMonth, QDate(2015, 4, 1));
+            claim = basFncMakeCSV(db, kOffice, kMonth, QDate(2015, 4, 1), {});
+            care = basFncMakeCSVG2(db, kOffice, kMonth, QDate(2015, 4, 1));
             tx.commit();
         }
         if (!claim.built() || !care.built()) {
@@ -105,11 +105,11 @@ void BM_ClaimCsv300(benchmark::State& state)
             break;
         }
         QString fault;
-        if (MergeCareMgmtCsv(claim.name, care.name, fault) != kCsvDone) {
+        if (basFncMergeCSVG2(claim.name, care.name, fault) != kCsvDone) {
             state.SkipWithError(qPrintable(fault));
             break;
         }
-        const WorkSetCheck check = CheckWorkSet(claim.name, CsvMode::Claim);
+        const WorkSetCheck check = basFncChkWkFile(claim.name, CsvMode::Claim);
         QList<QByteArray> lines;
         if (!ReadWorkSetLines(check.paths, lines, fault)
             || !WriteCsvOneFile(out, lines, check.header, u'4', fault)) {

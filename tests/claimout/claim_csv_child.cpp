@@ -36,7 +36,7 @@ int main(int argc, char** argv)
     };
     hooks.write = [&](const QString& base, CsvMode mode) {
         step();
-        const WorkSetCheck check = CheckWorkSet(base, mode);
+        const WorkSetCheck check = basFncChkWkFile(base, mode);
         QList<QByteArray> lines;
         QString fault;
         const bool ok = check.code == kCsvDone && ReadWorkSetLines(check.paths, lines, fault)
@@ -45,7 +45,7 @@ int main(int argc, char** argv)
         step();
         return ok ? kCsvDone : kCsvStopped;
     };
-    const CsvRunResult run = MakeClaimCsvRun({ QDate(2015, 3, 1) }, QDate(2015, 4, 1), hooks);
+    const CsvRunResult run = MakeCSV({ QDate(2015, 3, 1) }, QDate(2015, 4, 1), hooks);
     if (run.end != CsvRunEnd::Written)
         return 1;
     if (FixReportStat(true, run.moved).isFault())

@@ -256,17 +256,17 @@ protected:
     {
         db::DbSession session = db::DbSession::Claim(kLockForPrint);
         EXPECT_TRUE(session.ok());
-        return MakeClaimCsv(session.db(), OFFICE, MARCH, PROCESS, invoice);
+        return basFncMakeCSV(session.db(), OFFICE, MARCH, PROCESS, invoice);
     }
     CsvBuild buildCare()
     {
         db::DbSession session = db::DbSession::Claim(kLockForPrint);
         EXPECT_TRUE(session.ok());
-        return MakeCareMgmtCsv(session.db(), OFFICE, MARCH, PROCESS);
+        return basFncMakeCSVG2(session.db(), OFFICE, MARCH, PROCESS);
     }
     QString writeOut(const QString& set, CsvMode mode)
     {
-        const WorkSetCheck check = CheckWorkSet(set, mode);
+        const WorkSetCheck check = basFncChkWkFile(set, mode);
         EXPECT_EQ(check.code, kCsvDone);
         QList<QByteArray> lines;
         QString fault;
@@ -381,8 +381,8 @@ TEST_F(ClaimCsv, CareManagementSetMergesIntoTheClaimSet)
     const CsvBuild care2 = buildCare();
     ASSERT_TRUE(claim.built() && care2.built());
     QString fault;
-    EXPECT_EQ(MergeCareMgmtCsv(claim.name, care2.name, fault), kCsvDone) << fault.toStdString();
-    const WorkSetCheck merged = CheckWorkSet(claim.name, CsvMode::Claim);
+    EXPECT_EQ(basFncMergeCSVG2(claim.name, care2.name, fault), kCsvDone) << fault.toStdString();
+    const WorkSetCheck merged = basFncChkWkFile(claim.name, CsvMode::Claim);
     EXPECT_EQ(merged.header.count3, 3 + 2);
     const QStringList statements = textLines(merged.paths.data[2]);
     EXPECT_TRUE(statements.last().startsWith(
@@ -390,11 +390,11 @@ TEST_F(ClaimCsv, CareManagementSetMergesIntoTheClaimSet)
     expectGolden(writeOut(claim.name, CsvMode::Claim), "merged_201503.csv");
 
     // Sets of different months do not merge.
-    WorkSetHeader other = CheckWorkSet(care2.name, CsvMode::CareMgmt).header;
+    WorkSetHeader other = basFncChkWkFile(care2.name, CsvMode::CareMgmt).header;
     other.procYm = QStringLiteral("201505");
     ASSERT_TRUE(WriteWholeFile(CsvWorkSetPaths(care2.name, CsvMode::CareMgmt).header, other.bytes(), fault));
-    EXPECT_EQ(MergeCareMgmtCsv(claim.name, care2.name, fault), kCsvMonthDiffers);
-    EXPECT_EQ(MergeCareMgmtCsv(claim.name, QStringLiteral("1371234567H2612"), fault), kCsvNoWorkFile);
+    EXPECT_EQ(basFncMergeCSVG2(claim.name, care2.name, fault), kCsvMonthDiffers);
+    EXPECT_EQ(basFncMergeCSVG2(claim.name, QStringLiteral("1371234567H2612"), fault), kCsvNoWorkFile);
 }
 
 TEST_F(ClaimCsv, TheWorkSetNamesOnlyTenDigitOffices)
@@ -403,7 +403,7 @@ TEST_F(ClaimCsv, TheWorkSetNamesOnlyTenDigitOffices)
         CsvBaseName(QStringLiteral("1371234567"), QDate(2019, 4, 1)), QStringLiteral("1371234567H3104"));
     EXPECT_EQ(CsvBaseName(QStringLiteral("../../x12345"), QDate(2019, 4, 1)), QString());
     db::DbSession session = db::DbSession::Claim(kLockForPrint);
-    EXPECT_TRUE(MakeClaimCsv(session.db(), QStringLiteral("13712345'7"), MARCH, PROCESS, {}).failed());
+    EXPECT_TRUE(basFncMakeCSV(session.db(), QStringLiteral("13712345'7"), MARCH, PROCESS, {}).failed());
 }
 
 TEST_F(ClaimCsv, TheRunBuildsEachMonthOnceAndRollsBackWhatItDidNotWrite)
@@ -423,13 +423,13 @@ TEST_F(ClaimCsv, TheRunBuildsEachMonthOnceAndRollsBackWhatItDidNotWrite)
     };
     hooks.tell = [&](const QString& t, int, const QString&) { told << t; };
     hooks.write = [](const QString&, CsvMode) { return kCsvStopped; };
-    const CsvRunResult stopped = MakeClaimCsvRun({ MARCH }, PROCESS, hooks);
+    const CsvRunResult stopped = MakeCSV({ MARCH }, PROCESS, hooks);
     EXPECT_EQ(stopped.end, CsvRunEnd::NothingWritten);
     EXPECT_EQ(state(12, "2015-03-01"), QStringLiteral("3")) << "the run's own rows go back";
     EXPECT_EQ(asked, 3) << "once per own office (three in the fixture)";
 
     hooks.write = [](const QString&, CsvMode) { return kCsvDone; };
-    const CsvRunResult done = MakeClaimCsvRun({ MARCH }, PROCESS, hooks);
+    const CsvRunResult done = MakeCSV({ MARCH }, PROCESS, hooks);
     EXPECT_EQ(done.end, CsvRunEnd::Written);
     EXPECT_EQ(done.moved, (QList<ReportStatKey> { { db::kReportResult, 12, MARCH } }));
     EXPECT_FALSE(FixReportStat(true, done.moved).isFault());
@@ -449,7 +449,7 @@ TEST_F(ClaimCsv, TheRunBuildsEachMonthOnceAndRollsBackWhatItDidNotWrite)
         modes << mode;
         return kCsvDone;
     };
-    const CsvRunResult two = MakeClaimCsvRun({ QDate(2015, 2, 1), MARCH }, PROCESS, hooks);
+    const CsvRunResult two = MakeCSV({ QDate(2015, 2, 1), MARCH }, PROCESS, hooks);
     EXPECT_EQ(two.end, CsvRunEnd::Written);
     EXPECT_EQ(asked, 6);
     EXPECT_EQ(modes, (QList<CsvMode> { CsvMode::CareMgmt, CsvMode::Claim }));
@@ -531,7 +531,7 @@ TEST_F(ClaimCsv, TheRunHoldsTheFileAgainstASecondWorkstation)
         otherWhileBuilding = test::OtherProcess::tryOpen(dbPath, "try-shared");
         return std::optional<InvoiceTotals>();
     };
-    const CsvRunResult run = MakeClaimCsvRun({ MARCH }, PROCESS, hooks);
+    const CsvRunResult run = MakeCSV({ MARCH }, PROCESS, hooks);
     EXPECT_EQ(run.end, CsvRunEnd::Written);
     EXPECT_TRUE(otherWhileBuilding.startsWith(QStringLiteral("error 3006")))
         << otherWhileBuilding.toStdString();
@@ -540,7 +540,7 @@ TEST_F(ClaimCsv, TheRunHoldsTheFileAgainstASecondWorkstation)
         // Another workstation holds the file: nothing is built or written.
         test::OtherProcess other(dbPath, "hold-exclusive");
         ASSERT_EQ(other.firstLine(), QStringLiteral("ready"));
-        const CsvRunResult refused = MakeClaimCsvRun({ MARCH }, PROCESS, hooks);
+        const CsvRunResult refused = MakeCSV({ MARCH }, PROCESS, hooks);
         EXPECT_NE(refused.end, CsvRunEnd::Written);
         EXPECT_FALSE(told.isEmpty());
     }

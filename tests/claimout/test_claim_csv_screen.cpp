@@ -115,7 +115,7 @@ protected:
         h.count3 = n;
         EXPECT_TRUE(WriteWholeFile(p.data[0], {}, fault) && WriteWholeFile(p.data[1], {}, fault)
             && WriteWholeFile(p.data[2], lines, fault) && WriteWholeFile(p.header, h.bytes(), fault));
-        return CheckWorkSet(QStringLiteral("1371234567H2703"), CsvMode::Claim);
+        return basFncChkWkFile(QStringLiteral("1371234567H2703"), CsvMode::Claim);
     }
 
     QTemporaryDir folder;
@@ -267,8 +267,8 @@ TEST_F(CsvScreens, RemovableVolumesAndTheTransmissionNotice)
 TEST_F(CsvScreens, AnOutputLargerThanAFloppyIsSplitOverDisks)
 {
     const WorkSetCheck set = workSet(12000);
-    ASSERT_GT(set.paths.estSize, 1000000);
-    ASSERT_LT(set.paths.estSize, 2000000);
+    ASSERT_GT(set.paths.EstSize, 1000000);
+    ASSERT_LT(set.paths.EstSize, 2000000);
     QTemporaryDir disk2;
     volumes = { { usb.path(), kFloppyBytes, kFloppyBytes } };
     frmCSVwrite w(set);
