@@ -450,7 +450,7 @@ CsvBuild basFncMakeCSV(dao::Database& db, const QString& pvdNo, const QDate& mon
         where = QStringLiteral("請求情報");
         std::optional<InvoiceTotals> totals;
         if (invoice)
-            totals = invoice(db, pvdNo, month, pats);
+            totals = invoice(db, pvdNo, month, processMonth, pats);
         if (totals) {
             totals->pvdNo = pvdNo;
             data[0] = ClaimSummaryLines(*totals, month);

@@ -50,10 +50,10 @@ struct InvoiceTotals {
     QList<Block> pubBlocks;
 };
 // Builds the totals of the queued patients (in queue order) of the office
-// and month on the run's connection; nullopt when no patient has claims.
-// Throws on a failure.
-using InvoiceTotalsSource = std::function<std::optional<InvoiceTotals>(
-    dao::Database&, const QString& pvdNo, const QDate& month, const QList<qint32>& patients)>;
+// and month on the run's connection, dated billDate; nullopt when no patient
+// has claims. Throws on a failure.
+using InvoiceTotalsSource = std::function<std::optional<InvoiceTotals>(dao::Database&, const QString& pvdNo,
+    const QDate& month, const QDate& billDate, const QList<qint32>& patients)>;
 
 // The "7111" lines of the totals: the service claims (kind 01) and the
 // care-management claims (kind 02) of the insurance, the public-assistance

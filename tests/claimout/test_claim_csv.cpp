@@ -287,7 +287,7 @@ protected:
 // statement of 1852 units, a care-management claim, a law-10 block.
 InvoiceTotalsSource fixtureTotals()
 {
-    return [](dao::Database&, const QString&, const QDate&, const QList<qint32>&) {
+    return [](dao::Database&, const QString&, const QDate&, const QDate&, const QList<qint32>&) {
         InvoiceTotals t;
         t.f[0] = Currency::fromInt(1);
         t.f[1] = Currency::fromInt(1852);
@@ -527,7 +527,7 @@ TEST_F(ClaimCsv, TheRunHoldsTheFileAgainstASecondWorkstation)
         ++writes;
         return kCsvDone;
     };
-    hooks.invoice = [&](dao::Database&, const QString&, const QDate&, const QList<qint32>&) {
+    hooks.invoice = [&](dao::Database&, const QString&, const QDate&, const QDate&, const QList<qint32>&) {
         otherWhileBuilding = test::OtherProcess::tryOpen(dbPath, "try-shared");
         return std::optional<InvoiceTotals>();
     };
