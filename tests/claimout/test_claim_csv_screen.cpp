@@ -327,6 +327,26 @@ TEST_F(CsvScreens, AMissingOrUnwritableFolderIsRefusedBeforeWriting)
     // Stop gives the stop code.
     w.comCom_Click(2);
     EXPECT_EQ(w.CSVResult(), kCsvStopped);
+
+    // All 26 letters of the medium and month taken: refused, nothing
+    // overwritten.
+    csvOutputDefaults().CSVDefaultPath = folder.path();
+    for (char c = 'a'; c <= 'z'; ++c) {
+        QFile f(folder.filePath(QStringLiteral("f2704%1.csv").arg(QChar(c))));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("kept");
+    }
+    frmCSVwrite full(set);
+    full.optBaitai[0]->setChecked(true);
+    ScriptedMessages refused;
+    refused.then(win::vbOK);
+    full.comCom_Click(0);
+    EXPECT_EQ(full.panel(), 1);
+    ASSERT_EQ(refused.prompts().size(), 1);
+    EXPECT_TRUE(refused.prompts()[0].contains(QStringLiteral("26")));
+    QFile z(folder.filePath(QStringLiteral("f2704z.csv")));
+    ASSERT_TRUE(z.open(QIODevice::ReadOnly));
+    EXPECT_EQ(z.readAll(), QByteArray("kept"));
 }
 
 } // namespace
