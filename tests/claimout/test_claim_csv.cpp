@@ -4,6 +4,7 @@
 // floppy-sized volumes and the file names.
 
 #include "claimout/CsvClaim.h"
+#include "claimout/CsvInvoice.h"
 #include "claimout/CsvOutput.h"
 #include "claimout/CsvRun.h"
 #include "claimout/PrintRun.h"
@@ -339,6 +340,40 @@ TEST_F(ClaimCsv, TheDetailRecordStandsAsWrittenAndTheFileMatchesItsReference)
     EXPECT_EQ(lines.last(), QStringLiteral("3,000000008"));
     EXPECT_TRUE(readAll(file).endsWith("\r\n"));
     expectGolden(file, "claim_201503.csv");
+}
+
+TEST_F(ClaimCsv, TheSummaryLinesComeFromTheInvoiceTotalsOfTheQueue)
+{
+    addClaimant(12, "0000012345");
+    addClaimant(13, "0000054321");
+    addStatement(12, "1", 1852);
+    addStatement(13, "1", 926, "131111", 463, 2);
+    addCareClaim(13, "0000054321");
+    queue(12);
+    queue(13);
+    const CsvBuild set = buildClaim(InvoiceTotalsOfQueue);
+    ASSERT_TRUE(set.built()) << set.fault.toStdString();
+    const QStringList summary = textLines(CsvWorkSetPaths(set.name, CsvMode::Claim).data[0]);
+    ASSERT_EQ(summary.size(), 2) << summary.join(u'\n').toStdString();
+    EXPECT_TRUE(
+        summary[0].startsWith(QStringLiteral("\"7111\",201503,\"1371234567\",1,00,01,000002,00000002778,")));
+    EXPECT_TRUE(
+        summary[1].startsWith(QStringLiteral("\"7111\",201503,\"1371234567\",1,00,02,000001,00000001042,")));
+    EXPECT_EQ(rows(QStringLiteral("r_nib_form011"), QStringLiteral("f00"), QStringLiteral("pvd_no=?"),
+                  { OFFICE }, {}),
+        QStringList { QStringLiteral("2") });
+    EXPECT_EQ(state(13, "2015-03-01", db::kReportSvcUse), QStringLiteral("4"));
+    expectGolden(writeOut(set.name, CsvMode::Claim), "claim_invoice_201503.csv");
+
+    // The public-expense blocks of the month's layout, laws 10 and 25 too.
+    db::DbSession session = db::DbSession::Claim(kLockForPrint);
+    const std::optional<InvoiceTotals> totals
+        = InvoiceTotalsOfQueue(session.db(), OFFICE, MARCH, PROCESS, { 12 });
+    ASSERT_TRUE(totals);
+    QList<int> laws;
+    for (const InvoiceTotals::Block& b : totals->pubBlocks)
+        laws << b.law;
+    EXPECT_TRUE(laws.contains(10) && laws.contains(25) && laws.contains(54)) << laws.size();
 }
 
 TEST_F(ClaimCsv, NoDataMarksAndANumberTooWideStopsTheSet)
