@@ -1,10 +1,11 @@
 // The claim CSV of 300 patients of a month (each with a statement of three
 // lines, a third of them with a care-management claim): the work sets built
-// under the run's hold and in its transaction, merged, and written as the
-// output file. Run by hand: build with -DTVN_BUILD_BENCHMARKS=ON, then
+// under the run's hold and in its transaction, with the invoice totals of the
+// queue, merged, and written as the output file. Run by hand: build with -DTVN_BUILD_BENCHMARKS=ON, then
 // bench/bench_claim_csv.
 
 #include "claimout/CsvClaim.h"
+#include "claimout/CsvInvoice.h"
 #include "claimout/CsvOutput.h"
 #include "claimout/PrintRun.h"
 #include "db/DbSession.h"
@@ -96,7 +97,7 @@ void BM_ClaimCsv300(benchmark::State& state)
             dao::Database& db = session.db();
             dao::Transaction tx(db);
             db.Execute(QStringLiteral("UPDATE w_print_queue SET pvd_no=?"), dao::dbFailOnError, { kOffice });
-            claim = basFncMakeCSV(db, kOffice, kMonth, QDate(2015, 4, 1), {});
+            claim = basFncMakeCSV(db, kOffice, kMonth, QDate(2015, 4, 1), InvoiceTotalsOfQueue);
             care = basFncMakeCSVG2(db, kOffice, kMonth, QDate(2015, 4, 1));
             tx.commit();
         }
