@@ -1,8 +1,8 @@
 // The claim CSV of 300 patients of a month (each with a statement of three
 // lines, a third of them with a care-management claim): the work sets built
 // under the run's hold and in its transaction, with the invoice totals of the
-// queue, merged, and written as the output file. Run by hand: build with -DTVN_BUILD_BENCHMARKS=ON, then
-// bench/bench_claim_csv.
+// queue, merged, and written as the output file. Run by hand: build with
+// -DTVN_BUILD_BENCHMARKS=ON, then bench/bench_claim_csv.
 
 #include "claimout/CsvClaim.h"
 #include "claimout/CsvInvoice.h"
