@@ -6,6 +6,7 @@
 #include "claims/frmEditInsdBill.h"
 #include "common/WindowUi.h"
 #include "db/DbSession.h"
+#include "medical/MedStatementEditor.h"
 #include "platform/win/MsgBox.h"
 
 #include <QCloseEvent>
@@ -168,8 +169,12 @@ void frmSelectNpb::cmdSelect_Click()
     const QString label = vasList->text(ColForm, row);
     const QString formId = FormIdOfLabel(label);
     if (formId.isEmpty()) {
-        if (label == u"医")
-            MsgBox(QStringLiteral("訪問看護療養費明細書の編集はまだ利用できません"), vbInformation);
+        if (label == u"医") {
+            // The medical statement editor shows the chooser again when it
+            // closes.
+            hide();
+            medical::OpenMedStatementEditor(this, qint32(vasList->text(ColId, row).toInt()));
+        }
         return;
     }
     hide();

@@ -3,6 +3,7 @@
 #include "claims/frmFixResult.h"
 #include "claims/frmSelectNpb.h"
 #include "common/frmMsgBox.h"
+#include "medical/Form2H2804.h"
 #include "platform/types/DateTime.h"
 #include "platform/win/MsgBox.h"
 #include "tests/claims/FixScreensFixture.h"
@@ -374,15 +375,22 @@ TEST_F(FixScreens, ChooserListsFormsInOrderAndSaysWhenThereIsNothing)
     shot("frmSelectNpb");
     // A statement of form 2 opens the statement editor, which finds no
     // lines in this fixture and shows the chooser again; the medical
-    // statement editor comes later.
-    messages.then(vbOK).then(vbOK);
+    // statement opens in its own editor, which shows the chooser again when
+    // it closes.
+    messages.then(vbOK);
     w->vasList->setActiveCell(frmSelectNpb::ColMonth, 1);
     QTest::mouseClick(w->cmdJob[0], Qt::LeftButton);
     w->vasList->setActiveCell(frmSelectNpb::ColMonth, 4);
     QTest::mouseClick(w->cmdJob[0], Qt::LeftButton);
-    EXPECT_EQ(messages.prompts(),
-        QStringList({ "明細情報レコード,集計情報レコード,が見つかりません",
-            "訪問看護療養費明細書の編集はまだ利用できません" }));
+    EXPECT_EQ(messages.prompts(), QStringList({ "明細情報レコード,集計情報レコード,が見つかりません" }));
+    EXPECT_FALSE(w->isVisible());
+    medical::Form2H2804* editor = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* e = qobject_cast<medical::Form2H2804*>(top); e && e->isVisible())
+            editor = e;
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(editor->cmdSave->isEnabled());
+    editor->close();
     EXPECT_TRUE(w->isVisible());
     w->close();
 
@@ -392,10 +400,10 @@ TEST_F(FixScreens, ChooserListsFormsInOrderAndSaysWhenThereIsNothing)
     EXPECT_FALSE(OpenClaimChooser(&opener, 7, QDate(2025, 3, 1), QStringLiteral("npb")));
     EXPECT_TRUE(opener.isVisible());
     EXPECT_FALSE(OpenClaimChooser(&opener, 99, QDate(2019, 1, 1), QStringLiteral("npb")));
-    EXPECT_EQ(messages.prompts().mid(2),
+    EXPECT_EQ(messages.prompts().mid(1),
         QStringList({ "該当するデータはありません", "該当する利用者は登録されていません" }));
-    EXPECT_EQ(messages.asked()[2].title, QStringLiteral("データなし"));
-    EXPECT_EQ(messages.asked()[3].title, QStringLiteral("利用者情報が見つかりません"));
+    EXPECT_EQ(messages.asked()[1].title, QStringLiteral("データなし"));
+    EXPECT_EQ(messages.asked()[2].title, QStringLiteral("利用者情報が見つかりません"));
     EXPECT_EQ(frmSelectNpb::current(), nullptr);
 }
 

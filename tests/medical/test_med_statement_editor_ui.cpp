@@ -1,0 +1,295 @@
+#include "medical/Form2H2804.h"
+#include "medical/MedBillForPat.h"
+#include "medical/MedFeeItems.h"
+#include "medical/MedStatementEditor.h"
+#include "platform/win/MsgBox.h"
+#include "tests/masters/MastersTest.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace tvn::medical {
+namespace {
+
+using namespace tvn::test;
+using win::vbCancel;
+using win::vbNo;
+using win::vbOK;
+using win::vbYes;
+
+const QString kPvd = QStringLiteral("1371234567");
+
+// Run by hand under a display (TVN_SHOT_DIR set, QT_QPA_PLATFORM=xcb): a
+// picture of the screen for looking at the window.
+void shot(const QString& name)
+{
+    const QString dir = qEnvironmentVariable("TVN_SHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QTest::qWait(400);
+    QProcess::execute(QStringLiteral("import"),
+        { QStringLiteral("-window"), QStringLiteral("root"), dir + u'/' + name + QStringLiteral(".png") });
+}
+
+Form2H2804* openEditor()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* e = qobject_cast<Form2H2804*>(w); e && e->isVisible())
+            return e;
+    return nullptr;
+}
+
+class MedStatementEditorScreen : public MastersTest {
+protected:
+    void SetUp() override
+    {
+        MastersTest::SetUp();
+        addStatement(7, "2025-05-01", "0000001i");
+        exec(QStringLiteral("INSERT INTO med_meisai (id, itemid, itemvalue) VALUES (7, 11001, 5550), "
+                            "(7, 11002, 3), (7, 11000, 16650), (7, 16000, 2650)"));
+        clsMedBillForPatHeaderCollection month;
+        month.InitClass(1, day(2025, 5, 1), kPvd);
+        MedBillHeaderPtr r = month.GetNewHeader();
+        r->MBH_SeikyuuFrom = day(2025, 5, 1);
+        r->MBH_SeikyuuTo = day(2025, 5, 31);
+        r->MBH_Futan = QStringLiteral("3割");
+        r->ReplaceDetail(*CreateMedBillForPatDetail(0, 3));
+        month.Add(r);
+        ASSERT_FALSE(month.SaveToDB(*conn).failed());
+        exec(QStringLiteral("UPDATE t_med_bill_header SET meisaishoid = 7"));
+        chooser.setWindowTitle(QStringLiteral("chooser"));
+    }
+    void TearDown() override
+    {
+        if (Form2H2804* e = openEditor()) {
+            messages.then(vbNo);
+            e->close();
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(messages.unexpected(), 0) << messages.prompts().join(u" / ").toStdString();
+        MastersTest::TearDown();
+    }
+
+    void addStatement(qint32 id, const char* month, const char* days)
+    {
+        exec(QStringLiteral(
+                 "INSERT INTO print_work01 (id, f00, pat_id, pvd_no, f02, f05, f06, f07, f08, f15, "
+                 "f18, f84, f94) VALUES (?, 1, 1, ?, ?, 1, 0, 1, 1, '06130012', '看護 花子', 19300, ?)"),
+            { id, Value(kPvd), date(month), text(days) });
+    }
+
+    Form2H2804* open(qint32 id)
+    {
+        chooser.hide();
+        OpenMedStatementEditor(&chooser, id);
+        Form2H2804* e = openEditor();
+        if (e) {
+            e->activateWindow();
+            QTest::qWaitForWindowActive(e);
+        }
+        return e;
+    }
+
+    // Types into a field as a user does: focus, replace the text, leave.
+    void type(Form2H2804* e, int key, const QString& text)
+    {
+        QLineEdit* f = e->field(key);
+        ASSERT_NE(f, nullptr) << key;
+        f->setFocus();
+        QApplication::processEvents();
+        f->selectAll();
+        if (text.isEmpty())
+            QTest::keyClick(f, Qt::Key_Delete);
+        else if (text.toLatin1() == text.toUtf8())
+            QTest::keyClicks(f, text);
+        else
+            f->insert(text); // the test keyboard types only ASCII
+        e->field(18)->setFocus();
+        QApplication::processEvents();
+    }
+
+    QString receiptLines()
+    {
+        auto rs = conn->OpenRecordset(
+            QStringLiteral("SELECT d.item_name, d.suuryou, d.kingaku FROM t_med_bill_detail d INNER JOIN "
+                           "t_med_bill_header h "
+                           "ON d.mbid = h.mbid WHERE h.meisaishoid = 7 ORDER BY d.line_no"));
+        QStringList out;
+        for (; !rs->Eof(); rs->MoveNext())
+            out << rs->value(0).toString() + u' ' + rs->value(1).toString() + u' ' + rs->value(2).toString();
+        return out.join(u'|');
+    }
+
+    QWidget chooser;
+    win::ScriptedMessages messages;
+};
+
+TEST_F(MedStatementEditorScreen, ACountChangedIsRecomputedSavedReopenedAndOnTheReceipt)
+{
+    Form2H2804* e = open(7);
+    ASSERT_NE(e, nullptr);
+    EXPECT_FALSE(chooser.isVisible());
+    EXPECT_EQ(e->field(11000)->text(), QStringLiteral("16650"));
+    EXPECT_FALSE(e->cmdSave->isEnabled());
+    EXPECT_FALSE(e->cmdPrint->isVisible());
+    EXPECT_FALSE(e->comLoad->isVisible());
+
+    type(e, 11002, QStringLiteral("4"));
+    EXPECT_EQ(e->SSTab1->currentIndex(), kMedPageKihon) << "the field's page came to the front";
+    EXPECT_EQ(e->field(11000)->text(), QStringLiteral("22200"));
+    EXPECT_EQ(e->field(84)->text(), QStringLiteral("24850"));
+    EXPECT_TRUE(e->cmdSave->isEnabled());
+
+    messages.then(vbYes);
+    QTest::mouseClick(e->cmdSave, Qt::LeftButton);
+    ASSERT_EQ(messages.prompts(), QStringList { QStringLiteral("データを保存しますか？") });
+    EXPECT_EQ(messages.asked()[0].title, QStringLiteral("メッセージ"));
+    EXPECT_FALSE(e->cmdSave->isEnabled());
+    EXPECT_EQ(receiptLines(), QStringLiteral("基本療養費Ⅰ(看護師等) 4 22200"));
+
+    e->close(); // nothing left to save: no question
+    QApplication::processEvents();
+    EXPECT_TRUE(chooser.isVisible());
+    EXPECT_EQ(messages.prompts().size(), 1);
+
+    e = open(7);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->field(11002)->text(), QStringLiteral("4"));
+    EXPECT_EQ(e->field(11000)->text(), QStringLiteral("22200"));
+    EXPECT_EQ(e->field(84)->text(), QStringLiteral("24850"));
+
+    // A count of 0 takes the line off the receipt; closing asks to save.
+    type(e, 11002, QStringLiteral("0"));
+    EXPECT_EQ(e->field(11000)->text(), QStringLiteral("0"));
+    messages.then(vbYes);
+    e->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(chooser.isVisible());
+    EXPECT_EQ(receiptLines(), QString());
+}
+
+TEST_F(MedStatementEditorScreen, NoRevertsToTheOpenStatementAndCancelKeepsTheScreen)
+{
+    // Another patient's statement of the same month and insurer comes first
+    // in the month search; No must bring back the statement that is open.
+    addStatement(3, "2025-05-01", "0");
+    Form2H2804* e = open(7);
+    ASSERT_NE(e, nullptr);
+    type(e, 17, QStringLiteral("別の名前"));
+    EXPECT_TRUE(e->cmdSave->isEnabled());
+
+    messages.then(vbCancel);
+    e->close();
+    EXPECT_TRUE(e->isVisible());
+    EXPECT_FALSE(chooser.isVisible());
+
+    messages.then(vbNo);
+    QTest::mouseClick(e->cmdSave, Qt::LeftButton);
+    EXPECT_EQ(e->field(17)->text(), QString());
+    EXPECT_EQ(e->field(11002)->text(), QStringLiteral("3"));
+    EXPECT_FALSE(e->cmdSave->isEnabled());
+}
+
+TEST_F(MedStatementEditorScreen, AFailedSaveIsShownKeepsTheEditsAndLeavesSaveEnabled)
+{
+    Form2H2804* e = open(7);
+    ASSERT_NE(e, nullptr);
+    exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON t_med_bill_detail BEGIN "
+                        "SELECT RAISE(ABORT, 'refused'); END"));
+    type(e, 11002, QStringLiteral("4"));
+    messages.then(vbYes).then(vbOK);
+    QTest::mouseClick(e->cmdSave, Qt::LeftButton);
+    ASSERT_EQ(messages.prompts().size(), 2);
+    EXPECT_TRUE(messages.prompts()[1].contains(QStringLiteral("refused")))
+        << messages.prompts()[1].toStdString();
+    EXPECT_TRUE(e->cmdSave->isEnabled());
+    EXPECT_EQ(e->field(11002)->text(), QStringLiteral("4"));
+    auto rs = conn->OpenRecordset(
+        QStringLiteral("SELECT itemvalue FROM med_meisai WHERE id = 7 AND itemid = 11002"));
+    EXPECT_EQ(rs->value(0).toString(), QStringLiteral("3"));
+    exec(QStringLiteral("DROP TRIGGER refuse"));
+}
+
+TEST_F(MedStatementEditorScreen, OptionsBoxesAndEraFollowTheStatement)
+{
+    Form2H2804* e = open(7);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->txtEraYear->text(), QStringLiteral("7")) << "令和7, from the statement's month";
+    EXPECT_EQ(e->cboDay[6]->currentText(), QStringLiteral("○"));
+    EXPECT_EQ(e->cboDay[7]->currentText(), QStringLiteral("△□"));
+    EXPECT_GT(e->cboDay[7]->currentIndex(), 29);
+    EXPECT_EQ(e->cboDay[0]->currentIndex(), 0);
+    EXPECT_FALSE(e->field(86)->isVisible()) << "the 基本 fields are for months before April 2004";
+
+    // "2 公費" with "1 単独": an amount goes to the public-expense-1 claim.
+    QTest::mouseClick(e->optF05->button(3), Qt::LeftButton);
+    EXPECT_TRUE(e->cmdSave->isEnabled());
+    type(e, 11002, QStringLiteral("4"));
+    EXPECT_EQ(e->field(88)->text(), QStringLiteral("24850"));
+    EXPECT_EQ(e->field(84)->text(), QStringLiteral("19300"));
+
+    // Esc takes back the 減額 unit.
+    QTest::mouseClick(e->optF112->button(1), Qt::LeftButton);
+    EXPECT_TRUE(e->optF112->button(1)->isChecked());
+    QTest::keyClick(e->optF112->button(1), Qt::Key_Escape);
+    EXPECT_FALSE(e->optF112->button(1)->isChecked());
+    EXPECT_TRUE(e->isVisible());
+
+    // 3 後期 beside 1 社, 特記事項 7 without detail, a day mark.
+    QTest::mouseClick(e->optF05->button(1), Qt::LeftButton);
+    QTest::mouseClick(e->optF06->button(1), Qt::LeftButton);
+    e->SSTab1->setCurrentIndex(kMedPageCalendar);
+    QTest::mouseClick(e->chkTokki[6], Qt::LeftButton);
+    e->cboDay[1]->setCurrentIndex(1);
+    e->SSTab1->setCurrentIndex(kMedPageBasics);
+    QTest::mouseClick(e->optKijun->button(2), Qt::LeftButton);
+    messages.then(vbYes);
+    QTest::mouseClick(e->cmdSave, Qt::LeftButton);
+    auto rs = conn->OpenRecordset(
+        QStringLiteral("SELECT f05, f06, tokki7, f94, kijunkokuji2_1, f112 FROM print_work01 WHERE id = 7"));
+    EXPECT_EQ(rs->value(0).toString(), QStringLiteral("4"));
+    EXPECT_EQ(rs->value(1).toString(), QStringLiteral("1"));
+    EXPECT_EQ(rs->value(2).toString(), QStringLiteral("7 同一日\t"));
+    EXPECT_EQ(rs->value(3).toString().left(8), QStringLiteral("0100001i"));
+    EXPECT_EQ(rs->value(4).toString(), QStringLiteral("20"));
+    EXPECT_EQ(rs->value(5).toString(), QStringLiteral("0"));
+}
+
+TEST_F(MedStatementEditorScreen, AnOldMonthShowsTheKihonFieldsAndAMissingStatementIsSaid)
+{
+    addStatement(9, "2003-05-01", "0");
+    Form2H2804* e = open(9);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->txtEraYear->text(), QStringLiteral("15"));
+    EXPECT_TRUE(e->field(86)->isVisible());
+    e->close();
+    messages.then(vbOK);
+    e = open(99);
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(messages.prompts().last().startsWith(QStringLiteral("データが見つかりませんでした。")));
+    EXPECT_FALSE(e->field(18)->isEnabled());
+}
+
+TEST_F(MedStatementEditorScreen, EveryPageAsShown)
+{
+    Form2H2804* e = open(7);
+    ASSERT_NE(e, nullptr);
+    e->resize(1366, 740);
+    e->move(0, 0);
+    for (int p = 0; p < e->SSTab1->count(); ++p) {
+        e->SSTab1->setCurrentIndex(p);
+        shot(QStringLiteral("Form2H2804_%1").arg(p + 1));
+    }
+}
+
+} // namespace
+} // namespace tvn::medical
