@@ -1,10 +1,12 @@
 #include "claimout/frmSelectReportPat.h"
 
+#include "claimout/CsvInvoice.h"
 #include "claimout/InsdBillRun.h"
 #include "claimout/InvoicePrint.h"
 #include "claimout/NibWork.h"
 #include "claimout/PrintQueue.h"
 #include "claimout/StatementPrint.h"
+#include "claimout/frmCSVwrite.h"
 #include "claimout/frmInsdBill.h"
 #include "claimout/rptInsdBill.h"
 #include "claims/ClaimChooser.h"
@@ -41,6 +43,7 @@ frmSelectReportPat::frmSelectReportPat(QWidget* parent)
         parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint)
     , nibBuilder(ConvNPB2R_NIB)
     , openClaimChooser(claims::OpenClaimChooser)
+    , invoiceTotals(InvoiceTotalsOfQueue)
     , askInsdBillOptions(frmInsdBill::Ask)
 {
     setObjectName(QStringLiteral("frmSelectReportPat"));
@@ -454,11 +457,12 @@ void frmSelectReportPat::yearStepRequested(int direction)
 
 void frmSelectReportPat::updateButtons(bool rows)
 {
-    // The statements, the invoice and the patient bills print from here so
-    // far; the other documents and the CSV run come with their own builders.
+    // The statements, the invoice and the patient bills print from here, and
+    // the invoice writes its claim CSV; the other documents come with their
+    // own builders.
     const bool printable
         = reportType_ == kRptStatements || reportType_ == kRptInvoice || reportType_ == kRptPatientBills;
-    cmdJob[0]->setEnabled(false);
+    cmdJob[0]->setEnabled(rows && csvMode_ && settings_.canMakeCsv && reportType_ == kRptInvoice);
     cmdJob[3]->setEnabled(rows && !csvMode_ && printable);
     cmdJob[4]->setEnabled(rows);
     cmdJob[5]->setEnabled(rows && settings_.canReview);
@@ -573,6 +577,18 @@ void frmSelectReportPat::cmdJob_Click(int index)
         return;
     switch (index) {
     case 0:
+        if (vasList->maxRows() == 0)
+            return;
+        if (markedRows().isEmpty()) {
+            if (MsgBox(QStringLiteral(
+                           "選択欄にチェックがついていません。\r\n表示されている全員のCSVを作成しますか？"),
+                    vbExclamation | vbYesNo, QStringLiteral("利用者が選択されていません"))
+                != vbYes)
+                return;
+            markAll();
+        }
+        RunCSVOutput();
+        return;
     case 2:
         return;
     case 1:
@@ -693,6 +709,75 @@ void frmSelectReportPat::LockForPrint()
     if (run.rollbackFault.isFault())
         MsgBox(QStringLiteral("フラグの変更ができませんでした\r\n") + run.rollbackFault.message, vbCritical,
             QStringLiteral("FixReportStat"));
+}
+
+bool frmSelectReportPat::RunCSVOutput()
+{
+    if (reportType_ != kRptInvoice || vasList->maxRows() == 0)
+        return false;
+    const QDate billDate = imDateBillDate->date().value_or(DefaultBillDate(true, DateTime::today().date()));
+    QList<QueueRow> queue;
+    QList<QDate> months;
+    const QList<int> marked = markedRows();
+    for (const int r : marked) {
+        queue.push_back({ vasList->text(kColPatId, r).toInt(), rowMonth(r), -1 });
+        months << (rowMonth(r).isValid() ? rowMonth(r) : chosenMonth().value_or(QDate()));
+    }
+    {
+        db::DbSession session = db::DbSession::Main();
+        const QString fault = session.ok()
+            ? WritePrintQueue(session.db(), false, queue, {}, {}, chosenMonth().value_or(QDate()))
+            : RefusedHoldText(session.fault());
+        if (!fault.isEmpty()) {
+            MsgBox(fault, vbCritical);
+            return false;
+        }
+    }
+    CsvRunHooks hooks;
+    hooks.ask = [this](const OwnOffice& office, const QDate& month) {
+        DefaultPointer();
+        return MsgBox(QStringLiteral("事業所 %1(%2) の \r\n").arg(office.name, office.no)
+                       + FormatWareki(month, QStringLiteral("ggge年m月"))
+                       + QStringLiteral("分の請求書CSVを作成します"),
+                   vbInformation | vbYesNo)
+            == vbYes;
+    };
+    hooks.write = [this](const QString& base, CsvMode mode) { return basFncWriteCSVM(this, base, mode); };
+    hooks.tell = [](const QString& text, int style, const QString& title) { MsgBox(text, style, title); };
+    hooks.written = [this, marked] {
+        for (const int r : marked)
+            vasList->setText(kColState, r, QStringLiteral("CSV"));
+    };
+    hooks.invoice = invoiceTotals;
+    QStringList kept;
+    for (int r = 1; r <= vasList->maxRows(); ++r)
+        kept << vasList->text(kColState, r);
+    const CsvRunResult run = MakeCSV(CsvRunMonths(months), billDate, hooks);
+    DefaultPointer();
+    if (run.end == CsvRunEnd::Written) {
+        const bool commit = MsgBox(QStringLiteral("CSV作成が終了しました。\r\n印刷履歴を確定しますか？"),
+                                vbQuestion | vbYesNo, QStringLiteral("CSV作成"))
+            == vbYes;
+        for (;;) {
+            const db::DbFault fault = FixReportStat(commit, run.moved);
+            if (!fault.isFault())
+                break;
+            if (MsgBox(QStringLiteral("フラグの変更ができませんでした\r\n") + fault.message,
+                    vbCritical | vbRetryCancel, QStringLiteral("FixReportStat"))
+                != vbRetry)
+                break;
+        }
+        if (!commit)
+            restoreStateTexts(kept);
+        return true;
+    }
+    restoreStateTexts(kept);
+    if (run.rollbackFault.isFault())
+        MsgBox(QStringLiteral("フラグの変更ができませんでした\r\n") + run.rollbackFault.message, vbCritical,
+            QStringLiteral("FixReportStat"));
+    if (run.end == CsvRunEnd::NothingWritten)
+        MsgBox(kCsvStoppedText, vbExclamation, QStringLiteral("CSV作成中断"));
+    return false;
 }
 
 void frmSelectReportPat::printPatientBills()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "claimout/CsvRun.h"
 #include "claimout/InsdBill.h"
 #include "claimout/PrintRun.h"
 #include "claimout/ReportStates.h"
@@ -51,6 +52,8 @@ public:
     void cmdJob_Click(int index);
     // The print run of the marked rows.
     void LockForPrint();
+    // The CSV run of the marked rows (CS&V作成).
+    bool RunCSVOutput();
     // The right click on a cell of the list, and the entries of its menu.
     void vasList_RightClick(int col, int row);
     void mnuVASRClickHist_Click(int index);
@@ -59,6 +62,8 @@ public:
     // chooser that 確認・修正 opens (claims::OpenClaimChooser).
     NibBuilder nibBuilder;
     std::function<bool(QWidget*, qint32, const QDate&, const QString&)> openClaimChooser;
+    // The invoice totals the claim CSV's summary lines are written from.
+    InvoiceTotalsSource invoiceTotals;
     // The options dialog of the patient bills (frmInsdBill::Ask).
     std::function<InsdBillOptions(QWidget*)> askInsdBillOptions;
 

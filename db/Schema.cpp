@@ -44,6 +44,7 @@ void seed(dao::Database& db)
     if (!SetDBVersion(db, kCurrentSchemaVersion))
         throw dao::Error(dao::errEngine, QStringLiteral("バージョンを書き込めませんでした。"));
     db.Execute(QStringLiteral("INSERT INTO m_user_fac_type (fac_type) VALUES ('1')"));
+    createViews(db);
     seedPublicExpenseKinds(db);
     seedScheduleMasters(db);
     seedServiceCodeMasters(db);

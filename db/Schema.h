@@ -92,6 +92,10 @@ void seedServiceCodeMasters(dao::Database& db);
 // otherwise std::runtime_error.
 void insertShippedRows(dao::Database& db, const QList<TableSpec>& tables, const ShippedTable& shipped);
 
+// Creates the views of the current version that the file lacks (q_npb_base:
+// the claim bases with their forms' totals). Throws dao::Error.
+void createViews(dao::Database& db);
+
 // The field of a column as the catalogue takes it.
 dao::Field fieldOf(const ColumnSpec& c);
 

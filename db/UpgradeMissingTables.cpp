@@ -141,6 +141,8 @@ bool AddMissingTables(DatabasePtr& db, const QString&)
             });
         }
     }
+    // The views over the tables, made when the file lacks them.
+    attempt([&] { createViews(*db); });
     return added;
 }
 

@@ -233,6 +233,28 @@ TEST_F(Upgrade, AFileOfEarlierReceiptHeadersKeepsItsReceiptsUnderTheirNewKey)
     rs->Update();
 }
 
+// A file of the current version without the view of the claim bases gains
+// it at start, as missing tables do.
+TEST_F(Upgrade, AFileWithoutTheClaimBaseViewGainsIt)
+{
+    {
+        auto db = open();
+        db->Execute(
+            QStringLiteral("INSERT INTO npb_base (pat_id, pvd_no, ym, form_id) VALUES (1, '1371234567', "
+                           "#2015/03/01#, '1')"));
+        db->Execute(
+            QStringLiteral("INSERT INTO npb_sum (pat_id, pvd_no, ym, form_id, svc_type_cd, ins_pts) VALUES "
+                           "(1, '1371234567', #2015/03/01#, '1', '13', 1852)"));
+        db->Execute(
+            QStringLiteral("INSERT INTO npb_sum (pat_id, pvd_no, ym, form_id, svc_type_cd, ins_pts) VALUES "
+                           "(1, '1371234567', #2015/03/01#, '1', '63', 100)"));
+        sqlite3_exec(db->handle(), "DROP VIEW q_npb_base", nullptr, nullptr, nullptr);
+        db->Close();
+    }
+    EXPECT_EQ(upgrade(), kCurrentSchemaVersion);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT ins_pts FROM q_npb_base WHERE pat_id=1")).toInt(), 1952);
+}
+
 TEST_F(Upgrade, WithoutVersionRowOnlyTheContentTestedStepsRun)
 {
     prepare(QStringLiteral("2.01.04"),

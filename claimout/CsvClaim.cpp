@@ -1,0 +1,593 @@
+#include "claimout/CsvClaim.h"
+
+#include "db/ReportStat.h"
+#include "platform/dao/Error.h"
+#include "platform/types/DateTime.h"
+#include "platform/types/Sjis.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+
+namespace tvn::claimout {
+
+namespace {
+Value csvMonthValue(const QDate& d)
+{
+    return Value(DateTime::fromDate(QDate(d.year(), d.month(), 1)));
+}
+
+QString csvYyyymm(const QDate& d)
+{
+    return d.toString(QStringLiteral("yyyyMM"));
+}
+
+const QString kZero12 = QStringLiteral("000000000000");
+
+// The readers of one row's columns in the record formats.
+struct CsvFields {
+    const dao::Recordset* rs;
+    QString num(const char* col, int w) const { return basFncFmtNum(rs, kFmtValue, w, QLatin1String(col)); }
+    QString numText(const char* col, int w) const
+    {
+        return basFncFmtNum(rs, kFmtText, w, QLatin1String(col));
+    }
+    QString date8(const char* col) const
+    {
+        return basFncFmtNum(rs, kFmtPattern, 8, QLatin1String(col), QStringLiteral("yyyymmdd"));
+    }
+    QString month6(const char* col) const
+    {
+        return basFncFmtNum(rs, kFmtPattern, 6, QLatin1String(col), QStringLiteral("yyyymm"));
+    }
+    QString text(const char* col, int w) const { return basFncFmtHan(rs, kFmtText, w, QLatin1String(col)); }
+    QString text(const QString& col, int w) const { return basFncFmtHan(rs, kFmtText, w, col); }
+};
+
+QString quotedNo(const QString& no)
+{
+    return u'"' + no + u'"';
+}
+
+// Same-building reduction codes carry "0" as their unit points.
+bool isSameBuildingReduction(const QString& code)
+{
+    return code == u"134111" || code == u"134112" || code == u"634111" || code == u"634112";
+}
+
+QString tooWideFault(const CsvFieldTooWide& e, const QString& where)
+{
+    return QStringLiteral("%1 の項目 %2 の値が桁数を超えています。\r\n").arg(where, e.field)
+        + kCsvBuildStopped;
+}
+
+QString failureFault(const std::exception& e)
+{
+    QString text;
+    if (const auto* d = dynamic_cast<const dao::Error*>(&e))
+        text = QStringLiteral("No=%1 : %2").arg(d->number()).arg(d->description());
+    else
+        text = QString::fromUtf8(e.what());
+    return text + QStringLiteral("\r\n") + kCsvBuildStopped;
+}
+
+// Writes a set's four files; a file that fails is removed with the fault.
+bool writeSet(
+    const WorkSetPaths& paths, const QStringList data[3], const WorkSetHeader& header, QString& fault)
+{
+    if (!QDir().mkpath(CsvWorkDir())) {
+        fault = CsvWorkDir() + QStringLiteral(": フォルダを作成できません。\r\n") + kCsvBuildStopped;
+        return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        QByteArray bytes;
+        for (const QString& line : data[i])
+            bytes += toCp932(line) + "\r\n";
+        if (!WriteWholeFile(paths.data[i], bytes, fault)) {
+            fault += QStringLiteral("\r\n") + kCsvBuildStopped;
+            return false;
+        }
+    }
+    if (!WriteWholeFile(paths.header, header.bytes(), fault)) {
+        fault += QStringLiteral("\r\n") + kCsvBuildStopped;
+        return false;
+    }
+    return true;
+}
+
+// The queued patients of the office and month, each once, in queue order.
+QList<qint32> queuedPatients(dao::Database& db, const QString& pvdNo, const QDate& month)
+{
+    QList<qint32> pats;
+    QSet<qint32> seen;
+    auto rs = db.OpenRecordset(QStringLiteral("SELECT pat_id FROM w_print_queue WHERE pvd_no=? AND ym=?"),
+        dao::dbOpenForwardOnly, 0, { pvdNo, csvMonthValue(month) });
+    for (; !rs->Eof(); rs->MoveNext()) {
+        const qint32 p = qint32(rs->value(0).toInt());
+        if (!seen.contains(p)) {
+            seen.insert(p);
+            pats.push_back(p);
+        }
+    }
+    return pats;
+}
+
+// The records of one statement: base 01, details 02, the emergency
+// facility care 03 ("7152") or special treatment 04 ("7162"), totals 10.
+// False when the patient has no statement of the form.
+bool appendStatement(dao::Database& db, QStringList& out, qint32 patId, const QString& pvdNo,
+    const QDate& month, const QString& formId)
+{
+    const QString xs = ClaimExchangeNumber(formId);
+    const QString x = quotedNo(xs);
+    const bool home = xs == u"7131" || xs == u"7132";
+    const QString z8 = QStringLiteral("00000000");
+    const QString z9 = QStringLiteral("000000000");
+    const QList<Value> key { Value(patId), pvdNo, csvMonthValue(month), formId };
+    auto b = db.OpenRecordset(
+        QStringLiteral("SELECT * FROM q_npb_base WHERE pat_id=? AND pvd_no=? AND ym=? AND form_id=?"),
+        dao::dbOpenForwardOnly, 0, key);
+    if (b->Eof())
+        return false;
+    auto i = db.OpenRecordset(
+        QStringLiteral("SELECT insr_no, insd_no, pat_birthday, pat_sex FROM m_insd WHERE pat_id=?"),
+        dao::dbOpenForwardOnly, 0, { Value(patId) });
+    const CsvFields B { b.get() };
+    const CsvFields I { i.get() };
+    const QString insr = I.numText("insr_no", 8);
+    const QString insd = I.text("insd_no", 10);
+
+    QStringList f;
+    f << x << QStringLiteral("01") << B.month6("ym") << B.text("pvd_no", 10) << insr << insd;
+    for (int k = 1; k <= 3; ++k)
+        f << B.numText(qPrintable(QStringLiteral("pub%1_f_no").arg(k)), 8)
+          << B.numText(qPrintable(QStringLiteral("pub%1_j_no").arg(k)), 7);
+    f << I.date8("pat_birthday") << I.numText("pat_sex", 1) << B.numText("nurs_stat", 2)
+      << QStringLiteral("0") << B.date8("valid_from") << B.date8("valid_thru") << B.numText("planner", 1)
+      << B.text("planner_no", 10);
+    if (home)
+        f << B.date8("start_date") << B.date8("end_date") << B.numText("end_reason", 1);
+    else
+        f << z8 << z8 << QStringLiteral("0");
+    f << B.date8("enter_date") << B.date8("exit_date") << QStringLiteral("00") << QStringLiteral("00")
+      << QStringLiteral("0") << B.num("ins_rate", 3) << B.num("pub1_rate", 3) << B.num("pub2_rate", 3)
+      << B.num("pub3_rate", 3) << B.num("ins_pts", 8) << B.num("ins_claim", 9) << B.num("pat_share", 8)
+      << (xs == u"7152" ? B.num("ins_claim_em", 9) : z9) << (xs == u"7162" ? B.num("ins_claim_sp", 9) : z9)
+      << z8;
+    for (int k = 1; k <= 3; ++k) {
+        const auto col
+            = [k](const char* s) { return QStringLiteral("pub%1_%2").arg(k).arg(QLatin1String(s)); };
+        f << B.num(qPrintable(col("pts")), 8) << B.num(qPrintable(col("claim")), 8)
+          << B.num(qPrintable(col("share")), 8)
+          << (xs == u"7152" ? B.num(qPrintable(col("claim_em")), 8) : z8)
+          << (xs == u"7162" ? B.num(qPrintable(col("claim_sp")), 8) : z8) << z8;
+    }
+    out << f.join(u',');
+
+    auto d = db.OpenRecordset(
+        QStringLiteral(
+            "SELECT * FROM npb_dtl WHERE pat_id=? AND pvd_no=? AND ym=? AND form_id=? ORDER BY id"),
+        dao::dbOpenForwardOnly, 0, key);
+    const CsvFields D { d.get() };
+    for (; !d->Eof(); d->MoveNext()) {
+        const QString type = d->value(QStringLiteral("svc_type_cd")).toString();
+        const QString code = d->value(QStringLiteral("svc_cd")).toString();
+        QStringList g;
+        g << x << QStringLiteral("02") << D.month6("ym") << D.text("pvd_no", 10) << insr << insd
+          << D.text("svc_type_cd", 2) << basFncFmtHanPart(d.get(), kFmtText, 3, 4, QStringLiteral("svc_cd"))
+          << (type == u"17"                          ? QStringLiteral("0000")
+                     : isSameBuildingReduction(code) ? QStringLiteral("0")
+                                                     : D.num("pts", 4))
+          << D.num("times", 2) << D.num("pub1_times", 2) << D.num("pub2_times", 2) << D.num("pub3_times", 2)
+          << D.num("svc_pts", 6) << D.num("pub1_pts", 6) << D.num("pub2_pts", 6) << D.num("pub3_pts", 6)
+          << D.text("comment", 20);
+        out << g.join(u',');
+    }
+
+    if (xs == u"7152" || xs == u"7162") {
+        const bool em = xs == u"7152";
+        if (em)
+            SetEmTrData(db, patId, pvdNo, month);
+        const QList<Value> rowKey { Value(patId), pvdNo, csvMonthValue(month) };
+        auto e = db.OpenRecordset(
+            QStringLiteral("SELECT * FROM %1 WHERE pat_id=? AND pvd_no=? AND ym=? ORDER BY rec_no")
+                .arg(em ? QStringLiteral("npb_em_tr") : QStringLiteral("npb_sp_tr")),
+            dao::dbOpenSnapshot, 0, rowKey);
+        const long count = e->Eof() ? 0 : e->RecordCount();
+        if (count > 0)
+            e->MoveFirst();
+        const CsvFields E { e.get() };
+        const QString spaces20 = u'"' + QString(20, QChar(0x3000)) + u'"';
+        for (long n = 1; !e->Eof(); e->MoveNext(), ++n) {
+            const bool last = n == count;
+            QStringList g;
+            g << x << (em ? QStringLiteral("03") : QStringLiteral("04")) << E.month6("ym")
+              << E.text("pvd_no", 10) << insr << insd
+              << (last ? QStringLiteral("99") : QString::number(n).rightJustified(2, u'0'));
+            // The sum of a row's treatment units, eight digits.
+            const auto sum = [&](const QStringList& fields, const char* name) {
+                Currency total;
+                for (const QString& v : fields)
+                    total += ValCur(v);
+                return FmtNum(Value(total), kFmtValue, 8, QLatin1String(name));
+            };
+            if (em) {
+                for (int k = 1; k <= 3; ++k)
+                    g << basFncFmtZen(e.get(), kFmtText, 40, QStringLiteral("em_disease%1").arg(k));
+                for (int k = 1; k <= 3; ++k)
+                    g << basFncFmtNum(e.get(), kFmtPattern, 8, QStringLiteral("em_date%1").arg(k),
+                        QStringLiteral("yyyymmdd"));
+                g << (last ? E.num("visit_days", 2) : QStringLiteral("00"))
+                  << (last ? basFncFmtZen(e.get(), kFmtText, 40, QStringLiteral("visit_fac")) : spaces20)
+                  << (last ? E.num("attend_days", 2) : QStringLiteral("00"))
+                  << (last ? basFncFmtZen(e.get(), kFmtText, 40, QStringLiteral("attend_fac")) : spaces20)
+                  << (last ? E.num("em_tr_pts", 6) : QStringLiteral("000000"))
+                  << (last ? E.num("em_tr_days", 2) : QStringLiteral("00"))
+                  << (last ? E.num("em_tr_sum", 7) : QStringLiteral("0000000"));
+                QStringList tr;
+                for (int k = 1; k <= 5; ++k)
+                    tr << (last ? E.num(qPrintable(QStringLiteral("tr%1_pts").arg(k)), 7)
+                                : QStringLiteral("0000000"));
+                g << tr;
+                for (int k = 1; k <= 20; ++k)
+                    g << basFncFmtZen(
+                        e.get(), kFmtText, 64, QStringLiteral("comment%1").arg(k, 2, 10, QLatin1Char('0')));
+                g << (last ? sum(tr, "treatment total") : z8);
+            } else {
+                g << basFncFmtZen(e.get(), kFmtText, 40, QStringLiteral("disease"));
+                for (const QString& prefix : { QString(), QStringLiteral("pub1_"), QStringLiteral("pub2_"),
+                         QStringLiteral("pub3_") }) {
+                    QStringList tr;
+                    for (int k = 1; k <= 6; ++k)
+                        tr << (last ? E.num(qPrintable(QStringLiteral("%1tr%2_pts").arg(prefix).arg(k)), 7)
+                                    : QStringLiteral("0000000"));
+                    g << tr << (last ? sum(tr, "treatment total") : z8);
+                }
+                for (int k = 1; k <= 20; ++k)
+                    g << basFncFmtZen(
+                        e.get(), kFmtText, 64, QStringLiteral("comment%1").arg(k, 2, 10, QLatin1Char('0')));
+            }
+            out << g.join(u',');
+        }
+    }
+
+    auto s = db.OpenRecordset(QStringLiteral("SELECT * FROM npb_sum WHERE pat_id=? AND pvd_no=? AND ym=? AND "
+                                             "form_id=? ORDER BY svc_type_cd"),
+        dao::dbOpenForwardOnly, 0, key);
+    const CsvFields S { s.get() };
+    const bool itemised = xs != u"7131" && xs != u"7142";
+    for (; !s->Eof(); s->MoveNext()) {
+        const QString type = s->value(QStringLiteral("svc_type_cd")).toString();
+        const bool noPlan = type == u"31" || type == u"34";
+        QStringList g;
+        g << x << QStringLiteral("10") << S.month6("ym") << S.text("pvd_no", 10) << insr << insd;
+        if (home)
+            g << S.text("svc_type_cd", 2);
+        else
+            g << (xs == u"7142"     ? QStringLiteral("21")
+                    : xs == u"7152" ? QStringLiteral("22")
+                                    : QStringLiteral("23"));
+        g << S.num("svc_days", 2);
+        if (noPlan)
+            g << QString() << QString() << QString();
+        else
+            g << S.num("plan_pts", 6) << S.num("wi_lm_pts", 6) << S.num("wo_lm_pts", 6);
+        g << QStringLiteral("00") << QStringLiteral("00") << S.num("ins_pts", 8)
+          << FmtUnitPrice(s->value(QStringLiteral("ins_unit_price")), QStringLiteral("ins_unit_price"))
+          << S.num("ins_claim", 9) << S.num("pat_share", 8);
+        for (int k = 1; k <= 3; ++k) {
+            const auto col
+                = [k](const char* c) { return QStringLiteral("pub%1_%2").arg(k).arg(QLatin1String(c)); };
+            g << S.num(qPrintable(col("pts")), 6) << S.num(qPrintable(col("claim")), 9)
+              << S.num(qPrintable(col("share")), 6);
+        }
+        for (const char* p : { "ins", "pub1", "pub2", "pub3" }) {
+            const auto col = [p](const char* c) {
+                return QStringLiteral("%1_d_%2").arg(QLatin1String(p), QLatin1String(c));
+            };
+            if (itemised)
+                g << S.num(qPrintable(col("pts")), 8) << S.num(qPrintable(col("claim")), 9)
+                  << S.num(qPrintable(col("share")), 8);
+            else
+                g << z8 << z9 << z8;
+        }
+        out << g.join(u',');
+    }
+    return true;
+}
+
+QString summaryLine(const QDate& month, const QString& pvdNo, const QString& insOrPub, const QString& law,
+    const QString& kind, const Currency& count, const Currency& units, const Currency& cost,
+    const QString& insClaim, const QString& pubClaim, const QString& share)
+{
+    const auto n = [](const Currency& c, int w, const char* field) {
+        return FmtNum(Value(c), kFmtValue, w, QLatin1String(field));
+    };
+    QStringList f;
+    f << QStringLiteral("\"7111\"") << csvYyyymm(month) << FmtHan(Value(pvdNo), kFmtText, 10) << insOrPub
+      << law << kind << n(count, 6, "count") << n(units, 11, "units") << n(cost, 12, "cost") << insClaim
+      << pubClaim << share << QStringLiteral("000000") << QStringLiteral("00000000") << kZero12 << kZero12
+      << kZero12 << kZero12;
+    return f.join(u',');
+}
+} // namespace
+
+QString ClaimExchangeNumber(const QString& formId)
+{
+    if (formId == u"6")
+        return QStringLiteral("7132");
+    if (formId == u"2")
+        return QStringLiteral("7142");
+    if (formId == u"3")
+        return QStringLiteral("7152");
+    if (formId == u"4")
+        return QStringLiteral("7162");
+    return QStringLiteral("7131");
+}
+
+void SetEmTrData(dao::Database& db, qint32 patId, const QString& pvdNo, const QDate& month)
+{
+    const QList<Value> key { Value(patId), pvdNo, csvMonthValue(month) };
+    auto d = db.OpenRecordset(
+        QStringLiteral("SELECT pts, times FROM npb_dtl WHERE pat_id=? AND pvd_no=? AND ym=? "
+                       "AND svc_cd='229000' ORDER BY id"),
+        dao::dbOpenForwardOnly, 0, key);
+    std::int64_t days = 0;
+    std::int64_t unit = 0;
+    bool first = true;
+    for (; !d->Eof(); d->MoveNext()) {
+        const std::int64_t times = d->value(1).isNull() ? 0 : d->value(1).toInt();
+        const std::int64_t pts = d->value(0).isNull() ? 0 : d->value(0).toInt();
+        days += times;
+        if (times != 0 && pts != 0) {
+            if (first)
+                unit = pts;
+            else if (pts != unit)
+                unit = 0; // rows of different points: the master's points
+            first = false;
+        }
+    }
+    if (unit == 0) {
+        auto m = db.OpenRecordset(
+            QStringLiteral("SELECT svc_pts FROM m_svc_cd WHERE svc_cd='229000'"), dao::dbOpenForwardOnly);
+        unit = m->Eof() || m->value(0).isNull() ? 500 : m->value(0).toInt();
+    }
+    auto e = db.OpenRecordset(
+        QStringLiteral("SELECT * FROM npb_em_tr WHERE pat_id=? AND pvd_no=? AND ym=? AND rec_no=99"),
+        dao::dbOpenDynaset, 0, key);
+    if (e->Eof()) {
+        e->AddNew();
+        e->setValue(QStringLiteral("pat_id"), Value(patId));
+        e->setValue(QStringLiteral("pvd_no"), Value(pvdNo));
+        e->setValue(QStringLiteral("ym"), csvMonthValue(month));
+        e->setValue(QStringLiteral("rec_no"), Value(99));
+    } else {
+        e->Edit();
+    }
+    const bool any = days > 0;
+    e->setValue(QStringLiteral("em_tr_pts"), any ? Value(qint64(unit)) : Value());
+    e->setValue(QStringLiteral("em_tr_days"), any ? Value(qint64(days)) : Value());
+    e->setValue(QStringLiteral("em_tr_sum"), any ? Value(qint64(unit * days)) : Value());
+    e->Update();
+}
+
+QStringList ClaimStatementLines(
+    dao::Database& db, qint32 patId, const QString& pvdNo, const QDate& month, const QString& formId)
+{
+    QStringList out;
+    appendStatement(db, out, patId, pvdNo, month, formId);
+    return out;
+}
+
+QStringList ClaimSummaryLines(const InvoiceTotals& t, const QDate& month)
+{
+    const auto n12 = [](const Currency& c, const char* field) {
+        return FmtNum(Value(c), kFmtValue, 12, QLatin1String(field));
+    };
+    QStringList out;
+    const auto line = [&](const QString& insOrPub, const QString& law, const QString& kind, int c,
+                          bool insurance, int pubAt, int shareAt) {
+        if (t.f[c] <= Currency())
+            return;
+        out << summaryLine(month, t.pvdNo, insOrPub, law, kind, t.f[c], t.f[c + 1], t.f[c + 2],
+            insurance ? n12(t.f[c + 3], "insurance claim") : kZero12,
+            pubAt >= 0 ? n12(t.f[pubAt], "public-expense claim") : kZero12,
+            shareAt >= 0 ? n12(t.f[shareAt], "user share") : kZero12);
+    };
+    line(QStringLiteral("1"), QStringLiteral("00"), QStringLiteral("01"), 0, true, 4, 5);
+    line(QStringLiteral("1"), QStringLiteral("00"), QStringLiteral("02"), 12, true, -1, -1);
+    line(QStringLiteral("2"), QStringLiteral("12"), QStringLiteral("01"), 16, false, 19, -1);
+    line(QStringLiteral("2"), QStringLiteral("12"), QStringLiteral("02"), 26, false, 29, -1);
+    // Every other block of the month with a count, each law once.
+    QSet<int> laws { 12 };
+    for (const InvoiceTotals::Block& b : t.pubBlocks) {
+        if (b.law <= 0 || b.column < 0 || b.column + 3 >= int(t.f.size()) || laws.contains(b.law))
+            continue;
+        laws.insert(b.law);
+        line(QStringLiteral("2"), QString::number(b.law).rightJustified(2, u'0'), QStringLiteral("00"),
+            b.column, false, b.column + 3, -1);
+    }
+    return out;
+}
+
+CsvBuild basFncMakeCSV(dao::Database& db, const QString& pvdNo, const QDate& month, const QDate& processMonth,
+    const InvoiceTotalsSource& invoice)
+{
+    CsvBuild r;
+    const QString base = CsvBaseName(pvdNo, month);
+    if (base.isEmpty()) {
+        r.fault = QStringLiteral("事業所番号が正しくありません。") + pvdNo;
+        return r;
+    }
+    if (!processMonth.isValid()) {
+        r.fault = QStringLiteral("日付が不正です。");
+        return r;
+    }
+    WorkSetHeader header;
+    QStringList data[3];
+    QString where;
+    try {
+        const QList<qint32> pats = queuedPatients(db, pvdNo, month);
+        if (pats.isEmpty()) {
+            r.name = kNoDataQueue;
+            return r;
+        }
+        // The header carries the office and the processing month from the
+        // first statement attempted.
+        header.pvdNo = pvdNo;
+        header.procYm = csvYyyymm(processMonth);
+        QList<qint32> claimed;
+        for (const qint32 pat : pats) {
+            where = QStringLiteral("利用者 %1").arg(pat);
+            bool any = false;
+            for (const QString form : { QStringLiteral("1"), QStringLiteral("6") })
+                any = appendStatement(db, data[2], pat, pvdNo, month, form) || any;
+            if (any) {
+                claimed << pat;
+                db::WriteReportStat(db, db::kReportResult, pat, DateTime::fromDate(month), 4, true);
+            }
+        }
+        where = QStringLiteral("請求情報");
+        std::optional<InvoiceTotals> totals;
+        if (invoice)
+            totals = invoice(db, pvdNo, month, processMonth, pats);
+        if (totals) {
+            totals->pvdNo = pvdNo;
+            data[0] = ClaimSummaryLines(*totals, month);
+        } else if (claimed.isEmpty()) {
+            r.name = kNoDataBase;
+            return r;
+        }
+    } catch (const CsvFieldTooWide& e) {
+        r.fault = tooWideFault(e, where);
+        return r;
+    } catch (const std::exception& e) {
+        r.fault = failureFault(e);
+        return r;
+    }
+    header.count1 = qint32(data[0].size());
+    header.count3 = qint32(data[2].size());
+    if (!writeSet(CsvWorkSetPaths(base, CsvMode::Claim), data, header, r.fault))
+        return r;
+    r.name = base;
+    return r;
+}
+
+CsvBuild basFncMakeCSVG2(
+    dao::Database& db, const QString& pvdNo, const QDate& month, const QDate& processMonth)
+{
+    CsvBuild r;
+    const QString base = CsvBaseName(pvdNo, month);
+    if (base.isEmpty()) {
+        r.fault = QStringLiteral("事業所番号が正しくありません。") + pvdNo;
+        return r;
+    }
+    if (!processMonth.isValid()) {
+        r.fault = QStringLiteral("日付が不正です。");
+        return r;
+    }
+    WorkSetHeader header;
+    QStringList data[3];
+    // Count, units and claims of the patients who are not
+    // public-assistance-only (0) and of those who are (1).
+    Currency count[2], units[2], claims[2];
+    QString where;
+    try {
+        auto rs = db.OpenRecordset(
+            QStringLiteral(
+                "SELECT S.*, I.insd_no AS pat_insd_no FROM npb_nah AS S LEFT JOIN m_insd AS I ON "
+                "I.pat_id = S.pat_id WHERE S.pvd_no=? AND S.svc_ym=? AND S.pat_id IN (SELECT pat_id "
+                "FROM w_print_queue WHERE pvd_no=? AND ym=?) ORDER BY S.pat_id"),
+            dao::dbOpenForwardOnly, 0, { pvdNo, csvMonthValue(month), pvdNo, csvMonthValue(month) });
+        if (rs->Eof()) {
+            r.name = kNoDataNah;
+            return r;
+        }
+        header.pvdNo = pvdNo;
+        header.procYm = csvYyyymm(processMonth);
+        const CsvFields N { rs.get() };
+        for (; !rs->Eof(); rs->MoveNext()) {
+            const qint32 pat = qint32(rs->value(QStringLiteral("pat_id")).toInt());
+            where = QStringLiteral("利用者 %1").arg(pat);
+            QStringList f;
+            f << QStringLiteral("\"8121\"") << N.text("pvd_no", 10) << N.numText("pvd_type", 1)
+              << N.month6("svc_ym") << N.numText("insr_no", 6)
+              << FmtUnitPrice(rs->value(QStringLiteral("unit_price")), QStringLiteral("unit_price"))
+              << N.text("insd_no", 10) << N.numText("pub_f_no", 8) << N.numText("pub_j_no", 7)
+              << N.date8("pat_birthday") << N.numText("pat_sex", 1) << N.numText("nurs_stat", 2)
+              << N.date8("valid_from") << N.date8("valid_thru") << N.date8("apply_date")
+              << N.numText("svc_cd", 6) << N.num("svc_pts", 6) << N.num("ins_claim", 6);
+            data[2] << f.join(u',');
+            // Public-assistance-only: the patient's insured number begins
+            // with "H" (as the patient master keeps it).
+            const QString insd = rs->value(QStringLiteral("pat_insd_no")).toString();
+            const int g = insd.startsWith(u'H', Qt::CaseInsensitive) ? 1 : 0;
+            count[g] += Currency::fromInt(1);
+            units[g] += Currency::fromInt(ValCur(f[16]).wholePart());
+            claims[g] += Currency::fromInt(ValCur(f[17]).wholePart());
+            db::WriteReportStat(db, db::kReportSvcUse, pat, DateTime::fromDate(month), 4, true);
+        }
+        where = QStringLiteral("請求情報");
+        for (int g = 0; g < 2; ++g) {
+            if (count[g] <= Currency())
+                continue;
+            const QString c12 = FmtNum(Value(claims[g]), kFmtValue, 12, QStringLiteral("claims"));
+            data[0] << summaryLine(month, pvdNo, g == 0 ? QStringLiteral("1") : QStringLiteral("2"),
+                g == 0 ? QStringLiteral("00") : QStringLiteral("12"), QStringLiteral("02"), count[g],
+                units[g], claims[g], g == 0 ? c12 : kZero12, g == 0 ? kZero12 : c12, kZero12);
+        }
+    } catch (const CsvFieldTooWide& e) {
+        r.fault = tooWideFault(e, where);
+        return r;
+    } catch (const std::exception& e) {
+        r.fault = failureFault(e);
+        return r;
+    }
+    header.count1 = qint32(data[0].size());
+    header.count3 = qint32(data[2].size());
+    if (!writeSet(CsvWorkSetPaths(base, CsvMode::CareMgmt), data, header, r.fault))
+        return r;
+    r.name = base;
+    return r;
+}
+
+int basFncMergeCSVG2(const QString& claimSet, const QString& careSet, QString& fault)
+{
+    const WorkSetCheck c = basFncChkWkFile(claimSet, CsvMode::Claim);
+    if (c.code != kCsvDone) {
+        fault = c.fault;
+        return c.code;
+    }
+    const WorkSetCheck k = basFncChkWkFile(careSet, CsvMode::CareMgmt);
+    if (k.code != kCsvDone) {
+        fault = k.fault;
+        return k.code;
+    }
+    int code = kCsvDone;
+    if (c.header.insrNo != k.header.insrNo)
+        code = kCsvInsurerDiffers;
+    if (c.header.pvdNo != k.header.pvdNo)
+        code = kCsvOfficeDiffers;
+    if (c.header.prefNo != k.header.prefNo)
+        code = kCsvPrefectureDiffers;
+    if (c.header.procYm != k.header.procYm)
+        code = kCsvMonthDiffers;
+    if (code != kCsvDone)
+        return code;
+    QList<QByteArray> claimLines, careLines;
+    if (!ReadCp932Lines(c.paths.data[2], claimLines, fault)
+        || !ReadCp932Lines(k.paths.data[2], careLines, fault))
+        return -1;
+    WorkSetHeader merged = c.header;
+    merged.count3 += k.header.count3;
+    QByteArray bytes;
+    for (const QByteArray& l : claimLines + careLines)
+        bytes += l + "\r\n";
+    // The data first, then the header that counts it.
+    if (!WriteWholeFile(c.paths.data[2], bytes, fault)
+        || !WriteWholeFile(c.paths.header, merged.bytes(), fault))
+        return -1;
+    return kCsvDone;
+}
+
+} // namespace tvn::claimout

@@ -1,0 +1,355 @@
+// The hub's CSV run driven as the user drives it, and the writer screen
+// "ＣＳＶ出力" on a folder and on removable volumes.
+
+#include "claimout/frmCSVwrite.h"
+#include "claimout/frmSelectReportPat.h"
+#include "db/MainDatabase.h"
+#include "db/ProgramContext.h"
+#include "db/Settings.h"
+#include "platform/types/DateTime.h"
+#include "platform/types/Sjis.h"
+#include "platform/win/FileDialog.h"
+#include "platform/win/MsgBox.h"
+#include "tests/claimout/HubFixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace tvn::claimout {
+namespace {
+
+using test::date;
+using test::text;
+using win::ScriptedMessages;
+
+const QString OFFICE = QStringLiteral("1371234567");
+
+void keepShot(QWidget* w, const QString& name)
+{
+    // For a look at the screen: TVN_SHOT_DIR=/some/folder keeps pictures.
+    const QString shots = qEnvironmentVariable("TVN_SHOT_DIR");
+    if (!shots.isEmpty()) {
+        QApplication::processEvents();
+        w->grab().save(shots + QStringLiteral("/") + name + QStringLiteral(".png"));
+    }
+}
+
+// Runs act on the writer screen once it is shown modally.
+void onWriter(const std::function<void(frmCSVwrite*)>& act)
+{
+    QTimer::singleShot(0, [act] {
+        auto* w = qobject_cast<frmCSVwrite*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(w) << "the writer screen is shown";
+        act(w);
+    });
+}
+
+class CsvScreens : public test::HubTest {
+protected:
+    void SetUp() override
+    {
+        HubTest::SetUp();
+        Clock::setFixed(QDateTime(QDate(2015, 4, 10), QTime(10, 0)));
+        db::programContext().IniFilePath = QDir(db::AppPath()).filePath(QStringLiteral("tavenna.ini"));
+        csvOutputDefaults() = {};
+        csvOutputDefaults().CSVDefaultPath = folder.path();
+        setRemovableVolumeReader([this] { return volumes; });
+        exec(QStringLiteral("INSERT INTO m_pvd (pvd_no, pvd_nm, pvd_self_flg, area_type, area_type_old, "
+                            "designate_type) VALUES (?, 'ステーション', '2', '3', '3', '1')"),
+            { OFFICE });
+    }
+    void TearDown() override
+    {
+        delete hub;
+        setRemovableVolumeReader({});
+        csvOutputDefaults() = {};
+        Clock::setFixed(QDateTime());
+        HubTest::TearDown();
+    }
+    void addClaim(qint32 pat, const char* cd)
+    {
+        addHubPatient(
+            pat, QString::fromLatin1(cd), QStringLiteral("山田 花子"), QStringLiteral("ヤマダ ハナコ"));
+        exec(QStringLiteral("UPDATE m_insd SET insr_no='131011' WHERE pat_id=?"), { pat });
+        setState(pat, "2015-03-01", db::kReportResult, "1");
+        exec(QStringLiteral(
+                 "INSERT INTO npb_base (pat_id, pvd_no, ym, form_id, nurs_stat, ins_rate) VALUES (?, ?, "
+                 "?, '1', '22', 90)"),
+            { pat, OFFICE, date("2015-03-01") });
+        exec(QStringLiteral(
+                 "INSERT INTO npb_dtl (pat_id, pvd_no, ym, form_id, svc_type_cd, svc_cd, pts, times, "
+                 "svc_pts) VALUES (?, ?, ?, '1', '13', '131111', 463, 4, 1852)"),
+            { pat, OFFICE, date("2015-03-01") });
+        exec(QStringLiteral(
+                 "INSERT INTO npb_sum (pat_id, pvd_no, ym, form_id, svc_type_cd, svc_days, ins_pts, "
+                 "ins_unit_price, ins_claim, pat_share) VALUES (?, ?, ?, '1', '13', 4, 1852, 10.72, "
+                 "17868, 1985)"),
+            { pat, OFFICE, date("2015-03-01") });
+    }
+    frmSelectReportPat* openHub()
+    {
+        hub = frmSelectReportPat::instance();
+        hub->setCSVMode(true);
+        hub->setReportType(kRptInvoice);
+        hub->show();
+        return hub;
+    }
+    // A work set of n statement lines for the writer screen.
+    WorkSetCheck workSet(int n)
+    {
+        QDir().mkpath(CsvWorkDir());
+        const WorkSetPaths p = CsvWorkSetPaths(QStringLiteral("1371234567H2703"), CsvMode::Claim);
+        QString fault;
+        QByteArray lines;
+        for (int i = 0; i < n; ++i)
+            lines += "\"7131\",02,201503,\"1371234567\",00131011,\"0000012345\",\"13\",\"1111\",0463,04,,,,"
+                     "001852,,,,\"\"\r\n";
+        WorkSetHeader h;
+        h.pvdNo = OFFICE;
+        h.procYm = QStringLiteral("201504");
+        h.count3 = n;
+        EXPECT_TRUE(WriteWholeFile(p.data[0], {}, fault) && WriteWholeFile(p.data[1], {}, fault)
+            && WriteWholeFile(p.data[2], lines, fault) && WriteWholeFile(p.header, h.bytes(), fault));
+        return basFncChkWkFile(QStringLiteral("1371234567H2703"), CsvMode::Claim);
+    }
+
+    QTemporaryDir folder;
+    QTemporaryDir usb;
+    QList<CsvDrive> volumes;
+    QPointer<frmSelectReportPat> hub;
+};
+
+TEST_F(CsvScreens, TheHubWritesTheMonthsCsvAndConfirmsTheStates)
+{
+    addClaim(1, "0001");
+    addClaim(2, "0002");
+    volumes = { { usb.path(), 64 * 1024 * 1024, 60 * 1024 * 1024 } };
+    openHub();
+    ASSERT_EQ(hub->vasList->maxRows(), 2);
+    EXPECT_TRUE(hub->cmdJob[0]->isEnabled());
+    EXPECT_EQ(hub->cmdJob[0]->text(), QStringLiteral("CS&V作成"));
+
+    QString shown;
+    onWriter([&](frmCSVwrite* w) {
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("ＣＳＶ出力"));
+        EXPECT_EQ(w->lblDensou->text(), folder.path()) << "the saved folder, without the browser";
+        EXPECT_EQ(w->optDrv.size(), 2);
+        EXPECT_EQ(w->optDrv[1]->text(), QStringLiteral("任意のフォルダ"));
+        w->optBaitai[0]->setChecked(true);
+        w->chkDir->setChecked(true); // the medium is kept for the next output
+        keepShot(w, QStringLiteral("frmCSVwrite"));
+        QTest::mouseClick(w->comCom[0], Qt::LeftButton);
+        EXPECT_EQ(w->panel(), 8);
+        shown = w->lblEnd->text();
+        keepShot(w, QStringLiteral("frmCSVwrite_done"));
+        QTest::mouseClick(w->comCom[0], Qt::LeftButton);
+    });
+    ScriptedMessages msgs;
+    // Nothing ticked: all rows; the own offices in the order read, this
+    // month built for the office of the claims only; then the confirmation.
+    msgs.then(win::vbYes).then(win::vbNo).then(win::vbNo).then(win::vbYes).then(win::vbYes);
+    QTest::mouseClick(hub->cmdJob[0], Qt::LeftButton);
+    const QString written = QDir::toNativeSeparators(folder.filePath(QStringLiteral("f2704a.csv")));
+    EXPECT_EQ(shown, QStringLiteral("出力は正常終了しました。ファイル名：") + written);
+    ASSERT_TRUE(QFile::exists(written));
+    const QStringList prompts = msgs.prompts();
+    ASSERT_EQ(prompts.size(), 5) << prompts.join(u'|').toStdString();
+    EXPECT_EQ(prompts[0],
+        QStringLiteral("選択欄にチェックがついていません。\r\n表示されている全員のCSVを作成しますか？"));
+    EXPECT_EQ(prompts[3],
+        QStringLiteral("事業所 ステーション(1371234567) の \r\n平成27年3月分の請求書CSVを作成します"));
+    EXPECT_EQ(prompts[4], QStringLiteral("CSV作成が終了しました。\r\n印刷履歴を確定しますか？"));
+    EXPECT_EQ(msgs.asked()[4].title, QStringLiteral("CSV作成"));
+    EXPECT_EQ(state(1, "2015-03-01"), QStringLiteral("5"));
+    EXPECT_EQ(state(2, "2015-03-01"), QStringLiteral("5"));
+    const QString file = fromCp932([&] {
+        QFile f(written);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }());
+    EXPECT_TRUE(file.startsWith(QStringLiteral(
+        "1,000000001,000,000000007,\"711\",00,\"000000\",1371234567,00,\"4\",201504,000000\r\n"
+        "2,000000002,\"7111\",201503,\"1371234567\",1,00,01,000002,00000003704,000000039706,000000035736,"
+        "000000000000,000000003970,000000,00000000,000000000000,000000000000,000000000000,000000000000\r\n")))
+        << file.toStdString();
+    EXPECT_EQ(file.count(QStringLiteral("\"7131\",02,201503,\"1371234567\",00131011,\"0000012345\",\"13\","
+                                        "\"1111\",0463,04,,,,001852,,,,\"\"")),
+        2);
+
+    // A second output of the month takes the next letter; refused
+    // confirmation puts the states back.
+    exec(QStringLiteral("UPDATE t_report_printed SET reported_stat='1'"));
+    hub->cmdSearch_Click();
+    onWriter([&](frmCSVwrite* w) {
+        EXPECT_TRUE(w->optBaitai[0]->isChecked()) << "the medium saved as default";
+        QTest::mouseClick(w->comCom[0], Qt::LeftButton);
+        shown = w->lblEnd->text();
+        QTest::mouseClick(w->comCom[0], Qt::LeftButton);
+    });
+    ScriptedMessages again;
+    again.then(win::vbYes).then(win::vbNo).then(win::vbNo).then(win::vbYes).then(win::vbNo);
+    QTest::mouseClick(hub->cmdJob[0], Qt::LeftButton);
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("f2704b.csv"))) << shown.toStdString();
+    EXPECT_EQ(db::ReadIniValue(
+                  db::programContext().IniFilePath, QStringLiteral("CSVDefaultType"), QStringLiteral(" ")),
+        QStringLiteral("0"));
+    EXPECT_EQ(state(1, "2015-03-01"), QStringLiteral("1"));
+}
+
+TEST_F(CsvScreens, NoForEveryOfficeEndsWithTheStop)
+{
+    addClaim(1, "0001");
+    openHub();
+    ScriptedMessages msgs;
+    msgs.then(win::vbYes).then(win::vbNo).then(win::vbNo).then(win::vbNo).then(win::vbOK);
+    QTest::mouseClick(hub->cmdJob[0], Qt::LeftButton);
+    EXPECT_EQ(msgs.prompts().last(), QStringLiteral("CSV作成を中断しました"));
+    EXPECT_EQ(state(1, "2015-03-01"), QStringLiteral("1"));
+    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(CsvScreens, RemovableVolumesAndTheTransmissionNotice)
+{
+    const WorkSetCheck set = workSet(10);
+    ASSERT_EQ(set.code, kCsvDone);
+    // A volume with too little room: the panel asks for room, then writes.
+    volumes = { { usb.path(), 64 * 1024 * 1024, 100 } };
+    {
+        frmCSVwrite w(set);
+        ASSERT_EQ(w.optDrv.size(), 2);
+        w.optDrv[0]->setChecked(true);
+        w.optDrv_Click(0);
+        EXPECT_EQ(w.lblDensou->text(), usb.path());
+        w.optBaitai[1]->setChecked(true);
+        w.comCom_Click(0);
+        EXPECT_EQ(w.panel(), 4);
+        EXPECT_TRUE(w.comCom[1]->isEnabled());
+        volumes[0].freeBytes = 60 * 1024 * 1024;
+        w.comCom_Click(0);
+        EXPECT_EQ(w.panel(), 8);
+        EXPECT_TRUE(QFile::exists(QDir(usb.path()).filePath(QStringLiteral("m2704a.csv"))));
+        // A volume taken out: insert a disk.
+        volumes.clear();
+    }
+    {
+        volumes = { { usb.path(), 64 * 1024 * 1024, 60 * 1024 * 1024 } };
+        frmCSVwrite w(set);
+        w.optDrv[0]->setChecked(true);
+        w.optDrv_Click(0);
+        volumes.clear();
+        w.comCom_Click(0);
+        EXPECT_EQ(w.panel(), 2);
+    }
+    // The notice before an output for transmission, until it is ticked away.
+    int notices = 0;
+    for (int run = 0; run < 2; ++run) {
+        frmCSVwrite w(set);
+        w.optBaitai[3]->setChecked(true);
+        QTimer::singleShot(0, [&] {
+            if (auto* n = qobject_cast<frmCSVdensouOk*>(QApplication::activeModalWidget())) {
+                ++notices;
+                keepShot(n, QStringLiteral("frmCSVdensouOk"));
+                n->chkNoMore->setChecked(true);
+                n->cmdOk->click();
+            }
+        });
+        w.comCom_Click(0);
+        EXPECT_EQ(w.panel(), 8);
+    }
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(csvOutputDefaults().CSVTypeCaution, QStringLiteral("False"));
+    EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("i2704b.csv"))));
+}
+
+TEST_F(CsvScreens, AnOutputLargerThanAFloppyIsSplitOverDisks)
+{
+    const WorkSetCheck set = workSet(12000);
+    ASSERT_GT(set.paths.EstSize, 1000000);
+    ASSERT_LT(set.paths.EstSize, 2000000);
+    QTemporaryDir disk2;
+    volumes = { { usb.path(), kFloppyBytes, kFloppyBytes } };
+    frmCSVwrite w(set);
+    w.optDrv[0]->setChecked(true);
+    w.optDrv_Click(0);
+    w.optBaitai[0]->setChecked(true);
+    w.comCom_Click(0);
+    EXPECT_EQ(w.panel(), 3);
+    EXPECT_EQ(w.lblMai[0]->text(), QStringLiteral("2枚のフロッピーが必要です。"));
+    w.comCom_Click(0);
+    EXPECT_EQ(w.panel(), 5);
+    EXPECT_EQ(w.lblMai[1]->text(), QStringLiteral("１枚目のフロッピーを挿入して下さい。"));
+    w.comCom_Click(0);
+    EXPECT_EQ(w.panel(), 5);
+    EXPECT_EQ(w.lblMai[1]->text(), QStringLiteral("２枚目のフロッピーを挿入して下さい。"));
+    const QString name = QStringLiteral("H271504.csv");
+    const QByteArray first = [&] {
+        QFile f(QDir(usb.path()).filePath(name));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    EXPECT_TRUE(first.startsWith("1,000000001,001,"));
+    EXPECT_FALSE(first.contains("\r\n3,"));
+    // The next disk is the same drive with another disk in it; a disk that
+    // is not empty is refused.
+    QFile::remove(QDir(usb.path()).filePath(name));
+    volumes[0].freeBytes = kFloppyBytes - 4096;
+    w.comCom_Click(0);
+    EXPECT_EQ(w.panel(), 6);
+    volumes[0].freeBytes = kFloppyBytes;
+    w.comCom_Click(0);
+    EXPECT_EQ(w.panel(), 8);
+    const QStringList second = fromCp932([&] {
+        QFile f(QDir(usb.path()).filePath(name));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }())
+                                   .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    EXPECT_TRUE(
+        second.first().startsWith(QStringLiteral("1,")) && second.first().contains(QStringLiteral(",002,")));
+    EXPECT_EQ(second.last(), QStringLiteral("3,%1").arg(12000 + 2 + 1, 9, 10, QLatin1Char('0')));
+    EXPECT_TRUE(w.lblEnd->text().endsWith(name));
+}
+
+TEST_F(CsvScreens, AMissingOrUnwritableFolderIsRefusedBeforeWriting)
+{
+    const WorkSetCheck set = workSet(3);
+    csvOutputDefaults().CSVDefaultPath = folder.filePath(QStringLiteral("gone"));
+    frmCSVwrite w(set);
+    ScriptedMessages msgs;
+    msgs.then(win::vbOK);
+    w.comCom_Click(0);
+    EXPECT_EQ(w.panel(), 1);
+    ASSERT_EQ(msgs.prompts().size(), 1);
+    EXPECT_TRUE(msgs.prompts()[0].startsWith(QStringLiteral("出力先のフォルダがありません。")));
+    // Stop gives the stop code.
+    w.comCom_Click(2);
+    EXPECT_EQ(w.CSVResult(), kCsvStopped);
+
+    // All 26 letters of the medium and month taken: refused, nothing
+    // overwritten.
+    csvOutputDefaults().CSVDefaultPath = folder.path();
+    for (char c = 'a'; c <= 'z'; ++c) {
+        QFile f(folder.filePath(QStringLiteral("f2704%1.csv").arg(QChar(c))));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("kept");
+    }
+    frmCSVwrite full(set);
+    full.optBaitai[0]->setChecked(true);
+    ScriptedMessages refused;
+    refused.then(win::vbOK);
+    full.comCom_Click(0);
+    EXPECT_EQ(full.panel(), 1);
+    ASSERT_EQ(refused.prompts().size(), 1);
+    EXPECT_TRUE(refused.prompts()[0].contains(QStringLiteral("26")));
+    QFile z(folder.filePath(QStringLiteral("f2704z.csv")));
+    ASSERT_TRUE(z.open(QIODevice::ReadOnly));
+    EXPECT_EQ(z.readAll(), QByteArray("kept"));
+}
+
+} // namespace
+} // namespace tvn::claimout
