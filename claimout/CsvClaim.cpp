@@ -440,7 +440,7 @@ CsvBuild basFncMakeCSV(dao::Database& db, const QString& pvdNo, const QDate& mon
         for (const qint32 pat : pats) {
             where = QStringLiteral("利用者 %1").arg(pat);
             bool any = false;
-            for (const QString form : { QStringLiteral("1"), QStringLiteral("6") })
+            for (const QString& form : { QStringLiteral("1"), QStringLiteral("6") })
                 any = appendStatement(db, data[2], pat, pvdNo, month, form) || any;
             if (any) {
                 claimed << pat;
