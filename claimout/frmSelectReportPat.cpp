@@ -1,6 +1,7 @@
 #include "claimout/frmSelectReportPat.h"
 
 #include "claimout/InsdBillRun.h"
+#include "claimout/MedReceiptPrint.h"
 #include "claimout/NibWork.h"
 #include "claimout/PrintQueue.h"
 #include "claimout/StatementPrint.h"
@@ -10,6 +11,7 @@
 #include "common/Wareki.h"
 #include "common/WindowUi.h"
 #include "common/acrA4_Base.h"
+#include "common/acrA4_Base_Yoko.h"
 #include "db/DbSession.h"
 #include "db/ProgramContext.h"
 #include "db/Settings.h"
@@ -615,6 +617,10 @@ void frmSelectReportPat::LockForPrint()
         printPatientBills();
         return;
     }
+    if (reportType_ == kRptMedReceipts && vasList->maxRows() > 0) {
+        printMedReceipts();
+        return;
+    }
     if (reportType_ != kRptStatements || vasList->maxRows() == 0)
         return;
     // Sorted by month (the hidden column keeps the months in order over a
@@ -736,6 +742,59 @@ void frmSelectReportPat::printPatientBills()
         return;
     }
     container.documentName = QStringLiteral("利用者向け請求書");
+    report::showPreview(container, this, true);
+    confirmRun(run.moved, kept);
+}
+
+void frmSelectReportPat::printMedReceipts()
+{
+    vasList->sortRows(kColMonth, Qt::AscendingOrder);
+    QStringList kept;
+    for (int r = 1; r <= vasList->maxRows(); ++r)
+        kept << vasList->text(kColState, r);
+    QList<PrintRunRow> rows;
+    for (const int r : markedRows())
+        rows.push_back({ r, vasList->text(kColPatId, r).toInt(), rowMonth(r) });
+    const bool separate = chkDivideRyoushuushoSeikyuusho->isChecked();
+    const int dateMode = std::max(0, cmbHidukeMode->currentIndex());
+    db::SaveSeikyuuRyoushuuBetu(separate);
+    db::SaveBlankIssueDate(dateMode);
+
+    HourglassPointer();
+    acrA4_Base_Yoko container;
+    container.run();
+    container.pages().clear();
+    const PrintRunResult run = PrintMedReceipts(rows, separate, dateMode, container, DateTime::now());
+    DefaultPointer();
+    const auto tellRollback = [](const db::DbFault& fault) {
+        if (fault.isFault())
+            MsgBox(QStringLiteral("フラグの変更ができませんでした\r\n") + fault.message, vbCritical,
+                QStringLiteral("FixReportStat"));
+    };
+    switch (run.end) {
+    case PrintRunEnd::Built:
+        break;
+    case PrintRunEnd::NothingBuilt:
+        MsgBox(kNoBillData, vbInformation);
+        tellRollback(run.rollbackFault);
+        return;
+    case PrintRunEnd::Refused:
+    case PrintRunEnd::Failed:
+        restoreStateTexts(kept);
+        MsgBox(run.fault.message, vbCritical);
+        tellRollback(run.rollbackFault);
+        return;
+    case PrintRunEnd::NoOwnOffice:
+        MsgBox(run.fault.message, run.fault.style);
+        return;
+    }
+    for (const int row : run.doneRows) {
+        vasList->setText(kColState, row, QStringLiteral("印刷"));
+        vasList->scrollTo(vasList->model()->index(row - 1, kColState - 1));
+    }
+    container.documentName = QStringLiteral("訪問看護療養費領収書");
+    container.printer().fromPage = 1;
+    container.printer().toPage = container.pages().count();
     report::showPreview(container, this, true);
     confirmRun(run.moved, kept);
 }

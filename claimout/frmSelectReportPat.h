@@ -134,6 +134,7 @@ private:
     bool showStatements(QString& overflowMessage);
     // The print run of the patient bills (report type 41).
     void printPatientBills();
+    void printMedReceipts();
     void confirmRun(const QList<ReportStatKey>& moved, const QStringList& keptTexts);
     void restoreStateTexts(const QStringList& texts);
 
