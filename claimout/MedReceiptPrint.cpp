@@ -38,8 +38,8 @@ PrintRunResult PrintMedReceipts(
                 db::SetReportStat(db::kReportMedInsd, row.patId, DateTime::fromDate(row.ym), 2, true);
                 for (const OwnOffice& office : offices) {
                     for (const int kind : kinds) {
-                        const medical::MedBillCanvasResult printed
-                            = medical::PrintMedBillsToCanvas(row.patId, row.ym, office.no, container, kind, dateMode, now);
+                        const medical::MedBillCanvasResult printed = medical::PrintMedBillsToCanvas(
+                            row.patId, row.ym, office.no, container, kind, dateMode, now);
                         if (printed.failed()) {
                             result.end = PrintRunEnd::Failed;
                             result.fault = { 0, kPrintFailed + QStringLiteral("\r\n") + printed.fault.message,

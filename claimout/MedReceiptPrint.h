@@ -16,7 +16,7 @@ namespace tvn::claimout {
 // failure of a print ends the run as Failed and leaves none of it. Ends
 // Built with every row done when pages were appended, NothingBuilt when
 // none were (its states put back), NoOwnOffice or Refused as the other runs.
-PrintRunResult PrintMedReceipts(
-    const QList<PrintRunRow>& rows, bool separate, int dateMode, tvn::acrA4_Base& container, const DateTime& now);
+PrintRunResult PrintMedReceipts(const QList<PrintRunRow>& rows, bool separate, int dateMode,
+    tvn::acrA4_Base& container, const DateTime& now);
 
 } // namespace tvn::claimout

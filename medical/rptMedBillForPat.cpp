@@ -23,8 +23,9 @@ const QString kBlankDate = QStringLiteral("　　　年　月　日");
 const QString kDateFormat = QStringLiteral("ggge年m月d日");
 const QString kReceiptNote
     = QStringLiteral("領収印なき領収書は無効です。領収書は再発行いたしかねますので大切に保管してください。");
-const QString kTaxNote = QStringLiteral("※厚生労働省が定める診療報酬や薬価等には、医療機関等が仕入れ時に負担する消費税が"
-                                        "反映されています。");
+const QString kTaxNote
+    = QStringLiteral("※厚生労働省が定める診療報酬や薬価等には、医療機関等が仕入れ時に負担する消費税が"
+                     "反映されています。");
 const Border kFrame { LineStyle::Solid, 1, Qt::black };
 
 constexpr double kRowH = 300;
@@ -33,9 +34,9 @@ constexpr double kRightW = 15600 - kRightX;
 
 // Columns of the two line lists: caption, name, unit price, quantity,
 // amount, and for the 保険外 lines tax mark and tax.
-constexpr double kListCaptionW = 600;
-constexpr std::array<double, 5> kInsuredCols { 600, 4300, 5500, 6400, 7800 };
-constexpr std::array<double, 7> kHokengaiCols { 600, 3400, 4400, 5100, 6300, 6750, 7800 };
+constexpr double kListCaptionW = 800;
+constexpr std::array<double, 5> kInsuredCols { 800, 4300, 5500, 6400, 7800 };
+constexpr std::array<double, 7> kHokengaiCols { 800, 3400, 4400, 5100, 6300, 6750, 7800 };
 constexpr double kInsuredTop = 2500;
 constexpr double kHokengaiTop = kInsuredTop + 11 * kRowH + 200;
 
@@ -137,7 +138,8 @@ QString MedBillNameWithSama(const QString& name)
 
 QString MedBillPageText(int pageCount, int pageNo)
 {
-    return QString::number(pageCount) + QStringLiteral("枚中 ") + QString::number(pageNo) + QStringLiteral("枚目");
+    return QString::number(pageCount) + QStringLiteral("枚中 ") + QString::number(pageNo)
+        + QStringLiteral("枚目");
 }
 
 int MedBillPageCount(int highestLineNo)
@@ -181,22 +183,23 @@ void rptMedBillForPat::buildDetail()
         labels_.insert(name, l);
         return l;
     };
-    auto field = [this, d](const QString& name, const QRectF& r, double size = 10,
-                     Qt::Alignment align = Qt::AlignLeft, bool frame = false, const QString& family = kMincho) {
-        // A framed field keeps its text clear of the frame's lines.
-        QRectF box = r;
-        if (frame) {
-            Label* f = d->addLabel(QStringLiteral("frm") + name, {}, r);
-            f->border = kFrame;
-            box = r.adjusted(60, 0, -60, 0);
-        }
-        TextBox* t = d->addTextBox(name, {}, box, Font { family, size });
-        t->alignment = align;
-        t->verticalAlignment = VAlign::Middle;
-        t->wordWrap = false;
-        fields_.insert(name, t);
-        return t;
-    };
+    auto field
+        = [this, d](const QString& name, const QRectF& r, double size = 10,
+              Qt::Alignment align = Qt::AlignLeft, bool frame = false, const QString& family = kMincho) {
+              // A framed field keeps its text clear of the frame's lines.
+              QRectF box = r;
+              if (frame) {
+                  Label* f = d->addLabel(QStringLiteral("frm") + name, {}, r);
+                  f->border = kFrame;
+                  box = r.adjusted(60, 0, -60, 0);
+              }
+              TextBox* t = d->addTextBox(name, {}, box, Font { family, size });
+              t->alignment = align;
+              t->verticalAlignment = VAlign::Middle;
+              t->wordWrap = false;
+              fields_.insert(name, t);
+              return t;
+          };
 
     label(QStringLiteral("lblReportTitle"), {}, { 0, 0, 15600, 550 }, 20, Qt::AlignHCenter, false, true);
 
@@ -210,10 +213,11 @@ void rptMedBillForPat::buildDetail()
     label(QStringLiteral("lblPatNm"), QStringLiteral("氏名"), { 0, 1500, 1300, 450 }, 10);
     field(QStringLiteral("fPatNm"), { 1300, 1500, 6500, 450 }, 16);
     d->addLine(QStringLiteral("lnPatNm"), 1300, 1960, 7800, 1960);
-    label(QStringLiteral("lblFutan"), QStringLiteral("負担割合"), { 0, 2050, 1000, 330 }, 10, Qt::AlignHCenter, true);
+    label(QStringLiteral("lblFutan"), QStringLiteral("負担割合"), { 0, 2050, 1000, 330 }, 10,
+        Qt::AlignHCenter, true);
     field(QStringLiteral("fFutan"), { 1000, 2050, 900, 330 }, 11, Qt::AlignHCenter, true);
-    label(QStringLiteral("lblHonnin"), QStringLiteral("本・家"), { 2000, 2050, 800, 330 }, 10, Qt::AlignHCenter,
-        true);
+    label(QStringLiteral("lblHonnin"), QStringLiteral("本・家"), { 2000, 2050, 800, 330 }, 10,
+        Qt::AlignHCenter, true);
     field(QStringLiteral("fHonnin"), { 2800, 2050, 900, 330 }, 11, Qt::AlignHCenter, true);
     label(QStringLiteral("lblKubun"), QStringLiteral("区分"), { 3800, 2050, 700, 330 }, 10, Qt::AlignHCenter,
         true);
@@ -221,14 +225,15 @@ void rptMedBillForPat::buildDetail()
 
     // The two line lists, ten lines each.
     auto list = [&](int no, double top, const QString& caption, const auto& cols, const QStringList& heads) {
-        Label* side = label(QStringLiteral("lblList%1").arg(no), caption, { 0, top, kListCaptionW, 11 * kRowH },
-            10, Qt::AlignHCenter, true);
+        Label* side = label(QStringLiteral("lblList%1").arg(no), caption,
+            { 0, top, kListCaptionW, 11 * kRowH }, 10, Qt::AlignHCenter, true);
         side->wordWrap = true;
         for (int c = 0; c + 1 < int(cols.size()); ++c)
             label(QStringLiteral("lblHead%1%2").arg(no).arg(c + 1), heads[c],
                 { cols[c], top, cols[c + 1] - cols[c], kRowH }, 9, Qt::AlignHCenter, true);
-        const QStringList names { QStringLiteral("fKoumoku"), QStringLiteral("fTanka"), QStringLiteral("fSuuryou"),
-            QStringLiteral("fKingaku"), QStringLiteral("fZei"), QStringLiteral("fShouhizei") };
+        const QStringList names { QStringLiteral("fKoumoku"), QStringLiteral("fTanka"),
+            QStringLiteral("fSuuryou"), QStringLiteral("fKingaku"), QStringLiteral("fZei"),
+            QStringLiteral("fShouhizei") };
         for (int n = 1; n <= 10; ++n) {
             const double y = top + n * kRowH;
             for (int c = 0; c + 1 < int(cols.size()); ++c) {
@@ -256,16 +261,16 @@ void rptMedBillForPat::buildDetail()
     label(QStringLiteral("lblTermKara"), QStringLiteral("から"), { x + 3800, 750, 600, 330 }, 10);
     field(QStringLiteral("fTerm2"), { x + 4400, 750, 2700, 330 }, 11);
     label(QStringLiteral("lblSvcDays"), QStringLiteral("提供日"), { x, 1200, 1100, 330 }, 10);
-    Label* frame = label(QStringLiteral("lblDaysFrame"), {}, { kDayLeft - 250, kDayTop - 150, 7 * kDayStepX + 100,
-                                                                 5 * kDayStepY + 100 });
+    Label* frame = label(QStringLiteral("lblDaysFrame"), {},
+        { kDayLeft - 250, kDayTop - 150, 7 * kDayStepX + 100, 5 * kDayStepY + 100 });
     frame->border = kFrame;
     label(QStringLiteral("lblDay"), {}, { kDayLeft, kDayTop, 354, 354 })->visible = false;
 
     const double bikouTop = kDayTop + 5 * kDayStepY + 100;
-    label(QStringLiteral("lblBikou"), QStringLiteral("備　考"), { x, bikouTop, 1000, 600 }, 10, Qt::AlignHCenter,
-        true);
-    TextBox* bikou = field(QStringLiteral("fBikou"), { x + 1000, bikouTop, kRightW - 1000, 600 }, 10,
-        Qt::AlignLeft, true);
+    label(QStringLiteral("lblBikou"), QStringLiteral("備　考"), { x, bikouTop, 1000, 600 }, 10,
+        Qt::AlignHCenter, true);
+    TextBox* bikou = field(
+        QStringLiteral("fBikou"), { x + 1000, bikouTop, kRightW - 1000, 600 }, 10, Qt::AlignLeft, true);
     bikou->wordWrap = true;
 
     double y = bikouTop + 750;
@@ -276,15 +281,15 @@ void rptMedBillForPat::buildDetail()
     field(QStringLiteral("ftKingaku11"), { x + 3000, y, 3000, h }, 16, Qt::AlignRight, true, kGothic);
     label(QStringLiteral("lblYen1"), QStringLiteral("円"), { x + 6050, y, 400, h }, 10);
     y += h;
-    label(QStringLiteral("lblHokengai"), QStringLiteral("保険外負担"), { x, y, 1500, h }, 10, Qt::AlignHCenter,
-        true);
+    label(QStringLiteral("lblHokengai"), QStringLiteral("保険外負担"), { x, y, 1500, h }, 10,
+        Qt::AlignHCenter, true);
     label(QStringLiteral("lblMeisai2"), QStringLiteral("明細合計額"), { x + 1500, y, 1500, h }, 10,
         Qt::AlignHCenter, true);
     field(QStringLiteral("ftkingaku12"), { x + 3000, y, 3000, h }, 16, Qt::AlignRight, true, kGothic);
     label(QStringLiteral("lblYen2"), QStringLiteral("円"), { x + 6050, y, 400, h }, 10);
     y += h;
-    label(QStringLiteral("lblTax"), QStringLiteral("(消費税額)"), { x + 1500, y, 1500, h }, 10, Qt::AlignHCenter,
-        true);
+    label(QStringLiteral("lblTax"), QStringLiteral("(消費税額)"), { x + 1500, y, 1500, h }, 10,
+        Qt::AlignHCenter, true);
     field(QStringLiteral("ftkingaku22"), { x + 3000, y, 3000, h }, 16, Qt::AlignRight, true, kGothic);
     label(QStringLiteral("lblYen3"), QStringLiteral("円"), { x + 6050, y, 400, h }, 10);
     y += h + 100;
@@ -295,8 +300,8 @@ void rptMedBillForPat::buildDetail()
 
     Label* note = label(QStringLiteral("lblNote"), kReceiptNote, { x, y, 5800, 600 }, 9);
     note->wordWrap = true;
-    label(QStringLiteral("lblStamp"), QStringLiteral("領収印"), { x + 6000, y, 1300, 1300 }, 9, Qt::AlignHCenter,
-        true)
+    label(QStringLiteral("lblStamp"), QStringLiteral("領収印"), { x + 6000, y, 1300, 1300 }, 9,
+        Qt::AlignHCenter, true)
         ->verticalAlignment
         = VAlign::Top;
     y += 700;
@@ -307,7 +312,8 @@ void rptMedBillForPat::buildDetail()
     label(QStringLiteral("lblManager"), QStringLiteral("管理者"), { x, y, 900, 330 }, 10);
     field(QStringLiteral("fManagerNm"), { x + 900, y, 4900, 330 }, 10);
 
-    field(QStringLiteral("fldPageCount"), { 15600 - 2600, kDetailHeight - 800, 2600, 330 }, 10, Qt::AlignRight);
+    field(
+        QStringLiteral("fldPageCount"), { 15600 - 2600, kDetailHeight - 800, 2600, 330 }, 10, Qt::AlignRight);
     Label* taxMsg = label(QStringLiteral("lblTaxMsg"), kTaxNote, { 0, kDetailHeight - 400, 15600, 330 }, 9);
     taxMsg->visible = false;
 
@@ -322,7 +328,8 @@ void rptMedBillForPat::reportStart()
     const bool receipt = kind_ != kMedBillBill;
     setText(QStringLiteral("lblReportTitle"), MedBillPrintTitle(kind_));
     setText(QStringLiteral("lblNo"), receipt ? QStringLiteral("領収書No.") : QStringLiteral("請求書No."));
-    setText(QStringLiteral("lblTotal"), receipt ? QStringLiteral("領収額合計") : QStringLiteral("請求額合計"));
+    setText(
+        QStringLiteral("lblTotal"), receipt ? QStringLiteral("領収額合計") : QStringLiteral("請求額合計"));
     labels_.value(QStringLiteral("lblNote"))->visible = receipt;
     labels_.value(QStringLiteral("lblStamp"))->visible = receipt;
     const double used = pageSettings().topMargin + kDetailHeight;
@@ -333,7 +340,8 @@ void rptMedBillForPat::readStation()
 {
     stationBlock_.clear();
     stationManager_.clear();
-    auto rs = db_.OpenRecordset(QStringLiteral("SELECT * FROM m_pvd WHERE pvd_self_flg='2'"), dao::dbOpenSnapshot);
+    auto rs = db_.OpenRecordset(
+        QStringLiteral("SELECT * FROM m_pvd WHERE pvd_self_flg='2'"), dao::dbOpenSnapshot);
     if (rs->Eof())
         return;
     stationBlock_ = textOf(rs->value(QStringLiteral("pvd_nm")));
@@ -360,10 +368,11 @@ void rptMedBillForPat::dataInitialize()
 
 bool rptMedBillForPat::loadReceipt(qint32 mbid)
 {
-    auto rs = db_.OpenRecordset(QStringLiteral("SELECT b.* , p.pvd_nm, p.pvd_address, p.pvd_tel, "
-                                               "p.svc00_manager_nm FROM t_med_bill_header AS b LEFT JOIN m_pvd p "
-                                               "ON b.pvd_no = p.pvd_no WHERE b.mbid = ?"),
-        dao::dbOpenSnapshot, 0, { mbid });
+    auto rs
+        = db_.OpenRecordset(QStringLiteral("SELECT b.* , p.pvd_nm, p.pvd_address, p.pvd_tel, "
+                                           "p.svc00_manager_nm FROM t_med_bill_header AS b LEFT JOIN m_pvd p "
+                                           "ON b.pvd_no = p.pvd_no WHERE b.mbid = ?"),
+            dao::dbOpenSnapshot, 0, { mbid });
     if (rs->Eof())
         return false;
     Receipt r;
@@ -496,7 +505,8 @@ void rptMedBillForPat::drawCalendar()
     const QString days = textOf(receipt_.row.value(QStringLiteral("svc_days_list")));
     const Value from = receipt_.row.value(QStringLiteral("ym"));
     int daysInMonth = 31;
-    if (const std::optional<DateTime> ym = from.isDate() ? from.toDate() : std::nullopt; ym && ym->date().isValid())
+    if (const std::optional<DateTime> ym = from.isDate() ? from.toDate() : std::nullopt;
+        ym && ym->date().isValid())
         daysInMonth = ym->date().daysInMonth();
     const QStringList marks = GetCalendarMarks();
     Canvas& c = canvas();
@@ -580,7 +590,8 @@ int RunMedBillReports(
         const bool ok = design.run(pages);
         if (!ok || !design.fault().isEmpty()) {
             if (fault)
-                *fault = design.fault().isEmpty() ? QStringLiteral("領収書を作れませんでした。") : design.fault();
+                *fault = design.fault().isEmpty() ? QStringLiteral("領収書を作れませんでした。")
+                                                  : design.fault();
             return -1;
         }
         return pages.handed();
@@ -591,8 +602,8 @@ int RunMedBillReports(
     }
 }
 
-int RunMedBillReports(
-    dao::Database& db, const QList<qint32>& mbids, int kind, int dateMode, acrA4_Base& container, QString* fault)
+int RunMedBillReports(dao::Database& db, const QList<qint32>& mbids, int kind, int dateMode,
+    acrA4_Base& container, QString* fault)
 {
     ContainerSink sink(container);
     return RunMedBillReports(db, mbids, kind, dateMode, sink, fault);
