@@ -368,8 +368,7 @@ TEST_F(FixScreens, ChooserListsFormsInOrderAndSaysWhenThereIsNothing)
             "7|H31年01月|1370000001|訪問看護ステーション本店|5|0",
             QStringLiteral("7|H31年01月|1370000001|訪問看護ステーション本店|医|%1").arg(statement) }));
     EXPECT_TRUE(w->vasList->isColumnHidden(frmSelectNpb::ColId));
-    // The receipt editor comes later.
-    EXPECT_FALSE(w->cmdMedBillForPat->isEnabled());
+    EXPECT_TRUE(w->cmdMedBillForPat->isEnabled());
     EXPECT_TRUE(w->cmdBillForPat->isEnabled());
     shot("frmSelectNpb");
     // A statement of form 2 opens the statement editor, which finds no
