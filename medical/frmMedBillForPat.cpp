@@ -774,7 +774,9 @@ void frmMedBillForPat::cmdReload_Click()
                 cell->setCurrentIndex(d <= st.svcDays.size() ? DecodeB62Digit(st.svcDays.mid(d - 1, 1)) : 0);
         r->ClearDetails(kInsuredLines);
         for (const MedBillDetailPtr& line : st.lines)
-            r->AddNewDetail(kInsuredLines)->ReplaceValues(*line);
+            r->AddNewDetail(kInsuredLines)
+                ->SetValues(0, false, line->MBD_ItemName, line->MBD_Tanka, line->MBD_Suuryou,
+                    line->MBD_Kingaku, false, {});
         showDetails(r);
         recalc(kInsuredLines);
     } catch (const std::exception& e) {

@@ -383,6 +383,13 @@ TEST_F(FixScreens, ChooserListsFormsInOrderAndSaysWhenThereIsNothing)
         QStringList({ "明細情報レコード,集計情報レコード,が見つかりません",
             "訪問看護療養費明細書の編集はまだ利用できません" }));
     EXPECT_TRUE(w->isVisible());
+    // The receipt editor opens over the chooser for the row's month and
+    // office; the month has no receipts, and declining closes it again.
+    messages.then(vbNo);
+    QTest::mouseClick(w->cmdMedBillForPat, Qt::LeftButton);
+    EXPECT_EQ(messages.prompts().mid(2),
+        QStringList({ QStringLiteral("利用者向け請求書データがありません。\r\n作成しますか？") }));
+    EXPECT_TRUE(w->isVisible());
     w->close();
 
     // Nothing in the month; a patient who is not there.
@@ -391,10 +398,10 @@ TEST_F(FixScreens, ChooserListsFormsInOrderAndSaysWhenThereIsNothing)
     EXPECT_FALSE(OpenClaimChooser(&opener, 7, QDate(2025, 3, 1), QStringLiteral("npb")));
     EXPECT_TRUE(opener.isVisible());
     EXPECT_FALSE(OpenClaimChooser(&opener, 99, QDate(2019, 1, 1), QStringLiteral("npb")));
-    EXPECT_EQ(messages.prompts().mid(2),
+    EXPECT_EQ(messages.prompts().mid(3),
         QStringList({ "該当するデータはありません", "該当する利用者は登録されていません" }));
-    EXPECT_EQ(messages.asked()[2].title, QStringLiteral("データなし"));
-    EXPECT_EQ(messages.asked()[3].title, QStringLiteral("利用者情報が見つかりません"));
+    EXPECT_EQ(messages.asked()[3].title, QStringLiteral("データなし"));
+    EXPECT_EQ(messages.asked()[4].title, QStringLiteral("利用者情報が見つかりません"));
     EXPECT_EQ(frmSelectNpb::current(), nullptr);
 }
 

@@ -6,6 +6,7 @@
 
 #include "db/ReportStat.h"
 #include "medical/MedBillEditor.h"
+#include "medical/MedFeeItems.h"
 #include "medical/frmMedBillForPat.h"
 #include "medical/rptMedBillForPat.h"
 #include "platform/report/Pdf.h"
@@ -225,4 +226,31 @@ TEST_F(MedReceiptEditor, AMonthWithoutReceiptsIsMadeEditedStoredAndPrintedAsShow
     EXPECT_EQ(rows(QStringLiteral("SELECT pat_id, FORMAT(ym, 'yyyy/mm/dd'), report_type, reported_stat FROM "
                                   "t_report_printed")),
         QStringList({ QStringLiteral("1|2014/04/01|MedINSD|3") }));
+}
+
+TEST_F(MedReceiptEditor, TheHiddenReloadTakesTheStatementsItems)
+{
+    addIns("2014-01-01", "2014-12-31", 7);
+    exec(QStringLiteral(
+             "INSERT INTO print_work01 (pat_id, f02, pvd_no, f08, f16, pubrate, f94) VALUES (1, ?, ?, "
+             "'1', 7, 0, '0100000000000000000000000000000')"),
+        { Value(DateTime::fromDate(kApril)), kOffice });
+    auto id = conn->OpenRecordset(QStringLiteral("SELECT MAX(id) FROM print_work01"));
+    const Value statement = id->value(0);
+    exec(QStringLiteral("INSERT INTO med_meisai (id, itemid, itemvalue) VALUES (?, 0, 4), (?, 1, 0)"),
+        { statement, statement });
+    messages.then(win::vbYes);
+    frmMedBillForPat f;
+    ASSERT_TRUE(f.load(1, kApril, kOffice));
+    f.imBillNo->clear();
+    f.cmdReload_Click();
+    ASSERT_EQ(f.vasList[0]->rowCount(), 1);
+    EXPECT_EQ(f.vasList[0]->item(0, 0)->text(), GetMedFeeItemName(0));
+    EXPECT_EQ(f.vasList[0]->item(0, 2)->text(), QStringLiteral("4"));
+    EXPECT_EQ(f.vasList[0]->item(0, 3)->text(), Value(GetMedFeeItemPrice(0) * 4).toString());
+    EXPECT_EQ(f.imFutan->text(), QStringLiteral("3割"));
+    EXPECT_EQ(f.imBillNo->text(), QStringLiteral("1"));
+    EXPECT_EQ(f.dayCell(2)->currentIndex(), 1);
+    const Currency total = GetMedFeeItemPrice(0) * 4;
+    EXPECT_EQ(f.imKingaku11->value(), RoundShareToTenYen(total.mulDiv(3, 10, Rounding::TowardZero)));
 }
