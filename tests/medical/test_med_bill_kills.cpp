@@ -4,6 +4,7 @@
 // The month then holds one version whole, every line with its receipt.
 
 #include "medical/MedBillForPat.h"
+#include "medical/MedMeisai.h"
 #include "tests/masters/MastersTest.h"
 #include "tests/support/KillChild.h"
 #include "tests/support/OtherProcess.h"
@@ -92,5 +93,60 @@ TEST_F(MedBillKills, AnotherProgramsWriteLeavesTheStoredReceipts)
     ASSERT_FALSE(month.SaveToDB(*conn, &numbers).failed());
     EXPECT_EQ(receipt->MBH_BillNo, QStringLiteral("2"));
     EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM t_med_bill_detail")),
+        QStringList { QStringLiteral("1") });
+}
+
+// The items of a statement stored again and again by another program that
+// is killed at any moment: the statement holds one version whole.
+TEST_F(MedBillKills, AStatementHoldsOneWholeVersionOfItsItems)
+{
+    exec(QStringLiteral("INSERT INTO med_meisai (id, itemid, itemvalue) VALUES (8, 11001, 1)"));
+    conn->Close();
+    conn.reset();
+    for (int saves : { 1, 2, 3, 4, 6, 9, 13 }) {
+        SCOPED_TRACE(saves);
+        ASSERT_TRUE(KillAfterLines(QStringLiteral("tvn_med_bill_child"),
+            { dbPath, QStringLiteral("1000"), QStringLiteral("items") }, "saved", saves));
+        conn = dao::DBEngine::defaultWorkspace().OpenDatabase(dbPath);
+        EXPECT_EQ(column(QStringLiteral("PRAGMA integrity_check")), QStringList { QStringLiteral("ok") });
+        const QStringList amounts = column(QStringLiteral(
+            "SELECT itemid & '=' & itemvalue FROM med_meisai WHERE id=7 AND itemid IN (11000, 11002, 51000)"
+            " ORDER BY itemid"));
+        const QStringList a { "11000=16650", "11002=3", "51000=" };
+        const QStringList b { "11000=11100", "11002=2", "51000=10380" };
+        EXPECT_TRUE(amounts == a || amounts == b) << amounts.join(u' ').toStdString();
+        EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM med_meisai WHERE id=7")),
+            QStringList { QStringLiteral("493") });
+        EXPECT_EQ(column(QStringLiteral("SELECT itemvalue FROM med_meisai WHERE id=8")),
+            QStringList { QStringLiteral("1") });
+        conn->Close();
+        conn.reset();
+    }
+}
+
+// Another program writing to the file while the items are stored: the store
+// fails as a whole and the stored items stay.
+TEST_F(MedBillKills, AnotherProgramsWriteLeavesTheStoredItems)
+{
+    exec(QStringLiteral("CREATE TABLE t_big (body TEXT)"));
+    medical::MedFeeCounts counts;
+    counts.period[0] = 3;
+    medical::MedMeisaiRows rows(7);
+    medical::MedMeisaiTotals totals;
+    medical::WriteMedMeisaiLines(rows, counts, 0, totals);
+    ASSERT_FALSE(rows.Store(*conn).isFault());
+    medical::PutMedMeisaiItem(rows, 11000, Value(Currency::fromInt(1)));
+    {
+        OtherProcess other(dbPath, "hold-transaction");
+        ASSERT_EQ(other.firstLine(), QStringLiteral("ready"));
+        EXPECT_TRUE(rows.Store(*conn).isFault());
+        other.finish();
+    }
+    EXPECT_EQ(column(QStringLiteral("SELECT itemvalue FROM med_meisai WHERE id=7 AND itemid=11000")),
+        QStringList { QStringLiteral("16650") });
+    EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM med_meisai WHERE id=7")),
+        QStringList { QStringLiteral("493") });
+    ASSERT_FALSE(rows.Store(*conn).isFault());
+    EXPECT_EQ(column(QStringLiteral("SELECT itemvalue FROM med_meisai WHERE id=7 AND itemid=11000")),
         QStringList { QStringLiteral("1") });
 }
