@@ -4,6 +4,8 @@
 #include "masters/clsMedIns.h"
 #include "medical/MedFeeItems.h"
 
+#include <QHash>
+
 #include <QRegularExpression>
 
 namespace tvn::medical {
@@ -175,24 +177,70 @@ MedStatementForReceipt ReadMedStatementForReceipt(
     s.svcDays
         = st->value(QStringLiteral("f94")).isNull() ? QString() : st->value(QStringLiteral("f94")).toString();
     const Value id = st->value(QStringLiteral("id"));
-    auto items = db.OpenRecordset(
-        QStringLiteral("SELECT itemid, itemvalue FROM med_meisai WHERE id=? ORDER BY itemid"),
+    QHash<int, Value> values;
+    auto items = db.OpenRecordset(QStringLiteral("SELECT itemid, itemvalue FROM med_meisai WHERE id=?"),
         dao::dbOpenSnapshot, 0, { id });
-    for (; !items->Eof(); items->MoveNext()) {
-        const Value count = items->value(QStringLiteral("itemvalue"));
-        if (!count.isNumber() || count.toDouble() == 0)
+    for (; !items->Eof(); items->MoveNext())
+        values.insert(
+            items->value(QStringLiteral("itemid")).toInt(), items->value(QStringLiteral("itemvalue")));
+    const auto number = [&values](int item) -> std::optional<Currency> {
+        const Value v = values.value(item);
+        if (v.isNumber())
+            return v.toCurrency();
+        return std::nullopt;
+    };
+    for (const MedReceiptFeeRow& row : MedReceiptFeeRows()) {
+        const Currency price = number(row.price).value_or(Currency());
+        const Currency qty = row.count >= 0 ? number(row.count).value_or(Currency()) : Currency::fromInt(1);
+        const Currency amount = row.amount >= 0 ? number(row.amount).value_or(Currency())
+                                                : price.times(qty, Rounding::HalfAwayFromZero);
+        if (amount.isZero())
             continue;
-        const int item = items->value(QStringLiteral("itemid")).toInt();
-        if (item < 0 || item >= kMedFeeItemCount)
-            continue;
+        QString name = QString::fromUtf8(row.name);
+        if (row.price == 23000 && amount > Currency::fromInt(4000))
+            name = QStringLiteral("24時間対応体制加算");
         auto line = std::make_shared<clsMedBillForPatDetail>();
-        const Currency qty = count.toCurrency();
-        const Currency price = GetMedFeeItemPrice(item);
-        line->SetValues(0, false, GetMedFeeItemName(item), price, qty,
-            price.times(qty, Rounding::HalfAwayFromZero), false, {});
+        line->SetValues(0, false, name, price, qty, amount, false, {});
         s.lines.push_back(line);
     }
     return s;
+}
+
+const QList<MedReceiptFeeRow>& MedReceiptFeeRows()
+{
+    // Item ids: the statement code x 100 + 1 unit price, 2 count, 0 amount.
+    static const QList<MedReceiptFeeRow> rows {
+        { "基本療養費I(看護師等)", 11001, 11002, 11000 },
+        { "基本療養費I(看護師等4日目以降)", 11101, 11102, 11100 },
+        { "基本療養費I(准看護師)", 12001, 12002, 12000 },
+        { "基本療養費I(准看護師4日目以降)", 12101, 12102, 12100 },
+        { "基本療養費III(看護師等)", 13001, 13002, 13000 },
+        { "基本療養費III(看護師等4日目以降)", 13101, 13102, 13100 },
+        { "基本療養費III(准看護師)", 14001, 14002, 14000 },
+        { "基本療養費III(准看護師4日目以降)", 14101, 14102, 14100 },
+        { "難病等複数回訪問加算", 15001, 15002, 15000 },
+        { "難病等複数回訪問加算", 15101, 15102, 15100 },
+        { "緊急訪問看護加算", 16001, 16002, 16000 },
+        { "長時間訪問看護加算", 17001, 17002, 17000 },
+        { "乳幼児加算", 31001, 31002, 31000 },
+        { "幼児加算", 32001, 32002, 32000 },
+        { "複数名訪問看護加算(正看等)", 33001, 33002, 33000 },
+        { "複数名訪問看護加算(准看)", 33101, 33102, 33100 },
+        { "基本療養費II(保健師等)", 18001, 18002, 18000 },
+        { "延長時間加算", 19001, 19002, 19000 },
+        { "管理療養費(1日目)", 21001, -1, -1 },
+        { "管理療養費(2日目以降)", 21002, 21003, -1 },
+        { "24時間連絡体制加算", 23000, -1, -1 },
+        { "重症者加算", 24000, -1, -1 },
+        { "退院時共同指導加算", 25001, 25002, 25000 },
+        { "退院支援指導加算", 26000, -1, -1 },
+        { "在宅患者連携指導加算", 27000, -1, -1 },
+        { "在宅患者緊急時等カンファレンス加算", 28001, 28002, 28000 },
+        { "情報提供療養費", 30000, -1, -1 },
+        { "後期高齢者終末期相談支援療養費", 40000, -1, -1 },
+        { "ターミナルケア療養費", 50000, -1, -1 },
+    };
+    return rows;
 }
 
 QString MedStatementFutan(const Value& rateTenths, const Value& pubRate)

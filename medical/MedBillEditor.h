@@ -60,11 +60,22 @@ QString NextMedBillNo(dao::Database& db);
 // nothing.
 MedBillOutcome SaveMedBillAsShown(dao::Database& db, clsMedBillForPatHeader& receipt);
 
-// The insured lines of the month's statement of the patient and office:
-// one line per fee item the statement counts (its med_meisai rows with a
-// count other than 0), priced from the fee table. Empty without statement.
-// Also gives the statement's 本人・家族 code (f08), its benefit rate in
-// tenths (f16) and the public-expense rate (pubrate) through the pointers.
+// A receipt line the hidden reload takes from the statement's items
+// (med_meisai item ids): unit price, count (-1: none, quantity 1) and
+// amount (-1: none, price x quantity).
+struct MedReceiptFeeRow {
+    const char* name;
+    int price;
+    int count;
+    int amount;
+};
+const QList<MedReceiptFeeRow>& MedReceiptFeeRows();
+
+// What the hidden reload takes from the month's statement of the patient and
+// office: one insured line for each row of MedReceiptFeeRows whose amount is
+// not 0 (the 24-hour line named 対応体制 above 4,000 yen), the statement's
+// 本人・家族 code (f08), benefit rate in tenths (f16), public-expense rate
+// and service days. found false without statement.
 struct MedStatementForReceipt {
     bool found = false;
     Value honninCode;

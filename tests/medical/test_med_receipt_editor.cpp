@@ -6,7 +6,6 @@
 
 #include "db/ReportStat.h"
 #include "medical/MedBillEditor.h"
-#include "medical/MedFeeItems.h"
 #include "medical/frmMedBillForPat.h"
 #include "medical/rptMedBillForPat.h"
 #include "platform/report/Pdf.h"
@@ -237,20 +236,24 @@ TEST_F(MedReceiptEditor, TheHiddenReloadTakesTheStatementsItems)
         { Value(DateTime::fromDate(kApril)), kOffice });
     auto id = conn->OpenRecordset(QStringLiteral("SELECT MAX(id) FROM print_work01"));
     const Value statement = id->value(0);
-    exec(QStringLiteral("INSERT INTO med_meisai (id, itemid, itemvalue) VALUES (?, 0, 4), (?, 1, 0)"),
-        { statement, statement });
+    // 基本療養費I 4 x 5,550 yen, an empty 緊急訪問看護加算, 24時間 2,500 yen.
+    exec(QStringLiteral(
+             "INSERT INTO med_meisai (id, itemid, itemvalue) VALUES (?, 11001, 5550), (?, 11002, 4), "
+             "(?, 11000, 22200), (?, 16001, 2650), (?, 16000, 0), (?, 23000, 2500)"),
+        { statement, statement, statement, statement, statement, statement });
     messages.then(win::vbYes);
     frmMedBillForPat f;
     ASSERT_TRUE(f.load(1, kApril, kOffice));
     f.imBillNo->clear();
     f.cmdReload_Click();
-    ASSERT_EQ(f.vasList[0]->rowCount(), 1);
-    EXPECT_EQ(f.vasList[0]->item(0, 0)->text(), GetMedFeeItemName(0));
+    ASSERT_EQ(f.vasList[0]->rowCount(), 2);
+    EXPECT_EQ(f.vasList[0]->item(0, 0)->text(), QStringLiteral("基本療養費I(看護師等)"));
     EXPECT_EQ(f.vasList[0]->item(0, 2)->text(), QStringLiteral("4"));
-    EXPECT_EQ(f.vasList[0]->item(0, 3)->text(), Value(GetMedFeeItemPrice(0) * 4).toString());
+    EXPECT_EQ(f.vasList[0]->item(0, 3)->text(), QStringLiteral("22200"));
+    EXPECT_EQ(f.vasList[0]->item(1, 0)->text(), QStringLiteral("24時間連絡体制加算"));
+    EXPECT_EQ(f.vasList[0]->item(1, 3)->text(), QStringLiteral("2500"));
     EXPECT_EQ(f.imFutan->text(), QStringLiteral("3割"));
     EXPECT_EQ(f.imBillNo->text(), QStringLiteral("1"));
     EXPECT_EQ(f.dayCell(2)->currentIndex(), 1);
-    const Currency total = GetMedFeeItemPrice(0) * 4;
-    EXPECT_EQ(f.imKingaku11->value(), RoundShareToTenYen(total.mulDiv(3, 10, Rounding::TowardZero)));
+    EXPECT_EQ(f.imKingaku11->value(), yen(7410)) << "3割 of 24,700";
 }
