@@ -455,9 +455,11 @@ void frmSelectReportPat::yearStepRequested(int direction)
 
 void frmSelectReportPat::updateButtons(bool rows)
 {
-    // Only the statements and the patient bills print from here so far; the
-    // other documents and the CSV run come with their own builders.
-    const bool printable = reportType_ == kRptStatements || reportType_ == kRptPatientBills;
+    // Only the statements, the patient bills and the medical receipts print
+    // from here so far; the other documents and the CSV run come with their
+    // own builders.
+    const bool printable
+        = reportType_ == kRptStatements || reportType_ == kRptPatientBills || reportType_ == kRptMedReceipts;
     cmdJob[0]->setEnabled(false);
     cmdJob[3]->setEnabled(rows && !csvMode_ && printable);
     cmdJob[4]->setEnabled(rows);
