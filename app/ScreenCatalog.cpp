@@ -23,6 +23,7 @@
 #include "masters/frmPvdList.h"
 #include "masters/frmPvdMaster.h"
 #include "masters/frmSelectPat.h"
+#include "medical/ReceiptOffer.h"
 #include "schedule/frmSelectPat4CP.h"
 
 namespace tvn::app {
@@ -45,6 +46,9 @@ void RegisterScreens()
     // The fixing screen's print path fills the claim output's statement
     // work tables.
     claims::SetStatementWorkFiller(&claimout::ConvNPB2R_NIB);
+    // The upgrade that brought the medical receipts offers to build those
+    // that older statements lack.
+    medical::InstallReceiptOffer();
     ScreenRegistry::add(Screen::PvdMaster, [](const ScreenRequest& r) -> QWidget* {
         // Only the first-start offer opens the office master from here.
         masters::frmPvdMaster w(r.returnTo);

@@ -1,6 +1,8 @@
 #include "claimout/PrintRun.h"
 
+#include "claimout/InvoiceTotals.h"
 #include "claimout/PrintQueue.h"
+#include "claims/NpbForms.h"
 #include "db/MainDatabase.h"
 #include "db/ReportStat.h"
 #include "platform/dao/Error.h"
@@ -117,6 +119,79 @@ PrintRunResult BuildStatementWork(
         addKey(result.moved, key);
     if (result.end != PrintRunEnd::Failed)
         result.end = result.doneRows.isEmpty() ? PrintRunEnd::NothingBuilt : PrintRunEnd::Built;
+    if (!result.printed()) {
+        result.rollbackFault = FixReportStat(false, result.moved);
+        if (!result.rollbackFault.isFault())
+            result.moved.clear();
+    }
+    return result;
+}
+
+PrintRunResult BuildInvoiceTotals(
+    const QList<PrintRunRow>& rows, const QDate& billDate, const std::function<void(int)>& onRowDone)
+{
+    PrintRunResult result;
+    db::ReportStatRecorder recorder;
+    {
+        db::DbSession session = db::DbSession::Claim(kLockForPrint);
+        if (!session.ok()) {
+            result.end = PrintRunEnd::Refused;
+            result.fault = session.fault();
+            result.fault.message = RefusedHoldText(session.fault());
+            return result;
+        }
+        QList<OwnOffice> offices;
+        try {
+            offices = LoadOwnOffices(session.db(), false);
+        } catch (const std::exception& e) {
+            result.end = PrintRunEnd::Failed;
+            result.fault = failed(db::DbFaultOf(e).message);
+            return result;
+        }
+        if (offices.isEmpty()) {
+            result.end = PrintRunEnd::NoOwnOffice;
+            result.fault = { 0, kNoOwnOffice, win::vbCritical | win::vbOKCancel };
+            return result;
+        }
+        // The offices' months that failed: their rows are not done.
+        QList<QPair<QString, QDate>> failedMonths;
+        auto take = [&](const BillResult& r) {
+            if (!r.key.isEmpty() && !result.keys.contains(r.key))
+                result.keys.push_back(r.key);
+            for (const BillReportStat& key : r.moved)
+                addKey(result.moved, key);
+            if (!r.fault.isEmpty()) {
+                result.sumFaults.push_back(r.fault);
+                for (const auto& [pvdNo, ym] : r.failedMonths)
+                    failedMonths.push_back({ pvdNo, ym });
+            }
+        };
+        QString initFault;
+        if (!InitNPB_BILL(billDate, &initFault)) {
+            result.end = PrintRunEnd::Failed;
+            result.fault = failed(initFault);
+            CloseNPB_BILL();
+            return result;
+        }
+        for (const OwnOffice& office : offices)
+            for (const PrintRunRow& row : rows)
+                take(SumUpNPB_BILL(row.patId, office.no, row.ym));
+        take(CloseNPB_BILL());
+        for (const PrintRunRow& row : rows) {
+            bool failedMonth = false;
+            for (const OwnOffice& office : offices)
+                failedMonth = failedMonth
+                    || failedMonths.contains(qMakePair(office.no, claims::FirstOfMonth(row.ym)));
+            if (failedMonth)
+                continue;
+            result.doneRows.push_back(row.listRow);
+            if (onRowDone)
+                onRowDone(row.listRow);
+        }
+    }
+    for (const ReportStatKey& key : recorder.moved())
+        addKey(result.moved, key);
+    result.end = result.keys.isEmpty() ? PrintRunEnd::NothingBuilt : PrintRunEnd::Built;
     if (!result.printed()) {
         result.rollbackFault = FixReportStat(false, result.moved);
         if (!result.rollbackFault.isFault())

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace tvn::claimout {
@@ -49,6 +50,11 @@ struct PrintRunResult {
     QList<ReportStatKey> moved;
     // A failure to roll the moved rows back after a run that did not build.
     db::DbFault rollbackFault;
+    // The invoice run (report type 13): the keys of the totals rows written,
+    // for the designs, and the offices whose months failed to sum (each
+    // such office and month wrote no row and moved no state), to be told.
+    QStringList keys;
+    QStringList sumFaults;
     bool printed() const { return end == PrintRunEnd::Built; }
 };
 
@@ -60,6 +66,16 @@ struct PrintRunResult {
 // own moved states back.
 PrintRunResult BuildStatementWork(
     const QList<PrintRunRow>& rows, const NibBuilder& build, const std::function<void(int)>& onRowDone = {});
+
+// The build of the invoice totals (report type 13): for each own office in
+// order and each row in the given order, the row's patient and month are
+// summed into the totals of the office and month (SumUpNPB_BILL), written
+// with the bill date; every row whose sum did not fail is done. The run is
+// Built when it wrote a totals row, NothingBuilt otherwise (its moved states
+// then rolled back). A failed sum fails only its office's month: the run goes
+// on and the failure is in sumFaults.
+PrintRunResult BuildInvoiceTotals(
+    const QList<PrintRunRow>& rows, const QDate& billDate, const std::function<void(int)>& onRowDone = {});
 
 // The message of a refused hold: who holds the database file, when the
 // engine can tell, after the fault's own text.

@@ -1,6 +1,7 @@
 #include "claimout/frmSelectReportPat.h"
 
 #include "claimout/InsdBillRun.h"
+#include "claimout/InvoicePrint.h"
 #include "claimout/MedReceiptPrint.h"
 #include "claimout/NibWork.h"
 #include "claimout/PrintQueue.h"
@@ -455,11 +456,11 @@ void frmSelectReportPat::yearStepRequested(int direction)
 
 void frmSelectReportPat::updateButtons(bool rows)
 {
-    // Only the statements, the patient bills and the medical receipts print
-    // from here so far; the other documents and the CSV run come with their
-    // own builders.
-    const bool printable
-        = reportType_ == kRptStatements || reportType_ == kRptPatientBills || reportType_ == kRptMedReceipts;
+    // The statements, the invoice, the patient bills and the medical
+    // receipts print from here so far; the other documents and the CSV run
+    // come with their own builders.
+    const bool printable = reportType_ == kRptStatements || reportType_ == kRptInvoice
+        || reportType_ == kRptPatientBills || reportType_ == kRptMedReceipts;
     cmdJob[0]->setEnabled(false);
     cmdJob[3]->setEnabled(rows && !csvMode_ && printable);
     cmdJob[4]->setEnabled(rows);
@@ -623,7 +624,8 @@ void frmSelectReportPat::LockForPrint()
         printMedReceipts();
         return;
     }
-    if (reportType_ != kRptStatements || vasList->maxRows() == 0)
+    const bool invoice = reportType_ == kRptInvoice;
+    if ((reportType_ != kRptStatements && !invoice) || vasList->maxRows() == 0)
         return;
     // Sorted by month (the hidden column keeps the months in order over a
     // change of era), then the texts of column 2 kept for a refusal.
@@ -636,13 +638,33 @@ void frmSelectReportPat::LockForPrint()
         rows.push_back({ r, vasList->text(kColPatId, r).toInt(), rowMonth(r) });
 
     HourglassPointer();
-    const PrintRunResult run = BuildStatementWork(rows, nibBuilder, [this](int row) {
+    const auto markDone = [this](int row) {
         vasList->setText(kColState, row, QStringLiteral("印刷"));
         vasList->scrollTo(vasList->model()->index(row - 1, kColState - 1));
-    });
+    };
+    // The bill date: the date box's date, else today.
+    const QDate billDate = imDateBillDate->date().value_or(DateTime::today().date());
+    const PrintRunResult run = invoice ? BuildInvoiceTotals(rows, billDate, markDone)
+                                       : BuildStatementWork(rows, nibBuilder, markDone);
     DefaultPointer();
+    // An office whose month could not be summed printed no invoice: told
+    // before the others are shown.
+    if (!run.sumFaults.isEmpty())
+        MsgBox(run.sumFaults.join(QStringLiteral("\r\n")), vbCritical);
     switch (run.end) {
     case PrintRunEnd::Built: {
+        if (invoice) {
+            if (!showInvoices(run.keys)) {
+                restoreStateTexts(kept);
+                const db::DbFault fault = FixReportStat(false, run.moved);
+                if (fault.isFault())
+                    MsgBox(QStringLiteral("フラグの変更ができませんでした\r\n") + fault.message, vbCritical,
+                        QStringLiteral("FixReportStat"));
+                return;
+            }
+            confirmRun(run.moved, kept);
+            return;
+        }
         QString overflows;
         if (!showStatements(overflows)) {
             // Nothing was printed: the run's states go back without asking.
@@ -661,6 +683,10 @@ void frmSelectReportPat::LockForPrint()
         return;
     }
     case PrintRunEnd::NothingBuilt:
+        if (invoice) {
+            restoreStateTexts(kept);
+            MsgBox(QStringLiteral("印刷する対象がありませんでした"), vbInformation);
+        }
         break;
     case PrintRunEnd::Refused:
     case PrintRunEnd::Failed:
@@ -827,6 +853,28 @@ bool frmSelectReportPat::showStatements(QString& overflowMessage)
         MsgBox(QStringLiteral("データはありませんでした。"), vbInformation,
             QStringLiteral("介護給付費明細書（様式第二～第五）"));
     }
+    return true;
+}
+
+bool frmSelectReportPat::showInvoices(const QStringList& keys)
+{
+    HourglassPointer();
+    acrA4_Base container;
+    container.run();
+    container.pages().clear();
+    QString fault;
+    const int pages = RunInvoiceReports(container, keys, &fault);
+    DefaultPointer();
+    if (pages < 0) {
+        MsgBox(kPrintFailed + (fault.isEmpty() ? QString() : QStringLiteral("\r\n") + fault), vbCritical);
+        return false;
+    }
+    if (pages == 0) {
+        MsgBox(QStringLiteral("印刷する対象がありませんでした"), vbInformation);
+        return false;
+    }
+    container.documentName = QStringLiteral("介護給付費請求書");
+    report::showPreview(container, this, true);
     return true;
 }
 

@@ -132,6 +132,9 @@ private:
     // The statement pages in the preview: false when their run failed
     // (told), so that nothing counts as printed.
     bool showStatements(QString& overflowMessage);
+    // Shows the invoice pages of the totals rows of keys; false when they
+    // could not be laid out or there was none (told).
+    bool showInvoices(const QStringList& keys);
     // The print run of the patient bills (report type 41).
     void printPatientBills();
     void printMedReceipts();

@@ -65,10 +65,26 @@ QList<ColumnSpec> treatmentTotals()
     return { Cur(s(u"tr_ins_pts")), Cur(s(u"tr_ins_claim")), Cur(s(u"tr_pat_share")), Cur(s(u"tr_pub_pts")),
         Cur(s(u"tr_pub_claim")), Cur(s(u"tr_pub_share")) };
 }
+// The invoice totals of an own office and month (様式第一): the row's key,
+// the office's name and address as printed and the totals f00 .. f91.
+TableSpec invoiceTotals()
+{
+    TableSpec t { s(u"r_nib_form011"), { AutoNumber(s(u"ID")) }, { PrimaryKey({ s(u"ID") }) } };
+    t.columns << Long(s(u"key_id")) << Date(s(u"YM")) << Text(s(u"pvd_no"), 10) << Date(s(u"create_date"))
+              << Text(s(u"insr_nm"), 64) << Text(s(u"pvd_nm"), 128) << Text(s(u"pvd_zip"), 8)
+              << Text(s(u"pvd_address"), 128) << Text(s(u"pvd_tel"), 20);
+    for (int i = 0; i <= 91; ++i)
+        t.columns << Cur(QStringLiteral("f%1").arg(i, 2, 10, QLatin1Char('0')));
+    t.columns << Integer(s(u"kbn_add1_no")) << Text(s(u"kbn_add1_txt"), 64) << Integer(s(u"kbn_add2_no"))
+              << Text(s(u"kbn_add2_txt"), 64);
+    t.indexes << PlainIndex(s(u"pvd_ym"), { s(u"pvd_no"), s(u"YM") });
+    return t;
+}
 } // namespace
 
 // The print work tables of the benefit statements: filled for each print run
-// and read by the statement pages (and by a separate statement program).
+// and read by the statement pages (and by a separate statement program);
+// and the invoice totals, written by the invoice print and the claim CSV.
 QList<TableSpec> claimOutputTables()
 {
     TableSpec form04 = shortStayForm(u"r_nib_form04");
@@ -89,7 +105,7 @@ QList<TableSpec> claimOutputTables()
     form05.columns << Memo(s(u"tr_comment")) << Text(s(u"dis_nm"), 64) << treatmentTotals();
 
     return { statementHeaders(), statementLines(), homeServiceForm(u"r_nib_form02"),
-        shortStayForm(u"r_nib_form03"), form04, form05, homeServiceForm(u"r_nib_form07") };
+        shortStayForm(u"r_nib_form03"), form04, form05, homeServiceForm(u"r_nib_form07"), invoiceTotals() };
 }
 
 } // namespace tvn::db

@@ -30,9 +30,9 @@ QList<TableSpec> foundationTables()
                 Text(QStringLiteral("svc_class_cd"), 1), Integer(QStringLiteral("sort_order")) },
             { PrimaryKey({ QStringLiteral("svc_type_cd") }) } },
         { QStringLiteral("w_print_queue"),
-            { Long(QStringLiteral("pat_id")), Date(QStringLiteral("ym")), Text(QStringLiteral("pvd_no"), 10),
-                Text(QStringLiteral("opt_flg1"), 1) },
-            {} },
+            { AutoNumber(QStringLiteral("id")), Long(QStringLiteral("pat_id")), Date(QStringLiteral("ym")),
+                Text(QStringLiteral("pvd_no"), 10), Text(QStringLiteral("opt_flg1"), 1) },
+            { PrimaryKey({ QStringLiteral("id") }) } },
     };
 }
 

@@ -104,6 +104,16 @@ bool AddMissingTables(DatabasePtr& db, const QString&)
             continue;
         }
         QSet<QString> columns = *have;
+        // The print queue is refilled by every run: a queue without its line
+        // number is made anew, since a counter cannot join a table with rows.
+        if (table.name == u"w_print_queue" && !columns.contains(QStringLiteral("id"))) {
+            attempt([&] {
+                db->TableDefs().Delete(table.name);
+                createTables(*db, { table });
+                added = true;
+            });
+            continue;
+        }
         if (table.name == u"t_med_bill_header" && columns.contains(QStringLiteral("id"))
             && !columns.contains(QStringLiteral("mbid"))) {
             if (attempt([&] { renameReceiptKey(*db, table); })) {

@@ -434,6 +434,9 @@ void clsMedBillForPatHeader::writeHeader(dao::Database& aDB, std::optional<doubl
     rs->setValue(QStringLiteral("kubunhikitugimode"), MBH_KubunHikitugiMode);
     // The cap is stored as its number's text; null without a cap.
     rs->setValue(QStringLiteral("jikofutan"), capSet_ ? Value(cap_.toString()) : Value());
+    // The statement of the receipt's period, so that the statement editor
+    // finds the receipt of its own period.
+    rs->setValue(QStringLiteral("meisaishoid"), MBH_MeisaishoID);
     rs->Update();
 }
 

@@ -120,9 +120,12 @@ TEST_F(HubScreen, OpensOnTheMonthsFixedPatientsWithTheirStates)
     EXPECT_EQ(column(frmSelectReportPat::kColPatNm), QStringList { QStringLiteral("上田 清") });
     EXPECT_EQ(column(frmSelectReportPat::kColState), QStringList { QStringLiteral("明済") });
 
-    // Only the statements print so far.
+    // The statements, the invoice and the patient bills print so far.
     w->setReportType(kRptInvoice);
+    EXPECT_TRUE(w->cmdJob[3]->isEnabled());
+    w->setReportType(kRptMedInvoices);
     EXPECT_FALSE(w->cmdJob[3]->isEnabled());
+    w->setReportType(kRptInvoice);
     EXPECT_TRUE(w->imDateBillDate->isVisible());
 
     QTest::mouseClick(w->cmdJob[1], Qt::LeftButton);

@@ -155,6 +155,28 @@ TEST_F(Upgrade, AFileAtTheCurrentVersionGetsTheTablesItLacks)
         EXPECT_TRUE(db->TableDefs().contains(QString::fromLatin1(t))) << t;
 }
 
+// A print queue of the time before its lines were numbered is made anew
+// (its rows are a run's work, refilled by every run) with the line number;
+// the invoice totals join the file.
+TEST_F(Upgrade, AnUnnumberedPrintQueueIsMadeAnewWithItsLineNumber)
+{
+    {
+        auto db = open();
+        db->TableDefs().Delete(QStringLiteral("w_print_queue"));
+        db->TableDefs().Delete(QStringLiteral("r_nib_form011"));
+        db->Execute(QStringLiteral("CREATE TABLE w_print_queue (pat_id INTEGER, ym TEXT, pvd_no TEXT(10), "
+                                   "opt_flg1 TEXT(1))"));
+        db->Execute(QStringLiteral("INSERT INTO w_print_queue (pat_id, pvd_no) VALUES (7, '1370000001')"));
+        db->Close();
+    }
+    EXPECT_EQ(upgrade(), kCurrentSchemaVersion);
+    auto db = open();
+    EXPECT_TRUE(db->TableDefs()[QStringLiteral("w_print_queue")].Fields().contains(QStringLiteral("id")));
+    EXPECT_TRUE(db->TableDefs().contains(QStringLiteral("r_nib_form011")));
+    db->Execute(QStringLiteral("INSERT INTO w_print_queue (pat_id, pvd_no) VALUES (8, '1370000001')"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM w_print_queue WHERE id IS NOT NULL")).toInt(), 1);
+}
+
 // A file made before the service-code master carried units gets the
 // column, the units of the shipped codes and the codes it lacks.
 TEST_F(Upgrade, AFileWithoutServiceCodeUnitsGetsThem)

@@ -1,0 +1,431 @@
+#include "claimout/InvoiceTotals.h"
+
+#include "claims/NpbForms.h"
+#include "db/DbSession.h"
+#include "db/ReportStat.h"
+#include "masters/NursStatLookups.h"
+#include "masters/PubExpKinds.h"
+#include "masters/Question.h"
+#include "platform/dao/Dao.h"
+#include "platform/types/Currency.h"
+
+#include <QHash>
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <stdexcept>
+
+namespace tvn::claimout {
+
+namespace {
+
+const QDate kBillEra2009(2009, 4, 1);
+const QDate kBillEra2015(2015, 1, 1);
+
+// The module's state between the calls of a run.
+struct BillState {
+    std::optional<db::DbSession> session; // NpbBillDB, while users > 0
+    int users = 0;
+    QString pvdNo; // the office and month whose totals are being summed
+    QDate ym;
+    bool pending = false;
+    std::array<Currency, kBillTotals> totals {};
+    std::vector<BillReportStat> stats; // states to move with the row
+    QString fault; // the office and month failed: nothing more is summed
+    QDate billDate;
+    QString openFault;
+};
+
+std::function<void()>& writeHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+BillState& billState()
+{
+    static BillState s;
+    return s;
+}
+
+void clearTotals(BillState& s)
+{
+    s.totals.fill(Currency());
+    s.stats.clear();
+    s.pending = false;
+}
+
+// A claim value: null and blank count 0; a text that is no number is a
+// failure, never 0.
+Currency billAmount(const Value& v)
+{
+    if (v.isNull())
+        return {};
+    if (v.isText()) {
+        const QString t = v.toString().trimmed();
+        if (t.isEmpty())
+            return {};
+        const auto c = Currency::parse(t);
+        if (!c)
+            throw std::runtime_error(
+                QStringLiteral("請求データの値「%1」は数値ではありません。").arg(t).toStdString());
+        return *c;
+    }
+    return v.toCurrency();
+}
+
+Currency fixYen(Currency c)
+{
+    return c.rounded(Rounding::TowardZero);
+}
+
+class BillRow {
+public:
+    explicit BillRow(const dao::Recordset& rs)
+    {
+        for (int i = 0; i < rs.fieldCount(); ++i)
+            values_.insert(rs.fieldName(i).toLower(), rs.value(i));
+    }
+    Currency operator[](const QString& column) const
+    {
+        const auto it = values_.constFind(column);
+        if (it == values_.constEnd())
+            throw std::logic_error("column not read: " + column.toStdString());
+        return billAmount(*it);
+    }
+    Currency operator[](const char* column) const { return (*this)[QLatin1String(column)]; }
+    QString text(const char* column) const { return values_.value(QLatin1String(column)).toString(); }
+
+private:
+    QHash<QString, Value> values_;
+};
+
+std::vector<BillRow> readBillRows(dao::Database& db, const QString& sql, const QList<Value>& params)
+{
+    std::vector<BillRow> rows;
+    auto rs = db.OpenRecordset(sql, dao::dbOpenForwardOnly, dao::dbReadOnly, params);
+    for (; !rs->Eof(); rs->MoveNext())
+        rows.emplace_back(*rs);
+    return rows;
+}
+
+QString billSlot(int i, const char* rest)
+{
+    return QStringLiteral("pub%1_").arg(i) + QLatin1String(rest);
+}
+
+void addStat(BillState& s, const QString& type, qint32 patId)
+{
+    const BillReportStat stat { type, patId, s.ym };
+    if (std::find(s.stats.begin(), s.stats.end(), stat) == s.stats.end())
+        s.stats.push_back(stat);
+}
+
+// Adds one patient's month at the office to the totals; throws on any
+// failure (the caller then drops the office's month).
+void sumPatient(BillState& s, dao::Database& db, qint32 patId)
+{
+    const bool seihoOnly = masters::IsSeihoTandoku(patId);
+    const Value ym(DateTime::fromDate(s.ym));
+    const QList<Value> key { patId, s.pvdNo, ym };
+    const std::vector<BillRow> bases = readBillRows(
+        db, QStringLiteral("SELECT * FROM npb_base WHERE pat_id=? AND pvd_no=? AND ym=?"), key);
+    QHash<QString, std::vector<BillRow>> sums;
+    if (!bases.empty()) {
+        auto rs
+            = db.OpenRecordset(QStringLiteral("SELECT * FROM npb_sum WHERE pat_id=? AND pvd_no=? AND ym=?"),
+                dao::dbOpenForwardOnly, dao::dbReadOnly, key);
+        for (; !rs->Eof(); rs->MoveNext()) {
+            BillRow row(*rs);
+            sums[row.text("form_id")].push_back(std::move(row));
+        }
+    }
+    auto& t = s.totals;
+    bool service = false;
+    bool care = false;
+
+    if (!seihoOnly)
+        for (const BillRow& base : bases) {
+            t[0] += Currency::fromInt(1);
+            for (const BillRow& sum : sums.value(base.text("form_id"))) {
+                if (sum["ins_pts"] <= Currency())
+                    continue;
+                t[1] += sum["ins_pts"] + sum["ins_d_pts"];
+                t[2] += fixYen(sum["ins_pts"].times(sum["ins_unit_price"], Rounding::TowardZero))
+                    + fixYen(sum["ins_d_pts"] * 10);
+                t[3] += sum["ins_claim"] + sum["ins_d_claim"];
+                for (int i = 1; i <= 3; ++i)
+                    t[4] += sum[billSlot(i, "claim")] + sum[billSlot(i, "d_claim")];
+                t[5] += sum["pat_share"] + sum["ins_d_share"];
+                for (int i = 1; i <= 3; ++i)
+                    t[5] += sum[billSlot(i, "share")] + sum[billSlot(i, "d_share")];
+                service = true;
+            }
+        }
+
+    {
+        auto rs = db.OpenRecordset(
+            QStringLiteral("SELECT * FROM npb_nah WHERE pat_id=? AND pvd_no=? AND svc_ym=?"),
+            dao::dbOpenForwardOnly, dao::dbReadOnly, key);
+        if (!rs->Eof()) {
+            const BillRow nah(*rs);
+            const int c = seihoOnly ? 26 : 12;
+            t[c] += Currency::fromInt(1);
+            t[c + 1] += nah["svc_pts"];
+            t[c + 2] += nah["svc_pts"] * 10;
+            t[c + 3] += nah["ins_claim"];
+            care = true;
+        }
+    }
+
+    for (const BillRow& base : bases) {
+        std::array<bool, 4> counted {};
+        std::array<bool, 4> used {};
+        std::array<qint64, 4> kind {};
+        std::array<int, 4> column {};
+        for (int i = 1; i <= 3; ++i) {
+            used[i] = base[billSlot(i, "flg")] == Currency::fromInt(1);
+            if (!used[i])
+                continue;
+            kind[i] = base[billSlot(i, "type_cd")].wholePart();
+            column[i] = GetBillPubColumn(masters::GetPubExpLawNo(1, int(kind[i])), s.ym);
+        }
+        for (const BillRow& sum : sums.value(base.text("form_id"))) {
+            for (int i = 1; i <= 3; ++i) {
+                const int col = column[i];
+                // A law without a block of its own in the era's layout adds
+                // nothing (it must not land in the service block at 0).
+                if (!used[i] || col <= 0)
+                    continue;
+                if (!counted[i]) {
+                    t[col] += Currency::fromInt(1);
+                    counted[i] = true;
+                }
+                bool earlier = false;
+                for (int j = 1; j < i; ++j)
+                    earlier = earlier || (used[j] && kind[j] == kind[i]);
+                if (!earlier) {
+                    t[col + 1] += sum["ins_pts"];
+                    t[col + 2] += fixYen(sum["ins_pts"].times(sum["ins_unit_price"], Rounding::TowardZero));
+                }
+                t[col + 3] += sum[billSlot(i, "claim")] + sum[billSlot(i, "d_claim")];
+                service = true;
+            }
+        }
+    }
+
+    if (service)
+        addStat(s, db::kReportResult, patId);
+    if (care)
+        addStat(s, db::kReportSvcUse, patId);
+    s.pending = s.pending || service || care;
+}
+
+void addFault(BillResult& result, const BillState& s, const QString& message)
+{
+    const QString text
+        = message.isEmpty() ? QStringLiteral("請求書の集計でデータベースを開けませんでした。") : message;
+    result.fault += (result.fault.isEmpty() ? QString() : QStringLiteral("\n")) + text;
+    result.failedMonths.emplace_back(s.pvdNo, s.ym);
+}
+
+QString faultText(const std::exception& e, const QString& fallback)
+{
+    const db::DbFault fault = db::DbFaultOf(e);
+    return fault.message.isEmpty() ? fallback : fault.message;
+}
+
+// Writes the pending totals and moves their states in one transaction;
+// throws on failure (nothing is then written).
+QString writeTotals(BillState& s, dao::Database& db)
+{
+    dao::Transaction work(db);
+    auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM r_nib_form011 WHERE pvd_no=? AND ym=?"),
+        dao::dbOpenDynaset, 0, { s.pvdNo, Value(DateTime::fromDate(s.ym)) });
+    if (rs->Eof()) {
+        rs->AddNew();
+        rs->setValue(QStringLiteral("YM"), Value(DateTime::fromDate(s.ym)));
+        rs->setValue(QStringLiteral("pvd_no"), s.pvdNo);
+    } else {
+        rs->Edit();
+    }
+    rs->setValue(QStringLiteral("create_date"),
+        Value(s.billDate.isValid() ? DateTime::fromDate(s.billDate) : DateTime::today()));
+    {
+        auto pvd = db.OpenRecordset(
+            QStringLiteral("SELECT pvd_nm, pvd_zip_code, pvd_address, pvd_tel FROM m_pvd WHERE pvd_no=?"),
+            dao::dbOpenForwardOnly, dao::dbReadOnly, { s.pvdNo });
+        if (!pvd->Eof()) {
+            const int size = rs->fieldInfo(rs->fieldIndex(QStringLiteral("pvd_address"))).Size;
+            rs->setValue(QStringLiteral("pvd_nm"), pvd->value(0));
+            rs->setValue(QStringLiteral("pvd_zip"), pvd->value(1));
+            const Value address = pvd->value(2);
+            rs->setValue(QStringLiteral("pvd_address"),
+                address.isNull() || size <= 0 ? address : Value(address.toString().left(size)));
+            rs->setValue(QStringLiteral("pvd_tel"), pvd->value(3));
+        }
+    }
+    for (int i = 0; i < kBillTotals; ++i)
+        rs->setValue(QStringLiteral("f%1").arg(i, 2, 10, QLatin1Char('0')), Value(s.totals[std::size_t(i)]));
+    const Value id = rs->value(QStringLiteral("ID"));
+    rs->setValue(QStringLiteral("key_id"), id);
+    rs->Update();
+    if (writeHook())
+        writeHook()();
+    for (const BillReportStat& stat : s.stats) {
+        db::WriteReportStat(db, stat.reportType, stat.patId, DateTime::fromDate(stat.ym), 4, true);
+        if (writeHook())
+            writeHook()();
+    }
+    work.commit();
+    return id.toString();
+}
+
+} // namespace
+
+void SetBillWriteHook(std::function<void()> hook)
+{
+    writeHook() = std::move(hook);
+}
+
+bool OpenBillDB(bool countUser, QString* fault)
+{
+    BillState& s = billState();
+    if (!s.session) {
+        db::DbSession session = db::DbSession::Claim(QString());
+        if (!session.ok()) {
+            if (fault)
+                *fault = session.fault().message;
+            return false;
+        }
+        s.session.emplace(std::move(session));
+    }
+    if (countUser)
+        ++s.users;
+    return true;
+}
+
+bool CloseBillDB(bool reset)
+{
+    BillState& s = billState();
+    if (reset)
+        s.users = 0;
+    else if (s.users > 0)
+        --s.users;
+    if (s.users == 0)
+        s.session.reset();
+    return true;
+}
+
+bool InitNPB_BILL(const QDate& billDate, QString* fault)
+{
+    BillState& s = billState();
+    s.openFault.clear();
+    const bool opened = OpenBillDB(true, &s.openFault);
+    if (!opened && s.openFault.isEmpty())
+        s.openFault = QStringLiteral("請求書の集計でデータベースを開けませんでした。");
+    if (fault)
+        *fault = s.openFault;
+    clearTotals(s);
+    s.fault.clear();
+    s.billDate = billDate;
+    return opened;
+}
+
+BillResult SumUpNPB_BILL(qint32 patId, const QString& pvdNo, const QDate& month)
+{
+    BillState& s = billState();
+    BillResult result;
+    const QDate ym = claims::FirstOfMonth(month);
+    if (pvdNo != s.pvdNo || ym != s.ym) {
+        result = FlushNPB_BILL();
+        s.pvdNo = pvdNo;
+        s.ym = ym;
+    }
+    if (!s.fault.isEmpty())
+        return result; // the office's month failed before; told once
+    QString openFault;
+    if (!OpenBillDB(true, &openFault)) {
+        s.fault = !openFault.isEmpty() ? openFault : s.openFault;
+        if (s.fault.isEmpty())
+            s.fault = QStringLiteral("請求書の集計でデータベースを開けませんでした。");
+        clearTotals(s);
+        addFault(result, s, s.fault);
+        return result;
+    }
+    try {
+        masters::KeptConnection kept(*s.session);
+        sumPatient(s, s.session->db(), patId);
+    } catch (const std::exception& e) {
+        s.fault = QStringLiteral("事業所 %1 の請求書を集計できませんでした（利用者 ID %2）。\n%3")
+                      .arg(pvdNo)
+                      .arg(patId)
+                      .arg(faultText(e, QStringLiteral("請求データを読めませんでした。")));
+        clearTotals(s);
+        addFault(result, s, s.fault);
+    }
+    CloseBillDB(false);
+    return result;
+}
+
+BillResult FlushNPB_BILL()
+{
+    BillState& s = billState();
+    BillResult result;
+    if (s.pending && s.fault.isEmpty()) {
+        QString openFault;
+        if (!OpenBillDB(true, &openFault)) {
+            addFault(result, s, openFault);
+        } else {
+            try {
+                result.key = writeTotals(s, s.session->db());
+                result.moved = s.stats;
+            } catch (const std::exception& e) {
+                addFault(result, s,
+                    QStringLiteral("事業所 %1 の請求書の集計を書き込めませんでした。\n%2")
+                        .arg(s.pvdNo, faultText(e, QStringLiteral("書き込みに失敗しました。"))));
+            }
+            CloseBillDB(false);
+        }
+    }
+    clearTotals(s);
+    s.fault.clear();
+    return result;
+}
+
+BillResult CloseNPB_BILL()
+{
+    BillResult result = FlushNPB_BILL();
+    CloseBillDB(false);
+    return result;
+}
+
+int GetBillPubLawNo(long row, const QDate& month)
+{
+    static const int before2009[] = { 0, 12, 12, 10, 21, 15, 19, 51, 57, 81, 86, 87, 88, 66, 58, 25 };
+    static const int to2014[] = { 0, 12, 12, 10, 21, 15, 19, 51, 81, 86, 87, 88, 66, 58, 25, 0 };
+    static const int from2015[] = { 0, 12, 12, 10, 21, 15, 19, 54, 51, 81, 86, 87, 88, 66, 58, 25 };
+    if (row < 1 || row > 16)
+        return 0;
+    const int* table = month < kBillEra2009 ? before2009 : month < kBillEra2015 ? to2014 : from2015;
+    return table[row - 1];
+}
+
+int GetBillPubColumn(int lawNo, const QDate& month)
+{
+    const int era = month < kBillEra2009 ? 0 : month < kBillEra2015 ? 1 : 2;
+    struct Law {
+        int law;
+        int column[3];
+    };
+    static const Law laws[] = { { 10, { 30, 30, 30 } }, { 12, { 16, 16, 16 } }, { 15, { 38, 38, 38 } },
+        { 19, { 42, 42, 42 } }, { 21, { 34, 34, 34 } }, { 25, { 78, 74, 78 } }, { 51, { 46, 46, 50 } },
+        { 54, { 82, 82, 46 } }, { 57, { 50, -1, 0 } }, { 58, { 74, 70, 74 } }, { 66, { 70, 66, 70 } },
+        { 81, { 54, 50, 54 } }, { 86, { 58, 54, 58 } }, { 87, { 62, 58, 62 } }, { 88, { 66, 62, 66 } } };
+    for (const Law& l : laws)
+        if (l.law == lawNo)
+            return l.column[era];
+    return 0;
+}
+
+} // namespace tvn::claimout

@@ -1,0 +1,139 @@
+#include "medical/ReceiptOffer.h"
+
+#include "common/ListDialog.h"
+#include "common/Wareki.h"
+#include "db/DbSession.h"
+#include "db/Upgrade.h"
+#include "medical/MedResult.h"
+#include "platform/win/MsgBox.h"
+
+#include <QStringList>
+
+namespace tvn::medical {
+
+namespace {
+const QString kOfferLineBreak = QStringLiteral("\r\n");
+
+QString offerText(const Value& v)
+{
+    return v.isNull() ? QString() : v.toString();
+}
+} // namespace
+
+QList<PatMonth> ReadStatementsWithoutReceipt(dao::Database& db, const QDate& cutOff)
+{
+    QList<PatMonth> out;
+    for (auto rs = db.OpenRecordset(QStringLiteral("SELECT p.pat_id, p.f02 AS ym, m.pat_cd, m.pat_nm"
+                                                   " FROM (print_work01 p"
+                                                   " INNER JOIN m_insd m"
+                                                   " ON p.pat_id = m.pat_id)"
+                                                   " LEFT JOIN t_med_bill_header b"
+                                                   " ON (p.pat_id = b.pat_id) AND (p.f02 = b.ym)"
+                                                   " WHERE (b.pat_id IS NULL AND b.ym IS NULL)"
+                                                   " AND p.f02 >= ?"
+                                                   " ORDER BY p.f02, p.pat_id"),
+             dao::dbOpenSnapshot, 0, { Value(DateTime::fromDate(cutOff)) });
+         !rs->Eof(); rs->MoveNext()) {
+        PatMonth row;
+        row.patId = qint32(rs->value(0).toInt());
+        if (const auto d = rs->value(1).toDate())
+            row.month = d->date();
+        row.patCd = offerText(rs->value(2));
+        row.patNm = offerText(rs->value(3));
+        out.append(row);
+    }
+    return out;
+}
+
+QString FormatPatMonthList(const QList<PatMonth>& rows)
+{
+    QString list;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const PatMonth& r = rows[i];
+        if (i == 0 || r.month != rows[i - 1].month)
+            list += kOfferLineBreak + u'[' + FormatWareki(r.month, QStringLiteral("ggge年m月分")) + u']';
+        list += kOfferLineBreak + r.patNm;
+        if (!r.patCd.isEmpty())
+            list += QStringLiteral(" (") + r.patCd + u')';
+    }
+    return list;
+}
+
+bool MakeReceiptData(dao::Database& db, const QDate& today)
+{
+    const QDate cutOff = QDate(today.year(), today.month(), 1).addMonths(-1);
+    QList<PatMonth> rows;
+    QStringList offices;
+    try {
+        rows = ReadStatementsWithoutReceipt(db, cutOff);
+        if (rows.isEmpty())
+            return false;
+        const QString list = FormatPatMonthList(rows);
+        if (list.isEmpty())
+            return false;
+        if (OpenListDialog(QStringLiteral("領収書データ作成確認"),
+                QStringLiteral("下記の対象者の領収書データを作成します。"), 1, list, true)
+            != win::vbYes)
+            return false;
+        for (auto rs = db.OpenRecordset(
+                 QStringLiteral("SELECT pvd_no FROM m_pvd WHERE pvd_self_flg='2'"), dao::dbOpenSnapshot);
+             !rs->Eof(); rs->MoveNext())
+            offices << offerText(rs->value(0));
+    } catch (const std::exception& e) {
+        win::MsgBox(QStringLiteral("領収書データを作成する対象者を読み込めませんでした。") + kOfferLineBreak
+                + db::DbFaultOf(e).message,
+            win::vbCritical);
+        return false;
+    }
+    if (offices.isEmpty()) {
+        win::MsgBox(QStringLiteral("自事業所情報がありません。"), win::vbCritical);
+        return false;
+    }
+    // One claim connection and one transaction for the whole offer: the
+    // receipts are built on it patient by patient (each save a savepoint of
+    // its own) and committed together, those built before a failure too.
+    db::DbSession hold = db::DbSession::Claim(QStringLiteral("CreateMedBillForPat"));
+    if (!hold.ok()) {
+        win::MsgBox(
+            QStringLiteral("領収書データを作成できませんでした。") + kOfferLineBreak + hold.fault().message,
+            win::vbCritical);
+        return false;
+    }
+    try {
+        dao::Transaction tx(hold.db());
+        bool failed = false;
+        for (qsizetype i = 0; i < rows.size() && !failed; ++i) {
+            const PatMonth& r = rows[i];
+            for (const QString& office : offices) {
+                const db::DbFault fault = CreateMedBillForPat(r.patId, office, r.month);
+                if (!fault.isFault())
+                    continue;
+                win::MsgBox(QStringLiteral("領収書データの作成中にエラーが発生しました。") + kOfferLineBreak
+                        + r.patNm + QStringLiteral(" ") + FormatWareki(r.month, QStringLiteral("ggge年m月分"))
+                        + kOfferLineBreak + fault.message,
+                    win::vbCritical);
+                failed = true;
+                break;
+            }
+        }
+        tx.commit();
+    } catch (const std::exception& e) {
+        win::MsgBox(QStringLiteral("領収書データを保存できませんでした。") + kOfferLineBreak
+                + db::DbFaultOf(e).message,
+            win::vbCritical);
+        return false;
+    }
+    return true;
+}
+
+void InstallReceiptOffer()
+{
+    db::UpgradeHooks hooks = db::upgradeHooks();
+    hooks.offerReceipts = [](dao::DatabasePtr& db) {
+        if (db)
+            MakeReceiptData(*db);
+    };
+    db::setUpgradeHooks(std::move(hooks));
+}
+
+} // namespace tvn::medical
