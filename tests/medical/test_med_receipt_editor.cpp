@@ -257,3 +257,61 @@ TEST_F(MedReceiptEditor, TheHiddenReloadTakesTheStatementsItems)
     EXPECT_EQ(f.dayCell(2)->currentIndex(), 1);
     EXPECT_EQ(f.imKingaku11->value(), yen(7410)) << "3割 of 24,700";
 }
+
+TEST_F(MedReceiptEditor, ThreeStoredReceiptsTypedAmountsAndClosingWithoutPrinting)
+{
+    for (int k = 0; k < 3; ++k) {
+        clsMedBillForPatHeaderCollection coll;
+        coll.InitClass(1, DateTime::fromDate(kApril), kOffice);
+        MedBillHeaderPtr r = coll.GetNewHeader();
+        r->MBH_Futan = QStringLiteral("3割");
+        r->MBH_SeikyuuFrom = DateTime::fromDate(kApril.addDays(10 * k));
+        r->MBH_SeikyuuTo = DateTime::fromDate(kApril.addDays(10 * k + 9));
+        r->AddNewDetail(kInsuredLines)
+            ->SetValues(1, false, QStringLiteral("基本療養費"), yen(5550), yen(2), yen(11100), false, {});
+        r->CalcKingaku(kBothLists);
+        ASSERT_FALSE(r->SaveToDB(*conn).failed());
+    }
+    const QStringList stored = rows(QStringLiteral("SELECT * FROM t_med_bill_header ORDER BY mbid"))
+        + rows(QStringLiteral("SELECT * FROM t_med_bill_detail ORDER BY mbid, line_no"));
+    {
+        frmMedBillForPat f;
+        ASSERT_TRUE(f.load(1, kApril, kOffice));
+        f.show();
+        EXPECT_TRUE(messages.asked().isEmpty()) << "stored receipts ask nothing";
+        EXPECT_EQ(f.cmbPage->count(), 3);
+        EXPECT_EQ(f.lblPages->text(), QStringLiteral("/3ページ"));
+        EXPECT_TRUE(f.chkAllPage->isEnabled());
+        EXPECT_TRUE(f.chkAllPage->isChecked());
+        EXPECT_TRUE(f.cmdAdd[1]->isEnabled());
+        f.cmbPage->setCurrentIndex(2);
+        EXPECT_FALSE(f.cmdAdd[1]->isEnabled());
+        EXPECT_FALSE(f.vasList[1]->isEnabled());
+        f.cmbPage->setCurrentIndex(0);
+
+        // A typed share stands and the total follows; editing an insured
+        // line recalculates the share.
+        f.imKingaku11->setValue(yen(1500));
+        EXPECT_EQ(f.imKingakuKei->value(), yen(1500));
+        f.editCell(0, 1, 3, QStringLiteral("3"));
+        EXPECT_EQ(f.imKingaku11->value(), yen(5000));
+        // Deleting the only insured line leaves the share 0.
+        f.vasList[0]->setCurrentCell(0, 0);
+        QTest::mouseClick(f.cmdDel[0], Qt::LeftButton);
+        EXPECT_EQ(f.vasList[0]->rowCount(), 0);
+        EXPECT_EQ(f.imKingaku11->value(), yen(0));
+        // 15 becomes 10割; 0 empties the field.
+        f.imFutan->setText(QStringLiteral("15"));
+        emit f.imFutan->editingFinished();
+        EXPECT_EQ(f.imFutan->text(), QStringLiteral("10割"));
+        f.imFutan->setText(QStringLiteral("0"));
+        emit f.imFutan->editingFinished();
+        EXPECT_EQ(f.imFutan->text(), QString());
+        QTest::mouseClick(f.cmdJob[1], Qt::LeftButton);
+        EXPECT_FALSE(f.isVisible());
+    }
+    EXPECT_EQ(rows(QStringLiteral("SELECT * FROM t_med_bill_header ORDER BY mbid"))
+            + rows(QStringLiteral("SELECT * FROM t_med_bill_detail ORDER BY mbid, line_no")),
+        stored)
+        << "closing keeps nothing that was not printed";
+}
