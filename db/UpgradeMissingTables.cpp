@@ -41,6 +41,15 @@ Columns presentColumns(dao::Database& db)
 // The units of the service-code master came after the current version: a
 // file that has just got the column gets the units of the shipped codes and
 // the shipped codes it lacks (the care-plan-support codes).
+// A shipped field: its text, or no value when it is empty.
+tvn::Value shippedField(const QString& text)
+{
+    tvn::Value v;
+    if (!text.isEmpty())
+        v = tvn::Value(text);
+    return v;
+}
+
 void fillServiceCodeUnits(dao::Database& db)
 {
     for (const ShippedTable& shipped : shippedServiceCodeMasters()) {
@@ -51,15 +60,13 @@ void fillServiceCodeUnits(dao::Database& db)
         const int addition = int(shipped.columns.indexOf(QStringLiteral("addition_flg")));
         const int units = int(shipped.columns.indexOf(QStringLiteral("svc_pts")));
         for (const QStringList& row : shipped.rows) {
-            const tvn::Value pts = row[units].isEmpty() ? tvn::Value() : tvn::Value(row[units].toLongLong());
             db.Execute(QStringLiteral("UPDATE m_svc_cd SET svc_pts=? WHERE svc_cd=?"), dao::dbFailOnError,
-                { pts, row[code] });
+                { shippedField(row[units]), row[code] });
             if (db.RecordsAffected() == 0)
                 db.Execute(QStringLiteral("INSERT INTO m_svc_cd (svc_cd, svc_nm, addition_flg, svc_pts) "
                                           "VALUES (?, ?, ?, ?)"),
                     dao::dbFailOnError,
-                    { row[code], row[name],
-                        row[addition].isEmpty() ? tvn::Value() : tvn::Value(row[addition]), pts });
+                    { row[code], row[name], shippedField(row[addition]), shippedField(row[units]) });
         }
     }
 }
