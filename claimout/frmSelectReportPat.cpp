@@ -3,6 +3,7 @@
 #include "claimout/CsvInvoice.h"
 #include "claimout/InsdBillRun.h"
 #include "claimout/InvoicePrint.h"
+#include "claimout/MedReceiptPrint.h"
 #include "claimout/NibWork.h"
 #include "claimout/PrintQueue.h"
 #include "claimout/StatementPrint.h"
@@ -13,6 +14,7 @@
 #include "common/Wareki.h"
 #include "common/WindowUi.h"
 #include "common/acrA4_Base.h"
+#include "common/acrA4_Base_Yoko.h"
 #include "db/DbSession.h"
 #include "db/ProgramContext.h"
 #include "db/Settings.h"
@@ -457,11 +459,11 @@ void frmSelectReportPat::yearStepRequested(int direction)
 
 void frmSelectReportPat::updateButtons(bool rows)
 {
-    // The statements, the invoice and the patient bills print from here, and
-    // the invoice writes its claim CSV; the other documents come with their
-    // own builders.
-    const bool printable
-        = reportType_ == kRptStatements || reportType_ == kRptInvoice || reportType_ == kRptPatientBills;
+    // The statements, the invoice, the patient bills and the medical
+    // receipts print from here, and the invoice writes its claim CSV; the
+    // other documents come with their own builders.
+    const bool printable = reportType_ == kRptStatements || reportType_ == kRptInvoice
+        || reportType_ == kRptPatientBills || reportType_ == kRptMedReceipts;
     cmdJob[0]->setEnabled(rows && csvMode_ && settings_.canMakeCsv && reportType_ == kRptInvoice);
     cmdJob[3]->setEnabled(rows && !csvMode_ && printable);
     cmdJob[4]->setEnabled(rows);
@@ -631,6 +633,10 @@ void frmSelectReportPat::LockForPrint()
 {
     if (reportType_ == kRptPatientBills && vasList->maxRows() > 0) {
         printPatientBills();
+        return;
+    }
+    if (reportType_ == kRptMedReceipts && vasList->maxRows() > 0) {
+        printMedReceipts();
         return;
     }
     const bool invoice = reportType_ == kRptInvoice;
@@ -848,6 +854,59 @@ void frmSelectReportPat::printPatientBills()
         return;
     }
     container.documentName = QStringLiteral("利用者向け請求書");
+    report::showPreview(container, this, true);
+    confirmRun(run.moved, kept);
+}
+
+void frmSelectReportPat::printMedReceipts()
+{
+    vasList->sortRows(kColMonth, Qt::AscendingOrder);
+    QStringList kept;
+    for (int r = 1; r <= vasList->maxRows(); ++r)
+        kept << vasList->text(kColState, r);
+    QList<PrintRunRow> rows;
+    for (const int r : markedRows())
+        rows.push_back({ r, vasList->text(kColPatId, r).toInt(), rowMonth(r) });
+    const bool separate = chkDivideRyoushuushoSeikyuusho->isChecked();
+    const int dateMode = std::max(0, cmbHidukeMode->currentIndex());
+    db::SaveSeikyuuRyoushuuBetu(separate);
+    db::SaveBlankIssueDate(dateMode);
+
+    HourglassPointer();
+    acrA4_Base_Yoko container;
+    container.run();
+    container.pages().clear();
+    const PrintRunResult run = PrintMedReceipts(rows, separate, dateMode, container, DateTime::now());
+    DefaultPointer();
+    const auto tellRollback = [](const db::DbFault& fault) {
+        if (fault.isFault())
+            MsgBox(QStringLiteral("フラグの変更ができませんでした\r\n") + fault.message, vbCritical,
+                QStringLiteral("FixReportStat"));
+    };
+    switch (run.end) {
+    case PrintRunEnd::Built:
+        break;
+    case PrintRunEnd::NothingBuilt:
+        MsgBox(kNoBillData, vbInformation);
+        tellRollback(run.rollbackFault);
+        return;
+    case PrintRunEnd::Refused:
+    case PrintRunEnd::Failed:
+        restoreStateTexts(kept);
+        MsgBox(run.fault.message, vbCritical);
+        tellRollback(run.rollbackFault);
+        return;
+    case PrintRunEnd::NoOwnOffice:
+        MsgBox(run.fault.message, run.fault.style);
+        return;
+    }
+    for (const int row : run.doneRows) {
+        vasList->setText(kColState, row, QStringLiteral("印刷"));
+        vasList->scrollTo(vasList->model()->index(row - 1, kColState - 1));
+    }
+    container.documentName = QStringLiteral("訪問看護療養費領収書");
+    container.printer().fromPage = 1;
+    container.printer().toPage = container.pages().count();
     report::showPreview(container, this, true);
     confirmRun(run.moved, kept);
 }

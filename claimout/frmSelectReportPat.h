@@ -142,6 +142,7 @@ private:
     bool showInvoices(const QStringList& keys);
     // The print run of the patient bills (report type 41).
     void printPatientBills();
+    void printMedReceipts();
     void confirmRun(const QList<ReportStatKey>& moved, const QStringList& keptTexts);
     void restoreStateTexts(const QStringList& texts);
 

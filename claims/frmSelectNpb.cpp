@@ -7,6 +7,7 @@
 #include "common/WindowUi.h"
 #include "db/DbSession.h"
 #include "medical/MedStatementEditor.h"
+#include "medical/frmMedBillForPat.h"
 #include "platform/win/MsgBox.h"
 
 #include <QCloseEvent>
@@ -61,9 +62,6 @@ frmSelectNpb::frmSelectNpb(QWidget* opener)
     cmdMedBillForPat = new QPushButton(QStringLiteral("訪問看護療養費領収書(&M)"), this);
     cmdMedBillForPat->setObjectName(QStringLiteral("cmdMedBillForPat"));
     cmdMedBillForPat->setAutoDefault(false);
-    // The receipt editor joins with its own work.
-    cmdMedBillForPat->setEnabled(false);
-    cmdMedBillForPat->setToolTip(QStringLiteral("この機能はまだ利用できません"));
     cmdJob[0]->setDefault(true);
 
     auto* buttons = new QHBoxLayout;
@@ -79,6 +77,7 @@ frmSelectNpb::frmSelectNpb(QWidget* opener)
 
     connect(cmdJob[1], &QPushButton::clicked, this, [this] { close(); });
     connect(cmdBillForPat, &QPushButton::clicked, this, [this] { cmdBillForPat_Click(); });
+    connect(cmdMedBillForPat, &QPushButton::clicked, this, [this] { cmdMedBillForPat_Click(); });
     connect(cmdJob[0], &QPushButton::clicked, this, [this] { cmdSelect_Click(); });
     connect(vasList, &controls::SpreadGrid::cellDoubleClicked, this, [this](int, int row) {
         if (row >= 1 && vasList->maxRows() > 0)
@@ -195,6 +194,16 @@ void frmSelectNpb::cmdBillForPat_Click()
     // The editor shows the chooser again when it closes, also when it could
     // not load.
     frmEditInsdBill::OpenForm(this, patId_, pvdNo, *month);
+}
+
+void frmSelectNpb::cmdMedBillForPat_Click()
+{
+    const int row = vasList->activeRow();
+    const std::optional<QDate> month = selectedMonth(row);
+    if (!month)
+        return;
+    // The receipt editor opens modally over the chooser, which stays.
+    medical::frmMedBillForPat::OpenForm(this, patId_, *month, vasList->text(ColPvdNo, row));
 }
 
 void frmSelectNpb::closeEvent(QCloseEvent* e)

@@ -42,6 +42,7 @@ public:
     std::optional<QDate> selectedMonth(int row);
     void cmdSelect_Click();
     void cmdBillForPat_Click();
+    void cmdMedBillForPat_Click();
 
 protected:
     void closeEvent(QCloseEvent* e) override;

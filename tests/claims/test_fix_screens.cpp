@@ -369,8 +369,7 @@ TEST_F(FixScreens, ChooserListsFormsInOrderAndSaysWhenThereIsNothing)
             "7|H31年01月|1370000001|訪問看護ステーション本店|5|0",
             QStringLiteral("7|H31年01月|1370000001|訪問看護ステーション本店|医|%1").arg(statement) }));
     EXPECT_TRUE(w->vasList->isColumnHidden(frmSelectNpb::ColId));
-    // The receipt editor comes later.
-    EXPECT_FALSE(w->cmdMedBillForPat->isEnabled());
+    EXPECT_TRUE(w->cmdMedBillForPat->isEnabled());
     EXPECT_TRUE(w->cmdBillForPat->isEnabled());
     shot("frmSelectNpb");
     // A statement of form 2 opens the statement editor, which finds no
@@ -392,6 +391,13 @@ TEST_F(FixScreens, ChooserListsFormsInOrderAndSaysWhenThereIsNothing)
     EXPECT_FALSE(editor->cmdSave->isEnabled());
     editor->close();
     EXPECT_TRUE(w->isVisible());
+    // The receipt editor opens over the chooser for the row's month and
+    // office; the month has no receipts, and declining closes it again.
+    messages.then(vbNo);
+    QTest::mouseClick(w->cmdMedBillForPat, Qt::LeftButton);
+    EXPECT_EQ(messages.prompts().mid(1),
+        QStringList({ QStringLiteral("利用者向け請求書データがありません。\r\n作成しますか？") }));
+    EXPECT_TRUE(w->isVisible());
     w->close();
 
     // Nothing in the month; a patient who is not there.
@@ -400,10 +406,10 @@ TEST_F(FixScreens, ChooserListsFormsInOrderAndSaysWhenThereIsNothing)
     EXPECT_FALSE(OpenClaimChooser(&opener, 7, QDate(2025, 3, 1), QStringLiteral("npb")));
     EXPECT_TRUE(opener.isVisible());
     EXPECT_FALSE(OpenClaimChooser(&opener, 99, QDate(2019, 1, 1), QStringLiteral("npb")));
-    EXPECT_EQ(messages.prompts().mid(1),
+    EXPECT_EQ(messages.prompts().mid(2),
         QStringList({ "該当するデータはありません", "該当する利用者は登録されていません" }));
-    EXPECT_EQ(messages.asked()[1].title, QStringLiteral("データなし"));
-    EXPECT_EQ(messages.asked()[2].title, QStringLiteral("利用者情報が見つかりません"));
+    EXPECT_EQ(messages.asked()[2].title, QStringLiteral("データなし"));
+    EXPECT_EQ(messages.asked()[3].title, QStringLiteral("利用者情報が見つかりません"));
     EXPECT_EQ(frmSelectNpb::current(), nullptr);
 }
 

@@ -1,0 +1,82 @@
+#include "claimout/MedReceiptPrint.h"
+
+#include "claimout/PrintQueue.h"
+#include "db/ReportStat.h"
+#include "medical/MedBillForPatPrint.h"
+#include "medical/rptMedBillForPat.h"
+
+namespace tvn::claimout {
+
+PrintRunResult PrintMedReceipts(
+    const QList<PrintRunRow>& rows, bool separate, int dateMode, acrA4_Base& container, const DateTime& now)
+{
+    PrintRunResult result;
+    if (rows.isEmpty())
+        return result;
+    const QList<int> kinds = separate ? QList<int> { medical::kMedBillBill, medical::kMedBillReceipt }
+                                      : QList<int> { medical::kMedBillBoth };
+    const int pagesBefore = container.pages().count();
+    db::ReportStatRecorder recorder;
+    {
+        db::DbSession session = db::DbSession::Claim(kLockForPrint);
+        if (!session.ok()) {
+            result.end = PrintRunEnd::Refused;
+            result.fault = session.fault();
+            result.fault.message = RefusedHoldText(session.fault());
+            return result;
+        }
+        dao::Database& db = session.db();
+        try {
+            const QList<OwnOffice> offices = LoadOwnOffices(db, false);
+            if (offices.isEmpty()) {
+                result.end = PrintRunEnd::NoOwnOffice;
+                result.fault = { 0, kNoOwnOffice, win::vbCritical | win::vbOKCancel };
+                return result;
+            }
+            dao::Transaction tx(db);
+            for (const PrintRunRow& row : rows) {
+                db::SetReportStat(db::kReportMedInsd, row.patId, DateTime::fromDate(row.ym), 2, true);
+                for (const OwnOffice& office : offices) {
+                    for (const int kind : kinds) {
+                        const medical::MedBillCanvasResult printed = medical::PrintMedBillsToCanvas(
+                            row.patId, row.ym, office.no, container, kind, dateMode, now);
+                        if (printed.failed()) {
+                            result.end = PrintRunEnd::Failed;
+                            result.fault = { 0, kPrintFailed + QStringLiteral("\r\n") + printed.fault.message,
+                                win::vbCritical };
+                            break;
+                        }
+                    }
+                    if (result.end == PrintRunEnd::Failed)
+                        break;
+                }
+                if (result.end == PrintRunEnd::Failed)
+                    break;
+                result.doneRows.push_back(row.listRow);
+            }
+            if (result.end != PrintRunEnd::Failed)
+                tx.commit();
+        } catch (const std::exception& e) {
+            result.end = PrintRunEnd::Failed;
+            result.fault
+                = { 0, kPrintFailed + QStringLiteral("\r\n") + db::DbFaultOf(e).message, win::vbCritical };
+        }
+    }
+    if (result.end == PrintRunEnd::Failed) {
+        // Nothing of the run was kept: its pages go too.
+        while (container.pages().count() > pagesBefore)
+            container.pages().remove(container.pages().count() - 1);
+        result.doneRows.clear();
+        return result;
+    }
+    result.moved = recorder.moved();
+    result.end = container.pages().count() > pagesBefore ? PrintRunEnd::Built : PrintRunEnd::NothingBuilt;
+    if (!result.printed()) {
+        result.rollbackFault = FixReportStat(false, result.moved);
+        if (!result.rollbackFault.isFault())
+            result.moved.clear();
+    }
+    return result;
+}
+
+} // namespace tvn::claimout

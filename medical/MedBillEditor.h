@@ -1,0 +1,93 @@
+#pragma once
+
+#include "db/DbSession.h"
+#include "medical/MedBillForPat.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace tvn::medical {
+
+// The rules of the receipt editor that need no screen.
+
+// 負担割合 as it stands after it was typed: the leading number at most 0
+// gives "", above 10 "10割", otherwise the number and "割"; a text without a
+// leading number stays as it is.
+QString MedBillFutanInput(const QString& text);
+
+// A row of a line grid as the screen holds it: name, unit price, quantity,
+// amount, tax flag ("1" taxed) and tax (the last two on the 保険外 grid).
+struct MedBillRowTexts {
+    QString name, tanka, suuryou, kingaku, taxFlg, tax;
+};
+
+// A numeric text ("1,050" too) as an amount; nothing when it is no number.
+std::optional<Currency> MedBillNumber(const QString& text);
+// The cells a change of column (1 to 6) of a row brings along: the amount
+// when unit price or quantity changed and both are numbers; on the 保険外
+// grid the tax of the amount in the receipt's period when the flag is "1",
+// else no tax.
+void MedBillRecalcRow(
+    MedBillRowTexts& row, bool hokengai, int changedColumn, const QDate& from, const QDate& to);
+// The line of a row: every column, the amount 0 when it is no number; an
+// insured line has no tax flag and no tax.
+void MedBillLineFromRow(clsMedBillForPatDetail& line, const MedBillRowTexts& row, bool hokengai);
+// The row of a line.
+MedBillRowTexts MedBillRowFromLine(const clsMedBillForPatDetail& line, bool hokengai);
+// The month's first day when aDate lies in another month than the month
+// aYM, else aDate; the last day likewise.
+QDate MedBillClampFrom(const QDate& aDate, const QDate& aYM);
+QDate MedBillClampTo(const QDate& aDate, const QDate& aYM);
+
+// The receipts of a month that has none, made from the patient's insurance
+// periods of the month (with the 保険外 lines of the latest earlier month on
+// the first), each with issue date now, its period within the month, and
+// the receipt numbers that follow the highest stored one, in page order.
+// Nothing is stored. A fault when the periods or the numbers could not be
+// read; no receipt when the month has no insurance period.
+db::DbFault CreateMedBillsOfMonth(
+    dao::Database& db, clsMedBillForPatHeaderCollection& month, const DateTime& now);
+
+// The next receipt number: the highest stored number plus 1 ("1" when none
+// is a number).
+QString NextMedBillNo(dao::Database& db);
+
+// Stores a receipt as the screen shows it: a stored receipt is updated in
+// place; a receipt made on the screen gets its row and keeps the number and
+// issue date it showed (a new number only when it showed none). All or
+// nothing.
+MedBillOutcome SaveMedBillAsShown(dao::Database& db, clsMedBillForPatHeader& receipt);
+
+// A receipt line the hidden reload takes from the statement's items
+// (med_meisai item ids): unit price, count (-1: none, quantity 1) and
+// amount (-1: none, price x quantity).
+struct MedReceiptFeeRow {
+    const char* name;
+    int price;
+    int count;
+    int amount;
+};
+const QList<MedReceiptFeeRow>& MedReceiptFeeRows();
+
+// What the hidden reload takes from the month's statement of the patient and
+// office: one insured line for each row of MedReceiptFeeRows whose amount is
+// not 0 (the 24-hour line named 対応体制 above 4,000 yen), the statement's
+// 本人・家族 code (f08), benefit rate in tenths (f16), public-expense rate
+// and service days. found false without statement.
+struct MedStatementForReceipt {
+    bool found = false;
+    Value honninCode;
+    Value rateTenths;
+    Value pubRate;
+    QString svcDays; // f94
+    MedBillDetailList lines;
+};
+MedStatementForReceipt ReadMedStatementForReceipt(
+    dao::Database& db, qint32 patId, const QDate& ym, const QString& pvdNo);
+// 負担割合 of a statement: 100 - the larger of 10 x rate and the public
+// rate, in tenths with "割"; "" for 0.
+QString MedStatementFutan(const Value& rateTenths, const Value& pubRate);
+
+} // namespace tvn::medical

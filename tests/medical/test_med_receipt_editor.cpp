@@ -1,0 +1,317 @@
+// The receipt editor: a month without receipts is made from the insurance
+// periods on Yes, a line and a 保険外 line are edited, "全ページ印刷する(&A)"
+// stores every receipt made on the screen with the number and issue date it
+// showed and prints them all; the stored rows and the printed pages agree.
+// Also the rules of the editor that need no screen.
+
+#include "db/ReportStat.h"
+#include "medical/MedBillEditor.h"
+#include "medical/frmMedBillForPat.h"
+#include "medical/rptMedBillForPat.h"
+#include "platform/report/Pdf.h"
+#include "platform/win/MsgBox.h"
+#include "tests/masters/MastersTest.h"
+#include "tests/medical/Yen.h"
+#include "tests/platform/report/ReportTestSupport.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace tvn;
+using namespace tvn::medical;
+using namespace tvn::test;
+
+namespace {
+
+const QString kOffice = QStringLiteral("1310000001");
+const QDate kApril(2014, 4, 1);
+
+// Run by hand under a real display (TVN_SHOT_DIR set, QT_QPA_PLATFORM=xcb):
+// a picture of the whole screen.
+void shot(const char* name)
+{
+    const QString dir = qEnvironmentVariable("TVN_SHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QTest::qWait(400);
+    QProcess::execute(QStringLiteral("import"),
+        { QStringLiteral("-window"), QStringLiteral("root"), dir + u'/' + QLatin1String(name) + ".png" });
+}
+
+QString squeezed(QString s)
+{
+    s.remove(QRegularExpression(QStringLiteral("[\\s\\x{3000}]")));
+    return s;
+}
+
+class MedReceiptEditor : public MastersTest {
+protected:
+    void SetUp() override
+    {
+        MastersTest::SetUp();
+        Clock::setFixed(QDateTime(QDate(2014, 5, 12), QTime(9, 0)));
+        exec(QStringLiteral("INSERT INTO m_insd (pat_id, pat_cd, pat_nm) VALUES (1, 'P001', '山田')"));
+        exec(QStringLiteral(
+                 "INSERT INTO m_pvd (pvd_no, pvd_nm, pvd_self_flg) VALUES (?, '訪問看護ステーション青空', "
+                 "'2')"),
+            { kOffice });
+    }
+    void TearDown() override
+    {
+        Clock::setFixed({});
+        EXPECT_EQ(messages.unexpected(), 0) << messages.prompts().join(u" / ").toStdString();
+        MastersTest::TearDown();
+    }
+
+    void addIns(const char* from, const char* thru, int rate)
+    {
+        exec(QStringLiteral("INSERT INTO m_med_ins_hist (pat_id, med_insr_no, med_insr_nm, med_insd_no, "
+                            "valid_from, valid_thru, med_ins_type, med_ins_rate, ins_self_flg) "
+                            "VALUES (1, '06130012', '協会けんぽ', 'A', ?, ?, '1', ?, '1')"),
+            { date(from), date(thru), rate });
+    }
+
+    QStringList rows(const QString& sql)
+    {
+        QStringList out;
+        auto rs = conn->OpenRecordset(sql, dao::dbOpenSnapshot);
+        for (; !rs->Eof(); rs->MoveNext()) {
+            QStringList row;
+            for (int i = 0; i < rs->fieldCount(); ++i)
+                row << rs->value(i).toString();
+            out << row.join(u'|');
+        }
+        return out;
+    }
+
+    win::ScriptedMessages messages;
+    QTemporaryDir tmp;
+};
+
+} // namespace
+
+TEST(MedReceiptEditorRules, FutanAndRows)
+{
+    EXPECT_EQ(MedBillFutanInput(QStringLiteral("15")), QStringLiteral("10割"));
+    EXPECT_EQ(MedBillFutanInput(QStringLiteral("0")), QString());
+    EXPECT_EQ(MedBillFutanInput(QStringLiteral("-2")), QString());
+    EXPECT_EQ(MedBillFutanInput(QStringLiteral("3")), QStringLiteral("3割"));
+    EXPECT_EQ(MedBillFutanInput(QStringLiteral("3割")), QStringLiteral("3割"));
+
+    // 1,050 yen taxed in a period from 2014-04-01: 84 yen; without the flag no tax.
+    MedBillRowTexts row { QStringLiteral("おむつ代"), QStringLiteral("1,050"), QStringLiteral("1"), {},
+        QStringLiteral("1"), {} };
+    MedBillRecalcRow(row, true, 3, QDate(2014, 4, 1), QDate(2014, 4, 30));
+    EXPECT_EQ(row.kingaku, QStringLiteral("1050"));
+    EXPECT_EQ(row.tax, QStringLiteral("84"));
+    row.taxFlg = QStringLiteral("0");
+    MedBillRecalcRow(row, true, 5, QDate(2014, 4, 1), QDate(2014, 4, 30));
+    EXPECT_EQ(row.tax, QString());
+    // An amount typed over a product stands until price or quantity change.
+    row.kingaku = QStringLiteral("abc");
+    clsMedBillForPatDetail line;
+    MedBillLineFromRow(line, row, true);
+    EXPECT_EQ(line.MBD_Kingaku, Currency()) << "an amount that is no number counts 0";
+    EXPECT_FALSE(line.MBD_TaxFlg);
+    MedBillLineFromRow(line,
+        { QStringLiteral("基本"), QStringLiteral("5550"), QStringLiteral("2"), QStringLiteral("11100"),
+            QStringLiteral("1"), QStringLiteral("5") },
+        false);
+    EXPECT_EQ(line.MBD_Kingaku, yen(11100));
+    EXPECT_FALSE(line.MBD_TaxFlg) << "an insured line has no tax";
+    EXPECT_EQ(line.MBD_Shouhizei, Currency());
+    EXPECT_EQ(MedStatementFutan(Value(7), Value()), QStringLiteral("3割"));
+    EXPECT_EQ(MedStatementFutan(Value(7), Value(100)), QString());
+}
+
+TEST_F(MedReceiptEditor, AMonthWithoutReceiptsIsMadeEditedStoredAndPrintedAsShown)
+{
+    // Two insurance periods: two receipts.
+    addIns("2014-01-01", "2014-04-15", 7);
+    addIns("2014-04-16", "2014-12-31", 9);
+    messages.then(win::vbYes);
+    frmMedBillForPat f;
+    ASSERT_TRUE(f.load(1, kApril, kOffice));
+    ASSERT_EQ(messages.asked().size(), 1);
+    EXPECT_TRUE(
+        messages.asked()[0].prompt.startsWith(QStringLiteral("利用者向け請求書データがありません。")));
+    f.show();
+    ASSERT_EQ(f.cmbPage->count(), 2);
+    EXPECT_EQ(f.lblPages->text(), QStringLiteral("/2ページ"));
+    EXPECT_TRUE(f.chkAllPage->isEnabled());
+    EXPECT_TRUE(f.chkAllPage->isChecked());
+    EXPECT_EQ(f.imPatNm->text(), QStringLiteral("山田"));
+    EXPECT_EQ(f.imTerm1->date(), QDate(2014, 4, 1));
+    EXPECT_EQ(f.imTerm2->date(), QDate(2014, 4, 15));
+    EXPECT_EQ(f.imIssueDate->date(), QDate(2014, 5, 12));
+    EXPECT_EQ(f.imBillNo->text(), QStringLiteral("1"));
+    EXPECT_EQ(f.vasList[0]->rowCount(), 0);
+    EXPECT_EQ(f.dayCell(30) != nullptr, true);
+    EXPECT_EQ(f.dayCell(31), nullptr) << "April has no 31st";
+
+    // Page 2: an insured line; its 保険外 grid is closed.
+    f.cmbPage->setCurrentIndex(1);
+    EXPECT_EQ(f.imBillNo->text(), QStringLiteral("2"));
+    EXPECT_FALSE(f.vasList[1]->isEnabled());
+    QTest::mouseClick(f.cmdAdd[0], Qt::LeftButton);
+    f.editCell(0, 1, 1, QStringLiteral("基本療養費I(看護師等)"));
+    f.editCell(0, 1, 2, QStringLiteral("5550"));
+    f.editCell(0, 1, 3, QStringLiteral("2"));
+    EXPECT_EQ(f.vasList[0]->item(0, 3)->text(), QStringLiteral("11100"));
+    EXPECT_EQ(f.imKingaku11->value(), yen(1110)) << "1割";
+
+    // Page 1: an insured line and a 保険外 line of 1,050 yen with tax.
+    f.cmbPage->setCurrentIndex(0);
+    EXPECT_TRUE(f.vasList[1]->isEnabled());
+    QTest::mouseClick(f.cmdAdd[0], Qt::LeftButton);
+    f.editCell(0, 1, 1, QStringLiteral("基本療養費I(看護師等)"));
+    f.editCell(0, 1, 2, QStringLiteral("5550"));
+    f.editCell(0, 1, 3, QStringLiteral("3"));
+    EXPECT_EQ(f.imKingaku11->value(), yen(5000)) << "3割 of 16,650 is 4,995, rounded to 5,000";
+    QTest::mouseClick(f.cmdAdd[1], Qt::LeftButton);
+    f.editCell(1, 1, 1, QStringLiteral("おむつ代"));
+    f.editCell(1, 1, 5, QStringLiteral("1"));
+    f.editCell(1, 1, 2, QStringLiteral("1,050"));
+    f.editCell(1, 1, 3, QStringLiteral("1"));
+    EXPECT_EQ(f.vasList[1]->item(0, 3)->text(), QStringLiteral("1050"));
+    EXPECT_EQ(f.vasList[1]->item(0, 5)->text(), QStringLiteral("84"));
+    EXPECT_EQ(f.imKingaku12->value(), yen(1050));
+    EXPECT_EQ(f.imKingaku22->value(), yen(84));
+    EXPECT_EQ(f.imKingakuKei->value(), yen(6134));
+    f.dayCell(3)->setCurrentIndex(1);
+    f.imBikou->setText(QStringLiteral("四月分"));
+    shot("frmMedBillForPat");
+
+    report::Pages printed;
+    f.showPages = [&printed](acrA4_Base& pages) { printed = pages.pages(); };
+    ASSERT_TRUE(f.chkAllPage->isChecked());
+    QTest::mouseClick(f.cmdJob[0], Qt::LeftButton);
+    ASSERT_EQ(messages.asked().size(), 1) << messages.prompts().join(u" / ").toStdString();
+
+    // Both receipts were stored with the numbers and the issue date shown.
+    EXPECT_EQ(
+        rows(QStringLiteral("SELECT bill_no, pat_no, pat_nm, FORMAT(issue_date, 'yyyy/mm/dd'), "
+                            "FORMAT(seikyuufrom, 'yyyy/mm/dd'), FORMAT(seikyuuto, 'yyyy/mm/dd'), "
+                            "kingaku11, kingaku12, kingaku22, kingakukei, bikou, MID(svc_days_list, 1, 4) "
+                            "FROM t_med_bill_header ORDER BY mbid")),
+        QStringList(
+            { QStringLiteral("1|P001|山田|2014/05/12|2014/04/01|2014/04/15|5000|1050|84|6134|四月分|0010"),
+                QStringLiteral("2|P001|山田|2014/05/12|2014/04/16|2014/04/30|1110|0|0|1110||0000") }));
+    EXPECT_EQ(
+        rows(QStringLiteral("SELECT line_no, hokengai, item_name, tanka, suuryou, kingaku, taxflg, shouhizei "
+                            "FROM t_med_bill_detail ORDER BY mbid, hokengai DESC, line_no")),
+        QStringList({ QStringLiteral("1|False|基本療養費I(看護師等)|5550|3|16650|False|0"),
+            QStringLiteral("1|True|おむつ代|1050|1|1050|True|84"),
+            QStringLiteral("1|False|基本療養費I(看護師等)|5550|2|11100|False|0") }));
+
+    // The pages print what was stored.
+    ASSERT_EQ(printed.count(), 2);
+    const QString pdf = tmp.filePath(QStringLiteral("editor.pdf"));
+    ASSERT_TRUE(report::writePdf(printed, pdf));
+    keepSamplePdf(pdf, QStringLiteral("medreceipt_editor.pdf"));
+    const QString one = squeezed(pdfText(pdf, 1));
+    const QString two = squeezed(pdfText(pdf, 2));
+    EXPECT_TRUE(one.contains(QStringLiteral("訪問看護療養費請求書兼領収書")));
+    EXPECT_TRUE(one.contains(QStringLiteral("領収書No.1"))) << one.toStdString();
+    EXPECT_TRUE(one.contains(QStringLiteral("平成26年5月12日")));
+    EXPECT_TRUE(one.contains(QStringLiteral("おむつ代1,05011,050○84")));
+    EXPECT_TRUE(one.contains(QStringLiteral("6,134")));
+    EXPECT_TRUE(one.contains(QStringLiteral("山田様")));
+    EXPECT_TRUE(two.contains(QStringLiteral("領収書No.2")));
+    EXPECT_TRUE(two.contains(QStringLiteral("1,110")));
+    EXPECT_EQ(rows(QStringLiteral("SELECT pat_id, FORMAT(ym, 'yyyy/mm/dd'), report_type, reported_stat FROM "
+                                  "t_report_printed")),
+        QStringList({ QStringLiteral("1|2014/04/01|MedINSD|3") }));
+}
+
+TEST_F(MedReceiptEditor, TheHiddenReloadTakesTheStatementsItems)
+{
+    addIns("2014-01-01", "2014-12-31", 7);
+    exec(QStringLiteral(
+             "INSERT INTO print_work01 (pat_id, f02, pvd_no, f08, f16, pubrate, f94) VALUES (1, ?, ?, "
+             "'1', 7, 0, '0100000000000000000000000000000')"),
+        { Value(DateTime::fromDate(kApril)), kOffice });
+    auto id = conn->OpenRecordset(QStringLiteral("SELECT MAX(id) FROM print_work01"));
+    const Value statement = id->value(0);
+    // 基本療養費I 4 x 5,550 yen, an empty 緊急訪問看護加算, 24時間 2,500 yen.
+    exec(QStringLiteral(
+             "INSERT INTO med_meisai (id, itemid, itemvalue) VALUES (?, 11001, 5550), (?, 11002, 4), "
+             "(?, 11000, 22200), (?, 16001, 2650), (?, 16000, 0), (?, 23000, 2500)"),
+        { statement, statement, statement, statement, statement, statement });
+    messages.then(win::vbYes);
+    frmMedBillForPat f;
+    ASSERT_TRUE(f.load(1, kApril, kOffice));
+    f.imBillNo->clear();
+    f.cmdReload_Click();
+    ASSERT_EQ(f.vasList[0]->rowCount(), 2);
+    EXPECT_EQ(f.vasList[0]->item(0, 0)->text(), QStringLiteral("基本療養費I(看護師等)"));
+    EXPECT_EQ(f.vasList[0]->item(0, 2)->text(), QStringLiteral("4"));
+    EXPECT_EQ(f.vasList[0]->item(0, 3)->text(), QStringLiteral("22200"));
+    EXPECT_EQ(f.vasList[0]->item(1, 0)->text(), QStringLiteral("24時間連絡体制加算"));
+    EXPECT_EQ(f.vasList[0]->item(1, 3)->text(), QStringLiteral("2500"));
+    EXPECT_EQ(f.imFutan->text(), QStringLiteral("3割"));
+    EXPECT_EQ(f.imBillNo->text(), QStringLiteral("1"));
+    EXPECT_EQ(f.dayCell(2)->currentIndex(), 1);
+    EXPECT_EQ(f.imKingaku11->value(), yen(7410)) << "3割 of 24,700";
+}
+
+TEST_F(MedReceiptEditor, ThreeStoredReceiptsTypedAmountsAndClosingWithoutPrinting)
+{
+    for (int k = 0; k < 3; ++k) {
+        clsMedBillForPatHeaderCollection coll;
+        coll.InitClass(1, DateTime::fromDate(kApril), kOffice);
+        MedBillHeaderPtr r = coll.GetNewHeader();
+        r->MBH_Futan = QStringLiteral("3割");
+        r->MBH_SeikyuuFrom = DateTime::fromDate(kApril.addDays(10 * k));
+        r->MBH_SeikyuuTo = DateTime::fromDate(kApril.addDays(10 * k + 9));
+        r->AddNewDetail(kInsuredLines)
+            ->SetValues(1, false, QStringLiteral("基本療養費"), yen(5550), yen(2), yen(11100), false, {});
+        r->CalcKingaku(kBothLists);
+        ASSERT_FALSE(r->SaveToDB(*conn).failed());
+    }
+    const QStringList stored = rows(QStringLiteral("SELECT * FROM t_med_bill_header ORDER BY mbid"))
+        + rows(QStringLiteral("SELECT * FROM t_med_bill_detail ORDER BY mbid, line_no"));
+    {
+        frmMedBillForPat f;
+        ASSERT_TRUE(f.load(1, kApril, kOffice));
+        f.show();
+        EXPECT_TRUE(messages.asked().isEmpty()) << "stored receipts ask nothing";
+        EXPECT_EQ(f.cmbPage->count(), 3);
+        EXPECT_EQ(f.lblPages->text(), QStringLiteral("/3ページ"));
+        EXPECT_TRUE(f.chkAllPage->isEnabled());
+        EXPECT_TRUE(f.chkAllPage->isChecked());
+        EXPECT_TRUE(f.cmdAdd[1]->isEnabled());
+        f.cmbPage->setCurrentIndex(2);
+        EXPECT_FALSE(f.cmdAdd[1]->isEnabled());
+        EXPECT_FALSE(f.vasList[1]->isEnabled());
+        f.cmbPage->setCurrentIndex(0);
+
+        // A typed share stands and the total follows; editing an insured
+        // line recalculates the share.
+        f.imKingaku11->setValue(yen(1500));
+        EXPECT_EQ(f.imKingakuKei->value(), yen(1500));
+        f.editCell(0, 1, 3, QStringLiteral("3"));
+        EXPECT_EQ(f.imKingaku11->value(), yen(5000));
+        // Deleting the only insured line leaves the share 0.
+        f.vasList[0]->setCurrentCell(0, 0);
+        QTest::mouseClick(f.cmdDel[0], Qt::LeftButton);
+        EXPECT_EQ(f.vasList[0]->rowCount(), 0);
+        EXPECT_EQ(f.imKingaku11->value(), yen(0));
+        // 15 becomes 10割; 0 empties the field.
+        f.imFutan->setText(QStringLiteral("15"));
+        emit f.imFutan->editingFinished();
+        EXPECT_EQ(f.imFutan->text(), QStringLiteral("10割"));
+        f.imFutan->setText(QStringLiteral("0"));
+        emit f.imFutan->editingFinished();
+        EXPECT_EQ(f.imFutan->text(), QString());
+        QTest::mouseClick(f.cmdJob[1], Qt::LeftButton);
+        EXPECT_FALSE(f.isVisible());
+    }
+    EXPECT_EQ(rows(QStringLiteral("SELECT * FROM t_med_bill_header ORDER BY mbid"))
+            + rows(QStringLiteral("SELECT * FROM t_med_bill_detail ORDER BY mbid, line_no")),
+        stored)
+        << "closing keeps nothing that was not printed";
+}
