@@ -18,21 +18,15 @@ PrintRunResult PrintMedReceipts(
     const int pagesBefore = container.pages().count();
     db::ReportStatRecorder recorder;
     {
-        db::DbSession session = db::DbSession::Claim(kLockForPrint);
-        if (!session.ok()) {
-            result.end = PrintRunEnd::Refused;
-            result.fault = session.fault();
-            result.fault.message = RefusedHoldText(session.fault());
+        std::optional<db::DbSession> lock = OpenPrintLock(result);
+        if (!lock)
             return result;
-        }
+        db::DbSession& session = *lock;
         dao::Database& db = session.db();
         try {
             const QList<OwnOffice> offices = LoadOwnOffices(db, false);
-            if (offices.isEmpty()) {
-                result.end = PrintRunEnd::NoOwnOffice;
-                result.fault = { 0, kNoOwnOffice, win::vbCritical | win::vbOKCancel };
+            if (NoOwnOfficeToPrint(offices, result))
                 return result;
-            }
             dao::Transaction tx(db);
             for (const PrintRunRow& row : rows) {
                 db::SetReportStat(db::kReportMedInsd, row.patId, DateTime::fromDate(row.ym), 2, true);

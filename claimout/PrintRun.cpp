@@ -47,27 +47,41 @@ QString RefusedHoldText(const db::DbFault& fault)
     return fault.message;
 }
 
+std::optional<db::DbSession> OpenPrintLock(PrintRunResult& result)
+{
+    db::DbSession session = db::DbSession::Claim(kLockForPrint);
+    if (session.ok())
+        return std::optional<db::DbSession>(std::move(session));
+    result.end = PrintRunEnd::Refused;
+    result.fault = session.fault();
+    result.fault.message = RefusedHoldText(session.fault());
+    return std::nullopt;
+}
+
+bool NoOwnOfficeToPrint(const QList<OwnOffice>& offices, PrintRunResult& result)
+{
+    if (!offices.isEmpty())
+        return false;
+    result.end = PrintRunEnd::NoOwnOffice;
+    result.fault = { 0, kNoOwnOffice, win::vbCritical | win::vbOKCancel };
+    return true;
+}
+
 PrintRunResult BuildStatementWork(
     const QList<PrintRunRow>& rows, const NibBuilder& build, const std::function<void(int)>& onRowDone)
 {
     PrintRunResult result;
     db::ReportStatRecorder recorder;
     {
-        db::DbSession session = db::DbSession::Claim(kLockForPrint);
-        if (!session.ok()) {
-            result.end = PrintRunEnd::Refused;
-            result.fault = session.fault();
-            result.fault.message = RefusedHoldText(session.fault());
+        std::optional<db::DbSession> lock = OpenPrintLock(result);
+        if (!lock)
             return result;
-        }
+        db::DbSession& session = *lock;
         dao::Database& db = session.db();
         try {
             const QList<OwnOffice> offices = LoadOwnOffices(db, false);
-            if (offices.isEmpty()) {
-                result.end = PrintRunEnd::NoOwnOffice;
-                result.fault = { 0, kNoOwnOffice, win::vbCritical | win::vbOKCancel };
+            if (NoOwnOfficeToPrint(offices, result))
                 return result;
-            }
             // The queue and the work rows of the run are written together:
             // one commit rather than one per statement (each waits for the
             // disk), and a run that fails leaves none of them.
@@ -133,13 +147,10 @@ PrintRunResult BuildInvoiceTotals(
     PrintRunResult result;
     db::ReportStatRecorder recorder;
     {
-        db::DbSession session = db::DbSession::Claim(kLockForPrint);
-        if (!session.ok()) {
-            result.end = PrintRunEnd::Refused;
-            result.fault = session.fault();
-            result.fault.message = RefusedHoldText(session.fault());
+        std::optional<db::DbSession> lock = OpenPrintLock(result);
+        if (!lock)
             return result;
-        }
+        db::DbSession& session = *lock;
         QList<OwnOffice> offices;
         try {
             offices = LoadOwnOffices(session.db(), false);
@@ -148,11 +159,8 @@ PrintRunResult BuildInvoiceTotals(
             result.fault = failed(db::DbFaultOf(e).message);
             return result;
         }
-        if (offices.isEmpty()) {
-            result.end = PrintRunEnd::NoOwnOffice;
-            result.fault = { 0, kNoOwnOffice, win::vbCritical | win::vbOKCancel };
+        if (NoOwnOfficeToPrint(offices, result))
             return result;
-        }
         // The offices' months that failed: their rows are not done.
         QList<QPair<QString, QDate>> failedMonths;
         auto take = [&](const BillResult& r) {

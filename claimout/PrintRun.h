@@ -1,5 +1,6 @@
 #pragma once
 
+#include "claimout/PrintQueue.h"
 #include "claimout/ReportStates.h"
 #include "db/DbSession.h"
 
@@ -8,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 namespace tvn::claimout {
 
@@ -80,5 +82,12 @@ PrintRunResult BuildInvoiceTotals(
 // The message of a refused hold: who holds the database file, when the
 // engine can tell, after the fault's own text.
 QString RefusedHoldText(const db::DbFault& fault);
+
+// The exclusive print lock ("LockForPrint") every run takes before it writes
+// the queue, states or work rows; nullopt (result ended as refused, naming
+// who holds the file) when another workstation has it.
+std::optional<db::DbSession> OpenPrintLock(PrintRunResult& result);
+// True (result ended for want of an own office) when there is none.
+bool NoOwnOfficeToPrint(const QList<OwnOffice>& offices, PrintRunResult& result);
 
 } // namespace tvn::claimout
