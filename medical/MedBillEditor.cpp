@@ -161,11 +161,60 @@ MedBillOutcome SaveMedBillAsShown(dao::Database& db, clsMedBillForPatHeader& rec
     return out;
 }
 
+QString MedStatementKubun(const Value& f05, const Value& f06, const Value& f114, const Value& f116)
+{
+    QString kubun;
+    switch (f05.isNull() ? 0 : int(f05.toInt() % 8)) {
+    case 1:
+        kubun = QStringLiteral("社保");
+        break;
+    case 2:
+        kubun = !f06.isNull() && f06.toInt() == 2 ? QStringLiteral("退職") : QStringLiteral("国保");
+        break;
+    case 3:
+        kubun = QStringLiteral("公費");
+        break;
+    case 4:
+        kubun = QStringLiteral("後期");
+        break;
+    default:
+        break;
+    }
+    for (const Value& name : { f114, f116 }) {
+        QString text = name.isNull() ? QString() : name.toString();
+        if (const qsizetype open = text.indexOf(u'('); open >= 0)
+            text = text.mid(open + 1);
+        if (const qsizetype close = text.indexOf(u')'); close >= 0)
+            text = text.left(close);
+        const QString longer = kubun + u' ' + text;
+        if (longer.size() <= 13)
+            kubun = longer;
+    }
+    return kubun.trimmed();
+}
+
+EarlierReceiptTexts ReadEarlierReceiptTexts(
+    dao::Database& db, qint32 patId, const QDate& ym, const QString& pvdNo)
+{
+    EarlierReceiptTexts t;
+    auto rs = db.OpenRecordset(QStringLiteral("SELECT futan, kubun, kubunhikitugimode FROM t_med_bill_header "
+                                              "WHERE pat_id=? AND ym<? AND pvd_no=? ORDER BY ym DESC"),
+        dao::dbOpenSnapshot, 0, { patId, Value(DateTime::fromDate(QDate(ym.year(), ym.month(), 1))), pvdNo });
+    if (rs->Eof())
+        return t;
+    t.found = true;
+    t.futan = rs->value(0).isNull() ? QString() : rs->value(0).toString();
+    t.kubun = rs->value(1).isNull() ? QString() : rs->value(1).toString();
+    t.carried = !rs->value(2).isNull() && rs->value(2).toInt() != 0;
+    return t;
+}
+
 MedStatementForReceipt ReadMedStatementForReceipt(
     dao::Database& db, qint32 patId, const QDate& ym, const QString& pvdNo)
 {
     MedStatementForReceipt s;
-    auto st = db.OpenRecordset(QStringLiteral("SELECT id, f08, f16, pubrate, f94 FROM print_work01 WHERE "
+    auto st = db.OpenRecordset(QStringLiteral("SELECT id, f08, f16, pubrate, f94, f05, f06, f114, f116 FROM "
+                                              "print_work01 WHERE "
                                               "pat_id=? AND f02=? AND pvd_no=? ORDER BY id"),
         dao::dbOpenSnapshot, 0, { patId, Value(DateTime::fromDate(QDate(ym.year(), ym.month(), 1))), pvdNo });
     if (st->Eof())
@@ -176,6 +225,8 @@ MedStatementForReceipt ReadMedStatementForReceipt(
     s.pubRate = st->value(QStringLiteral("pubrate"));
     s.svcDays
         = st->value(QStringLiteral("f94")).isNull() ? QString() : st->value(QStringLiteral("f94")).toString();
+    s.kubun = MedStatementKubun(st->value(QStringLiteral("f05")), st->value(QStringLiteral("f06")),
+        st->value(QStringLiteral("f114")), st->value(QStringLiteral("f116")));
     const Value id = st->value(QStringLiteral("id"));
     QHash<int, Value> values;
     auto items = db.OpenRecordset(QStringLiteral("SELECT itemid, itemvalue FROM med_meisai WHERE id=?"),

@@ -82,6 +82,7 @@ struct MedStatementForReceipt {
     Value rateTenths;
     Value pubRate;
     QString svcDays; // f94
+    QString kubun; // 区分 of the statement (MedStatementKubun)
     MedBillDetailList lines;
 };
 MedStatementForReceipt ReadMedStatementForReceipt(
@@ -89,5 +90,23 @@ MedStatementForReceipt ReadMedStatementForReceipt(
 // 負担割合 of a statement: 100 - the larger of 10 x rate and the public
 // rate, in tenths with "割"; "" for 0.
 QString MedStatementFutan(const Value& rateTenths, const Value& pubRate);
+// 区分 of a statement: the insurance kind by f05 modulo 8 ("社保", "国保" or
+// "退職" when f06 is 2, "公費", "後期"), then for each public-expense name
+// (f114, f116) the text inside its parentheses appended after a blank while
+// the whole stays within 13 characters; trimmed.
+QString MedStatementKubun(const Value& f05, const Value& f06, const Value& f114, const Value& f116);
+
+// The 負担割合 and 区分 of the patient's latest receipt of an earlier month
+// at the office (texts the staff may have changed by hand) and whether that
+// receipt carries them on (kubunhikitugimode other than 0); found false when
+// there is none.
+struct EarlierReceiptTexts {
+    bool found = false;
+    QString futan;
+    QString kubun;
+    bool carried = false;
+};
+EarlierReceiptTexts ReadEarlierReceiptTexts(
+    dao::Database& db, qint32 patId, const QDate& ym, const QString& pvdNo);
 
 } // namespace tvn::medical

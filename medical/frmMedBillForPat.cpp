@@ -757,15 +757,28 @@ void frmMedBillForPat::cmdReload_Click()
         return;
     }
     try {
-        const MedStatementForReceipt st = ReadMedStatementForReceipt(session.db(), patId_, ym_, pvdNo_);
         imIssueDate->setDate(DateTime::now().date());
+        for (QLineEdit* field : { imFutan, imHonnin, imKubun, imBillNo })
+            field->clear();
+        imTerm1->clear();
+        imTerm2->clear();
+        chkKubunHenkou->setChecked(false);
+        const MedStatementForReceipt st = ReadMedStatementForReceipt(session.db(), patId_, ym_, pvdNo_);
+        const EarlierReceiptTexts earlier = ReadEarlierReceiptTexts(session.db(), patId_, ym_, pvdNo_);
+        const QString statementFutan = MedStatementFutan(st.rateTenths, st.pubRate);
+        // Texts the staff changed by hand on the latest earlier receipt,
+        // which carries them on when it says so.
+        chkKubunHenkou->setChecked(earlier.found && earlier.carried);
+        if (st.found) {
+            imHonnin->setText(clsMedBillForPatHeader::GetHonninKubun(
+                st.honninCode.isNull() ? QString() : st.honninCode.toString()));
+            const bool byHand = chkKubunHenkou->isChecked();
+            imFutan->setText(byHand ? earlier.futan : statementFutan);
+            imKubun->setText(byHand ? earlier.kubun : st.kubun);
+        }
+        imBillNo->setText(NextMedBillNo(session.db()));
         if (!st.found)
             return;
-        imHonnin->setText(clsMedBillForPatHeader::GetHonninKubun(
-            st.honninCode.isNull() ? QString() : st.honninCode.toString()));
-        if (!chkKubunHenkou->isChecked())
-            imFutan->setText(MedStatementFutan(st.rateTenths, st.pubRate));
-        imBillNo->setText(NextMedBillNo(session.db()));
         imTerm1->setDate(ym_);
         imTerm2->setDate(QDate(ym_.year(), ym_.month(), ym_.daysInMonth()));
         imBikou->clear();

@@ -125,6 +125,23 @@ TEST(MedReceiptEditorRules, FutanAndRows)
     EXPECT_EQ(line.MBD_Shouhizei, Currency());
     EXPECT_EQ(MedStatementFutan(Value(7), Value()), QStringLiteral("3割"));
     EXPECT_EQ(MedStatementFutan(Value(7), Value(100)), QString());
+
+    // 区分: the kind by f05 modulo 8, then the public expenses inside their
+    // parentheses while the text stays within 13 characters.
+    const struct {
+        Value f05, f06, f114, f116;
+        const char* kubun;
+    } kinds[] = {
+        { Value(1), Value(), Value(), Value(), "社保" },
+        { Value(10), Value(2), Value(), Value(), "退職" },
+        { Value(2), Value(1), Value(QStringLiteral("(54)難病")), Value(), "国保 54" },
+        { Value(3), Value(), Value(QStringLiteral("生活保護")), Value(), "公費 生活保護" },
+        { Value(4), Value(), Value(QStringLiteral("特定疾患(51")), Value(QStringLiteral("障害者医療費助成)")),
+            "後期 51" },
+        { Value(), Value(), Value(QStringLiteral("12")), Value(), "12" },
+    };
+    for (const auto& k : kinds)
+        EXPECT_EQ(MedStatementKubun(k.f05, k.f06, k.f114, k.f116), QString::fromUtf8(k.kubun)) << k.kubun;
 }
 
 TEST_F(MedReceiptEditor, AMonthWithoutReceiptsIsMadeEditedStoredAndPrintedAsShown)
@@ -253,9 +270,38 @@ TEST_F(MedReceiptEditor, TheHiddenReloadTakesTheStatementsItems)
     EXPECT_EQ(f.vasList[0]->item(1, 0)->text(), QStringLiteral("24時間連絡体制加算"));
     EXPECT_EQ(f.vasList[0]->item(1, 3)->text(), QStringLiteral("2500"));
     EXPECT_EQ(f.imFutan->text(), QStringLiteral("3割"));
+    EXPECT_EQ(f.imKubun->text(), QString()) << "the statement has no insurance kind";
+    EXPECT_FALSE(f.chkKubunHenkou->isChecked());
     EXPECT_EQ(f.imBillNo->text(), QStringLiteral("1"));
     EXPECT_EQ(f.dayCell(2)->currentIndex(), 1);
     EXPECT_EQ(f.imKingaku11->value(), yen(7410)) << "3割 of 24,700";
+}
+
+// The latest earlier receipt that carries its hand-changed 負担割合 and 区分
+// on gives them to the reload in place of the statement's.
+TEST_F(MedReceiptEditor, TheHiddenReloadTakesTextsChangedByHandOnAnEarlierReceipt)
+{
+    addIns("2014-01-01", "2014-12-31", 7);
+    exec(QStringLiteral("INSERT INTO print_work01 (pat_id, f02, pvd_no, f05, f08, f16, pubrate) "
+                        "VALUES (1, ?, ?, 1, '1', 7, 0)"),
+        { Value(DateTime::fromDate(kApril)), kOffice });
+    exec(QStringLiteral("INSERT INTO t_med_bill_header (pat_id, ym, pvd_no, futan, kubun, kubunhikitugimode) "
+                        "VALUES (1, ?, ?, '2割', '社保 手入力', 1), (1, ?, ?, '1割', '古い', 0)"),
+        { Value(DateTime::fromDate(kApril.addMonths(-1))), kOffice,
+            Value(DateTime::fromDate(kApril.addMonths(-2))), kOffice });
+    messages.then(win::vbYes);
+    frmMedBillForPat f;
+    ASSERT_TRUE(f.load(1, kApril, kOffice));
+    f.cmdReload_Click();
+    EXPECT_TRUE(f.chkKubunHenkou->isChecked());
+    EXPECT_EQ(f.imFutan->text(), QStringLiteral("2割"));
+    EXPECT_EQ(f.imKubun->text(), QStringLiteral("社保 手入力"));
+
+    exec(QStringLiteral("UPDATE t_med_bill_header SET kubunhikitugimode=0 WHERE futan='2割'"));
+    f.cmdReload_Click();
+    EXPECT_FALSE(f.chkKubunHenkou->isChecked());
+    EXPECT_EQ(f.imFutan->text(), QStringLiteral("3割")) << "the statement's";
+    EXPECT_EQ(f.imKubun->text(), QStringLiteral("社保"));
 }
 
 TEST_F(MedReceiptEditor, ThreeStoredReceiptsTypedAmountsAndClosingWithoutPrinting)
