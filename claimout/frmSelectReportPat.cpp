@@ -493,16 +493,7 @@ void frmSelectReportPat::cmdSearch_Click()
     db::DbFault fault;
     {
         WaitCursor wait;
-        db::DbSession session = db::DbSession::Main(true);
-        if (!session.ok()) {
-            fault = session.fault();
-        } else {
-            try {
-                rows = SearchHub(session.db(), search);
-            } catch (const std::exception& e) {
-                fault = db::DbFaultOf(e);
-            }
-        }
+        fault = db::ReadOnMainDatabase([&](dao::Database& db) { rows = SearchHub(db, search); });
     }
     vasList->setRedraw(false);
     vasList->setMaxRows(0);
@@ -573,6 +564,16 @@ bool frmSelectReportPat::clearQueue()
     return false;
 }
 
+bool frmSelectReportPat::markAllWhenNoneMarked(const QString& question, const QString& title)
+{
+    if (!markedRows().isEmpty())
+        return true;
+    if (MsgBox(question, vbExclamation | vbYesNo, title) != vbYes)
+        return false;
+    markAll();
+    return true;
+}
+
 void frmSelectReportPat::cmdJob_Click(int index)
 {
     if (index != 1 && index != 4 && !clearQueue())
@@ -581,14 +582,11 @@ void frmSelectReportPat::cmdJob_Click(int index)
     case 0:
         if (vasList->maxRows() == 0)
             return;
-        if (markedRows().isEmpty()) {
-            if (MsgBox(QStringLiteral(
-                           "選択欄にチェックがついていません。\r\n表示されている全員のCSVを作成しますか？"),
-                    vbExclamation | vbYesNo, QStringLiteral("利用者が選択されていません"))
-                != vbYes)
-                return;
-            markAll();
-        }
+        if (!markAllWhenNoneMarked(
+                QStringLiteral(
+                    "選択欄にチェックがついていません。\r\n表示されている全員のCSVを作成しますか？"),
+                QStringLiteral("利用者が選択されていません")))
+            return;
         RunCSVOutput();
         return;
     case 2:
@@ -599,14 +597,11 @@ void frmSelectReportPat::cmdJob_Click(int index)
     case 3:
         if (vasList->maxRows() == 0)
             return;
-        if (markedRows().isEmpty()) {
-            if (MsgBox(QStringLiteral(
-                           "印刷欄にチェックがついていません。\r\n表示されている全ての帳票を印刷しますか？"),
-                    vbExclamation | vbYesNo, QStringLiteral("印刷帳票が選択されていません"))
-                != vbYes)
-                return;
-            markAll();
-        }
+        if (!markAllWhenNoneMarked(
+                QStringLiteral(
+                    "印刷欄にチェックがついていません。\r\n表示されている全ての帳票を印刷しますか？"),
+                QStringLiteral("印刷帳票が選択されていません")))
+            return;
         LockForPrint();
         return;
     case 4:

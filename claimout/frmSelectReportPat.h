@@ -49,6 +49,8 @@ public:
     void setChosenMonth(const QDate& month);
 
     void cmdSearch_Click();
+    // With no row marked: asks whether to take every row (Yes marks them all).
+    bool markAllWhenNoneMarked(const QString& question, const QString& title);
     void cmdJob_Click(int index);
     // The print run of the marked rows.
     void LockForPrint();

@@ -283,16 +283,7 @@ void frmFixResult::cmdSearch_Click()
     db::DbFault fault;
     {
         WaitCursor wait;
-        db::DbSession session = db::DbSession::Main(true);
-        if (!session.ok()) {
-            fault = session.fault();
-        } else {
-            try {
-                rows = ReadFixList(session.db(), filter);
-            } catch (const std::exception& e) {
-                fault = db::DbFaultOf(e);
-            }
-        }
+        fault = db::ReadOnMainDatabase([&](dao::Database& db) { rows = ReadFixList(db, filter); });
     }
     vasList->setRedraw(false);
     vasList->setMaxRows(0);

@@ -109,16 +109,8 @@ bool frmSelectNpb::load(const QDate& month)
     db::DbFault fault;
     {
         WaitCursor wait;
-        db::DbSession session = db::DbSession::Main(true);
-        if (!session.ok()) {
-            fault = session.fault();
-        } else {
-            try {
-                list = ReadClaimChooser(session.db(), patId_, month);
-            } catch (const std::exception& e) {
-                fault = db::DbFaultOf(e);
-            }
-        }
+        fault
+            = db::ReadOnMainDatabase([&](dao::Database& db) { list = ReadClaimChooser(db, patId_, month); });
     }
     if (fault.isFault()) {
         db::ShowDbFault(fault);

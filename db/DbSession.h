@@ -150,6 +150,22 @@ private:
     bool joined_ = false; // counted among the claim connection's sessions
 };
 
+// For the reads of a screen: runs work(db) on a read-only session of its
+// own and answers the fault met opening or reading; none when it went
+// through.
+template <class Work> DbFault ReadOnMainDatabase(Work&& work)
+{
+    DbSession session = DbSession::Main(true);
+    if (!session.ok())
+        return session.fault();
+    try {
+        work(session.db());
+    } catch (const std::exception& e) {
+        return DbFaultOf(e);
+    }
+    return {};
+}
+
 // The holder names of the claim sessions alive now, in the order they began
 // (a name appears once for each session that uses it).
 QStringList ClaimHolders();
