@@ -70,6 +70,20 @@ TableSpec invoice(const QString& name, int lastText, int lastNumber)
     return t;
 }
 
+// The social-insurance invoice: the office block t00, the labels of the 18
+// public-expense rows t04 to t21 and the remarks t22; its cells are rows of
+// f10meisai.
+TableSpec socialInsuranceInvoice()
+{
+    TableSpec t { s(u"f10"),
+        { AutoNumber(s(u"ID")), Long(s(u"key_id")), Text(s(u"pvd_no"), 10), Date(s(u"ym")), Date(s(u"d00")),
+            Date(s(u"d01")), Text(s(u"jigyoushashimei"), 64), Text(s(u"t00"), 255) },
+        { PrimaryKey({ s(u"ID") }) } };
+    for (int n = 4; n <= 22; ++n)
+        t.columns << Text(QStringLiteral("t%1").arg(n, 2, 10, QLatin1Char('0')), 255);
+    return t;
+}
+
 // The patients' medical receipts of a month, one row per receipt. mbid
 // counts up and is never handed out twice (AUTOINCREMENT), so a receipt
 // number that once named a receipt never names another.
@@ -111,10 +125,7 @@ QList<TableSpec> medicalTables()
             { IndexSpec { s(u"pk_med_meisai"), { s(u"id"), s(u"itemid") }, true, true } } },
         invoice(s(u"f09"), 20, 100),
         invoice(s(u"f09kouki"), 20, 80),
-        { s(u"f10"),
-            { AutoNumber(s(u"ID")), Long(s(u"key_id")), Text(s(u"pvd_no"), 10), Date(s(u"ym")),
-                Date(s(u"d00")), Date(s(u"d01")), Text(s(u"jigyoushashimei"), 64) },
-            { PrimaryKey({ s(u"ID") }) } },
+        socialInsuranceInvoice(),
         { s(u"f10meisai"), { required(Long(s(u"f10id"))), required(Long(s(u"nid"))), Cur(s(u"nvalue")) },
             { IndexSpec { s(u"f10meisai_pk"), { s(u"f10id"), s(u"nid") }, true, true } } },
         receiptHeaders(),
