@@ -352,6 +352,7 @@ void rptMeisaiH2804::buildDetail()
     TextBox* state = field(QStringLiteral("txtIn25"), { 1100, y, W - 1100, 600 }, 8);
     state->wordWrap = true;
     state->verticalAlignment = VAlign::Top;
+    state->setRect(state->rect().adjusted(0, 40, 0, -20)); // clear of the frame's top line
     y += 600; // 3300
     cap(QStringLiteral("主たる\n傷病名"), { 0, y, 1100, 880 }, 7);
     Label* diseaseFrame = d->addLabel(QStringLiteral("frmDisease"), {}, { 1100, y, 4900, 880 });
@@ -530,6 +531,8 @@ void rptMeisaiH2804::buildDetail()
         TextBox* marks = field(QStringLiteral("txtTokkiMark"), { 9150, y + 220, W - 9150, 1620 }, 7);
         marks->wordWrap = true;
         marks->verticalAlignment = VAlign::Top;
+        marks->setRect(marks->rect().adjusted(0, 40, 0, -20)); // clear of the frame's top line
+        marks->setRect(marks->rect().adjusted(0, 40, 0, -20)); // clear of the frame's top line
     }
     y = 15320; // details and remarks below the amounts
     const double lowH = kDetailHeight - y;
@@ -537,10 +540,12 @@ void rptMeisaiH2804::buildDetail()
     TextBox* details = field(QStringLiteral("txtIn83"), { 600, y, 4000, lowH }, 7);
     details->wordWrap = true;
     details->verticalAlignment = VAlign::Top;
+    details->setRect(details->rect().adjusted(0, 40, 0, -20)); // clear of the frame's top line
     cap(QStringLiteral("備考"), { 4700, y, 400, lowH }, 7);
     TextBox* remarks = field(QStringLiteral("txtIn92"), { 5100, y, 4000, lowH }, 7);
     remarks->wordWrap = true;
     remarks->verticalAlignment = VAlign::Top;
+    remarks->setRect(remarks->rect().adjusted(0, 40, 0, -20)); // clear of the frame's top line
 
     d->onFormat = [this] { formatDetail(); };
     d->onAfterPrint = [this] { drawCalendar(); };

@@ -194,7 +194,8 @@ TEST_F(MedStatementEditorScreen, ThePrintButtonSavesWithoutAskingAndPrintsTheSta
     e->cmdPrint_Click();
     EXPECT_EQ(messages.prompts(), QStringList()) << "saved without asking";
     EXPECT_FALSE(e->cmdSave->isEnabled());
-    auto rs = conn->OpenRecordset(QStringLiteral("SELECT itemvalue FROM med_meisai WHERE id = 7 AND itemid = 11000"));
+    auto rs = conn->OpenRecordset(
+        QStringLiteral("SELECT itemvalue FROM med_meisai WHERE id = 7 AND itemid = 11000"));
     EXPECT_EQ(rs->value(0).toInt(), 22200);
     EXPECT_EQ(pages, 1);
     EXPECT_TRUE(texts.contains(QStringLiteral("22,200"))) << "the page shows what was saved";

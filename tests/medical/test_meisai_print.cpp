@@ -100,7 +100,14 @@ TEST_F(MeisaiPrintTest, AStatementReadsBackFromItsPdf)
 {
     days_[0] = markCodeOf(QStringLiteral("○")).at(0);
     days_[14] = markCodeOf(QStringLiteral("○▽")).at(0);
-    const qint32 id = addStatement(1, "2024-06-01");
+    const qint32 id = addStatement(1, "2024-06-01", 1,
+        QStringLiteral("f10 = '12345678', f13 = '7654321', f22 = '長', f23 = '1 職上', f27 = #2024-04-01#, "
+                       "f28 = #2024-09-30#, f78 = '青空病院', f79 = '医師 一郎', f80 = #2024-06-28#, "
+                       "kijunkokuji2_1_cd = '01 05', f92 = '備考の文', f25 = '独居。歩行は杖で可能。'"));
+    exec(QStringLiteral("UPDATE print_work01 SET f24 = ?, f95 = ? WHERE id = ?"),
+        { Value(QStringLiteral("東京都新宿区西新宿二丁目8番1号 青空ビル3階\r\n訪問看護ステーション青空\r\n"
+                               "03-1234-5678")),
+            Value(QStringLiteral("東京都新宿区西新宿1-1-1")), id });
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("meisai.pdf"));
     PdfPageWriter writer(pdf);
@@ -171,7 +178,7 @@ TEST_F(MeisaiPrintTest, CirclesAmountsAndBoxesFollowEachStatement)
         QStringLiteral(
             "f93 = 4, kijunkokuji2_1 = '41', f111 = 2, f112 = 1, f113 = 2, f84 = 0, f89 = 0, f73 = 0, "
             "f88 = 500, f03 = '  ', pvd_no = '  00000001', f29 = #2024-05-01#, f30 = #2024-05-14#, "
-            "f3002 = '第一小学校'"));
+            "f3002 = '第一小学校', f72 = #2024-05-20 14:05:00#, f71 = #2023-04-01#"));
     exec(QStringLiteral("UPDATE print_work01 SET tokki4 = ?, placedead = ? WHERE id = ?"),
         { Value(QStringLiteral("特地\t離島")), Value(QStringLiteral("5 その他\t老人ホーム")), a });
     exec(QStringLiteral("INSERT INTO m_pvd (pvd_no, pvd_nm, pref_no) VALUES ('  00000001', '出張所', '27')"));
@@ -190,6 +197,8 @@ TEST_F(MeisaiPrintTest, CirclesAmountsAndBoxesFollowEachStatement)
     EXPECT_EQ(text(*d, "txtIn03"), QStringLiteral("27"))
         << "blank f03 and office number: the office's pref_no";
     EXPECT_EQ(text(*d, "txtPlaceDead"), QStringLiteral("5 その他 (老人ホーム)"));
+    EXPECT_EQ(text(*d, "txtIn72"), QStringLiteral("06 年 05 月 20 日   14 時 05 分"));
+    EXPECT_EQ(text(*d, "txtIn71"), QStringLiteral("05 年 04 月 01 日"));
     EXPECT_EQ(text(*d, "txtTokubetuSijiKetugou"), QStringLiteral("06年5月1日～06年5月14日"));
     EXPECT_EQ(text(*d, "lblJouhouTeikyousaki2"), QStringLiteral("②　学校"));
     EXPECT_EQ(text(*d, "lblJouhouTeikyousaki1"), QStringLiteral("１　市(区)町村等"));
