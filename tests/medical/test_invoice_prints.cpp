@@ -161,7 +161,7 @@ TEST_F(InvoicePrints, SocialInsuranceFiguresStandInTheirRowsUnderTheEraOfTheMont
     EXPECT_TRUE(p2.contains(QStringLiteral("備考の文")));
 }
 
-TEST_F(InvoicePrints, EraFollowsTheMonth)
+TEST(InvoicePages, EraFollowsTheMonth)
 {
     struct Case {
         const char* month;
@@ -229,9 +229,14 @@ TEST_F(InvoicePrints, NoRowsAppendNoPage)
 
 TEST_F(InvoicePrints, AnUnreadableTableIsAFault)
 {
+    const qint32 id = addF10("2025-05-01");
+    exec(QStringLiteral("DROP TABLE f10meisai"));
     exec(QStringLiteral("DROP TABLE f09kouki"));
     acrA4_Base container;
     QString fault;
+    EXPECT_EQ(RunF10Reports(*conn, container, { id }, &fault), -1);
+    EXPECT_FALSE(fault.isEmpty());
+    fault.clear();
     EXPECT_EQ(RunF9Reports(*conn, container, { 1 }, true, &fault), -1);
     EXPECT_FALSE(fault.isEmpty());
     EXPECT_EQ(container.pages().count(), 0);
