@@ -23,6 +23,7 @@ namespace tvn::claimout {
 inline const QString kLockForPrint = QStringLiteral("LockForPrint");
 inline const QString kPrintFailed = QStringLiteral("印刷できませんでした");
 inline const QString kNoOwnOffice = QStringLiteral("自事業所が存在しません");
+inline const QString kNothingToPrint = QStringLiteral("印刷する対象がありませんでした");
 
 // The statement work-table builder (ConvNPB2R_NIB): patient, office, month,
 // append; answers "" or "!" and the failure.

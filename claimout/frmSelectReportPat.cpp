@@ -626,78 +626,68 @@ void frmSelectReportPat::cmdJob_Click(int index)
 
 void frmSelectReportPat::LockForPrint()
 {
-    if (reportType_ == kRptPatientBills && vasList->maxRows() > 0) {
+    if (vasList->maxRows() == 0)
+        return;
+    switch (reportType_) {
+    case kRptStatements:
+    case kRptInvoice:
+        printStatementsOrInvoice();
+        return;
+    case kRptPatientBills:
         printPatientBills();
         return;
-    }
-    if (reportType_ == kRptMedReceipts && vasList->maxRows() > 0) {
+    case kRptMedReceipts:
         printMedReceipts();
         return;
-    }
-    const bool invoice = reportType_ == kRptInvoice;
-    if ((reportType_ != kRptStatements && !invoice) || vasList->maxRows() == 0)
+    default:
         return;
+    }
+}
+
+QList<PrintRunRow> frmSelectReportPat::startRun(QStringList& kept)
+{
     // Sorted by month (the hidden column keeps the months in order over a
     // change of era), then the texts of column 2 kept for a refusal.
     vasList->sortRows(kColMonth, Qt::AscendingOrder);
-    QStringList kept;
+    kept.clear();
     for (int r = 1; r <= vasList->maxRows(); ++r)
         kept << vasList->text(kColState, r);
     QList<PrintRunRow> rows;
     for (const int r : markedRows())
         rows.push_back({ r, vasList->text(kColPatId, r).toInt(), rowMonth(r) });
+    return rows;
+}
 
-    HourglassPointer();
-    const auto markDone = [this](int row) {
-        vasList->setText(kColState, row, QStringLiteral("印刷"));
-        vasList->scrollTo(vasList->model()->index(row - 1, kColState - 1));
-    };
-    // The bill date: the date box's date, else today.
-    const QDate billDate = imDateBillDate->date().value_or(DateTime::today().date());
-    const PrintRunResult run = invoice ? BuildInvoiceTotals(rows, billDate, markDone)
-                                       : BuildStatementWork(rows, nibBuilder, markDone);
-    DefaultPointer();
-    // An office whose month could not be summed printed no invoice: told
-    // before the others are shown.
-    if (!run.sumFaults.isEmpty())
-        MsgBox(run.sumFaults.join(QStringLiteral("\r\n")), vbCritical);
+void frmSelectReportPat::markRowDone(int row)
+{
+    vasList->setText(kColState, row, QStringLiteral("印刷"));
+    vasList->scrollTo(vasList->model()->index(row - 1, kColState - 1));
+}
+
+namespace {
+void tellFlagFault(const db::DbFault& fault)
+{
+    if (fault.isFault())
+        MsgBox(QStringLiteral("フラグの変更ができませんでした\r\n") + fault.message, vbCritical,
+            QStringLiteral("FixReportStat"));
+}
+}
+
+bool frmSelectReportPat::runBuilt(const PrintRunResult& run, const QStringList& kept,
+    const QString& nothingText, const QString& nothingTitle)
+{
     switch (run.end) {
-    case PrintRunEnd::Built: {
-        if (invoice) {
-            if (!showInvoices(run.keys)) {
-                restoreStateTexts(kept);
-                const db::DbFault fault = FixReportStat(false, run.moved);
-                if (fault.isFault())
-                    MsgBox(QStringLiteral("フラグの変更ができませんでした\r\n") + fault.message, vbCritical,
-                        QStringLiteral("FixReportStat"));
-                return;
-            }
-            confirmRun(run.moved, kept);
-            return;
-        }
-        QString overflows;
-        if (!showStatements(overflows)) {
-            // Nothing was printed: the run's states go back without asking.
-            restoreStateTexts(kept);
-            const db::DbFault fault = FixReportStat(false, run.moved);
-            if (fault.isFault())
-                MsgBox(QStringLiteral("フラグの変更ができませんでした\r\n") + fault.message, vbCritical,
-                    QStringLiteral("FixReportStat"));
-            return;
-        }
-        // Values that did not fit their boxes are told before the history is
-        // confirmed, so that the statements can still be refused.
-        if (!overflows.isEmpty())
-            MsgBox(overflows, vbExclamation);
-        confirmRun(run.moved, kept);
-        return;
-    }
-    case PrintRunEnd::NothingBuilt:
-        if (invoice) {
-            restoreStateTexts(kept);
-            MsgBox(QStringLiteral("印刷する対象がありませんでした"), vbInformation);
-        }
+    case PrintRunEnd::Built:
+        return true;
+    case PrintRunEnd::NothingBuilt: {
+        restoreStateTexts(kept);
+        // A run that stopped for a reason of its own says so; else the text
+        // of the report type, when it has one.
+        const QString text = run.fault.message.isEmpty() ? nothingText : run.fault.message;
+        if (!text.isEmpty())
+            MsgBox(text, vbInformation, nothingTitle);
         break;
+    }
     case PrintRunEnd::Refused:
     case PrintRunEnd::Failed:
         restoreStateTexts(kept);
@@ -707,9 +697,53 @@ void frmSelectReportPat::LockForPrint()
         MsgBox(run.fault.message, run.fault.style);
         break;
     }
-    if (run.rollbackFault.isFault())
-        MsgBox(QStringLiteral("フラグの変更ができませんでした\r\n") + run.rollbackFault.message, vbCritical,
-            QStringLiteral("FixReportStat"));
+    tellFlagFault(run.rollbackFault);
+    return false;
+}
+
+void frmSelectReportPat::dropRun(const QList<ReportStatKey>& moved, const QStringList& kept)
+{
+    // Nothing was printed: the run's states go back without asking.
+    restoreStateTexts(kept);
+    tellFlagFault(FixReportStat(false, moved));
+}
+
+void frmSelectReportPat::printStatementsOrInvoice()
+{
+    const bool invoice = reportType_ == kRptInvoice;
+    QStringList kept;
+    const QList<PrintRunRow> rows = startRun(kept);
+    HourglassPointer();
+    const auto markDone = [this](int row) { markRowDone(row); };
+    // The bill date: the date box's date, else today.
+    const QDate billDate = imDateBillDate->date().value_or(DateTime::today().date());
+    const PrintRunResult run = invoice ? BuildInvoiceTotals(rows, billDate, markDone)
+                                       : BuildStatementWork(rows, nibBuilder, markDone);
+    DefaultPointer();
+    // An office whose month could not be summed printed no invoice: told
+    // before the others are shown.
+    if (!run.sumFaults.isEmpty())
+        MsgBox(run.sumFaults.join(QStringLiteral("\r\n")), vbCritical);
+    if (!runBuilt(run, kept, invoice ? kNothingToPrint : QString()))
+        return;
+    if (invoice) {
+        if (!showInvoices(run.keys)) {
+            dropRun(run.moved, kept);
+            return;
+        }
+        confirmRun(run.moved, kept);
+        return;
+    }
+    QString overflows;
+    if (!showStatements(overflows)) {
+        dropRun(run.moved, kept);
+        return;
+    }
+    // Values that did not fit their boxes are told before the history is
+    // confirmed, so that the statements can still be refused.
+    if (!overflows.isEmpty())
+        MsgBox(overflows, vbExclamation);
+    confirmRun(run.moved, kept);
 }
 
 bool frmSelectReportPat::RunCSVOutput()
@@ -783,52 +817,21 @@ bool frmSelectReportPat::RunCSVOutput()
 
 void frmSelectReportPat::printPatientBills()
 {
-    vasList->sortRows(kColMonth, Qt::AscendingOrder);
     QStringList kept;
-    for (int r = 1; r <= vasList->maxRows(); ++r)
-        kept << vasList->text(kColState, r);
-    QList<PrintRunRow> rows;
-    for (const int r : markedRows())
-        rows.push_back({ r, vasList->text(kColPatId, r).toInt(), rowMonth(r) });
-
+    const QList<PrintRunRow> rows = startRun(kept);
     const PrintRunResult run = QueuePatientBills(rows, [](const OwnOffice& office) {
         return MsgBox(BillOfficeQuestion(office), vbQuestion | vbYesNo) == vbYes;
     });
-    const auto tellRollback = [](const db::DbFault& fault) {
-        if (fault.isFault())
-            MsgBox(QStringLiteral("フラグの変更ができませんでした\r\n") + fault.message, vbCritical,
-                QStringLiteral("FixReportStat"));
-    };
-    switch (run.end) {
-    case PrintRunEnd::Built:
-        break;
-    case PrintRunEnd::NothingBuilt:
-        if (!run.fault.message.isEmpty())
-            MsgBox(run.fault.message, vbInformation, kNoBillOfficeTitle);
-        tellRollback(run.rollbackFault);
+    if (!runBuilt(run, kept, {}, kNoBillOfficeTitle))
         return;
-    case PrintRunEnd::Refused:
-    case PrintRunEnd::Failed:
-        restoreStateTexts(kept);
-        MsgBox(run.fault.message, vbCritical);
-        tellRollback(run.rollbackFault);
-        return;
-    case PrintRunEnd::NoOwnOffice:
-        MsgBox(run.fault.message, run.fault.style);
-        tellRollback(run.rollbackFault);
-        return;
-    }
-    for (const int row : run.doneRows) {
-        vasList->setText(kColState, row, QStringLiteral("印刷"));
-        vasList->scrollTo(vasList->model()->index(row - 1, kColState - 1));
-    }
+    for (const int row : run.doneRows)
+        markRowDone(row);
 
     // The options; closing the dialog without a kind prints nothing, asks
     // nothing and puts this run's states back.
     const InsdBillOptions options = askInsdBillOptions(this);
     if (!options.prints()) {
-        restoreStateTexts(kept);
-        tellRollback(FixReportStat(false, run.moved));
+        dropRun(run.moved, kept);
         return;
     }
     HourglassPointer();
@@ -844,8 +847,7 @@ void frmSelectReportPat::printPatientBills()
             MsgBox(kPrintFailed + (fault.isEmpty() ? QString() : QStringLiteral("\r\n") + fault), vbCritical);
         else
             MsgBox(kNoBillData, vbInformation);
-        restoreStateTexts(kept);
-        tellRollback(FixReportStat(false, run.moved));
+        dropRun(run.moved, kept);
         return;
     }
     container.documentName = QStringLiteral("利用者向け請求書");
@@ -855,13 +857,8 @@ void frmSelectReportPat::printPatientBills()
 
 void frmSelectReportPat::printMedReceipts()
 {
-    vasList->sortRows(kColMonth, Qt::AscendingOrder);
     QStringList kept;
-    for (int r = 1; r <= vasList->maxRows(); ++r)
-        kept << vasList->text(kColState, r);
-    QList<PrintRunRow> rows;
-    for (const int r : markedRows())
-        rows.push_back({ r, vasList->text(kColPatId, r).toInt(), rowMonth(r) });
+    const QList<PrintRunRow> rows = startRun(kept);
     const bool separate = chkDivideRyoushuushoSeikyuusho->isChecked();
     const int dateMode = std::max(0, cmbHidukeMode->currentIndex());
     db::SaveSeikyuuRyoushuuBetu(separate);
@@ -873,32 +870,10 @@ void frmSelectReportPat::printMedReceipts()
     container.pages().clear();
     const PrintRunResult run = PrintMedReceipts(rows, separate, dateMode, container, DateTime::now());
     DefaultPointer();
-    const auto tellRollback = [](const db::DbFault& fault) {
-        if (fault.isFault())
-            MsgBox(QStringLiteral("フラグの変更ができませんでした\r\n") + fault.message, vbCritical,
-                QStringLiteral("FixReportStat"));
-    };
-    switch (run.end) {
-    case PrintRunEnd::Built:
-        break;
-    case PrintRunEnd::NothingBuilt:
-        MsgBox(kNoBillData, vbInformation);
-        tellRollback(run.rollbackFault);
+    if (!runBuilt(run, kept, kNoBillData))
         return;
-    case PrintRunEnd::Refused:
-    case PrintRunEnd::Failed:
-        restoreStateTexts(kept);
-        MsgBox(run.fault.message, vbCritical);
-        tellRollback(run.rollbackFault);
-        return;
-    case PrintRunEnd::NoOwnOffice:
-        MsgBox(run.fault.message, run.fault.style);
-        return;
-    }
-    for (const int row : run.doneRows) {
-        vasList->setText(kColState, row, QStringLiteral("印刷"));
-        vasList->scrollTo(vasList->model()->index(row - 1, kColState - 1));
-    }
+    for (const int row : run.doneRows)
+        markRowDone(row);
     container.documentName = QStringLiteral("訪問看護療養費領収書");
     container.printer().fromPage = 1;
     container.printer().toPage = container.pages().count();
@@ -949,7 +924,7 @@ bool frmSelectReportPat::showInvoices(const QStringList& keys)
         return false;
     }
     if (pages == 0) {
-        MsgBox(QStringLiteral("印刷する対象がありませんでした"), vbInformation);
+        MsgBox(kNothingToPrint, vbInformation);
         return false;
     }
     container.documentName = QStringLiteral("介護給付費請求書");

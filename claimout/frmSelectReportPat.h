@@ -142,7 +142,18 @@ private:
     // Shows the invoice pages of the totals rows of keys; false when they
     // could not be laid out or there was none (told).
     bool showInvoices(const QStringList& keys);
-    // The print run of the patient bills (report type 41).
+    // The marked rows of a print run in the order of their months; kept gets
+    // the texts of column 2 of every row, put back when the run is refused.
+    QList<PrintRunRow> startRun(QStringList& kept);
+    void markRowDone(int row);
+    // True when the run built something to print; else tells why (the run's
+    // own text, else nothingText) and puts the texts of column 2 back.
+    bool runBuilt(const PrintRunResult& run, const QStringList& kept, const QString& nothingText = {},
+        const QString& nothingTitle = {});
+    // A run whose pages were not shown: its states go back without asking.
+    void dropRun(const QList<ReportStatKey>& moved, const QStringList& kept);
+    // The print runs of the report types.
+    void printStatementsOrInvoice();
     void printPatientBills();
     void printMedReceipts();
     void confirmRun(const QList<ReportStatKey>& moved, const QStringList& keptTexts);
