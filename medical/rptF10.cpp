@@ -89,7 +89,7 @@ QString f10Vertical(const QString& s)
     return chars.join(u'\n');
 }
 
-// The bracketed block name, vertically: the brackets in their f10Vertical forms.
+// The bracketed block name, vertically: the brackets in their vertical forms.
 QString f10BracketedVertical(const QString& s)
 {
     return QStringLiteral("︵\n") + f10Vertical(s) + QStringLiteral("\n︶");
