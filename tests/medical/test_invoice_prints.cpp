@@ -381,10 +381,10 @@ TEST_F(InvoicePrints, PagesByPublicExpenseRowsAndAddresseesOfEmptyNames)
             { QStringLiteral("insr_nm"), QStringLiteral("") } };
         for (int i = 0; i < c.rows; ++i) {
             const int column = 3 + i;
-            columns << std::pair { QStringLiteral("t%1").arg(column, 2, 10, QLatin1Char('0')),
-                Value(QStringLiteral("%1(公費)").arg(60 + i)) };
+            columns.emplaceBack(QStringLiteral("t%1").arg(column, 2, 10, QLatin1Char('0')),
+                Value(QStringLiteral("%1(公費)").arg(60 + i)));
             const int first = c.kouki ? 4 * column - 3 : 4 * column + 17;
-            columns << std::pair { QStringLiteral("n%1").arg(first, 2, 10, QLatin1Char('0')), Value(1) };
+            columns.emplaceBack(QStringLiteral("n%1").arg(first, 2, 10, QLatin1Char('0')), Value(1));
         }
         const qint32 id = addRow(c.kouki ? QStringLiteral("f09kouki") : QStringLiteral("f09"), columns);
         const QString file = QStringLiteral("f09_%1.pdf").arg(QString::fromUtf8(c.name).replace(u' ', u'_'));
