@@ -5,6 +5,7 @@
 #include "claims/NpbForms.h"
 #include "db/MainDatabase.h"
 #include "db/ReportStat.h"
+#include "medical/MkF10.h"
 #include "platform/dao/Error.h"
 
 namespace tvn::claimout {
@@ -200,6 +201,144 @@ PrintRunResult BuildInvoiceTotals(
     for (const ReportStatKey& key : recorder.moved())
         addKey(result.moved, key);
     result.end = result.keys.isEmpty() ? PrintRunEnd::NothingBuilt : PrintRunEnd::Built;
+    if (!result.printed()) {
+        result.rollbackFault = FixReportStat(false, result.moved);
+        if (!result.rollbackFault.isFault())
+            result.moved.clear();
+    }
+    return result;
+}
+
+PrintRunResult CollectMedStatements(const QList<PrintRunRow>& rows, const std::function<void(int)>& onRowDone)
+{
+    PrintRunResult result;
+    std::optional<db::DbSession> lock = OpenPrintLock(result);
+    if (!lock)
+        return result;
+    dao::Database& db = lock->db();
+    try {
+        const QList<OwnOffice> offices = LoadOwnOffices(db, false);
+        if (NoOwnOfficeToPrint(offices, result))
+            return result;
+        const QString cleared = WritePrintQueue(db, true, {}, {}, {}, {});
+        if (!cleared.isEmpty()) {
+            result.end = PrintRunEnd::Failed;
+            result.fault = failed(cleared);
+            return result;
+        }
+        for (const PrintRunRow& row : rows) {
+            for (const OwnOffice& office : offices) {
+                auto rs = db.OpenRecordset(
+                    QStringLiteral(
+                        "SELECT id FROM print_work01 WHERE pat_id=? AND pvd_no=? AND f02=? ORDER BY id"),
+                    dao::dbOpenSnapshot, 0,
+                    { Value(row.patId), Value(office.no),
+                        Value(DateTime::fromDate(claims::FirstOfMonth(row.ym))) });
+                for (; !rs->Eof(); rs->MoveNext()) {
+                    const QString id = rs->value(0).toString();
+                    if (!result.keys.contains(id))
+                        result.keys.push_back(id);
+                }
+            }
+            result.doneRows.push_back(row.listRow);
+            if (onRowDone)
+                onRowDone(row.listRow);
+        }
+    } catch (const std::exception& e) {
+        result.end = PrintRunEnd::Failed;
+        result.fault = failed(db::DbFaultOf(e).message);
+        result.keys.clear();
+        result.doneRows.clear();
+        return result;
+    }
+    result.end = result.doneRows.isEmpty() ? PrintRunEnd::NothingBuilt : PrintRunEnd::Built;
+    return result;
+}
+
+namespace {
+// The keys of a comma-separated run, each once, added to list.
+void addKeys(QStringList& list, const QString& keys)
+{
+    for (const QString& key : keys.split(u',', Qt::SkipEmptyParts))
+        if (!list.contains(key.trimmed()))
+            list.push_back(key.trimmed());
+}
+}
+
+PrintRunResult BuildMedInvoices(
+    const QList<PrintRunRow>& rows, const QDate& billDate, const std::function<void(int)>& onRowDone)
+{
+    PrintRunResult result;
+    db::ReportStatRecorder recorder;
+    {
+        std::optional<db::DbSession> lock = OpenPrintLock(result);
+        if (!lock)
+            return result;
+        dao::Database& db = lock->db();
+        try {
+            const QList<OwnOffice> offices = LoadOwnOffices(db, false);
+            if (NoOwnOfficeToPrint(offices, result))
+                return result;
+            // The queue, the invoices and the states of the run are written
+            // together: a run that fails leaves none of them.
+            dao::Transaction tx(db);
+            QList<QueueRow> queue;
+            for (const PrintRunRow& row : rows)
+                queue.push_back({ row.patId, row.ym, -1 });
+            QString fault = WritePrintQueue(db, true, {}, {}, {}, {});
+            if (fault.isEmpty() && !queue.isEmpty())
+                fault = WritePrintQueue(db, false, queue, {}, {}, {});
+            if (!fault.isEmpty()) {
+                result.end = PrintRunEnd::Failed;
+                result.fault = failed(fault);
+                return result;
+            }
+            // The id texts grow through the whole run, as the builds append.
+            QString shaho, kokuho, kouki;
+            QList<int> done;
+            for (const OwnOffice& office : offices) {
+                db.Execute(QStringLiteral("UPDATE w_print_queue SET pvd_no=?"), dao::dbFailOnError,
+                    { Value(office.no) });
+                QDate previous;
+                for (const PrintRunRow& row : rows) {
+                    const QDate month = claims::FirstOfMonth(row.ym);
+                    if (!previous.isValid() || month != previous) {
+                        const medical::MakeF10Result made
+                            = medical::basFncMakeF10_2(db, month, office.no, billDate, shaho, kokuho, kouki);
+                        if (!made.ok)
+                            result.sumFaults.push_back(made.fault);
+                        if (!made.notInvoiceable.isEmpty())
+                            result.warnings.push_back(medical::NotInvoiceableWarning(made.notInvoiceable));
+                    }
+                    previous = month;
+                    addKeys(result.keys, shaho);
+                    addKeys(result.keys2, kokuho);
+                    addKeys(result.keys3, kouki);
+                    if ((!shaho.isEmpty() || !kokuho.isEmpty() || !kouki.isEmpty())
+                        && !done.contains(row.listRow))
+                        done.push_back(row.listRow);
+                }
+            }
+            tx.commit();
+            for (const int row : done) {
+                result.doneRows.push_back(row);
+                if (onRowDone)
+                    onRowDone(row);
+            }
+        } catch (const std::exception& e) {
+            result.end = PrintRunEnd::Failed;
+            result.fault = failed(db::DbFaultOf(e).message);
+            result.keys.clear();
+            result.keys2.clear();
+            result.keys3.clear();
+            return result;
+        }
+    }
+    for (const ReportStatKey& key : recorder.moved())
+        addKey(result.moved, key);
+    result.end = result.keys.isEmpty() && result.keys2.isEmpty() && result.keys3.isEmpty()
+        ? PrintRunEnd::NothingBuilt
+        : PrintRunEnd::Built;
     if (!result.printed()) {
         result.rollbackFault = FixReportStat(false, result.moved);
         if (!result.rollbackFault.isFault())

@@ -56,8 +56,13 @@ struct PrintRunResult {
     // The invoice run (report type 13): the keys of the totals rows written,
     // for the designs, and the offices whose months failed to sum (each
     // such office and month wrote no row and moved no state), to be told.
-    QStringList keys;
+    // The medical invoices (report type 22): keys holds the f10 keys,
+    // keys2 the f09 keys and keys3 the f09kouki keys.
+    QStringList keys, keys2, keys3;
     QStringList sumFaults;
+    // What a build met that the user is told before the pages (the medical
+    // invoices' statements that could not be invoiced).
+    QStringList warnings;
     bool printed() const { return end == PrintRunEnd::Built; }
 };
 
@@ -78,6 +83,26 @@ PrintRunResult BuildStatementWork(
 // then rolled back). A failed sum fails only its office's month: the run goes
 // on and the failure is in sumFaults.
 PrintRunResult BuildInvoiceTotals(
+    const QList<PrintRunRow>& rows, const QDate& billDate, const std::function<void(int)>& onRowDone = {});
+
+// The medical statements (report type 21): empties the queue, then for each
+// row in the given order and each own office gathers the ids of the
+// patient's statements of the office and month into keys, in that order.
+// Every row is done: a row without statements has nothing to print, which is
+// no failure. Built when a row was given, NothingBuilt otherwise.
+PrintRunResult CollectMedStatements(
+    const QList<PrintRunRow>& rows, const std::function<void(int)>& onRowDone = {});
+
+// The medical invoices (report type 22): in one transaction, the queue holds
+// the given rows; for each own office in order the queue is set to that office
+// and, for the first row and every row whose month differs from the row
+// before it, the invoices of the office and month are built from the queued
+// statements with the bill date. The new keys go to keys, keys2 and keys3; a
+// row is done once any key was built. A build that failed or met statements
+// that cannot be invoiced is told in sumFaults or warnings and the run goes
+// on. Built when a key was built, NothingBuilt otherwise (its moved states
+// then rolled back).
+PrintRunResult BuildMedInvoices(
     const QList<PrintRunRow>& rows, const QDate& billDate, const std::function<void(int)>& onRowDone = {});
 
 // The message of a refused hold: who holds the database file, when the

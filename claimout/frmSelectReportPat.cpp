@@ -4,6 +4,7 @@
 #include "claimout/InsdBillRun.h"
 #include "claimout/InvoicePrint.h"
 #include "claimout/MedReceiptPrint.h"
+#include "claimout/MedStatementPrint.h"
 #include "claimout/NibWork.h"
 #include "claimout/PrintQueue.h"
 #include "claimout/StatementPrint.h"
@@ -19,6 +20,8 @@
 #include "db/ProgramContext.h"
 #include "db/Settings.h"
 #include "masters/PatList.h"
+#include "medical/rptF10.h"
+#include "medical/rptF9.h"
 #include "platform/report/PreviewUi.h"
 #include "platform/types/DateTime.h"
 #include "platform/types/Era.h"
@@ -463,7 +466,8 @@ void frmSelectReportPat::updateButtons(bool rows)
     // receipts print from here, and the invoice writes its claim CSV; the
     // other documents come with their own builders.
     const bool printable = reportType_ == kRptStatements || reportType_ == kRptInvoice
-        || reportType_ == kRptPatientBills || reportType_ == kRptMedReceipts;
+        || reportType_ == kRptPatientBills || reportType_ == kRptMedStatements
+        || reportType_ == kRptMedInvoices || reportType_ == kRptMedReceipts;
     cmdJob[0]->setEnabled(rows && csvMode_ && settings_.canMakeCsv && reportType_ == kRptInvoice);
     cmdJob[3]->setEnabled(rows && !csvMode_ && printable);
     cmdJob[4]->setEnabled(rows);
@@ -635,6 +639,12 @@ void frmSelectReportPat::LockForPrint()
         return;
     case kRptPatientBills:
         printPatientBills();
+        return;
+    case kRptMedStatements:
+        printMedStatements();
+        return;
+    case kRptMedInvoices:
+        printMedInvoices();
         return;
     case kRptMedReceipts:
         printMedReceipts();
@@ -878,6 +888,109 @@ void frmSelectReportPat::printMedReceipts()
     container.printer().fromPage = 1;
     container.printer().toPage = container.pages().count();
     report::showPreview(container, this, true);
+    confirmRun(run.moved, kept);
+}
+
+void frmSelectReportPat::printMedStatements()
+{
+    QStringList kept;
+    const QList<PrintRunRow> rows = startRun(kept);
+    HourglassPointer();
+    const PrintRunResult run = CollectMedStatements(rows, [this](int row) { markRowDone(row); });
+    DefaultPointer();
+    if (!runBuilt(run, kept))
+        return;
+    HourglassPointer();
+    acrA4_Base container;
+    container.run();
+    container.pages().clear();
+    const MedStatementPrintResult printed = PrintMedStatements(run.keys, container);
+    DefaultPointer();
+    // The statements left out for their month are named when the run ends.
+    const QString tooOld = TooOldStatementsMessage(printed.tooOld);
+    const auto tellTooOld = [&tooOld] {
+        if (!tooOld.isEmpty())
+            MsgBox(tooOld, vbExclamation, QStringLiteral("訪問看護療養費明細書"));
+    };
+    if (printed.pages <= 0) {
+        restoreStateTexts(kept);
+        if (printed.pages < 0)
+            MsgBox(
+                kPrintFailed + (printed.fault.isEmpty() ? QString() : QStringLiteral("\r\n") + printed.fault),
+                vbCritical);
+        else if (tooOld.isEmpty())
+            MsgBox(kNothingToPrint, vbInformation);
+        tellTooOld();
+        return;
+    }
+    container.documentName = QStringLiteral("訪問看護療養費明細書");
+    container.printer().fromPage = 1;
+    container.printer().toPage = container.pages().count();
+    report::showPreview(container, this, true);
+    confirmRun(printed.moved, kept);
+    tellTooOld();
+}
+
+bool frmSelectReportPat::showMedInvoices(MedInvoiceKind kind, const QStringList& keys)
+{
+    QList<qint32> ids;
+    for (const QString& key : keys)
+        ids.push_back(key.toInt());
+    if (ids.isEmpty())
+        return false;
+    HourglassPointer();
+    acrA4_Base container;
+    container.run();
+    container.pages().clear();
+    int pages = 0;
+    QString fault;
+    const db::DbFault read = db::ReadOnMainDatabase([&](dao::Database& db) {
+        pages = kind == MedInvoiceKind::Shaho
+            ? medical::RunF10Reports(db, container, ids, &fault)
+            : medical::RunF9Reports(db, container, ids, kind == MedInvoiceKind::Kouki, &fault);
+    });
+    DefaultPointer();
+    if (read.isFault()) {
+        pages = -1;
+        fault = read.message;
+    }
+    if (pages < 0) {
+        MsgBox(kPrintFailed + (fault.isEmpty() ? QString() : QStringLiteral("\r\n") + fault), vbCritical);
+        return false;
+    }
+    if (pages == 0)
+        return false;
+    container.documentName = QStringLiteral("訪問看護療養費請求書");
+    container.printer().fromPage = 1;
+    container.printer().toPage = container.pages().count();
+    report::showPreview(container, this, true);
+    return true;
+}
+
+void frmSelectReportPat::printMedInvoices()
+{
+    QStringList kept;
+    const QList<PrintRunRow> rows = startRun(kept);
+    HourglassPointer();
+    // The bill date: the date box's date, else today.
+    const QDate billDate = imDateBillDate->date().value_or(DateTime::today().date());
+    const PrintRunResult run = BuildMedInvoices(rows, billDate, [this](int row) { markRowDone(row); });
+    DefaultPointer();
+    for (const QString& fault : run.sumFaults)
+        MsgBox(fault, vbCritical, QStringLiteral("エラーメッセージ"));
+    for (const QString& warning : run.warnings)
+        MsgBox(warning, vbExclamation);
+    if (!runBuilt(run, kept, kNothingToPrint))
+        return;
+    // Each kind of invoice in its own preview, the social insurance first.
+    bool shown = showMedInvoices(MedInvoiceKind::Shaho, run.keys);
+    shown = showMedInvoices(MedInvoiceKind::Kokuho, run.keys2) || shown;
+    shown = showMedInvoices(MedInvoiceKind::Kouki, run.keys3) || shown;
+    if (!shown) {
+        MsgBox(kNothingToPrint, vbInformation);
+        dropRun(run.moved, kept);
+        return;
+    }
     confirmRun(run.moved, kept);
 }
 

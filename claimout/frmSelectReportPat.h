@@ -155,7 +155,13 @@ private:
     // The print runs of the report types.
     void printStatementsOrInvoice();
     void printPatientBills();
+    void printMedStatements();
+    void printMedInvoices();
     void printMedReceipts();
+    enum class MedInvoiceKind { Shaho, Kokuho, Kouki };
+    // Shows the pages of one kind of medical invoice of keys; false when
+    // there were none or they could not be laid out (told).
+    bool showMedInvoices(MedInvoiceKind kind, const QStringList& keys);
     void confirmRun(const QList<ReportStatKey>& moved, const QStringList& keptTexts);
     void restoreStateTexts(const QStringList& texts);
 

@@ -1,8 +1,11 @@
 #include "medical/Form2H2804.h"
 
 #include "common/WindowUi.h"
+#include "common/acrA4_Base.h"
 #include "masters/frmSippeiJoutaiCd.h"
 #include "medical/MedStatementEditor.h"
+#include "medical/rptMeisaiH2804.h"
+#include "platform/report/PreviewUi.h"
 #include "platform/types/Era.h"
 #include "platform/win/MsgBox.h"
 
@@ -41,6 +44,9 @@ Form2H2804::Form2H2804(QWidget* parent)
     : QWidget(parent, Qt::Window)
 {
     setWindowTitle(QStringLiteral("訪問看護療養費明細書"));
+    // The preview stays open beside the editor; it keeps its own copy of
+    // the pages.
+    showPages = [this](acrA4_Base& pages) { report::showPreview(pages, this, false); };
     auto* top = new QVBoxLayout(this);
     top->setContentsMargins(6, 6, 6, 6);
     top->setSpacing(4);
@@ -168,6 +174,7 @@ void Form2H2804::buildHeader(QVBoxLayout* top)
     top->addLayout(row);
     connect(cmdClose, &QPushButton::clicked, this, [this] { close(); });
     connect(cmdSave, &QPushButton::clicked, this, [this] { cmdSave_Click(); });
+    connect(cmdPrint, &QPushButton::clicked, this, [this] { cmdPrint_Click(); });
     for (QButtonGroup* g : { optF05, optF06, optF07, optF08 })
         connect(g, &QButtonGroup::idClicked, this, [this] {
             if (isReady_)
@@ -732,6 +739,43 @@ void Form2H2804::cmdSave_Click()
         if (loadById(v_.id))
             cmdSave->setEnabled(false);
     }
+}
+
+void Form2H2804::cmdPrint_Click()
+{
+    if (!loaded_ || !session_)
+        return;
+    // The print reads the statement as stored: what was changed is saved
+    // first. A failed save has been shown and keeps its edits; nothing is
+    // printed then.
+    if (SaveStatement(false) == win::vbCancel)
+        return;
+    cmdSave->setEnabled(false);
+    acrA4_Base container;
+    container.run();
+    container.pages().clear();
+    MeisaiPrintNotes notes;
+    int result = 0;
+    {
+        WaitCursor wait;
+        result = RunMeisaiReports(session_->db(), container, { v_.id }, &notes);
+    }
+    if (result < 0) {
+        win::MsgBox(QStringLiteral("明細書を印刷できませんでした。\n") + notes.fault,
+            win::vbOKOnly | win::vbCritical, kTitle);
+        return;
+    }
+    if (result == 0) {
+        const QString text = notes.tooOld.isEmpty()
+            ? QStringLiteral("印刷する明細書が見つかりませんでした。")
+            : QStringLiteral("平成28年4月より前の月の明細書は印刷できません。\n") + notes.tooOld.join(u'\n');
+        win::MsgBox(text, win::vbOKOnly | win::vbExclamation, kTitle);
+        return;
+    }
+    container.documentName = QStringLiteral("訪問看護療養費明細書");
+    container.printer().fromPage = 1;
+    container.printer().toPage = container.pages().count();
+    showPages(container);
 }
 
 void Form2H2804::comLoad_Click()

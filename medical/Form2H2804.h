@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
 
 class QBoxLayout;
@@ -20,6 +21,10 @@ class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class QVBoxLayout;
+
+namespace tvn {
+class acrA4_Base;
+}
 
 namespace tvn::medical {
 
@@ -45,6 +50,13 @@ public:
     // nothing to save, 7 (vbNo) the user declined, 2 (vbCancel) the user
     // cancelled or the save failed (shown; the edits stay).
     int SaveStatement(bool ask);
+
+    // The hidden print button: saves without asking, then prints the
+    // statement shown and shows its preview (through showPages).
+    void cmdPrint_Click();
+    // Shows the printed pages; by default a preview that stays open beside
+    // the editor. Tests replace it.
+    std::function<void(tvn::acrA4_Base&)> showPages;
 
     // Controls the tests drive.
     QLineEdit* field(int key) const { return edits_.value(key); }

@@ -1,3 +1,4 @@
+#include "common/acrA4_Base.h"
 #include "medical/Form2H2804.h"
 #include "medical/MedBillForPat.h"
 #include "medical/MedFeeItems.h"
@@ -175,6 +176,44 @@ TEST_F(MedStatementEditorScreen, ACountChangedIsRecomputedSavedReopenedAndOnTheR
     QApplication::processEvents();
     EXPECT_TRUE(chooser.isVisible());
     EXPECT_EQ(receiptLines(), QString());
+}
+
+TEST_F(MedStatementEditorScreen, ThePrintButtonSavesWithoutAskingAndPrintsTheStatementShown)
+{
+    Form2H2804* e = open(7);
+    ASSERT_NE(e, nullptr);
+    int pages = -1;
+    QStringList texts;
+    e->showPages = [&](acrA4_Base& c) {
+        pages = c.pages().count();
+        if (pages > 0)
+            texts = c.pages()[0].textList();
+    };
+    type(e, 11002, QStringLiteral("4"));
+    ASSERT_TRUE(e->cmdSave->isEnabled());
+    e->cmdPrint_Click();
+    EXPECT_EQ(messages.prompts(), QStringList()) << "saved without asking";
+    EXPECT_FALSE(e->cmdSave->isEnabled());
+    auto rs = conn->OpenRecordset(
+        QStringLiteral("SELECT itemvalue FROM med_meisai WHERE id = 7 AND itemid = 11000"));
+    EXPECT_EQ(rs->value(0).toInt(), 22200);
+    EXPECT_EQ(pages, 1);
+    EXPECT_TRUE(texts.contains(QStringLiteral("22,200"))) << "the page shows what was saved";
+    EXPECT_FALSE(e->cmdPrint->isVisible());
+
+    // A statement of a month before the form of April 2016 is not printed.
+    addStatement(8, "2015-05-01", "0");
+    messages.then(vbNo);
+    e->close();
+    e = open(8);
+    ASSERT_NE(e, nullptr);
+    e->showPages = [&](acrA4_Base&) { pages = 99; };
+    messages.then(vbOK);
+    e->cmdPrint_Click();
+    EXPECT_NE(pages, 99);
+    ASSERT_FALSE(messages.prompts().isEmpty());
+    EXPECT_TRUE(messages.prompts().last().contains(QStringLiteral("看護 花子 平成27年5月")))
+        << messages.prompts().last().toStdString();
 }
 
 TEST_F(MedStatementEditorScreen, NoRevertsToTheOpenStatementAndCancelKeepsTheScreen)
