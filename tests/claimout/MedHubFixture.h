@@ -26,12 +26,13 @@ protected:
             .toInt();
     }
 
-    // A patient listed on the hub with the "MedRSLT" state 1 of month.
-    void addMedPatient(qint32 pat, const char* month)
+    // A patient listed on the hub with a "MedRSLT" state of month (1 fixed,
+    // 3 statement printed: the invoices list only those).
+    void addMedPatient(qint32 pat, const char* month, const char* stat = "1")
     {
         addHubPatient(pat, QStringLiteral("%1").arg(pat, 4, 10, QLatin1Char('0')),
             QStringLiteral("患者%1").arg(pat), QStringLiteral("かんじゃ%1").arg(pat));
-        setState(pat, month, db::kReportMedResult, "1");
+        setState(pat, month, db::kReportMedResult, stat);
     }
 
     int count(const char* table)

@@ -117,7 +117,7 @@ TEST_F(MedHubRun, StatementsBeforeApril2016AreNamedAndNotPrinted)
 TEST_F(MedHubRun, EachKindOfInvoiceIsPreviewedInTurnAndConfirmedTo5)
 {
     for (qint32 pat : { 1, 2, 3, 4 })
-        addMedPatient(pat, "2020-06-01");
+        addMedPatient(pat, "2020-06-01", "3");
     addStatement(1, "2020-06-01", 1, 0, 1, "06123456", "", 8, 83000);
     addStatement(2, "2020-06-01", 2, 0, 2, "138123", "A市", 4, 40000);
     addStatement(3, "2020-06-01", 4, 1, 4, "39131234", "B広域", 5, 50000);
@@ -131,12 +131,12 @@ TEST_F(MedHubRun, EachKindOfInvoiceIsPreviewedInTurnAndConfirmedTo5)
     ASSERT_EQ(msgs.prompts().size(), 2);
     EXPECT_TRUE(msgs.prompts()[0].contains(QStringLiteral("患者4"))) << msgs.prompts()[0].toStdString();
     EXPECT_EQ(msgs.prompts()[1], QStringLiteral("印刷履歴を確定してよろしいですか？"));
-    EXPECT_EQ(medStates(), (QStringList { "1 5", "2 5", "3 5", "4 1" }));
+    EXPECT_EQ(medStates(), (QStringList { "1 5", "2 5", "3 5", "4 3" }));
 }
 
 TEST_F(MedHubRun, RefusingTheInvoicesPutsTheStatesAndTheListBackAndKeepsTheInvoices)
 {
-    addMedPatient(1, "2020-06-01");
+    addMedPatient(1, "2020-06-01", "3");
     addStatement(1, "2020-06-01", 2, 0, 1, "138123", "A市", 4, 40000);
     open(kRptMedInvoices);
     const QStringList before = column2();
@@ -144,7 +144,7 @@ TEST_F(MedHubRun, RefusingTheInvoicesPutsTheStatesAndTheListBackAndKeepsTheInvoi
     msgs.then(win::vbNo);
     QTest::mouseClick(w->cmdJob[3], Qt::LeftButton);
     EXPECT_EQ(pages, QList<int> { 1 });
-    EXPECT_EQ(medStates(), QStringList { "1 1" });
+    EXPECT_EQ(medStates(), QStringList { "1 3" });
     EXPECT_EQ(column2(), before);
     EXPECT_EQ(count("f09"), 1) << "an invoice once built stays";
 }
