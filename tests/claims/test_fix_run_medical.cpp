@@ -9,7 +9,7 @@ using namespace tvn::test;
 
 namespace {
 
-struct Progress : FixProgress {
+struct MedicalProgress : FixProgress {
     QString text;
     void write(const QString& t) override { text += t; }
     void fixed(int) override { }
@@ -69,9 +69,9 @@ protected:
             params);
     }
 
-    Progress fix()
+    MedicalProgress fix()
     {
-        Progress p;
+        MedicalProgress p;
         EXPECT_FALSE(CalCResult({ { 0, 1, kMonth, QStringLiteral("山田花子"), QStringLiteral("0001") } }, p)
                          .isFault());
         return p;
@@ -95,7 +95,7 @@ TEST_F(FixRunMedical, FixingWritesOneStatementPerPeriodWithItemsAndReceipts)
     addMedIns("2019-02-15", nullptr, "06130013"); // another insurer
     for (const char* d : { "2019-02-05", "2019-02-06", "2019-02-20" })
         medVisit(d);
-    const Progress p = fix();
+    const MedicalProgress p = fix();
     EXPECT_EQ(p.ownLines(),
         QStringList({ QStringLiteral("事業所 訪問看護ステーション本店 (1370000001) の実績を集計します"),
             QStringLiteral("→介護保険分：[サービス実績なし]"), QStringLiteral("→医療保険分：[確定しました]"),
@@ -125,7 +125,7 @@ TEST_F(FixRunMedical, AVisitDayInNoPeriodIsNamedAndNothingIsWritten)
     addMedIns("2018-04-01", "2019-02-14");
     medVisit("2019-02-05");
     medVisit("2019-02-20");
-    const Progress p = fix();
+    const MedicalProgress p = fix();
     EXPECT_TRUE(p.ownLines().contains(
         QStringLiteral("→医療保険分：[保険または公費情報が設定されていないため集計できません。(2月20日)]")));
     EXPECT_EQ(
@@ -143,7 +143,7 @@ TEST_F(FixRunMedical, AMonthWithoutMedicalVisitsRemovesItsStatements)
     ASSERT_EQ(rows(QStringLiteral("print_work01"), QStringLiteral("id"), QStringLiteral("1=1")),
         QStringList({ "1" }));
     exec(QStringLiteral("DELETE FROM t_svc_result WHERE svc_type_cd='00'"));
-    const Progress p = fix();
+    const MedicalProgress p = fix();
     EXPECT_TRUE(p.ownLines().contains(QStringLiteral("→医療保険分：[サービス実績なし]")));
     EXPECT_EQ(
         rows(QStringLiteral("print_work01"), QStringLiteral("id"), QStringLiteral("1=1")), QStringList());

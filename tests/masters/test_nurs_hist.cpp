@@ -11,7 +11,7 @@ using namespace tvn::test;
 
 namespace {
 
-std::optional<QDate> d(const char* iso)
+std::optional<QDate> isoDay(const char* iso)
 {
     return iso ? std::optional<QDate>(QDate::fromString(QString::fromLatin1(iso), Qt::ISODate))
                : std::nullopt;
@@ -24,8 +24,8 @@ NursHistRow row(qint64 id, const char* code, const char* from, const char* thru,
     NursHistRow r;
     r.id = id;
     r.nursStat = QString::fromLatin1(code);
-    r.validFrom = d(from);
-    r.validThru = d(thru);
+    r.validFrom = isoDay(from);
+    r.validThru = isoDay(thru);
     r.changeApply = QString::fromLatin1(changeApply);
     return r;
 }
@@ -34,9 +34,9 @@ NursStatEntry entry(const char* level, const char* from, const char* thru, const
 {
     NursStatEntry e;
     e.level = QString::fromUtf8(level);
-    e.validFrom = d(from);
-    e.validThru = d(thru);
-    e.applyDate = d(apply);
+    e.validFrom = isoDay(from);
+    e.validThru = isoDay(thru);
+    e.applyDate = isoDay(apply);
     return e;
 }
 
@@ -170,8 +170,8 @@ TEST(NursHistRules, NextPanelDateProposals)
         NursStatEntry e = c.next;
         e.applyType = c.applyType;
         const NursStatEntry p = ProposeNextDates(e, rows, kToday);
-        EXPECT_EQ(p.validFrom, d(c.from));
-        EXPECT_EQ(p.validThru, d(c.thru));
+        EXPECT_EQ(p.validFrom, isoDay(c.from));
+        EXPECT_EQ(p.validThru, isoDay(c.thru));
     }
     EXPECT_FALSE(ProposeNextDates(entry("要介護２", nullptr, nullptr), { rows[0] }, kToday).validFrom)
         << "no started row with an end";
@@ -179,19 +179,19 @@ TEST(NursHistRules, NextPanelDateProposals)
 
 TEST(NursHistRules, LimitOfAPanelFollowsItsStart)
 {
-    EXPECT_EQ(EntryLimit(QStringLiteral("要介護３"), d("2014-03-31"), kToday), 26750);
-    EXPECT_EQ(EntryLimit(QStringLiteral("要介護３"), d("2014-04-01"), kToday), 26931);
+    EXPECT_EQ(EntryLimit(QStringLiteral("要介護３"), isoDay("2014-03-31"), kToday), 26750);
+    EXPECT_EQ(EntryLimit(QStringLiteral("要介護３"), isoDay("2014-04-01"), kToday), 26931);
     EXPECT_EQ(EntryLimit(QStringLiteral("要介護３"), std::nullopt, QDate(2014, 3, 1)), 26750)
         << "today's table";
-    EXPECT_EQ(EntryLimit(QString(), d("2020-04-01"), kToday), 0);
-    EXPECT_EQ(EntryLimit(QStringLiteral("非該当"), d("2020-04-01"), kToday), 0);
+    EXPECT_EQ(EntryLimit(QString(), isoDay("2020-04-01"), kToday), 0);
+    EXPECT_EQ(EntryLimit(QStringLiteral("非該当"), isoDay("2020-04-01"), kToday), 0);
 }
 
 TEST_F(NursHist, FirstCurrentCertificationIsAddedAndCopiedToThePatient)
 {
     NursStatEntry e = entry("要介護２", "2020-04-01", "2021-03-31", "2020-03-10");
     e.limit = 19616;
-    e.reportedDate = d("2020-04-05");
+    e.reportedDate = isoDay("2020-04-05");
     ASSERT_EQ(RegisterNursStat(*conn, 1, NursPanel::Current, e, kToday), NursRegResult::Written);
     EXPECT_EQ(rows(), QStringList { "22 2020-04-01..2021-03-31 3 0" });
     EXPECT_EQ(patient(), QStringLiteral("22 2020/04/01 2021/03/31 19616 3 -"));

@@ -64,7 +64,7 @@ protected:
         EXPECT_EQ(master[code].additionFlg, addition ? QStringLiteral("1") : QString());
     }
 
-    test::TempDir dir;
+    tvn::test::TempDir dir;
     dao::DatabasePtr data;
     dao::DatabasePtr templ;
     QMap<QString, MasterRow> master;
