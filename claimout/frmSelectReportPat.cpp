@@ -931,7 +931,7 @@ void frmSelectReportPat::printMedStatements()
     tellTooOld();
 }
 
-bool frmSelectReportPat::showMedInvoices(MedInvoiceKind kind, const QStringList& keys)
+bool frmSelectReportPat::showMedInvoices(medical::MedInvoiceKind kind, const QStringList& keys)
 {
     QList<qint32> ids;
     for (const QString& key : keys)
@@ -945,9 +945,9 @@ bool frmSelectReportPat::showMedInvoices(MedInvoiceKind kind, const QStringList&
     int pages = 0;
     QString fault;
     const db::DbFault read = db::ReadOnMainDatabase([&](dao::Database& db) {
-        pages = kind == MedInvoiceKind::Shaho
+        pages = kind == medical::MedInvoiceKind::Shaho
             ? medical::RunF10Reports(db, container, ids, &fault)
-            : medical::RunF9Reports(db, container, ids, kind == MedInvoiceKind::Kouki, &fault);
+            : medical::RunF9Reports(db, container, ids, kind == medical::MedInvoiceKind::Kouki, &fault);
     });
     DefaultPointer();
     if (read.isFault()) {
@@ -977,15 +977,15 @@ void frmSelectReportPat::printMedInvoices()
     const PrintRunResult run = BuildMedInvoices(rows, billDate, [this](int row) { markRowDone(row); });
     DefaultPointer();
     for (const QString& fault : run.sumFaults)
-        MsgBox(fault, vbCritical, QStringLiteral("エラーメッセージ"));
+        MsgBox(fault, vbCritical, medical::kMakeF10FaultTitle);
     for (const QString& warning : run.warnings)
         MsgBox(warning, vbExclamation);
     if (!runBuilt(run, kept, kNothingToPrint))
         return;
     // Each kind of invoice in its own preview, the social insurance first.
-    bool shown = showMedInvoices(MedInvoiceKind::Shaho, run.keys);
-    shown = showMedInvoices(MedInvoiceKind::Kokuho, run.keys2) || shown;
-    shown = showMedInvoices(MedInvoiceKind::Kouki, run.keys3) || shown;
+    bool shown = showMedInvoices(medical::MedInvoiceKind::Shaho, run.keys);
+    shown = showMedInvoices(medical::MedInvoiceKind::Kokuho, run.keys2) || shown;
+    shown = showMedInvoices(medical::MedInvoiceKind::Kouki, run.keys3) || shown;
     if (!shown) {
         MsgBox(kNothingToPrint, vbInformation);
         dropRun(run.moved, kept);

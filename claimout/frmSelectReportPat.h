@@ -4,6 +4,7 @@
 #include "claimout/InsdBill.h"
 #include "claimout/PrintRun.h"
 #include "claimout/ReportStates.h"
+#include "medical/MkF10.h"
 #include "platform/controls/ImDate.h"
 #include "platform/controls/ImNumber.h"
 #include "platform/controls/ImText.h"
@@ -158,10 +159,9 @@ private:
     void printMedStatements();
     void printMedInvoices();
     void printMedReceipts();
-    enum class MedInvoiceKind { Shaho, Kokuho, Kouki };
     // Shows the pages of one kind of medical invoice of keys; false when
     // there were none or they could not be laid out (told).
-    bool showMedInvoices(MedInvoiceKind kind, const QStringList& keys);
+    bool showMedInvoices(medical::MedInvoiceKind kind, const QStringList& keys);
     void confirmRun(const QList<ReportStatKey>& moved, const QStringList& keptTexts);
     void restoreStateTexts(const QStringList& texts);
 
