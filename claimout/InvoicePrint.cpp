@@ -16,23 +16,6 @@ namespace {
 
 const QDate kLayout2015(2015, 1, 1);
 
-class InvoiceContainerSink : public report::PageSink {
-public:
-    explicit InvoiceContainerSink(acrA4_Base& container)
-        : container_(container)
-    {
-    }
-    void addPage(report::Page&& page) override
-    {
-        container_.pages().add(std::move(page));
-        ++count;
-    }
-    int count = 0;
-
-private:
-    acrA4_Base& container_;
-};
-
 class InvoiceCountingSink : public report::PageSink {
 public:
     explicit InvoiceCountingSink(report::PageSink& sink)
@@ -141,7 +124,7 @@ int RunInvoiceReports(report::PageSink& sink, const QStringList& keys, QString* 
 
 int RunInvoiceReports(acrA4_Base& container, const QStringList& keys, QString* fault)
 {
-    InvoiceContainerSink sink(container);
+    ContainerPageSink sink(container);
     const int result = RunInvoiceReports(sink, keys, fault);
     container.printer().fromPage = 1;
     container.printer().toPage = container.pages().count();

@@ -52,18 +52,6 @@ struct Statement {
     int pages = 0;
 };
 
-class ContainerSink : public report::PageSink {
-public:
-    explicit ContainerSink(acrA4_Base& container)
-        : container_(container)
-    {
-    }
-    void addPage(report::Page&& page) override { container_.pages().add(std::move(page)); }
-
-private:
-    acrA4_Base& container_;
-};
-
 int runStatements(const QString& rptType, report::PageSink& sink, StatementRunNotes* notes)
 {
     const QString formTable = QStringLiteral("r_nib_form") + rptType;
@@ -231,7 +219,7 @@ int runStatements(const QString& rptType, report::PageSink& sink, StatementRunNo
 
 int runInto(acrA4_Base& container, const QString& rptType, StatementRunNotes* notes)
 {
-    ContainerSink sink(container);
+    ContainerPageSink sink(container);
     const int result = RunStatementReports(rptType, sink, notes);
     if (result == 1) {
         container.printer().fromPage = 1;

@@ -42,18 +42,6 @@ QString billValueText(const Value& v, bool amount)
     return v.toString();
 }
 
-class BillContainerSink : public PageSink {
-public:
-    explicit BillContainerSink(acrA4_Base& container)
-        : container_(container)
-    {
-    }
-    void addPage(Page&& page) override { container_.pages().add(std::move(page)); }
-
-private:
-    acrA4_Base& container_;
-};
-
 // Hands on the pages of a run that printed a patient; the one blank page of
 // a run that printed none stays back.
 class PrintedPagesSink : public PageSink {
@@ -471,7 +459,7 @@ int RunInsdBillReports(const InsdBillOptions& options, PageSink& sink, QString* 
 
 int RunInsdBillReports(const InsdBillOptions& options, acrA4_Base& container, QString* fault)
 {
-    BillContainerSink sink(container);
+    ContainerPageSink sink(container);
     const int result = RunInsdBillReports(options, sink, fault);
     if (result > 0) {
         container.printer().fromPage = 1;

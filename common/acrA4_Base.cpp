@@ -42,4 +42,17 @@ void acrA4_Base::reportStart()
     }
 }
 
+void ContainerPageSink::addPage(report::Page&& page)
+{
+    container_.pages().add(std::move(page));
+}
+
+void DuePagesSink::addPage(report::Page&& page)
+{
+    if (due_() > handed_) {
+        ++handed_;
+        sink_.addPage(std::move(page));
+    }
+}
+
 } // namespace tvn

@@ -3,6 +3,7 @@
 #include "platform/report/Report.h"
 
 #include <QString>
+#include <functional>
 
 namespace tvn {
 
@@ -34,6 +35,39 @@ protected:
 private:
     bool landscape_ = false;
     QString printerErrorMark_;
+};
+
+// Appends every page handed to it to a container: the page designs write
+// into a sink, so the same run fills a preview or a PDF.
+class ContainerPageSink : public report::PageSink {
+public:
+    explicit ContainerPageSink(acrA4_Base& container)
+        : container_(container)
+    {
+    }
+    void addPage(report::Page&& page) override;
+
+private:
+    acrA4_Base& container_;
+};
+
+// Hands a page on only while due() (the pages the design's documents have
+// needed so far) is above the pages already handed on, so that the one blank
+// page the engine lays out for a run without documents stays back.
+class DuePagesSink : public report::PageSink {
+public:
+    DuePagesSink(report::PageSink& sink, std::function<int()> due)
+        : sink_(sink)
+        , due_(std::move(due))
+    {
+    }
+    void addPage(report::Page&& page) override;
+    int handed() const { return handed_; }
+
+private:
+    report::PageSink& sink_;
+    std::function<int()> due_;
+    int handed_ = 0;
 };
 
 } // namespace tvn

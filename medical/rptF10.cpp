@@ -108,41 +108,6 @@ struct F10PubGroup {
 constexpr std::array<F10PubGroup, 3> kF10PubGroups { { { u"公費と医保の併用", 4 },
     { u"公費と公費の併用", 10 }, { u"公　費　単　独", 16 } } };
 
-class F10ContainerSink : public PageSink {
-public:
-    explicit F10ContainerSink(acrA4_Base& container)
-        : container_(container)
-    {
-    }
-    void addPage(Page&& page) override { container_.pages().add(std::move(page)); }
-
-private:
-    acrA4_Base& container_;
-};
-
-// Hands on the pages of invoices only: an empty run's blank page stays.
-class F10InvoicePagesSink : public PageSink {
-public:
-    F10InvoicePagesSink(PageSink& sink, const rptF10& design)
-        : sink_(sink)
-        , design_(design)
-    {
-    }
-    void addPage(Page&& page) override
-    {
-        if (2 * design_.printedCount() > handed_) {
-            ++handed_;
-            sink_.addPage(std::move(page));
-        }
-    }
-    int handed() const { return handed_; }
-
-private:
-    PageSink& sink_;
-    const rptF10& design_;
-    int handed_ = 0;
-};
-
 } // namespace
 
 QString F10CellField(int cell)
@@ -534,7 +499,7 @@ int RunF10Reports(dao::Database& db, PageSink& sink, const QList<qint32>& keys, 
     try {
         rptF10 design(db);
         design.FM10Exec(keys);
-        F10InvoicePagesSink pages(sink, design);
+        DuePagesSink pages(sink, [&design] { return 2 * design.printedCount(); });
         const bool ok = design.run(pages);
         if (!ok || !design.fault().isEmpty()) {
             if (fault)
@@ -552,7 +517,7 @@ int RunF10Reports(dao::Database& db, PageSink& sink, const QList<qint32>& keys, 
 
 int RunF10Reports(dao::Database& db, acrA4_Base& container, const QList<qint32>& keys, QString* fault)
 {
-    F10ContainerSink sink(container);
+    ContainerPageSink sink(container);
     const int result = RunF10Reports(db, sink, keys, fault);
     container.printer().fromPage = 1;
     container.printer().toPage = container.pages().count();

@@ -49,41 +49,6 @@ QString f9Vertical(const QString& s)
     return chars.join(u'\n');
 }
 
-class F9ContainerSink : public PageSink {
-public:
-    explicit F9ContainerSink(acrA4_Base& container)
-        : container_(container)
-    {
-    }
-    void addPage(Page&& page) override { container_.pages().add(std::move(page)); }
-
-private:
-    acrA4_Base& container_;
-};
-
-// Hands on the pages of invoices only: an empty run's blank page stays.
-class F9InvoicePagesSink : public PageSink {
-public:
-    F9InvoicePagesSink(PageSink& sink, const rptF9& design)
-        : sink_(sink)
-        , design_(design)
-    {
-    }
-    void addPage(Page&& page) override
-    {
-        if (design_.printedCount() > handed_) {
-            ++handed_;
-            sink_.addPage(std::move(page));
-        }
-    }
-    int handed() const { return handed_; }
-
-private:
-    PageSink& sink_;
-    const rptF9& design_;
-    int handed_ = 0;
-};
-
 } // namespace
 
 int F9PublicFirstCell(F9Kind kind, int column)
@@ -443,7 +408,7 @@ int RunF9Reports(dao::Database& db, PageSink& sink, const QList<qint32>& keys, b
     try {
         rptF9 design(db, kouki ? F9Kind::Kouki : F9Kind::Kokuho);
         design.FM09Exec(keys);
-        F9InvoicePagesSink pages(sink, design);
+        DuePagesSink pages(sink, [&design] { return design.printedCount(); });
         const bool ok = design.run(pages);
         if (!ok || !design.fault().isEmpty()) {
             if (fault)
@@ -463,7 +428,7 @@ int RunF9Reports(dao::Database& db, PageSink& sink, const QList<qint32>& keys, b
 int RunF9Reports(
     dao::Database& db, acrA4_Base& container, const QList<qint32>& keys, bool kouki, QString* fault)
 {
-    F9ContainerSink sink(container);
+    ContainerPageSink sink(container);
     const int result = RunF9Reports(db, sink, keys, kouki, fault);
     container.printer().fromPage = 1;
     container.printer().toPage = container.pages().count();

@@ -74,41 +74,6 @@ bool onOrAfterTaxNote(const Value& v)
     return d && d->date() >= kTaxNoteFrom;
 }
 
-class ContainerSink : public PageSink {
-public:
-    explicit ContainerSink(acrA4_Base& container)
-        : container_(container)
-    {
-    }
-    void addPage(Page&& page) override { container_.pages().add(std::move(page)); }
-
-private:
-    acrA4_Base& container_;
-};
-
-// Hands on only the pages of receipts: an empty run's one blank page stays.
-class ReceiptPagesSink : public PageSink {
-public:
-    ReceiptPagesSink(PageSink& sink, const rptMedBillForPat& design)
-        : sink_(sink)
-        , design_(design)
-    {
-    }
-    void addPage(Page&& page) override
-    {
-        if (design_.printedCount() > handed_) {
-            ++handed_;
-            sink_.addPage(std::move(page));
-        }
-    }
-    int handed() const { return handed_; }
-
-private:
-    PageSink& sink_;
-    const rptMedBillForPat& design_;
-    int handed_ = 0;
-};
-
 } // namespace
 
 QString MedBillPrintTitle(int kind)
@@ -586,7 +551,7 @@ int RunMedBillReports(
 {
     try {
         rptMedBillForPat design(db, mbids, kind, dateMode);
-        ReceiptPagesSink pages(sink, design);
+        DuePagesSink pages(sink, [&design] { return design.printedCount(); });
         const bool ok = design.run(pages);
         if (!ok || !design.fault().isEmpty()) {
             if (fault)
@@ -605,7 +570,7 @@ int RunMedBillReports(
 int RunMedBillReports(dao::Database& db, const QList<qint32>& mbids, int kind, int dateMode,
     acrA4_Base& container, QString* fault)
 {
-    ContainerSink sink(container);
+    ContainerPageSink sink(container);
     return RunMedBillReports(db, mbids, kind, dateMode, sink, fault);
 }
 

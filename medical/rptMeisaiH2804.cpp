@@ -163,42 +163,6 @@ QString MeisaiFormatted(const Value& v, const QString& format)
     return format.isEmpty() ? MeisaiPlainText(v) : vbFormat(v, format);
 }
 
-class MeisaiContainerSink : public PageSink {
-public:
-    explicit MeisaiContainerSink(acrA4_Base& container)
-        : container_(container)
-    {
-    }
-    void addPage(Page&& page) override { container_.pages().add(std::move(page)); }
-
-private:
-    acrA4_Base& container_;
-};
-
-// Hands on only the pages of statements: an empty run's one blank page
-// stays.
-class MeisaiStatementPagesSink : public PageSink {
-public:
-    MeisaiStatementPagesSink(PageSink& sink, const rptMeisaiH2804& design)
-        : sink_(sink)
-        , design_(design)
-    {
-    }
-    void addPage(Page&& page) override
-    {
-        if (design_.printedCount() > handed_) {
-            ++handed_;
-            sink_.addPage(std::move(page));
-        }
-    }
-    int handed() const { return handed_; }
-
-private:
-    PageSink& sink_;
-    const rptMeisaiH2804& design_;
-    int handed_ = 0;
-};
-
 } // namespace
 
 rptMeisaiH2804::rptMeisaiH2804(dao::Database& db, const QList<qint32>& ids)
@@ -941,7 +905,7 @@ int MeisaiRunInto(dao::Database& db, PageSink& sink, const QList<qint32>& ids, M
     int result = -1;
     try {
         rptMeisaiH2804 design(db, ids);
-        MeisaiStatementPagesSink pages(sink, design);
+        DuePagesSink pages(sink, [&design] { return design.printedCount(); });
         const bool ok = design.run(pages);
         out = design.notes();
         if (!ok || !out.fault.isEmpty()) {
@@ -968,7 +932,7 @@ int MeisaiRunInto(dao::Database& db, PageSink& sink, const QList<qint32>& ids, M
 int RunMeisaiReports(
     dao::Database& db, acrA4_Base& container, const QList<qint32>& ids, MeisaiPrintNotes* notes)
 {
-    MeisaiContainerSink sink(container);
+    ContainerPageSink sink(container);
     const int before = container.pages().count();
     return MeisaiRunInto(db, sink, ids, notes, [&container, before] {
         while (container.pages().count() > before)
