@@ -406,15 +406,10 @@ void rptF10::dataInitialize()
     if (keys_.isEmpty())
         return;
     try {
-        QStringList marks;
         QList<Value> params;
-        for (qint32 key : keys_) {
-            marks << QStringLiteral("?");
-            params << Value(key);
-        }
         auto rs = db_.OpenRecordset(QStringLiteral("SELECT f10.*, m_pvd.svc00_station_cd FROM f10 LEFT JOIN "
                                                    "m_pvd ON f10.pvd_no = m_pvd.pvd_no WHERE f10.key_id IN (")
-                + marks.join(QStringLiteral(", ")) + u')',
+                + dao::InListMarks(keys_, params) + u')',
             dao::dbOpenSnapshot, dao::dbReadOnly, params);
         for (; !rs->Eof(); rs->MoveNext()) {
             QHash<QString, Value> row;

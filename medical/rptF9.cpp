@@ -313,14 +313,9 @@ void rptF9::dataInitialize()
     if (keys_.isEmpty())
         return;
     try {
-        QStringList marks;
         QList<Value> params;
-        for (qint32 key : keys_) {
-            marks << QStringLiteral("?");
-            params << Value(key);
-        }
         auto rs = db_.OpenRecordset(QStringLiteral("SELECT * FROM ") + table()
-                + QStringLiteral(" WHERE key_id IN (") + marks.join(QStringLiteral(", ")) + u')',
+                + QStringLiteral(" WHERE key_id IN (") + dao::InListMarks(keys_, params) + u')',
             dao::dbOpenSnapshot, dao::dbReadOnly, params);
         for (; !rs->Eof(); rs->MoveNext()) {
             QHash<QString, Value> row;

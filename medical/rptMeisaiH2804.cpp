@@ -225,6 +225,15 @@ void rptMeisaiH2804::buildDetail()
               fields_.insert(name, t);
               return t;
           };
+    // A framed text of several lines, set from the top and clear of the
+    // frame's top line.
+    auto block = [&field](const QString& name, const QRectF& r, double size) {
+        TextBox* t = field(name, r, size);
+        t->wordWrap = true;
+        t->verticalAlignment = VAlign::Top;
+        t->setRect(t->rect().adjusted(0, 40, 0, -20));
+        return t;
+    };
     auto circle = [this, d](const QString& name, const QRectF& r) {
         Shape* s = d->addShape(name, ShapeKind::Ellipse, r);
         s->visible = false;
@@ -313,10 +322,7 @@ void rptMeisaiH2804::buildDetail()
     // State, diseases, the 基準告示 box.
     y += 900; // 2700
     cap(QStringLiteral("心身の状態"), { 0, y, 1100, 600 }, 7);
-    TextBox* state = field(QStringLiteral("txtIn25"), { 1100, y, W - 1100, 600 }, 8);
-    state->wordWrap = true;
-    state->verticalAlignment = VAlign::Top;
-    state->setRect(state->rect().adjusted(0, 40, 0, -20)); // clear of the frame's top line
+    block(QStringLiteral("txtIn25"), { 1100, y, W - 1100, 600 }, 8);
     y += 600; // 3300
     cap(QStringLiteral("主たる\n傷病名"), { 0, y, 1100, 880 }, 7);
     Label* diseaseFrame = d->addLabel(QStringLiteral("frmDisease"), {}, { 1100, y, 4900, 880 });
@@ -491,25 +497,13 @@ void rptMeisaiH2804::buildDetail()
         field(QStringLiteral("txtJouhouTeikyousaki%1").arg(k), { 6000, yy, 3100, 290 }, 7);
     }
     cap(QStringLiteral("特記事項"), { 9150, y, W - 9150, 220 }, 6);
-    {
-        TextBox* marks = field(QStringLiteral("txtTokkiMark"), { 9150, y + 220, W - 9150, 1620 }, 7);
-        marks->wordWrap = true;
-        marks->verticalAlignment = VAlign::Top;
-        marks->setRect(marks->rect().adjusted(0, 40, 0, -20)); // clear of the frame's top line
-        marks->setRect(marks->rect().adjusted(0, 40, 0, -20)); // clear of the frame's top line
-    }
+    block(QStringLiteral("txtTokkiMark"), { 9150, y + 220, W - 9150, 1620 }, 7);
     y = 15320; // details and remarks below the amounts
     const double lowH = kDetailHeight - y;
     cap(QStringLiteral("特記事項"), { 0, y, 600, lowH }, 6);
-    TextBox* details = field(QStringLiteral("txtIn83"), { 600, y, 4000, lowH }, 7);
-    details->wordWrap = true;
-    details->verticalAlignment = VAlign::Top;
-    details->setRect(details->rect().adjusted(0, 40, 0, -20)); // clear of the frame's top line
+    block(QStringLiteral("txtIn83"), { 600, y, 4000, lowH }, 7);
     cap(QStringLiteral("備考"), { 4700, y, 400, lowH }, 7);
-    TextBox* remarks = field(QStringLiteral("txtIn92"), { 5100, y, 4000, lowH }, 7);
-    remarks->wordWrap = true;
-    remarks->verticalAlignment = VAlign::Top;
-    remarks->setRect(remarks->rect().adjusted(0, 40, 0, -20)); // clear of the frame's top line
+    block(QStringLiteral("txtIn92"), { 5100, y, 4000, lowH }, 7);
 
     d->onFormat = [this] { formatDetail(); };
     d->onAfterPrint = [this] { drawCalendar(); };
@@ -587,15 +581,11 @@ void rptMeisaiH2804::dataInitialize()
     next_ = 0;
     if (ids_.isEmpty())
         return;
-    QStringList marks;
     QList<Value> params;
-    for (qint32 id : ids_) {
-        marks << QStringLiteral("?");
-        params << Value(id);
-    }
+    const QString marks = dao::InListMarks(ids_, params);
     try {
         auto rs = db_.OpenRecordset(QStringLiteral("SELECT w.id, w.f02, w.f18 ") + kMeisaiJoin
-                + QStringLiteral("WHERE w.id IN (") + marks.join(u',')
+                + QStringLiteral("WHERE w.id IN (") + marks
                 + QStringLiteral(") ORDER BY w.f05, w.f06, w.med_insr_nm, w.f02, m.pat_knm, w.id"),
             dao::dbOpenSnapshot, 0, params);
         for (; !rs->Eof(); rs->MoveNext()) {

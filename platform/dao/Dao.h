@@ -380,4 +380,8 @@ void SetSecureDelete(Database& db, bool on);
 // Rebuilds the file of the connection (SQLite's VACUUM); outside a transaction.
 void Vacuum(Database& db);
 
+// The placeholders "?, ?, ..." of an IN list, one for each id, with the ids
+// appended to params in that order: a list of ids never enters SQL text.
+QString InListMarks(const QList<qint32>& ids, QList<tvn::Value>& params);
+
 } // namespace tvn::dao

@@ -1314,4 +1314,14 @@ void Recordset::Close()
     d_->detach();
 }
 
+QString InListMarks(const QList<qint32>& ids, QList<tvn::Value>& params)
+{
+    QStringList marks;
+    for (const qint32 id : ids) {
+        marks << QStringLiteral("?");
+        params << tvn::Value(id);
+    }
+    return marks.join(QStringLiteral(", "));
+}
+
 } // namespace tvn::dao
