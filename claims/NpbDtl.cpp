@@ -5,7 +5,6 @@
 #include "masters/Question.h"
 
 #include <array>
-#include <stdexcept>
 #include <vector>
 
 namespace tvn::claims {
@@ -63,13 +62,11 @@ std::vector<Row> readRows(dao::Database& db, qint32 patId, const QString& pvdNo,
         // A line without units or day cannot be claimed: stop rather than
         // claim it as 0 units.
         if (pts.isNull())
-            throw std::runtime_error(
-                QStringLiteral("単位数のないサービスコード行があります (%1)").arg(r.svcCd).toStdString());
+            throw DataProblem(QStringLiteral("単位数のないサービスコード行があります (%1)").arg(r.svcCd));
         r.pts = pts.toInt();
         const std::optional<DateTime> d = rs->value(3).toDate();
         if (!d)
-            throw std::runtime_error(
-                QStringLiteral("日付のないサービスコード行があります (%1)").arg(r.svcCd).toStdString());
+            throw DataProblem(QStringLiteral("日付のないサービスコード行があります (%1)").arg(r.svcCd));
         r.svcDate = d->date();
         r.comment = rs->value(4).toString();
         r.lmFlg = rs->value(5).toString();
@@ -109,14 +106,14 @@ void writeLine(dao::Database& db, qint32 patId, const QString& pvdNo, const QDat
 } // namespace dtl
 } // namespace
 
-QString Conv2NpbDtl(qint32 patId, const QString& pvdNo, const QDate& month)
+BuildResult Conv2NpbDtl(qint32 patId, const QString& pvdNo, const QDate& month)
 {
     db::DbSession session = db::DbSession::Claim({});
     if (!session.ok())
-        return QStringLiteral("エラー発生：\r\n") + session.fault().message;
+        return BuildResult::Failed(session.fault());
     masters::KeptConnection kept(session);
     dao::Database& db = session.db();
-    try {
+    BuildResult r = Building([&] {
         const std::vector<dtl::Row> rows = dtl::readRows(db, patId, pvdNo, month);
         size_t i = 0;
         while (i < rows.size()) {
@@ -161,10 +158,11 @@ QString Conv2NpbDtl(qint32 patId, const QString& pvdNo, const QDate& month)
             }
             dtl::writeLine(db, patId, pvdNo, month, first, comment, dayList, times, covered);
         }
-        return {};
-    } catch (const std::exception& e) {
-        return QStringLiteral("エラー発生：\r\n") + db::DbFaultOf(e).message;
-    }
+        return BuildResult();
+    });
+    if (!r.problem.isEmpty())
+        r.problem.prepend(QStringLiteral("エラー発生：\r\n"));
+    return r;
 }
 
 } // namespace tvn::claims

@@ -20,6 +20,19 @@ namespace {
 
 const QString kHolder = QStringLiteral("Conv2SvcDtl");
 
+// A source row the conversion cannot read (a time that is no time): the
+// run ends with the text, as a problem of the data rather than a failure of
+// the database.
+class SourceProblem : public std::runtime_error {
+public:
+    explicit SourceProblem(const QString& text)
+        : std::runtime_error(text.toStdString())
+        , text(text)
+    {
+    }
+    QString text;
+};
+
 const QString& sourceTableName(SvcSourceTable t)
 {
     static const QString names[] = { QStringLiteral("t_svc_result"), QStringLiteral("t_monthly_svc_plan") };
@@ -353,7 +366,7 @@ private:
             return *it;
         if (const std::optional<DateTime> t = vbDateFromText(text))
             return *times_.insert(text, *t);
-        throw dao::Error(dao::errTypeConversion,
+        throw SourceProblem(
             QStringLiteral("時刻「%1」を読めません。サービスの時刻を確かめてください。").arg(text));
     }
 
@@ -442,14 +455,16 @@ void writeLines(dao::Database& db, SvcDtlTable dest, const std::vector<SvcDtlLin
 
 QString convert(qint32 patId, const DateTime& month, const QString& tempFlg,
     std::optional<SvcSourceTable> source, bool markFixed, SvcDtlTable dest, bool checkDecision,
-    SvcCdFaults& faults)
+    SvcCdFaults& faults, db::DbFault& failure)
 {
     const QDate firstDay(month.year(), month.month(), 1);
     const DateTime first = DateTime::fromDate(firstDay);
     const DateTime next = DateTime::fromDate(firstDay.addMonths(1));
     db::DbSession session = db::DbSession::Claim(kHolder);
-    if (!session.ok())
-        return session.fault().message;
+    if (!session.ok()) {
+        failure = session.fault();
+        return failure.message;
+    }
     dao::Database& db = session.db();
     try {
         dao::Transaction tx(db);
@@ -493,10 +508,13 @@ QString convert(qint32 patId, const DateTime& month, const QString& tempFlg,
             writeLines(db, dest, lines);
         }
         tx.commit();
+    } catch (const SourceProblem& e) {
+        return e.text;
     } catch (const std::exception& e) {
-        const QString why = db::DbFaultOf(e).message;
-        qCWarning(lcSvcCode) << "Conv2SvcDtl: patient" << patId << "month" << firstDay << "failed:" << why;
-        return why;
+        failure = db::DbFaultOf(e);
+        qCWarning(lcSvcCode) << "Conv2SvcDtl: patient" << patId << "month" << firstDay
+                             << "failed:" << failure.message;
+        return failure.message;
     }
     return {};
 }
@@ -505,11 +523,15 @@ QString convert(qint32 patId, const DateTime& month, const QString& tempFlg,
 
 QString Conv2SvcDtl(qint32 patId, const DateTime& month, const QString& tempFlg,
     std::optional<SvcSourceTable> source, bool markFixed, SvcDtlTable dest, bool checkDecision,
-    SvcCdFaults* faults)
+    SvcCdFaults* faults, db::DbFault* failure)
 {
-    return CollectSvcCdFaults(faults, [&](SvcCdFaults& met) {
-        return convert(patId, month, tempFlg, source, markFixed, dest, checkDecision, met);
+    db::DbFault met;
+    const QString r = CollectSvcCdFaults(faults, [&](SvcCdFaults& tables) {
+        return convert(patId, month, tempFlg, source, markFixed, dest, checkDecision, tables, met);
     });
+    if (failure)
+        *failure = met;
+    return r;
 }
 
 } // namespace tvn::svccode

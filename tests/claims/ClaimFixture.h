@@ -1,5 +1,6 @@
 #pragma once
 
+#include "claims/BuildResult.h"
 #include "db/DbSession.h"
 #include "masters/Question.h"
 #include "tests/svccode/MonthFixture.h"
@@ -7,6 +8,13 @@
 #include <QStringList>
 
 namespace tvn::test {
+
+// A builder's answer as text: "" when it built, the problem's text, or
+// "failed: " and the failure's message.
+inline QString Answer(const claims::BuildResult& r)
+{
+    return r.failed() ? QStringLiteral("failed: ") + r.failure.message : r.problem;
+}
 
 // The station's own office of the claim fixtures; P1 to P4 of the month
 // fixture are there besides (P1 also own, in a special area).

@@ -77,9 +77,19 @@ protected:
         out << rows(QStringLiteral("npb_sum"),
             QStringLiteral("pvd_no, svc_type_cd, svc_days, ins_pts, ins_unit_price, ins_claim, pat_share"),
             QStringLiteral("pat_id=? AND ") + month, { pat, date("2019-02-01") }, QStringLiteral("pvd_no"));
+        out << rows(QStringLiteral("npb_nah"), QStringLiteral("pvd_no"),
+            QStringLiteral("pat_id=? AND svc_ym=?"), { pat, date("2019-02-01") });
         return out;
     }
+
+    // The database refuses a statement from now on (a trigger that aborts).
+    void refuse(const char* trigger)
+    {
+        ASSERT_EQ(sqlite3_exec(conn->handle(), trigger, nullptr, nullptr, nullptr), SQLITE_OK) << trigger;
+    }
 };
+
+const QString kRolledBack = QStringLiteral("→データベースのエラーのため、この月の実績確定を取り消しました");
 
 // A patient's month through every own office: the progress window line for
 // line, the list's mark, the claim data of the office with services and the
@@ -174,9 +184,97 @@ TEST_F(FixRun, AnotherWorkstationWaitsForTheRun)
     EXPECT_EQ(ChangeOnOtherPc(dbPath, QStringLiteral("UPDATE m_insd SET pat_nm='other' WHERE pat_id=1")), 1);
 }
 
-// A disk that fails at any one write: the run says so and hands the failure
-// back, and every month is as before or fixed whole; a list row is marked
-// only for a month that stayed fixed.
+// The database refuses one statement of the second patient's month, in
+// each step of the run in turn: that month is rolled back to what it was
+// (nothing of the new month stays, the report states are as before), the
+// progress window and the run's fault say so, and the months of the other
+// patients are fixed as if nothing had happened.
+TEST_F(FixRun, ARefusedWriteRollsBackThatPatientsMonthWholeAndIsReported)
+{
+    for (qint32 pat : { 2, 3 }) {
+        addPatient(pat, "0123456780", 90);
+        addCare(pat, "23", "2018-04-01", "2020-03-31");
+        addVisit(pat, "2019-02-07", "13", "", OWN);
+    }
+    const std::vector<FixTarget> run { target(1, 0), target(2, 1), target(3, 2) };
+    struct Case {
+        const char* step;
+        const char* trigger;
+    };
+    const Case cases[] = {
+        { "the report states set back",
+            "CREATE TRIGGER refuse BEFORE UPDATE ON t_report_printed WHEN NEW.pat_id=2 BEGIN "
+            "SELECT RAISE(ABORT, 'refused'); END" },
+        { "the service-code lines",
+            "CREATE TRIGGER refuse BEFORE INSERT ON svc_dtl WHEN NEW.pat_id=2 BEGIN "
+            "SELECT RAISE(ABORT, 'refused'); END" },
+        { "the care-plan-support claim deleted",
+            "CREATE TRIGGER refuse BEFORE DELETE ON npb_nah WHEN OLD.pat_id=2 BEGIN "
+            "SELECT RAISE(ABORT, 'refused'); END" },
+        { "the claim header",
+            "CREATE TRIGGER refuse BEFORE INSERT ON npb_base WHEN NEW.pat_id=2 BEGIN "
+            "SELECT RAISE(ABORT, 'refused'); END" },
+        { "the claim lines",
+            "CREATE TRIGGER refuse BEFORE INSERT ON npb_dtl WHEN NEW.pat_id=2 BEGIN "
+            "SELECT RAISE(ABORT, 'refused'); END" },
+        { "the claim totals",
+            "CREATE TRIGGER refuse BEFORE INSERT ON npb_sum WHEN NEW.pat_id=2 BEGIN "
+            "SELECT RAISE(ABORT, 'refused'); END" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        for (const char* t : { "svc_dtl", "npb_base", "npb_dtl", "npb_sum", "npb_nah", "t_report_printed" })
+            exec(QStringLiteral("DELETE FROM ") + QString::fromLatin1(t));
+        exec(QStringLiteral("DELETE FROM t_svc_result WHERE plan_date=?"), { date("2019-02-26") });
+        Progress first;
+        ASSERT_FALSE(CalCResult(run, first).isFault()) << first.text.toStdString();
+        exec(QStringLiteral("INSERT INTO npb_nah (pat_id, svc_ym, pvd_no) VALUES (2, ?, ?)"),
+            { date("2019-02-01"), OWN });
+        const QStringList before = claimData(2);
+        const QStringList statesBefore = states(2);
+        ASSERT_EQ(statesBefore, QStringList({ QStringLiteral("RESULT 1") }));
+        // A visit more for everyone: fixing again changes every month.
+        for (qint32 pat : { 1, 2, 3 })
+            addVisit(pat, "2019-02-26", "13", "", OWN);
+
+        refuse(c.trigger);
+        Progress progress;
+        const db::DbFault fault = CalCResult(run, progress);
+        exec(QStringLiteral("DROP TRIGGER refuse"));
+        EXPECT_FALSE(db::ClaimConnectionOpen());
+        EXPECT_EQ(claimData(2), before);
+        EXPECT_EQ(states(2), statesBefore);
+        EXPECT_EQ(progress.fixedRows, std::vector<int>({ 0, 2 }));
+        ASSERT_TRUE(fault.isFault());
+        EXPECT_TRUE(fault.message.startsWith(
+            QStringLiteral("データベースのエラーのため、1 件の実績を確定できませんでした。\r\n")))
+            << fault.message.toStdString();
+        EXPECT_TRUE(fault.message.contains(QStringLiteral("refused"))) << fault.message.toStdString();
+        // The window says so in the second patient's part, and goes on.
+        const QStringList lines = progress.lines();
+        const qsizetype second
+            = lines.indexOf(QStringLiteral("■ 山田花子(0002) の 平成31年2月 の 実績を集計します"));
+        const qsizetype third
+            = lines.indexOf(QStringLiteral("■ 山田花子(0003) の 平成31年2月 の 実績を集計します"));
+        ASSERT_TRUE(second > 0 && third > second) << progress.text.toStdString();
+        EXPECT_EQ(lines.indexOf(kRolledBack), third - 2) << progress.text.toStdString();
+        EXPECT_EQ(lines.count(kRolledBack), 1);
+
+        // The others are fixed whole: fixing them again gives the same; the
+        // second patient's month now takes its new visit.
+        const QStringList now1 = claimData(1), now3 = claimData(3);
+        Progress again;
+        ASSERT_FALSE(CalCResult(run, again).isFault()) << again.text.toStdString();
+        EXPECT_EQ(claimData(1), now1);
+        EXPECT_EQ(claimData(3), now3);
+        EXPECT_NE(claimData(2), before);
+    }
+}
+
+// A disk that fails at any one write (a failure that ends the transaction,
+// or a full disk that refuses the statement): the run says so and hands the
+// failure back, and every month is as before or fixed whole; a list row is
+// marked only for a month that stayed fixed.
 TEST_F(FixRun, AFailingDiskLeavesEachMonthOldOrWholeAndIsReported)
 {
     addPatient(2, "0123456780", 90);
@@ -189,41 +287,46 @@ TEST_F(FixRun, AFailingDiskLeavesEachMonthOldOrWholeAndIsReported)
     Progress clean;
     ASSERT_FALSE(CalCResult({ target(1, 0), target(2, 1) }, clean).isFault());
     const QStringList fixed1 = claimData(1), fixed2 = claimData(2);
-    int failedRuns = 0;
-    for (int nth = 1;; ++nth) {
-        SCOPED_TRACE(nth);
-        reset();
-        Progress progress;
-        db::DbFault fault;
-        int refused = 0;
-        {
-            FaultVfs vfs;
-            vfs.failWrites(nth, SQLITE_IOERR_WRITE, FaultVfs::Target::Any, true);
-            fault = CalCResult({ target(1, 0), target(2, 1) }, progress);
-            refused = vfs.refused();
+    for (const int rc : { SQLITE_IOERR_WRITE, SQLITE_FULL }) {
+        int failedRuns = 0;
+        for (int nth = 1;; ++nth) {
+            SCOPED_TRACE(QStringLiteral("error %1 at write %2").arg(rc).arg(nth).toStdString());
+            reset();
+            Progress progress;
+            db::DbFault fault;
+            int refused = 0;
+            {
+                FaultVfs vfs;
+                vfs.failWrites(nth, rc, FaultVfs::Target::Any, true);
+                fault = CalCResult({ target(1, 0), target(2, 1) }, progress);
+                refused = vfs.refused();
+            }
+            ASSERT_FALSE(db::ClaimConnectionOpen());
+            const QStringList now1 = claimData(1), now2 = claimData(2);
+            EXPECT_TRUE(now1.isEmpty() || now1 == fixed1) << now1.join(u'|').toStdString();
+            EXPECT_TRUE(now2.isEmpty() || now2 == fixed2) << now2.join(u'|').toStdString();
+            std::vector<int> stayed;
+            if (!now1.isEmpty())
+                stayed.push_back(0);
+            if (!now2.isEmpty())
+                stayed.push_back(1);
+            EXPECT_EQ(progress.fixedRows, stayed);
+            if (fault.isFault()) {
+                ++failedRuns;
+                const QStringList lines = progress.lines();
+                EXPECT_TRUE(lines.contains(kRolledBack)
+                    || lines.contains(QStringLiteral("→実績確定ができませんでした")))
+                    << progress.text.toStdString();
+            } else {
+                EXPECT_EQ(stayed, std::vector<int>({ 0, 1 })) << progress.text.toStdString();
+            }
+            if (refused == 0) {
+                EXPECT_GT(failedRuns, 0);
+                break;
+            }
+            ASSERT_LT(nth, 400);
         }
-        ASSERT_FALSE(db::ClaimConnectionOpen());
-        const QStringList now1 = claimData(1), now2 = claimData(2);
-        EXPECT_TRUE(now1.isEmpty() || now1 == fixed1) << now1.join(u'|').toStdString();
-        EXPECT_TRUE(now2.isEmpty() || now2 == fixed2) << now2.join(u'|').toStdString();
-        std::vector<int> stayed;
-        if (!now1.isEmpty())
-            stayed.push_back(0);
-        if (!now2.isEmpty())
-            stayed.push_back(1);
-        EXPECT_EQ(progress.fixedRows, stayed);
-        if (fault.isFault()) {
-            ++failedRuns;
-            EXPECT_TRUE(progress.lines().contains(QStringLiteral("→実績確定ができませんでした")))
-                << progress.text.toStdString();
-        } else {
-            EXPECT_EQ(stayed, std::vector<int>({ 0, 1 }));
-        }
-        if (refused == 0)
-            break;
-        ASSERT_LT(nth, 400);
     }
-    EXPECT_GT(failedRuns, 0);
 }
 
 TEST(CheckSeihoAndRate, EveryCase)

@@ -325,6 +325,45 @@ TEST_F(FixScreens, ARunThatCannotStartShowsItsFaultNotTheEnd)
     conn = dao::DBEngine::defaultWorkspace().OpenDatabase(dbPath);
 }
 
+// The database refuses the totals of the second patient's month: the run
+// rolls that month back, says so in the progress window, fixes the other
+// patient and ends with the error (not "集計が終了しました"); only the other
+// row shows "済".
+TEST_F(FixScreens, AMonthTheDatabaseRefusesIsRolledBackAndTheRunEndsWithTheError)
+{
+    for (qint32 pat : { 7, 8 }) {
+        addPatient(pat, "0123456789", 90, nullptr, {}, pat == 7 ? "山田花子" : "佐藤花子");
+        addCare(pat, "21", "2018-04-01", "2020-03-31");
+        addReport(pat, "2019-03-01", "RESULT", "0");
+        addVisit(pat, "2019-03-05", "13", "", OWN);
+    }
+    ASSERT_EQ(sqlite3_exec(conn->handle(),
+                  "CREATE TRIGGER refuse BEFORE INSERT ON npb_sum WHEN NEW.pat_id=8 BEGIN "
+                  "SELECT RAISE(ABORT, 'refused'); END",
+                  nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    frmFixResult* w = openFixing();
+    QTest::mouseClick(w->cmdSearch, Qt::LeftButton);
+    ASSERT_EQ(shown(w->vasList, { 6 }), QStringList({ "山田花子", "佐藤花子" }));
+    QTest::mouseClick(w->cmdJob[4], Qt::LeftButton);
+    messages.then(vbYes).then(vbOK);
+    QTest::mouseClick(w->cmdJob[2], Qt::LeftButton);
+    ASSERT_EQ(messages.prompts().size(), 2);
+    EXPECT_TRUE(messages.prompts()[1].startsWith(
+        QStringLiteral("データベースのエラーのため、1 件の実績を確定できませんでした。\r\n")))
+        << messages.prompts()[1].toStdString();
+    EXPECT_EQ(messages.asked()[1].icon(), vbCritical);
+    EXPECT_EQ(shown(w->vasList, { 2, 6 }), QStringList({ "済|山田花子", "|佐藤花子" }));
+    ASSERT_NE(frmMsgBox::current(), nullptr);
+    EXPECT_TRUE(frmMsgBox::current()->text().contains(
+        QStringLiteral("→データベースのエラーのため、この月の実績確定を取り消しました")))
+        << frmMsgBox::current()->text().toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM svc_dtl WHERE pat_id=8")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM npb_base WHERE pat_id=8")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM npb_dtl WHERE pat_id=8")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM npb_sum WHERE pat_id=7")), 1);
+}
+
 TEST_F(FixScreens, CheckOpensTheChooserOfTheFilterMonthAndClosingReturns)
 {
     addYamada();
