@@ -53,10 +53,4 @@ const masters::NursStatDay& NursStatOfPatient::on(const DateTime& day)
     return month_->days[std::size_t(d.day())];
 }
 
-bool GetSvcCdOfPatientRecord(qint32 patId, SvcRecord& rec, SvcCdResult& out, SvcCdFaults* faults)
-{
-    rec.NursStat = masters::GetNursStat(patId, rec.SvcDate);
-    return GetSvcCdOfRecord(rec, out, faults);
-}
-
 } // namespace tvn::svccode

@@ -43,8 +43,4 @@ private:
     std::optional<masters::NursStatMonth> month_;
 };
 
-// Every service code of one recorded service of the patient, with the care
-// level of the service day taken from the masters (GetSvcCdOfRecord).
-bool GetSvcCdOfPatientRecord(qint32 patId, SvcRecord& rec, SvcCdResult& out, SvcCdFaults* faults = nullptr);
-
 } // namespace tvn::svccode
