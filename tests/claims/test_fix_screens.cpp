@@ -358,6 +358,7 @@ TEST_F(FixScreens, AMonthTheDatabaseRefusesIsRolledBackAndTheRunEndsWithTheError
     EXPECT_TRUE(frmMsgBox::current()->text().contains(
         QStringLiteral("→データベースのエラーのため、この月の実績確定を取り消しました")))
         << frmMsgBox::current()->text().toStdString();
+    shot("frmFixResult_refused");
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM svc_dtl WHERE pat_id=8")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM npb_base WHERE pat_id=8")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM npb_dtl WHERE pat_id=8")), 0);
