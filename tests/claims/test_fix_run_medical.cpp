@@ -1,4 +1,5 @@
 #include "claims/FixRun.h"
+#include "medical/MkF10.h"
 #include "tests/claims/ClaimFixture.h"
 
 #include <gtest/gtest.h>
@@ -151,4 +152,43 @@ TEST_F(FixRunMedical, AMonthWithoutMedicalVisitsRemovesItsStatements)
     EXPECT_EQ(rows(QStringLiteral("t_med_bill_header"), QStringLiteral("mbid"), QStringLiteral("1=1")),
         QStringList());
     EXPECT_EQ(medState(), QStringList({ "0" }));
+}
+
+// A patient whose home lies in a special area: the base fee of each of the
+// three visits is raised by half (5,550 to 8,325 yen) on the statement, its
+// claim, the receipt and the invoice; the management fee is not.
+TEST_F(FixRunMedical, ASpecialAreaPatientsBaseFeesAreBilledAtTheSpecialAreaRate)
+{
+    addMedIns("2018-04-01", nullptr);
+    exec(QStringLiteral("UPDATE m_insd SET med_sp_area='2', med_how_long='30分', pat_address='青ヶ島村1' "
+                        "WHERE pat_id=1"));
+    for (const char* d : { "2019-02-05", "2019-02-06", "2019-02-07" })
+        medVisit(d);
+    fix();
+    EXPECT_EQ(
+        rows(QStringLiteral("med_meisai"), QStringLiteral("itemid, itemvalue"),
+            QStringLiteral("itemid IN (11000, 11001, 11002, 51000, 51001)"), {}, QStringLiteral("itemid")),
+        QStringList({ "11000 24975", "11001 8325", "11002 3", "51000 13360", "51001 7400" }));
+    // 24,975 for the base fees and 7,400 + 2 x 2,980 for the management fee.
+    EXPECT_EQ(rows(QStringLiteral("print_work01"), QStringLiteral("f84, tokki4"), QStringLiteral("pat_id=1")),
+        QStringList({ QStringLiteral("38335 ④ 特地\t30分 青ヶ島村1") }));
+    EXPECT_EQ(rows(QStringLiteral("t_med_bill_detail"), QStringLiteral("item_name, tanka, suuryou, kingaku"),
+                  QStringLiteral("pat_id=1"), {}, QStringLiteral("line_no")),
+        QStringList({ QStringLiteral("基本療養費Ⅰ(看護師等) 8325 3 24975"),
+            QStringLiteral("管理療養費(1日目) 7400 1 7400"),
+            QStringLiteral("管理療養費(2日目以降) 2980 2 5960") }));
+    // 3割 of 38,335 is 11,500.5, rounded to 11,500.
+    EXPECT_EQ(rows(QStringLiteral("t_med_bill_header"), QStringLiteral("futan, kingaku11, kingakukei"),
+                  QStringLiteral("pat_id=1")),
+        QStringList({ QStringLiteral("3割 11500 11500") }));
+
+    // The invoice of the month counts the statement's claim.
+    exec(QStringLiteral("INSERT INTO w_print_queue (pat_id, ym, pvd_no) VALUES (1, ?, ?)"),
+        { date("2019-02-01"), OWN });
+    QString shaho, kokuho, kouki;
+    ASSERT_TRUE(
+        medical::basFncMakeF10_2(*conn, QDate(2019, 2, 1), OWN, QDate(2019, 3, 10), shaho, kokuho, kouki).ok);
+    EXPECT_EQ(rows(QStringLiteral("f10meisai"), QStringLiteral("nid, nvalue"), QStringLiteral("nvalue=38335"),
+                  {}, QStringLiteral("nid")),
+        QStringList({ "58 38335", "61 38335", "130 38335" }));
 }
