@@ -265,7 +265,7 @@ QString clsHoumonKangoCalendarMark::GetMarkListFromIndexAsString(const QString& 
     const int index = CalendarMarkCodeToIndex(aIndex);
     if (index < 0 || index >= kCalendarMarkCount) {
         warning = QStringLiteral("不正なカレンダーの印コードが指定されました。(") + aIndex
-            + QStringLiteral(")\n") + QStringLiteral("印なしで印字します。");
+            + QStringLiteral(")\r\n") + QStringLiteral("印なしで印字します。");
         return {};
     }
     return marks()[size_t(index)];

@@ -338,11 +338,11 @@ db::DbFault CountMedFeeItems(const QList<MedVisitRow>& rows, MedEvalContext& ctx
         // 4. Problems in the details.
         const QString errors = flags.ErrorInfo();
         if (!errors.isEmpty()) {
-            ctx.problems += u'\n';
+            ctx.problems += QStringLiteral("\r\n");
             if (d.year() != first.year() || d.month() != first.month())
                 ctx.problems += QStringLiteral("%1月").arg(d.month());
             ctx.problems += QString::number(d.day())
-                + QStringLiteral("日のサービス内容詳細に問題があります。") + u'\n' + errors;
+                + QStringLiteral("日のサービス内容詳細に問題があります。\r\n") + errors;
         }
 
         // 5. Three or more rows make a marked second visit a third.

@@ -60,7 +60,8 @@ struct MedEvalContext {
     QString dayMarks;
     int visitDays = 0;
     bool hasStationVisits = false;
-    // The problems found in the visit details; appended to.
+    // The problems found in the visit details, lines joined by CR LF;
+    // appended to.
     QString problems;
 };
 

@@ -192,3 +192,21 @@ TEST_F(FixRunMedical, ASpecialAreaPatientsBaseFeesAreBilledAtTheSpecialAreaRate)
                   {}, QStringLiteral("nid")),
         QStringList({ "58 38335", "61 38335", "130 38335" }));
 }
+
+// A visit day whose only row is a second visit of the day (no first visit):
+// the run names the day and the problem, each on its own line (CR LF, as
+// every line of the progress window), and writes no statement.
+TEST_F(FixRunMedical, AProblemInTheVisitDetailsIsNamedLineByLine)
+{
+    addMedIns("2018-04-01", nullptr);
+    medVisit("2019-02-05");
+    exec(QStringLiteral("UPDATE t_svc_result SET dtl05='2' WHERE svc_type_cd='00'"));
+    const MedicalProgress p = fix();
+    EXPECT_TRUE(p.text.contains(
+        QStringLiteral("→医療保険分：[サービス内容詳細にエラー]\r\n"
+                       "5日のサービス内容詳細に問題があります。\r\n"
+                       "(1回目の実績(※「複数回(2回)」「3回」のチェックが付いていない実績)が存在しない)\r\n")))
+        << p.text.toStdString();
+    EXPECT_EQ(
+        rows(QStringLiteral("print_work01"), QStringLiteral("id"), QStringLiteral("1=1")), QStringList());
+}

@@ -122,7 +122,7 @@ TEST(CalendarMark, TheDrawingClassComposesTheMarkOfACode)
     EXPECT_EQ(m.GetMarkList(), QString());
     EXPECT_TRUE(m.bNoMark);
     EXPECT_EQ(
-        m.warning, QStringLiteral("不正なカレンダーの印コードが指定されました。(v)\n印なしで印字します。"));
+        m.warning, QStringLiteral("不正なカレンダーの印コードが指定されました。(v)\r\n印なしで印字します。"));
     m.SetMarkIndex(44);
     EXPECT_TRUE(m.bTokubetuSijisho && m.bChoujikan && !m.bFukusuumei);
     EXPECT_EQ(m.GetMarkListIndexFromIndexString(QStringLiteral("i")), QStringLiteral("44"));
