@@ -85,9 +85,11 @@ bool medicalDone(const QString& result)
     return !result.isEmpty() && result.at(0).isDigit();
 }
 
-// One patient's month, written into the progress window as it goes. Answers
-// whether any office's long-term-care or medical part was fixed.
-bool fixMonth(const FixTarget& t, const std::vector<Office>& offices, FixProgress& progress)
+// One patient's month, written into the progress window as it goes; its
+// receipts are numbered by the run's numbering. Answers whether any office's
+// long-term-care or medical part was fixed.
+bool fixMonth(const FixTarget& t, const std::vector<Office>& offices, medical::MedBillNumbering& numbering,
+    FixProgress& progress)
 {
     const QDate month = FirstOfMonth(t.month);
     const QString r = MakeSvcDtlTable(t.patId, month);
@@ -109,7 +111,7 @@ bool fixMonth(const FixTarget& t, const std::vector<Office>& offices, FixProgres
             progress.write(s + kCrLf);
         }
         progress.write(QStringLiteral("→医療保険分："));
-        const QString m = medical::Conv2MedResultWithMedHist(t.patId, office.no, month);
+        const QString m = medical::Conv2MedResultWithMedHist(t.patId, office.no, month, &numbering);
         if (medicalDone(m)) {
             progress.write(QStringLiteral("[確定しました]") + kCrLf);
             fixed = true;
@@ -146,6 +148,9 @@ db::DbFault CalCResult(const std::vector<FixTarget>& targets, FixProgress& progr
     // committed.
     std::optional<dao::Transaction> chunk;
     int chunkMonths = 0;
+    // The run holds the file for itself: the receipts count on from one read
+    // of the highest receipt number.
+    medical::MedBillNumbering numbering;
     std::vector<int> fixedRows;
     QElapsedTimer chunkAge;
     auto commitChunk = [&] {
@@ -158,6 +163,9 @@ db::DbFault CalCResult(const std::vector<FixTarget>& targets, FixProgress& progr
             progress.fixed(row);
     };
     auto failed = [&](const std::exception& e) {
+        // The receipts of the months rolled back are gone and the rows they
+        // replaced are back: their numbers are read again.
+        numbering.next.reset();
         const db::DbFault fault = db::DbFaultOf(e);
         qCWarning(lcClaims) << "CalCResult failed:" << fault.message;
         const int lost = chunkMonths;
@@ -181,7 +189,7 @@ db::DbFault CalCResult(const std::vector<FixTarget>& targets, FixProgress& progr
                 chunkAge.start();
             }
             dao::Transaction month(db);
-            const bool fixed = fixMonth(t, offices, progress);
+            const bool fixed = fixMonth(t, offices, numbering, progress);
             month.commit();
             if (fixed)
                 fixedRows.push_back(t.row);

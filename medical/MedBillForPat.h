@@ -58,7 +58,8 @@ Currency RoundShareToTenYen(Currency share);
 // The receipt numbers of a run that holds the database for itself (the
 // fixing run on its exclusive connection): the highest stored number is read
 // once, at the run's first new receipt, and the run counts on from it. A
-// save that fails gives its numbers back.
+// save that fails gives its numbers back; a run that rolls back receipts it
+// saved empties `next`, so that the number is read again.
 struct MedBillNumbering {
     std::optional<double> next; // the next number; read from the table when empty
 };

@@ -685,7 +685,8 @@ db::DbFault CheckMedCoverage(
     return {};
 }
 
-QString Conv2MedResultWithMedHist(qint32 patId, const QString& pvdNo, const QDate& month)
+QString Conv2MedResultWithMedHist(
+    qint32 patId, const QString& pvdNo, const QDate& month, MedBillNumbering* numbering)
 {
     db::DbSession session = db::DbSession::Claim(QStringLiteral("Conv2MedResultWithMedHist"));
     if (!session.ok())
@@ -736,7 +737,7 @@ QString Conv2MedResultWithMedHist(qint32 patId, const QString& pvdNo, const QDat
         dao::Transaction step(db);
         for (int i = next; i < src.thisMonth.size(); ++i)
             deleteStatement(db, src.thisMonth[i]);
-        if (const MedBillOutcome o = bills.SaveToDB(db); o.failed())
+        if (const MedBillOutcome o = bills.SaveToDB(db, numbering); o.failed())
             return bracketed(o.fault);
         step.commit();
         return ids.isEmpty() ? kNoServices : ids.join(u',');

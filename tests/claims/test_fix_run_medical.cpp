@@ -43,19 +43,19 @@ protected:
         addCare(1, "23", "2018-04-01", "2020-03-31");
     }
 
-    void addMedIns(const char* from, const char* thru, const char* insurer = "06130012")
+    void addMedIns(const char* from, const char* thru, const char* insurer = "06130012", qint32 pat = 1)
     {
         exec(QStringLiteral("INSERT INTO m_med_ins_hist (pat_id, med_insr_no, med_insr_nm, med_insd_no, "
                             "valid_from, valid_thru, med_ins_type, med_ins_rate, ins_self_flg) "
-                            "VALUES (1, ?, '協会けんぽ', 'A-1', ?, ?, '1', 7, '1')"),
-            { text(insurer), date(from), date(thru) });
+                            "VALUES (?, ?, '協会けんぽ', 'A-1', ?, ?, '1', 7, '1')"),
+            { pat, text(insurer), date(from), date(thru) });
     }
 
     // A nurse's first visit of the day under the medical insurance.
-    void medVisit(const char* day)
+    void medVisit(const char* day, qint32 pat = 1)
     {
         QString columns, marks;
-        QList<Value> params { 1, OWN, date(day) };
+        QList<Value> params { pat, OWN, date(day) };
         for (int n = 1; n <= 25; ++n) {
             columns += QStringLiteral(", dtl%1").arg(n, 2, 10, QLatin1Char('0'));
             marks += QStringLiteral(", ?");
@@ -209,4 +209,31 @@ TEST_F(FixRunMedical, AProblemInTheVisitDetailsIsNamedLineByLine)
         << p.text.toStdString();
     EXPECT_EQ(
         rows(QStringLiteral("print_work01"), QStringLiteral("id"), QStringLiteral("1=1")), QStringList());
+}
+
+// The run holds the file for itself, so it reads the highest receipt number
+// once, at its first new receipt, and counts on from it: a receipt numbered
+// out of turn while it works (here by a trigger on its first receipt) does
+// not move the numbers of its later receipts.
+TEST_F(FixRunMedical, TheRunsReceiptsCountOnFromOneReadOfTheHighestNumber)
+{
+    addPatient(2, "0123456780", 90);
+    addCare(2, "23", "2018-04-01", "2020-03-31");
+    for (qint32 pat : { 1, 2 }) {
+        addMedIns("2018-04-01", nullptr, "06130012", pat);
+        medVisit("2019-02-05", pat);
+    }
+    exec(QStringLiteral("INSERT INTO t_med_bill_header (pat_id, ym, pvd_no, bill_no) VALUES (9, ?, ?, '41')"),
+        { date("2018-12-01"), OWN });
+    exec(QStringLiteral("CREATE TRIGGER out_of_turn AFTER INSERT ON t_med_bill_header WHEN NEW.pat_id = 1 "
+                        "BEGIN INSERT INTO t_med_bill_header (pat_id, ym, pvd_no, bill_no) "
+                        "VALUES (9, '2018-11-01', 'X', '900'); END"));
+    const QDate month(2019, 2, 1);
+    const std::vector<FixTarget> both { { 0, 1, month, QStringLiteral("山田花子"), QStringLiteral("0001") },
+        { 1, 2, month, QStringLiteral("山田花子"), QStringLiteral("0002") } };
+    MedicalProgress p;
+    ASSERT_FALSE(CalCResult(both, p).isFault());
+    EXPECT_EQ(rows(QStringLiteral("t_med_bill_header"), QStringLiteral("pat_id, bill_no"),
+                  QStringLiteral("pat_id IN (1, 2)"), {}, QStringLiteral("pat_id")),
+        QStringList({ "1 42", "2 43" }));
 }
