@@ -134,11 +134,6 @@ QStringList GetCalendarMarkCodesWithSep()
     return GetCalendarMarkListPart(CalendarMarkPairs(true), 0);
 }
 
-QStringList GetCalendarMarkCodes(bool withSeparator)
-{
-    return GetCalendarMarkListPart(CalendarMarkPairs(withSeparator), 0);
-}
-
 QString CalendarMarkIndexToCode(int index)
 {
     if (index >= 0 && index <= 9)

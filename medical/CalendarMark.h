@@ -28,7 +28,6 @@ QStringList GetCalendarMarks();
 QStringList GetCalendarMarksWithSep();
 // The codes at the same positions as GetCalendarMarksWithSep.
 QStringList GetCalendarMarkCodesWithSep();
-QStringList GetCalendarMarkCodes(bool withSeparator);
 
 // Index 0 to 61 to its code; "" for any other index.
 QString CalendarMarkIndexToCode(int index);

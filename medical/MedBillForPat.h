@@ -64,10 +64,6 @@ struct MedBillNumbering {
     std::optional<double> next; // the next number; read from the table when empty
 };
 
-// Deletes a patient's receipts of a month at every office together with
-// their lines, all or nothing (the fixing screen's clearing of a month).
-db::DbFault DeleteMedBillsOfMonth(dao::Database& aDB, qint32 aPatID, const DateTime& aYM);
-
 // One receipt line.
 class clsMedBillForPatDetail {
 public:

@@ -80,7 +80,6 @@ TEST(CalendarMark, TheListsHoldThePlainAndTheDisplayForm)
     EXPECT_EQ(plain[0], QStringLiteral(" "));
     EXPECT_EQ(plain[8], u(u"▽"));
     EXPECT_EQ(plain[56], u(u"◎□▽レ"));
-    EXPECT_EQ(GetCalendarMarkCodes(false).size(), 57);
 
     const QStringList marks = GetCalendarMarksWithSep();
     const QStringList codes = GetCalendarMarkCodesWithSep();

@@ -573,21 +573,3 @@ TEST_F(MedBill, AFailedSaveOfTheMonthLeavesTheStoredReceipts)
     EXPECT_TRUE(one.failed());
     EXPECT_EQ(rows(QStringLiteral("SELECT * FROM t_med_bill_detail ORDER BY mbid")), lines);
 }
-
-TEST_F(MedBill, ClearingAMonthTakesTheReceiptsWithTheirLines)
-{
-    addIns("2020-01-01", nullptr);
-    for (int m : { 4, 5 }) {
-        clsMedBillForPatHeaderCollection c;
-        rebuild(c, 2024, m);
-        c.FirstHeader()->SumUpDetail(*CreateMedBillForPatDetail(0, 1, false));
-        save(c);
-    }
-    exec(QStringLiteral("INSERT INTO t_med_bill_header (pat_id, ym, pvd_no) VALUES (1, ?, '9999999999')"),
-        { date("2024-05-01") });
-    EXPECT_FALSE(DeleteMedBillsOfMonth(*conn, 1, day(2024, 5, 1)).isFault());
-    EXPECT_EQ(rows(QStringLiteral("SELECT ym FROM t_med_bill_header")),
-        QStringList { QStringLiteral("2024/04/01") });
-    EXPECT_EQ(rows(QStringLiteral("SELECT ym FROM t_med_bill_detail")),
-        QStringList { QStringLiteral("2024/04/01") });
-}
