@@ -92,9 +92,11 @@ struct MonthOutcome {
     db::DbFault failure; // the database refused: the month is to be rolled back
 };
 
-// One patient's month, written into the progress window as it goes. A
-// failure ends it at once, for the caller to roll the month back.
-MonthOutcome fixMonth(const FixTarget& t, const std::vector<Office>& offices, FixProgress& progress)
+// One patient's month, written into the progress window as it goes; its
+// receipts are numbered by the run's numbering. A failure ends it at once,
+// for the caller to roll the month back.
+MonthOutcome fixMonth(const FixTarget& t, const std::vector<Office>& offices,
+    medical::MedBillNumbering& numbering, FixProgress& progress)
 {
     const QDate month = FirstOfMonth(t.month);
     const auto notFixed = [&](const QString& why) {
@@ -128,7 +130,7 @@ MonthOutcome fixMonth(const FixTarget& t, const std::vector<Office>& offices, Fi
                 progress.write(s.problem + kCrLf);
             }
             progress.write(QStringLiteral("→医療保険分："));
-            const QString m = medical::Conv2MedResultWithMedHist(t.patId, office.no, month);
+            const QString m = medical::Conv2MedResultWithMedHist(t.patId, office.no, month, &numbering);
             if (medicalDone(m)) {
                 progress.write(QStringLiteral("[確定しました]") + kCrLf);
                 fixed = true;
@@ -174,6 +176,9 @@ db::DbFault CalCResult(const std::vector<FixTarget>& targets, FixProgress& progr
     // list row is marked only once its month is committed.
     std::optional<dao::Transaction> chunk;
     int chunkMonths = 0;
+    // The run holds the file for itself: the receipts count on from one read
+    // of the highest receipt number.
+    medical::MedBillNumbering numbering;
     std::vector<int> fixedRows;
     QElapsedTimer chunkAge;
     auto commitChunk = [&] {
@@ -185,8 +190,11 @@ db::DbFault CalCResult(const std::vector<FixTarget>& targets, FixProgress& progr
         for (int row : std::exchange(fixedRows, {}))
             progress.fixed(row);
     };
-    // The run stops: the months not yet committed go with it.
+    // The run stops: the months not yet committed go with it. The receipts
+    // of the months rolled back are gone and the rows they replaced are back:
+    // their numbers are read again.
     auto stop = [&](const db::DbFault& fault) {
+        numbering.next.reset();
         qCWarning(lcClaims) << "CalCResult failed:" << fault.message;
         const int lost = chunkMonths;
         chunk.reset();
@@ -217,7 +225,7 @@ db::DbFault CalCResult(const std::vector<FixTarget>& targets, FixProgress& progr
             MonthOutcome outcome;
             {
                 dao::Transaction month(db);
-                outcome = fixMonth(t, offices, progress);
+                outcome = fixMonth(t, offices, numbering, progress);
                 if (!outcome.failure.isFault())
                     month.commit();
             }
@@ -226,6 +234,7 @@ db::DbFault CalCResult(const std::vector<FixTarget>& targets, FixProgress& progr
                 // has dropped the whole transaction, nothing more can be
                 // written in it.
                 progress.write(kMonthRolledBack + kCrLf);
+                numbering.next.reset();
                 if (db.transactionLost())
                     return stop(outcome.failure);
                 qCWarning(lcClaims) << "CalCResult: the month of" << t.patId

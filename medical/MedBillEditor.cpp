@@ -6,8 +6,6 @@
 
 #include <QHash>
 
-#include <QRegularExpression>
-
 namespace tvn::medical {
 
 namespace {
@@ -26,16 +24,13 @@ QString amountText(Currency c)
 
 QString MedBillFutanInput(const QString& text)
 {
-    static const QRegularExpression leading(QStringLiteral("^\\s*([-+]?[0-9]+(\\.[0-9]+)?)"));
-    const QRegularExpressionMatch m = leading.match(text);
-    if (!m.hasMatch())
-        return text;
-    const double n = m.captured(1).toDouble();
-    if (n <= 0)
+    // The leading number as the receipt's share reads it (CalcKingaku).
+    const Currency n = ValCur(text);
+    if (n <= Currency())
         return {};
-    if (n > 10)
+    if (n > Currency::fromInt(10))
         return QStringLiteral("10割");
-    return m.captured(1) + QStringLiteral("割");
+    return Value(n).toString() + QStringLiteral("割");
 }
 
 std::optional<Currency> MedBillNumber(const QString& text)

@@ -13,8 +13,8 @@ namespace tvn::medical {
 // The rules of the receipt editor that need no screen.
 
 // 負担割合 as it stands after it was typed: the leading number at most 0
-// gives "", above 10 "10割", otherwise the number and "割"; a text without a
-// leading number stays as it is.
+// (also a text without one, which the share reads as 0) gives "", above 10
+// "10割", otherwise the number and "割".
 QString MedBillFutanInput(const QString& text);
 
 // A row of a line grid as the screen holds it: name, unit price, quantity,

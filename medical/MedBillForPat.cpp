@@ -103,23 +103,6 @@ Currency RoundShareToTenYen(Currency share)
     return Currency::fromRaw((raw + kTenYen / 2) / kTenYen * kTenYen);
 }
 
-db::DbFault DeleteMedBillsOfMonth(dao::Database& aDB, qint32 aPatID, const DateTime& aYM)
-{
-    const QList<Value> month { aPatID, dateValue(aYM) };
-    try {
-        dao::Transaction step(aDB);
-        aDB.Execute(QStringLiteral("DELETE FROM t_med_bill_detail WHERE mbid IN "
-                                   "(SELECT mbid FROM t_med_bill_header WHERE pat_id=? AND ym=?)"),
-            dao::dbFailOnError, month);
-        aDB.Execute(QStringLiteral("DELETE FROM t_med_bill_header WHERE pat_id=? AND ym=?"),
-            dao::dbFailOnError, month);
-        step.commit();
-        return {};
-    } catch (const std::exception& e) {
-        return db::DbFaultOf(e);
-    }
-}
-
 // ---- line ------------------------------------------------------------------
 
 qint32 clsMedBillForPatDetail::MBD_MBID() const

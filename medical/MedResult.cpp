@@ -389,11 +389,12 @@ QString Assembly::run()
     office();
 
     const QString level = masters::GetNursStat(patId_, DateTime::fromDate(first_));
-    const bool specialArea = text(patient(QStringLiteral("med_sp_area"))) == u"2";
+    const bool specialArea = IsMedSpecialArea(patient(QStringLiteral("med_sp_area")));
 
     MedEvalContext ctx;
     ctx.month = first_;
     ctx.period = period_;
+    ctx.specialArea = specialArea;
     ctx.receipts = &bills_;
     ctx.hasSpecialInstructions = !special_.isEmpty();
     ctx.specialInstructionPeriods = special_;
@@ -417,7 +418,7 @@ QString Assembly::run()
     // Items.
     MedMeisaiTotals totals;
     MedMeisaiRows items;
-    WriteMedMeisaiLines(items, ctx.counts, pubCount_, totals);
+    WriteMedMeisaiLines(items, ctx.counts, pubCount_, specialArea, totals);
     put(QStringLiteral("f3001"), ctx.destinations[0]);
     put(QStringLiteral("f3002"), ctx.destinations[1]);
     put(QStringLiteral("f3003"), ctx.destinations[2]);
@@ -684,7 +685,8 @@ db::DbFault CheckMedCoverage(
     return {};
 }
 
-QString Conv2MedResultWithMedHist(qint32 patId, const QString& pvdNo, const QDate& month)
+QString Conv2MedResultWithMedHist(
+    qint32 patId, const QString& pvdNo, const QDate& month, MedBillNumbering* numbering)
 {
     db::DbSession session = db::DbSession::Claim(QStringLiteral("Conv2MedResultWithMedHist"));
     if (!session.ok())
@@ -735,7 +737,7 @@ QString Conv2MedResultWithMedHist(qint32 patId, const QString& pvdNo, const QDat
         dao::Transaction step(db);
         for (int i = next; i < src.thisMonth.size(); ++i)
             deleteStatement(db, src.thisMonth[i]);
-        if (const MedBillOutcome o = bills.SaveToDB(db); o.failed())
+        if (const MedBillOutcome o = bills.SaveToDB(db, numbering); o.failed())
             return bracketed(o.fault);
         step.commit();
         return ids.isEmpty() ? kNoServices : ids.join(u',');

@@ -20,8 +20,11 @@ namespace tvn::medical {
 // insurance period of the month, and rebuilds the month's receipts. Answers
 // the ids of the statements written, joined by ",", or one message between
 // "[" and "]". Runs on the claim connection (inside the fixing run's
-// transaction when one is open; each period is a savepoint of its own).
-QString Conv2MedResultWithMedHist(qint32 patId, const QString& pvdNo, const QDate& month);
+// transaction when one is open; each period is a savepoint of its own). The
+// receipts take their numbers from the run's numbering when one is given,
+// else from the highest stored number.
+QString Conv2MedResultWithMedHist(
+    qint32 patId, const QString& pvdNo, const QDate& month, MedBillNumbering* numbering = nullptr);
 
 // Rebuilds and stores only the receipts of a patient, office and month from
 // the same computation; the statements and the report states stay as they

@@ -862,10 +862,20 @@ db::DbFault UpdateReceiptVisitLines(dao::Database& db, const MedStatementValues&
         receipt = bills.Header(ym);
     if (!receipt)
         return {};
+    // The lines take the patient's prices, as the fixing run wrote them: a
+    // base fee of a patient in a special area is raised.
+    bool specialArea = false;
+    try {
+        auto rs = db.OpenRecordset(QStringLiteral("SELECT med_sp_area FROM m_insd WHERE pat_id=?"),
+            dao::dbOpenSnapshot, 0, { v.patId });
+        specialArea = !rs->Eof() && IsMedSpecialArea(rs->value(0));
+    } catch (const std::exception& e) {
+        return db::DbFaultOf(e);
+    }
     for (const ReceiptVisitLine& line : ReceiptVisitLines()) {
         const int quantity = int(MedNumberOf(v.field(line.code * 100 + 2)).value_or(Currency()).toDouble());
         const std::shared_ptr<clsMedBillForPatDetail> detail
-            = CreateMedBillForPatDetail(line.feeItem, quantity);
+            = CreateMedBillForPatDetail(line.feeItem, quantity, specialArea);
         if (quantity != 0)
             receipt->ReplaceDetail(*detail);
         else

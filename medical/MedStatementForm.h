@@ -194,8 +194,9 @@ const QList<ReceiptVisitLine>& ReceiptVisitLines();
 db::DbFault SaveMedStatement(dao::Database& db, MedStatementValues& v);
 
 // The receipt of the statement (the one linked to it, else the one holding
-// its month) takes over the counts of the visit lines; nothing changes when
-// the month has no such receipt. Answers whether a receipt was updated.
+// its month) takes over the counts of the visit lines at the patient's
+// prices (raised in a special area); nothing changes when the month has no
+// such receipt. Answers whether a receipt was updated.
 db::DbFault UpdateReceiptVisitLines(dao::Database& db, const MedStatementValues& v, bool* updated = nullptr);
 
 } // namespace tvn::medical

@@ -573,7 +573,10 @@ void frmMedBillForPat::cellChanged(int grid, int row, int column)
     if (!r || loading_)
         return;
     MedBillRowTexts texts = rowTexts(grid, row);
-    MedBillRecalcRow(texts, grid == 1, column, dateOf(r->MBH_SeikyuuFrom), dateOf(r->MBH_SeikyuuTo));
+    // The tax rate follows the 請求期間 as the screen shows it (stored into
+    // the receipt only when printing).
+    MedBillRecalcRow(
+        texts, grid == 1, column, imTerm1->date().value_or(QDate()), imTerm2->date().value_or(QDate()));
     filling_ = true;
     setRowTexts(grid, row, texts);
     filling_ = false;

@@ -10,6 +10,7 @@
 #include "medical/MeisaiRules.h"
 #include "platform/report/Report.h"
 #include "platform/types/VbFormat.h"
+#include "platform/win/MsgBox.h"
 
 #include <cmath>
 
@@ -826,6 +827,10 @@ void rptMeisaiH2804::drawCalendar()
         if (code == u"0")
             continue;
         mark.SetMarkIndexAsString(code);
+        // A code beyond the mark list: the user is told, and the day prints
+        // without a mark.
+        if (!mark.warning.isEmpty())
+            win::MsgBox(mark.warning, win::vbOKOnly | win::vbExclamation);
         const QString symbols = mark.GetMarkList();
         const double cx = left + kCalLeft + ((d - 1) % 7) * kCalCellW + kMarkX;
         const double cy = top + kCalTop + ((d - 1) / 7) * kCalCellH + kMarkY;

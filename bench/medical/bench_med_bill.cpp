@@ -85,7 +85,7 @@ db::DbFault rebuildMonth(dao::Database& db, int pat, MedBillNumbering& numbers)
 {
     auto t = std::chrono::steady_clock::now();
     dao::Transaction tx(db);
-    MedSpAreaScope area(Value(pat % 7 == 0 ? QStringLiteral("2") : QStringLiteral("1")));
+    const bool specialArea = pat % 7 == 0;
     clsMedBillForPatHeaderCollection month;
     const DateTime ym = DateTime::fromDate(kMonth);
     month.InitClass(pat, ym, kOffice);
@@ -99,11 +99,11 @@ db::DbFault rebuildMonth(dao::Database& db, int pat, MedBillNumbering& numbers)
     month.SetInsInfo(periods);
     for (int v = 0; v < kVisits; ++v) {
         const DateTime day = ym.addDays(v * 2 + 1);
-        month.SumUpToDetail(day, *CreateMedBillForPatDetail(v < 3 ? 0 : 1, 1));
+        month.SumUpToDetail(day, *CreateMedBillForPatDetail(v < 3 ? 0 : 1, 1, specialArea));
         month.SetSvcDayListFlag(day, CalendarMarkIndexToCode(GetCalendarMarkIndex(QStringLiteral("○"))));
     }
-    month.ReplaceDetail(ym, *CreateMedBillForPatDetail(91, 1));
-    month.ReplaceDetail(ym.addDays(2), *CreateMedBillForPatDetail(95, 5));
+    month.ReplaceDetail(ym, *CreateMedBillForPatDetail(91, 1, specialArea));
+    month.ReplaceDetail(ym.addDays(2), *CreateMedBillForPatDetail(95, 5, specialArea));
     for (const MedBillHeaderPtr& receipt : month.ItemCollection())
         receipt->CalcKingaku(kBothLists);
     g_parts[2] += since(t);

@@ -129,7 +129,7 @@ db::DbFault evaluatePatient(dao::Database& db, int pat)
             return f;
         MedMeisaiRows items(pat * 10 + i);
         MedMeisaiTotals totals;
-        WriteMedMeisaiLines(items, ctx.counts, std::min(2, int(ctx.counts.pubExp.size())), totals);
+        WriteMedMeisaiLines(items, ctx.counts, std::min(2, int(ctx.counts.pubExp.size())), false, totals);
         benchmark::DoNotOptimize(totals.amount);
     }
     g_parts[2] += since(t);
@@ -182,7 +182,7 @@ void WriteAndReadStatementItems(benchmark::State& state)
     counts.pubExp = { counts.period };
     MedMeisaiRows rows(1);
     MedMeisaiTotals totals;
-    WriteMedMeisaiLines(rows, counts, 1, totals);
+    WriteMedMeisaiLines(rows, counts, 1, false, totals);
     dao::Transaction tx(session.db());
     QList<MedMeisaiItem> back;
     double parts[2] = {};

@@ -47,7 +47,7 @@ void prepare()
     r->MBH_SeikyuuFrom = DateTime::fromDate(kMonth);
     r->MBH_SeikyuuTo = DateTime::fromDate(kMonth.addMonths(1).addDays(-1));
     r->MBH_Futan = QStringLiteral("3割");
-    r->ReplaceDetail(*CreateMedBillForPatDetail(0, 3));
+    r->ReplaceDetail(*CreateMedBillForPatDetail(0, 3, false));
     month.Add(r);
     month.SaveToDB(*conn);
 }

@@ -114,6 +114,26 @@ TEST_F(MedHubRun, StatementsBeforeApril2016AreNamedAndNotPrinted)
     EXPECT_EQ(column2(), before);
 }
 
+// A day code beyond the mark list ("v") is named in a warning while the
+// statement prints; the day prints without a mark and the run goes on.
+TEST_F(MedHubRun, AnInvalidCalendarMarkIsNamedWhileTheStatementPrints)
+{
+    addMedPatient(1, "2020-06-01");
+    const qint32 id = addStatement(1, "2020-06-01", 1, 0, 1, "06123456", "", 2, 20000);
+    exec(QStringLiteral("UPDATE print_work01 SET f94='1v00000000000000000000000000000' WHERE id=?"), { id });
+    open(kRptMedStatements);
+    win::ScriptedMessages msgs;
+    msgs.then(win::vbOK).then(win::vbYes);
+    QTest::mouseClick(w->cmdJob[3], Qt::LeftButton);
+    EXPECT_EQ(pages, QList<int> { 1 });
+    ASSERT_EQ(msgs.asked().size(), 2) << msgs.prompts().join(u" / ").toStdString();
+    EXPECT_EQ(msgs.asked()[0].prompt,
+        QStringLiteral("不正なカレンダーの印コードが指定されました。(v)\r\n印なしで印字します。"));
+    EXPECT_EQ(msgs.asked()[0].icon(), win::vbExclamation);
+    EXPECT_EQ(msgs.prompts()[1], QStringLiteral("印刷履歴を確定してよろしいですか？"));
+    EXPECT_EQ(medStates(), QStringList { "1 3" });
+}
+
 TEST_F(MedHubRun, EachKindOfInvoiceIsPreviewedInTurnAndConfirmedTo5)
 {
     for (qint32 pat : { 1, 2, 3, 4 })

@@ -1,4 +1,5 @@
 #include "claims/FixRun.h"
+#include "medical/MkF10.h"
 #include "tests/claims/ClaimFixture.h"
 
 #include <gtest/gtest.h>
@@ -42,19 +43,19 @@ protected:
         addCare(1, "23", "2018-04-01", "2020-03-31");
     }
 
-    void addMedIns(const char* from, const char* thru, const char* insurer = "06130012")
+    void addMedIns(const char* from, const char* thru, const char* insurer = "06130012", qint32 pat = 1)
     {
         exec(QStringLiteral("INSERT INTO m_med_ins_hist (pat_id, med_insr_no, med_insr_nm, med_insd_no, "
                             "valid_from, valid_thru, med_ins_type, med_ins_rate, ins_self_flg) "
-                            "VALUES (1, ?, '協会けんぽ', 'A-1', ?, ?, '1', 7, '1')"),
-            { text(insurer), date(from), date(thru) });
+                            "VALUES (?, ?, '協会けんぽ', 'A-1', ?, ?, '1', 7, '1')"),
+            { pat, text(insurer), date(from), date(thru) });
     }
 
     // A nurse's first visit of the day under the medical insurance.
-    void medVisit(const char* day)
+    void medVisit(const char* day, qint32 pat = 1)
     {
         QString columns, marks;
-        QList<Value> params { 1, OWN, date(day) };
+        QList<Value> params { pat, OWN, date(day) };
         for (int n = 1; n <= 25; ++n) {
             columns += QStringLiteral(", dtl%1").arg(n, 2, 10, QLatin1Char('0'));
             marks += QStringLiteral(", ?");
@@ -151,4 +152,88 @@ TEST_F(FixRunMedical, AMonthWithoutMedicalVisitsRemovesItsStatements)
     EXPECT_EQ(rows(QStringLiteral("t_med_bill_header"), QStringLiteral("mbid"), QStringLiteral("1=1")),
         QStringList());
     EXPECT_EQ(medState(), QStringList({ "0" }));
+}
+
+// A patient whose home lies in a special area: the base fee of each of the
+// three visits is raised by half (5,550 to 8,325 yen) on the statement, its
+// claim, the receipt and the invoice; the management fee is not.
+TEST_F(FixRunMedical, ASpecialAreaPatientsBaseFeesAreBilledAtTheSpecialAreaRate)
+{
+    addMedIns("2018-04-01", nullptr);
+    exec(QStringLiteral("UPDATE m_insd SET med_sp_area='2', med_how_long='30分', pat_address='青ヶ島村1' "
+                        "WHERE pat_id=1"));
+    for (const char* d : { "2019-02-05", "2019-02-06", "2019-02-07" })
+        medVisit(d);
+    fix();
+    EXPECT_EQ(
+        rows(QStringLiteral("med_meisai"), QStringLiteral("itemid, itemvalue"),
+            QStringLiteral("itemid IN (11000, 11001, 11002, 51000, 51001)"), {}, QStringLiteral("itemid")),
+        QStringList({ "11000 24975", "11001 8325", "11002 3", "51000 13360", "51001 7400" }));
+    // 24,975 for the base fees and 7,400 + 2 x 2,980 for the management fee.
+    EXPECT_EQ(rows(QStringLiteral("print_work01"), QStringLiteral("f84, tokki4"), QStringLiteral("pat_id=1")),
+        QStringList({ QStringLiteral("38335 ④ 特地\t30分 青ヶ島村1") }));
+    EXPECT_EQ(rows(QStringLiteral("t_med_bill_detail"), QStringLiteral("item_name, tanka, suuryou, kingaku"),
+                  QStringLiteral("pat_id=1"), {}, QStringLiteral("line_no")),
+        QStringList({ QStringLiteral("基本療養費Ⅰ(看護師等) 8325 3 24975"),
+            QStringLiteral("管理療養費(1日目) 7400 1 7400"),
+            QStringLiteral("管理療養費(2日目以降) 2980 2 5960") }));
+    // 3割 of 38,335 is 11,500.5, rounded to 11,500.
+    EXPECT_EQ(rows(QStringLiteral("t_med_bill_header"), QStringLiteral("futan, kingaku11, kingakukei"),
+                  QStringLiteral("pat_id=1")),
+        QStringList({ QStringLiteral("3割 11500 11500") }));
+
+    // The invoice of the month counts the statement's claim.
+    exec(QStringLiteral("INSERT INTO w_print_queue (pat_id, ym, pvd_no) VALUES (1, ?, ?)"),
+        { date("2019-02-01"), OWN });
+    QString shaho, kokuho, kouki;
+    ASSERT_TRUE(
+        medical::basFncMakeF10_2(*conn, QDate(2019, 2, 1), OWN, QDate(2019, 3, 10), shaho, kokuho, kouki).ok);
+    EXPECT_EQ(rows(QStringLiteral("f10meisai"), QStringLiteral("nid, nvalue"), QStringLiteral("nvalue=38335"),
+                  {}, QStringLiteral("nid")),
+        QStringList({ "58 38335", "61 38335", "130 38335" }));
+}
+
+// A visit day whose only row is a second visit of the day (no first visit):
+// the run names the day and the problem, each on its own line (CR LF, as
+// every line of the progress window), and writes no statement.
+TEST_F(FixRunMedical, AProblemInTheVisitDetailsIsNamedLineByLine)
+{
+    addMedIns("2018-04-01", nullptr);
+    medVisit("2019-02-05");
+    exec(QStringLiteral("UPDATE t_svc_result SET dtl05='2' WHERE svc_type_cd='00'"));
+    const MedicalProgress p = fix();
+    EXPECT_TRUE(p.text.contains(
+        QStringLiteral("→医療保険分：[サービス内容詳細にエラー]\r\n"
+                       "5日のサービス内容詳細に問題があります。\r\n"
+                       "(1回目の実績(※「複数回(2回)」「3回」のチェックが付いていない実績)が存在しない)\r\n")))
+        << p.text.toStdString();
+    EXPECT_EQ(
+        rows(QStringLiteral("print_work01"), QStringLiteral("id"), QStringLiteral("1=1")), QStringList());
+}
+
+// The run holds the file for itself, so it reads the highest receipt number
+// once, at its first new receipt, and counts on from it: a receipt numbered
+// out of turn while it works (here by a trigger on its first receipt) does
+// not move the numbers of its later receipts.
+TEST_F(FixRunMedical, TheRunsReceiptsCountOnFromOneReadOfTheHighestNumber)
+{
+    addPatient(2, "0123456780", 90);
+    addCare(2, "23", "2018-04-01", "2020-03-31");
+    for (qint32 pat : { 1, 2 }) {
+        addMedIns("2018-04-01", nullptr, "06130012", pat);
+        medVisit("2019-02-05", pat);
+    }
+    exec(QStringLiteral("INSERT INTO t_med_bill_header (pat_id, ym, pvd_no, bill_no) VALUES (9, ?, ?, '41')"),
+        { date("2018-12-01"), OWN });
+    exec(QStringLiteral("CREATE TRIGGER out_of_turn AFTER INSERT ON t_med_bill_header WHEN NEW.pat_id = 1 "
+                        "BEGIN INSERT INTO t_med_bill_header (pat_id, ym, pvd_no, bill_no) "
+                        "VALUES (9, '2018-11-01', 'X', '900'); END"));
+    const QDate month(2019, 2, 1);
+    const std::vector<FixTarget> both { { 0, 1, month, QStringLiteral("山田花子"), QStringLiteral("0001") },
+        { 1, 2, month, QStringLiteral("山田花子"), QStringLiteral("0002") } };
+    MedicalProgress p;
+    ASSERT_FALSE(CalCResult(both, p).isFault());
+    EXPECT_EQ(rows(QStringLiteral("t_med_bill_header"), QStringLiteral("pat_id, bill_no"),
+                  QStringLiteral("pat_id IN (1, 2)"), {}, QStringLiteral("pat_id")),
+        QStringList({ "1 42", "2 43" }));
 }

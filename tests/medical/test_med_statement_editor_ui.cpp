@@ -63,7 +63,7 @@ protected:
         r->MBH_SeikyuuFrom = day(2025, 5, 1);
         r->MBH_SeikyuuTo = day(2025, 5, 31);
         r->MBH_Futan = QStringLiteral("3割");
-        r->ReplaceDetail(*CreateMedBillForPatDetail(0, 3));
+        r->ReplaceDetail(*CreateMedBillForPatDetail(0, 3, false));
         month.Add(r);
         ASSERT_FALSE(month.SaveToDB(*conn).failed());
         exec(QStringLiteral("UPDATE t_med_bill_header SET meisaishoid = 7"));
@@ -176,6 +176,26 @@ TEST_F(MedStatementEditorScreen, ACountChangedIsRecomputedSavedReopenedAndOnTheR
     QApplication::processEvents();
     EXPECT_TRUE(chooser.isVisible());
     EXPECT_EQ(receiptLines(), QString());
+}
+
+// A patient whose home lies in a special area: the fixing run priced the
+// base fee at 8,325 yen on the statement and the receipt; a count changed in
+// the editor keeps the receipt at that price, on its one line.
+TEST_F(MedStatementEditorScreen, ASpecialAreaPatientsReceiptKeepsTheRaisedPrice)
+{
+    exec(QStringLiteral(
+        "INSERT INTO m_insd (pat_id, pat_cd, pat_nm, med_sp_area) VALUES (1, 'P1', '看護 花子', "
+        "'2')"));
+    exec(QStringLiteral("UPDATE med_meisai SET itemvalue = 8325 WHERE id = 7 AND itemid = 11001"));
+    exec(QStringLiteral("UPDATE med_meisai SET itemvalue = 24975 WHERE id = 7 AND itemid = 11000"));
+    exec(QStringLiteral("UPDATE t_med_bill_detail SET tanka = 8325, kingaku = 24975"));
+    Form2H2804* e = open(7);
+    ASSERT_NE(e, nullptr);
+    type(e, 11002, QStringLiteral("4"));
+    EXPECT_EQ(e->field(11000)->text(), QStringLiteral("33300"));
+    messages.then(vbYes);
+    QTest::mouseClick(e->cmdSave, Qt::LeftButton);
+    EXPECT_EQ(receiptLines(), QStringLiteral("基本療養費Ⅰ(看護師等) 4 33300"));
 }
 
 TEST_F(MedStatementEditorScreen, ThePrintButtonSavesWithoutAskingAndPrintsTheStatementShown)

@@ -240,7 +240,7 @@ protected:
             r->MBH_SeikyuuFrom = day(2025, 5, x.from);
             r->MBH_SeikyuuTo = day(2025, 5, x.to);
             r->MBH_Futan = QStringLiteral("3割");
-            r->ReplaceDetail(*CreateMedBillForPatDetail(0, 3));
+            r->ReplaceDetail(*CreateMedBillForPatDetail(0, 3, false));
             r->CalcKingaku(kInsuredLines);
             month.Add(r);
         }
