@@ -55,6 +55,17 @@ bool isSameBuildingReduction(const QString& code)
     return code == u"134111" || code == u"134112" || code == u"634111" || code == u"634112";
 }
 
+// Why an office number names no work set: none given, or not the ten
+// digits a claim file carries; "" when base is a name.
+QString officeRefusal(const QString& pvdNo, const QString& base)
+{
+    if (pvdNo.isEmpty())
+        return QStringLiteral("事業所番号が入っていません。");
+    if (base.isEmpty())
+        return QStringLiteral("事業所番号が正しくありません。") + pvdNo;
+    return {};
+}
+
 QString tooWideFault(const CsvFieldTooWide& e, const QString& where)
 {
     return QStringLiteral("%1 の項目 %2 の値が桁数を超えています。\r\n").arg(where, e.field)
@@ -415,8 +426,8 @@ CsvBuild basFncMakeCSV(dao::Database& db, const QString& pvdNo, const QDate& mon
 {
     CsvBuild r;
     const QString base = CsvBaseName(pvdNo, month);
-    if (base.isEmpty()) {
-        r.fault = QStringLiteral("事業所番号が正しくありません。") + pvdNo;
+    if (const QString refused = officeRefusal(pvdNo, base); !refused.isEmpty()) {
+        r.fault = refused;
         return r;
     }
     if (!processMonth.isValid()) {
@@ -440,8 +451,11 @@ CsvBuild basFncMakeCSV(dao::Database& db, const QString& pvdNo, const QDate& mon
         for (const qint32 pat : pats) {
             where = QStringLiteral("利用者 %1").arg(pat);
             bool any = false;
-            for (const QString& form : { QStringLiteral("1"), QStringLiteral("6") })
-                any = appendStatement(db, data[2], pat, pvdNo, month, form) || any;
+            for (const QString& form : { QStringLiteral("1"), QStringLiteral("6") }) {
+                const QStringList lines = ClaimStatementLines(db, pat, pvdNo, month, form);
+                any = any || !lines.isEmpty();
+                data[2] << lines;
+            }
             if (any) {
                 claimed << pat;
                 db::WriteReportStat(db, db::kReportResult, pat, DateTime::fromDate(month), 4, true);
@@ -478,8 +492,8 @@ CsvBuild basFncMakeCSVG2(
 {
     CsvBuild r;
     const QString base = CsvBaseName(pvdNo, month);
-    if (base.isEmpty()) {
-        r.fault = QStringLiteral("事業所番号が正しくありません。") + pvdNo;
+    if (const QString refused = officeRefusal(pvdNo, base); !refused.isEmpty()) {
+        r.fault = refused;
         return r;
     }
     if (!processMonth.isValid()) {

@@ -283,7 +283,7 @@ QString writeTotals(BillState& s, dao::Database& db)
 
 } // namespace
 
-void SetBillWriteHook(std::function<void()> hook)
+void SetBillWriteHookForTests(std::function<void()> hook)
 {
     writeHook() = std::move(hook);
 }

@@ -78,7 +78,7 @@ BillResult CloseNPB_BILL();
 
 // For the kill tests: called inside the write of the totals after the row
 // and after each report state; empty to stop.
-void SetBillWriteHook(std::function<void()> hook);
+void SetBillWriteHookForTests(std::function<void()> hook);
 
 // The law number of row 1 .. 16 of the invoice's public-expense part in the
 // layout of the month's era (before 2009-04, to 2014-12, from 2015-01); 0

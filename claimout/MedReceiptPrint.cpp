@@ -29,7 +29,9 @@ PrintRunResult PrintMedReceipts(
                 return result;
             dao::Transaction tx(db);
             for (const PrintRunRow& row : rows) {
-                db::SetReportStat(db::kReportMedInsd, row.patId, DateTime::fromDate(row.ym), 2, true);
+                // On the run's connection and inside its transaction: a state
+                // that cannot be written fails the run with the rest.
+                db::WriteReportStat(db, db::kReportMedInsd, row.patId, DateTime::fromDate(row.ym), 2, true);
                 for (const OwnOffice& office : offices) {
                     for (const int kind : kinds) {
                         const medical::MedBillCanvasResult printed = medical::PrintMedBillsToCanvas(

@@ -48,8 +48,10 @@ struct PrintRunResult {
     PrintRunEnd end = PrintRunEnd::NothingBuilt;
     db::DbFault fault;
     QList<int> doneRows; // list rows built, in the order built
-    // The report states the run moved into 2 or 4: the confirmation settles
-    // these and no others. Rolled back already when the run did not build.
+    // The report states the run wrote into 2 or 4, whatever they stood at
+    // before (a row a broken-off run left under way included): the
+    // confirmation settles these and no others. Rolled back already when the
+    // run did not build.
     QList<ReportStatKey> moved;
     // A failure to roll the moved rows back after a run that did not build.
     db::DbFault rollbackFault;

@@ -14,12 +14,17 @@ Value monthValue(const QDate& d)
 
 bool hasOldStateColumn(dao::Database& db)
 {
+    // Only a missing column means a database of an older version; any other
+    // failure of the probe is the run's failure, not a reason to roll back
+    // without the states the rows came from.
     try {
         db.OpenRecordset(
             QStringLiteral("SELECT old_reported_stat FROM t_report_printed WHERE 1=0"), dao::dbOpenSnapshot);
         return true;
-    } catch (const dao::Error&) {
-        return false;
+    } catch (const dao::Error& e) {
+        if (e.number() == dao::errTooFewParameters)
+            return false;
+        throw;
     }
 }
 }

@@ -762,22 +762,9 @@ bool frmSelectReportPat::RunCSVOutput()
         return false;
     const QDate billDate = imDateBillDate->date().value_or(DefaultBillDate(true, DateTime::today().date()));
     QList<QueueRow> queue;
-    QList<QDate> months;
     const QList<int> marked = markedRows();
-    for (const int r : marked) {
+    for (const int r : marked)
         queue.push_back({ vasList->text(kColPatId, r).toInt(), rowMonth(r), -1 });
-        months << (rowMonth(r).isValid() ? rowMonth(r) : chosenMonth().value_or(QDate()));
-    }
-    {
-        db::DbSession session = db::DbSession::Main();
-        const QString fault = session.ok()
-            ? WritePrintQueue(session.db(), false, queue, {}, {}, chosenMonth().value_or(QDate()))
-            : RefusedHoldText(session.fault());
-        if (!fault.isEmpty()) {
-            MsgBox(fault, vbCritical);
-            return false;
-        }
-    }
     CsvRunHooks hooks;
     hooks.ask = [this](const OwnOffice& office, const QDate& month) {
         DefaultPointer();
@@ -797,8 +784,9 @@ bool frmSelectReportPat::RunCSVOutput()
     QStringList kept;
     for (int r = 1; r <= vasList->maxRows(); ++r)
         kept << vasList->text(kColState, r);
-    const CsvRunResult run = MakeCSV(CsvRunMonths(months), billDate, hooks);
+    const CsvRunResult run = MakeCSV(queue, chosenMonth().value_or(QDate()), billDate, hooks);
     DefaultPointer();
+    tellFlagFault(run.rollbackFault);
     if (run.end == CsvRunEnd::Written) {
         const bool commit = MsgBox(QStringLiteral("CSV作成が終了しました。\r\n印刷履歴を確定しますか？"),
                                 vbQuestion | vbYesNo, QStringLiteral("CSV作成"))
@@ -817,9 +805,6 @@ bool frmSelectReportPat::RunCSVOutput()
         return true;
     }
     restoreStateTexts(kept);
-    if (run.rollbackFault.isFault())
-        MsgBox(QStringLiteral("フラグの変更ができませんでした\r\n") + run.rollbackFault.message, vbCritical,
-            QStringLiteral("FixReportStat"));
     if (run.end == CsvRunEnd::NothingWritten)
         MsgBox(kCsvStoppedText, vbExclamation, QStringLiteral("CSV作成中断"));
     return false;

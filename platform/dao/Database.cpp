@@ -90,10 +90,15 @@ void DbCore::checkWritable() const
 
 void DbCore::checkTransaction() const
 {
-    if (transactionLost())
-        throw Error(errNoTransaction,
-            QStringLiteral("ディスクまたはネットワークのエラーで、トランザクションは取り消されました。"
-                           "トランザクション内の変更は保存されていません。"));
+    if (!transactionLost())
+        return;
+    // The failure that made SQLite roll back (a full disk) is what the
+    // user must hear of; the refusal only says that nothing was kept.
+    const QString cause = rollbackCause(db);
+    throw Error(errNoTransaction,
+        (cause.isEmpty() ? QStringLiteral("ディスクまたはネットワークのエラーで、") : cause)
+            + QStringLiteral(
+                "トランザクションは取り消されました。トランザクション内の変更は保存されていません。"));
 }
 
 void DbCore::beforeWrite()
@@ -484,10 +489,12 @@ void Database::BeginTrans()
     c.checkOpen();
     // A savepoint outside a transaction would begin a new one.
     c.checkTransaction();
-    if (c.transLevel == 0)
+    if (c.transLevel == 0) {
+        forgetRollbackCause(c.db);
         runKept(c, c.readOnly ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
-    else
+    } else {
         runKept(c, QStringLiteral("SAVEPOINT tvn_trans_%1").arg(c.transLevel));
+    }
     ++c.transLevel;
 }
 

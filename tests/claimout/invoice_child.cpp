@@ -21,7 +21,7 @@ int main(int argc, char** argv)
         return 2;
     db::DbFilePath = QString::fromLocal8Bit(argv[1]);
     const int patients = std::atoi(argv[2]);
-    claimout::SetBillWriteHook([] { std::cout << "row" << std::endl; });
+    claimout::SetBillWriteHookForTests([] { std::cout << "row" << std::endl; });
     const QString office = QStringLiteral("1370000001");
     if (!claimout::InitNPB_BILL())
         return 1;

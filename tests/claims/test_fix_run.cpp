@@ -3,6 +3,7 @@
 #include "tests/claims/ClaimFixture.h"
 #include "tests/support/FaultVfs.h"
 #include "tests/support/OtherPc.h"
+#include "tests/support/OtherProcess.h"
 
 #include <sqlite3.h>
 
@@ -327,6 +328,56 @@ TEST_F(FixRun, AFailingDiskLeavesEachMonthOldOrWholeAndIsReported)
             ASSERT_LT(nth, 400);
         }
     }
+}
+
+// Another workstation that has the file open keeps the run from holding it:
+// the refusal names who, and nothing is fixed.
+TEST_F(FixRun, AnotherWorkstationThatHasTheFileOpenIsNamed)
+{
+    OtherProcess other(dbPath, "hold-shared");
+    ASSERT_EQ(other.firstLine(), QStringLiteral("ready"));
+    Progress progress;
+    const db::DbFault fault = CalCResult({ target(1) }, progress);
+    ASSERT_TRUE(fault.isFault());
+    EXPECT_TRUE(fault.message.contains(QStringLiteral("プロセス %1").arg(other.pid())))
+        << fault.message.toStdString();
+    EXPECT_TRUE(claimData(1).isEmpty());
+}
+
+// The disk fills at one write after another: whenever the run fails, what it
+// shows and hands back names the full disk, not the transaction it cost.
+TEST_F(FixRun, AFullDiskIsNamedWhereverItStopsTheRun)
+{
+    const QString fullDisk = QStringLiteral("ディスクの空き容量が不足しています。");
+    addPatient(2, "0123456780", 90);
+    addCare(2, "23", "2018-04-01", "2020-03-31");
+    addVisit(2, "2019-02-07", "13", "", OWN);
+    int failed = 0;
+    for (int nth = 1;; ++nth) {
+        SCOPED_TRACE(nth);
+        for (const char* t : { "svc_dtl", "npb_base", "npb_dtl", "npb_sum", "t_report_printed" })
+            exec(QStringLiteral("DELETE FROM ") + QString::fromLatin1(t));
+        Progress progress;
+        db::DbFault fault;
+        int refused = 0;
+        {
+            FaultVfs vfs;
+            vfs.failWrites(nth, SQLITE_FULL, FaultVfs::Target::Any, true);
+            fault = CalCResult({ target(1, 0), target(2, 1) }, progress);
+            refused = vfs.refused();
+        }
+        if (fault.isFault()) {
+            ++failed;
+            EXPECT_TRUE(fault.message.contains(fullDisk)) << fault.message.toStdString();
+        }
+        if (progress.text.contains(QStringLiteral("取り消されました"))) {
+            EXPECT_TRUE(progress.text.contains(fullDisk)) << progress.text.toStdString();
+        }
+        if (refused == 0)
+            break;
+        ASSERT_LT(nth, 400);
+    }
+    EXPECT_GT(failed, 0);
 }
 
 TEST(CheckSeihoAndRate, EveryCase)

@@ -165,6 +165,23 @@ TEST_F(LostTransaction, NestedLevelsRollBackCleanly)
     EXPECT_EQ(rows(), 1);
 }
 
+// The refusals of a lost transaction name what lost it: a full disk is told
+// as the full disk.
+TEST_F(LostTransaction, TheRefusalNamesTheFailureThatLostTheTransaction)
+{
+    Transaction tx(*db);
+    insertRow(*db, 1);
+    vfs.failWrites(1, SQLITE_FULL, FaultVfs::Target::Any, true);
+    for (int id = 2; id < 40 && !db->transactionLost(); ++id)
+        errorOf([&] { insertRow(*db, id); });
+    ASSERT_TRUE(db->transactionLost());
+    const QString refused = descriptionOf([&] { insertRow(*db, 99); });
+    EXPECT_TRUE(refused.startsWith(QStringLiteral("ディスクの空き容量が不足しています。")))
+        << refused.toStdString();
+    EXPECT_TRUE(refused.contains(QStringLiteral("取り消されました")));
+    EXPECT_EQ(errorOf([&] { tx.commit(); }), errNoTransaction);
+}
+
 // A statement that fails alone (a duplicate key) leaves the transaction
 // open: nothing is refused, and the rows before and after it commit.
 TEST_F(LostTransaction, AFailedStatementThatKeepsTheTransactionDoesNotCount)
