@@ -115,7 +115,7 @@ TEST_F(MedHubRun, AnInvalidCalendarMarkIsNamedWhileTheStatementPrints)
     win::ScriptedMessages msgs;
     msgs.then(win::vbOK).then(win::vbYes);
     QTest::mouseClick(w->cmdJob[3], Qt::LeftButton);
-    EXPECT_EQ(pages, QList<int> { 1 });
+    EXPECT_EQ(previews.pages, QList<int> { 1 });
     ASSERT_EQ(msgs.asked().size(), 2) << msgs.prompts().join(u" / ").toStdString();
     EXPECT_EQ(msgs.asked()[0].prompt,
         QStringLiteral("不正なカレンダーの印コードが指定されました。(v)\r\n印なしで印字します。"));
