@@ -551,11 +551,11 @@ TEST_F(BillEditorScreen, AnAmountItsBoxCannotHoldIsRefusedAtTheSave)
         QStringList(
             { "「その他 2行目の利用料」に入力された値（1000000000）は登録できません。\n-99,999,999から"
               "999,999,999までの整数を入力してください。" }));
-    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(stored(kBillForPat).isEmpty());
+    ASSERT_EQ(openWindow<frmEditInsdBill>(), w) << "the editor stays open";
     EXPECT_EQ(w->vaSpreadService->activeRow(), 2);
     EXPECT_EQ(w->vaSpreadService->activeCol(), 2);
     EXPECT_TRUE(stored(kBillCoverAll).isEmpty());
-    EXPECT_TRUE(stored(kBillForPat).isEmpty());
 
     typeInto(w->vaSpreadService, 2, 2, QStringLiteral("40"));
     w->txtIryouhikoujo->setFocus();

@@ -363,10 +363,10 @@ TEST_F(NpbEditorScreen, ACountOrAmountItsCellCannotHoldIsRefusedAtTheSave)
         messages.then(win::vbOK);
         QTest::mouseClick(w->cmdJob[0], Qt::LeftButton);
         EXPECT_EQ(messages.prompts().mid(asked), QStringList { QString::fromUtf8(c.message) });
-        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(stored(), before);
+        ASSERT_EQ(openEditor(), w) << "the editor stays open";
         EXPECT_EQ(grid->activeCol(), c.col);
         EXPECT_EQ(grid->activeRow(), c.row);
-        EXPECT_EQ(stored(), before);
         messages.then(win::vbOK);
         w->close();
         QApplication::processEvents();
@@ -418,6 +418,7 @@ TEST_F(NpbEditorScreen, FitsA1366x768ScreenAndShowsThePriceWithTwoPlaces)
     EXPECT_EQ(w->vasSum0->text(2, SmPrice), u"11.40");
     typeInto(w->vasSum0, 2, SmPlan, QStringLiteral("1000"));
     EXPECT_EQ(w->vasSum0->text(2, SmPrice), u"11.40") << "after a recalculation too";
+    shot("npb_editor_as_opened");
 
     const QRect workArea(0, 0, 1366, 728); // below it a taskbar of 40 pixels
     const QMargins frame(4, 30, 4, 4); // a title bar and borders

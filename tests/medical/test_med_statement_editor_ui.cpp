@@ -387,9 +387,10 @@ TEST_F(MedStatementEditorScreen, ACountOrAmountItsBoxCannotHoldIsRefusedAtTheSav
         QTest::mouseClick(e->cmdSave, Qt::LeftButton);
         EXPECT_EQ(messages.prompts().mid(asked),
             (QStringList { QStringLiteral("データを保存しますか？"), QString::fromUtf8(c.message) }));
+        EXPECT_EQ(storedNow(), before);
+        ASSERT_EQ(openEditor(), e) << "the editor stays open";
         EXPECT_EQ(QApplication::focusWidget(), e->field(c.key));
         EXPECT_TRUE(e->cmdSave->isEnabled()) << "the edit is still to be saved";
-        EXPECT_EQ(storedNow(), before);
         EXPECT_EQ(receiptLines(), QStringLiteral("基本療養費Ⅰ(看護師等) 3 16650"));
         messages.then(vbNo);
         e->close();
@@ -418,6 +419,7 @@ TEST_F(MedStatementEditorScreen, FitsA1366x768Screen)
 {
     Form2H2804* e = open(7);
     ASSERT_NE(e, nullptr);
+    shot(QStringLiteral("Form2H2804_as_opened"));
     const QRect workArea(0, 0, 1366, 728); // below it a taskbar of 40 pixels
     const QMargins frame(4, 30, 4, 4); // a title bar and borders
     Form2H2804 fresh;
