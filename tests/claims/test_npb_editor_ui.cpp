@@ -7,6 +7,7 @@
 #include "platform/controls/SpreadGrid.h"
 #include "platform/win/MsgBox.h"
 #include "tests/claims/NpbEditorFixture.h"
+#include "tests/support/ScreenFit.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -420,14 +421,7 @@ TEST_F(NpbEditorScreen, FitsA1366x768ScreenAndShowsThePriceWithTwoPlaces)
     EXPECT_EQ(w->vasSum0->text(2, SmPrice), u"11.40") << "after a recalculation too";
     shot("npb_editor_as_opened");
 
-    const QRect workArea(0, 0, 1366, 728); // below it a taskbar of 40 pixels
-    const QMargins frame(4, 30, 4, 4); // a title bar and borders
-    frmEditNpb fresh;
-    EXPECT_TRUE(workArea.size().shrunkBy(frame).boundedTo(fresh.size()) == fresh.size())
-        << "opens at " << fresh.width() << "x" << fresh.height();
-    EXPECT_TRUE(workArea.size().shrunkBy(frame).boundedTo(w->minimumSize()) == w->minimumSize())
-        << "shrinks to " << w->minimumWidth() << "x" << w->minimumHeight();
-    EXPECT_NE(w->minimumSize(), w->maximumSize()) << "resizable";
+    EXPECT_TRUE(test::FitsA1366x768Screen(frmEditNpb(), *w));
 }
 
 } // namespace

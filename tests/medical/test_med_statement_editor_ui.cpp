@@ -5,6 +5,7 @@
 #include "medical/MedStatementEditor.h"
 #include "platform/win/MsgBox.h"
 #include "tests/masters/MastersTest.h"
+#include "tests/support/ScreenFit.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -420,14 +421,7 @@ TEST_F(MedStatementEditorScreen, FitsA1366x768Screen)
     Form2H2804* e = open(7);
     ASSERT_NE(e, nullptr);
     shot(QStringLiteral("Form2H2804_as_opened"));
-    const QRect workArea(0, 0, 1366, 728); // below it a taskbar of 40 pixels
-    const QMargins frame(4, 30, 4, 4); // a title bar and borders
-    Form2H2804 fresh;
-    EXPECT_TRUE(workArea.size().shrunkBy(frame).boundedTo(fresh.size()) == fresh.size())
-        << "opens at " << fresh.width() << "x" << fresh.height();
-    EXPECT_TRUE(workArea.size().shrunkBy(frame).boundedTo(e->minimumSize()) == e->minimumSize())
-        << "shrinks to " << e->minimumWidth() << "x" << e->minimumHeight();
-    EXPECT_NE(e->minimumSize(), e->maximumSize()) << "resizable";
+    EXPECT_TRUE(FitsA1366x768Screen(Form2H2804(), *e));
 }
 
 } // namespace
