@@ -107,6 +107,18 @@ protected:
         return timer;
     }
 
+    // Slot 1 a public expense at rate 100 over every unit, with the
+    // patient's monthly share of 1,021 charged in full: of the 1,419 left
+    // after the insurance the claim is 398.
+    void addSlotOneAtRate100()
+    {
+        exec(QStringLiteral("UPDATE npb_base SET pub1_flg=1, pub1_type_cd=1501, pub1_rate=100"));
+        addPubExp(kPat, 1501, "2024-01-01", "2024-12-31", Value(Currency::fromInt(1021)));
+        exec(QStringLiteral("UPDATE npb_dtl SET pub1_times=times, pub1_pts=svc_pts"));
+        exec(
+            QStringLiteral("UPDATE npb_sum SET pub1_pts=1389, pub1_claim=398, pub1_share=1021, pat_share=0"));
+    }
+
     win::ScriptedMessages messages;
     QWidget chooser;
 };
@@ -281,10 +293,7 @@ TEST_F(NpbEditorScreen, TheSecondSlotHidesThePatientShareWhileLocked)
 // cuts it; the patient's bill then takes 817.
 TEST_F(NpbEditorScreen, APublicExpenseShareLargerThanWhatIsLeftIsCutAtTheSave)
 {
-    exec(QStringLiteral("UPDATE npb_base SET pub1_flg=1, pub1_type_cd=1501, pub1_rate=100"));
-    addPubExp(kPat, 1501, "2024-01-01", "2024-12-31", Value(Currency::fromInt(1021)));
-    exec(QStringLiteral("UPDATE npb_dtl SET pub1_times=times, pub1_pts=svc_pts"));
-    exec(QStringLiteral("UPDATE npb_sum SET pub1_pts=1389, pub1_claim=398, pub1_share=1021, pat_share=0"));
+    addSlotOneAtRate100();
     ASSERT_TRUE(OpenNpbEditor(&chooser, kPat, OWN, month(), QStringLiteral("1")));
     frmEditNpb* w = openEditor();
     ASSERT_TRUE(w);
@@ -315,6 +324,20 @@ TEST_F(NpbEditorScreen, APublicExpenseShareLargerThanWhatIsLeftIsCutAtTheSave)
     ASSERT_TRUE(bill);
     EXPECT_EQ(bill->txtTotal->text(), u"817");
     bill->close();
+}
+
+// A share typed first thing after opening: the public expense takes the
+// rest of what is left, worked out from the claim as stored.
+TEST_F(NpbEditorScreen, AShareTypedRightAfterOpeningLeavesTheRestToThePublicExpense)
+{
+    addSlotOneAtRate100();
+    ASSERT_TRUE(OpenNpbEditor(&chooser, kPat, OWN, month(), QStringLiteral("1")));
+    frmEditNpb* w = openEditor();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->vasSum0->isEditable(2, SmPubShare)) << "the patient has a share under the slot";
+    typeInto(w->vasSum0, 2, SmPubShare, QStringLiteral("1000"));
+    EXPECT_EQ(w->vasSum0->text(2, SmPubClaim), u"419");
+    EXPECT_EQ(w->vasSum0->text(2, SmPatShare), u"0");
 }
 
 // Letters, a count below 0, a fraction of a count, a count or amount its
