@@ -938,11 +938,7 @@ QString NpbStatement::sumDisplayText(int col, int row) const
         = row == SmPrice && isVisitForm() ? sums.number(col, row) : std::nullopt;
     if (!price || price->rounded(2, Rounding::TowardZero) != *price)
         return text;
-    const std::int64_t raw = price->raw() < 0 ? -price->raw() : price->raw();
-    return QStringLiteral("%1%2.%3")
-        .arg(price->raw() < 0 ? QStringLiteral("-") : QString())
-        .arg(raw / Currency::Scale)
-        .arg(raw % Currency::Scale / 100, 2, 10, QLatin1Char('0'));
+    return FixedPlacesText(*price, 2);
 }
 
 // ---------------------------------------------------------------------------

@@ -5,21 +5,6 @@
 
 namespace tvn {
 
-namespace {
-
-// A bound as the message shows it: groups of three digits, the box's places.
-QString boundText(Currency v, int decimals)
-{
-    const QLocale grouped(QLocale::English);
-    const std::int64_t raw = v.raw() < 0 ? -v.raw() : v.raw();
-    QString s = grouped.toString(static_cast<qlonglong>(raw / Currency::Scale));
-    if (decimals > 0)
-        s += u'.' + QStringLiteral("%1").arg(raw % Currency::Scale, 4, 10, QLatin1Char('0')).left(decimals);
-    return v.raw() < 0 ? u'-' + s : s;
-}
-
-} // namespace
-
 NumberBox NumberBox::whole(std::int64_t min, std::int64_t max)
 {
     return { Currency::fromInt(min), Currency::fromInt(max), 0 };
@@ -33,6 +18,17 @@ NumberBox NumberBox::withDecimals(int decimals, Currency min, Currency max)
 bool NumberBox::holds(Currency v) const
 {
     return v >= min && v <= max && v.rounded(decimals, Rounding::TowardZero) == v;
+}
+
+QString FixedPlacesText(Currency v, int places, bool grouped)
+{
+    places = std::clamp(places, 0, 4);
+    const std::int64_t raw = v.raw() < 0 ? -v.raw() : v.raw();
+    const qlonglong whole = raw / Currency::Scale;
+    QString s = grouped ? QLocale(QLocale::English).toString(whole) : QString::number(whole);
+    if (places > 0)
+        s += u'.' + QStringLiteral("%1").arg(raw % Currency::Scale, 4, 10, QLatin1Char('0')).left(places);
+    return v.raw() < 0 ? u'-' + s : s;
 }
 
 std::optional<Currency> ParseTypedNumber(const QString& text)
@@ -59,7 +55,8 @@ QString CheckTypedNumber(const QString& field, const QString& text, const Number
                                            : QStringLiteral("数値（小数点以下%1桁まで）").arg(box.decimals);
     return QStringLiteral(
         "「%1」に入力された値（%2）は登録できません。\n%3から%4までの%5を入力してください。")
-        .arg(field, typed, boundText(box.min, box.decimals), boundText(box.max, box.decimals), kind);
+        .arg(field, typed, FixedPlacesText(box.min, box.decimals, true),
+            FixedPlacesText(box.max, box.decimals, true), kind);
 }
 
 } // namespace tvn

@@ -35,6 +35,11 @@ inline constexpr std::int64_t kTypedNumberLimit = 99'999'999'999'999;
 // allowed. nullopt for an empty text and for one that is no number.
 std::optional<Currency> ParseTypedNumber(const QString& text);
 
+// A number with exactly `places` decimal places (0..4; further places cut
+// toward zero), its whole part in groups of three when grouped: 11.4 with
+// two places gives "11.40", -1234567 grouped "-1,234,567".
+QString FixedPlacesText(Currency v, int places, bool grouped = false);
+
 // The check of one box at the save: "" when its text is empty or a number
 // the box holds; otherwise what the user is told, naming the field: that the
 // text is no number, or which numbers the box takes.

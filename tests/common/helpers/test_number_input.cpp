@@ -56,6 +56,14 @@ TEST(CheckTypedNumber, RefusesWhatTheBoxCannotHoldNamingTheField)
                        "999までの整数を入力してください。"));
 }
 
+TEST(FixedPlacesText, KeepsThePlacesAndGroupsTheWholePart)
+{
+    EXPECT_EQ(FixedPlacesText(*Currency::parse(u"11.4"), 2), QStringLiteral("11.40"));
+    EXPECT_EQ(FixedPlacesText(*Currency::parse(u"10.219"), 2), QStringLiteral("10.21"));
+    EXPECT_EQ(FixedPlacesText(Currency::fromInt(-1234567), 0, true), QStringLiteral("-1,234,567"));
+    EXPECT_EQ(FixedPlacesText(Currency(), 2, true), QStringLiteral("0.00"));
+}
+
 TEST(ParseTypedNumber, TakesGroupsAndBlanksAndNothingElse)
 {
     EXPECT_EQ(ParseTypedNumber(QStringLiteral(" 1,234.5 ")), Currency::parse(u"1234.5"));
