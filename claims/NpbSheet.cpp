@@ -1,5 +1,7 @@
 #include "claims/NpbSheet.h"
 
+#include "common/NumberInput.h"
+
 #include <QStringList>
 #include <stdexcept>
 
@@ -291,9 +293,7 @@ std::optional<Currency> NpbSheet::number(int col, int row) const
     const Cell* c = cell(col, row);
     if (!c || c->error)
         return std::nullopt;
-    QString t = c->text;
-    t.remove(u',');
-    return Currency::parse(t);
+    return ParseTypedNumber(c->text);
 }
 
 bool NpbSheet::hasError(int col, int row) const
@@ -397,11 +397,9 @@ std::optional<Currency> NpbSheet::evaluate(const Rule::Node& n, CellPos self) co
                 return std::nullopt;
             if (c->error)
                 return std::nullopt;
-            QString t = c->text.trimmed();
-            t.remove(u',');
-            if (t.isEmpty())
+            if (c->text.trimmed().isEmpty())
                 return Currency();
-            return Currency::parse(t); // a text that is no number fails
+            return ParseTypedNumber(c->text); // a text that is no number fails
         }
         case N::Call: {
             const auto fn = functions_.constFind(n.name);

@@ -302,6 +302,25 @@ BuildResult buildTotals(
 
 } // namespace
 
+SlotCharge ChargePubSlot(std::optional<Currency> amount, Currency claim, Currency share, Currency& left)
+{
+    if (amount) {
+        if (*amount < share) {
+            share = *amount;
+            claim = Currency();
+        } else {
+            claim = *amount - share;
+        }
+    }
+    // Neither the public expense nor the patient under it is charged more
+    // than the share still left.
+    SlotCharge out;
+    out.claim = std::max(Currency(), std::min(claim, left));
+    out.share = std::max(Currency(), std::min(share, left - out.claim));
+    left -= out.claim + out.share;
+    return out;
+}
+
 SumMoneyOut SumMoneyOfType(const SumMoneyIn& in)
 {
     SumMoneyOut out;
@@ -332,27 +351,18 @@ SumMoneyOut SumMoneyOfType(const SumMoneyIn& in)
             fixedShare = in.fixedShare;
             applied = true;
         }
-        if (slot.units.isZero() || rate == 0 || covered > 99) {
-            slot.share = fixedShare;
-        } else {
-            const Currency amount = rate == 100 && (units == slot.units || units == fullRate)
+        std::optional<Currency> amount;
+        if (!(slot.units.isZero() || rate == 0 || covered > 99)) {
+            amount = rate == 100 && (units == slot.units || units == fullRate)
                 ? left
                 : truncYen(truncYen(slot.units.times(in.unitPrice, Rounding::TowardZero))
                                .mulDiv(rate - covered, 100, Rounding::TowardZero));
-            if (amount < fixedShare) {
-                slot.share = amount;
-            } else {
-                slot.claim = amount - fixedShare;
-                slot.share = fixedShare;
-            }
             if (rate < 100)
                 covered = rate;
         }
-        // Neither the public expense nor the patient under it is charged
-        // more than the share still left.
-        slot.claim = std::max(Currency(), std::min(slot.claim, left));
-        slot.share = std::max(Currency(), std::min(slot.share, left - slot.claim));
-        left -= slot.claim + slot.share;
+        const SlotCharge charged = ChargePubSlot(amount, Currency(), fixedShare, left);
+        slot.claim = charged.claim;
+        slot.share = charged.share;
     }
     out.patShare = left;
     out.fullRateUnits = fullRate;

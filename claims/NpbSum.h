@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QString>
 #include <array>
+#include <optional>
 
 namespace tvn::masters {
 class clsNursPubExpList;
@@ -70,6 +71,21 @@ struct SumMoneyOut {
     tvn::Currency fullRateUnits; // H after this type
     bool fixedShareApplied = false; // F charged by now
 };
+
+// What one public-expense slot takes of the cost of a service type.
+struct SlotCharge {
+    tvn::Currency claim; // the claim to the public expense
+    tvn::Currency share; // the patient's share under the slot
+};
+
+// Charges one public-expense slot against what is left of the cost of a
+// service type; left loses what the slot takes. Of the amount the slot's rate
+// pays (nullopt when it pays nothing by its rate) the patient's share under
+// the slot is taken first and the claim is the rest; then neither the claim
+// nor the share is more than is left, nor below 0. claim is the slot's claim
+// when it has no amount.
+SlotCharge ChargePubSlot(
+    std::optional<tvn::Currency> amount, tvn::Currency claim, tvn::Currency share, tvn::Currency& left);
 
 // The money of one service type of a claim: the insured units within the
 // class limit, the cost, the insurance claim, then slot by slot each public

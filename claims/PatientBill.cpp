@@ -185,10 +185,41 @@ Currency BillTotal(const PatientBill& bill, Currency ltcShare)
         (BillSubtotal(bill.coverAll) + ltcShare + BillSubtotal(bill.forPat)).wholePart());
 }
 
+NumberBox BillAmountBox()
+{
+    return NumberBox::whole(-99999999, 999999999);
+}
+
+std::optional<BillInputFault> CheckBillInput(const PatientBill& bill)
+{
+    using F = BillInputFault::Field;
+    auto check = [](const QString& field, const std::optional<Currency>& amount) {
+        return amount ? CheckTypedNumber(field, amount->toString(), BillAmountBox()) : QString();
+    };
+    const std::tuple<F, const QList<BillLine>*, QString> grids[]
+        = { { F::CoverAll, &bill.coverAll, QStringLiteral("全額自己負担分") },
+              { F::ForPat, &bill.forPat, QStringLiteral("その他") } };
+    for (const auto& [field, lines, name] : grids)
+        for (int r = 0; r < lines->size(); ++r)
+            if (const QString m
+                = check(QStringLiteral("%1 %2行目の利用料").arg(name).arg(r + 1), (*lines)[r].amount);
+                !m.isEmpty())
+                return BillInputFault { field, r + 1, m };
+    if (const QString m = check(QStringLiteral("うち消費税"), bill.tax); !m.isEmpty())
+        return BillInputFault { F::Tax, 0, m };
+    if (const QString m = check(QStringLiteral("うち医療費控除対象額"), bill.deduction); !m.isEmpty())
+        return BillInputFault { F::Deduction, 0, m };
+    return std::nullopt;
+}
+
 BillSave SavePatientBill(
     dao::Database& db, const BillKey& key, const PatientBill& bill, const db::RowStamp& loaded)
 {
     BillSave result;
+    if (const auto input = CheckBillInput(bill)) {
+        result.fault = db::DbFault(0, input->message, win::vbExclamation);
+        return result;
+    }
     try {
         dao::Transaction tx(db);
         if (!(ReadBillStamp(db, key) == loaded)) {

@@ -398,12 +398,9 @@ QString MedDateText(const QDate& date)
 
 std::optional<Currency> MedNumberOf(const QString& text)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
+    if (text.trimmed().isEmpty())
         return Currency();
-    QString plain = t;
-    plain.remove(u',');
-    return Currency::parse(plain);
+    return ParseTypedNumber(text);
 }
 
 QDate MedDateOf(const QString& text)
@@ -765,8 +762,104 @@ Value storedValue(const MedField& f, const QString& text, bool& bad)
 
 } // namespace
 
+QString MedFieldName(const MedField& f)
+{
+    if (IsMedItemBinding(f.number)) {
+        const int line = f.line;
+        QString name
+            = line % 10 ? QStringLiteral("%1.%2").arg(line / 10).arg(line % 10) : QString::number(line / 10);
+        for (const ItemLine& l : kItemLines)
+            if (l.code10 == line && *l.label)
+                name += u' ' + u8(l.label);
+        switch (MedItemPart(f.number)) {
+        case 1:
+            return name + QStringLiteral(" 単価");
+        case 2:
+            // The management fee's second part is the price of the later days.
+            return name
+                + (f.unit.startsWith(u'円') ? QStringLiteral(" 単価（2日目以降）")
+                        : f.unit == u"回"   ? QStringLiteral(" 回数")
+                                            : QStringLiteral(" 日数"));
+        case 3:
+            return name + QStringLiteral(" 日数");
+        case 10:
+            return name + QStringLiteral(" 公費①");
+        case 20:
+            return name + QStringLiteral(" 公費②");
+        default:
+            return name + QStringLiteral(" 金額");
+        }
+    }
+    switch (f.number) {
+    case 73:
+        return QStringLiteral("実日数 保険");
+    case 74:
+        return QStringLiteral("実日数 公費①");
+    case 75:
+        return QStringLiteral("実日数 公費②");
+    case 85:
+        return QStringLiteral("保険 負担金額");
+    case 86:
+        return QStringLiteral("基本");
+    case 87:
+        return QStringLiteral("基本 日数");
+    case 89:
+        return QStringLiteral("公費① 負担金額");
+    case 91:
+        return QStringLiteral("公費② 負担金額");
+    default:
+        return f.label;
+    }
+}
+
+NumberBox MedFieldBox(const MedField& f)
+{
+    const NumberBox yen = NumberBox::whole(0, 99999999);
+    const NumberBox price = NumberBox::whole(0, 999999);
+    const NumberBox count = NumberBox::whole(0, 999);
+    const NumberBox days = NumberBox::whole(0, 31);
+    if (IsMedItemBinding(f.number)) {
+        switch (MedItemPart(f.number)) {
+        case 1:
+            return price;
+        case 2:
+            return f.unit.startsWith(u'円') ? price : count;
+        case 3:
+            return count;
+        default:
+            return yen;
+        }
+    }
+    switch (f.number) {
+    case 16:
+        return NumberBox::whole(0, 10); // tenths
+    case 73:
+    case 74:
+    case 75:
+    case 87:
+        return days;
+    default:
+        return yen;
+    }
+}
+
+std::optional<MedInputFault> CheckMedStatementInput(const MedStatementValues& v)
+{
+    for (int place = kMedHeader; place <= kMedAmounts; ++place)
+        for (const MedField& f : MedStatementFields()) {
+            if (f.place != place || f.kind != K::Number)
+                continue;
+            const QString m = CheckTypedNumber(MedFieldName(f), v.field(f.number), MedFieldBox(f));
+            if (!m.isEmpty())
+                return MedInputFault { f.number, m };
+        }
+    return std::nullopt;
+}
+
 db::DbFault SaveMedStatement(dao::Database& db, MedStatementValues& v)
 {
+    if (const auto input = CheckMedStatementInput(v))
+        return db::DbFault(0, input->message, win::vbExclamation);
     PutInsuranceKindCodes(v);
     v.fields[26] = JoinDiseaseText(v.diseases);
     v.fields[112] = QString::number(v.optF112);
@@ -873,7 +966,7 @@ db::DbFault UpdateReceiptVisitLines(dao::Database& db, const MedStatementValues&
         return db::DbFaultOf(e);
     }
     for (const ReceiptVisitLine& line : ReceiptVisitLines()) {
-        const int quantity = int(MedNumberOf(v.field(line.code * 100 + 2)).value_or(Currency()).toDouble());
+        const int quantity = int(MedNumberOf(v.field(line.code * 100 + 2)).value_or(Currency()).wholePart());
         const std::shared_ptr<clsMedBillForPatDetail> detail
             = CreateMedBillForPatDetail(line.feeItem, quantity, specialArea);
         if (quantity != 0)

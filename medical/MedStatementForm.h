@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/NumberInput.h"
 #include "db/DbSession.h"
 #include "platform/dao/Dao.h"
 #include "platform/types/Currency.h"
@@ -188,9 +189,25 @@ struct ReceiptVisitLine {
 };
 const QList<ReceiptVisitLine>& ReceiptVisitLines();
 
+// A count or amount of the statement that its box cannot hold: the field
+// (its key in MedStatementValues::fields) and what the user is told.
+struct MedInputFault {
+    int key = 0;
+    QString message;
+};
+// The name a number field is called by in a message ("110 (11) 看護師等 日数",
+// "保険 請求").
+QString MedFieldName(const MedField& f);
+// What a number field holds: prices, counts (days, times), amounts in yen.
+NumberBox MedFieldBox(const MedField& f);
+// The first number field, in the order the screen shows them (header, pages,
+// amounts), whose text is no number or outside what its box holds.
+std::optional<MedInputFault> CheckMedStatementInput(const MedStatementValues& v);
+
 // Stores the statement shown (all or nothing): the row's columns, its items
 // (one row per non-zero item field) and the receipt's visit lines. The
-// insurance-kind codes are put into their fields first.
+// insurance-kind codes are put into their fields first. A number field that
+// CheckMedStatementInput refuses is the fault, and nothing is written.
 db::DbFault SaveMedStatement(dao::Database& db, MedStatementValues& v);
 
 // The receipt of the statement (the one linked to it, else the one holding

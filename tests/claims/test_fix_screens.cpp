@@ -573,6 +573,51 @@ TEST_F(BillEditorScreen, AFailedSaveKeepsTheEditorOpenWithTheError)
     EXPECT_TRUE(frmSelectNpb::current()->isVisible());
 }
 
+// An amount beyond what its box holds is refused at the save with the field
+// named; nothing is written and the editor stays open on it. Typed below
+// the 小計 it reached the save as typed, not as the value before.
+TEST_F(BillEditorScreen, AnAmountItsBoxCannotHoldIsRefusedAtTheSave)
+{
+    frmEditInsdBill* w = openEditor();
+    ASSERT_NE(w, nullptr);
+    typeInto(w->vaSpreadCoverAll, 1, 1, QStringLiteral("おむつ代"));
+    typeInto(w->vaSpreadCoverAll, 2, 1, QStringLiteral("1200"));
+    typeInto(w->vaSpreadService, 1, 2, QStringLiteral("複写代"));
+    typeInto(w->vaSpreadService, 2, 2, QStringLiteral("1000000000"));
+    EXPECT_EQ(w->vaSpreadService->text(2, 2), QStringLiteral("1,000,000,000"));
+    messages.then(vbOK);
+    QTest::mouseClick(w->cmdJob[0], Qt::LeftButton);
+    EXPECT_EQ(messages.prompts(),
+        QStringList(
+            { "「その他 2行目の利用料」に入力された値（1000000000）は登録できません。\n-99,999,999から"
+              "999,999,999までの整数を入力してください。" }));
+    EXPECT_TRUE(stored(kBillForPat).isEmpty());
+    ASSERT_EQ(openWindow<frmEditInsdBill>(), w) << "the editor stays open";
+    EXPECT_EQ(w->vaSpreadService->activeRow(), 2);
+    EXPECT_EQ(w->vaSpreadService->activeCol(), 2);
+    EXPECT_TRUE(stored(kBillCoverAll).isEmpty());
+
+    typeInto(w->vaSpreadService, 2, 2, QStringLiteral("40"));
+    w->txtIryouhikoujo->setFocus();
+    typeText(w->txtIryouhikoujo, QStringLiteral("-100000000"));
+    messages.then(vbOK);
+    QTest::mouseClick(w->cmdJob[0], Qt::LeftButton);
+    EXPECT_EQ(messages.prompts().value(1),
+        QStringLiteral(
+            "「うち医療費控除対象額」に入力された値（-100000000）は登録できません。\n-99,999,999から"
+            "999,999,999までの整数を入力してください。"));
+    EXPECT_EQ(QApplication::focusWidget(), w->txtIryouhikoujo);
+    EXPECT_TRUE(stored(kBillCoverAll).isEmpty());
+
+    w->txtIryouhikoujo->selectAll();
+    typeText(w->txtIryouhikoujo, QStringLiteral("1240"));
+    messages.then(vbOK);
+    QTest::mouseClick(w->cmdJob[0], Qt::LeftButton);
+    EXPECT_EQ(messages.prompts().value(2), QStringLiteral("データベースに登録しました"));
+    EXPECT_EQ(stored(kBillForPat), QStringList({ "2 複写代 40" }));
+    EXPECT_EQ(stored(kBillCoverAll).value(1), QStringLiteral("-2 医療費控除対象額 1240"));
+}
+
 TEST_F(BillEditorScreen, AnOfficeThatIsNotRegisteredReturnsToTheChooser)
 {
     exec(QStringLiteral("DELETE FROM m_pvd WHERE pvd_no=?"), { OWN });
