@@ -358,6 +358,8 @@ QWidget* frmSc_Main::buildWeekBase()
             list->setObjectName(QStringLiteral("lvwWeek_%1").arg(index));
             list->setHeaderHidden(true);
             list->setMinimumHeight(40);
+            // Each visit stands in the row of its start time.
+            list->setHourRows(band == kBandMorning ? 0 : 12, 12);
             lvwWeek.add(index, list);
             grid->addWidget(list, band == kBandMorning ? 1 : 13, d + kFixedCols, 12, 1);
         }
