@@ -572,7 +572,8 @@ void frmSc_Main::SetupScMain(const QString& mode)
         [&](db::DbFaults& faults) { return LoadSvcPatterns(state_.month.patId, faults); });
     showPatterns();
     db::ShowingDbFaults([&](db::DbFaults& faults) {
-        LoadScheduleMonth(state_, ReadHolidayList(state_.month.year, state_.month.month), faults);
+        LoadScheduleMonth(
+            state_, ReadHolidayList(state_.month.year, state_.month.month, HolidayFilePath()), faults);
     });
     const bool patterns = db::settings().UseTempSvcUsePtn;
     showPlanPatterns();
@@ -1258,7 +1259,8 @@ ConfirmResult frmSc_Main::regSc_Main_Click()
 void frmSc_Main::ReloadMonth()
 {
     db::ShowingDbFaults([&](db::DbFaults& faults) {
-        LoadScheduleMonth(state_, ReadHolidayList(state_.month.year, state_.month.month), faults);
+        LoadScheduleMonth(
+            state_, ReadHolidayList(state_.month.year, state_.month.month, HolidayFilePath()), faults);
     });
     showPlanPatterns();
     TempPattern->setCurrentIndex(TempPattern->findText(state_.openedPattern));
@@ -1430,7 +1432,7 @@ void frmSc_Main::PrintSheet_Click()
     if (!state_.month.results() && *tempFlg != kFlagVoucherCopy) {
         // The lists were stored as a new plan pattern: the combo shows it.
         showPlanPatterns();
-        TempPattern->setCurrentIndex(TempPattern->findText(PatternEntry(*tempFlg)));
+        TempPattern->setCurrentIndex(FindPatternIndex(state_.tempPatterns, *tempFlg));
     }
     const qint32 result = frmRPT_SvcUse::ExecPrint(
         this, state_.month.patId, GetTargetYearMonth(), *tempFlg, state_.month.mode, true, true);
