@@ -15,33 +15,6 @@ std::map<Screen, ScreenOpener>& openers()
 const SeamReset resetOpeners([] { openers().clear(); });
 }
 
-QString screenName(Screen screen)
-{
-    switch (screen) {
-    case Screen::PvdMaster:
-        return QStringLiteral("frmPvdMaster");
-    case Screen::InsrMaster:
-        return QStringLiteral("frmInsrMaster");
-    case Screen::PatMaster:
-        return QStringLiteral("frmPatMaster");
-    case Screen::SelectPat:
-        return QStringLiteral("frmSelectPat");
-    case Screen::PvdList:
-        return QStringLiteral("frmPvdList");
-    case Screen::SelectPat4CP:
-        return QStringLiteral("frmSelectPat4CP");
-    case Screen::FixResult:
-        return QStringLiteral("frmFixResult");
-    case Screen::SelectReportPat:
-        return QStringLiteral("frmSelectReportPat");
-    case Screen::SelectPat4Report:
-        return QStringLiteral("frmSelectPat4Report");
-    case Screen::TavennaV3Import:
-        return QStringLiteral("frmTavennaV3Import");
-    }
-    return {};
-}
-
 void ScreenRegistry::add(Screen screen, ScreenOpener opener)
 {
     if (opener)

@@ -25,9 +25,6 @@ enum class Screen {
     TavennaV3Import, // frmTavennaV3Import: import of the earlier version's data
 };
 
-// The screen's class name ("frmPvdMaster").
-QString screenName(Screen screen);
-
 // What the opener is asked for. The fields a screen does not take are left
 // at their defaults.
 struct ScreenRequest {

@@ -211,6 +211,10 @@ void frmSelectReportPat::buildControls()
     chkDivideRyoushuushoSeikyuusho->setObjectName(QStringLiteral("chkDivideRyoushuushoSeikyuusho"));
     cmbHidukeMode = new QComboBox(this);
     cmbHidukeMode->setObjectName(QStringLiteral("cmbHidukeMode"));
+    // Its items change with the check box: the box widens to the longest
+    // and never gives up room to its neighbours.
+    cmbHidukeMode->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    cmbHidukeMode->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
 
     auto* jobs = new QHBoxLayout;
     jobs->addWidget(cmdJob[4]);
@@ -262,6 +266,11 @@ void frmSelectReportPat::buildControls()
         if (index >= 0)
             imTextInsrNo->setText(cboInsr->itemData(index).toString());
     });
+    // The list shows the insurer of the number the search uses, or none.
+    connect(imTextInsrNo, &QLineEdit::textChanged, this, [this](const QString& number) {
+        if (cboInsr->currentIndex() < 0 || cboInsr->currentData().toString() != number)
+            cboInsr->setCurrentIndex(number.isEmpty() ? -1 : cboInsr->findData(number));
+    });
     connect(cboEra, &QComboBox::activated, this, [this] {
         if (const std::optional<QDate> m = chosenMonth())
             showMonth(*m);
@@ -311,6 +320,8 @@ void frmSelectReportPat::fillInsurers()
                     QStringLiteral("SELECT insr_no, insr_nm FROM m_insr"), dao::dbOpenSnapshot);
                 for (; !rs->Eof(); rs->MoveNext())
                     cboInsr->addItem(rs->value(1).toString(), rs->value(0).toString());
+                // No insurer is chosen until the user chooses one.
+                cboInsr->setCurrentIndex(-1);
                 return;
             } catch (const std::exception& e) {
                 fault = db::DbFaultOf(e);

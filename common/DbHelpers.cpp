@@ -146,22 +146,4 @@ int DecodeB62Digit(const QString& s)
     return 0;
 }
 
-void ClampYmFromH3004(YmSpin changed, int& heiseiYear, int& month)
-{
-    int y = heiseiYear;
-    int m = month;
-    if (changed == YmSpin::Year)
-        --y;
-    else
-        --m;
-    if (y * 100 + m <= 3003) {
-        heiseiYear = 30;
-        month = 4;
-        if (changed == YmSpin::Year)
-            ++heiseiYear;
-        else
-            ++month;
-    }
-}
-
 } // namespace tvn

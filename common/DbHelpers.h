@@ -67,13 +67,4 @@ QString EncodeB62Digit(int n);
 // The reverse, from the first character; anything else (and "") gives 0.
 int DecodeB62Digit(const QString& s);
 
-// Spinners ------------------------------------------------------------------
-
-enum class YmSpin { Year, Month };
-// Called before a spinner of the schedule's patient chooser is stepped down:
-// keeps the Heisei year and month at or after Heisei 30, April. When the step
-// would go below, both are set to 30 and 4 and the stepped one is raised by 1
-// so that the step about to be applied leaves it at its clamped value.
-void ClampYmFromH3004(YmSpin changed, int& heiseiYear, int& month);
-
 } // namespace tvn

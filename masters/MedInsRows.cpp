@@ -141,23 +141,6 @@ std::optional<qint32> SaveMedInsRow(Database& db, qint32 patId, const MedInsRow&
     return id;
 }
 
-bool SetMedInsRowEnd(Database& db, qint32 id, const QDate& endDate)
-{
-    try {
-        auto rs = db.OpenRecordset(
-            QStringLiteral("SELECT * FROM m_med_ins_hist WHERE id = ?"), dao::dbOpenDynaset, 0, { id });
-        if (rs->Eof())
-            return false;
-        rs->Edit();
-        rs->setValue(QStringLiteral("valid_thru"), DateTime::fromDate(endDate));
-        rs->Update();
-        return true;
-    } catch (const std::exception& e) {
-        qCWarning(lcMasters) << "closing the medical insurance" << id << "failed:" << e.what();
-        return false;
-    }
-}
-
 void DeleteMedInsRow(Database& db, qint32 patId, qint32 id)
 {
     db.Execute(QStringLiteral("DELETE FROM m_med_ins_hist WHERE pat_id = ? AND id = ?"), dao::dbFailOnError,

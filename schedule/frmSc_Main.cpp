@@ -358,6 +358,8 @@ QWidget* frmSc_Main::buildWeekBase()
             list->setObjectName(QStringLiteral("lvwWeek_%1").arg(index));
             list->setHeaderHidden(true);
             list->setMinimumHeight(40);
+            // Each visit stands in the row of its start time.
+            list->setHourRows(band == kBandMorning ? 0 : 12, 12);
             lvwWeek.add(index, list);
             grid->addWidget(list, band == kBandMorning ? 1 : 13, d + kFixedCols, 12, 1);
         }
@@ -570,7 +572,8 @@ void frmSc_Main::SetupScMain(const QString& mode)
         [&](db::DbFaults& faults) { return LoadSvcPatterns(state_.month.patId, faults); });
     showPatterns();
     db::ShowingDbFaults([&](db::DbFaults& faults) {
-        LoadScheduleMonth(state_, ReadHolidayList(state_.month.year, state_.month.month), faults);
+        LoadScheduleMonth(
+            state_, ReadHolidayList(state_.month.year, state_.month.month, HolidayFilePath()), faults);
     });
     const bool patterns = db::settings().UseTempSvcUsePtn;
     showPlanPatterns();
@@ -1256,7 +1259,8 @@ ConfirmResult frmSc_Main::regSc_Main_Click()
 void frmSc_Main::ReloadMonth()
 {
     db::ShowingDbFaults([&](db::DbFaults& faults) {
-        LoadScheduleMonth(state_, ReadHolidayList(state_.month.year, state_.month.month), faults);
+        LoadScheduleMonth(
+            state_, ReadHolidayList(state_.month.year, state_.month.month, HolidayFilePath()), faults);
     });
     showPlanPatterns();
     TempPattern->setCurrentIndex(TempPattern->findText(state_.openedPattern));
@@ -1428,7 +1432,7 @@ void frmSc_Main::PrintSheet_Click()
     if (!state_.month.results() && *tempFlg != kFlagVoucherCopy) {
         // The lists were stored as a new plan pattern: the combo shows it.
         showPlanPatterns();
-        TempPattern->setCurrentIndex(TempPattern->findText(PatternEntry(*tempFlg)));
+        TempPattern->setCurrentIndex(FindPatternIndex(state_.tempPatterns, *tempFlg));
     }
     const qint32 result = frmRPT_SvcUse::ExecPrint(
         this, state_.month.patId, GetTargetYearMonth(), *tempFlg, state_.month.mode, true, true);

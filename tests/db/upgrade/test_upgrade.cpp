@@ -108,7 +108,6 @@ TEST_P(UpgradeFromVersion, ReachesTheCurrentSchema)
     EXPECT_EQ(upgrade(), kCurrentSchemaVersion);
     EXPECT_TRUE(warnings.lines.isEmpty()) << warnings.lines.join(u'\n').toStdString();
     EXPECT_EQ(shown, QStringList { kCurrentSchemaVersion });
-    EXPECT_EQ(LastUpgradedDBVersion(), kCurrentSchemaVersion);
     EXPECT_TRUE(msgs.asked().isEmpty()) << msgs.prompts().join(u'\n').toStdString();
     auto db = open();
     const QStringList diff = differences(currentShape(), shape(*db));
@@ -728,9 +727,13 @@ TEST_F(Upgrade, StartUpBringsAnOldFileToTheCurrentVersion)
 {
     prepare(QStringLiteral("4.09.20"));
     DbFilePath.clear(); // no TvnPath in the ini file: data.tvn beside the program
+    QStringList shown;
+    UpgradeHooks hooks = baseHooks();
+    hooks.showVersion = [&](const QString& v) { shown << v; };
+    setUpgradeHooks(hooks);
     OpenAndUpgradeDB();
     EXPECT_EQ(DbFilePath, dbPath);
-    EXPECT_EQ(LastUpgradedDBVersion(), kCurrentSchemaVersion);
+    EXPECT_EQ(shown, QStringList { kCurrentSchemaVersion }) << "the splash shows the version reached";
     EXPECT_EQ(scalar(QStringLiteral("SELECT [_value] FROM m_db_info WHERE [_key]='version'")).toString(),
         kCurrentSchemaVersion);
 }
