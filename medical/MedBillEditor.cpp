@@ -1,5 +1,6 @@
 #include "medical/MedBillEditor.h"
 
+#include "common/NumberInput.h"
 #include "masters/Question.h"
 #include "masters/clsMedIns.h"
 #include "medical/MedFeeItems.h"
@@ -33,26 +34,17 @@ QString MedBillFutanInput(const QString& text)
     return Value(n).toString() + QStringLiteral("割");
 }
 
-std::optional<Currency> MedBillNumber(const QString& text)
-{
-    QString t = text.trimmed();
-    t.remove(u',');
-    if (t.isEmpty())
-        return std::nullopt;
-    return Currency::parse(t);
-}
-
 void MedBillRecalcRow(
     MedBillRowTexts& row, bool hokengai, int changedColumn, const QDate& from, const QDate& to)
 {
     if (changedColumn == 2 || changedColumn == 3) {
-        const std::optional<Currency> price = MedBillNumber(row.tanka);
-        const std::optional<Currency> qty = MedBillNumber(row.suuryou);
+        const std::optional<Currency> price = ParseTypedNumber(row.tanka);
+        const std::optional<Currency> qty = ParseTypedNumber(row.suuryou);
         if (price && qty)
             row.kingaku = amountText(price->times(*qty, Rounding::HalfAwayFromZero));
     }
     if (hokengai && changedColumn >= 2 && changedColumn <= 5) {
-        if (const std::optional<Currency> amount = MedBillNumber(row.kingaku)) {
+        if (const std::optional<Currency> amount = ParseTypedNumber(row.kingaku)) {
             if (row.taxFlg.trimmed() == QStringLiteral("1"))
                 row.tax = amountText(MedBillLineTax(*amount, true, from, to));
             else
@@ -64,9 +56,10 @@ void MedBillRecalcRow(
 void MedBillLineFromRow(clsMedBillForPatDetail& line, const MedBillRowTexts& row, bool hokengai)
 {
     const bool taxed = hokengai && row.taxFlg.trimmed() == QStringLiteral("1");
-    line.SetValues(line.MBD_LineNo, hokengai, row.name, MedBillNumber(row.tanka).value_or(Currency()),
-        MedBillNumber(row.suuryou).value_or(Currency()), MedBillNumber(row.kingaku).value_or(Currency()),
-        taxed, hokengai ? MedBillNumber(row.tax).value_or(Currency()) : Currency());
+    line.SetValues(line.MBD_LineNo, hokengai, row.name, ParseTypedNumber(row.tanka).value_or(Currency()),
+        ParseTypedNumber(row.suuryou).value_or(Currency()),
+        ParseTypedNumber(row.kingaku).value_or(Currency()), taxed,
+        hokengai ? ParseTypedNumber(row.tax).value_or(Currency()) : Currency());
 }
 
 MedBillRowTexts MedBillRowFromLine(const clsMedBillForPatDetail& line, bool hokengai)

@@ -23,8 +23,6 @@ struct MedBillRowTexts {
     QString name, tanka, suuryou, kingaku, taxFlg, tax;
 };
 
-// A numeric text ("1,050" too) as an amount; nothing when it is no number.
-std::optional<Currency> MedBillNumber(const QString& text);
 // The cells a change of column (1 to 6) of a row brings along: the amount
 // when unit price or quantity changed and both are numbers; on the 保険外
 // grid the tax of the amount in the receipt's period when the flag is "1",
