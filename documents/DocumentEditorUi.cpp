@@ -407,7 +407,9 @@ void DocumentEditor::closeEvent(QCloseEvent* e)
 {
     if (fncCloseEditor()) {
         e->accept();
-        QDialog::closeEvent(e);
+        // Ends the modal run (QDialog's own close would go through reject,
+        // which an editor does not answer).
+        done(QDialog::Rejected);
     } else {
         e->ignore();
     }

@@ -8,12 +8,10 @@
 #include <QStringList>
 #include <ostream>
 
-namespace tvn {
 inline void PrintTo(const QString& s, std::ostream* os)
 {
     *os << '"' << s.toStdString() << '"';
 }
-} // namespace tvn
 
 namespace tvn::test {
 
