@@ -8,11 +8,13 @@ namespace {
 using schemaText::s;
 
 // Every document table: the row number, the editor's key (equal to ID)
-// and the patient, then the document's own columns.
+// and the patient, then the document's own columns. The preparation of a
+// month's row looks for the patient's latest document by the patient.
 TableSpec document(const QString& name, QList<ColumnSpec> own)
 {
     TableSpec t { name, { AutoNumber(s(u"ID")), Long(s(u"key_id")), Long(s(u"pat_id")) },
-        { PrimaryKey({ s(u"ID") }), PlainIndex(s(u"key_id"), { s(u"key_id") }) } };
+        { PrimaryKey({ s(u"ID") }), PlainIndex(s(u"key_id"), { s(u"key_id") }),
+            PlainIndex(s(u"pat_id"), { s(u"pat_id") }) } };
     t.columns << own;
     return t;
 }
@@ -97,7 +99,8 @@ QList<TableSpec> documentTables()
         { s(u"f08sub"),
             { AutoNumber(s(u"ID")), Long(s(u"key_id")), Long(s(u"F8_ID")), Date(s(u"d00")),
                 text255(s(u"t00")), Memo(s(u"t01")) },
-            { PrimaryKey({ s(u"ID") }), PlainIndex(s(u"key_id"), { s(u"key_id") }) } },
+            { PrimaryKey({ s(u"ID") }), PlainIndex(s(u"key_id"), { s(u"key_id") }),
+                PlainIndex(s(u"F8_ID"), { s(u"F8_ID") }) } },
     };
 }
 

@@ -141,6 +141,28 @@ bool AddMissingTables(DatabasePtr& db, const QString&)
             });
         }
     }
+    // The document tables of older files lack the indexes by patient (and
+    // by plan) that the preparation of a month's row reads through; they
+    // join like missing columns. They are not unique, so no data can refuse
+    // them.
+    for (const TableSpec& table : documentTables()) {
+        if (!present.contains(table.name.toLower()))
+            continue;
+        attempt([&] {
+            dao::TableDef def = db->TableDefs()[table.name];
+            for (const IndexSpec& i : table.indexes) {
+                if (i.primary || i.unique)
+                    continue;
+                bool have = false;
+                for (const dao::Index& x : def.Indexes())
+                    have = have || x.Name.compare(i.name, Qt::CaseInsensitive) == 0 || x.Fields == i.fields;
+                if (!have) {
+                    def.Indexes().Append(dao::Index { i.name, i.fields, false, false });
+                    added = true;
+                }
+            }
+        });
+    }
     // The views over the tables, made when the file lacks them.
     attempt([&] { createViews(*db); });
     return added;

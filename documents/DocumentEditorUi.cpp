@@ -459,7 +459,11 @@ void DocumentEditor::settleFocus()
 bool DocumentEditor::eventFilter(QObject* watched, QEvent* event)
 {
     auto* w = qobject_cast<QWidget*>(watched);
-    if (w && tracked_.contains(w)) {
+    // A popup of the control itself (a list's drop-down, a date's calendar)
+    // neither ends nor begins its visit.
+    const bool popup = (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+        && static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason;
+    if (w && tracked_.contains(w) && !(popup && w == focused_)) {
         if (event->type() == QEvent::FocusIn) {
             focused_ = w;
             focusValue_ = valueText(w);

@@ -100,7 +100,8 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void reject() override { cmdJob[1]->click(); }
+    // Esc closes from the list only.
+    void reject() override { }
 
 private:
     void buildControls();

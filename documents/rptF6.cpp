@@ -178,13 +178,13 @@ rptF6::rptF6()
         QStringLiteral("lblNo2"), s16(u"ＮＯ．２"), { kWidth - 1400, y, 1400, 300 }, f6Font(10));
     no2->alignment = Qt::AlignRight;
     y += 400;
-    y = l.textRow(s16(u"利用者・家族の\n依頼目的"), QStringLiteral("t35"), y, 6);
+    y = l.textRow(s16(u"利用者・\n家族の\n依頼目的"), QStringLiteral("t35"), y, 6);
 
     // ADL: a column per activity, a row per degree; one circle per column.
     const double adlRow = 300;
     const double adlX0 = kLabelWidth + 1300;
     const double adlW = (kWidth - adlX0) / 7;
-    l.caption(s16(u"ＡＤＬの状況\n\n該当するものに○"), { 0, y, kLabelWidth, adlRow * 5 }, true, 8);
+    l.caption(s16(u"ＡＤＬの状況\n\n該当する\nものに○"), { 0, y, kLabelWidth, adlRow * 5 }, true, 8);
     l.frame({ kLabelWidth, y, 1300, adlRow });
     const char16_t* acts[]
         = { u"移　動", u"食　事", u"排　泄", u"入　浴", u"着　替", u"整　容", u"意思疎通" };

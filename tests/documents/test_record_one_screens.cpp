@@ -335,6 +335,20 @@ TEST_F(RecordOne, OnlyARealChangeEnablesSaveAndTabsFollowTheFocus)
         QTest::keyClick(e->imText1[2], Qt::Key_Backspace);
         leave(e);
         EXPECT_FALSE(e->comCom[1]->isEnabled()) << "typed and restored";
+        e->Combo1[0]->setFocus();
+        QApplication::processEvents();
+        QTest::keyClick(e->Combo1[0], Qt::Key_Up);
+        EXPECT_FALSE(e->comCom[1]->isEnabled()) << "a list counts when it is left";
+        leave(e);
+        EXPECT_TRUE(e->comCom[1]->isEnabled()) << "the sex was changed";
+        EXPECT_EQ(e->Combo1[0]->currentText(), QStringLiteral("男"));
+        e->Combo1[0]->setFocus();
+        QTest::keyClick(e->Combo1[0], Qt::Key_Down);
+        leave(e);
+        win::ScriptedMessages msgs;
+        msgs.then(vbNo);
+        QTest::mouseClick(e->comCom[1], Qt::LeftButton);
+        EXPECT_FALSE(e->comCom[1]->isEnabled());
 
         // Tab from the last field of the second tab goes to the third tab.
         e->SSTab1->setCurrentIndex(1);

@@ -234,8 +234,9 @@ TEST_F(Upgrade, AFileOfEarlierReceiptHeadersKeepsItsReceiptsUnderTheirNewKey)
 }
 
 // A file whose document tables hold only the columns of the upgrade steps
-// gains every column of the documents at start, texts with TEXT affinity so
-// that a code such as "0123" keeps its leading zero.
+// gains every column of the documents and their indexes by patient at
+// start, texts with TEXT affinity so that a code such as "0123" keeps its
+// leading zero.
 TEST_F(Upgrade, AFileWithTheOldDocumentTablesGainsEveryDocumentColumn)
 {
     {
@@ -265,6 +266,13 @@ TEST_F(Upgrade, AFileWithTheOldDocumentTablesGainsEveryDocumentColumn)
     for (const char* column : { "f06.t53", "f06.o70", "f06.n05", "f06.d03", "f04b.o110", "f04b.c10",
              "f08sub.f8_id", "f08sub.d00", "f08sub.t00", "f07.form_type", "f08.form_type", "f05.o60" })
         EXPECT_TRUE(got.contains(QString::fromLatin1(column))) << column;
+    for (const auto& [table, field] :
+        { std::pair { "f06", "pat_id" }, { "f04b", "pat_id" }, { "f08sub", "F8_ID" } }) {
+        bool indexed = false;
+        for (const dao::Index& i : db->TableDefs()[QString::fromLatin1(table)].Indexes())
+            indexed = indexed || i.Fields == QStringList { QString::fromLatin1(field) };
+        EXPECT_TRUE(indexed) << table << "." << field;
+    }
     db->Execute(QStringLiteral("UPDATE f06 SET t00='0123', t04='0045', b00=2, o40=3, n00=85 WHERE ID=5"));
     auto rs
         = db->OpenRecordset(QStringLiteral("SELECT t00, t04, typeof(t00), typeof(t04) FROM f06 WHERE ID=5"));
