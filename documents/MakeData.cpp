@@ -146,9 +146,31 @@ QString newFormType(const Work& w)
 {
     const Value sp = w.patientValue("sp_disease");
     const Value stat = w.patientValue("nurs_stat");
-    if (sp.isNull() || stat.isNull())
-        return QStringLiteral("2");
-    return textOf(sp) == u"1" && textOf(stat) != u"01" ? QStringLiteral("1") : QStringLiteral("2");
+    const bool kaigo = !sp.isNull() && !stat.isNull() && textOf(sp) == u"1" && textOf(stat) != u"01";
+    return fncMakeFormType(kaigo, false);
+}
+
+// The columns a document gives the patient's name, sex, birth date,
+// address and telephone.
+struct PatientColumns {
+    const char* name;
+    const char* sex;
+    const char* birthday;
+    const char* address;
+    const char* tel;
+};
+
+// The patient's master values into their columns, each unless it is empty;
+// nothing without a patient row.
+void patientColumns(const Work& w, NewRow& row, const PatientColumns& c)
+{
+    if (!w.patient)
+        return;
+    row.setText(c.name, w.patientValue("pat_nm"));
+    row.setText(c.sex, w.patientValue("pat_sex"));
+    row.setDate(c.birthday, w.patientValue("pat_birthday"));
+    row.setText(c.address, w.patientValue("pat_address"));
+    row.setText(c.tel, w.patientValue("pat_tel"));
 }
 
 qint32 infoDocument(Work& w)
@@ -182,13 +204,7 @@ qint32 infoDocument(Work& w)
     row.set("t02", textOf(w.officeValue("pvd_tel")));
     if (!src.found)
         row.set("t03", textOf(w.officeValue("svc00_manager_nm")));
-    if (w.patient) {
-        row.setText("t04", w.patientValue("pat_nm"));
-        row.setText("b01", w.patientValue("pat_sex"));
-        row.setDate("d01", w.patientValue("pat_birthday"));
-        row.setText("t06", w.patientValue("pat_address"));
-        row.setText("t07", w.patientValue("pat_tel"));
-    }
+    patientColumns(w, row, { "t04", "b01", "d01", "t06", "t07" });
     // The medical-insurance visits of the month at the office and their days.
     dao::RecordsetPtr visits = w.db.OpenRecordset(
         QStringLiteral("SELECT count(*), plan_date FROM t_svc_result WHERE svc_type_cd = '00' AND pat_id = ? "
@@ -216,13 +232,7 @@ qint32 recordOne(Work& w)
     row.set("pat_id", w.r.patId);
     if (src.found)
         row.copy(src.values);
-    if (w.patient) {
-        row.setText("t00", w.patientValue("pat_nm"));
-        row.setText("b00", w.patientValue("pat_sex"));
-        row.setDate("d00", w.patientValue("pat_birthday"));
-        row.setText("t01", w.patientValue("pat_address"));
-        row.setText("t02", w.patientValue("pat_tel"));
-    }
+    patientColumns(w, row, { "t00", "b00", "d00", "t01", "t02" });
     row.update();
     return row.id();
 }

@@ -2,6 +2,7 @@
 // what each document copies, refreshes and computes, on fixture databases.
 
 #include "documents/DocumentKinds.h"
+#include "documents/DocumentRow.h"
 #include "tests/documents/DocumentsFixture.h"
 
 #include <sqlite3.h>
@@ -248,6 +249,12 @@ TEST_F(MakeDataTest, TheCarePlansProblemRowsAreCopiedInOrder)
     EXPECT_EQ(rows(QStringLiteral("f08sub"), QStringLiteral("COUNT(*)"), QStringLiteral("F8_ID=7"), {},
                   QStringLiteral("1")),
         QStringList { "4" });
+
+    // A prepared plan deleted on closing takes its own problem rows with it.
+    DeleteDocumentRow(*conn, QStringLiteral("f08"), key);
+    EXPECT_EQ(count("f08"), 2);
+    EXPECT_EQ(rows(QStringLiteral("f08sub"), QStringLiteral("F8_ID, t00")),
+        (QStringList { "7 三", "7 一", "7 二", "7 四", "8 別の計画" }));
 }
 
 TEST_F(MakeDataTest, AFirstCarePlanTakesTheStationAndTheFormOfThePatient)

@@ -2,6 +2,7 @@
 // the editor Form6 and its save, print and close rules, and the batch print
 // of ticked patients.
 
+#include "documents/DocumentKinds.h"
 #include "tests/documents/ChooserFixture.h"
 
 namespace tvn::documents {
@@ -40,6 +41,8 @@ TEST_F(RecordOne, TheChooserListsThePatientsItsSearchFinds)
     EXPECT_EQ(w->imNumLiteYM[0]->intValue(), 2);
     EXPECT_EQ(w->imNumLiteYM[1]->intValue(), 7);
 
+    QTest::mouseClick(w->cmdJob[0], Qt::LeftButton);
+    EXPECT_FALSE(w->SelDone) << "選択 without a listed row does nothing";
     QTest::mouseClick(w->cmdSearch, Qt::LeftButton);
     EXPECT_EQ(listed(), (QStringList { "0002 佐藤一郎", "0001 山田花子" })) << "listed patients by reading";
     w->chkAll->setValue(1);
@@ -390,6 +393,25 @@ TEST_F(RecordOne, TickedPatientsPrintIntoOnePreview)
     ASSERT_EQ(batchPages.size(), 2u);
     EXPECT_EQ(batchPages[1].count(), 4);
     EXPECT_EQ(f06(), 4);
+}
+
+// The information document's chooser also asks for the recipient of the
+// patient's newest information document; an older one does not count.
+TEST_F(RecordOne, TheRecipientListsThePatientsWhoseNewestDocumentNamesIt)
+{
+    exec(QStringLiteral("INSERT INTO f05 (key_id, pat_id, t14) VALUES (0, 1, '新宿区'), (0, 2, '新宿区'), "
+                        "(0, 2, '中野区'), (0, 3, '新宿区')"));
+    open(kDocInfo);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("「訪問看護の情報提供書」 作成 利用者選択画面"));
+    EXPECT_TRUE(w->cmbJouhouTeikyousaki->isVisibleTo(w));
+    w->chkAll->setValue(1);
+    w->cmbJouhouTeikyousaki->setEditText(QStringLiteral("新宿区"));
+    QTest::mouseClick(w->cmdSearch, Qt::LeftButton);
+    EXPECT_EQ(listed(), (QStringList { "0003 鈴木次郎", "0001 山田花子" }));
+    w->cmbJouhouTeikyousaki->setEditText(QStringLiteral("新宿%"));
+    QTest::mouseClick(w->cmdSearch, Qt::LeftButton);
+    EXPECT_TRUE(listed().isEmpty());
+    EXPECT_EQ(f06() + count("f05"), 4) << "searching prepares nothing";
 }
 
 TEST_F(RecordOne, WithoutAnOwnOfficeOfTheServiceNothingCanBeChosen)
