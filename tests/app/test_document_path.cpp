@@ -1,0 +1,113 @@
+// The nursing record I as the program offers it: from the main menu through
+// the results menu and the document menu to the document chooser, with the
+// program's own catalogue of screens.
+
+#include "AppFixture.h"
+
+#include "app/ProgramUi.h"
+#include "app/frmResultMenu.h"
+#include "documents/Form6.h"
+#include "documents/frmSelectPat4Report.h"
+#include "platform/report/Printer.h"
+#include "platform/types/DateTime.h"
+
+#include <QTest>
+#include <QTimer>
+
+using namespace tvn;
+using namespace tvn::app;
+
+namespace {
+
+class DocumentPath : public test::AppTest {
+protected:
+    void SetUp() override
+    {
+        test::AppTest::SetUp();
+        db::DbFilePath = dbPath;
+        Clock::setFixed(QDateTime(QDate(2020, 7, 9), QTime(10, 0)));
+        report::setInstalledPrintersForTests(QStringList { QStringLiteral("TestPrinter") });
+        auto db = dao::DBEngine::defaultWorkspace().OpenDatabase(dbPath);
+        db->Execute(QStringLiteral("INSERT INTO m_pvd (pvd_no, pvd_nm, pvd_self_flg, svc00_flg) VALUES "
+                                   "('1370000001', '訪問看護ステーション本店', '2', '2')"));
+        db->Execute(
+            QStringLiteral("INSERT INTO m_insd (pat_id, pat_cd, pat_nm, pat_knm, pat_sex, hidden_pat) VALUES "
+                           "(1, '0001', '山田花子', 'やまだはなこ', '2', '1'), "
+                           "(2, '0002', '佐藤一郎', 'さとういちろう', '1', '1')"));
+        db->Close();
+        RegisterScreens();
+        main = new frmMainMenu;
+        main->show();
+    }
+    void TearDown() override
+    {
+        report::setInstalledPrintersForTests(std::nullopt);
+        Clock::setFixed(QDateTime());
+        test::AppTest::TearDown();
+    }
+    int f06()
+    {
+        auto db = dao::DBEngine::defaultWorkspace().OpenDatabase(dbPath);
+        auto rs = db->OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM f06"));
+        return int(rs->value(0).toInt());
+    }
+    frmMainMenu* main = nullptr;
+};
+
+TEST_F(DocumentPath, TheDocumentMenuOpensTheChooserOfNursingRecordOne)
+{
+    QTest::mouseClick(main->cmdJob[4], Qt::LeftButton);
+    frmResultMenu* results = frmResultMenu::existing();
+    ASSERT_NE(results, nullptr);
+    EXPECT_EQ(results->cmdJob[2]->text(), QStringLiteral("訪問看護報告書等作成"));
+    QTest::mouseClick(results->cmdJob[2], Qt::LeftButton);
+    frmMedReportMenu* docs = frmMedReportMenu::existing();
+    ASSERT_NE(docs, nullptr);
+    // Only the document whose editor exists is offered.
+    EXPECT_TRUE(docs->cmdJob[2]->isEnabled());
+    EXPECT_EQ(docs->cmdJob[2]->text(), QStringLiteral("訪問看護記録書Ⅰ"));
+    for (int i : { 1, 3, 4 }) {
+        EXPECT_FALSE(docs->cmdJob[i]->isEnabled()) << i;
+        EXPECT_EQ(docs->cmdJob[i]->toolTip(), QStringLiteral("この機能はまだ利用できません")) << i;
+    }
+
+    QTest::mouseClick(docs->cmdJob[2], Qt::LeftButton);
+    documents::frmSelectPat4Report* chooser = documents::frmSelectPat4Report::instance();
+    EXPECT_TRUE(chooser->isVisible());
+    EXPECT_FALSE(docs->isVisible());
+    EXPECT_EQ(chooser->windowTitle(), QStringLiteral("「訪問看護記録書Ⅰ」 作成 利用者選択画面"));
+    EXPECT_EQ(chooser->ReportType(), 2);
+
+    QTest::mouseClick(chooser->cmdSearch, Qt::LeftButton);
+    ASSERT_EQ(chooser->vasList->maxRows(), 2);
+    chooser->vasList->setActiveCell(2, 2); // やまだはなこ
+    win::ScriptedMessages msgs;
+    msgs.then(win::vbYes);
+    int pages = 0;
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        auto* e = qobject_cast<documents::Form6*>(QApplication::activeModalWidget());
+        ASSERT_NE(e, nullptr);
+        opened = true;
+        e->showPrint = [&](report::Report& design, QWidget*) { pages = design.pages().count(); };
+        e->activateWindow();
+        (void)QTest::qWaitForWindowActive(e);
+        e->imText1[3]->setFocus();
+        e->imText1[3]->insert(QStringLiteral("看護一郎"));
+        e->comCom[0]->setFocus();
+        QTest::mouseClick(e->comCom[2], Qt::LeftButton);
+        QTest::mouseClick(e->comCom[0], Qt::LeftButton);
+        if (e->isVisible())
+            e->done(0);
+    });
+    QTest::mouseClick(chooser->cmdJob[0], Qt::LeftButton);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(pages, 2);
+    EXPECT_EQ(f06(), 1) << "printed with edits: saved and kept";
+    EXPECT_TRUE(msgs.prompts().isEmpty()) << "the print saved without asking";
+
+    chooser->close();
+    EXPECT_TRUE(docs->isVisible()) << "the chooser returns to the document menu";
+}
+
+} // namespace
