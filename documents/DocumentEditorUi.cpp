@@ -31,6 +31,22 @@ QString textOf(const Value& v)
 }
 } // namespace
 
+QString DocumentColumn(const char* prefix, int n)
+{
+    return QString::fromLatin1(prefix) + QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+QWidget* CaptionWithHint(const QString& text, const QString& hint, QWidget* parent)
+{
+    auto* w = new QWidget(parent);
+    auto* row = new QHBoxLayout(w);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new QLabel(text, w));
+    row->addStretch(1);
+    row->addWidget(new QLabel(hint, w));
+    return w;
+}
+
 DocumentEditor::DocumentEditor(const QString& objectName, const QString& caption, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , showPrint([](report::Report& design, QWidget* owner) { report::showPreview(design, owner, true); })
@@ -131,6 +147,8 @@ void DocumentEditor::FMExec(QWidget* frmYobi, const QString& strDbName, const QS
     SSTab1->setCurrentIndex(0);
     updateAge();
     ownLoading();
+    if (unloaded_)
+        return;
     subFormType();
     if (bShowForm) {
         DefaultPointer();
@@ -257,7 +275,7 @@ int DocumentEditor::fncSaveData(bool ask)
     }
     ownSave(values);
     try {
-        SaveDocumentRow(database(), tableName_, key_, values);
+        writeRow(database(), values);
     } catch (const std::exception& e) {
         DefaultPointer();
         db::DbFault fault = db::DbFaultOf(e);
@@ -267,6 +285,19 @@ int DocumentEditor::fncSaveData(bool ask)
     }
     keptFlag_ = true;
     return vbYes;
+}
+
+void DocumentEditor::writeRow(dao::Database& db, const DocumentValues& values)
+{
+    SaveDocumentRow(db, tableName_, key_, values);
+}
+
+void DocumentEditor::replaceRow(qint32 newKey)
+{
+    unloadRow();
+    unloaded_ = false;
+    key_ = newKey;
+    keptFlag_ = false;
 }
 
 void DocumentEditor::subClearControls()
@@ -333,6 +364,10 @@ void DocumentEditor::subSaveClick()
         if (fncLoadData()) {
             updateAge();
             ownLoading();
+            if (unloaded_) {
+                done(QDialog::Rejected);
+                return;
+            }
             subFormType();
             comCom[1]->setEnabled(false);
         }

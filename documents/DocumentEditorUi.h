@@ -22,6 +22,14 @@
 
 namespace tvn::documents {
 
+// The characters a Text(255) column holds: its field takes no more.
+inline constexpr int kTextColumnSize = 255;
+
+// The column of a kind and number: DocumentColumn("t", 5) is "t05".
+QString DocumentColumn(const char* prefix, int n);
+// A free text's caption with its capacity hint ("(44x13)") on the right.
+QWidget* CaptionWithHint(const QString& text, const QString& hint, QWidget* parent);
+
 // The frame the nursing-document editors are built on: one row of a
 // document table (by its key_id), its data controls linked to their
 // columns, the buttons 閉じる, 保存 and 印刷, and the rules every editor
@@ -120,6 +128,10 @@ protected:
     virtual void ownFill(const DocumentRow&) { }
     virtual void ownSave(DocumentValues&) { }
     virtual void ownClear() { }
+    // Writes the values into the row (the care plan writes its problem rows
+    // with them, in one transaction). Throws dao::Error; nothing is then
+    // written.
+    virtual void writeRow(dao::Database& db, const DocumentValues& values);
     // The editor's own loading after the row (entry step 7) and after a
     // reload on No.
     virtual void ownLoading() { }
@@ -141,6 +153,14 @@ protected:
     bool fncCloseEditor();
     // Enables Save (a change the frame's tracking does not see).
     void markChanged();
+    // A control whose focus is highlighted, whose change between getting
+    // and losing the focus enables Save, and which subEnableControls
+    // switches, without a column of its own (the editor reads and writes it).
+    void track(QWidget* w);
+    // The editor goes on with another row of its table (a new preparation):
+    // the row it had is deleted unless it was kept, and the new row starts
+    // unkept. The controls are not touched.
+    void replaceRow(qint32 newKey);
     void updateAge();
 
     dao::Database& database() const { return session_->db(); }
@@ -165,7 +185,6 @@ private:
         QList<int> codes;
         int resetValue = 0;
     };
-    void track(QWidget* w);
     QString valueText(QWidget* w) const;
     // The value of the focused data control is settled (as when it loses
     // the focus), so that a button pressed by its access key sees the edit.

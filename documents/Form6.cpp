@@ -12,10 +12,6 @@
 namespace tvn::documents {
 
 namespace {
-QString column(const char* prefix, int n)
-{
-    return QString::fromLatin1(prefix) + QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
-}
 
 QLabel* caption(const QString& text, QWidget* parent)
 {
@@ -23,17 +19,6 @@ QLabel* caption(const QString& text, QWidget* parent)
     return l;
 }
 
-// A free text's caption with its capacity hint ("(37x4)") on the right.
-QWidget* captionWithHint(const QString& text, const QString& hint, QWidget* parent)
-{
-    auto* w = new QWidget(parent);
-    auto* row = new QHBoxLayout(w);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(new QLabel(text, w));
-    row->addStretch(1);
-    row->addWidget(new QLabel(hint, w));
-    return w;
-}
 } // namespace
 
 Form6::Form6(QWidget* parent)
@@ -81,7 +66,7 @@ controls::ImText* Form6::text(int n, QWidget* parent, int minChars)
     if (minChars > 0)
         t->setMinimumWidth(t->fontMetrics().horizontalAdvance(QStringLiteral("あ")) * minChars);
     imText1.add(n, t);
-    bindText(t, column("t", n));
+    bindText(t, DocumentColumn("t", n));
     return t;
 }
 
@@ -94,7 +79,7 @@ controls::ImTextMulti* Form6::memo(int n, QWidget* parent, int lines)
     m->setMinimumHeight(lineHeight * std::min(lines, 6) + 10);
     m->setMinimumWidth(m->fontMetrics().horizontalAdvance(QStringLiteral("あ")) * 30);
     imMemo1.add(n, m);
-    bindMemo(m, column("t", n));
+    bindMemo(m, DocumentColumn("t", n));
     return m;
 }
 
@@ -147,7 +132,7 @@ void Form6::buildHead(QWidget* head)
         t->setObjectName(QStringLiteral("imTime1_%1").arg(i));
         t->setFormat(QStringLiteral("hh:nn"));
         imTime1.add(i, t);
-        bindTime(t, column("d", 2 + i));
+        bindTime(t, DocumentColumn("d", 2 + i));
     }
     n->addWidget(imTime1[0], 2, 1);
     n->addWidget(caption(QStringLiteral("～"), nurse), 2, 2);
@@ -175,7 +160,7 @@ QWidget* Form6::buildDiseases()
     };
     for (const Memo& m : memos) {
         grid->addWidget(
-            captionWithHint(QString::fromUtf16(m.label), QStringLiteral("(37x%1)").arg(m.lines), page), m.row,
+            CaptionWithHint(QString::fromUtf16(m.label), QStringLiteral("(37x%1)").arg(m.lines), page), m.row,
             m.col);
         grid->addWidget(memo(m.n, page, m.lines), m.row + 1, m.col, m.n == 5 ? 3 : 1, 1);
     }
@@ -204,7 +189,7 @@ QWidget* Form6::buildFamily()
         age->setAlignment(Qt::AlignRight);
         age->setFixedWidth(56);
         imNumber1.add(r, age);
-        bindNumber(age, column("n", r));
+        bindNumber(age, DocumentColumn("n", r));
         grid->addWidget(age, r + 1, 1);
         grid->addWidget(text(first + 1, family, 5), r + 1, 2);
         grid->addWidget(text(first + 2, family, 7), r + 1, 3);
@@ -214,9 +199,9 @@ QWidget* Form6::buildFamily()
     grid->setColumnStretch(4, 4);
     top->addWidget(family);
     auto* below = new QGridLayout;
-    below->addWidget(captionWithHint(QStringLiteral("主な介護者"), QStringLiteral("(37x3)"), page), 0, 0);
+    below->addWidget(CaptionWithHint(QStringLiteral("主な介護者"), QStringLiteral("(37x3)"), page), 0, 0);
     below->addWidget(memo(33, page, 3), 1, 0);
-    below->addWidget(captionWithHint(QStringLiteral("住環境"), QStringLiteral("(37x4)"), page), 0, 1);
+    below->addWidget(CaptionWithHint(QStringLiteral("住環境"), QStringLiteral("(37x4)"), page), 0, 1);
     below->addWidget(memo(34, page, 4), 1, 1);
     top->addLayout(below, 1);
     tabFirst_ << imText1[9];
@@ -229,7 +214,7 @@ QWidget* Form6::buildRequest()
     auto* page = new QWidget;
     auto* grid = new QGridLayout(page);
     grid->addWidget(
-        captionWithHint(QStringLiteral("利用者・家族の依頼目的"), QStringLiteral("(37x6)"), page), 0, 0);
+        CaptionWithHint(QStringLiteral("利用者・家族の依頼目的"), QStringLiteral("(37x6)"), page), 0, 0);
     grid->addWidget(memo(35, page, 6), 1, 0);
 
     auto* adl = new QGroupBox(QStringLiteral("ＡＤＬの状況"), page);
@@ -256,7 +241,7 @@ QWidget* Form6::buildRequest()
             col->addWidget(b, 0, Qt::AlignHCenter);
         }
         a->addWidget(group, 1, g + 1, 4, 1);
-        bindOptions(column("o", (g + 1) * 10), buttons, { 1, 2, 3, 4 }, 0);
+        bindOptions(DocumentColumn("o", (g + 1) * 10), buttons, { 1, 2, 3, 4 }, 0);
     }
     grid->addWidget(adl, 2, 0, 2, 1);
 
@@ -269,7 +254,7 @@ QWidget* Form6::buildRequest()
     }
     grid->addWidget(doctor, 0, 1, 2, 1);
     grid->addWidget(
-        captionWithHint(QStringLiteral("緊急時の連絡方法"), QStringLiteral("(46x8)"), page), 2, 1);
+        CaptionWithHint(QStringLiteral("緊急時の連絡方法"), QStringLiteral("(46x8)"), page), 2, 1);
     grid->addWidget(memo(40, page, 8), 3, 1);
     grid->setRowStretch(3, 1);
     grid->setColumnStretch(0, 1);
@@ -296,7 +281,7 @@ QWidget* Form6::buildAgencies()
     grid->setColumnStretch(2, 3);
     top->addWidget(agencies);
     top->addWidget(
-        captionWithHint(QStringLiteral("保険・福祉サービス等の利用状況"), QStringLiteral("(46x6)"), page));
+        CaptionWithHint(QStringLiteral("保険・福祉サービス等の利用状況"), QStringLiteral("(46x6)"), page));
     top->addWidget(memo(53, page, 6), 1);
     tabFirst_ << imText1[41];
     tabLast_ << imMemo1[53];

@@ -394,6 +394,8 @@ qint32 report(Work& w)
     }
     if (!src.found || forced)
         row.set("d01", DateTime::today());
+    if (forced && w.r.psychiatric)
+        row.set("form_type", fncMakeFormType(w.r.formType == u"1", true));
     row.update();
     return row.id();
 }

@@ -17,6 +17,9 @@ struct PrepareRequest {
     // "1" or "2" forces the report's and the care plan's form_type (the
     // report's reload of its results); anything else is not given.
     QString formType;
+    // With a forced form type, the report's row gets its psychiatric twin
+    // ("3" for "1", "4" for "2") once its marks are made as the forced type's.
+    bool psychiatric = false;
     qint32 patId = -1;
     QString pvdNo; // the chosen own office
     QDate month; // any day of the document month

@@ -8,6 +8,7 @@
 #include "documents/ChooserSearch.h"
 #include "documents/DocumentKinds.h"
 #include "documents/Form6.h"
+#include "documents/Form8.h"
 #include "documents/MakeData.h"
 #include "platform/report/PreviewUi.h"
 #include "platform/types/DateTime.h"
@@ -31,7 +32,11 @@ QPointer<frmSelectPat4Report> g_chooser;
 
 bool HasDocumentEditor(int reportType)
 {
-    return reportType == kDocRecord1;
+    switch (reportType) {
+    case kDocRecord1:
+        return true;
+    }
+    return false;
 }
 
 std::unique_ptr<DocumentEditor> NewDocumentEditor(int reportType, QWidget* parent)
@@ -39,6 +44,8 @@ std::unique_ptr<DocumentEditor> NewDocumentEditor(int reportType, QWidget* paren
     switch (reportType) {
     case kDocRecord1:
         return std::make_unique<Form6>(parent);
+    case kDocCarePlan:
+        return std::make_unique<Form8>(parent);
     }
     return nullptr;
 }
@@ -414,12 +421,14 @@ void frmSelectPat4Report::subSelect()
     subOpenEditor(reportType_, key);
 }
 
-qint32 frmSelectPat4Report::MakeData(bool bDontCreateNewOne, int T, const QString& sFormType)
+qint32 frmSelectPat4Report::MakeData(
+    bool bDontCreateNewOne, int T, const QString& sFormType, bool psychiatric)
 {
     PrepareRequest r;
     r.bDontCreateNewOne = bDontCreateNewOne;
     r.type = T;
     r.formType = sFormType;
+    r.psychiatric = psychiatric;
     r.patId = SelPatID;
     r.pvdNo = cmbPvd[1]->currentText();
     r.month = chosenMonth().value_or(QDate());

@@ -56,8 +56,9 @@ public:
     void cmdJob_Click(int index);
     // Prepares the month's row of the patient being processed (SelPatID)
     // for the chosen office and month: its key, or -1 (a failure has been
-    // shown, with the offer to try again).
-    qint32 MakeData(bool bDontCreateNewOne, int T, const QString& sFormType);
+    // shown, with the offer to try again). psychiatric: the report's reload
+    // keeps its psychiatric form type (PrepareRequest).
+    qint32 MakeData(bool bDontCreateNewOne, int T, const QString& sFormType, bool psychiatric = false);
     // The batch print of the ticked rows into a sink (the preview's
     // container, or a file): the number of documents appended.
     int printChosenTo(report::PageSink& sink);

@@ -3,6 +3,7 @@
 #include "common/DbHelpers.h"
 #include "common/ReportHelpersPrint.h"
 #include "documents/DocumentKinds.h"
+#include "documents/DocumentPrint.h"
 #include "platform/report/Format.h"
 #include "platform/types/DateTime.h"
 
@@ -20,9 +21,7 @@ constexpr double kLine = 210; // one line of the free texts
 
 Font f6Font(double size, bool bold = false)
 {
-    Font f { QStringLiteral("ＭＳ 明朝"), size };
-    f.bold = bold;
-    return f;
+    return MinchoFont(size, bold);
 }
 
 // The parts the page is drawn from: framed captions, framed cells with
@@ -80,11 +79,6 @@ private:
     int boxes_ = 0;
     int labels_ = 0;
 };
-
-QString s16(const char16_t* text)
-{
-    return QString::fromUtf16(text);
-}
 } // namespace
 
 rptF6::rptF6()

@@ -9,12 +9,14 @@
 #include "tests/documents/DocumentsFixture.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <type_traits>
 
 namespace tvn::test {
 
@@ -61,9 +63,11 @@ protected:
     }
 
     // Presses 選択 on the patient's row and runs drive on the editor that
-    // opens; drive closes it (an editor still open afterwards is closed
-    // without its rules, and the test fails).
-    void choose(const char* code, const std::function<void(documents::Form6*)>& drive)
+    // opens (nursing record I unless E names another); drive closes it (an
+    // editor still open afterwards is closed without its rules, and the test
+    // fails).
+    template <class E = documents::Form6>
+    void choose(const char* code, const std::type_identity_t<std::function<void(E*)>>& drive)
     {
         const int row = rowOf(code);
         ASSERT_GT(row, 0) << code;
@@ -72,7 +76,7 @@ protected:
         auto* poll = new QTimer;
         poll->setInterval(10);
         QObject::connect(poll, &QTimer::timeout, [&, poll] {
-            auto* e = qobject_cast<documents::Form6*>(QApplication::activeModalWidget());
+            auto* e = qobject_cast<E*>(QApplication::activeModalWidget());
             if (!e)
                 return;
             poll->stop();
@@ -95,7 +99,7 @@ protected:
     }
 
     // Types into a one-line field as a user does: focus, replace, leave.
-    static void type(documents::Form6* e, QLineEdit* f, const QString& text)
+    static void type(documents::DocumentEditor* e, QLineEdit* f, const QString& text)
     {
         showTabOf(e, f);
         f->setFocus();
@@ -108,17 +112,29 @@ protected:
         leave(e);
     }
     // Shows the tab that holds the control, as a user clicks it first.
-    static void showTabOf(documents::Form6* e, QWidget* control)
+    static void showTabOf(documents::DocumentEditor* e, QWidget* control)
     {
         for (int i = 0; i < e->SSTab1->count(); ++i)
             if (e->SSTab1->widget(i)->isAncestorOf(control))
                 e->SSTab1->setCurrentIndex(i);
     }
     // Moves the focus to the buttons' side, as a click elsewhere does.
-    static void leave(documents::Form6* e)
+    static void leave(documents::DocumentEditor* e)
     {
         e->comCom[0]->setFocus();
         QApplication::processEvents();
+    }
+
+    // Run by hand under a real display (TVN_SHOT_DIR set, QT_QPA_PLATFORM=xcb):
+    // a picture of the whole screen.
+    static void shot(const char* name)
+    {
+        const QString dir = qEnvironmentVariable("TVN_SHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        QTest::qWait(400);
+        QProcess::execute(QStringLiteral("import"),
+            { QStringLiteral("-window"), QStringLiteral("root"), dir + u'/' + QLatin1String(name) + ".png" });
     }
 
     // The text pdftotext reads from the pages written as a PDF, without
@@ -127,8 +143,12 @@ protected:
     {
         const QString pdf = dir.file(name);
         QString error;
-        EXPECT_TRUE(report::writePdf(pages, pdf, QStringLiteral("訪問看護記録書Ⅰ"), &error))
-            << error.toStdString();
+        EXPECT_TRUE(report::writePdf(pages, pdf, name, &error)) << error.toStdString();
+        // For a look at the pages: TVN_SHOT_DIR=/some/folder keeps the file.
+        if (const QString shots = qEnvironmentVariable("TVN_SHOT_DIR"); !shots.isEmpty()) {
+            QFile::remove(shots + u'/' + name);
+            QFile::copy(pdf, shots + u'/' + name);
+        }
         QProcess p;
         p.start(QStringLiteral("pdftotext"),
             { QStringLiteral("-raw"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf,

@@ -4,9 +4,12 @@
 // patient 1's care plan of June 2020 again and again (a copy of the newest
 // plan with its problem rows), printing "made <round>" after each, and
 // deletes every second new plan again as an editor closed without a save
-// does, printing "deleted <round>", until it is killed or done.
+// does, printing "deleted <round>"; every fourth it saves as the care plan
+// editor does, one line deleted, one edited and one added, printing "saved
+// <round>"; until it is killed or done.
 
 #include "db/MainDatabase.h"
+#include "documents/CarePlan.h"
 #include "documents/DocumentRow.h"
 #include "documents/MakeData.h"
 
@@ -38,6 +41,16 @@ int main(int argc, char** argv)
             return 1;
         }
         std::cout << "made " << round << std::endl;
+        if (round % 4 == 2) {
+            CarePlanLineChanges lines;
+            QList<CarePlanLine> stored = LoadCarePlanLines(*db, made.key);
+            lines.deleted << stored.takeFirst().id;
+            stored.first().problem = QStringLiteral("変更 %1").arg(round);
+            lines.changed << stored.first();
+            lines.added << CarePlanLine { 0, made.key, QDate(2020, 6, 3), QStringLiteral("追加"), QString() };
+            SaveCarePlan(*db, made.key, { { QStringLiteral("t05"), QStringLiteral("目標") } }, lines);
+            std::cout << "saved " << round << std::endl;
+        }
         if (round % 2 == 1) {
             DeleteDocumentRow(*db, QStringLiteral("f08"), made.key);
             std::cout << "deleted " << round << std::endl;

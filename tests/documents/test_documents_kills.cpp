@@ -4,6 +4,7 @@
 // another program writing to the file refuses a preparation or a save as a
 // whole.
 
+#include "documents/CarePlan.h"
 #include "documents/DocumentRow.h"
 #include "tests/documents/DocumentsFixture.h"
 #include "tests/support/KillChild.h"
@@ -62,6 +63,9 @@ TEST_F(DocumentKills, AnotherProgramsWriteRefusesThePreparationAndTheSaveWhole)
     exec(QStringLiteral("CREATE TABLE t_big (body TEXT)"));
     const qint32 key = prepare(kDocRecord1, 1, "2020-06-01").key;
     ASSERT_GT(key, 0);
+    exec(QStringLiteral("INSERT INTO f08 (ID, key_id, pat_id) VALUES (1, 1, 1)"));
+    exec(QStringLiteral("INSERT INTO f08sub (ID, F8_ID, t00) VALUES (1, 1, '元の行')"));
+    const qint32 plan = 1;
     {
         test::OtherProcess other(dbPath, "hold-transaction");
         ASSERT_EQ(other.firstLine(), QStringLiteral("ready"));
@@ -73,8 +77,16 @@ TEST_F(DocumentKills, AnotherProgramsWriteRefusesThePreparationAndTheSaveWhole)
                 { { QStringLiteral("t03"), QStringLiteral("看護") }, { QStringLiteral("n00"), 80.0 } }),
             dao::Error);
         EXPECT_THROW(DeleteDocumentRow(*conn, QStringLiteral("f06"), key), dao::Error);
+        CarePlanLineChanges lines;
+        lines.added << CarePlanLine { 0, plan, QDate(2020, 6, 3), QStringLiteral("追加"), QString() };
+        lines.deleted << 1;
+        EXPECT_THROW(SaveCarePlan(*conn, plan, { { QStringLiteral("t05"), QStringLiteral("目標") } }, lines),
+            dao::Error);
         other.finish();
     }
+    EXPECT_EQ(rows(QStringLiteral("f08sub"), QStringLiteral("ID, F8_ID, t00")), QStringList { "1 1 元の行" })
+        << "the plan's save is refused whole";
+    EXPECT_EQ(row(QStringLiteral("f08"), QStringLiteral("t05"), plan), QStringLiteral("-"));
     EXPECT_EQ(count("f06"), 1);
     EXPECT_EQ(row(QStringLiteral("f06"), QStringLiteral("t03, n00"), key), QStringLiteral("- -"));
     SaveDocumentRow(*conn, QStringLiteral("f06"), key,
