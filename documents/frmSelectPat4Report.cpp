@@ -8,6 +8,7 @@
 #include "documents/ChooserSearch.h"
 #include "documents/DocumentKinds.h"
 #include "documents/Form6.h"
+#include "documents/Form7.h"
 #include "documents/Form8.h"
 #include "documents/MakeData.h"
 #include "platform/report/PreviewUi.h"
@@ -46,6 +47,16 @@ std::unique_ptr<DocumentEditor> NewDocumentEditor(int reportType, QWidget* paren
         return std::make_unique<Form6>(parent);
     case kDocCarePlan:
         return std::make_unique<Form8>(parent);
+    case kDocReport: {
+        auto editor = std::make_unique<Form7>(parent);
+        // 実績再読込 prepares the month's report again on the chooser that
+        // opened the editor.
+        if (auto* chooser = qobject_cast<frmSelectPat4Report*>(parent))
+            editor->remakeRow = [chooser](const QString& formType, bool psychiatric) {
+                return chooser->MakeData(false, kDocReport, formType, psychiatric);
+            };
+        return editor;
+    }
     }
     return nullptr;
 }
