@@ -35,6 +35,8 @@ bool HasDocumentEditor(int reportType)
 {
     switch (reportType) {
     case kDocRecord1:
+    case kDocCarePlan:
+    case kDocReport:
         return true;
     }
     return false;

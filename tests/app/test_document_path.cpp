@@ -7,6 +7,8 @@
 #include "app/ProgramUi.h"
 #include "app/frmResultMenu.h"
 #include "documents/Form6.h"
+#include "documents/Form7.h"
+#include "documents/Form8.h"
 #include "documents/frmSelectPat4Report.h"
 #include "platform/report/Printer.h"
 #include "platform/types/DateTime.h"
@@ -63,10 +65,10 @@ TEST_F(DocumentPath, TheDocumentMenuOpensTheChooserOfNursingRecordOne)
     QTest::mouseClick(results->cmdJob[2], Qt::LeftButton);
     frmMedReportMenu* docs = frmMedReportMenu::existing();
     ASSERT_NE(docs, nullptr);
-    // Only the document whose editor exists is offered.
+    // Only the documents whose editors exist are offered.
     EXPECT_TRUE(docs->cmdJob[2]->isEnabled());
     EXPECT_EQ(docs->cmdJob[2]->text(), QStringLiteral("訪問看護記録書Ⅰ"));
-    for (int i : { 1, 3, 4 }) {
+    for (int i : { 1 }) {
         EXPECT_FALSE(docs->cmdJob[i]->isEnabled()) << i;
         EXPECT_EQ(docs->cmdJob[i]->toolTip(), QStringLiteral("この機能はまだ利用できません")) << i;
     }
@@ -108,6 +110,51 @@ TEST_F(DocumentPath, TheDocumentMenuOpensTheChooserOfNursingRecordOne)
 
     chooser->close();
     EXPECT_TRUE(docs->isVisible()) << "the chooser returns to the document menu";
+}
+
+// The care plan and the report are offered by their buttons of the
+// document menu and open their editors through the chooser.
+TEST_F(DocumentPath, TheDocumentMenuOpensTheCarePlanAndTheReport)
+{
+    QTest::mouseClick(main->cmdJob[4], Qt::LeftButton);
+    QTest::mouseClick(frmResultMenu::existing()->cmdJob[2], Qt::LeftButton);
+    frmMedReportMenu* docs = frmMedReportMenu::existing();
+    ASSERT_NE(docs, nullptr);
+    struct Case {
+        int button;
+        const char16_t* caption;
+        const char16_t* chooser;
+        const char* editor;
+    };
+    const Case cases[] = {
+        { 3, u"訪問看護計画書", u"「訪問看護計画書」 作成 利用者選択画面", "Form8" },
+        { 4, u"訪問看護報告書", u"「訪問看護報告書」 作成 利用者選択画面", "Form7" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        EXPECT_EQ(docs->cmdJob[c.button]->text(), QString::fromUtf16(c.caption));
+        ASSERT_TRUE(docs->cmdJob[c.button]->isEnabled());
+        EXPECT_TRUE(docs->cmdJob[c.button]->toolTip().isEmpty());
+        QTest::mouseClick(docs->cmdJob[c.button], Qt::LeftButton);
+        documents::frmSelectPat4Report* chooser = documents::frmSelectPat4Report::instance();
+        ASSERT_TRUE(chooser->isVisible());
+        EXPECT_EQ(chooser->windowTitle(), QString::fromUtf16(c.chooser));
+        QTest::mouseClick(chooser->cmdSearch, Qt::LeftButton);
+        ASSERT_EQ(chooser->vasList->maxRows(), 2);
+        chooser->vasList->setActiveCell(2, 2);
+        QString opened;
+        QTimer::singleShot(0, [&] {
+            QWidget* e = QApplication::activeModalWidget();
+            ASSERT_NE(e, nullptr);
+            opened = e->objectName();
+            EXPECT_EQ(e->windowTitle(), QString::fromUtf16(c.caption));
+            e->close(); // unchanged: closes without a question
+        });
+        QTest::mouseClick(chooser->cmdJob[0], Qt::LeftButton);
+        EXPECT_EQ(opened, QLatin1String(c.editor));
+        chooser->close();
+        EXPECT_TRUE(docs->isVisible());
+    }
 }
 
 } // namespace
