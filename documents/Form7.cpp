@@ -69,18 +69,25 @@ QWidget* Form7::buildDays()
         auto* month = new QHBoxLayout;
         month->addWidget(new QLabel(c == 0 ? QStringLiteral("訪問日") : QStringLiteral("翌月の訪問日"), box));
         month->addWidget(addDate(2 + c, box));
+        // The day lists in a smaller font, set once for all of them.
+        auto* days = new QWidget(box);
+        days->setFont(ScreenFont(8));
+        auto* dayGrid = new QGridLayout(days);
+        dayGrid->setContentsMargins(0, 0, 0, 0);
+        dayGrid->setHorizontalSpacing(4);
+        dayGrid->setVerticalSpacing(4);
         month->addStretch(1);
         g->addLayout(month, 0, 0, 1, 7);
         for (int i = 0; i < kDays; ++i) {
-            auto* list = new controls::VbComboBox(box);
+            auto* list = new controls::VbComboBox(days);
             list->setObjectName(QStringLiteral("%1_%2").arg(c == 0 ? u"Combo1" : u"Combo2").arg(i));
-            list->setFont(ScreenFont(8));
             list->setMinimumContentsLength(6);
-            list->view()->setMinimumWidth(100);
+            list->setPopupMinimumWidth(100);
             calendar(c).add(i, list);
             track(list);
-            g->addWidget(list, 1 + i / 7, i % 7);
+            dayGrid->addWidget(list, i / 7, i % 7);
         }
+        g->addWidget(days, 1, 0, 1, 7);
         both->addWidget(box);
     }
     v->addLayout(both);
@@ -180,7 +187,7 @@ QString Form7::dayMarks(int c) const
     QList<int> codes;
     for (int i = 0; i < kDays; ++i) {
         const controls::VbComboBox* list = c == 0 ? Combo1[i] : Combo2[i];
-        codes << (list->listIndex() < 0 ? 0 : list->itemDataInt(list->listIndex()));
+        codes << entryCode(list->listIndex());
     }
     return DayMarkString(codes);
 }
@@ -195,15 +202,31 @@ void Form7::subInitMarkLists()
 
 void Form7::subFillMarkCombos(int c, const QStringList& marks, int offset)
 {
+    // Entry k of a day's list is the mark of code k + offset (0 the blank
+    // entry).
+    Q_UNUSED(offset);
     for (int i = 0; i < kDays; ++i) {
         controls::VbComboBox* list = calendar(c)[i];
+        QStringList entries { BlankDayEntry(i + 1) };
+        for (const QString& mark : marks)
+            entries << MarkDayEntry(i + 1, mark);
         const QSignalBlocker quiet(list);
         list->clear();
-        list->addItem(BlankDayEntry(i + 1), 0);
-        for (int k = 0; k < marks.size(); ++k)
-            list->addItem(MarkDayEntry(i + 1, marks[k]), k + 1 + offset);
+        list->addItems(entries);
         list->setListIndex(0);
     }
+}
+
+int Form7::entryCode(int index) const
+{
+    return index <= 0 ? 0 : index + DayMarkListOf(lists_ == 1).offset;
+}
+
+int Form7::entryIndex(int code) const
+{
+    const DayMarkList& list = DayMarkListOf(lists_ == 1);
+    const int index = code == 0 ? 0 : code - list.offset;
+    return index >= 0 && index <= int(list.marks.size()) ? index : -1;
 }
 
 void Form7::subSetMarks()
@@ -214,10 +237,9 @@ void Form7::subSetMarks()
             const int code = DayMarkEntryCode(marks[c][i], lists_ == 1);
             if (code < 0)
                 continue;
-            controls::VbComboBox* list = calendar(c)[i];
-            const int entry = list->findData(code);
+            const int entry = entryIndex(code);
             if (entry >= 0)
-                list->setListIndex(entry);
+                calendar(c)[i]->setListIndex(entry);
         }
 }
 
@@ -235,10 +257,9 @@ void Form7::subRestoreMarks(int kind)
             const int code = DecodeB62Digit(QString(marks[i]));
             if (code == 0)
                 continue;
-            controls::VbComboBox* list = calendar(c)[i];
-            const int entry = list->findData(code);
+            const int entry = entryIndex(code);
             if (entry >= 0)
-                list->setListIndex(entry);
+                calendar(c)[i]->setListIndex(entry);
         }
     }
 }

@@ -68,6 +68,10 @@ private:
     void subInitMarkLists();
     void subFillMarkCombos(int calendar, const QStringList& marks, int offset);
     void subSetMarks();
+    // The code of a day list's entry, and the entry of a code (-1 when the
+    // list has none), in the kind the lists hold.
+    int entryCode(int index) const;
+    int entryIndex(int code) const;
     void subKeepMarks(int kind);
     void subRestoreMarks(int kind);
     void subShowAuthors(bool visible);

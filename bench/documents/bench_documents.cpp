@@ -1,17 +1,20 @@
 // The nursing documents on a station of 5,000 listed patients, each with a
-// care level, eight visits of the month and three earlier versions of every
-// document: the chooser's search with its list, the preparation of one
-// month's row of each document, and the batch print of 100 (and 300)
-// records I to PDF with the peak memory after each (run 100 before 300: a
-// flat figure shows the pages are not kept). Run by hand: build with
-// -DTVN_BUILD_BENCHMARKS=ON, then bench/bench_documents.
+// care level, eight visits of the month, three earlier versions of every
+// document and a report of the month: the chooser's search with its list,
+// the preparation of one month's row of each document, the batch print of
+// 100 (and 300) records I and reports to PDF with the peak memory after
+// each (run 100 before 300: a flat figure shows the pages are not kept),
+// a care plan of 40 lines to PDF and the opening of the report editor. Run
+// by hand: build with -DTVN_BUILD_BENCHMARKS=ON, then bench/bench_documents.
 
 #include "db/MainDatabase.h"
 #include "db/ProgramContext.h"
 #include "db/Schema.h"
 #include "documents/DocumentKinds.h"
+#include "documents/DocumentRow.h"
 #include "documents/MakeData.h"
 #include "documents/frmSelectPat4Report.h"
+#include "documents/rptF8.h"
 #include "platform/report/Pdf.h"
 #include "platform/report/Printer.h"
 #include "platform/types/DateTime.h"
@@ -108,16 +111,33 @@ void prepare()
                 dao::dbFailOnError, { day(2020, m, 2) });
         }
     }
+    for (int i = 1; i <= kPatients; ++i)
+        d->Execute(QStringLiteral(
+                       "INSERT INTO f07 (key_id, pat_id, t00, d02, b00, b01, form_type, t05, t06, t07, t08) "
+                       "VALUES (0, ?, ?, ?, ?, ?, '1', ?, ?, ?, ?)"),
+            dao::dbFailOnError,
+            { i, QStringLiteral("利用者 %1").arg(i), day(2020, 6, 1),
+                QStringLiteral("BBCA").repeated(7) + "BDB", QString(31, u'0'), memo, memo, memo, memo });
+    // A care plan of 40 lines.
+    d->Execute(
+        QStringLiteral("INSERT INTO f08 (key_id, pat_id, d01, t05, t06, t07, form_type) VALUES (0, 1, ?, "
+                       "?, ?, ?, '1')"),
+        dao::dbFailOnError, { day(2020, 6, 2), memo, memo, memo });
+    for (int line = 1; line <= 40; ++line)
+        d->Execute(
+            QStringLiteral("INSERT INTO f08sub (F8_ID, d00, t00, t01) SELECT MAX(ID), ?, ?, '評価' FROM f08"),
+            dao::dbFailOnError,
+            { day(2020, 6, 1 + line % 28), QStringLiteral("問題点と解決策 %1").arg(line) });
     for (const char* table : { "f05", "f06", "f07", "f08" })
         d->Execute(QStringLiteral("UPDATE %1 SET key_id = ID").arg(QString::fromLatin1(table)));
     t.commit();
     d->Close();
 }
 
-frmSelectPat4Report* openChooser()
+frmSelectPat4Report* openChooser(int type = kDocRecord1)
 {
     frmSelectPat4Report* w = frmSelectPat4Report::instance();
-    w->setReportType(kDocRecord1);
+    w->setReportType(type);
     w->setChosenMonth(kMonth);
     w->show();
     QCoreApplication::processEvents();
@@ -231,5 +251,84 @@ void BM_RecordsToPdf(benchmark::State& state)
     delete w;
 }
 BENCHMARK(BM_RecordsToPdf)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The batch print of n ticked patients' reports of the month into one PDF,
+// as BM_RecordsToPdf.
+void BM_ReportsToPdf(benchmark::State& state)
+{
+    prepare();
+    win::ScriptedMessages msgs;
+    const int n = int(state.range(0));
+    frmSelectPat4Report* w = openChooser(kDocReport);
+    w->cmdSearch->click();
+    for (int r = 1; r <= w->vasList->maxRows(); ++r)
+        w->vasList->setChecked(1, r, r <= n);
+    const QString pdf = benchDir().filePath(QStringLiteral("reports.pdf"));
+    int pages = 0;
+    for (auto _ : state) {
+        report::PdfPageWriter writer(pdf, QStringLiteral("訪問看護報告書"));
+        if (w->printChosenTo(writer) != n)
+            state.SkipWithError("a report was not printed");
+        pages = writer.pageCount();
+        QString error;
+        if (!writer.finish(&error))
+            state.SkipWithError(error.toStdString().c_str());
+    }
+    state.counters["pages"] = pages;
+    state.counters["maxrss_mb"] = maxRssMb();
+    delete w;
+}
+BENCHMARK(BM_ReportsToPdf)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The care plan of 40 lines laid out and written to a PDF, as its print.
+void BM_CarePlan40LinesToPdf(benchmark::State& state)
+{
+    prepare();
+    db::DbSession session = db::DbSession::Main();
+    dao::RecordsetPtr plan
+        = session.db().OpenRecordset(QStringLiteral("SELECT MAX(ID) FROM f08 WHERE pat_id=1"));
+    const qint32 planId = qint32(plan->value(0).toInt());
+    plan.reset();
+    const QString pdf = benchDir().filePath(QStringLiteral("plan.pdf"));
+    int pages = 0;
+    for (auto _ : state) {
+        rptF8KaigoH3004 design;
+        design.PRF08Exec(session.db(), planId, QStringLiteral("1"));
+        report::PdfPageWriter writer(pdf, QStringLiteral("訪問看護計画書"));
+        if (!design.run(writer))
+            state.SkipWithError("the plan did not lay out");
+        pages = writer.pageCount();
+        QString error;
+        if (!writer.finish(&error))
+            state.SkipWithError(error.toStdString().c_str());
+    }
+    state.counters["pages"] = pages;
+}
+BENCHMARK(BM_CarePlan40LinesToPdf)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// 選択 of a patient in the report's chooser up to the editor shown: the
+// month's row prepared, the editor built, its row and calendars loaded,
+// the window painted. The editor is closed unchanged outside the timing.
+void BM_OpenReportEditor(benchmark::State& state)
+{
+    prepare();
+    win::ScriptedMessages msgs;
+    frmSelectPat4Report* w = openChooser(kDocReport);
+    int pat = 0;
+    for (auto _ : state) {
+        w->SelPatID = 1 + (pat++ * 97) % kPatients;
+        const qint32 key = w->MakeData(false, kDocReport, QString());
+        std::unique_ptr<DocumentEditor> editor = NewDocumentEditor(kDocReport, w);
+        editor->FMExec(w, db::DbFilePath, QStringLiteral("f07"), key, false, kMonth);
+        editor->show();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        editor->close();
+        editor.reset();
+        state.ResumeTiming();
+    }
+    delete w;
+}
+BENCHMARK(BM_OpenReportEditor)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 } // namespace

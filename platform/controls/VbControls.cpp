@@ -90,6 +90,8 @@ VbComboBox::VbComboBox(QWidget* parent)
 void VbComboBox::showPopup()
 {
     changedInInteraction_ = false;
+    if (popupMinimumWidth_ > 0)
+        view()->setMinimumWidth(popupMinimumWidth_);
     QComboBox::showPopup();
 }
 

@@ -63,6 +63,10 @@ public:
     void setListIndex(int i) { setCurrentIndex(i); }
     // ItemData as a whole number (0 when the entry has none).
     int itemDataInt(int index) const { return itemData(index).toInt(); }
+    // The width in pixels the opened list has at least (the combo's own
+    // width otherwise). Set before it opens, so that a screen of many lists
+    // does not build them all when it is made.
+    void setPopupMinimumWidth(int pixels) { popupMinimumWidth_ = pixels; }
     void showPopup() override;
 
 signals:
@@ -74,6 +78,7 @@ protected:
 
 private:
     bool changedInInteraction_ = false;
+    int popupMinimumWidth_ = 0;
 };
 
 // A control array: controls of one kind under whole-number indexes, with one

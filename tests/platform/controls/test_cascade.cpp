@@ -89,6 +89,23 @@ TEST(Cascade, ComboRunsOnEveryChangeOfTheSelection)
     EXPECT_EQ(click.size(), 5);
 }
 
+// A narrow list opens wider than itself when told, without building its
+// list before it opens.
+TEST(Cascade, ComboOpensAtLeastAsWideAsTold)
+{
+    QWidget w;
+    auto* cbo = new VbComboBox(&w);
+    cbo->addItems({ QStringLiteral(" 1△◎□レ"), QStringLiteral(" 1○") });
+    cbo->setFixedWidth(40);
+    cbo->setPopupMinimumWidth(100);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    cbo->showPopup();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(cbo->view()->window()));
+    EXPECT_GE(cbo->view()->width(), 100);
+    cbo->hidePopup();
+}
+
 TEST(ControlArray, OneHandlerReceivesTheIndex)
 {
     QWidget w;
