@@ -75,6 +75,16 @@ void DocumentEditor::addFrameButtons(QWidget* parent)
     connect(comCom[2], &QPushButton::clicked, this, [this] { subPrintClick(); });
 }
 
+QVBoxLayout* DocumentEditor::frameButtonColumn()
+{
+    auto* buttons = new QVBoxLayout;
+    addFrameButtons(this);
+    for (int i = 0; i < 3; ++i)
+        buttons->addWidget(comCom[i]);
+    buttons->addStretch(1);
+    return buttons;
+}
+
 void DocumentEditor::track(QWidget* w)
 {
     tracked_ << w;

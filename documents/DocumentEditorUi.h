@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QVBoxLayout>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -116,6 +117,8 @@ protected:
     void setAgeSource(controls::ImDate* birth) { ageSource_ = birth; }
     // The frame's buttons, laid out by the subclass.
     void addFrameButtons(QWidget* parent);
+    // The frame's buttons one under the other at the top of a column.
+    QVBoxLayout* frameButtonColumn();
 
     // The print design of the row, prepared and ready to run. Throws
     // dao::Error when the row cannot be read.

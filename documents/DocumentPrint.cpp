@@ -22,6 +22,16 @@ QRectF circleAround(const Label* caption, double top, double h)
 }
 } // namespace
 
+void BindDocumentRow(Report& design, const DocumentRow& row)
+{
+    auto source = std::make_shared<MemoryRecordSource>(row.columns());
+    std::vector<Value> values;
+    for (const QString& c : row.columns())
+        values.push_back(row.value(c));
+    source->addRecord(std::move(values));
+    design.setRecordSource(source);
+}
+
 Label* AddCaption(
     Section* s, const QString& name, const QString& text, const QRectF& r, double size, Qt::Alignment align)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "documents/DocumentRow.h"
 #include "platform/report/Report.h"
 #include "platform/types/Value.h"
 
@@ -28,6 +29,10 @@ inline report::Font MinchoFont(double size, bool bold = false)
     f.bold = bold;
     return f;
 }
+
+// Binds a design to one row of a document table (its record source holds
+// that one record, every column by its name).
+void BindDocumentRow(report::Report& design, const DocumentRow& row);
 
 // A caption, centred unless told, in the middle of its box.
 report::Label* AddCaption(report::Section* s, const QString& name, const QString& text, const QRectF& r,

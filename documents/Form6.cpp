@@ -31,12 +31,7 @@ Form6::Form6(QWidget* parent)
     auto* head = new QWidget(this);
     buildHead(head);
     headRow->addWidget(head, 1);
-    auto* buttons = new QVBoxLayout;
-    addFrameButtons(this);
-    for (int i = 0; i < 3; ++i)
-        buttons->addWidget(comCom[i]);
-    buttons->addStretch(1);
-    headRow->addLayout(buttons);
+    headRow->addLayout(frameButtonColumn());
     top->addLayout(headRow);
 
     SSTab1->addTab(buildDiseases(), QStringLiteral("ＮＯ．１　傷病名・病状・歴"));

@@ -130,12 +130,7 @@ void FormTypeEditor::buildTop(
         s->addWidget(new QLabel(QStringLiteral("殿"), station), int(stationCaptions.size()), 2);
     headRow->addWidget(station, 2);
 
-    auto* buttons = new QVBoxLayout;
-    addFrameButtons(this);
-    for (int i = 0; i < 3; ++i)
-        buttons->addWidget(comCom[i]);
-    buttons->addStretch(1);
-    headRow->addLayout(buttons);
+    headRow->addLayout(frameButtonColumn());
     top->addLayout(headRow);
 
     connect(chkSeisinka, &controls::VbCheckBox::click, this, [this] {

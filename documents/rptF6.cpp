@@ -246,12 +246,7 @@ bool rptF6::PRF06Exec(dao::Database& db, qint32 key)
 
 void rptF6::bindRow(const DocumentRow& row)
 {
-    auto source = std::make_shared<MemoryRecordSource>(row.columns());
-    std::vector<Value> values;
-    for (const QString& c : row.columns())
-        values.push_back(row.value(c));
-    source->addRecord(std::move(values));
-    setRecordSource(source);
+    BindDocumentRow(*this, row);
 }
 
 void rptF6::reportStart()

@@ -227,18 +227,8 @@ bool rptF7Design::PRF07Exec(dao::Database& db, qint32 key, const QString& formTy
     formType_ = formType;
     subSetTitles();
     const std::optional<DocumentRow> row = ReadDocumentRow(db, QStringLiteral("f07"), key);
-    bindRow(row.value_or(DocumentRow()));
+    BindDocumentRow(*this, row.value_or(DocumentRow()));
     return true;
-}
-
-void rptF7Design::bindRow(const DocumentRow& row)
-{
-    auto source = std::make_shared<MemoryRecordSource>(row.columns());
-    std::vector<Value> values;
-    for (const QString& c : row.columns())
-        values.push_back(row.value(c));
-    source->addRecord(std::move(values));
-    setRecordSource(source);
 }
 
 void rptF7Design::subSetTitles()

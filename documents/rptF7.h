@@ -28,8 +28,6 @@ public:
     // care). Throws dao::Error when it cannot be read; a key without a row
     // prints an empty form. Always true otherwise.
     bool PRF07Exec(dao::Database& db, qint32 key, const QString& formType);
-    // Binds the design to a row already read.
-    void bindRow(const DocumentRow& row);
 
     // The day label of day n of the left table (1 .. 31) or of the right
     // one (32 .. 62), in the detail's coordinates (twips from the margins):

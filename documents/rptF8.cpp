@@ -205,13 +205,16 @@ void rptF8Design::buildFooter()
         Qt::AlignLeft);
     TextBox* date = field(QStringLiteral("d01"), { w - 3600, y + 420, 3540, 280 }, Qt::AlignRight);
     date->outputFormat = QStringLiteral("ggg ee 年 mm 月 dd 日");
+    // The older layout spaces its captions out.
     const bool old = layout_ == Layout::Old;
+    const double captionX = old ? 3000 : 3600;
+    const double fieldX = 5100;
     AddCaption(f, QStringLiteral("lbl02"), old ? s16(u"事　　業　　所　　名") : s16(u"事 業 所 名"),
-        { 3600, y + 760, 1500, 300 }, 9, Qt::AlignLeft);
-    field(QStringLiteral("t03"), { 5100, y + 760, w - 5160, 300 });
+        { captionX, y + 760, fieldX - captionX, 300 }, 9, Qt::AlignLeft);
+    field(QStringLiteral("t03"), { fieldX, y + 760, w - fieldX - 60, 300 });
     AddCaption(f, QStringLiteral("lbl03"), old ? s16(u"管　理　者　氏　名") : s16(u"管理者氏名"),
-        { 3600, y + 1080, 1500, 300 }, 9, Qt::AlignLeft);
-    field(QStringLiteral("t02"), { 5100, y + 1080, w - 5160 - 400, 300 });
+        { captionX, y + 1080, fieldX - captionX, 300 }, 9, Qt::AlignLeft);
+    field(QStringLiteral("t02"), { fieldX, y + 1080, w - fieldX - 460, 300 });
     AddCaption(f, QStringLiteral("lbl04"), s16(u"印"), { w - 400, y + 1080, 340, 300 });
     field(QStringLiteral("t04"), { kTextPad, y + 1450, 3400, 300 });
     AddCaption(f, QStringLiteral("lbl05"), s16(u"殿"), { 3500, y + 1450, 400, 300 }, 9, Qt::AlignLeft);

@@ -223,24 +223,24 @@ void BM_CommitAlone(benchmark::State& state)
 }
 BENCHMARK(BM_CommitAlone)->Unit(benchmark::kMillisecond)->Iterations(50);
 
-// The batch print of n ticked patients' records I into one PDF, page by
-// page: the preparation of each row, the hidden editor, the layout and the
-// file.
-void BM_RecordsToPdf(benchmark::State& state)
+// The batch print of n ticked patients' documents of a type into one PDF,
+// page by page: the preparation of each row, the hidden editor, the layout
+// and the file.
+void batchToPdf(benchmark::State& state, int type, const QString& title)
 {
     prepare();
     win::ScriptedMessages msgs;
     const int n = int(state.range(0));
-    frmSelectPat4Report* w = openChooser();
+    frmSelectPat4Report* w = openChooser(type);
     w->cmdSearch->click();
     for (int r = 1; r <= w->vasList->maxRows(); ++r)
         w->vasList->setChecked(1, r, r <= n);
-    const QString pdf = benchDir().filePath(QStringLiteral("records.pdf"));
+    const QString pdf = benchDir().filePath(QStringLiteral("batch.pdf"));
     int pages = 0;
     for (auto _ : state) {
-        report::PdfPageWriter writer(pdf, QStringLiteral("訪問看護記録書Ⅰ"));
+        report::PdfPageWriter writer(pdf, title);
         if (w->printChosenTo(writer) != n)
-            state.SkipWithError("a record was not printed");
+            state.SkipWithError("a document was not printed");
         pages = writer.pageCount();
         QString error;
         if (!writer.finish(&error))
@@ -250,33 +250,18 @@ void BM_RecordsToPdf(benchmark::State& state)
     state.counters["maxrss_mb"] = maxRssMb();
     delete w;
 }
+
+// Records I of n ticked patients.
+void BM_RecordsToPdf(benchmark::State& state)
+{
+    batchToPdf(state, kDocRecord1, QStringLiteral("訪問看護記録書Ⅰ"));
+}
 BENCHMARK(BM_RecordsToPdf)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// The batch print of n ticked patients' reports of the month into one PDF,
-// as BM_RecordsToPdf.
+// Reports of the month of n ticked patients.
 void BM_ReportsToPdf(benchmark::State& state)
 {
-    prepare();
-    win::ScriptedMessages msgs;
-    const int n = int(state.range(0));
-    frmSelectPat4Report* w = openChooser(kDocReport);
-    w->cmdSearch->click();
-    for (int r = 1; r <= w->vasList->maxRows(); ++r)
-        w->vasList->setChecked(1, r, r <= n);
-    const QString pdf = benchDir().filePath(QStringLiteral("reports.pdf"));
-    int pages = 0;
-    for (auto _ : state) {
-        report::PdfPageWriter writer(pdf, QStringLiteral("訪問看護報告書"));
-        if (w->printChosenTo(writer) != n)
-            state.SkipWithError("a report was not printed");
-        pages = writer.pageCount();
-        QString error;
-        if (!writer.finish(&error))
-            state.SkipWithError(error.toStdString().c_str());
-    }
-    state.counters["pages"] = pages;
-    state.counters["maxrss_mb"] = maxRssMb();
-    delete w;
+    batchToPdf(state, kDocReport, QStringLiteral("訪問看護報告書"));
 }
 BENCHMARK(BM_ReportsToPdf)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(2);
 

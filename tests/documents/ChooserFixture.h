@@ -164,4 +164,26 @@ protected:
     std::vector<report::Pages> batchPages; // the batch previews
 };
 
+// The chooser of the care plan or the report with two patients: 0001
+// 山田花子 under long-term care at 要介護1 from April 2020, 0002 佐藤一郎
+// medical, without a care level.
+class FormTypeChooserTest : public ChooserTest {
+protected:
+    void SetUp() override
+    {
+        ChooserTest::SetUp();
+        addPatient(1, "山田花子", "やまだはなこ", "2", "1940-01-02", "1", "21");
+        addCare(1, "21", "2020-04-01", "2021-03-31");
+        addPatient(2, "佐藤一郎", "さとういちろう", "1", "1950-03-04", "2", "01");
+    }
+    // Opens the chooser of the document type at the month and lists every
+    // patient.
+    void openAt(int type, const QDate& month)
+    {
+        open(type);
+        w->setChosenMonth(month);
+        QTest::mouseClick(w->cmdSearch, Qt::LeftButton);
+    }
+};
+
 } // namespace tvn::test

@@ -17,22 +17,9 @@ using win::ScriptedMessages;
 using win::vbNo;
 using win::vbYes;
 
-class CarePlanScreen : public test::ChooserTest {
+class CarePlanScreen : public test::FormTypeChooserTest {
 protected:
-    void SetUp() override
-    {
-        ChooserTest::SetUp();
-        addPatient(1, "山田花子", "やまだはなこ", "2", "1940-01-02", "1", "21");
-        addCare(1, "21", "2020-04-01", "2021-03-31");
-        addPatient(2, "佐藤一郎", "さとういちろう", "1", "1950-03-04", "2", "01");
-    }
-
-    void openPlans(const QDate& month = QDate(2020, 6, 1))
-    {
-        open(kDocCarePlan);
-        w->setChosenMonth(month);
-        QTest::mouseClick(w->cmdSearch, Qt::LeftButton);
-    }
+    void openPlans() { openAt(kDocCarePlan, QDate(2020, 6, 1)); }
     void plan(const char* code, const std::function<void(Form8*)>& drive) { choose<Form8>(code, drive); }
 
     static void typeMemo(Form8* e, controls::ImTextMulti* m, const QString& text)

@@ -20,23 +20,9 @@ using win::vbYes;
 
 const QString kBlankMonth = QString(31, u'0');
 
-class ReportScreen : public test::ChooserTest {
+class ReportScreen : public test::FormTypeChooserTest {
 protected:
-    void SetUp() override
-    {
-        ChooserTest::SetUp();
-        // 山田花子: long-term care; 佐藤一郎: medical.
-        addPatient(1, "山田花子", "やまだはなこ", "2", "1940-01-02", "1", "21");
-        addCare(1, "21", "2020-04-01", "2021-03-31");
-        addPatient(2, "佐藤一郎", "さとういちろう", "1", "1950-03-04", "2", "01");
-    }
-
-    void openReports(const QDate& month = QDate(2020, 6, 1))
-    {
-        open(kDocReport);
-        w->setChosenMonth(month);
-        QTest::mouseClick(w->cmdSearch, Qt::LeftButton);
-    }
+    void openReports(const QDate& month = QDate(2020, 6, 1)) { openAt(kDocReport, month); }
     void report(const char* code, const std::function<void(Form7*)>& drive) { choose<Form7>(code, drive); }
     // A stored report of June 2020.
     void addReport(qint32 pat, const char* formType, const QString& b00, const QString& b01 = kBlankMonth,
