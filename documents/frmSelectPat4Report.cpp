@@ -9,6 +9,7 @@
 #include "documents/DocumentKinds.h"
 #include "documents/Form6.h"
 #include "documents/MakeData.h"
+#include "masters/PatChooserKeysUi.h"
 #include "platform/report/PreviewUi.h"
 #include "platform/types/DateTime.h"
 #include "platform/types/Era.h"
@@ -17,8 +18,6 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QVBoxLayout>
 
 namespace tvn::documents {
@@ -552,29 +551,8 @@ void frmSelectPat4Report::changeEvent(QEvent* e)
 
 bool frmSelectPat4Report::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        const auto* k = static_cast<QKeyEvent*>(event);
-        const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
-        if (watched == vasList) {
-            if (enter) {
-                cmdJob[0]->click();
-                return true;
-            }
-            if (k->key() == Qt::Key_Escape) {
-                cmdJob[1]->click();
-                return true;
-            }
-        } else if (enter) {
-            if (auto* field = qobject_cast<controls::InputField*>(watched))
-                field->commit();
-            cmdSearch->click();
-            return true;
-        }
-    } else if (event->type() == QEvent::MouseButtonPress && watched == imTextID) {
-        const Qt::KeyboardModifiers mods = static_cast<QMouseEvent*>(event)->modifiers();
-        if ((mods & Qt::ControlModifier) && (mods & Qt::AltModifier) && !(mods & Qt::ShiftModifier))
-            imTextID->setToolTip(db::SetSearchByInsdNo());
-    }
+    if (masters::PatChooserEvent(watched, event, vasList, cmdJob[0], cmdJob[1], cmdSearch, imTextID))
+        return true;
     return QDialog::eventFilter(watched, event);
 }
 
