@@ -62,7 +62,8 @@ protected:
 
     // Every row the fixing writes for the patient's month: the
     // long-term-care claim and the medical statements with their items and
-    // receipts (without the numbers each fixing gives anew: numbers).
+    // receipts, but for the ids and receipt numbers that each fixing gives
+    // anew (those are in numbers).
     QStringList claimData(qint32 pat)
     {
         QStringList out;
