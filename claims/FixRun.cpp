@@ -130,7 +130,13 @@ MonthOutcome fixMonth(const FixTarget& t, const std::vector<Office>& offices,
                 progress.write(s.problem + kCrLf);
             }
             progress.write(QStringLiteral("→医療保険分："));
-            const QString m = medical::Conv2MedResultWithMedHist(t.patId, office.no, month, &numbering);
+            db::DbFault medFailure;
+            const QString m
+                = medical::Conv2MedResultWithMedHist(t.patId, office.no, month, medFailure, &numbering);
+            if (medFailure.isFault()) {
+                progress.write(m + kCrLf);
+                return { false, medFailure };
+            }
             if (medicalDone(m)) {
                 progress.write(QStringLiteral("[確定しました]") + kCrLf);
                 fixed = true;

@@ -183,8 +183,10 @@ bool clsMedInsList::InitClassWithAllMedIns(qint32 aPatID)
     return sound;
 }
 
-bool clsMedInsList::InitClass(qint32 aPatID, const DateTime& aYM)
+bool clsMedInsList::InitClass(qint32 aPatID, const DateTime& aYM, db::DbFault* failure)
 {
+    if (failure)
+        *failure = {};
     patID_ = aPatID;
     ym_ = aYM;
     const QDate first(aYM.year(), aYM.month(), 1);
@@ -232,6 +234,8 @@ bool clsMedInsList::InitClass(qint32 aPatID, const DateTime& aYM)
     } catch (const std::exception& e) {
         qCWarning(lcMasters) << "the medical insurance of patient" << aPatID
                              << "could not be read:" << e.what();
+        if (failure)
+            *failure = db::DbFaultOf(e);
         sound = false;
     }
     // What was cut so far, each period with the public expenses of its own dates.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/DbSession.h"
 #include "masters/clsPubExp.h"
 
 #include <QList>
@@ -84,8 +85,9 @@ public:
     // that are valid on one of its days; a period that holds three or more is
     // cut again on each day one of them begins. False as above; when the
     // public expenses cannot be read the periods keep those of their own
-    // dates.
-    bool InitClass(qint32 aPatID, const DateTime& aYM);
+    // dates. `failure`, when given, tells the two apart: it receives why the
+    // rows could not be read, and stays empty when only a share could not.
+    bool InitClass(qint32 aPatID, const DateTime& aYM, db::DbFault* failure = nullptr);
 
     // Whether dTarget lies between dStart and dEnd inclusive, in either order.
     static bool GetStateForTerm(const DateTime& dTarget, const DateTime& dStart, const DateTime& dEnd);

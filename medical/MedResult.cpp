@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <array>
+#include <stdexcept>
 
 namespace tvn::medical {
 
@@ -17,6 +18,7 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kNoServices = QStringLiteral("[サービス実績なし]");
 const QString kUnknownKind = QStringLiteral("[保険種類が不明のため集計できません]");
+const QString kNoShare = QStringLiteral("医療保険の給付割合が正しくないため集計できません");
 constexpr int kStationField24Size = 255;
 
 QDate firstOf(const QDate& d)
@@ -168,7 +170,7 @@ private:
     }
     void carry(const QString& column, const QString& patientColumn);
     void instructions();
-    bool header();
+    QString header();
     void office();
     qint32 store();
 
@@ -230,9 +232,10 @@ void Assembly::instructions()
     }
 }
 
-// The insurance header and the public-expense labels; false when the
-// insurance kind cannot be told.
-bool Assembly::header()
+// The insurance header and the public-expense labels; "" or the problem of
+// the data: an insurance kind that cannot be told, a public expense whose
+// kind is not in the masters.
+QString Assembly::header()
 {
     const masters::clsMedIns& ins = *period_;
     put(f(15), ins.MedInsrNo);
@@ -242,7 +245,7 @@ bool Assembly::header()
     put(f(12), QStringLiteral("-"));
     const int kind = MedInsKind(ins.MedInsType);
     if (kind == 0)
-        return false;
+        return kUnknownKind;
     put(f(5), kind);
     put(f(6), MedInsMarker(ins.MedInsType));
     for (int n : { 10, 11, 13, 14, 89, 91, 114, 115, 116, 117 })
@@ -259,7 +262,7 @@ bool Assembly::header()
         if (kind == 1 || kind == 3) {
             const std::optional<QString> label = GetMedPubExpLabel(db_, e->PubExpNo);
             if (!label)
-                throw dao::Error(3021, QStringLiteral("公費の種類(%1)が見つかりません").arg(e->PubExpNo));
+                return QStringLiteral("[公費の種類(%1)が見つかりません]").arg(e->PubExpNo);
             put(f(p == 0 ? 114 : 116), *label);
         } else {
             const QString name = GetMedPubExpName(db_, e->PubExpNo, 1);
@@ -276,7 +279,7 @@ bool Assembly::header()
         put(f(17), QString());
     }
     put(f(8), MedPersonClass(ins.MedInsSelfFlg));
-    return true;
+    return {};
 }
 
 void Assembly::office()
@@ -383,12 +386,15 @@ QString Assembly::run()
             if (text(cur(f(79))).isEmpty())
                 put(f(79), text(patient(QStringLiteral("doctor_nm"))));
         }
-        if (!header())
-            return kUnknownKind;
+        if (QString problem = header(); !problem.isEmpty())
+            return problem;
     }
     office();
 
-    const QString level = masters::GetNursStat(patId_, DateTime::fromDate(first_));
+    masters::NursStatMonth levels;
+    const QString level = masters::GetNursStat(patId_, DateTime::fromDate(first_), nullptr, &levels);
+    if (!levels.fault.isEmpty())
+        throw std::runtime_error(levels.fault.toStdString());
     const bool specialArea = IsMedSpecialArea(patient(QStringLiteral("med_sp_area")));
 
     MedEvalContext ctx;
@@ -477,11 +483,17 @@ QString Assembly::run()
     return QString::number(id);
 }
 
-// The month's periods; a failed read is a fault, never an empty month.
-void readPeriods(masters::clsMedInsList& periods, qint32 patId, const QDate& first)
+// The month's periods: "" or the problem of the data that keeps them from
+// being made (a benefit share that is no number). A failed read throws: it is
+// a failure, never an empty month.
+QString readPeriods(masters::clsMedInsList& periods, qint32 patId, const QDate& first)
 {
-    if (!periods.InitClass(patId, DateTime::fromDate(first)))
-        throw dao::Error(3021, QStringLiteral("医療保険の情報を読み込めませんでした"));
+    db::DbFault failure;
+    if (periods.InitClass(patId, DateTime::fromDate(first), &failure))
+        return {};
+    if (failure.isFault())
+        throw dao::Error(failure.number, failure.message);
+    return kNoShare;
 }
 
 void loadBills(dao::Database& db, clsMedBillForPatHeaderCollection& bills, qint32 patId, const QDate& first,
@@ -686,11 +698,16 @@ db::DbFault CheckMedCoverage(
 }
 
 QString Conv2MedResultWithMedHist(
-    qint32 patId, const QString& pvdNo, const QDate& month, MedBillNumbering* numbering)
+    qint32 patId, const QString& pvdNo, const QDate& month, db::DbFault& failure, MedBillNumbering* numbering)
 {
+    failure = {};
+    const auto failed = [&failure](const db::DbFault& fault) {
+        failure = fault;
+        return bracketed(fault);
+    };
     db::DbSession session = db::DbSession::Claim(QStringLiteral("Conv2MedResultWithMedHist"));
     if (!session.ok())
-        return bracketed(session.fault());
+        return failed(session.fault());
     masters::KeptConnection kept(session);
     dao::Database& db = session.db();
     const QDate first = firstOf(month);
@@ -710,7 +727,8 @@ QString Conv2MedResultWithMedHist(
             return kNoServices;
         }
         masters::clsMedInsList periods;
-        readPeriods(periods, patId, first);
+        if (const QString problem = readPeriods(periods, patId, first); !problem.isEmpty())
+            return u'[' + problem + u']';
         if (const db::DbFault fault = CheckMedCoverage(src.visits, periods, first); fault.isFault())
             return bracketed(fault);
         clsMedBillForPatHeaderCollection bills;
@@ -720,12 +738,8 @@ QString Conv2MedResultWithMedHist(
         for (int i = 0; i < periods.Count(); ++i) {
             const std::optional<qint32> existing
                 = next < src.thisMonth.size() ? std::optional<qint32>(src.thisMonth[next]) : std::nullopt;
-            QString r;
-            try {
-                r = Assembly(db, patId, pvdNo, first, periods.MedIns(i), bills, true, existing, src).run();
-            } catch (const std::exception& e) {
-                return bracketed(db::DbFaultOf(e));
-            }
+            const QString r
+                = Assembly(db, patId, pvdNo, first, periods.MedIns(i), bills, true, existing, src).run();
             if (r == kNoServices)
                 continue;
             if (r.startsWith(u'['))
@@ -738,11 +752,11 @@ QString Conv2MedResultWithMedHist(
         for (int i = next; i < src.thisMonth.size(); ++i)
             deleteStatement(db, src.thisMonth[i]);
         if (const MedBillOutcome o = bills.SaveToDB(db, numbering); o.failed())
-            return bracketed(o.fault);
+            return failed(o.fault);
         step.commit();
         return ids.isEmpty() ? kNoServices : ids.join(u',');
     } catch (const std::exception& e) {
-        return bracketed(db::DbFaultOf(e));
+        return failed(db::DbFaultOf(e));
     }
 }
 
@@ -756,7 +770,8 @@ db::DbFault CreateMedBillForPat(qint32 patId, const QString& pvdNo, const QDate&
     const QDate first = firstOf(month);
     try {
         masters::clsMedInsList periods;
-        readPeriods(periods, patId, first);
+        if (const QString problem = readPeriods(periods, patId, first); !problem.isEmpty())
+            return db::DbFault(0, problem);
         clsMedBillForPatHeaderCollection bills;
         loadBills(db, bills, patId, first, pvdNo, periods);
         const Sources src = openSources(db, patId, pvdNo, first);
@@ -764,12 +779,11 @@ db::DbFault CreateMedBillForPat(qint32 patId, const QString& pvdNo, const QDate&
         for (int i = 0; i < periods.Count(); ++i) {
             const std::optional<qint32> existing
                 = next < src.thisMonth.size() ? std::optional<qint32>(src.thisMonth[next]) : std::nullopt;
-            QString r;
-            try {
-                r = Assembly(db, patId, pvdNo, first, periods.MedIns(i), bills, false, existing, src).run();
-            } catch (const std::exception&) {
-                continue; // the period's own failure leaves its receipt lines as far as they came
-            }
+            // A period whose data keep it from its statement (a bracketed
+            // answer) is passed over; a failure of the database throws and
+            // ends the whole, nothing saved.
+            const QString r
+                = Assembly(db, patId, pvdNo, first, periods.MedIns(i), bills, false, existing, src).run();
             if (!r.startsWith(u'[') && next < src.thisMonth.size())
                 ++next;
         }
