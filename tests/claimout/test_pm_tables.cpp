@@ -2,8 +2,11 @@
 // from the month's confirmed usage voucher, the state it moves, the months
 // that get no sheet, and a sheet that fails to be written.
 
+#include "claimout/PMRun.h"
 #include "claimout/PMTables.h"
 #include "tests/claimout/PMFixture.h"
+#include "tests/support/KillChild.h"
+#include "tests/support/OtherProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -147,6 +150,81 @@ TEST_F(PMTables, ASheetWhoseLinesFailIsNotKept)
         QStringList());
     EXPECT_EQ(lines(), QStringList());
     EXPECT_EQ(state(1, "2015-03-01", db::kReportPmResult), QStringLiteral("1"));
+}
+
+// A second program builds the sheets of four patients run after run and is
+// killed after a growing number of sheets, wherever it then is: every
+// patient has one sheet with all its lines, and the states of a run stand
+// together (all at 4 once a run went through, else as before).
+TEST_F(PMTables, AKilledRunLeavesWholeSheets)
+{
+    constexpr int kPatients = 4;
+    for (qint32 pat = 1; pat <= kPatients; ++pat) {
+        addPMPatient(pat, "0001", "山田太郎");
+        setState(pat, "2015-03-01", db::kReportPmResult, "3");
+        const qint32 id = addSheetVoucher(pat, "2015-03-01");
+        addDtl1(id, 1, SVC1, "13", 100 * pat);
+        addDtl1(id, 2, SVC2, "15", 10 * pat);
+        addDtl2(id, 1, SVC1, "135000", pat);
+    }
+    // Every patient's first sheet, as an earlier run left it.
+    {
+        dao::Transaction tx(*conn);
+        for (qint32 pat = 1; pat <= kPatients; ++pat)
+            ASSERT_FALSE(make(pat).key.isEmpty());
+        tx.commit();
+    }
+    exec(QStringLiteral("UPDATE t_report_printed SET reported_stat='3'"));
+    conn.reset();
+    for (int sheets : { 1, 2, 3, 4, 5, 7, 9, 13 }) {
+        SCOPED_TRACE(sheets);
+        ASSERT_TRUE(test::KillAfterLines(
+            QStringLiteral("tvn_pm_sheets_child"), { dbPath, QString::number(kPatients) }, "sheet", sheets));
+        conn = dao::DBEngine::defaultWorkspace().OpenDatabase(dbPath);
+        EXPECT_EQ(rows(QStringLiteral("pragma_integrity_check"), QStringLiteral("*"), QStringLiteral("1=1")),
+            QStringList { QStringLiteral("ok") });
+        EXPECT_EQ(rows(QStringLiteral("present_mng_header"), QStringLiteral("pat_id"), QStringLiteral("1=1"),
+                      {}, QStringLiteral("pat_id")),
+            (QStringList { "1", "2", "3", "4" }));
+        EXPECT_EQ(rows(QStringLiteral("present_mng"), QStringLiteral("svc_use_id, svc_class_cd, plan_pts"),
+                      QStringLiteral("1=1"), {}, QStringLiteral("svc_use_id, svc_class_cd, line_no")),
+            (QStringList { "1 1 100", "1 1 10", "1 2 1", "2 1 200", "2 1 20", "2 2 2", "3 1 300", "3 1 30",
+                "3 2 3", "4 1 400", "4 1 40", "4 2 4" }));
+        const QStringList states = rows(QStringLiteral("t_report_printed"),
+            QStringLiteral("DISTINCT reported_stat"), QStringLiteral("1=1"));
+        EXPECT_TRUE(
+            states == QStringList { QStringLiteral("3") } || states == QStringList { QStringLiteral("4") })
+            << states.join(u' ').toStdString();
+        conn.reset();
+    }
+    conn = dao::DBEngine::defaultWorkspace().OpenDatabase(dbPath);
+}
+
+// Another program holding the database refuses the run before it checks
+// or builds anything.
+TEST_F(PMTables, AnotherProgramHoldingTheDatabaseRefusesTheRun)
+{
+    addPMPatient(1, "0001", "山田太郎");
+    setState(1, "2015-03-01", db::kReportPmResult, "3");
+    addDtl1(addSheetVoucher(1, "2015-03-01"), 1, SVC1, "13", 100);
+    conn.reset();
+    int asked = 0;
+    PMRunHooks hooks;
+    hooks.voucher = [&asked](qint32, const QDate&, db::DbFaults&) { return ++asked; };
+    PMRunRow row;
+    row.listRow = row.patId = 1;
+    row.ym = kMarch;
+    {
+        test::OtherProcess other(dbPath, "hold-exclusive");
+        const PMSheetRun run = BuildPMSheets({ row }, kBillDate, hooks);
+        EXPECT_EQ(run.run.end, PrintRunEnd::Refused);
+        EXPECT_FALSE(run.run.fault.message.isEmpty());
+    }
+    EXPECT_EQ(asked, 0);
+    conn = dao::DBEngine::defaultWorkspace().OpenDatabase(dbPath);
+    EXPECT_EQ(rows(QStringLiteral("present_mng_header"), QStringLiteral("pat_id"), QStringLiteral("1=1")),
+        QStringList());
+    EXPECT_EQ(state(1, "2015-03-01", db::kReportPmResult), QStringLiteral("3"));
 }
 
 } // namespace
