@@ -28,6 +28,31 @@ void tellFaults(const db::DbFaults& faults)
         MsgBox(f.message, f.style, f.title);
 }
 
+// The container a print lays its pages into, through its sink.
+struct RunPages {
+    acrA4_Base container;
+    ContainerPageSink sink { container };
+    RunPages()
+    {
+        HourglassPointer();
+        container.run();
+        container.pages().clear();
+    }
+    // The preview of every page, modal over owner.
+    void show(QWidget* owner, const QString& name)
+    {
+        container.documentName = name;
+        container.printer().fromPage = 1;
+        container.printer().toPage = container.pages().count();
+        report::showPreview(container, owner, true);
+    }
+};
+
+void tellPrintFailed(const QString& fault)
+{
+    MsgBox(kPrintFailed + (fault.isEmpty() ? QString() : QStringLiteral("\r\n") + fault), vbCritical);
+}
+
 void tellFlag(const db::DbFault& fault)
 {
     if (fault.isFault())
@@ -111,16 +136,11 @@ void frmSelectReportPat::printBenefitSheets()
     if (!runBuilt(run, kept, kNothingToPrint))
         return;
 
-    HourglassPointer();
-    acrA4_Base container;
-    container.run();
-    container.pages().clear();
-    ContainerPageSink sink(container);
-    const PMSheetPrint printed = PrintPMSheets(run.keys, sink);
+    RunPages pages;
+    const PMSheetPrint printed = PrintPMSheets(run.keys, pages.sink);
     DefaultPointer();
     if (printed.pages < 0) {
-        MsgBox(kPrintFailed + (printed.fault.isEmpty() ? QString() : QStringLiteral("\r\n") + printed.fault),
-            vbCritical);
+        tellPrintFailed(printed.fault);
         dropRun(run.moved, kept);
         return;
     }
@@ -135,10 +155,7 @@ void frmSelectReportPat::printBenefitSheets()
     for (int i = 0; i < run.keys.size(); ++i)
         (printed.printedKeys.contains(run.keys[i]) ? shown : back).push_back(run.moved[i]);
     tellFlag(FixReportStat(false, back));
-    container.documentName = QStringLiteral("給付管理票");
-    container.printer().fromPage = 1;
-    container.printer().toPage = container.pages().count();
-    report::showPreview(container, this, true);
+    pages.show(this, QStringLiteral("給付管理票"));
     confirmRun(shown, kept);
 }
 

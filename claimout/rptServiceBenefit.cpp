@@ -1,6 +1,7 @@
 #include "claimout/rptServiceBenefit.h"
 
 #include "claimout/CareLevelMarks.h"
+#include "claimout/CharBoxesPrint.h"
 #include "common/ReportHelpersPrint.h"
 #include "common/Wareki.h"
 #include "db/DbSession.h"
@@ -25,16 +26,22 @@ const Font kSbSmallFont { QStringLiteral("ＭＳ 明朝"), 7 };
 const Font kSbValueFont { QStringLiteral("ＭＳ ゴシック"), 10 };
 const Font kSbNameFont { QStringLiteral("ＭＳ ゴシック"), 9 };
 
+Label* sbCaption(Section* s, const QString& name, const QString& text, const QRectF& r,
+    const Font& font = kSbCaptionFont, Qt::Alignment align = Qt::AlignHCenter)
+{
+    return AddCaption(s, name, text, r, font, align);
+}
+
 constexpr double kSbWidth = 9690; // the right edge of the sheet
 constexpr double kSbBox = 270; // a box of one character (line boxes)
 constexpr double kSbHeadBox = 330; // a box of one character (header boxes)
-constexpr double kSbRow = 500; // a row of the header
+constexpr double kSbRow = 450; // a row of the header
 
 // The columns of a line.
 constexpr double kSbColName = 0;
 constexpr double kSbColPvd = 2400; // ten boxes
 constexpr double kSbColDis = kSbColPvd + 10 * kSbBox; // 5100
-constexpr double kSbColSvc = 6200;
+constexpr double kSbColSvc = 6300;
 constexpr double kSbColType = 7800; // two boxes
 constexpr double kSbColUnits = kSbColType + 2 * kSbBox; // 8340, five boxes
 
@@ -48,42 +55,6 @@ struct SheetHeader {
 QString right2(int n)
 {
     return QString::number(n).rightJustified(2, u' ');
-}
-
-// A value's text, "" for null.
-QString str(const Value& v)
-{
-    return v.isNull() ? QString() : v.toString();
-}
-
-void boxes(Section* s, const QString& prefix, int count, double left, double top, double box, double height,
-    const Font& font)
-{
-    for (int i = 1; i <= count; ++i) {
-        TextBox* t = s->addTextBox(
-            prefix + QString::number(i), QString(), { left + (i - 1) * box, top, box, height }, font);
-        t->alignment = Qt::AlignHCenter;
-        t->verticalAlignment = VAlign::Middle;
-        t->wordWrap = false;
-    }
-}
-
-// A value right-aligned in its boxes, one character a box.
-void fillBoxes(Section* s, const QString& prefix, int count, const QString& value)
-{
-    const QString v = value.size() >= count ? value.left(count) : value.rightJustified(count, u' ');
-    for (int i = 1; i <= count; ++i)
-        if (auto* t = s->find<TextBox>(prefix + QString::number(i)))
-            t->text = v.mid(i - 1, 1).trimmed();
-}
-
-Label* caption(Section* s, const QString& name, const QString& text, const QRectF& r,
-    const Font& font = kSbCaptionFont, Qt::Alignment align = Qt::AlignHCenter)
-{
-    Label* l = s->addLabel(name, text, r, font);
-    l->alignment = align;
-    l->verticalAlignment = VAlign::Middle;
-    return l;
 }
 
 Shape* oval(Section* s, const QString& name, const QRectF& r)
@@ -146,45 +117,44 @@ void rptServiceBenefit::build()
     };
 
     // The title and the form's number.
-    caption(h, QStringLiteral("lblFormID"), QStringLiteral("様式第十一"), { 0, 0, 1500, 250 },
+    sbCaption(h, QStringLiteral("lblFormID"), QStringLiteral("様式第十一"), { 0, 0, 1500, 250 },
         Font { QStringLiteral("ＭＳ 明朝"), 8.5 }, Qt::AlignLeft);
-    caption(h, QStringLiteral("lblTitle2"), QStringLiteral("給付管理票（　　年　　月分）"),
+    sbCaption(h, QStringLiteral("lblTitle2"), QStringLiteral("給付管理票（　　年　　月分）"),
         { 0, 280, kSbWidth, 520 }, kSbTitleFont);
 
     // The insurer and the insured person.
     double y = 950;
     frame(h, QStringLiteral("shpHead"), { 0, y, kSbWidth, 4 * kSbRow }, 2);
-    caption(h, QStringLiteral("lblHokensyaNo"), QStringLiteral("保険者番号"), { 0, y, 1400, kSbRow });
-    boxes(h, QStringLiteral("txtHokensyaNo"), 6, 1400, y, kSbHeadBox, kSbRow, kSbValueFont);
-    caption(h, QStringLiteral("lblHokensyaNm"), QStringLiteral("保険者名"), { 3500, y, 1100, kSbRow });
+    sbCaption(h, QStringLiteral("lblHokensyaNo"), QStringLiteral("保険者番号"), { 0, y, 1400, kSbRow });
+    AddCharBoxes(h, QStringLiteral("txtHokensyaNo"), 1, 6, 1400, y, kSbHeadBox, kSbRow, kSbValueFont);
+    sbCaption(h, QStringLiteral("lblHokensyaNm"), QStringLiteral("保険者名"), { 3500, y, 1100, kSbRow });
     value(h, QStringLiteral("txtHokensyaNm"), { 4650, y, kSbWidth - 4700, kSbRow });
     y += kSbRow;
-    caption(h, QStringLiteral("lblHihokensyaNo"), QStringLiteral("被保険者番号"), { 0, y, 1400, kSbRow });
-    boxes(h, QStringLiteral("txtHihokensyaNo"), 10, 1400, y, kSbHeadBox, kSbRow, kSbValueFont);
-    caption(h, QStringLiteral("lblBirthDay"), QStringLiteral("生年月日"), { 4800, y, 1100, kSbRow });
-    caption(h, QStringLiteral("lblEraBirth"), QStringLiteral("明・大・昭"), { 5900, y, 1300, kSbRow });
-    for (int i = 0; i < 3; ++i)
-        oval(h, i == 0 ? QStringLiteral("shpBirthday1") : QStringLiteral("shpBirthDay%1").arg(i + 1),
-            { 5900 + 130 + i * 390.0, y + 90, 340, 320 });
+    sbCaption(h, QStringLiteral("lblHihokensyaNo"), QStringLiteral("被保険者番号"), { 0, y, 1400, kSbRow });
+    AddCharBoxes(h, QStringLiteral("txtHihokensyaNo"), 1, 10, 1400, y, kSbHeadBox, kSbRow, kSbValueFont);
+    sbCaption(h, QStringLiteral("lblBirthDay"), QStringLiteral("生年月日"), { 4800, y, 1100, kSbRow });
+    AddChoices(h, QStringLiteral("lblEraBirth"),
+        { QStringLiteral("明"), QStringLiteral("大"), QStringLiteral("昭") },
+        { QStringLiteral("shpBirthday1"), QStringLiteral("shpBirthDay2"), QStringLiteral("shpBirthDay3") },
+        5950, y, kSbRow, kSbCaptionFont);
     value(
         h, QStringLiteral("txtBirthDay"), { 7250, y, kSbWidth - 7300, kSbRow }, kSbValueFont, Qt::AlignRight);
     y += kSbRow;
-    caption(h, QStringLiteral("lblName"), QStringLiteral("フリガナ\n被保険者氏名"), { 0, y, 1400, kSbRow });
+    sbCaption(h, QStringLiteral("lblName"), QStringLiteral("フリガナ\n被保険者氏名"), { 0, y, 1400, kSbRow });
     value(h, QStringLiteral("txtPersonFurigana"), { 1450, y, 3300, 200 }, kSbSmallFont);
     value(h, QStringLiteral("txtParsonName"), { 1450, y + 200, 3300, 300 }, kSbValueFont);
-    caption(h, QStringLiteral("lblSex"), QStringLiteral("性別"), { 4800, y, 1100, kSbRow });
-    caption(h, QStringLiteral("lblSexCaption"), QStringLiteral("男 ・ 女"), { 5900, y, 1300, kSbRow });
-    oval(h, QStringLiteral("shpSex1"), { 5900 + 180, y + 90, 360, 320 });
-    oval(h, QStringLiteral("shpSex2"), { 5900 + 760, y + 90, 360, 320 });
+    sbCaption(h, QStringLiteral("lblSex"), QStringLiteral("性別"), { 4800, y, 1100, kSbRow });
+    AddChoices(h, QStringLiteral("lblSexCaption"), { QStringLiteral("男"), QStringLiteral("女") },
+        { QStringLiteral("shpSex1"), QStringLiteral("shpSex2") }, 5950, y, kSbRow, kSbCaptionFont);
     y += kSbRow;
-    caption(h, QStringLiteral("lblLevel"), QStringLiteral("要介護状態区分"), { 0, y, 1400, kSbRow });
-    caption(h, QStringLiteral("lblLevelCaption"), QStringLiteral("要支援・1･2･3･4･5"),
-        { 1400, y, 3400, kSbRow }, kSbValueFont);
-    // 要支援 takes three characters of the caption, each level one.
-    oval(h, QStringLiteral("shpLevel0"), { 1400 + 470, y + 80, 900, 340 });
-    for (int i = 1; i <= 5; ++i)
-        oval(h, QStringLiteral("shpLevel%1").arg(i), { 1400 + 1330 + (i - 1) * 345.0, y + 80, 340, 340 });
-    caption(h, QStringLiteral("lblLimit"), QStringLiteral("居宅サービス\n区分支給限度基準額"),
+    sbCaption(h, QStringLiteral("lblLevel"), QStringLiteral("要介護状態区分"), { 0, y, 1400, kSbRow });
+    AddChoices(h, QStringLiteral("lblLevelCaption"),
+        { QStringLiteral("要支援"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+            QStringLiteral("4"), QStringLiteral("5") },
+        { QStringLiteral("shpLevel0"), QStringLiteral("shpLevel1"), QStringLiteral("shpLevel2"),
+            QStringLiteral("shpLevel3"), QStringLiteral("shpLevel4"), QStringLiteral("shpLevel5") },
+        1600, y, kSbRow, kSbNameFont);
+    sbCaption(h, QStringLiteral("lblLimit"), QStringLiteral("居宅サービス\n区分支給限度基準額"),
         { 4800, y, 1600, kSbRow });
     value(h, QStringLiteral("txtLimitPerMonth"), { 6450, y, kSbWidth - 6500, kSbRow }, kSbValueFont,
         Qt::AlignRight);
@@ -198,28 +168,29 @@ void rptServiceBenefit::build()
     // The period, the plan maker and the care-plan office.
     y += 100;
     frame(h, QStringLiteral("shpPlan"), { 0, y, kSbWidth, 4 * kSbRow }, 2);
-    caption(h, QStringLiteral("lblTerm"), QStringLiteral("限度額適用期間"), { 0, y, 1900, kSbRow });
+    sbCaption(h, QStringLiteral("lblTerm"), QStringLiteral("限度額適用期間"), { 0, y, 1900, kSbRow });
     value(h, QStringLiteral("txtTermFrom1"), { 1950, y, 600, kSbRow }, kSbCaptionFont, Qt::AlignRight);
     value(h, QStringLiteral("txtTermFrom2"), { 2600, y, 1200, kSbRow }, kSbValueFont, Qt::AlignRight);
-    caption(h, QStringLiteral("lblTermTo"), QStringLiteral("～"), { 3800, y, 400, kSbRow }, kSbValueFont);
+    sbCaption(h, QStringLiteral("lblTermTo"), QStringLiteral("～"), { 3800, y, 400, kSbRow }, kSbValueFont);
     value(h, QStringLiteral("txtTermTo1"), { 4200, y, 600, kSbRow }, kSbCaptionFont, Qt::AlignRight);
     value(h, QStringLiteral("txtTermTo2"), { 4850, y, 1200, kSbRow }, kSbValueFont, Qt::AlignRight);
     y += kSbRow;
-    caption(h, QStringLiteral("lblCreator"), QStringLiteral("作成区分"), { 0, y, 1900, kSbRow });
-    caption(h, QStringLiteral("lblCreator1"), QStringLiteral("１．　居宅介護支援事業者作成"),
+    sbCaption(h, QStringLiteral("lblCreator"), QStringLiteral("作成区分"), { 0, y, 1900, kSbRow });
+    sbCaption(h, QStringLiteral("lblCreator1"), QStringLiteral("１．　居宅介護支援事業者作成"),
         { 1950, y, 3200, kSbRow }, kSbCaptionFont, Qt::AlignLeft);
-    caption(h, QStringLiteral("lblCreator2"), QStringLiteral("２．　自己作成"), { 5300, y, 2000, kSbRow },
+    sbCaption(h, QStringLiteral("lblCreator2"), QStringLiteral("２．　自己作成"), { 5300, y, 2000, kSbRow },
         kSbCaptionFont, Qt::AlignLeft);
     oval(h, QStringLiteral("shpCreator1"), { 1900, y + 60, 300, 380 });
     oval(h, QStringLiteral("shpCreator2"), { 5250, y + 60, 300, 380 });
     y += kSbRow;
-    caption(
+    sbCaption(
         h, QStringLiteral("lblPvdCd"), QStringLiteral("居宅介護支援\n事業所番号"), { 0, y, 1900, kSbRow });
-    boxes(h, QStringLiteral("txtPvdCd"), 10, 1900, y, kSbHeadBox, kSbRow, kSbValueFont);
-    caption(h, QStringLiteral("lblPvdSnm"), QStringLiteral("事業所名"), { 5300, y, 1000, kSbRow });
+    AddCharBoxes(h, QStringLiteral("txtPvdCd"), 1, 10, 1900, y, kSbHeadBox, kSbRow, kSbValueFont);
+    sbCaption(h, QStringLiteral("lblPvdSnm"), QStringLiteral("事業所名"), { 5300, y, 1000, kSbRow });
     value(h, QStringLiteral("txtPvdSnm"), { 6350, y, kSbWidth - 6400, kSbRow }, kSbNameFont);
     y += kSbRow;
-    caption(h, QStringLiteral("lblPvdAddCon"), QStringLiteral("所在地及び\n連絡先"), { 0, y, 1900, kSbRow });
+    sbCaption(
+        h, QStringLiteral("lblPvdAddCon"), QStringLiteral("所在地及び\n連絡先"), { 0, y, 1900, kSbRow });
     TextBox* addCon
         = value(h, QStringLiteral("txtPvdAddCon"), { 1950, y, kSbWidth - 2000, kSbRow }, kSbSmallFont);
     addCon->wordWrap = true;
@@ -245,7 +216,7 @@ void rptServiceBenefit::build()
         { "lblAmo", "給付計画\n単位数", kSbColUnits, kSbWidth },
     };
     for (const auto& c : heads) {
-        caption(
+        sbCaption(
             h, QString::fromLatin1(c.name), QString::fromUtf8(c.text), { c.left, y, c.right - c.left, 600 });
         if (c.left > 0)
             h->addLine(QStringLiteral("%1Line").arg(QString::fromLatin1(c.name)), c.left, y, c.left, y + 600);
@@ -264,15 +235,14 @@ void rptServiceBenefit::build()
             i == 0 || i + 1 == columnX_.size() ? 2 : 1);
     d->addLine(QStringLiteral("linBottom"), 0, kLineHeight, kSbWidth, kLineHeight);
     value(d, QStringLiteral("txtPsNm"), { 60, 0, kSbColPvd - 100, kLineHeight }, kSbNameFont);
-    boxes(d, QStringLiteral("txtPsCd"), 10, kSbColPvd, 0, kSbBox, kLineHeight, kSbValueFont);
-    caption(d, QStringLiteral("lblDisCaption"), QStringLiteral("指定・基準該当"),
-        { kSbColDis, 0, kSbColSvc - kSbColDis, kLineHeight }, kSbSmallFont);
-    oval(d, QStringLiteral("shpDis1"), { kSbColDis + 80, 90, 380, 280 });
-    oval(d, QStringLiteral("shpDis2"), { kSbColDis + 480, 90, 600, 280 });
+    AddCharBoxes(d, QStringLiteral("txtPsCd"), 1, 10, kSbColPvd, 0, kSbBox, kLineHeight, kSbValueFont);
+    AddChoices(d, QStringLiteral("lblDisCaption"), { QStringLiteral("指定"), QStringLiteral("基準該当") },
+        { QStringLiteral("shpDis1"), QStringLiteral("shpDis2") }, kSbColDis + 30, 0, kLineHeight,
+        kSbSmallFont);
     value(d, QStringLiteral("Field1"), { kSbColSvc + 60, 0, kSbColType - kSbColSvc - 100, kLineHeight },
         kSbNameFont);
-    boxes(d, QStringLiteral("txtSvCd"), 2, kSbColType, 0, kSbBox, kLineHeight, kSbValueFont);
-    boxes(d, QStringLiteral("txtAmo"), 5, kSbColUnits, 0, kSbBox, kLineHeight, kSbValueFont);
+    AddCharBoxes(d, QStringLiteral("txtSvCd"), 1, 2, kSbColType, 0, kSbBox, kLineHeight, kSbValueFont);
+    AddCharBoxes(d, QStringLiteral("txtAmo"), 1, 5, kSbColUnits, 0, kSbBox, kLineHeight, kSbValueFont);
     for (const char* field : { "pvd_no", "svc_type_cd", "plan_pts", "designate_type" }) {
         TextBox* hidden
             = d->addTextBox(QStringLiteral("fld_") + QLatin1String(field), QLatin1String(field), {});
@@ -281,13 +251,14 @@ void rptServiceBenefit::build()
 
     // The month's totals.
     frame(f, QStringLiteral("shpTotals"), { 0, 0, kSbWidth, 3 * kLineHeight }, 2);
-    caption(f, QStringLiteral("lblTotal"), QStringLiteral("当月合計"), { 0, 0, kSbColPvd, 3 * kLineHeight });
+    sbCaption(
+        f, QStringLiteral("lblTotal"), QStringLiteral("当月合計"), { 0, 0, kSbColPvd, 3 * kLineHeight });
     const char* rows[] = { "指定サービス分小計", "基準該当サービス分小計", "合計" };
     for (int r = 0; r < 3; ++r) {
-        caption(f, QStringLiteral("lblKei%1").arg(r + 1), QString::fromUtf8(rows[r]),
+        sbCaption(f, QStringLiteral("lblKei%1").arg(r + 1), QString::fromUtf8(rows[r]),
             { kSbColPvd, r * kLineHeight, kSbColUnits - kSbColPvd, kLineHeight });
-        boxes(f, QStringLiteral("txtKei%1").arg(r + 1), 5, kSbColUnits, r * kLineHeight, kSbBox, kLineHeight,
-            kSbValueFont);
+        AddCharBoxes(f, QStringLiteral("txtKei%1").arg(r + 1), 1, 5, kSbColUnits, r * kLineHeight, kSbBox,
+            kLineHeight, kSbValueFont);
         if (r > 0)
             f->addLine(
                 QStringLiteral("linKei%1").arg(r + 1), kSbColPvd, r * kLineHeight, kSbWidth, r * kLineHeight);
@@ -304,19 +275,25 @@ void rptServiceBenefit::build()
             c->visible = db::settings().PrintFormID != 0;
     };
     g->onFormat = [this] { designated_ = baseStandard_ = 0; };
-    d->onBeforePrint = [this, d] {
-        for (const QString& p :
-            { QStringLiteral("txtPsCd"), QStringLiteral("txtSvCd"), QStringLiteral("txtAmo") })
-            fillBoxes(d, p, p == u"txtPsCd" ? 10 : p == u"txtSvCd" ? 2 : 5, QString());
+    // The line's texts and marks before it is laid out; its units count
+    // once its page is known.
+    d->onFormat = [this, d] {
         const Value pts = fields().value(QStringLiteral("plan_pts"));
-        fillBoxes(d, QStringLiteral("txtPsCd"), 10, str(fields().value(QStringLiteral("pvd_no"))));
-        fillBoxes(d, QStringLiteral("txtSvCd"), 2, str(fields().value(QStringLiteral("svc_type_cd"))));
-        fillBoxes(d, QStringLiteral("txtAmo"), 5, pts.isNull() ? QString() : QString::number(pts.toInt()));
-        d->find<TextBox>(QStringLiteral("txtPsNm"))->text = str(fields().value(QStringLiteral("PVD_NM")));
-        d->find<TextBox>(QStringLiteral("Field1"))->text = str(fields().value(QStringLiteral("SVC_CON")));
-        const QString kind = str(fields().value(QStringLiteral("designate_type")));
+        FillCharBoxes(
+            d, QStringLiteral("txtPsCd"), 1, 10, TextOf(fields().value(QStringLiteral("pvd_no"))), true);
+        FillCharBoxes(
+            d, QStringLiteral("txtSvCd"), 1, 2, TextOf(fields().value(QStringLiteral("svc_type_cd"))), true);
+        FillCharBoxes(
+            d, QStringLiteral("txtAmo"), 1, 5, pts.isNull() ? QString() : QString::number(pts.toInt()), true);
+        d->find<TextBox>(QStringLiteral("txtPsNm"))->text = TextOf(fields().value(QStringLiteral("PVD_NM")));
+        d->find<TextBox>(QStringLiteral("Field1"))->text = TextOf(fields().value(QStringLiteral("SVC_CON")));
+        const QString kind = TextOf(fields().value(QStringLiteral("designate_type")));
         d->control(QStringLiteral("shpDis1"))->visible = kind == u"1";
         d->control(QStringLiteral("shpDis2"))->visible = kind == u"2";
+    };
+    d->onBeforePrint = [this] {
+        const Value pts = fields().value(QStringLiteral("plan_pts"));
+        const QString kind = TextOf(fields().value(QStringLiteral("designate_type")));
         const double units = pts.isNull() ? 0 : double(pts.toInt());
         if (kind == u"1")
             designated_ += units;
@@ -327,9 +304,9 @@ void rptServiceBenefit::build()
     f->onBeforePrint = [this, f] {
         drawEmptyLines();
         const auto number = [](double v) { return QString::number(qint64(v)); };
-        fillBoxes(f, QStringLiteral("txtKei1"), 5, number(designated_));
-        fillBoxes(f, QStringLiteral("txtKei2"), 5, number(baseStandard_));
-        fillBoxes(f, QStringLiteral("txtKei3"), 5, number(designated_ + baseStandard_));
+        FillCharBoxes(f, QStringLiteral("txtKei1"), 1, 5, number(designated_), true);
+        FillCharBoxes(f, QStringLiteral("txtKei2"), 1, 5, number(baseStandard_), true);
+        FillCharBoxes(f, QStringLiteral("txtKei3"), 1, 5, number(designated_ + baseStandard_), true);
     };
 }
 
@@ -405,16 +382,17 @@ bool rptServiceBenefit::PRsvc3Exec(dao::Database& db, qint32 generalID)
                 + QStringLiteral("年") + right2(d->date().month()) + QStringLiteral("月分）");
             h->find<Label>(QStringLiteral("lblTitle2"))->text = tag;
         }
-        fillBoxes(h, QStringLiteral("txtHokensyaNo"), 6, str(header->value(QStringLiteral("hokensha_no"))));
-        set("txtHokensyaNm", str(header->value(QStringLiteral("hokensha_nm"))));
-        fillBoxes(
-            h, QStringLiteral("txtHihokensyaNo"), 10, str(header->value(QStringLiteral("hihokensha_no"))));
+        FillCharBoxes(h, QStringLiteral("txtHokensyaNo"), 1, 6,
+            TextOf(header->value(QStringLiteral("hokensha_no"))), true);
+        set("txtHokensyaNm", TextOf(header->value(QStringLiteral("hokensha_nm"))));
+        FillCharBoxes(h, QStringLiteral("txtHihokensyaNo"), 1, 10,
+            TextOf(header->value(QStringLiteral("hihokensha_no"))), true);
         set("txtPersonFurigana",
-            str(header->value(QStringLiteral("hihokensha_knm"))) + u' '
-                + str(header->value(QStringLiteral("hihokensha_knm2"))));
+            TextOf(header->value(QStringLiteral("hihokensha_knm"))) + u' '
+                + TextOf(header->value(QStringLiteral("hihokensha_knm2"))));
         set("txtParsonName",
-            str(header->value(QStringLiteral("hihokensha_lnm"))) + u' '
-                + str(header->value(QStringLiteral("hihokensha_fnm"))));
+            TextOf(header->value(QStringLiteral("hihokensha_lnm"))) + u' '
+                + TextOf(header->value(QStringLiteral("hihokensha_fnm"))));
         if (const std::optional<DateTime> b = header->value(QStringLiteral("birthday")).toDate();
             b && eraOf(b->date())) {
             const QString era = eraOf(b->date())->shortName;
@@ -425,17 +403,17 @@ bool rptServiceBenefit::PRsvc3Exec(dao::Database& db, qint32 generalID)
                 right2(eraYear(b->date())) + QStringLiteral("年") + right2(b->date().month())
                     + QStringLiteral("月") + right2(b->date().day()) + QStringLiteral("日"));
         }
-        const QString sex = str(header->value(QStringLiteral("sex_cd"))).trimmed();
+        const QString sex = TextOf(header->value(QStringLiteral("sex_cd"))).trimmed();
         show(QStringLiteral("shpSex1"), sex == u"1");
         show(QStringLiteral("shpSex2"), sex == u"2");
         // The level of the month, or the later one when it is heavier.
         const Value level = header->value(QStringLiteral("stat_level"));
         const Value levelNew = header->value(QStringLiteral("stat_level_new"));
         Value shown = level;
-        if (!levelNew.isNull() && !str(levelNew).isEmpty()
-            && (level.isNull() || Val(str(levelNew)) > Val(str(level))))
+        if (!levelNew.isNull() && !TextOf(levelNew).isEmpty()
+            && (level.isNull() || Val(TextOf(levelNew)) > Val(TextOf(level))))
             shown = levelNew;
-        const int mark = CareLevelMark(str(shown).trimmed());
+        const int mark = CareLevelMark(TextOf(shown).trimmed());
         for (int i = 0; i <= 5; ++i)
             show(QStringLiteral("shpLevel%1").arg(i), i == mark);
     }
@@ -447,8 +425,8 @@ bool rptServiceBenefit::PRsvc3Exec(dao::Database& db, qint32 generalID)
             dao::dbOpenSnapshot, 0, id);
     if (!limit->Eof()) {
         set("txtLimitPerMonth",
-            str(limit->value(QStringLiteral("limit_per_month")))
-                + str(limit->value(QStringLiteral("unit_per_month"))) + QStringLiteral("単位／月"));
+            TextOf(limit->value(QStringLiteral("limit_per_month")))
+                + TextOf(limit->value(QStringLiteral("unit_per_month"))) + QStringLiteral("単位／月"));
         const Value from = limit->value(QStringLiteral("apply_from"));
         const Value to = limit->value(QStringLiteral("apply_to"));
         if (from.isDate()) {
@@ -465,13 +443,14 @@ bool rptServiceBenefit::PRsvc3Exec(dao::Database& db, qint32 generalID)
     auto sheet = db.OpenRecordset(
         QStringLiteral("SELECT * FROM present_mng_header WHERE svc_use_id=?"), dao::dbOpenSnapshot, 0, id);
     if (!sheet->Eof()) {
-        const QString creator = str(sheet->value(QStringLiteral("creator"))).trimmed();
+        const QString creator = TextOf(sheet->value(QStringLiteral("creator"))).trimmed();
         show(QStringLiteral("shpCreator1"), creator == u"1");
         show(QStringLiteral("shpCreator2"), creator == u"2");
-        fillBoxes(h, QStringLiteral("txtPvdCd"), 10, str(sheet->value(QStringLiteral("creator_no"))));
-        set("txtPvdSnm", str(sheet->value(QStringLiteral("creator_nm"))));
-        const QString address = str(sheet->value(QStringLiteral("pvd_address")));
-        const QString contact = str(sheet->value(QStringLiteral("pvd_contact")));
+        FillCharBoxes(
+            h, QStringLiteral("txtPvdCd"), 1, 10, TextOf(sheet->value(QStringLiteral("creator_no"))), true);
+        set("txtPvdSnm", TextOf(sheet->value(QStringLiteral("creator_nm"))));
+        const QString address = TextOf(sheet->value(QStringLiteral("pvd_address")));
+        const QString contact = TextOf(sheet->value(QStringLiteral("pvd_contact")));
         set("txtPvdAddCon",
             !address.isEmpty() && !contact.isEmpty() ? address + u'\n' + contact : address + contact);
     }

@@ -169,5 +169,154 @@ TEST_F(PMHub, TheCsvModeWritesTheBenefitSetAndSettlesItsSheets)
         EXPECT_EQ(hub->vasList->text(frmSelectReportPat::kColState, r), QStringLiteral("CSV"));
 }
 
+// Print mode: the vouchers are checked in the progress window (another
+// office's plan is listed, unmarked and its state row deleted), the person
+// goes on, the sheets of the others are previewed, written as a PDF and
+// confirmed at 5.
+TEST_F(PMHub, ThePrintChecksTheVouchersPrintsTheSheetsAndConfirmsThem)
+{
+    addSheetPatient(1, "山田太郎", "131001", { { SVC1, "13", 500 } }, SVC1);
+    addSheetPatient(2, "鈴木一郎", "131001", { { SVC1, "13", 500 }, { OWN, "13", 60 }, { SVC2, "15", 300 } });
+    addSheetPatient(3, "田中花子", "131001", { { SVC2, "15", 200 } });
+    openHub(false);
+    EXPECT_EQ(hub->windowTitle(), QStringLiteral("給付管理票 印刷選択画面"));
+    EXPECT_EQ(hub->cboRptType->currentIndex(), -1) << "the type has no item of the list";
+    EXPECT_FALSE(hub->imDateBillDate->isVisible());
+    EXPECT_TRUE(hub->vasList->isColumnHidden(frmSelectReportPat::kColKubun));
+    ASSERT_EQ(hub->vasList->maxRows(), 3);
+    ASSERT_TRUE(hub->cmdJob[3]->isEnabled());
+    test::KeepShot(hub, QStringLiteral("frmSelectReportPat_32"));
+    for (int r = 1; r <= 3; ++r)
+        hub->vasList->setChecked(frmSelectReportPat::kColMark, r, true);
+
+    QString progress;
+    closeProgressWhenShown(&progress);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("sheets.pdf"));
+    int pages = 0;
+    bool saved = false;
+    ScriptedMessages msgs;
+    msgs.then(win::vbYes).then(win::vbYes);
+    // The preview comes after the question: it is looked for once the
+    // question was answered.
+    std::function<void()> onPreview = [&] {
+        auto* dlg = qobject_cast<report::PreviewDialog*>(QApplication::activeModalWidget());
+        if (!dlg) {
+            QTimer::singleShot(10, onPreview);
+            return;
+        }
+        pages = dlg->pageCount();
+        test::KeepShot(dlg, QStringLiteral("preview_32"));
+        win::ScriptedFileDialogs files;
+        files.then(pdf);
+        saved = dlg->savePdf();
+        dlg->accept();
+    };
+    QTimer::singleShot(10, onPreview);
+    QTest::mouseClick(hub->cmdJob[3], Qt::LeftButton);
+
+    EXPECT_TRUE(progress.contains(QStringLiteral(
+        "■ 山田太郎(0001) の平成27年3月の利用票は自動集計できませんでした(他事業所または被保険者自己作成)")))
+        << progress.toStdString();
+    EXPECT_TRUE(progress.endsWith(
+        QStringLiteral("チェックが終了しました。0 件の利用票は正しく作成できませんでした。")))
+        << progress.toStdString();
+    EXPECT_EQ(msgs.prompts(),
+        (QStringList {
+            QStringLiteral("利用票を作成できなかった利用者については、個別に利用票を作成してください。\r\n"
+                           "それ以外の利用者について給付管理票を印刷しますか？"),
+            QStringLiteral("印刷履歴を確定してよろしいですか？") }));
+    EXPECT_EQ(pages, 2);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(state(1, "2015-03-01", db::kReportPmResult), QStringLiteral("none"));
+    EXPECT_EQ(state(2, "2015-03-01", db::kReportPmResult), QStringLiteral("5"));
+    EXPECT_EQ(state(3, "2015-03-01", db::kReportPmResult), QStringLiteral("5"));
+    for (int r = 1; r <= 3; ++r) {
+        const bool other = hub->vasList->text(frmSelectReportPat::kColPatId, r) == u"1";
+        EXPECT_EQ(hub->vasList->isChecked(frmSelectReportPat::kColMark, r), !other) << r;
+        EXPECT_EQ(hub->vasList->text(frmSelectReportPat::kColState, r),
+            other ? QStringLiteral("利済") : QStringLiteral("印刷"));
+    }
+    QString text = test::pdfText(pdf, 1);
+    text.remove(QRegularExpression(QStringLiteral("\\s")));
+    EXPECT_TRUE(text.contains(QStringLiteral("給付管理票（平成27年3月分）"))) << text.toStdString();
+    test::keepSamplePdf(pdf, QStringLiteral("benefit_hub.pdf"));
+}
+
+// A sheet whose lines cannot be written is told with the builder's title
+// and left out: the others print and are confirmed, its state stays and
+// nothing of it is kept.
+TEST_F(PMHub, ASheetThatCannotBeWrittenIsToldAndLeftOut)
+{
+    addSheetPatient(1, "山田太郎", "131001", { { SVC1, "13", 500 } });
+    addSheetPatient(2, "鈴木一郎", "131001", { { SVC2, "15", 300 } });
+    exec(QStringLiteral("CREATE TRIGGER no_line BEFORE INSERT ON present_mng WHEN NEW.pvd_no='1310000004' "
+                        "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    openHub(false);
+    ASSERT_EQ(hub->vasList->maxRows(), 2);
+    for (int r = 1; r <= 2; ++r)
+        hub->vasList->setChecked(frmSelectReportPat::kColMark, r, true);
+    int pages = 0;
+    QTimer::singleShot(0, [&] {
+        if (auto* dlg = qobject_cast<report::PreviewDialog*>(QApplication::activeModalWidget())) {
+            pages = dlg->pageCount();
+            dlg->accept();
+        }
+    });
+    ScriptedMessages msgs;
+    msgs.then(win::vbOK).then(win::vbYes);
+    QTest::mouseClick(hub->cmdJob[3], Qt::LeftButton);
+    ASSERT_EQ(msgs.prompts().size(), 2) << msgs.prompts().join(u'|').toStdString();
+    EXPECT_TRUE(
+        msgs.prompts()[0].startsWith(QStringLiteral("鈴木一郎(0002) の給付管理票は作成されませんでした。")))
+        << msgs.prompts()[0].toStdString();
+    EXPECT_TRUE(msgs.prompts()[0].contains(QStringLiteral("disk full")));
+    EXPECT_EQ(msgs.asked()[0].title, QStringLiteral("Create_PMTable"));
+    EXPECT_EQ(msgs.prompts()[1], QStringLiteral("印刷履歴を確定してよろしいですか？"));
+    EXPECT_EQ(pages, 1);
+    EXPECT_EQ(state(1, "2015-03-01", db::kReportPmResult), QStringLiteral("5"));
+    EXPECT_EQ(state(2, "2015-03-01", db::kReportPmResult), QStringLiteral("3"));
+    EXPECT_EQ(rows(QStringLiteral("present_mng_header"), QStringLiteral("pat_id"), QStringLiteral("1=1")),
+        QStringList { QStringLiteral("1") });
+}
+
+// Refusing the confirmation puts the sheets' states back; a refusal after
+// the vouchers' problems prints nothing and asks nothing more.
+TEST_F(PMHub, RefusalsPutTheStatesBack)
+{
+    addSheetPatient(1, "山田太郎", "131001", { { SVC1, "13", 500 } });
+    addSheetPatient(2, "鈴木一郎", "131001", { { SVC1, "13", 500 } }, SVC1);
+    openHub(false);
+    ASSERT_EQ(hub->vasList->maxRows(), 2);
+    {
+        QString progress;
+        closeProgressWhenShown(&progress);
+        ScriptedMessages msgs;
+        msgs.then(win::vbYes).then(win::vbNo);
+        QTest::mouseClick(hub->cmdJob[3], Qt::LeftButton);
+        ASSERT_EQ(msgs.prompts().size(), 2) << msgs.prompts().join(u'|').toStdString();
+        EXPECT_EQ(msgs.prompts()[0],
+            QStringLiteral("印刷欄にチェックがついていません。\r\n表示されている全ての帳票を印刷しますか？"));
+        EXPECT_TRUE(
+            msgs.prompts()[1].endsWith(QStringLiteral("それ以外の利用者について給付管理票を印刷しますか？")));
+        EXPECT_EQ(state(1, "2015-03-01", db::kReportPmResult), QStringLiteral("3"));
+        EXPECT_EQ(rows(QStringLiteral("present_mng_header"), QStringLiteral("pat_id"), QStringLiteral("1=1")),
+            QStringList());
+    }
+    hub->cmdSearch_Click();
+    ASSERT_EQ(hub->vasList->maxRows(), 1);
+    hub->vasList->setChecked(frmSelectReportPat::kColMark, 1, true);
+    QTimer::singleShot(10, [] {
+        if (auto* dlg = qobject_cast<report::PreviewDialog*>(QApplication::activeModalWidget()))
+            dlg->accept();
+    });
+    ScriptedMessages msgs;
+    msgs.then(win::vbNo);
+    QTest::mouseClick(hub->cmdJob[3], Qt::LeftButton);
+    EXPECT_EQ(msgs.prompts(), QStringList { QStringLiteral("印刷履歴を確定してよろしいですか？") });
+    EXPECT_EQ(state(1, "2015-03-01", db::kReportPmResult), QStringLiteral("3"));
+    EXPECT_EQ(hub->vasList->text(frmSelectReportPat::kColState, 1), QStringLiteral("利済"));
+}
+
 } // namespace
 } // namespace tvn::claimout
