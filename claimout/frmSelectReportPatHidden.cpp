@@ -2,9 +2,11 @@
 // benefit-management sheets (32), printed or written as the "821" CSV set,
 // and the care-management statements 様式第七 (12).
 
+#include "claimout/CareMgmtStatement.h"
 #include "claimout/frmCSVwrite.h"
 #include "claimout/frmSelectReportPat.h"
 #include "claimout/rptServiceBenefit.h"
+#include "claimout/rptYousiki7.h"
 #include "common/WindowUi.h"
 #include "common/acrA4_Base.h"
 #include "common/frmMsgBox.h"
@@ -216,6 +218,27 @@ bool frmSelectReportPat::runBenefitSheetCsv()
     return false;
 }
 
-void frmSelectReportPat::printCareMgmtStatements() { }
+void frmSelectReportPat::printCareMgmtStatements()
+{
+    QStringList kept;
+    const QList<PrintRunRow> rows = startRun(kept);
+    HourglassPointer();
+    const PrintRunResult run = BuildCareMgmtStatements(rows, [this](int row) { markRowDone(row); });
+    DefaultPointer();
+    if (!runBuilt(run, kept))
+        return;
+    RunPages pages;
+    const Yousiki7Print printed = RunYousiki7Reports(pages.sink);
+    DefaultPointer();
+    if (printed.pages <= 0) {
+        // Nothing printed: the run's states go back without asking.
+        if (printed.pages < 0)
+            tellPrintFailed(printed.fault);
+        dropRun(run.moved, kept);
+        return;
+    }
+    pages.show(this, QStringLiteral("居宅介護支援介護給付費明細書"));
+    confirmRun(run.moved, kept);
+}
 
 } // namespace tvn::claimout
