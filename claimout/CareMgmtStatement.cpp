@@ -70,8 +70,8 @@ QString ConvNPB2R_Nah(dao::Database& db, qint32 patId, const QString& pvdNo, con
     return {};
 }
 
-PrintRunResult BuildCareMgmtStatements(
-    const QList<PrintRunRow>& rows, const std::function<void(int)>& onRowDone)
+PrintRunResult BuildCareMgmtStatements(const QList<PrintRunRow>& rows,
+    const std::function<void(int)>& onRowDone, const std::function<void()>& afterRow)
 {
     PrintRunResult result;
     std::optional<db::DbSession> lock = OpenPrintLock(result);
@@ -97,6 +97,8 @@ PrintRunResult BuildCareMgmtStatements(
             for (const OwnOffice& office : offices) {
                 const QString answer = ConvNPB2R_Nah(db, row.patId, office.no, row.ym, keep ? -1 : 0);
                 keep = true;
+                if (afterRow)
+                    afterRow();
                 if (answer.startsWith(u'!')) {
                     failed(answer.mid(1));
                     return result;

@@ -33,8 +33,9 @@ QString ConvNPB2R_Nah(dao::Database& db, qint32 patId, const QString& pvdNo, con
 // is converted (the first call empties form_07). A row is done when any of
 // its offices gave a row; moved holds the "SvcUse" row of each done row.
 // An answer beginning with "!" ends the run as Failed, with nothing of it
-// kept (kPrintFailed and the failure).
-PrintRunResult BuildCareMgmtStatements(
-    const QList<PrintRunRow>& rows, const std::function<void(int)>& onRowDone = {});
+// kept (kPrintFailed and the failure). afterRow is called after each
+// conversion, inside the run's transaction (the kill tests stop it there).
+PrintRunResult BuildCareMgmtStatements(const QList<PrintRunRow>& rows,
+    const std::function<void(int)>& onRowDone = {}, const std::function<void()>& afterRow = {});
 
 } // namespace tvn::claimout

@@ -17,11 +17,6 @@ namespace tvn::claimout {
 
 using namespace win;
 
-qint32 SilentVoucher(qint32 patId, const QDate& month, db::DbFaults& faults)
-{
-    return schedule::ExecSvcUseSilent(patId, month, QString(), false, faults);
-}
-
 QString VoucherCheckClosing(int count)
 {
     return QStringLiteral("\r\nチェックが終了しました。%1 件の利用票は正しく作成できませんでした。")
@@ -38,7 +33,9 @@ bool CheckSvcUseVouchers(dao::Database& db, const QList<PMRunRow>& rows, const P
     for (const PMRunRow& row : rows) {
         if (!row.ym.isValid())
             continue;
-        const qint32 r = hooks.voucher(row.patId, row.ym, faults);
+        const qint32 r = hooks.voucher
+            ? hooks.voucher(row.patId, row.ym, faults)
+            : schedule::ExecSvcUseSilent(row.patId, row.ym, QString(), false, faults);
         if (r > 0) {
             if (hooks.voucherFound)
                 hooks.voucherFound(row.listRow);

@@ -34,7 +34,6 @@ struct PMRunRow {
 // station's own, another negative problem code otherwise. Deletions of
 // vouchers no longer wanted that failed go to faults.
 using VoucherSource = std::function<qint32(qint32 patId, const QDate& month, db::DbFaults& faults)>;
-qint32 SilentVoucher(qint32 patId, const QDate& month, db::DbFaults& faults);
 
 struct PMRunHooks {
     // The progress window: each text is appended as it comes.
@@ -50,7 +49,8 @@ struct PMRunHooks {
     std::function<bool()> goOn;
     // A row's sheet was built (print) or written (CSV).
     std::function<void(int listRow)> done;
-    VoucherSource voucher = SilentVoucher;
+    // Unset: the voucher dialog's silent call (ExecPrint without showing it).
+    VoucherSource voucher;
     // Called after each sheet written, inside the run's transaction (the
     // kill tests stop it there).
     std::function<void()> afterSheet;

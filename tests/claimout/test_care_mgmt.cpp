@@ -5,6 +5,7 @@
 
 #include "claimout/CareMgmtStatement.h"
 #include "tests/claimout/CareMgmtFixture.h"
+#include "tests/support/KillChild.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,37 @@ TEST_F(CareMgmtWork, TheRunConvertsTheRowsOfEveryCareMgmtOffice)
                   QStringLiteral("pvd_cd")),
         (QStringList { "1370000001", "1370000009" }));
     EXPECT_EQ(state(3, "2015-04-01", db::kReportSvcUse), QStringLiteral("1"));
+}
+
+// A second program builds the work rows of four patients run after run and
+// is killed after a growing number of rows, wherever it then is: the table
+// holds no run or one whole run, and the states stand with it (all at 1
+// before the first run went through, all at 2 after).
+TEST_F(CareMgmtWork, AKilledRunLeavesNoRunOrAWholeOne)
+{
+    constexpr int kPatients = 4;
+    for (qint32 pat = 1; pat <= kPatients; ++pat)
+        addClaim(pat, "2015-03-01");
+    conn.reset();
+    for (int written : { 1, 2, 3, 4, 5, 6, 9, 11 }) {
+        SCOPED_TRACE(written);
+        ASSERT_TRUE(test::KillAfterLines(QStringLiteral("tvn_pm_sheets_child"),
+            { dbPath, QString::number(kPatients), QStringLiteral("nah") }, "sheet", written));
+        conn = dao::DBEngine::defaultWorkspace().OpenDatabase(dbPath);
+        EXPECT_EQ(rows(QStringLiteral("pragma_integrity_check"), QStringLiteral("*"), QStringLiteral("1=1")),
+            QStringList { QStringLiteral("ok") });
+        const QStringList work = rows(QStringLiteral("form_07"), QStringLiteral("hihokensha_no"),
+            QStringLiteral("1=1"), {}, QStringLiteral("hihokensha_no"));
+        const QStringList states = rows(QStringLiteral("t_report_printed"),
+            QStringLiteral("DISTINCT reported_stat"), QStringLiteral("report_type='SvcUse'"));
+        if (work.isEmpty())
+            EXPECT_EQ(states, QStringList { QStringLiteral("1") });
+        else
+            EXPECT_TRUE(work.size() == kPatients && states == QStringList { QStringLiteral("2") })
+                << work.join(u' ').toStdString() << " / " << states.join(u' ').toStdString();
+        conn.reset();
+    }
+    conn = dao::DBEngine::defaultWorkspace().OpenDatabase(dbPath);
 }
 
 } // namespace
