@@ -478,8 +478,10 @@ void frmSelectReportPat::updateButtons(bool rows)
     // other documents come with their own builders.
     const bool printable = reportType_ == kRptStatements || reportType_ == kRptInvoice
         || reportType_ == kRptPatientBills || reportType_ == kRptMedStatements
-        || reportType_ == kRptMedInvoices || reportType_ == kRptMedReceipts;
-    cmdJob[0]->setEnabled(rows && csvMode_ && settings_.canMakeCsv && reportType_ == kRptInvoice);
+        || reportType_ == kRptMedInvoices || reportType_ == kRptMedReceipts
+        || reportType_ == kRptBenefitSheets || reportType_ == kRptCareMgmtStatements;
+    cmdJob[0]->setEnabled(rows && csvMode_ && settings_.canMakeCsv
+        && (reportType_ == kRptInvoice || reportType_ == kRptBenefitSheets));
     cmdJob[3]->setEnabled(rows && !csvMode_ && printable);
     cmdJob[4]->setEnabled(rows);
     cmdJob[5]->setEnabled(rows && settings_.canReview);
@@ -660,6 +662,12 @@ void frmSelectReportPat::LockForPrint()
     case kRptMedReceipts:
         printMedReceipts();
         return;
+    case kRptBenefitSheets:
+        printBenefitSheets();
+        return;
+    case kRptCareMgmtStatements:
+        printCareMgmtStatements();
+        return;
     default:
         return;
     }
@@ -769,6 +777,8 @@ void frmSelectReportPat::printStatementsOrInvoice()
 
 bool frmSelectReportPat::RunCSVOutput()
 {
+    if (reportType_ == kRptBenefitSheets && vasList->maxRows() > 0)
+        return runBenefitSheetCsv();
     if (reportType_ != kRptInvoice || vasList->maxRows() == 0)
         return false;
     const QDate billDate = imDateBillDate->date().value_or(DefaultBillDate(true, DateTime::today().date()));

@@ -2,6 +2,7 @@
 
 #include "claimout/CsvRun.h"
 #include "claimout/InsdBill.h"
+#include "claimout/PMRun.h"
 #include "claimout/PrintRun.h"
 #include "claimout/ReportStates.h"
 #include "medical/MkF10.h"
@@ -159,6 +160,16 @@ private:
     void printMedStatements();
     void printMedInvoices();
     void printMedReceipts();
+    // The report types no menu offers (frmSelectReportPatHidden.cpp): the
+    // benefit-management sheets (32) printed or written as CSV, and the
+    // care-management statements (12).
+    void printBenefitSheets();
+    bool runBenefitSheetCsv();
+    void printCareMgmtStatements();
+    // The marked rows of a benefit-management run, and what the run tells
+    // the list and the progress window.
+    QList<PMRunRow> benefitRows(const QList<PrintRunRow>& rows) const;
+    PMRunHooks benefitHooks(const QString& goOnQuestion);
     // Shows the pages of one kind of medical invoice of keys; false when
     // there were none or they could not be laid out (told).
     bool showMedInvoices(medical::MedInvoiceKind kind, const QStringList& keys);

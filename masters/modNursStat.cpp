@@ -170,34 +170,7 @@ void fill(const std::vector<Row>& rows, NursStatMonth& m)
 NursStatMonth loadMonth(qint32 patID, const DateTime& date)
 {
     Question q;
-    try {
-        if (!q.db())
-            throw dao::Error(dao::errCannotOpenFile, QStringLiteral("データベースが開けません。"));
-        auto rs
-            = q.db()->OpenRecordset(QStringLiteral("SELECT * FROM m_nurs_stat_hist WHERE pat_id=? ORDER "
-                                                   "BY change_apply , valid_from DESC , valid_thru DESC , "
-                                                   "id DESC"),
-                dao::dbOpenSnapshot, 0, { patID });
-        const int cols[] = { rs->fieldIndex(QStringLiteral("nurs_stat")),
-            rs->fieldIndex(QStringLiteral("valid_from")), rs->fieldIndex(QStringLiteral("valid_thru")),
-            rs->fieldIndex(QStringLiteral("apply_date")), rs->fieldIndex(QStringLiteral("apply_type")),
-            rs->fieldIndex(QStringLiteral("change_apply")), rs->fieldIndex(QStringLiteral("reported_date")),
-            rs->fieldIndex(QStringLiteral("provision_limit1")),
-            rs->fieldIndex(QStringLiteral("provision_limit2")), rs->fieldIndex(QStringLiteral("ins_rate")) };
-        auto at = [&](int i) { return cols[i] < 0 ? Value() : rs->value(cols[i]); };
-        QList<NursStatHistRow> rows;
-        for (; !rs->Eof(); rs->MoveNext())
-            rows << NursStatHistRow { at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7), at(8), at(9) };
-        return ResolveNursStatMonth(rows, date.date());
-    } catch (const std::exception& e) {
-        qCWarning(lcMasters) << "GetNursStat: reading the care levels of patient" << patID
-                             << "failed:" << e.what();
-        NursStatMonth failed = failedMonth(date.date());
-        const auto* daoError = dynamic_cast<const dao::Error*>(&e);
-        failed.fault = QStringLiteral("要介護度の履歴が読み込めませんでした。")
-            + (daoError ? daoError->description() : QString::fromUtf8(e.what()));
-        return failed;
-    }
+    return LoadNursStatMonth(q.db(), patID, date.date());
 }
 
 bool certified(const QString& code)
@@ -215,6 +188,37 @@ NursStatDay nullDates(NursStatDay d)
     d.insRate = 0;
     return d;
 }
+}
+
+NursStatMonth LoadNursStatMonth(dao::Database* db, qint32 patID, const QDate& month)
+{
+    try {
+        if (!db)
+            throw dao::Error(dao::errCannotOpenFile, QStringLiteral("データベースが開けません。"));
+        auto rs = db->OpenRecordset(QStringLiteral("SELECT * FROM m_nurs_stat_hist WHERE pat_id=? ORDER "
+                                                   "BY change_apply , valid_from DESC , valid_thru DESC , "
+                                                   "id DESC"),
+            dao::dbOpenSnapshot, 0, { patID });
+        const int cols[] = { rs->fieldIndex(QStringLiteral("nurs_stat")),
+            rs->fieldIndex(QStringLiteral("valid_from")), rs->fieldIndex(QStringLiteral("valid_thru")),
+            rs->fieldIndex(QStringLiteral("apply_date")), rs->fieldIndex(QStringLiteral("apply_type")),
+            rs->fieldIndex(QStringLiteral("change_apply")), rs->fieldIndex(QStringLiteral("reported_date")),
+            rs->fieldIndex(QStringLiteral("provision_limit1")),
+            rs->fieldIndex(QStringLiteral("provision_limit2")), rs->fieldIndex(QStringLiteral("ins_rate")) };
+        auto at = [&](int i) { return cols[i] < 0 ? Value() : rs->value(cols[i]); };
+        QList<NursStatHistRow> rows;
+        for (; !rs->Eof(); rs->MoveNext())
+            rows << NursStatHistRow { at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7), at(8), at(9) };
+        return ResolveNursStatMonth(rows, month);
+    } catch (const std::exception& e) {
+        qCWarning(lcMasters) << "GetNursStat: reading the care levels of patient" << patID
+                             << "failed:" << e.what();
+        NursStatMonth failed = failedMonth(month);
+        const auto* daoError = dynamic_cast<const dao::Error*>(&e);
+        failed.fault = QStringLiteral("要介護度の履歴が読み込めませんでした。")
+            + (daoError ? daoError->description() : QString::fromUtf8(e.what()));
+        return failed;
+    }
 }
 
 NursStatMonth ResolveNursStatMonth(const QList<NursStatHistRow>& rows, const QDate& month)

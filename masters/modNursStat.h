@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/dao/Dao.h"
 #include "platform/types/Currency.h"
 #include "platform/types/DateTime.h"
 #include "platform/types/Value.h"
@@ -69,6 +70,11 @@ struct NursStatHistRow {
 // ("11" or greater) with a valid_from and no end covers every day from its
 // start in both walks.
 NursStatMonth ResolveNursStatMonth(const QList<NursStatHistRow>& rows, const QDate& month);
+
+// The day table of the patient's month read on the caller's connection (a
+// null connection is a failure): a failure gives every day the empty code
+// and decision state 2, and the fault says why.
+NursStatMonth LoadNursStatMonth(dao::Database* db, qint32 patID, const QDate& month);
 
 // The care-level code of the patient on the day of date; day, when given,
 // receives the day's values, and month the day table of the whole month
