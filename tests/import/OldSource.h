@@ -1,0 +1,18 @@
+#pragma once
+
+#include "tests/import/JetWriter.h"
+
+#include <QString>
+
+namespace tvn::test {
+
+// The two forms in which the tests keep a database of the earlier version:
+// a Jet 4 file (read through mdbtools, as the program reads a station's
+// file) and a file of the program's own engine with the same tables and
+// types (read directly, for most tests).
+enum class OldForm { Jet, Sqlite };
+
+// Writes the tables with their rows in the given form. Throws on failure.
+void WriteOldFile(OldForm form, const QString& path, const QList<JetTableData>& tables);
+
+} // namespace tvn::test
