@@ -24,8 +24,6 @@ public:
     // Adds a row with the texts of its columns; answers its number.
     virtual int addRow(const QStringList& texts) = 0;
     virtual void setText(int row, int column, const QString& text) = 0;
-    virtual QString text(int row, int column) const = 0;
-    virtual int rowCount() const = 0;
     // Selects the row and scrolls it into view.
     virtual void showRow(int row) = 0;
     // Redraws the list at once.

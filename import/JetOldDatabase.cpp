@@ -86,7 +86,6 @@ public:
     explicit JetOldDatabase(const QString& path);
     ~JetOldDatabase() override;
 
-    QString path() const override { return path_; }
     QStringList tables() override { return tables_; }
     QStringList columns(const QString& table) override;
     std::unique_ptr<OldRows> rows(
@@ -273,8 +272,7 @@ void JetOldDatabase::stage(const QString& table)
             failJet(dao::errCannotOpenFile, QStringLiteral("一時フォルダを作成できません。"));
         const QString file = dir_.filePath(QStringLiteral("ver4.tvn"));
         dao::DBEngine::CreateDatabase(file);
-        copy_ = std::make_unique<SqliteOldDatabase>(
-            dao::DBEngine::defaultWorkspace().OpenDatabase(file), path_);
+        copy_ = std::make_unique<SqliteOldDatabase>(dao::DBEngine::defaultWorkspace().OpenDatabase(file));
     }
     JetTable t;
     readTable(table, t);

@@ -84,9 +84,8 @@ QString FindName(const QStringList& names, const QString& name)
     return {};
 }
 
-SqliteOldDatabase::SqliteOldDatabase(dao::DatabasePtr db, QString path)
+SqliteOldDatabase::SqliteOldDatabase(dao::DatabasePtr db)
     : db_(std::move(db))
-    , path_(std::move(path))
 {
 }
 
@@ -159,7 +158,7 @@ std::unique_ptr<OldRows> SqliteOldDatabase::rows(
 std::unique_ptr<OldDatabase> OpenSqliteOldDatabase(const QString& path)
 {
     dao::DatabasePtr db = dao::DBEngine::defaultWorkspace().OpenDatabase(path, false, true);
-    return std::make_unique<SqliteOldDatabase>(std::move(db), path);
+    return std::make_unique<SqliteOldDatabase>(std::move(db));
 }
 
 } // namespace tvn::import

@@ -41,7 +41,6 @@ using OldCondition = std::pair<QString, tvn::Value>;
 class OldDatabase {
 public:
     virtual ~OldDatabase() = default;
-    virtual QString path() const = 0;
     // The user tables, as the file names them.
     virtual QStringList tables() = 0;
     // The table's columns in the table's own order; empty when the table is

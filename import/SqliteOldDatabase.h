@@ -12,9 +12,8 @@ namespace tvn::import {
 // Jet reader queries.
 class SqliteOldDatabase : public OldDatabase {
 public:
-    SqliteOldDatabase(dao::DatabasePtr db, QString path);
+    explicit SqliteOldDatabase(dao::DatabasePtr db);
 
-    QString path() const override { return path_; }
     QStringList tables() override;
     QStringList columns(const QString& table) override;
     std::unique_ptr<OldRows> rows(const QString& table, const QList<OldCondition>& where = {},
@@ -29,7 +28,6 @@ private:
     QString tableName(const QString& table);
 
     dao::DatabasePtr db_;
-    QString path_;
     QStringList tables_;
     bool tablesRead_ = false;
     QHash<QString, QStringList> columns_; // by the table's name in lower case

@@ -45,12 +45,6 @@ public:
         if (QTreeWidgetItem* item = w_->ListView1->topLevelItem(row))
             item->setText(column, text);
     }
-    QString text(int row, int column) const override
-    {
-        const QTreeWidgetItem* item = w_->ListView1->topLevelItem(row);
-        return item ? item->text(column) : QString();
-    }
-    int rowCount() const override { return w_->ListView1->topLevelItemCount(); }
     void showRow(int row) override
     {
         if (QTreeWidgetItem* item = w_->ListView1->topLevelItem(row)) {
@@ -111,7 +105,7 @@ frmTavennaV3Import::frmTavennaV3Import(QWidget* parent)
     ListView1->setRootIsDecorated(false);
     ListView1->setUniformRowHeights(true);
     ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListView1->setMinimumSize(560, 380);
+    ListView1->setMinimumSize(700, 380);
 
     auto* middle = new QHBoxLayout;
     middle->addLayout(left);
@@ -131,7 +125,7 @@ frmTavennaV3Import::frmTavennaV3Import(QWidget* parent)
     all->addLayout(path);
     all->addLayout(middle, 1);
     all->addWidget(StatusBar1);
-    resize(820, 520);
+    resize(960, 560);
 
     list_ = std::make_unique<ScreenImportList>(this);
     connect(cmdDir, &QPushButton::clicked, this, [this] { cmdDir_Click(); });
@@ -190,11 +184,6 @@ void frmTavennaV3Import::keepAlive(bool now)
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-QString frmTavennaV3Import::statusText(int panel) const
-{
-    return panel == 1 ? panel1_->text() : panel2_->text();
-}
-
 void frmTavennaV3Import::SetupResultList(int mode)
 {
     ListView1->clear();
@@ -204,9 +193,11 @@ void frmTavennaV3Import::SetupResultList(int mode)
     for (const ListColumn& c : columns)
         headers << c.header;
     ListView1->setHeaderLabels(headers);
+    // The widths were made for the earlier version's 9-point font; the
+    // screen's 10-point Japanese font needs a third more for the same text.
     for (int i = 0; i < columns.size(); ++i) {
         ListView1->setColumnHidden(i, columns[i].twips == 0);
-        ListView1->setColumnWidth(i, controls::twipsToPixels(columns[i].twips));
+        ListView1->setColumnWidth(i, controls::twipsToPixels(columns[i].twips * 4.0 / 3.0));
     }
 }
 

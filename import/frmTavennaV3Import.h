@@ -44,9 +44,6 @@ public:
     bool ImportPubExpMaster();
     bool ImportPatients();
 
-    // What the status bar's panels show.
-    QString statusText(int panel) const;
-
     QLabel* Label1 = nullptr;
     QLineEdit* txtDir = nullptr;
     QPushButton* cmdDir = nullptr;

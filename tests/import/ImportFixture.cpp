@@ -1,70 +1,60 @@
 #include "tests/import/ImportFixture.h"
 
-#include "db/Schema.h"
-
-#include <stdexcept>
+#include "tests/import/PatientSource.h"
 
 namespace tvn::test {
 
-namespace {
+const QStringList kPatientTables { "m_med_ins_hist", "m_nurs_stat_hist", "m_pub_exp_hist", "t_svc_result",
+    "t_weekly_svc_plan", "t_svc_ptn", "f04b", "f05", "f06", "f07", "f08", "m_med_sijisho_hist" };
 
-JetType jetTypeOf(const db::ColumnSpec& c)
+void ImportTest::SetUp()
 {
-    switch (c.type) {
-    case dao::dbBoolean:
-        return JetType::Bool;
-    case dao::dbByte:
-        return JetType::Byte;
-    case dao::dbInteger:
-        return JetType::Integer;
-    case dao::dbLong:
-        return JetType::Long;
-    case dao::dbCurrency:
-        return JetType::Currency;
-    case dao::dbSingle:
-        return JetType::Single;
-    case dao::dbDouble:
-        return JetType::Double;
-    case dao::dbDate:
-        return JetType::Date;
-    case dao::dbMemo:
-        return JetType::Memo;
-    default:
-        return JetType::Text;
-    }
+    DbTest::SetUp();
+    EnsureCarePlanLink(dbPath);
 }
 
-} // namespace
-
-JetTableData OldTable(const QString& name, const QStringList& without, const QList<JetColumn>& extra)
+qint64 ImportTest::addCurrentPatient(const QString& patCd, const QString& hidden)
 {
-    for (const db::TableSpec& t : db::currentTables()) {
-        if (t.name.compare(name, Qt::CaseInsensitive) != 0)
-            continue;
-        JetTableData out { t.name, {}, {} };
-        for (const db::ColumnSpec& c : t.columns)
-            if (!without.contains(c.name, Qt::CaseInsensitive))
-                out.columns << JetColumn { c.name, jetTypeOf(c), c.size > 0 ? c.size : 255 };
-        out.columns << extra;
-        return out;
-    }
-    // A table the current database lacks: only its extra columns.
-    return { name, extra, {} };
+    dao::DatabasePtr db = openCurrent();
+    const qint64 id = 50000;
+    db->Execute(QStringLiteral("INSERT INTO m_insd (pat_id, pat_cd, pat_nm, hidden_pat, insr_no, insd_no) "
+                               "VALUES (?, ?, ?, ?, ?, ?)"),
+        dao::dbFailOnError, { id, patCd, QStringLiteral("山田太郎"), hidden, "131011", "0000012345" });
+    const QList<Value> p { id };
+    const auto add = [&](const char* sql) { db->Execute(QString::fromUtf8(sql), dao::dbFailOnError, p); };
+    add("INSERT INTO m_med_ins_hist (pat_id, med_insr_no) VALUES (?, '1')");
+    add("INSERT INTO m_nurs_stat_hist (pat_id, nurs_stat) VALUES (?, '21')");
+    add("INSERT INTO m_pub_exp_hist (pat_id, pub_exp_no) VALUES (?, 5401)");
+    add("INSERT INTO t_svc_result (pat_id, svc_y, svc_m) VALUES (?, 2019, 1)");
+    add("INSERT INTO t_weekly_svc_plan (pat_id, svc_y, svc_m) VALUES (?, 2019, 1)");
+    add("INSERT INTO t_svc_ptn (pat_id, svc_ptn_nm) VALUES (?, 'x')");
+    for (const char* t : { "f04b", "f05", "f06", "f07" })
+        db->Execute(QStringLiteral("INSERT INTO %1 (pat_id) VALUES (?)").arg(QLatin1String(t)),
+            dao::dbFailOnError, p);
+    add("INSERT INTO f08 (ID, key_id, pat_id) VALUES (900, 900, ?)");
+    db->Execute(QStringLiteral("INSERT INTO f08sub (F8_ID, t01) VALUES (900, 'current')"));
+    add("INSERT INTO m_med_sijisho_hist (pat_id, hist_type) VALUES (?, 3)");
+    return id;
 }
 
-void AddOldRow(JetTableData& t, const QList<std::pair<QString, Value>>& values)
+QStringList ImportTest::perPatient(const QString& table)
 {
-    QList<Value> row(t.columns.size());
-    for (const auto& [name, value] : values) {
-        qsizetype at = -1;
-        for (qsizetype i = 0; i < t.columns.size(); ++i)
-            if (t.columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
-                at = i;
-        if (at < 0)
-            throw std::logic_error(("no column " + name + " in " + t.name).toStdString());
-        row[at] = value;
-    }
-    t.rows << row;
+    return rowsOf(
+        QStringLiteral("SELECT pat_id, COUNT(*) FROM %1 GROUP BY pat_id ORDER BY pat_id").arg(table));
+}
+
+QStringList ImportTest::orphans()
+{
+    QStringList out;
+    for (const QString& t : kPatientTables)
+        if (rowsOf(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE pat_id NOT IN (SELECT pat_id FROM m_insd)")
+                       .arg(t))
+            != QStringList { "0" })
+            out << t;
+    if (rowsOf(QStringLiteral("SELECT COUNT(*) FROM f08sub WHERE F8_ID NOT IN (SELECT ID FROM f08)"))
+        != QStringList { "0" })
+        out << QStringLiteral("f08sub");
+    return out;
 }
 
 QString ImportTest::writeSource(OldForm form, const QList<JetTableData>& tables)

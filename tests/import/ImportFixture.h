@@ -10,14 +10,6 @@
 
 namespace tvn::test {
 
-// A table of the earlier version: the current table's columns with their
-// types, less those named in `without`, and the extra columns of the
-// earlier version alone.
-JetTableData OldTable(
-    const QString& name, const QStringList& without = {}, const QList<JetColumn>& extra = {});
-// Appends a row given by its columns' names; the other columns are null.
-void AddOldRow(JetTableData& t, const QList<std::pair<QString, Value>>& values);
-
 // The result list and status bar as the runs fill them.
 class RecordingList : public import::ImportList {
 public:
@@ -29,8 +21,6 @@ public:
         return int(rows.size()) - 1;
     }
     void setText(int row, int column, const QString& text) override { rows[row][column] = text; }
-    QString text(int row, int column) const override { return rows[row][column]; }
-    int rowCount() const override { return int(rows.size()); }
     void showRow(int row) override { shown << row; }
     void redraw() override { }
 
@@ -40,9 +30,22 @@ public:
     QList<int> shown;
 };
 
-// A current database (DbTest) and sources of the earlier version beside it.
+// Every table of the current database that holds rows of a patient.
+extern const QStringList kPatientTables;
+
+// A current database (DbTest) with the care plan's link column (see
+// EnsureCarePlanLink) and sources of the earlier version beside it.
 class ImportTest : public DbTest {
 protected:
+    void SetUp() override;
+    // A patient of the current database (pat_id 50000) with a row in every
+    // table of a patient; answers its pat_id.
+    qint64 addCurrentPatient(const QString& patCd = QStringLiteral("0009"), const QString& hidden = "1");
+    // "pat_id|count" of a table's rows, by pat_id.
+    QStringList perPatient(const QString& table);
+    // The tables with rows whose patient (or, for f08sub, plan) is missing.
+    QStringList orphans();
+
     // Writes the tables into a new source file of the form; answers its path.
     QString writeSource(OldForm form, const QList<JetTableData>& tables);
     std::unique_ptr<import::OldDatabase> openSource(OldForm form, const QString& path);

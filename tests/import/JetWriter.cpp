@@ -208,8 +208,6 @@ int JetWriter::addTableDef(const QString& name, const QList<JetColumn>& columns,
         }
         t.columns.push_back(col);
     }
-    if (t.varCount == 0)
-        fail(QStringLiteral("a table without text or memo columns: ") + name);
     tables_.push_back(std::move(t));
     return int(tables_.size()) - 1;
 }
@@ -346,6 +344,12 @@ QByteArray JetWriter::encodeRow(Table& t, const QList<tvn::Value>& values)
         }
     }
     row.append(fixed);
+    if (t.varCount == 0) {
+        // A table without text or memo columns: no end of the data, no
+        // offsets and no count of them.
+        row.append(nulls);
+        return row;
+    }
     std::vector<int> offsets;
     for (const QByteArray& data : var) {
         offsets.push_back(int(row.size()));

@@ -48,7 +48,7 @@ public:
     JetWriter(const JetWriter&) = delete;
     JetWriter& operator=(const JetWriter&) = delete;
 
-    // Adds a table (at least one Text or Memo column); answers its handle.
+    // Adds a table; answers its handle.
     int addTable(const QString& name, const QList<JetColumn>& columns);
     // One row: a value per column, in the columns' order (null where absent;
     // a null yes/no value is stored as No, as Jet has no null yes/no).

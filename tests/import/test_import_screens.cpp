@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -48,6 +49,12 @@ protected:
         AddOldRow(kinds,
             { { "ins_type", "2" }, { "pub_exp_no", 9901 }, { "pub_exp_nm", QStringLiteral("市の助成") } });
         return writeSource(OldForm::Jet, { pvd, insr, kinds });
+    }
+
+    // What a panel of the status bar shows.
+    static QString statusText(frmTavennaV3Import* w, int panel)
+    {
+        return w->StatusBar1->findChild<QLabel*>(QStringLiteral("panel%1").arg(panel))->text();
     }
 
     static QList<QStringList> listRows(frmTavennaV3Import* w)
@@ -137,8 +144,8 @@ TEST_F(ImportScreenTest, TheMasterRunsTakeTheMastersOfAJetFile)
     EXPECT_EQ(listRows(w),
         (QList<QStringList> { { "1310000001", "さくら", "自", "", "新規", "○" },
             { "1370000002", "ひまわり", "他", "", "新規", "○" } }));
-    EXPECT_EQ(w->statusText(1), QStringLiteral("取込完了"));
-    EXPECT_EQ(w->statusText(2), QStringLiteral("2件"));
+    EXPECT_EQ(statusText(w, 1), QStringLiteral("取込完了"));
+    EXPECT_EQ(statusText(w, 2), QStringLiteral("2件"));
     ASSERT_EQ(msgs.asked().size(), 1);
     EXPECT_EQ(msgs.asked()[0].prompt, QStringLiteral("2件のデータを処理しました。"));
     EXPECT_EQ(msgs.asked()[0].icon(), win::vbInformation);
@@ -156,7 +163,7 @@ TEST_F(ImportScreenTest, TheMasterRunsTakeTheMastersOfAJetFile)
     w->cmdImport[3]->click();
     EXPECT_EQ(listRows(w),
         (QList<QStringList> { { "5401", "難病", "(既存)", "-" }, { "9901", "市の助成", "追加", "○" } }));
-    EXPECT_EQ(w->statusText(2), QStringLiteral("2件中1件取込"));
+    EXPECT_EQ(statusText(w, 2), QStringLiteral("2件中1件取込"));
     EXPECT_EQ(msgs.asked().last().prompt, QStringLiteral("1件のデータを取り込みました。"));
 
     // Again: nothing new.
@@ -182,7 +189,7 @@ TEST_F(ImportScreenTest, WhatIsNoVer4DatabaseIsRefusedBeforeAnythingChanges)
     w->cmdImport[0]->click();
     EXPECT_EQ(
         msgs.prompts(), (QStringList { "ファイルを選択してください。", "データベースが開けませんでした。" }));
-    EXPECT_EQ(w->statusText(1), QStringLiteral("Tavenna(Ver.4)DBに接続中..."));
+    EXPECT_EQ(statusText(w, 1), QStringLiteral("Tavenna(Ver.4)DBに接続中..."));
 
     // A file that is no database: Retry asks again, Abort gives up.
     const QString text = dir.file(QStringLiteral("memo.tvn"));
@@ -200,7 +207,7 @@ TEST_F(ImportScreenTest, WhatIsNoVer4DatabaseIsRefusedBeforeAnythingChanges)
     EXPECT_EQ(msgs.asked()[2].style, win::vbCritical | win::vbAbortRetryIgnore);
     EXPECT_EQ(msgs.asked()[3].prompt, msgs.asked()[2].prompt);
     EXPECT_EQ(msgs.asked()[4].prompt, QStringLiteral("データベースが開けませんでした。"));
-    EXPECT_EQ(w->statusText(1), QStringLiteral("Tavenna(Ver.4)DBに接続失敗"));
+    EXPECT_EQ(statusText(w, 1), QStringLiteral("Tavenna(Ver.4)DBに接続失敗"));
 
     // The current database itself.
     w->txtDir->setText(dbPath);

@@ -56,13 +56,24 @@ JetTableData secondTable()
     return t;
 }
 
+// A table of fixed-size columns alone, whose rows have no variable part.
+JetTableData fixedTable()
+{
+    JetTableData t { QStringLiteral("t_fixed"),
+        { { QStringLiteral("id"), JetType::Long }, { QStringLiteral("ok"), JetType::Bool },
+            { QStringLiteral("fee"), JetType::Currency } },
+        {} };
+    t.rows << QList<Value> { 1, true, Currency::fromInt(500) } << QList<Value> { 2, false, Value() };
+    return t;
+}
+
 class OldDatabaseTest : public ::testing::Test {
 protected:
     QString write(OldForm form)
     {
         const QString path
             = dir.file(form == OldForm::Jet ? QStringLiteral("v4.tvn") : QStringLiteral("v4.sqlite"));
-        WriteOldFile(form, path, { sampleTable(), secondTable() });
+        WriteOldFile(form, path, { sampleTable(), secondTable(), fixedTable() });
         return path;
     }
     TempDir dir;
@@ -102,7 +113,7 @@ TEST_F(OldDatabaseTest, TheJetReaderReadsWhatMdbExportReads)
 {
     const QString file = write(OldForm::Jet);
     auto db = import::OpenJetOldDatabase(file);
-    EXPECT_EQ(db->tables(), QStringList({ QStringLiteral("t_sample"), QStringLiteral("m_insr") }));
+    EXPECT_EQ(db->tables(), QStringList({ "t_sample", "m_insr", "t_fixed" }));
     for (const QString& table : db->tables()) {
         SCOPED_TRACE(table.toStdString());
         const QList<QList<Value>> ours = readAll(*db->rows(table));
