@@ -1,5 +1,8 @@
 #include "import/frmTavennaV3Import.h"
 
+#include "import/PatientImport.h"
+#include "import/frmTavennaV3ImportReports.h"
+
 #include "common/WindowUi.h"
 #include "db/MainDatabase.h"
 #include "platform/controls/Twips.h"
@@ -315,7 +318,32 @@ bool frmTavennaV3Import::ImportPubExpMaster()
 
 bool frmTavennaV3Import::ImportPatients()
 {
-    return false;
+    SetupResultList(2);
+    if (!OpenImportDBs()) {
+        MsgBox(QStringLiteral("データベースが開けませんでした。"), vbCritical);
+        return false;
+    }
+    if (const QString missing = MissingForRun(*source_, QStringLiteral("m_insd"), QStringLiteral("pat_id"));
+        !missing.isEmpty()) {
+        CloseImportDBs();
+        MsgBox(missing, vbCritical);
+        return false;
+    }
+    const bool whole = !chkSijishoOnly->isChecked();
+    std::optional<QList<clsImportPatInfo>> chosen;
+    {
+        frmTavennaV3ImportReports dialog(this);
+        dialog.SetDBs(source_.get(), current_.get(), whole);
+        dialog.exec();
+        chosen = dialog.PatListToImport();
+    }
+    keepAlive(true);
+    if (!chosen || chosen->isEmpty()) {
+        CloseImportDBs();
+        return false;
+    }
+    const RunEnd end = import::ImportPatients(*source_, *current_, whole, *chosen, *list_);
+    return endRun(end, QStringLiteral("%1件のデータを処理しました。").arg(end.count));
 }
 
 void ShowImportScreen(QWidget* owner)

@@ -4,9 +4,11 @@
 
 #include "db/frmSetting.h"
 #include "import/frmTavennaV3Import.h"
+#include "import/frmTavennaV3ImportReports.h"
 #include "platform/win/FileDialog.h"
 #include "platform/win/MsgBox.h"
 #include "tests/import/ImportFixture.h"
+#include "tests/import/PatientSource.h"
 
 #include <QApplication>
 #include <QFile>
@@ -18,8 +20,58 @@
 using namespace tvn;
 using namespace tvn::test;
 using import::frmTavennaV3Import;
+using import::frmTavennaV3ImportReports;
 
 namespace {
+
+// Scripted answers that first let the test look at the screens while a box
+// is up.
+class InspectingMessages : public win::ScriptedMessages {
+public:
+    int ask(const win::MsgBoxRequest& r) override
+    {
+        if (onAsk)
+            onAsk(r);
+        return ScriptedMessages::ask(r);
+    }
+    std::function<void(const win::MsgBoxRequest&)> onAsk;
+};
+
+// What the mapping dialog shows: per row the tick, the source label, the
+// target label and the number of targets offered.
+QStringList gridRows(frmTavennaV3ImportReports* d)
+{
+    QStringList out;
+    for (int row = 1; row <= d->vaSpread1->maxRows(); ++row)
+        out << QStringLiteral("%1|%2|%3|%4")
+                   .arg(d->vaSpread1->value(1, row), d->vaSpread1->text(3, row), d->vaSpread1->text(6, row))
+                   .arg(d->vaSpread1->cellFormat(6, row).items.size());
+    return out;
+}
+
+// Acts on the mapping dialog as soon as the patient run shows it.
+class WhenDialogShows {
+public:
+    // ready: what must hold of the dialog before act (besides being shown).
+    WhenDialogShows(QWidget* owner, std::function<void(frmTavennaV3ImportReports*)> act,
+        std::function<bool(frmTavennaV3ImportReports*)> ready = {})
+    {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this, owner, act, ready] {
+            auto* d = owner->findChild<frmTavennaV3ImportReports*>();
+            if (!d || !d->isVisible() || (ready && !ready(d)))
+                return;
+            timer_.stop();
+            seen = true;
+            act(d);
+        });
+        timer_.start();
+    }
+    bool seen = false;
+
+private:
+    QTimer timer_;
+};
 
 class ImportScreenTest : public ImportTest {
 protected:
@@ -229,6 +281,150 @@ TEST_F(ImportScreenTest, WhatIsNoVer4DatabaseIsRefusedBeforeAnythingChanges)
     EXPECT_EQ(w->ListView1->topLevelItemCount(), 0);
 
     EXPECT_EQ(masters(), before);
+    EXPECT_EQ(msgs.unexpected(), 0);
+    w->close();
+}
+
+TEST_F(ImportScreenTest, TheWholeImportAsksBeforeClearingAndTakesEveryPatient)
+{
+    addCurrentPatient();
+    const QString file = writeSource(OldForm::Jet, TwoPatients());
+    InspectingMessages msgs;
+    win::ScriptedFileDialogs dialogs;
+    dialogs.then(file);
+    QPointer<frmTavennaV3Import> w = open();
+    QStringList grid;
+    msgs.onAsk = [&](const win::MsgBoxRequest&) {
+        if (auto* d = w->findChild<frmTavennaV3ImportReports*>(); d && grid.isEmpty()) {
+            EXPECT_EQ(d->windowTitle(), QStringLiteral("帳票データ取り込み (訪問看護計画書等)"));
+            grid = gridRows(d);
+        }
+    };
+    msgs.then(win::vbOK).then(win::vbOK);
+    w->cmdImport[2]->click();
+    // Only 【新規追加】 is offered, every row ticked.
+    EXPECT_EQ(grid,
+        (QStringList { QStringLiteral("1|%1|【新規追加】|1").arg(kLabelA),
+            QStringLiteral("1|%1|【新規追加】|1").arg(kLabelB) }));
+    ASSERT_EQ(msgs.asked().size(), 2);
+    EXPECT_EQ(msgs.asked()[0].prompt,
+        QStringLiteral("この操作を行うと、Ver.5で入力した利用者情報・実績・帳票情報がクリアされます。\n"
+                       "取り込みを実行してよろしいですか？"));
+    EXPECT_EQ(msgs.asked()[0].style, win::vbOKCancel | win::vbExclamation | win::vbDefaultButton2);
+    EXPECT_EQ(msgs.asked()[1].prompt, QStringLiteral("2件のデータを処理しました。"));
+    EXPECT_EQ(headers(w), (QStringList { "患者番号", "名前", "処理", "結果" }));
+    EXPECT_EQ(listRows(w),
+        (QList<QStringList> { { "0001", "山田太郎", "新規", "○" }, { "0002", "鈴木花子", "新規", "○" } }));
+    EXPECT_EQ(statusText(w, 1), QStringLiteral("取込完了"));
+    EXPECT_EQ(statusText(w, 2), QStringLiteral("2件"));
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT pat_cd, kijunkokuji2_1_cd FROM m_insd ORDER BY pat_cd")),
+        (QStringList { "0001|43 92", "0002|" }));
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT COUNT(*) FROM t_svc_result")), QStringList { "3" });
+    EXPECT_TRUE(orphans().isEmpty());
+    EXPECT_EQ(msgs.unexpected(), 0);
+    w->close();
+}
+
+TEST_F(ImportScreenTest, TheReimportPreselectsTheSamePatientAndReplacesOnlyItsInstructions)
+{
+    // Two current patients labelled as A (hidden as A is), and B's name
+    // hidden where B is not.
+    const qint64 first = addCurrentPatient(QStringLiteral("0001"), "2");
+    {
+        dao::DatabasePtr db = openCurrent();
+        db->Execute(
+            QStringLiteral("INSERT INTO m_insd (pat_id, pat_cd, pat_nm, hidden_pat, insr_no, insd_no) VALUES "
+                           "(50001, '0001', '山田太郎', '2', '131011', '0000012345')"));
+        db->Execute(
+            QStringLiteral("INSERT INTO m_insd (pat_id, pat_cd, pat_nm, hidden_pat, insr_no, insd_no) VALUES "
+                           "(50002, '0002', '鈴木花子', '2', '131029', '0000067890')"));
+        db->Execute(QStringLiteral("INSERT INTO m_med_sijisho_hist (pat_id, hist_type) VALUES (50001, 3)"));
+    }
+    const QString file = writeSource(OldForm::Jet, TwoPatients());
+    win::ScriptedMessages msgs;
+    win::ScriptedFileDialogs dialogs;
+    dialogs.then(file);
+    QPointer<frmTavennaV3Import> w = open();
+    w->chkSijishoOnly->setChecked(true);
+    QStringList grid;
+    QStringList targets;
+    WhenDialogShows act(w, [&](frmTavennaV3ImportReports* d) {
+        grid = gridRows(d);
+        targets = d->vaSpread1->cellFormat(6, 1).items;
+        EXPECT_EQ(d->vaSpread1->listIndex(6, 1), 1);
+        d->cmdJob[2]->click();
+    });
+    msgs.then(win::vbOK).then(win::vbOK);
+    w->cmdImport[2]->click();
+    ASSERT_TRUE(act.seen);
+    // The first of two patients of the same label is chosen (checked by
+    // whose instructions are replaced below).
+    EXPECT_EQ(targets, (QStringList { "【新規追加】", kLabelA, kLabelA, QStringLiteral("※") + kLabelB }));
+    EXPECT_EQ(grid,
+        (QStringList {
+            QStringLiteral("1|%1|%1|4").arg(kLabelA), QStringLiteral("1|%1|【新規追加】|4").arg(kLabelB) }));
+    ASSERT_EQ(msgs.asked().size(), 2);
+    EXPECT_EQ(msgs.asked()[0].prompt,
+        QStringLiteral("この操作を行うと、\n「移行先利用者」に新規追加以外を選んだ1名の利用者について、\n"
+                       "Ver.5で入力した指示書履歴情報がクリアされ、Ver.4で作成した情報で上書きされます。\n"
+                       "取り込みを実行してよろしいですか？"));
+    EXPECT_EQ(msgs.asked()[1].prompt, QStringLiteral("2件のデータを処理しました。"));
+    EXPECT_EQ(listRows(w),
+        (QList<QStringList> { { "0001", "山田太郎", "帳票", "○" }, { "0002", "鈴木花子", "新規", "○" } }));
+    EXPECT_EQ(
+        perPatient(QStringLiteral("m_med_sijisho_hist")), (QStringList { "50000|2", "50001|1", "50003|1" }));
+    EXPECT_EQ(
+        rowsOf(QStringLiteral("SELECT hist_type FROM m_med_sijisho_hist WHERE pat_id = ? ORDER BY sh_id"),
+            { first }),
+        (QStringList { "1", "2" }));
+    EXPECT_EQ(perPatient(QStringLiteral("m_med_ins_hist")), (QStringList { "50000|1", "50003|1" }));
+    EXPECT_EQ(msgs.unexpected(), 0);
+    w->close();
+}
+
+TEST_F(ImportScreenTest, AnEmptyDatabaseIsFilledAtOnceAndADialogLeftWithoutAListChangesNothing)
+{
+    const QString file = writeSource(OldForm::Jet, TwoPatients());
+    win::ScriptedMessages msgs;
+    win::ScriptedFileDialogs dialogs;
+    dialogs.then(file);
+    QPointer<frmTavennaV3Import> w = open();
+    // No patient yet: no question, the dialog closes as soon as it shows.
+    msgs.then(win::vbOK);
+    w->cmdImport[2]->click();
+    EXPECT_EQ(msgs.prompts(), QStringList { "2件のデータを処理しました。" });
+    const QStringList taken = rowsOf(QStringLiteral("SELECT * FROM m_insd ORDER BY pat_id"));
+    ASSERT_EQ(taken.size(), 2);
+
+    // The re-import with every row unticked: no question, no change.
+    w->chkSijishoOnly->setChecked(true);
+    {
+        WhenDialogShows act(w, [](frmTavennaV3ImportReports* d) {
+            d->cmdJob[1]->click();
+            EXPECT_FALSE(d->vaSpread1->isChecked(1, 1));
+            d->cmdJob[2]->click();
+        });
+        w->cmdImport[2]->click();
+        EXPECT_TRUE(act.seen);
+    }
+    // The whole import cancelled at its question, then the dialog closed.
+    w->chkSijishoOnly->setChecked(false);
+    msgs.then(win::vbCancel);
+    {
+        // Once its question has been answered.
+        WhenDialogShows act(
+            w,
+            [](frmTavennaV3ImportReports* d) {
+                EXPECT_TRUE(d->PatListToImport()->isEmpty()) << "emptied by Cancel";
+                d->cmdJob[3]->click();
+            },
+            [](frmTavennaV3ImportReports* d) { return d->PatListToImport().has_value(); });
+        w->cmdImport[2]->click();
+        EXPECT_TRUE(act.seen);
+    }
+    EXPECT_EQ(msgs.asked().size(), 2);
+    EXPECT_EQ(msgs.asked()[1].prompt.left(13), QStringLiteral("この操作を行うと、Ver."));
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT * FROM m_insd ORDER BY pat_id")), taken);
     EXPECT_EQ(msgs.unexpected(), 0);
     w->close();
 }
