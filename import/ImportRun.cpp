@@ -41,6 +41,34 @@ QString MissingForRun(OldDatabase& source, const QString& table, const QString& 
         .arg(table, key);
 }
 
+RunEnd RefusedRun(const QString& message)
+{
+    RunEnd end;
+    end.kind = RunEnd::Kind::Refused;
+    end.fault = db::DbFault(0, message);
+    return end;
+}
+
+void RollbackSavepoint(dao::Database& db) noexcept
+{
+    try {
+        db.Rollback();
+    } catch (const std::exception&) {
+        // The commit of the run fails in its turn.
+    }
+}
+
+RunEnd FailedRun(const std::exception& e, ImportList& list, const std::vector<int>& taken, int resultCol)
+{
+    for (int r : taken)
+        list.setText(r, resultCol, FailureMark(e));
+    list.setState(texts::kDbError);
+    RunEnd end;
+    end.kind = RunEnd::Kind::Failed;
+    end.fault = db::DbFaultOf(e);
+    return end;
+}
+
 bool IsCurrentDatabase(const QString& path)
 {
     const QString current = QFileInfo(db::DbFilePath).canonicalFilePath();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/DbSession.h"
 #include "import/OldDatabase.h"
 #include "platform/dao/Dao.h"
 
@@ -30,6 +31,20 @@ public:
     virtual void redraw() = 0;
 };
 
+// How a run ended.
+struct RunEnd {
+    enum class Kind {
+        Completed, // every source row was handled (each marked ○, "-" or ×)
+        Refused, // the source lacks the run's table or key: nothing read or written
+        OpenFailed, // a table could not be opened: nothing written
+        Failed, // the database refused what was written: nothing of the run stays
+    };
+    Kind kind = Kind::Completed;
+    int count = 0; // rows handled without error
+    int imported = 0; // public-expense kinds added
+    db::DbFault fault; // Refused and Failed: what the user is told
+};
+
 // The columns of the result list in each mode of SetupResultList: 0 the
 // providers, 1 the insurers and the public-expense kinds, 2 the patients.
 struct ListColumn {
@@ -53,6 +68,14 @@ QString FailureMark(const std::exception& e);
 // The table and key column without which a run cannot work; "" when the
 // source has both, else the message that refuses the file.
 QString MissingForRun(OldDatabase& source, const QString& table, const QString& key);
+// The end of a run refused for that message.
+RunEnd RefusedRun(const QString& message);
+// Rolls back the savepoint of a row (or patient) that failed. When even that
+// fails, the transaction is lost and the run's commit fails in its turn.
+void RollbackSavepoint(dao::Database& db) noexcept;
+// The end of a run whose transaction failed: nothing of it stays, so the
+// rows marked as taken are marked with the failure.
+RunEnd FailedRun(const std::exception& e, ImportList& list, const std::vector<int>& taken, int resultCol);
 
 // Whether path names the file of the current database (DbFilePath).
 bool IsCurrentDatabase(const QString& path);

@@ -119,7 +119,7 @@ JetOldDatabase::JetOldDatabase(const QString& path)
             QStringLiteral("'%1' はTavennaVer.4のデータベース ファイルとして認識できません。").arg(path));
     for (unsigned i = 0; i < mdb_->num_catalog; ++i) {
         auto* e = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb_->catalog, i));
-        if (mdb_is_user_table(e))
+        if (mdb_is_user_table(e) && UsableName(QString::fromUtf8(e->object_name)))
             tables_ << QString::fromUtf8(e->object_name);
     }
 }
@@ -166,7 +166,8 @@ QStringList JetOldDatabase::columns(const QString& table)
     readTable(table, t);
     QStringList names;
     for (unsigned i = 0; i < t.def->num_cols; ++i)
-        names << QString::fromUtf8(t.column(i)->name);
+        if (const QString name = QString::fromUtf8(t.column(i)->name); UsableName(name))
+            names << name;
     columns_.insert(key, names);
     return names;
 }
@@ -285,6 +286,8 @@ void JetOldDatabase::stage(const QString& table)
         MdbColumn* c = t.column(i);
         const int type = stagedType(c->col_type);
         const QString colName = QString::fromUtf8(c->name);
+        if (!UsableName(colName))
+            continue;
         if (type == 0) {
             qCInfo(lcImport) << "not read:" << name << colName << "of type" << c->col_type;
             continue;

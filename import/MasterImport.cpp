@@ -27,16 +27,16 @@ struct MasterRun {
     // Writes the current source row; throws on failure.
     std::function<RowWrite(const OldRows&, dao::Database&)> write;
     bool showEachRow = false; // select the row, else redraw the list
+    // Panel 2 at the end.
+    std::function<QString(const RunEnd&)> endText
+        = [](const RunEnd& e) { return QStringLiteral("%1件").arg(e.count); };
 };
 
 RunEnd runMaster(OldDatabase& source, dao::Database& db, ImportList& list, const MasterRun& run)
 {
+    if (const QString missing = MissingForRun(source, run.table, run.key); !missing.isEmpty())
+        return RefusedRun(missing);
     RunEnd end;
-    if (const QString missing = MissingForRun(source, run.table, run.key); !missing.isEmpty()) {
-        end.kind = RunEnd::Kind::Refused;
-        end.fault = db::DbFault(0, missing);
-        return end;
-    }
     list.setState(texts::kTaking);
     std::unique_ptr<OldRows> rows;
     try {
@@ -75,11 +75,7 @@ RunEnd runMaster(OldDatabase& source, dao::Database& db, ImportList& list, const
                 ++end.count;
                 end.imported += w.added ? 1 : 0;
             } catch (const std::exception& e) {
-                try {
-                    db.Rollback();
-                } catch (const std::exception&) {
-                    // The commit of the run fails in its turn.
-                }
+                RollbackSavepoint(db);
                 list.setText(r, resultCol, FailureMark(e));
             }
             if (!run.showEachRow)
@@ -87,15 +83,10 @@ RunEnd runMaster(OldDatabase& source, dao::Database& db, ImportList& list, const
         }
         tx.commit();
     } catch (const std::exception& e) {
-        // Nothing of the run stays: no row is shown as taken.
-        for (int r : written)
-            list.setText(r, resultCol, FailureMark(e));
-        list.setState(texts::kDbError);
-        end.kind = RunEnd::Kind::Failed;
-        end.fault = db::DbFaultOf(e);
-        return end;
+        return FailedRun(e, list, written, resultCol);
     }
     list.setState(texts::kDone);
+    list.setProgress(run.endText(end));
     return end;
 }
 
@@ -138,11 +129,22 @@ RowWrite writeMaster(const OldRows& row, dao::Database& db, const QString& table
     return w;
 }
 
+// An office or insurer run: every row matched by its key as text, then
+// updated or added with every column but the excluded.
+RunEnd runUpdatingMaster(
+    OldDatabase& source, dao::Database& db, ImportList& list, MasterRun run, const QStringList& excluded)
+{
+    std::optional<ColumnCopy> copy;
+    run.write = [&](const OldRows& row, dao::Database& d) {
+        return writeMaster(row, d, run.table, run.key, excluded, copy);
+    };
+    return runMaster(source, db, list, run);
+}
+
 } // namespace
 
 RunEnd ImportPvdMaster(OldDatabase& source, dao::Database& db, ImportList& list)
 {
-    std::optional<ColumnCopy> copy;
     MasterRun run;
     run.table = QStringLiteral("m_pvd");
     run.key = QStringLiteral("pvd_no");
@@ -153,30 +155,16 @@ RunEnd ImportPvdMaster(OldDatabase& source, dao::Database& db, ImportList& list)
         const Value self = row.value(QStringLiteral("pvd_self_flg"));
         return QStringList { self.toDouble() == 1 ? QStringLiteral("自") : QStringLiteral("他"), QString() };
     };
-    run.write = [&copy](const OldRows& row, dao::Database& db) {
-        return writeMaster(row, db, QStringLiteral("m_pvd"), QStringLiteral("pvd_no"),
-            { QStringLiteral("area_type_old") }, copy);
-    };
-    RunEnd end = runMaster(source, db, list, run);
-    if (end.kind == RunEnd::Kind::Completed)
-        list.setProgress(QStringLiteral("%1件").arg(end.count));
-    return end;
+    return runUpdatingMaster(source, db, list, run, { QStringLiteral("area_type_old") });
 }
 
 RunEnd ImportInsrMaster(OldDatabase& source, dao::Database& db, ImportList& list)
 {
-    std::optional<ColumnCopy> copy;
     MasterRun run;
     run.table = QStringLiteral("m_insr");
     run.key = QStringLiteral("insr_no");
     run.name = QStringLiteral("insr_nm");
-    run.write = [&copy](const OldRows& row, dao::Database& db) {
-        return writeMaster(row, db, QStringLiteral("m_insr"), QStringLiteral("insr_no"), {}, copy);
-    };
-    RunEnd end = runMaster(source, db, list, run);
-    if (end.kind == RunEnd::Kind::Completed)
-        list.setProgress(QStringLiteral("%1件").arg(end.count));
-    return end;
+    return runUpdatingMaster(source, db, list, run, {});
 }
 
 RunEnd ImportPubExpMaster(OldDatabase& source, dao::Database& db, ImportList& list)
@@ -206,10 +194,9 @@ RunEnd ImportPubExpMaster(OldDatabase& source, dao::Database& db, ImportList& li
         w.added = true;
         return w;
     };
-    RunEnd end = runMaster(source, db, list, run);
-    if (end.kind == RunEnd::Kind::Completed)
-        list.setProgress(QStringLiteral("%1件中%2件取込").arg(end.count).arg(end.imported));
-    return end;
+    run.endText
+        = [](const RunEnd& e) { return QStringLiteral("%1件中%2件取込").arg(e.count).arg(e.imported); };
+    return runMaster(source, db, list, run);
 }
 
 } // namespace tvn::import

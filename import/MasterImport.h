@@ -1,23 +1,8 @@
 #pragma once
 
-#include "db/DbSession.h"
 #include "import/ImportRun.h"
 
 namespace tvn::import {
-
-// How a run ended.
-struct RunEnd {
-    enum class Kind {
-        Completed, // every source row was handled (each marked ○, "-" or ×)
-        Refused, // the source lacks the run's table or key: nothing read or written
-        OpenFailed, // a table could not be opened: nothing written
-        Failed, // the database refused what was written: nothing of the run stays
-    };
-    Kind kind = Kind::Completed;
-    int count = 0; // rows handled without error
-    int imported = 0; // public-expense kinds added
-    db::DbFault fault; // Refused and Failed: what the user is told
-};
 
 // The master runs of the import screen. Each reads every row of the
 // source's table, adds a list row for it (its key and name), matches it with

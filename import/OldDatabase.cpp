@@ -2,6 +2,8 @@
 
 #include "import/SqliteOldDatabase.h"
 
+#include <algorithm>
+
 namespace tvn::import {
 
 namespace {
@@ -76,6 +78,13 @@ std::unique_ptr<OldRows> NoOldRows()
     return std::make_unique<EmptyOldRows>();
 }
 
+bool UsableName(const QString& name)
+{
+    return !name.isEmpty() && std::none_of(name.begin(), name.end(), [](QChar c) {
+        return c == QLatin1Char('[') || c == QLatin1Char(']') || c.category() == QChar::Other_Control;
+    });
+}
+
 QString FindName(const QStringList& names, const QString& name)
 {
     for (const QString& n : names)
@@ -92,7 +101,10 @@ SqliteOldDatabase::SqliteOldDatabase(dao::DatabasePtr db)
 QStringList SqliteOldDatabase::tables()
 {
     if (!tablesRead_) {
-        tables_ = db_->TableDefs().names();
+        tables_.clear();
+        for (const QString& t : db_->TableDefs().names())
+            if (UsableName(t))
+                tables_ << t;
         tablesRead_ = true;
     }
     return tables_;
@@ -117,8 +129,13 @@ QStringList SqliteOldDatabase::columns(const QString& table)
         return {};
     const QString key = name.toLower();
     auto it = columns_.constFind(key);
-    if (it == columns_.constEnd())
-        it = columns_.insert(key, db_->TableDefs()[name].Fields().names());
+    if (it == columns_.constEnd()) {
+        QStringList names;
+        for (const QString& c : db_->TableDefs()[name].Fields().names())
+            if (UsableName(c))
+                names << c;
+        it = columns_.insert(key, names);
+    }
     return *it;
 }
 
@@ -129,9 +146,15 @@ std::unique_ptr<OldRows> SqliteOldDatabase::rows(
     if (name.isEmpty())
         return NoOldRows();
     const QStringList cols = columns(name);
+    if (cols.isEmpty())
+        return NoOldRows();
     // Every name that reaches the statement is one the file itself gives;
     // the values are bound.
-    QString sql = QStringLiteral("SELECT * FROM ") + bracketed(name);
+    QStringList selected;
+    for (const QString& c : cols)
+        selected << bracketed(c);
+    QString sql
+        = QStringLiteral("SELECT %1 FROM %2").arg(selected.join(QStringLiteral(", ")), bracketed(name));
     QList<tvn::Value> params;
     QStringList conds;
     for (const OldCondition& c : where) {

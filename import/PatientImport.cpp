@@ -105,15 +105,11 @@ public:
         const bool keyed
             = !idCol.isEmpty() && !keyCol.isEmpty() && currentHas(table, idCol) && currentHas(table, keyCol);
         while (rows->next()) {
-            if (!rs)
-                rs = db_.OpenRecordset(QStringLiteral("SELECT * FROM %1 WHERE pat_id = ?").arg(quoted(table)),
-                    dao::dbOpenDynaset, dao::dbAppendOnly, { newId });
-            rs->AddNew();
-            rs->setValue(kPatId, newId);
-            copyRule(table, *rows, *rs, { kPatId, idCol, keyCol }).copy(*rows, *rs);
+            dao::Recordset& row = newRow(rs, table, kPatId, newId);
+            copyRule(table, *rows, row, { kPatId, idCol, keyCol }).copy(*rows, row);
             if (keyed)
-                rs->setValue(keyCol, rs->value(idCol));
-            rs->Update();
+                row.setValue(keyCol, row.value(idCol));
+            row.Update();
         }
     }
 
@@ -130,17 +126,13 @@ public:
         auto rows = src_.rows(table, { { kPatId, oldId } }, { idCol });
         dao::RecordsetPtr rs;
         while (rows->next()) {
-            if (!rs)
-                rs = db_.OpenRecordset(QStringLiteral("SELECT * FROM %1 WHERE pat_id = ?").arg(quoted(table)),
-                    dao::dbOpenDynaset, dao::dbAppendOnly, { newId });
-            rs->AddNew();
-            rs->setValue(kPatId, newId);
-            const Value newParent = currentHas(table, idCol) ? rs->value(idCol) : Value();
-            copyRule(table, *rows, *rs, { kPatId, idCol, keyCol }).copy(*rows, *rs);
+            dao::Recordset& row = newRow(rs, table, kPatId, newId);
+            const Value newParent = currentHas(table, idCol) ? row.value(idCol) : Value();
+            copyRule(table, *rows, row, { kPatId, idCol, keyCol }).copy(*rows, row);
             if (keyed)
-                rs->setValue(keyCol, newParent);
+                row.setValue(keyCol, newParent);
             const Value oldParent = rows->value(idCol);
-            rs->Update();
+            row.Update();
             if (!oldParent.isNull() && !newParent.isNull())
                 copySubRows(subTable, linkCol, oldParent, newParent);
         }
@@ -186,15 +178,24 @@ private:
         auto rows = src_.rows(subTable, { { linkCol, oldParent } });
         dao::RecordsetPtr rs;
         while (rows->next()) {
-            if (!rs)
-                rs = db_.OpenRecordset(
-                    QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(quoted(subTable), quoted(linkCol)),
-                    dao::dbOpenDynaset, dao::dbAppendOnly, { newParent });
-            rs->AddNew();
-            rs->setValue(linkCol, newParent);
-            copyRule(subTable, *rows, *rs, { QStringLiteral("ID"), linkCol }).copy(*rows, *rs);
-            rs->Update();
+            dao::Recordset& row = newRow(rs, subTable, linkCol, newParent);
+            copyRule(subTable, *rows, row, { QStringLiteral("ID"), linkCol }).copy(*rows, row);
+            row.Update();
         }
+    }
+
+    // A new row of the table through rs (opened on its first use on the rows
+    // whose keyCol is key), with keyCol set to key.
+    dao::Recordset& newRow(
+        dao::RecordsetPtr& rs, const QString& table, const QString& keyCol, const Value& key)
+    {
+        if (!rs)
+            rs = db_.OpenRecordset(
+                QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(quoted(table), quoted(keyCol)),
+                dao::dbOpenDynaset, dao::dbAppendOnly, { key });
+        rs->AddNew();
+        rs->setValue(keyCol, key);
+        return *rs;
     }
 
     const ColumnCopy& copyRule(const QString& table, const OldRows& source, const dao::Recordset& target,
@@ -272,12 +273,9 @@ QString SippeiJoutaiCdFromFlags(const OldRows& patient)
 RunEnd ImportPatients(OldDatabase& source, dao::Database& db, bool wholeImport,
     const QList<clsImportPatInfo>& patients, ImportList& list)
 {
+    if (const QString missing = MissingForRun(source, kInsd, kPatId); !missing.isEmpty())
+        return RefusedRun(missing);
     RunEnd end;
-    if (const QString missing = MissingForRun(source, kInsd, kPatId); !missing.isEmpty()) {
-        end.kind = RunEnd::Kind::Refused;
-        end.fault = db::DbFault(0, missing);
-        return end;
-    }
     constexpr int resultCol = 3;
     std::vector<int> taken;
     try {
@@ -326,11 +324,7 @@ RunEnd ImportPatients(OldDatabase& source, dao::Database& db, bool wholeImport,
                 taken.push_back(r);
                 ++end.count;
             } catch (const std::exception& e) {
-                try {
-                    db.Rollback();
-                } catch (const std::exception&) {
-                    // The commit of the run fails in its turn.
-                }
+                RollbackSavepoint(db);
                 if (r < 0)
                     r = list.addRow({ QString(), QString(),
                         whole ? QStringLiteral("新規") : QStringLiteral("帳票"), QString() });
@@ -340,12 +334,7 @@ RunEnd ImportPatients(OldDatabase& source, dao::Database& db, bool wholeImport,
         }
         tx.commit();
     } catch (const std::exception& e) {
-        for (int r : taken)
-            list.setText(r, resultCol, FailureMark(e));
-        list.setState(texts::kDbError);
-        end.kind = RunEnd::Kind::Failed;
-        end.fault = db::DbFaultOf(e);
-        return end;
+        return FailedRun(e, list, taken, resultCol);
     }
     list.setState(texts::kDone);
     list.setProgress(QStringLiteral("%1件").arg(end.count));

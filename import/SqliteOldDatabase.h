@@ -36,6 +36,11 @@ private:
 // A read that gives no rows.
 std::unique_ptr<OldRows> NoOldRows();
 
+// Whether a table or column name of the file can stand between brackets in
+// a statement: not empty, no bracket and no control character (Jet allows
+// none of these). Names that cannot are not read.
+bool UsableName(const QString& name);
+
 // The name in names equal to name without regard to case; "" when none.
 QString FindName(const QStringList& names, const QString& name);
 

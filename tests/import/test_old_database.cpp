@@ -192,6 +192,25 @@ TEST_F(OldDatabaseTest, BothReadersGiveTheSameValues)
     }
 }
 
+// Names Jet never gives, which could not stand in a statement, are not read.
+TEST_F(OldDatabaseTest, NamesThatCannotBeQuotedAreNotRead)
+{
+    const QString path = dir.file(QStringLiteral("names.tvn"));
+    const QList<JetColumn> columns { { QStringLiteral("pat_id"), JetType::Long },
+        { QStringLiteral("x]) ; DROP TABLE m_insd; --"), JetType::Text, 20 } };
+    WriteJetFile(path,
+        { { QStringLiteral("m_insd"), columns, { { 1, QStringLiteral("a") } } },
+            { QStringLiteral("t]x"), columns, { { 2, QStringLiteral("b") } } } });
+    auto db = import::OpenJetOldDatabase(path);
+    EXPECT_EQ(db->tables(), QStringList { "m_insd" });
+    EXPECT_EQ(db->columns(QStringLiteral("m_insd")), QStringList { "pat_id" });
+    auto rows = db->rows(QStringLiteral("m_insd"));
+    ASSERT_TRUE(rows->next());
+    EXPECT_EQ(rows->columnCount(), 1);
+    EXPECT_EQ(rows->value(QStringLiteral("pat_id")), Value(1));
+    EXPECT_FALSE(rows->next());
+}
+
 TEST_F(OldDatabaseTest, TheJetReaderRefusesWhatIsNoJetDatabase)
 {
     const QString current = dir.file(QStringLiteral("data.tvn"));
