@@ -113,6 +113,11 @@ JetOldDatabase::JetOldDatabase(const QString& path)
 {
     if (!QFileInfo(path).isFile())
         failJet(dao::errFileNotFound, QStringLiteral("ファイル '%1' が見つかりませんでした。").arg(path));
+    // An Access 97 file keeps its texts in the code page of the Windows that
+    // wrote it, which for this program's stations is Japanese (mdbtools
+    // reads Western European unless told).
+    if (qEnvironmentVariableIsEmpty("MDB_JET3_CHARSET"))
+        qputenv("MDB_JET3_CHARSET", "CP932");
     mdb_ = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
     if (!mdb_ || !mdb_read_catalog(mdb_, MDB_TABLE))
         failJet(dao::errUnrecognizedFormat,
