@@ -1,6 +1,7 @@
 #include "claimout/CsvClaim.h"
 
 #include "claimout/CsvSet.h"
+#include "common/DbHelpers.h"
 #include "db/ReportStat.h"
 #include "platform/types/DateTime.h"
 
@@ -29,7 +30,7 @@ QList<qint32> queuedPatients(dao::Database& db, const QString& pvdNo, const QDat
     QList<qint32> pats;
     QSet<qint32> seen;
     auto rs = db.OpenRecordset(QStringLiteral("SELECT pat_id FROM w_print_queue WHERE pvd_no=? AND ym=?"),
-        dao::dbOpenForwardOnly, 0, { pvdNo, CsvMonthValue(month) });
+        dao::dbOpenForwardOnly, 0, { pvdNo, MonthToDbValue(month) });
     for (; !rs->Eof(); rs->MoveNext()) {
         const qint32 p = qint32(rs->value(0).toInt());
         if (!seen.contains(p)) {
@@ -51,7 +52,7 @@ bool appendStatement(dao::Database& db, QStringList& out, qint32 patId, const QS
     const bool home = xs == u"7131" || xs == u"7132";
     const QString z8 = QStringLiteral("00000000");
     const QString z9 = QStringLiteral("000000000");
-    const QList<Value> key { Value(patId), pvdNo, CsvMonthValue(month), formId };
+    const QList<Value> key { Value(patId), pvdNo, MonthToDbValue(month), formId };
     auto b = db.OpenRecordset(
         QStringLiteral("SELECT * FROM q_npb_base WHERE pat_id=? AND pvd_no=? AND ym=? AND form_id=?"),
         dao::dbOpenForwardOnly, 0, key);
@@ -116,7 +117,7 @@ bool appendStatement(dao::Database& db, QStringList& out, qint32 patId, const QS
         const bool em = xs == u"7152";
         if (em)
             SetEmTrData(db, patId, pvdNo, month);
-        const QList<Value> rowKey { Value(patId), pvdNo, CsvMonthValue(month) };
+        const QList<Value> rowKey { Value(patId), pvdNo, MonthToDbValue(month) };
         auto e = db.OpenRecordset(
             QStringLiteral("SELECT * FROM %1 WHERE pat_id=? AND pvd_no=? AND ym=? ORDER BY rec_no")
                 .arg(em ? QStringLiteral("npb_em_tr") : QStringLiteral("npb_sp_tr")),
@@ -255,7 +256,7 @@ QString ClaimExchangeNumber(const QString& formId)
 
 void SetEmTrData(dao::Database& db, qint32 patId, const QString& pvdNo, const QDate& month)
 {
-    const QList<Value> key { Value(patId), pvdNo, CsvMonthValue(month) };
+    const QList<Value> key { Value(patId), pvdNo, MonthToDbValue(month) };
     auto d = db.OpenRecordset(
         QStringLiteral("SELECT pts, times FROM npb_dtl WHERE pat_id=? AND pvd_no=? AND ym=? "
                        "AND svc_cd='229000' ORDER BY id"),
@@ -287,7 +288,7 @@ void SetEmTrData(dao::Database& db, qint32 patId, const QString& pvdNo, const QD
         e->AddNew();
         e->setValue(QStringLiteral("pat_id"), Value(patId));
         e->setValue(QStringLiteral("pvd_no"), Value(pvdNo));
-        e->setValue(QStringLiteral("ym"), CsvMonthValue(month));
+        e->setValue(QStringLiteral("ym"), MonthToDbValue(month));
         e->setValue(QStringLiteral("rec_no"), Value(99));
     } else {
         e->Edit();
@@ -429,7 +430,7 @@ CsvBuild basFncMakeCSVG2(
                 "SELECT S.*, I.insd_no AS pat_insd_no FROM npb_nah AS S LEFT JOIN m_insd AS I ON "
                 "I.pat_id = S.pat_id WHERE S.pvd_no=? AND S.svc_ym=? AND S.pat_id IN (SELECT pat_id "
                 "FROM w_print_queue WHERE pvd_no=? AND ym=?) ORDER BY S.pat_id"),
-            dao::dbOpenForwardOnly, 0, { pvdNo, CsvMonthValue(month), pvdNo, CsvMonthValue(month) });
+            dao::dbOpenForwardOnly, 0, { pvdNo, MonthToDbValue(month), pvdNo, MonthToDbValue(month) });
         if (rs->Eof()) {
             r.name = kNoDataNah;
             return r;

@@ -8,11 +8,6 @@
 
 namespace tvn::claimout {
 
-Value CsvMonthValue(const QDate& d)
-{
-    return Value(DateTime::fromDate(QDate(d.year(), d.month(), 1)));
-}
-
 QString CsvYyyymm(const QDate& d)
 {
     return d.toString(QStringLiteral("yyyyMM"));

@@ -16,8 +16,6 @@ namespace tvn::claimout {
 // the readers of a row's columns in the record formats, the texts of their
 // failures and the writing of a set's four files.
 
-// The first day of the month as a bound value.
-Value CsvMonthValue(const QDate& d);
 // "yyyymm".
 QString CsvYyyymm(const QDate& d);
 

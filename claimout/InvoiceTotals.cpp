@@ -74,11 +74,6 @@ Currency billAmount(const Value& v)
     return v.toCurrency();
 }
 
-Currency fixYen(Currency c)
-{
-    return c.rounded(Rounding::TowardZero);
-}
-
 class BillRow {
 public:
     explicit BillRow(const dao::Recordset& rs)
@@ -151,8 +146,8 @@ void sumPatient(BillState& s, dao::Database& db, qint32 patId)
                 if (sum["ins_pts"] <= Currency())
                     continue;
                 t[1] += sum["ins_pts"] + sum["ins_d_pts"];
-                t[2] += fixYen(sum["ins_pts"].times(sum["ins_unit_price"], Rounding::TowardZero))
-                    + fixYen(sum["ins_d_pts"] * 10);
+                t[2] += yenTowardZero(sum["ins_pts"].times(sum["ins_unit_price"], Rounding::TowardZero))
+                    + yenTowardZero(sum["ins_d_pts"] * 10);
                 t[3] += sum["ins_claim"] + sum["ins_d_claim"];
                 for (int i = 1; i <= 3; ++i)
                     t[4] += sum[billSlot(i, "claim")] + sum[billSlot(i, "d_claim")];
@@ -206,7 +201,8 @@ void sumPatient(BillState& s, dao::Database& db, qint32 patId)
                     earlier = earlier || (used[j] && kind[j] == kind[i]);
                 if (!earlier) {
                     t[col + 1] += sum["ins_pts"];
-                    t[col + 2] += fixYen(sum["ins_pts"].times(sum["ins_unit_price"], Rounding::TowardZero));
+                    t[col + 2]
+                        += yenTowardZero(sum["ins_pts"].times(sum["ins_unit_price"], Rounding::TowardZero));
                 }
                 t[col + 3] += sum[billSlot(i, "claim")] + sum[billSlot(i, "d_claim")];
                 service = true;

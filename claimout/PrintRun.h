@@ -117,5 +117,13 @@ QString RefusedHoldText(const db::DbFault& fault);
 std::optional<db::DbSession> OpenPrintLock(PrintRunResult& result);
 // True (result ended for want of an own office) when there is none.
 bool NoOwnOfficeToPrint(const QList<OwnOffice>& offices, PrintRunResult& result);
+// The opening every print run shares: takes the print lock, reads the own
+// offices and runs body on the lock's connection with them; the lock is let
+// go before the answer. A fault thrown by body (or by the reading) ends the
+// run as failed with kPrintFailed and the fault's message. Answers false,
+// body not run, when the lock was refused or there is no own office (result
+// says which).
+bool RunOnPrintLock(
+    PrintRunResult& result, const std::function<void(dao::Database&, const QList<OwnOffice>&)>& body);
 
 } // namespace tvn::claimout

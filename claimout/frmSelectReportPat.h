@@ -154,6 +154,8 @@ private:
         const QString& nothingTitle = {});
     // A run whose pages were not shown: its states go back without asking.
     void dropRun(const QList<ReportStatKey>& moved, const QStringList& kept);
+    // Tells a fault of putting the run's states back, when there is one.
+    static void tellFlagFault(const db::DbFault& fault);
     // The print runs of the report types.
     void printStatementsOrInvoice();
     void printPatientBills();

@@ -3,6 +3,7 @@
 #include "common/Wareki.h"
 #include "db/DbSession.h"
 #include "db/MainDatabase.h"
+#include "db/PageDesignRun.h"
 #include "db/ProgramContext.h"
 #include "db/Settings.h"
 #include "platform/report/Report.h"
@@ -427,34 +428,21 @@ void rptInsdBill::reportEnd()
 
 void rptInsdBill::error(int number, const QString& description, bool& cancelDisplay)
 {
-    acrA4_Base::error(number, description, cancelDisplay);
-    if (!cancelDisplay) {
-        if (fault_.isEmpty())
-            fault_ = description.isEmpty() ? QStringLiteral("エラー %1").arg(number) : description;
-        cancelDisplay = true;
-    }
+    keepRunFault(fault_, number, description, cancelDisplay);
 }
 
 int RunInsdBillReports(const InsdBillOptions& options, PageSink& sink, QString* fault)
 {
     if (!options.prints())
         return 0;
-    try {
-        rptInsdBill design(options, Clock::now().date());
-        PrintedPagesSink printed(sink, design);
-        const bool ok = design.run(printed);
-        if (!ok || !design.fault().isEmpty()) {
-            if (fault)
-                *fault = design.fault().isEmpty() ? QStringLiteral("利用者向け請求書を作れませんでした。")
-                                                  : design.fault();
-            return -1;
-        }
-        return design.printedCount();
-    } catch (const std::exception& e) {
-        if (fault)
-            *fault = db::DbFaultOf(e).message;
-        return -1;
-    }
+    return db::RunPageDesign(
+        [&] {
+            rptInsdBill design(options, Clock::now().date());
+            PrintedPagesSink printed(sink, design);
+            const bool ok = design.run(printed);
+            return db::PageDesignOutcome { ok, design.fault(), design.printedCount() };
+        },
+        QStringLiteral("利用者向け請求書を作れませんでした。"), fault);
 }
 
 int RunInsdBillReports(const InsdBillOptions& options, acrA4_Base& container, QString* fault)

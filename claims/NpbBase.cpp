@@ -1,6 +1,7 @@
 #include "claims/NpbBase.h"
 
 #include "claims/NpbForms.h"
+#include "common/DbHelpers.h"
 #include "db/DbSession.h"
 #include "masters/Question.h"
 #include "masters/modNursStat.h"
@@ -27,11 +28,6 @@ Value dateValue(const std::optional<DateTime>& d)
 Value dateValue(const std::optional<QDate>& d)
 {
     return d ? dateValue(*d) : Value();
-}
-
-Value textOrNull(const QString& s)
-{
-    return s.isEmpty() ? Value() : Value(s);
 }
 
 // A service-code line of the header's group, as the slot assignment walks
@@ -212,8 +208,8 @@ BuildResult Conv2NpbBase(const QString& formId, const QStringList& svcTypes, qin
             certified ? dateValue(care.validThru) : Value(), certified ? Value(care.insRate) : Value() };
         for (const masters::PubExpPtr& p : taken) {
             if (p)
-                values << 1 << p->PubExpNo << textOrNull(p->PubExpFutanshaNo())
-                       << textOrNull(p->PubExpJukyuushaNo()) << p->PubExpRate;
+                values << 1 << p->PubExpNo << StrToDbValue(p->PubExpFutanshaNo())
+                       << StrToDbValue(p->PubExpJukyuushaNo()) << p->PubExpRate;
             else
                 values << 0 << 0 << Value() << Value() << 0;
         }

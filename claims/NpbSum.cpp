@@ -18,11 +18,6 @@ namespace tvn::claims {
 
 namespace {
 
-Currency truncYen(Currency c)
-{
-    return c.rounded(Rounding::TowardZero);
-}
-
 Value sumDateValue(const QDate& d)
 {
     return Value(DateTime::fromDate(d));
@@ -332,8 +327,8 @@ SumMoneyOut SumMoneyOfType(const SumMoneyIn& in)
         out.insUnits = std::min(in.classLimit, in.withinUnits) + in.outsideUnits;
     }
     const Currency units = out.insUnits;
-    out.cost = truncYen(units.times(in.unitPrice, Rounding::TowardZero));
-    out.insClaim = truncYen(out.cost.mulDiv(in.insRate, 100, Rounding::TowardZero));
+    out.cost = yenTowardZero(units.times(in.unitPrice, Rounding::TowardZero));
+    out.insClaim = yenTowardZero(out.cost.mulDiv(in.insRate, 100, Rounding::TowardZero));
     Currency left = out.cost - out.insClaim;
     Currency fullRate = in.fullRateUnits;
     bool applied = in.fixedShareApplied;
@@ -355,8 +350,8 @@ SumMoneyOut SumMoneyOfType(const SumMoneyIn& in)
         if (!(slot.units.isZero() || rate == 0 || covered > 99)) {
             amount = rate == 100 && (units == slot.units || units == fullRate)
                 ? left
-                : truncYen(truncYen(slot.units.times(in.unitPrice, Rounding::TowardZero))
-                               .mulDiv(rate - covered, 100, Rounding::TowardZero));
+                : yenTowardZero(yenTowardZero(slot.units.times(in.unitPrice, Rounding::TowardZero))
+                                    .mulDiv(rate - covered, 100, Rounding::TowardZero));
             if (rate < 100)
                 covered = rate;
         }

@@ -1,5 +1,6 @@
 #include "masters/CareLevelRows.h"
 
+#include "common/DbHelpers.h"
 #include "masters/HistoryRow.h"
 #include "masters/NursStatLookups.h"
 
@@ -139,7 +140,7 @@ qint32 SaveCareLevelRow(Database& db, qint32 patId, const CareLevelRow& r, const
     const qint32 id = WriteHistoryRow(
         db, QStringLiteral("m_nurs_stat_hist"), patId, selectedId, isAdd, [&](dao::Recordset& rs) {
             rs.setValue(QStringLiteral("ins_rate"), r.ins_rate);
-            rs.setValue(QStringLiteral("planner"), r.planner.isEmpty() ? Value() : Value(r.planner));
+            rs.setValue(QStringLiteral("planner"), StrToDbValue(r.planner));
             rs.setValue(QStringLiteral("planner_no"), office ? r.planner_no : QString());
             rs.setValue(QStringLiteral("planner_nm"), office ? r.planner_nm : QString());
             rs.setValue(QStringLiteral("nurs_stat"), r.nurs_stat);

@@ -1,5 +1,6 @@
 #include "medical/MedBillEditor.h"
 
+#include "common/DbHelpers.h"
 #include "common/NumberInput.h"
 #include "masters/Question.h"
 #include "masters/clsMedIns.h"
@@ -187,7 +188,7 @@ EarlierReceiptTexts ReadEarlierReceiptTexts(
     EarlierReceiptTexts t;
     auto rs = db.OpenRecordset(QStringLiteral("SELECT futan, kubun, kubunhikitugimode FROM t_med_bill_header "
                                               "WHERE pat_id=? AND ym<? AND pvd_no=? ORDER BY ym DESC"),
-        dao::dbOpenSnapshot, 0, { patId, Value(DateTime::fromDate(QDate(ym.year(), ym.month(), 1))), pvdNo });
+        dao::dbOpenSnapshot, 0, { patId, MonthToDbValue(ym), pvdNo });
     if (rs->Eof())
         return t;
     t.found = true;
@@ -204,7 +205,7 @@ MedStatementForReceipt ReadMedStatementForReceipt(
     auto st = db.OpenRecordset(QStringLiteral("SELECT id, f08, f16, pubrate, f94, f05, f06, f114, f116 FROM "
                                               "print_work01 WHERE "
                                               "pat_id=? AND f02=? AND pvd_no=? ORDER BY id"),
-        dao::dbOpenSnapshot, 0, { patId, Value(DateTime::fromDate(QDate(ym.year(), ym.month(), 1))), pvdNo });
+        dao::dbOpenSnapshot, 0, { patId, MonthToDbValue(ym), pvdNo });
     if (st->Eof())
         return s;
     s.found = true;

@@ -48,13 +48,6 @@ Currency shareOf(Currency amount, std::int64_t num, std::int64_t den)
         __int128(amount.raw()) * num, __int128(den) * Currency::Scale, Rounding::HalfAwayFromZero));
 }
 
-Currency toTens(Currency amount)
-{
-    return Currency::fromInt(
-        divideRounded(__int128(amount.raw()), __int128(10) * Currency::Scale, Rounding::HalfAwayFromZero)
-        * 10);
-}
-
 // A fault of the statement run as its bracketed answer.
 QString bracketed(const db::DbFault& fault)
 {
@@ -623,7 +616,7 @@ MedShareResult ComputeMedShares(const MedShareInput& in)
                 = (e.pubExpNo == 2102 || e.pubExpNo == 1502 || e.pubExpNo == 1601 || e.pubExpNo == 2401)
                 && (in.medInsType == u"3" || in.medInsSelfFlg == u"3" || in.medInsSelfFlg == u"4");
             if (r.capped && (tensByKind || tensByPerson))
-                s = toTens(s);
+                s = tensHalfAwayFromZero(s);
             column = wholeYen(e.patShare ? std::min(s, *e.patShare) : s);
         }
         (p == 0 ? r.f89 : r.f91) = column;

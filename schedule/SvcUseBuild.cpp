@@ -1,5 +1,6 @@
 #include "schedule/SvcUseBuild.h"
 
+#include "common/DbHelpers.h"
 #include "common/Wareki.h"
 #include "db/DbSession.h"
 #include "db/ProgramContext.h"
@@ -49,7 +50,7 @@ tvn::Value dateOrNull(const std::optional<QDate>& d)
 
 tvn::Value firstOfMonth(const std::optional<QDate>& d)
 {
-    return d && d->isValid() ? tvn::Value(DateTime::fromDate(QDate(d->year(), d->month(), 1))) : tvn::Value();
+    return d && d->isValid() ? MonthToDbValue(*d) : tvn::Value();
 }
 
 bool isDayRateCode(const QString& code)
