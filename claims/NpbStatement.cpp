@@ -3,7 +3,6 @@
 #include "claims/NpbForms.h"
 #include "claims/NpbSum.h"
 #include "masters/PubExpKinds.h"
-#include "masters/Question.h"
 #include "masters/clsPubExp.h"
 #include "svccode/SvcCdLookups.h"
 #include "svccode/modSvcCdConverter.h"
@@ -244,7 +243,6 @@ std::optional<NpbStatement> NpbStatement::Load(
         fault = session.fault();
         return std::nullopt;
     }
-    masters::KeptConnection kept(session);
     NpbStatement st;
     st.patId = patId;
     st.pvdNo = pvdNo;
@@ -316,8 +314,9 @@ std::optional<NpbStatement> NpbStatement::Load(
         sum->MoveFirst();
 
         masters::clsNursPubExpList entitlements;
-        entitlements.InitClass(
-            patId, DateTime::fromDate(st.month), DateTime::fromDate(FirstOfNextMonth(st.month).addDays(-1)));
+        masters::LoadPubExpTable(db);
+        entitlements.InitClass(db, patId, DateTime::fromDate(st.month),
+            DateTime::fromDate(FirstOfNextMonth(st.month).addDays(-1)));
         for (int k = 1; k <= 3; ++k) {
             NpbSlot& s = st.pubSlots[k - 1];
             const QString p = masters::PubFieldName(k);

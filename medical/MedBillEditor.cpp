@@ -1,7 +1,6 @@
 #include "medical/MedBillEditor.h"
 
 #include "common/NumberInput.h"
-#include "masters/Question.h"
 #include "masters/clsMedIns.h"
 #include "medical/MedFeeItems.h"
 
@@ -103,7 +102,7 @@ db::DbFault CreateMedBillsOfMonth(
 {
     try {
         masters::clsMedInsList periods;
-        periods.InitClass(month.PatID(), month.YM());
+        periods.InitClass(db, month.PatID(), month.YM());
         month.SetInsInfo(periods);
         QString next = NextMedBillNo(db);
         const QDate ym = dateOf(month.YM());

@@ -4,7 +4,6 @@
 #include "db/DbSession.h"
 #include "db/ProgramContext.h"
 #include "db/ReportStat.h"
-#include "masters/Question.h"
 #include "masters/modNursStat.h"
 #include "platform/types/DateTime.h"
 #include "schedule/Log.h"
@@ -262,10 +261,9 @@ qint32 MakeSvcUse(const SvcUseBuildInput& in, db::DbFault* fault)
         // voucher's transaction begins.
         masters::NursStatDay lastDay;
         {
-            const masters::KeptConnection kept(session);
             masters::NursStatMonth month;
             masters::GetNursStat(
-                in.patId, DateTime::fromDate(in.month.addMonths(1).addDays(-1)), &lastDay, &month);
+                *db, in.patId, DateTime::fromDate(in.month.addMonths(1).addDays(-1)), &lastDay, &month);
             // A level that cannot be read would mark the voucher undecided.
             if (!month.fault.isEmpty())
                 throw std::runtime_error(month.fault.toStdString());
