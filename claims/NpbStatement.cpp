@@ -964,7 +964,7 @@ db::DbFault NpbStatement::Save(QStringList& warnings)
     db::DbFault fault;
     QStringList found;
     try {
-        dao::Transaction tx(session.db());
+        dao::Transaction tx(session.db(), "claims/NpbStatement::Save");
         saveHeader(session.db());
         saveLines(session.db());
         if (isVisitForm())

@@ -126,7 +126,7 @@ MedBillOutcome SaveMedBillAsShown(dao::Database& db, clsMedBillForPatHeader& rec
     const Value issueDate = receipt.MBH_IssueDate;
     MedBillOutcome out;
     try {
-        dao::Transaction tx(db);
+        dao::Transaction tx(db, "medical/SaveMedBillAsShown");
         out = receipt.SaveToDB(db);
         if (out.failed())
             return out;

@@ -22,7 +22,7 @@ bool DelSvcUse(qint32 svcUseId, db::DbFaults& faults)
         }
         dao::Database* db = &session.db();
         const QList<tvn::Value> id { tvn::Value(svcUseId) };
-        dao::Transaction tx(*db);
+        dao::Transaction tx(*db, "schedule/DelSvcUse");
         // The day counts go first, while their service lines still tell
         // which rows they are.
         db->Execute(QStringLiteral("DELETE FROM svc_use_monthly_plan_result WHERE svc_con_id IN "

@@ -278,7 +278,7 @@ qint32 MakeSvcUse(const SvcUseBuildInput& in, db::DbFault* fault)
         const bool counted = anyPlan || anyDone;
         qint32 id = kSvcUseNoCareService;
         {
-            dao::Transaction tx(*db);
+            dao::Transaction tx(*db, "schedule/MakeSvcUse");
             if (!in.resultsMode)
                 deleteVouchersOfKind(*db, in);
             if (counted) {

@@ -385,7 +385,7 @@ QString PrepareSvcUseLines(
         return session.fault().message;
     try {
         dao::Database& db = session.db();
-        dao::Transaction tx(db);
+        dao::Transaction tx(db, "schedule/PrepareSvcUseLines");
         for (const char* table : { "svc_dtl_temp_p", "svc_dtl_temp_r" })
             db.Execute(QStringLiteral("DELETE FROM %1 WHERE pat_id=? AND svc_date>=? AND svc_date<?")
                            .arg(QLatin1String(table)),
