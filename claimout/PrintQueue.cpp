@@ -169,7 +169,7 @@ QString WritePrintQueue(dao::Database& db, bool clearOnly, const QList<QueueRow>
         }
         if (rows.isEmpty())
             return kNothingMarked;
-        dao::Transaction tx(db);
+        dao::Transaction tx(db, "claimout/WritePrintQueue");
         for (const QueueRow& row : rows) {
             const QDate ym = firstOf(row.ym.isValid() ? row.ym : boxMonth);
             db.Execute(

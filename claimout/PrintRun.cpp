@@ -4,7 +4,6 @@
 #include "claimout/PrintQueue.h"
 #include "claims/NpbForms.h"
 #include "common/DbHelpers.h"
-#include "db/MainDatabase.h"
 #include "db/ReportStat.h"
 #include "medical/MkF10.h"
 #include "platform/dao/Error.h"
@@ -38,14 +37,9 @@ QString RefusedHoldText(const db::DbFault& fault)
     if (!isLockFault(fault.number))
         return fault.message;
     // The session's text says only that someone holds the file; the engine's
-    // own refusal names who.
-    try {
-        dao::DatabasePtr probe = dao::DBEngine::defaultWorkspace().OpenDatabase(db::DbFilePath, true, false);
-        probe->Close();
-    } catch (const dao::Error& e) {
-        if (e.description() != fault.message)
-            return fault.message + QStringLiteral("\r\n") + e.description();
-    }
+    // own refusal, which the session keeps, names who.
+    if (!fault.cause.isEmpty() && fault.cause != fault.message)
+        return fault.message + QStringLiteral("\r\n") + fault.cause;
     return fault.message;
 }
 
@@ -184,17 +178,11 @@ PrintRunResult BuildInvoiceTotals(
                     failedMonths.push_back({ pvdNo, ym });
             }
         };
-        QString initFault;
-        if (!InitNPB_BILL(billDate, &initFault)) {
-            result.end = PrintRunEnd::Failed;
-            result.fault = failed(initFault);
-            CloseNPB_BILL();
-            return result;
-        }
+        InvoiceRun run(session.db(), billDate);
         for (const OwnOffice& office : offices)
             for (const PrintRunRow& row : rows)
-                take(SumUpNPB_BILL(row.patId, office.no, row.ym));
-        take(CloseNPB_BILL());
+                take(run.SumUp(row.patId, office.no, row.ym));
+        take(run.Close());
         for (const PrintRunRow& row : rows) {
             bool failedMonth = false;
             for (const OwnOffice& office : offices)

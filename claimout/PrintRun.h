@@ -79,7 +79,7 @@ PrintRunResult BuildStatementWork(
 
 // The build of the invoice totals (report type 13): for each own office in
 // order and each row in the given order, the row's patient and month are
-// summed into the totals of the office and month (SumUpNPB_BILL), written
+// summed into the totals of the office and month (InvoiceRun), written
 // with the bill date; every row whose sum did not fail is done. The run is
 // Built when it wrote a totals row, NothingBuilt otherwise (its moved states
 // then rolled back). A failed sum fails only its office's month: the run goes

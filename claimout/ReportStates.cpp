@@ -155,7 +155,7 @@ void FixReportStat(
         set = QStringLiteral("reported_stat=IIf(reported_stat='4','3','1')");
     const QString sql = QStringLiteral("UPDATE t_report_printed SET ") + set
         + QStringLiteral(" WHERE pat_id=? AND ym=? AND report_type=? AND reported_stat IN ('2','4')");
-    dao::Transaction tx(db);
+    dao::Transaction tx(db, "claimout/FixReportStat");
     for (const ReportStatKey& key : keys) {
         db.Execute(
             sql, dao::dbFailOnError, { Value(key.patId), MonthToDbValue(key.ym), Value(key.reportType) });

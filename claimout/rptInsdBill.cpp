@@ -2,7 +2,6 @@
 
 #include "common/Wareki.h"
 #include "db/DbSession.h"
-#include "db/MainDatabase.h"
 #include "db/PageDesignRun.h"
 #include "db/ProgramContext.h"
 #include "db/Settings.h"
@@ -284,8 +283,10 @@ void rptInsdBill::dataInitialize()
 {
     queuePos_ = 0;
     try {
-        db_ = dao::DBEngine::defaultWorkspace().OpenDatabase(db::DbFilePath, false, true);
-        queue_ = ReadInsdBillQueue(*db_);
+        session_.emplace(db::DbSession::Main(true));
+        if (!session_->ok())
+            throw dao::Error(session_->fault().number, session_->fault().message);
+        queue_ = ReadInsdBillQueue(session_->db());
     } catch (const std::exception& e) {
         fault_ = db::DbFaultOf(e).message;
         queue_.clear();
@@ -301,7 +302,8 @@ bool rptInsdBill::nextPage()
             if (queuePos_ >= queue_.size())
                 return false;
             patientRow_ = queue_[queuePos_++];
-            patient_ = BuildInsdBillRows(*db_, patientRow_.patId, patientRow_.pvdNo, patientRow_.ym);
+            patient_
+                = BuildInsdBillRows(session_->db(), patientRow_.patId, patientRow_.pvdNo, patientRow_.ym);
             if (patient_.goukei || !options_.skipNoCharge)
                 break;
         }
@@ -423,7 +425,7 @@ void rptInsdBill::reportEnd()
 {
     queue_.clear();
     patient_ = {};
-    db_.reset();
+    session_.reset();
 }
 
 void rptInsdBill::error(int number, const QString& description, bool& cancelDisplay)

@@ -3,7 +3,6 @@
 #include "claims/NpbForms.h"
 #include "common/DbHelpers.h"
 #include "db/DbSession.h"
-#include "masters/Question.h"
 #include "masters/modNursStat.h"
 
 #include <array>
@@ -84,12 +83,11 @@ BuildResult Conv2NpbBase(const QString& formId, const QStringList& svcTypes, qin
     db::DbSession session = db::DbSession::Claim({});
     if (!session.ok())
         return BuildResult::Failed(session.fault());
-    masters::KeptConnection kept(session);
     dao::Database& db = session.db();
     const QDate first = FirstOfMonth(month);
     const QDate next = FirstOfNextMonth(month);
     BuildResult r = Building([&] {
-        dao::Transaction tx(db);
+        dao::Transaction tx(db, "claims/base");
 
         QStringList marks;
         QList<Value> params;
@@ -129,7 +127,7 @@ BuildResult Conv2NpbBase(const QString& formId, const QStringList& svcTypes, qin
             return BuildResult::Problem(QStringLiteral("0"));
 
         masters::clsNursPubExpList pubExps;
-        pubExps.InitClass(patId, DateTime::fromDate(first), DateTime::fromDate(next.addDays(-1)));
+        pubExps.InitClass(db, patId, DateTime::fromDate(first), DateTime::fromDate(next.addDays(-1)));
         const QList<PubExpMatrixRow> matrix = careMatrix(session);
         const masters::clsNursPubExpList filtered = FilterNursPubExpBySvc(days, pubExps, matrix);
 
@@ -142,7 +140,7 @@ BuildResult Conv2NpbBase(const QString& formId, const QStringList& svcTypes, qin
         masters::NursStatDay care;
         QString fault;
         const QString nursStat
-            = masters::GetLastNursStatOfMonth(patId, DateTime::fromDate(first), &care, &fault);
+            = masters::GetLastNursStatOfMonth(db, patId, DateTime::fromDate(first), &care, &fault);
         // The history could not be read: a failure, not a patient without a
         // care level.
         if (!fault.isEmpty())

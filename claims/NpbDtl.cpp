@@ -3,7 +3,6 @@
 #include "claims/NpbForms.h"
 #include "common/DbHelpers.h"
 #include "db/DbSession.h"
-#include "masters/Question.h"
 
 #include <array>
 #include <vector>
@@ -105,7 +104,6 @@ BuildResult Conv2NpbDtl(qint32 patId, const QString& pvdNo, const QDate& month)
     db::DbSession session = db::DbSession::Claim({});
     if (!session.ok())
         return BuildResult::Failed(session.fault());
-    masters::KeptConnection kept(session);
     dao::Database& db = session.db();
     BuildResult r = Building([&] {
         const std::vector<dtl::Row> rows = dtl::readRows(db, patId, pvdNo, month);

@@ -4,7 +4,6 @@
 #include "claims/NpbSum.h"
 #include "common/DbHelpers.h"
 #include "masters/PubExpKinds.h"
-#include "masters/Question.h"
 #include "masters/clsPubExp.h"
 #include "svccode/SvcCdLookups.h"
 #include "svccode/modSvcCdConverter.h"
@@ -239,7 +238,6 @@ std::optional<NpbStatement> NpbStatement::Load(
         fault = session.fault();
         return std::nullopt;
     }
-    masters::KeptConnection kept(session);
     NpbStatement st;
     st.patId = patId;
     st.pvdNo = pvdNo;
@@ -311,8 +309,9 @@ std::optional<NpbStatement> NpbStatement::Load(
         sum->MoveFirst();
 
         masters::clsNursPubExpList entitlements;
-        entitlements.InitClass(
-            patId, DateTime::fromDate(st.month), DateTime::fromDate(FirstOfNextMonth(st.month).addDays(-1)));
+        masters::LoadPubExpTable(db);
+        entitlements.InitClass(db, patId, DateTime::fromDate(st.month),
+            DateTime::fromDate(FirstOfNextMonth(st.month).addDays(-1)));
         for (int k = 1; k <= 3; ++k) {
             NpbSlot& s = st.pubSlots[k - 1];
             const QString p = masters::PubFieldName(k);
@@ -960,7 +959,7 @@ db::DbFault NpbStatement::Save(QStringList& warnings)
     db::DbFault fault;
     QStringList found;
     try {
-        dao::Transaction tx(session.db());
+        dao::Transaction tx(session.db(), "claims/NpbStatement::Save");
         saveHeader(session.db());
         saveLines(session.db());
         if (isVisitForm())

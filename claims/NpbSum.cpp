@@ -4,7 +4,6 @@
 #include "claims/NpbBase.h"
 #include "claims/NpbForms.h"
 #include "db/DbSession.h"
-#include "masters/Question.h"
 #include "masters/clsPubExp.h"
 #include "svccode/SvcCdLookups.h"
 
@@ -161,7 +160,8 @@ BuildResult buildTotals(
     const int areaClass = areaClassOf(db, pvdNo, first);
     const int insRate = insRateOf(db, patId);
     masters::clsNursPubExpList pubExps;
-    pubExps.InitClass(patId, DateTime::fromDate(first), DateTime::fromDate(first.addMonths(1).addDays(-1)));
+    pubExps.InitClass(
+        db, patId, DateTime::fromDate(first), DateTime::fromDate(first.addMonths(1).addDays(-1)));
 
     const QList<Value> claim { patId, pvdNo, ym };
     const QString claimWhere = QStringLiteral("pat_id=? AND pvd_no=? AND ym=?");
@@ -370,7 +370,6 @@ BuildResult Conv2NpbSum(qint32 patId, const QString& pvdNo, const QDate& month, 
     db::DbSession session = db::DbSession::Claim({});
     if (!session.ok())
         return BuildResult::Failed(session.fault());
-    masters::KeptConnection kept(session);
     return Building([&] { return buildTotals(session.db(), patId, pvdNo, month, formId); });
 }
 

@@ -221,7 +221,7 @@ BillSave SavePatientBill(
         return result;
     }
     try {
-        dao::Transaction tx(db);
+        dao::Transaction tx(db, "claims/SavePatientBill");
         if (!(ReadBillStamp(db, key) == loaded)) {
             result.check = db::StampCheck::Changed;
             return result;

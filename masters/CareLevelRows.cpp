@@ -135,7 +135,7 @@ CareLevelCheck CheckCareLevelRow(
 qint32 SaveCareLevelRow(Database& db, qint32 patId, const CareLevelRow& r, const PatInsurer& insurer,
     bool isAdd, qint32 selectedId)
 {
-    dao::Transaction t(db);
+    dao::Transaction t(db, "masters/SaveCareLevelRow");
     const bool office = r.planner == u"1" || r.planner == u"3";
     const qint32 id = WriteHistoryRow(
         db, QStringLiteral("m_nurs_stat_hist"), patId, selectedId, isAdd, [&](dao::Recordset& rs) {

@@ -117,7 +117,7 @@ std::optional<qint32> SaveMedInsRow(Database& db, qint32 patId, const MedInsRow&
     const int rate = r.med_ins_rate.trimmed().toInt(&isNumber);
     if (!isNumber)
         return std::nullopt;
-    dao::Transaction t(db);
+    dao::Transaction t(db, "masters/SaveMedInsRow");
     for (const MedInsClosing& c : closings) {
         auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM m_med_ins_hist WHERE pat_id = ? AND id = ?"),
             dao::dbOpenDynaset, 0, { patId, c.id });

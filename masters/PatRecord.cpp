@@ -236,7 +236,7 @@ qint32 SavePat(Database& db, const PatRecord& r, qint32 patId)
 db::StampCheck WritePatIfUnchanged(
     Database& db, qint32 patId, db::RowStamp& stamp, const std::function<void()>& write)
 {
-    dao::Transaction t(db);
+    dao::Transaction t(db, "masters/WritePatIfUnchanged");
     if (PatStamp(db, patId) != stamp)
         return db::StampCheck::Changed;
     write();
@@ -248,7 +248,7 @@ db::StampCheck WritePatIfUnchanged(
 
 db::StampCheck SavePatIfUnchanged(Database& db, const PatRecord& r, qint32& patId, db::RowStamp& stamp)
 {
-    dao::Transaction t(db);
+    dao::Transaction t(db, "masters/SavePatIfUnchanged");
     if (PatStamp(db, patId) != stamp)
         return db::StampCheck::Changed;
     // A new patient's row has its number only once written: the new stamp
@@ -263,7 +263,7 @@ db::StampCheck SavePatIfUnchanged(Database& db, const PatRecord& r, qint32& patI
 
 void DeletePat(Database& db, qint32 patId)
 {
-    dao::Transaction t(db);
+    dao::Transaction t(db, "masters/DeletePat");
     db.TableDefs().Refresh();
     for (const char* table : { "m_insd", "m_nurs_stat_hist", "m_insd_pub_exp", "m_pub_exp_hist" }) {
         const QString name = QString::fromLatin1(table);

@@ -236,7 +236,7 @@ QStringList OwnPvdNos(Database& db)
 PvdSaveResult SavePvd(
     Database& db, const PvdRecord& r, const std::optional<QString>& originalNo, const db::RowStamp& loaded)
 {
-    dao::Transaction t(db);
+    dao::Transaction t(db, "masters/SavePvd");
     if (originalNo && PvdStamp(db, *originalNo) != loaded)
         return PvdSaveResult::Changed;
     // The screen offers a new own office only when none is stored: one
@@ -283,7 +283,7 @@ void ChangePvdNoInTables(Database& db, const QString& former, const QString& new
     // The same number would only delete the office it names.
     if (sameNo(former, newNo))
         return;
-    dao::Transaction t(db);
+    dao::Transaction t(db, "masters/ChangePvdNoInTables");
     dao::TableDefList& defs = db.TableDefs();
     defs.Refresh();
     for (const QString& table : PvdNoTables()) {
@@ -300,7 +300,7 @@ void ChangePvdNoInTables(Database& db, const QString& former, const QString& new
 PvdSaveResult SavePvdWithNewNumber(
     Database& db, const PvdRecord& r, const QString& storedNo, const db::RowStamp& loaded)
 {
-    dao::Transaction t(db);
+    dao::Transaction t(db, "masters/SavePvdWithNewNumber");
     // The number moves only from the one own office this screen loaded.
     const QStringList own = OwnPvdNos(db);
     if (own.size() != 1 || !sameNo(own[0], storedNo))
@@ -335,7 +335,7 @@ PvdUse IsPvdInUse(Database& db, const QString& pvdNo)
 
 void DeletePvd(Database& db, const QString& pvdNo)
 {
-    dao::Transaction t(db);
+    dao::Transaction t(db, "masters/DeletePvd");
     db.Execute(QStringLiteral("DELETE FROM m_pvd WHERE pvd_no = ?"), dao::dbFailOnError, { pvdNo });
     // Databases before the facility table have no facilities to delete.
     db.TableDefs().Refresh();

@@ -167,9 +167,9 @@ void fill(const std::vector<Row>& rows, NursStatMonth& m)
 }
 
 // Reads the patient's rows once and builds the day table of the month.
-NursStatMonth loadMonth(qint32 patID, const DateTime& date)
+NursStatMonth loadMonth(dao::Database* run, qint32 patID, const DateTime& date)
 {
-    Question q;
+    Question q(run);
     return LoadNursStatMonth(q.db(), patID, date.date());
 }
 
@@ -232,9 +232,12 @@ NursStatMonth ResolveNursStatMonth(const QList<NursStatHistRow>& rows, const QDa
     return m;
 }
 
-QString GetNursStat(qint32 patID, const DateTime& date, NursStatDay* day, NursStatMonth* month)
+namespace {
+
+QString nursStat(
+    dao::Database* run, qint32 patID, const DateTime& date, NursStatDay* day, NursStatMonth* month)
 {
-    NursStatMonth m = loadMonth(patID, date);
+    NursStatMonth m = loadMonth(run, patID, date);
     const NursStatDay& d = m.days[std::size_t(date.day())];
     if (day)
         *day = d;
@@ -244,9 +247,9 @@ QString GetNursStat(qint32 patID, const DateTime& date, NursStatDay* day, NursSt
     return code;
 }
 
-QString GetMaxNursStatOfMonth(qint32 patID, const DateTime& date)
+QString maxNursStatOfMonth(dao::Database* run, qint32 patID, const DateTime& date)
 {
-    const NursStatMonth m = loadMonth(patID, date);
+    const NursStatMonth m = loadMonth(run, patID, date);
     QString max;
     for (int d = 1; d <= m.daysInMonth; ++d)
         if (m.days[d].nursStat > max)
@@ -254,9 +257,10 @@ QString GetMaxNursStatOfMonth(qint32 patID, const DateTime& date)
     return max;
 }
 
-QString GetFirstNursStatOfMonth(qint32 patID, const DateTime& date, NursStatDay* day, QString* fault)
+QString firstNursStatOfMonth(
+    dao::Database* run, qint32 patID, const DateTime& date, NursStatDay* day, QString* fault)
 {
-    const NursStatMonth m = loadMonth(patID, date);
+    const NursStatMonth m = loadMonth(run, patID, date);
     if (fault)
         *fault = m.fault;
     QString fallback;
@@ -275,9 +279,10 @@ QString GetFirstNursStatOfMonth(qint32 patID, const DateTime& date, NursStatDay*
     return fallback;
 }
 
-QString GetLastNursStatOfMonth(qint32 patID, const DateTime& date, NursStatDay* day, QString* fault)
+QString lastNursStatOfMonth(
+    dao::Database* run, qint32 patID, const DateTime& date, NursStatDay* day, QString* fault)
 {
-    const NursStatMonth m = loadMonth(patID, date);
+    const NursStatMonth m = loadMonth(run, patID, date);
     if (fault)
         *fault = m.fault;
     for (int d = m.daysInMonth; d >= 1; --d) {
@@ -292,10 +297,10 @@ QString GetLastNursStatOfMonth(qint32 patID, const DateTime& date, NursStatDay* 
     return kCode01;
 }
 
-std::optional<DateTime> GetNursStatChangeOfMonth(
-    qint32 patID, const DateTime& date, QString& before, QString& after, Currency& limit, QString* fault)
+std::optional<DateTime> nursStatChangeOfMonth(dao::Database* run, qint32 patID, const DateTime& date,
+    QString& before, QString& after, Currency& limit, QString* fault)
 {
-    const NursStatMonth m = loadMonth(patID, date);
+    const NursStatMonth m = loadMonth(run, patID, date);
     if (fault)
         *fault = m.fault;
     QString first;
@@ -319,6 +324,63 @@ std::optional<DateTime> GetNursStatChangeOfMonth(
     before = first;
     after.clear();
     return std::nullopt;
+}
+
+} // namespace
+
+QString GetNursStat(qint32 patID, const DateTime& date, NursStatDay* day, NursStatMonth* month)
+{
+    return nursStat(nullptr, patID, date, day, month);
+}
+
+QString GetNursStat(
+    dao::Database& run, qint32 patID, const DateTime& date, NursStatDay* day, NursStatMonth* month)
+{
+    return nursStat(&run, patID, date, day, month);
+}
+
+QString GetMaxNursStatOfMonth(qint32 patID, const DateTime& date)
+{
+    return maxNursStatOfMonth(nullptr, patID, date);
+}
+
+QString GetMaxNursStatOfMonth(dao::Database& run, qint32 patID, const DateTime& date)
+{
+    return maxNursStatOfMonth(&run, patID, date);
+}
+
+QString GetFirstNursStatOfMonth(qint32 patID, const DateTime& date, NursStatDay* day, QString* fault)
+{
+    return firstNursStatOfMonth(nullptr, patID, date, day, fault);
+}
+
+QString GetFirstNursStatOfMonth(
+    dao::Database& run, qint32 patID, const DateTime& date, NursStatDay* day, QString* fault)
+{
+    return firstNursStatOfMonth(&run, patID, date, day, fault);
+}
+
+QString GetLastNursStatOfMonth(qint32 patID, const DateTime& date, NursStatDay* day, QString* fault)
+{
+    return lastNursStatOfMonth(nullptr, patID, date, day, fault);
+}
+
+QString GetLastNursStatOfMonth(
+    dao::Database& run, qint32 patID, const DateTime& date, NursStatDay* day, QString* fault)
+{
+    return lastNursStatOfMonth(&run, patID, date, day, fault);
+}
+
+std::optional<DateTime> GetNursStatChangeOfMonth(
+    qint32 patID, const DateTime& date, QString& before, QString& after, Currency& limit, QString* fault)
+{
+    return nursStatChangeOfMonth(nullptr, patID, date, before, after, limit, fault);
+}
+
+std::optional<DateTime> GetNursStatChangeOfMonth(dao::Database& run, qint32 patID, const DateTime& date,
+    QString& before, QString& after, Currency& limit, QString* fault)
+{
+    return nursStatChangeOfMonth(&run, patID, date, before, after, limit, fault);
 }
 
 } // namespace tvn::masters

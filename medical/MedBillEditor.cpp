@@ -2,7 +2,6 @@
 
 #include "common/DbHelpers.h"
 #include "common/NumberInput.h"
-#include "masters/Question.h"
 #include "masters/clsMedIns.h"
 #include "medical/MedFeeItems.h"
 
@@ -104,7 +103,7 @@ db::DbFault CreateMedBillsOfMonth(
 {
     try {
         masters::clsMedInsList periods;
-        periods.InitClass(month.PatID(), month.YM());
+        periods.InitClass(db, month.PatID(), month.YM());
         month.SetInsInfo(periods);
         QString next = NextMedBillNo(db);
         const QDate ym = dateOf(month.YM());
@@ -128,7 +127,7 @@ MedBillOutcome SaveMedBillAsShown(dao::Database& db, clsMedBillForPatHeader& rec
     const Value issueDate = receipt.MBH_IssueDate;
     MedBillOutcome out;
     try {
-        dao::Transaction tx(db);
+        dao::Transaction tx(db, "medical/SaveMedBillAsShown");
         out = receipt.SaveToDB(db);
         if (out.failed())
             return out;

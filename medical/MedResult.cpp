@@ -3,7 +3,6 @@
 #include "db/DbSession.h"
 #include "db/ReportStat.h"
 #include "masters/PubExpKinds.h"
-#include "masters/Question.h"
 #include "masters/modNursStat.h"
 #include "medical/MedMeisai.h"
 
@@ -385,7 +384,7 @@ QString Assembly::run()
     office();
 
     masters::NursStatMonth levels;
-    const QString level = masters::GetNursStat(patId_, DateTime::fromDate(first_), nullptr, &levels);
+    const QString level = masters::GetNursStat(db_, patId_, DateTime::fromDate(first_), nullptr, &levels);
     if (!levels.fault.isEmpty())
         throw std::runtime_error(levels.fault.toStdString());
     const bool specialArea = IsMedSpecialArea(patient(QStringLiteral("med_sp_area")));
@@ -462,7 +461,7 @@ QString Assembly::run()
 
     qint32 id = existingId_.value_or(0);
     if (save_) {
-        dao::Transaction step(db_);
+        dao::Transaction step(db_, "medical/statement");
         id = store();
         MedMeisaiRows stored(id);
         stored.items() = items.items();
@@ -479,10 +478,10 @@ QString Assembly::run()
 // The month's periods: "" or the problem of the data that keeps them from
 // being made (a benefit share that is no number). A failed read throws: it is
 // a failure, never an empty month.
-QString readPeriods(masters::clsMedInsList& periods, qint32 patId, const QDate& first)
+QString readPeriods(dao::Database& db, masters::clsMedInsList& periods, qint32 patId, const QDate& first)
 {
     db::DbFault failure;
-    if (periods.InitClass(patId, DateTime::fromDate(first), &failure))
+    if (periods.InitClass(db, patId, DateTime::fromDate(first), &failure))
         return {};
     if (failure.isFault())
         throw dao::Error(failure.number, failure.message);
@@ -576,6 +575,7 @@ QString GetMedPubExpName(dao::Database& db, int pubExpNo, int mode)
 {
     if (std::optional<QString> label = GetMedPubExpLabel(db, pubExpNo))
         return *label;
+    masters::LoadPubExpTable(db);
     const int lawNo = masters::GetPubExpLawNo(2, pubExpNo);
     return QString::number(lawNo) + u'(' + MedPubExpShortName(lawNo, mode) + u')';
 }
@@ -701,13 +701,12 @@ QString Conv2MedResultWithMedHist(
     db::DbSession session = db::DbSession::Claim(QStringLiteral("Conv2MedResultWithMedHist"));
     if (!session.ok())
         return failed(session.fault());
-    masters::KeptConnection kept(session);
     dao::Database& db = session.db();
     const QDate first = firstOf(month);
     try {
         const Sources src = openSources(db, patId, pvdNo, first);
         if (src.visits.isEmpty()) {
-            dao::Transaction step(db);
+            dao::Transaction step(db, "medical/statements-dropped");
             for (qint32 id : src.thisMonth)
                 deleteStatement(db, id);
             const QList<Value> key { pvdNo, patId, dateValue(first) };
@@ -720,7 +719,7 @@ QString Conv2MedResultWithMedHist(
             return kNoServices;
         }
         masters::clsMedInsList periods;
-        if (const QString problem = readPeriods(periods, patId, first); !problem.isEmpty())
+        if (const QString problem = readPeriods(db, periods, patId, first); !problem.isEmpty())
             return u'[' + problem + u']';
         if (const db::DbFault fault = CheckMedCoverage(src.visits, periods, first); fault.isFault())
             return bracketed(fault);
@@ -741,7 +740,7 @@ QString Conv2MedResultWithMedHist(
             if (next < src.thisMonth.size())
                 ++next;
         }
-        dao::Transaction step(db);
+        dao::Transaction step(db, "medical/statements");
         for (int i = next; i < src.thisMonth.size(); ++i)
             deleteStatement(db, src.thisMonth[i]);
         if (const MedBillOutcome o = bills.SaveToDB(db, numbering); o.failed())
@@ -758,12 +757,11 @@ db::DbFault CreateMedBillForPat(qint32 patId, const QString& pvdNo, const QDate&
     db::DbSession session = db::DbSession::Claim(QStringLiteral("CreateMedBillForPat"));
     if (!session.ok())
         return session.fault();
-    masters::KeptConnection kept(session);
     dao::Database& db = session.db();
     const QDate first = firstOf(month);
     try {
         masters::clsMedInsList periods;
-        if (const QString problem = readPeriods(periods, patId, first); !problem.isEmpty())
+        if (const QString problem = readPeriods(db, periods, patId, first); !problem.isEmpty())
             return db::DbFault(0, problem);
         clsMedBillForPatHeaderCollection bills;
         loadBills(db, bills, patId, first, pvdNo, periods);

@@ -418,7 +418,7 @@ void WriteSvcUseAnnex(dao::Database& db, qint32 svcUseId, const std::vector<Stor
 {
     AnnexSaveFailure step = AnnexSaveFailure::Lines;
     try {
-        dao::Transaction tx(db);
+        dao::Transaction tx(db, "schedule/WriteSvcUseAnnex");
         db.Execute(
             QStringLiteral("DELETE FROM svc_use_dtl_1 WHERE svc_use_id=?"), dao::dbFailOnError, { svcUseId });
         for (const StoredRow& line : lines) {
@@ -488,7 +488,7 @@ bool SaveSvcUseAnnex(qint32 svcUseId, const std::vector<StoredRow>& lines,
             faults.push_back(session.fault());
         } else {
             dao::Database* db = &session.db();
-            dao::Transaction tx(*db);
+            dao::Transaction tx(*db, "schedule/SaveSvcUseAnnex");
             if (source) {
                 // A voucher built again or deleted on another PC has no
                 // header of this number any more.

@@ -5,7 +5,6 @@
 #include "db/DbSession.h"
 #include "db/ProgramContext.h"
 #include "db/ReportStat.h"
-#include "masters/Question.h"
 #include "masters/modNursStat.h"
 #include "platform/types/DateTime.h"
 #include "schedule/Log.h"
@@ -263,10 +262,9 @@ qint32 MakeSvcUse(const SvcUseBuildInput& in, db::DbFault* fault)
         // voucher's transaction begins.
         masters::NursStatDay lastDay;
         {
-            const masters::KeptConnection kept(session);
             masters::NursStatMonth month;
             masters::GetNursStat(
-                in.patId, DateTime::fromDate(in.month.addMonths(1).addDays(-1)), &lastDay, &month);
+                *db, in.patId, DateTime::fromDate(in.month.addMonths(1).addDays(-1)), &lastDay, &month);
             // A level that cannot be read would mark the voucher undecided.
             if (!month.fault.isEmpty())
                 throw std::runtime_error(month.fault.toStdString());
@@ -281,7 +279,7 @@ qint32 MakeSvcUse(const SvcUseBuildInput& in, db::DbFault* fault)
         const bool counted = anyPlan || anyDone;
         qint32 id = kSvcUseNoCareService;
         {
-            dao::Transaction tx(*db);
+            dao::Transaction tx(*db, "schedule/MakeSvcUse");
             if (!in.resultsMode)
                 deleteVouchersOfKind(*db, in);
             if (counted) {

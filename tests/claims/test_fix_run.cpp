@@ -449,6 +449,48 @@ TEST_F(FixRun, AFullDiskIsNamedWhereverItStopsTheRun)
     EXPECT_GT(failed, 0);
 }
 
+// A disk error that makes the database drop the run's whole transaction, at
+// one write after another: the fault the run hands back names the unit of
+// work that lost it (a patient's month, or the commit of the months before),
+// so that the log of a loss on a shared folder says where it happened.
+TEST_F(FixRun, ALostTransactionsFaultNamesItsUnit)
+{
+    const QSet<QString> units { QStringLiteral("fixing/month"), QStringLiteral("fixing/chunk"),
+        QStringLiteral("claims/base"), QStringLiteral("svccode/month-lines"),
+        QStringLiteral("medical/statement"), QStringLiteral("medical/statements"),
+        QStringLiteral("medical/statements-dropped"), QStringLiteral("medical/MedMeisaiRows::Store"),
+        QStringLiteral("medical/basFncMakeF10") };
+    addPatient(2, "0123456780", 90);
+    addCare(2, "23", "2018-04-01", "2020-03-31");
+    addVisit(2, "2019-02-07", "13", "", OWN);
+    addMedicalVisits(1);
+    QSet<QString> named;
+    for (int nth = 1;; ++nth) {
+        SCOPED_TRACE(nth);
+        emptyClaimTables();
+        Progress progress;
+        db::DbFault fault;
+        int refused = 0;
+        {
+            FaultVfs vfs;
+            vfs.failWrites(nth, SQLITE_IOERR_WRITE, FaultVfs::Target::Any, true);
+            fault = CalCResult({ target(1, 0), target(2, 1) }, progress);
+            refused = vfs.refused();
+        }
+        if (!fault.unit.isEmpty()) {
+            EXPECT_TRUE(units.contains(fault.unit)) << fault.unit.toStdString();
+            named << fault.unit;
+        }
+        if (refused == 0)
+            break;
+        ASSERT_LT(nth, 400);
+    }
+    // A loss inside a patient's month names the month (or the builder's own
+    // unit inside it); one at the commit names the months committed together.
+    for (const char* unit : { "fixing/month", "fixing/chunk", "claims/base", "medical/statement" })
+        EXPECT_TRUE(named.contains(QLatin1String(unit))) << unit;
+}
+
 TEST(CheckSeihoAndRate, EveryCase)
 {
     masters::clsNursPubExpList none;
