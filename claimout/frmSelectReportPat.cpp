@@ -768,17 +768,7 @@ bool frmSelectReportPat::RunCSVOutput()
         const bool commit = MsgBox(QStringLiteral("CSV作成が終了しました。\r\n印刷履歴を確定しますか？"),
                                 vbQuestion | vbYesNo, QStringLiteral("CSV作成"))
             == vbYes;
-        for (;;) {
-            const db::DbFault fault = FixReportStat(commit, run.moved);
-            if (!fault.isFault())
-                break;
-            if (MsgBox(QStringLiteral("フラグの変更ができませんでした\r\n") + fault.message,
-                    vbCritical | vbRetryCancel, QStringLiteral("FixReportStat"))
-                != vbRetry)
-                break;
-        }
-        if (!commit)
-            restoreStateTexts(kept);
+        settleRun(commit, run.moved, kept);
         return true;
     }
     restoreStateTexts(kept);

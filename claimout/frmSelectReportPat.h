@@ -176,6 +176,10 @@ private:
     // there were none or they could not be laid out (told).
     bool showMedInvoices(medical::MedInvoiceKind kind, const QStringList& keys);
     void confirmRun(const QList<ReportStatKey>& moved, const QStringList& keptTexts);
+    // Settles the run's states (on to their end on commit, else back), asking
+    // to retry while they cannot be written; without commit the list's
+    // state texts are put back.
+    void settleRun(bool commit, const QList<ReportStatKey>& moved, const QStringList& keptTexts);
     void restoreStateTexts(const QStringList& texts);
 
     int reportType_ = 0;

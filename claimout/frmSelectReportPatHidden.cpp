@@ -199,17 +199,7 @@ bool frmSelectReportPat::runBenefitSheetCsv()
         MsgBox(QStringLiteral("CSV作成が終了しました"), vbInformation, QStringLiteral("CSV作成"));
         const bool commit
             = MsgBox(QStringLiteral("CSV作成履歴を確定しますか？"), vbQuestion | vbYesNo) == vbYes;
-        for (;;) {
-            const db::DbFault fault = FixReportStat(commit, run.moved);
-            if (!fault.isFault())
-                break;
-            if (MsgBox(QStringLiteral("フラグの変更ができませんでした\r\n") + fault.message,
-                    vbCritical | vbRetryCancel, QStringLiteral("FixReportStat"))
-                != vbRetry)
-                break;
-        }
-        if (!commit)
-            restoreStateTexts(kept);
+        settleRun(commit, run.moved, kept);
         return true;
     }
     restoreStateTexts(kept);

@@ -57,6 +57,12 @@ void frmSelectReportPat::confirmRun(const QList<ReportStatKey>& moved, const QSt
     const bool commit = MsgBox(QStringLiteral("印刷履歴を確定してよろしいですか？"), vbQuestion | vbYesNo,
                             QStringLiteral("印刷履歴確定"))
         == vbYes;
+    settleRun(commit, moved, keptTexts);
+}
+
+void frmSelectReportPat::settleRun(
+    bool commit, const QList<ReportStatKey>& moved, const QStringList& keptTexts)
+{
     for (;;) {
         const db::DbFault fault = FixReportStat(commit, moved);
         if (!fault.isFault())
