@@ -59,6 +59,22 @@ void DocumentEditor::addFrameButtons(QWidget* parent)
     connect(comCom[2], &QPushButton::clicked, this, [this] { subPrintClick(); });
 }
 
+QString DocumentEditor::column(const char* prefix, int n)
+{
+    return QString::fromLatin1(prefix) + QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+QWidget* DocumentEditor::captionWithHint(const QString& text, const QString& hint, QWidget* parent)
+{
+    auto* w = new QWidget(parent);
+    auto* row = new QHBoxLayout(w);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new QLabel(text, w));
+    row->addStretch(1);
+    row->addWidget(new QLabel(hint, w));
+    return w;
+}
+
 void DocumentEditor::track(QWidget* w)
 {
     tracked_ << w;

@@ -106,8 +106,16 @@ protected:
         const QList<int>& codes, int resetValue = 0);
     // The birth-date field the age label is computed from.
     void setAgeSource(controls::ImDate* birth) { ageSource_ = birth; }
+    // A control of the editor's own kind (no column the frame writes):
+    // enabled with the data controls, highlighted while it has the focus,
+    // and enabling Save when it is left with another value.
+    void trackOwn(QWidget* control) { track(control); }
     // The frame's buttons, laid out by the subclass.
     void addFrameButtons(QWidget* parent);
+    // The column of a kind and number: column("t", 5) is "t05".
+    static QString column(const char* prefix, int n);
+    // A free text's caption with its capacity hint ("(37x4)") on the right.
+    static QWidget* captionWithHint(const QString& text, const QString& hint, QWidget* parent);
 
     // The print design of the row, prepared and ready to run. Throws
     // dao::Error when the row cannot be read.

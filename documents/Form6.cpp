@@ -12,27 +12,10 @@
 namespace tvn::documents {
 
 namespace {
-QString column(const char* prefix, int n)
-{
-    return QString::fromLatin1(prefix) + QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
-}
-
 QLabel* caption(const QString& text, QWidget* parent)
 {
     auto* l = new QLabel(text, parent);
     return l;
-}
-
-// A free text's caption with its capacity hint ("(37x4)") on the right.
-QWidget* captionWithHint(const QString& text, const QString& hint, QWidget* parent)
-{
-    auto* w = new QWidget(parent);
-    auto* row = new QHBoxLayout(w);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(new QLabel(text, w));
-    row->addStretch(1);
-    row->addWidget(new QLabel(hint, w));
-    return w;
 }
 } // namespace
 

@@ -7,8 +7,10 @@
 #include "db/Settings.h"
 #include "documents/ChooserSearch.h"
 #include "documents/DocumentKinds.h"
+#include "documents/Form5.h"
 #include "documents/Form6.h"
 #include "documents/MakeData.h"
+#include "documents/frmSelectJouhouteikyousaki.h"
 #include "platform/report/PreviewUi.h"
 #include "platform/types/DateTime.h"
 #include "platform/types/Era.h"
@@ -31,7 +33,7 @@ QPointer<frmSelectPat4Report> g_chooser;
 
 bool HasDocumentEditor(int reportType)
 {
-    return reportType == kDocRecord1;
+    return reportType == kDocRecord1 || reportType == kDocInfo;
 }
 
 std::unique_ptr<DocumentEditor> NewDocumentEditor(int reportType, QWidget* parent)
@@ -39,6 +41,8 @@ std::unique_ptr<DocumentEditor> NewDocumentEditor(int reportType, QWidget* paren
     switch (reportType) {
     case kDocRecord1:
         return std::make_unique<Form6>(parent);
+    case kDocInfo:
+        return std::make_unique<Form5>(parent);
     }
     return nullptr;
 }
@@ -545,8 +549,12 @@ void frmSelectPat4Report::closeEvent(QCloseEvent* e)
 
 void frmSelectPat4Report::changeEvent(QEvent* e)
 {
-    if (e->type() == QEvent::ActivationChange && isActiveWindow())
+    if (e->type() == QEvent::ActivationChange && isActiveWindow()) {
         DefaultPointer();
+        // The recipients named since, with the text typed kept.
+        if (reportType_ == kDocInfo)
+            LoadJouhouTeikyousakiList(cmbJouhouTeikyousaki);
+    }
     QDialog::changeEvent(e);
 }
 

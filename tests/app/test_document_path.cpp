@@ -63,10 +63,11 @@ TEST_F(DocumentPath, TheDocumentMenuOpensTheChooserOfNursingRecordOne)
     QTest::mouseClick(results->cmdJob[2], Qt::LeftButton);
     frmMedReportMenu* docs = frmMedReportMenu::existing();
     ASSERT_NE(docs, nullptr);
-    // Only the document whose editor exists is offered.
+    // Only the documents whose editors exist are offered.
     EXPECT_TRUE(docs->cmdJob[2]->isEnabled());
     EXPECT_EQ(docs->cmdJob[2]->text(), QStringLiteral("訪問看護記録書Ⅰ"));
-    for (int i : { 1, 3, 4 }) {
+    EXPECT_TRUE(docs->cmdJob[1]->isEnabled());
+    for (int i : { 3, 4 }) {
         EXPECT_FALSE(docs->cmdJob[i]->isEnabled()) << i;
         EXPECT_EQ(docs->cmdJob[i]->toolTip(), QStringLiteral("この機能はまだ利用できません")) << i;
     }

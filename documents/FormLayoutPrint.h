@@ -1,0 +1,134 @@
+#pragma once
+
+#include "platform/report/Report.h"
+
+#include <QString>
+
+namespace tvn::documents {
+
+// The parts the printed nursing forms are drawn from, in a section of a
+// design, in twips: framed cells, captions, plain words, fields of the row
+// and the hidden circles (marks) that a choice shows over its word. Texts
+// in Mincho, as the official forms.
+class FormLayout {
+public:
+    explicit FormLayout(report::Section* s)
+        : s_(s)
+    {
+    }
+
+    static report::Font mincho(double size, bool bold = false)
+    {
+        report::Font f { QStringLiteral("ＭＳ 明朝"), size };
+        f.bold = bold;
+        return f;
+    }
+
+    // A rectangle of thin lines.
+    void frame(const QRectF& r)
+    {
+        report::Shape* box
+            = s_->addShape(QStringLiteral("box%1").arg(++boxes_), report::ShapeKind::Rectangle, r);
+        box->weight = 1;
+    }
+    // A word or text, unframed, vertically centred in r.
+    report::Label* word(const QString& text, const QRectF& r, double size = 9,
+        Qt::Alignment align = Qt::AlignLeft, const QString& name = {})
+    {
+        report::Label* l = s_->addLabel(
+            name.isEmpty() ? QStringLiteral("lbl%1").arg(++labels_) : name, text, r, mincho(size));
+        l->alignment = align;
+        l->verticalAlignment = report::VAlign::Middle;
+        return l;
+    }
+    // A caption in a framed cell, centred.
+    report::Label* caption(const QString& text, const QRectF& r, double size = 9)
+    {
+        frame(r);
+        return word(text, r.adjusted(kInset / 2, 0, -kInset / 2, 0), size, Qt::AlignHCenter);
+    }
+    // A field of the row, wrapped inside r (not grown); framed when asked.
+    report::TextBox* field(const QString& column, const QRectF& r, bool framed = true,
+        report::VAlign v = report::VAlign::Middle, double size = 9)
+    {
+        if (framed)
+            frame(r);
+        report::TextBox* t = s_->addTextBox(
+            column, column, r.adjusted(kInset, kInset / 2, -kInset, -kInset / 2), mincho(size));
+        t->verticalAlignment = v;
+        return t;
+    }
+    // A field that carries a value for the format step and prints nothing.
+    report::TextBox* carrier(const QString& column, double top)
+    {
+        report::TextBox* t = s_->addTextBox(column, column, { 0, top, 100, 100 }, mincho(8));
+        t->visible = false;
+        return t;
+    }
+    // A circle around r, hidden until the format step shows it.
+    report::Shape* circle(const QString& name, const QRectF& r)
+    {
+        report::Shape* c = s_->addShape(name, report::ShapeKind::Ellipse, r.adjusted(-50, -30, 50, 30));
+        c->visible = false;
+        return c;
+    }
+    // A word with its mark: the circle's name is the mark's.
+    report::Shape* markedWord(const QString& mark, const QString& text, const QRectF& r, double size = 9)
+    {
+        word(text, r, size, Qt::AlignHCenter);
+        return circle(mark, r);
+    }
+
+    // One piece of a line of words: a word (with the name of its mark when
+    // a choice circles it), or an item the format step fills (named, of a
+    // given width).
+    struct Piece {
+        QString text;
+        QString mark = {};
+        QString item = {};
+        double width = 0;
+        Qt::Alignment align = Qt::AlignLeft;
+    };
+    // Lays the pieces out from x on the line top..top+h, each word as wide
+    // as its characters at the size; the marks made go into marks (by
+    // name). Returns the right end.
+    double flow(double x, double top, double h, const QList<Piece>& pieces, double size = 9,
+        QList<report::Shape*>* marks = nullptr)
+    {
+        for (const Piece& p : pieces) {
+            if (!p.item.isEmpty()) {
+                word({}, { x, top, p.width, h }, size, p.align, p.item);
+                x += p.width;
+                continue;
+            }
+            const double w = textWidth(p.text, size);
+            if (p.mark.isEmpty()) {
+                word(p.text, { x, top, w, h }, size, Qt::AlignHCenter);
+            } else {
+                report::Shape* c = markedWord(p.mark, p.text, { x, top + h * 0.1, w, h * 0.8 }, size);
+                if (marks)
+                    *marks << c;
+            }
+            x += w;
+        }
+        return x;
+    }
+    // The width of a text at a size in twips: a full-width character an
+    // em, a half-width one half of it.
+    static double textWidth(const QString& text, double size)
+    {
+        double ems = 0;
+        for (const QChar c : text)
+            ems += c.unicode() < 0x100 || (c.unicode() >= 0xff61 && c.unicode() <= 0xff9f) ? 0.5 : 1.0;
+        return ems * size * 20;
+    }
+
+    static constexpr double kInset = 60;
+
+private:
+    report::Section* s_;
+    int boxes_ = 0;
+    int labels_ = 0;
+};
+
+} // namespace tvn::documents
