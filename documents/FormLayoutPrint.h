@@ -65,10 +65,12 @@ public:
         t->visible = false;
         return t;
     }
-    // A circle around r, hidden until the format step shows it.
+    // A circle around r, hidden until the format step shows it; a long
+    // word gets a wider circle, so that its ends stay inside.
     report::Shape* circle(const QString& name, const QRectF& r)
     {
-        report::Shape* c = s_->addShape(name, report::ShapeKind::Ellipse, r.adjusted(-50, -30, 50, 30));
+        const double pad = 40 + r.width() * 0.12;
+        report::Shape* c = s_->addShape(name, report::ShapeKind::Ellipse, r.adjusted(-pad, -30, pad, 30));
         c->visible = false;
         return c;
     }
@@ -90,7 +92,7 @@ public:
         Qt::Alignment align = Qt::AlignLeft;
     };
     // Lays the pieces out from x on the line top..top+h, each word as wide
-    // as its characters at the size; the marks made go into marks (by
+    // as it prints; the marks made go into marks (by
     // name). Returns the right end.
     double flow(double x, double top, double h, const QList<Piece>& pieces, double size = 9,
         QList<report::Shape*>* marks = nullptr)
@@ -104,23 +106,22 @@ public:
             const double w = textWidth(p.text, size);
             if (p.mark.isEmpty()) {
                 word(p.text, { x, top, w, h }, size, Qt::AlignHCenter);
-            } else {
-                report::Shape* c = markedWord(p.mark, p.text, { x, top + h * 0.1, w, h * 0.8 }, size);
-                if (marks)
-                    *marks << c;
+                x += w;
+                continue;
             }
-            x += w;
+            // A little room on both sides for the circle.
+            const double gap = size * 20 * 0.3;
+            report::Shape* c = markedWord(p.mark, p.text, { x + gap, top + h * 0.1, w, h * 0.8 }, size);
+            if (marks)
+                *marks << c;
+            x += w + 2 * gap;
         }
         return x;
     }
-    // The width of a text at a size in twips: a full-width character an
-    // em, a half-width one half of it.
+    // The width of a text in Mincho at a size, in twips, as it prints.
     static double textWidth(const QString& text, double size)
     {
-        double ems = 0;
-        for (const QChar c : text)
-            ems += c.unicode() < 0x100 || (c.unicode() >= 0xff61 && c.unicode() <= 0xff9f) ? 0.5 : 1.0;
-        return ems * size * 20;
+        return report::measureText(mincho(size), text).width();
     }
 
     static constexpr double kInset = 60;

@@ -7,6 +7,7 @@
 #include "db/Settings.h"
 #include "documents/ChooserSearch.h"
 #include "documents/DocumentKinds.h"
+#include "documents/Form4b.h"
 #include "documents/Form5.h"
 #include "documents/Form6.h"
 #include "documents/MakeData.h"
@@ -33,7 +34,7 @@ QPointer<frmSelectPat4Report> g_chooser;
 
 bool HasDocumentEditor(int reportType)
 {
-    return reportType == kDocRecord1 || reportType == kDocInfo;
+    return reportType == kDocRecord1 || reportType == kDocInfo || reportType == kDocGuidance;
 }
 
 std::unique_ptr<DocumentEditor> NewDocumentEditor(int reportType, QWidget* parent)
@@ -43,6 +44,8 @@ std::unique_ptr<DocumentEditor> NewDocumentEditor(int reportType, QWidget* paren
         return std::make_unique<Form6>(parent);
     case kDocInfo:
         return std::make_unique<Form5>(parent);
+    case kDocGuidance:
+        return std::make_unique<Form4b>(parent);
     }
     return nullptr;
 }

@@ -6,6 +6,7 @@
 
 #include "app/ProgramUi.h"
 #include "app/frmResultMenu.h"
+#include "documents/Form4b.h"
 #include "documents/Form6.h"
 #include "documents/frmSelectPat4Report.h"
 #include "platform/report/Printer.h"
@@ -45,11 +46,18 @@ protected:
         Clock::setFixed(QDateTime());
         test::AppTest::TearDown();
     }
-    int f06()
+    int count(const char* table)
     {
         auto db = dao::DBEngine::defaultWorkspace().OpenDatabase(dbPath);
-        auto rs = db->OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM f06"));
+        auto rs = db->OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table)));
         return int(rs->value(0).toInt());
+    }
+    int f06() { return count("f06"); }
+    void execSql(const QString& sql)
+    {
+        auto db = dao::DBEngine::defaultWorkspace().OpenDatabase(dbPath);
+        db->Execute(sql);
+        db->Close();
     }
     frmMainMenu* main = nullptr;
 };
@@ -109,6 +117,55 @@ TEST_F(DocumentPath, TheDocumentMenuOpensTheChooserOfNursingRecordOne)
 
     chooser->close();
     EXPECT_TRUE(docs->isVisible()) << "the chooser returns to the document menu";
+}
+
+// The results menu's button of the home-care guidance document stays
+// hidden; pressed by the test, it opens the chooser of type 5 and the
+// editor Form4b, whose rows are kept.
+TEST_F(DocumentPath, TheHiddenGuidanceButtonOpensItsChooserAndEditor)
+{
+    execSql(QStringLiteral("UPDATE m_pvd SET svc31_flg='2'"));
+    QTest::mouseClick(main->cmdJob[4], Qt::LeftButton);
+    frmResultMenu* results = frmResultMenu::existing();
+    ASSERT_NE(results, nullptr);
+    QPushButton* guidance = results->cmdJob[3];
+    EXPECT_EQ(guidance->text(), QStringLiteral("居宅療養管理指導書作成"));
+    EXPECT_TRUE(guidance->isHidden()) << "not offered";
+    EXPECT_TRUE(guidance->isEnabled()) << "its editor exists";
+
+    guidance->click();
+    documents::frmSelectPat4Report* chooser = documents::frmSelectPat4Report::instance();
+    EXPECT_TRUE(chooser->isVisible());
+    EXPECT_FALSE(results->isVisible());
+    EXPECT_EQ(chooser->ReportType(), 5);
+    EXPECT_EQ(chooser->windowTitle(), QStringLiteral("「居宅療養管理指導書」 作成 利用者選択画面"));
+
+    QTest::mouseClick(chooser->cmdSearch, Qt::LeftButton);
+    ASSERT_EQ(chooser->vasList->maxRows(), 2);
+    chooser->vasList->setActiveCell(2, 2); // やまだはなこ
+    win::ScriptedMessages msgs;
+    int pages = 0;
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        auto* e = qobject_cast<documents::Form4b*>(QApplication::activeModalWidget());
+        ASSERT_NE(e, nullptr);
+        opened = true;
+        e->showPrint = [&](report::Report& design, QWidget*) { pages = design.pages().count(); };
+        e->activateWindow();
+        (void)QTest::qWaitForWindowActive(e);
+        QTest::mouseClick(e->comCom[2], Qt::LeftButton);
+        QTest::mouseClick(e->comCom[0], Qt::LeftButton);
+        if (e->isVisible())
+            e->done(0);
+    });
+    QTest::mouseClick(chooser->cmdJob[0], Qt::LeftButton);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(pages, 2) << "the patient's sheet and the care manager's";
+    EXPECT_EQ(count("f04b"), 1) << "printed unchanged, and kept";
+    EXPECT_TRUE(msgs.prompts().isEmpty());
+
+    chooser->close();
+    EXPECT_TRUE(results->isVisible()) << "the chooser returns to the results menu";
 }
 
 } // namespace

@@ -6,46 +6,17 @@
 #include "documents/Form5.h"
 #include "documents/frmSelectJouhouteikyousaki.h"
 #include "tests/documents/ChooserFixture.h"
+#include "tests/documents/PrintMarks.h"
 #include "tests/support/ScreenFit.h"
-
-#include <algorithm>
 
 namespace tvn::documents {
 namespace {
 
+using test::circled;
 using test::date;
 using win::ScriptedMessages;
 using win::vbNo;
 using win::vbYes;
-
-// The words a print circles, each with the caption of its line: the nearest
-// text left of the circle on the same line that is not one of the choices.
-QStringList circled(const report::Page& page)
-{
-    static const QStringList choices = { "・", "（", "）", "自立", "一部介助", "全面介助", "１", "２", "３",
-        "４", "５", "男", "明", "大", "昭", "平" };
-    QStringList out;
-    for (const report::ShapeItem* s : page.shapes()) {
-        if (s->kind != report::ShapeKind::Ellipse)
-            continue;
-        QString word;
-        QString caption;
-        double captionRight = -1;
-        for (const report::TextItem* t : page.texts()) {
-            if (s->rect.contains(t->rect.center()))
-                word = t->text;
-            else if (std::abs(t->rect.center().y() - s->rect.center().y()) < 150
-                && t->rect.right() <= s->rect.left() + 60 && t->rect.right() > captionRight
-                && !choices.contains(t->text)) {
-                caption = t->text;
-                captionRight = t->rect.right();
-            }
-        }
-        out << caption + u':' + word;
-    }
-    out.sort();
-    return out;
-}
 
 class InfoDocument : public test::ChooserTest {
 protected:
