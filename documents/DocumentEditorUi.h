@@ -93,6 +93,9 @@ protected:
 
     // The data controls and their columns.
     void bindText(controls::ImText* field, const QString& column);
+    // A one-line field of a Text(255) column, named imText1_<n>, at least
+    // minChars characters wide, bound to the column.
+    controls::ImText* newTextField(int n, const QString& column, QWidget* parent, int minChars = 0);
     void bindMemo(controls::ImTextMulti* field, const QString& column);
     void bindDate(controls::ImDate* field, const QString& column);
     void bindTime(controls::ImTime* field, const QString& column);
@@ -110,8 +113,9 @@ protected:
     // enabled with the data controls, highlighted while it has the focus,
     // and enabling Save when it is left with another value.
     void trackOwn(QWidget* control) { track(control); }
-    // The frame's buttons, laid out by the subclass.
-    void addFrameButtons(QWidget* parent);
+    // The editor's window: the head at the top left, the frame's buttons
+    // (made here) at its right, the tabs SSTab1 below.
+    void layOutFrame(QWidget* head);
     // The column of a kind and number: column("t", 5) is "t05".
     static QString column(const char* prefix, int n);
     // A free text's caption with its capacity hint ("(37x4)") on the right.

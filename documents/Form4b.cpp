@@ -39,24 +39,12 @@ Form4b::Form4b(QWidget* parent)
 {
     for (int n = 1; n <= 11; ++n)
         Option << QList<controls::VbOptionButton*>();
-    auto* top = new QVBoxLayout(this);
-    top->setContentsMargins(8, 8, 8, 8);
-    top->setSpacing(6);
-    auto* headRow = new QHBoxLayout;
-    headRow->addWidget(buildHead(), 1);
-    auto* buttons = new QVBoxLayout;
-    addFrameButtons(this);
-    for (int i = 0; i < 3; ++i)
-        buttons->addWidget(comCom[i]);
-    buttons->addStretch(1);
-    headRow->addLayout(buttons);
-    top->addLayout(headRow);
+    layOutFrame(buildHead());
 
     SSTab1->addTab(buildPatientSheet(), QStringLiteral("在宅療養生活のポイント"));
     SSTab1->addTab(buildCareManagerSheet(), QStringLiteral("居宅療養管理指導書"));
     SSTab1->tabBar()->setStyleSheet(tabStyle("#8080ff", "#c0c0ff"));
     SSTab2->tabBar()->setStyleSheet(tabStyle("#ff80ff", "#ffc0ff"));
-    top->addWidget(SSTab1, 1);
     // The guidance document shows no age.
     LabelT->hide();
 
@@ -74,14 +62,8 @@ Form4b::~Form4b() = default;
 
 controls::ImText* Form4b::text(int n, const QString& column, QWidget* parent, int minChars)
 {
-    auto* t = new controls::ImText(parent);
-    t->setObjectName(QStringLiteral("imText1_%1").arg(n));
-    // The column is Text(255): the field takes no more.
-    t->setMaxLength(255);
-    if (minChars > 0)
-        t->setMinimumWidth(t->fontMetrics().horizontalAdvance(QStringLiteral("あ")) * minChars);
+    controls::ImText* t = newTextField(n, column, parent, minChars);
     imText1.add(n, t);
-    bindText(t, column);
     return t;
 }
 

@@ -25,25 +25,13 @@ const QString kTwoLines = QStringLiteral("(45x2)");
 Form5::Form5(QWidget* parent)
     : DocumentEditor(QStringLiteral("Form5"), QStringLiteral("訪問看護の情報提供書"), parent)
 {
-    auto* top = new QVBoxLayout(this);
-    top->setContentsMargins(8, 8, 8, 8);
-    top->setSpacing(6);
-    auto* headRow = new QHBoxLayout;
     auto* head = new QWidget(this);
     buildHead(head);
-    headRow->addWidget(head, 1);
-    auto* buttons = new QVBoxLayout;
-    addFrameButtons(this);
-    for (int i = 0; i < 3; ++i)
-        buttons->addWidget(comCom[i]);
-    buttons->addStretch(1);
-    headRow->addLayout(buttons);
-    top->addLayout(headRow);
+    layOutFrame(head);
 
     SSTab1->addTab(buildDoctorAndAdl(), QStringLiteral("主治医・要介護認定状況・ADL"));
     SSTab1->addTab(buildIllness(), QStringLiteral("病状・障害等の状態"));
     SSTab1->addTab(buildServices(), QStringLiteral("保健福祉サービス・特記事項"));
-    top->addWidget(SSTab1, 1);
 
     setAgeSource(imDate1[1]);
     // The first field of each tab shows its tab.
@@ -56,14 +44,8 @@ Form5::~Form5() = default;
 
 controls::ImText* Form5::text(int n, QWidget* parent, int minChars)
 {
-    auto* t = new controls::ImText(parent);
-    t->setObjectName(QStringLiteral("imText1_%1").arg(n));
-    // The column is Text(255): the field takes no more.
-    t->setMaxLength(255);
-    if (minChars > 0)
-        t->setMinimumWidth(t->fontMetrics().horizontalAdvance(QStringLiteral("あ")) * minChars);
+    controls::ImText* t = newTextField(n, column("t", n), parent, minChars);
     imText1.add(n, t);
-    bindText(t, column("t", n));
     return t;
 }
 

@@ -22,26 +22,14 @@ QLabel* caption(const QString& text, QWidget* parent)
 Form6::Form6(QWidget* parent)
     : DocumentEditor(QStringLiteral("Form6"), QStringLiteral("訪問看護記録書Ⅰ"), parent)
 {
-    auto* top = new QVBoxLayout(this);
-    top->setContentsMargins(8, 8, 8, 8);
-    top->setSpacing(6);
-    auto* headRow = new QHBoxLayout;
     auto* head = new QWidget(this);
     buildHead(head);
-    headRow->addWidget(head, 1);
-    auto* buttons = new QVBoxLayout;
-    addFrameButtons(this);
-    for (int i = 0; i < 3; ++i)
-        buttons->addWidget(comCom[i]);
-    buttons->addStretch(1);
-    headRow->addLayout(buttons);
-    top->addLayout(headRow);
+    layOutFrame(head);
 
     SSTab1->addTab(buildDiseases(), QStringLiteral("ＮＯ．１　傷病名・病状・歴"));
     SSTab1->addTab(buildFamily(), QStringLiteral("ＮＯ．１　家族"));
     SSTab1->addTab(buildRequest(), QStringLiteral("ＮＯ．２　依頼目的・ＡＤＬ"));
     SSTab1->addTab(buildAgencies(), QStringLiteral("関係機関・利用状況"));
-    top->addWidget(SSTab1, 1);
 
     setAgeSource(imDate1[0]);
     // Each tab's first field shows its tab; Tab at a tab's last field goes on
@@ -57,14 +45,8 @@ Form6::~Form6() = default;
 
 controls::ImText* Form6::text(int n, QWidget* parent, int minChars)
 {
-    auto* t = new controls::ImText(parent);
-    t->setObjectName(QStringLiteral("imText1_%1").arg(n));
-    // The column is Text(255): the field takes no more.
-    t->setMaxLength(255);
-    if (minChars > 0)
-        t->setMinimumWidth(t->fontMetrics().horizontalAdvance(QStringLiteral("あ")) * minChars);
+    controls::ImText* t = newTextField(n, column("t", n), parent, minChars);
     imText1.add(n, t);
-    bindText(t, column("t", n));
     return t;
 }
 

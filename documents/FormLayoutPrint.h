@@ -1,8 +1,11 @@
 #pragma once
 
+#include "documents/DocumentRow.h"
 #include "platform/report/Report.h"
 
 #include <QString>
+#include <memory>
+#include <vector>
 
 namespace tvn::documents {
 
@@ -131,5 +134,16 @@ private:
     int boxes_ = 0;
     int labels_ = 0;
 };
+
+// Binds a design to one document row: its one record, every column by name.
+inline void BindDocumentRow(report::Report& design, const DocumentRow& row)
+{
+    auto source = std::make_shared<report::MemoryRecordSource>(row.columns());
+    std::vector<Value> values;
+    for (const QString& c : row.columns())
+        values.push_back(row.value(c));
+    source->addRecord(std::move(values));
+    design.setRecordSource(source);
+}
 
 } // namespace tvn::documents

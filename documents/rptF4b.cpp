@@ -277,12 +277,7 @@ bool rptF4b::PRF04bExec(dao::Database& db, qint32 key)
 
 void rptF4b::bindRow(const DocumentRow& row)
 {
-    auto source = std::make_shared<MemoryRecordSource>(row.columns());
-    std::vector<Value> values;
-    for (const QString& c : row.columns())
-        values.push_back(row.value(c));
-    source->addRecord(std::move(values));
-    setRecordSource(source);
+    BindDocumentRow(*this, row);
 }
 
 void rptF4b::reportStart()

@@ -199,12 +199,7 @@ bool rptF5::PRF05Exec(dao::Database& db, qint32 key, const QString& yNin)
 void rptF5::bindRow(const DocumentRow& row, const QString& yNin)
 {
     yNin_ = yNin;
-    auto source = std::make_shared<MemoryRecordSource>(row.columns());
-    std::vector<Value> values;
-    for (const QString& c : row.columns())
-        values.push_back(row.value(c));
-    source->addRecord(std::move(values));
-    setRecordSource(source);
+    BindDocumentRow(*this, row);
 }
 
 void rptF5::reportStart()

@@ -4,6 +4,7 @@
 
 #include "documents/DocumentKinds.h"
 #include "tests/documents/DocumentsFixture.h"
+#include "tests/support/OtherProcess.h"
 
 namespace tvn::documents {
 namespace {
@@ -129,6 +130,26 @@ TEST_F(GuidancePreparation, ALongDiseaseIsCutToItsColumn)
 TEST_F(GuidancePreparation, WithoutAPatientRowOnlyTheMonthIsWritten)
 {
     EXPECT_EQ(prepared(7, "pat_id, t03, t08, o010, d00, n01"), QStringLiteral("7 - - - 2020-06-01 6"));
+}
+
+// Another program writing to the file refuses the preparation whole: no
+// row, the fault told; afterwards it goes through.
+TEST_F(GuidancePreparation, AnotherProgramsWriteRefusesThePreparationWhole)
+{
+    addPatient(1);
+    exec(QStringLiteral("CREATE TABLE t_big (body TEXT)"));
+    {
+        test::OtherProcess other(dbPath, "hold-transaction");
+        ASSERT_EQ(other.firstLine(), QStringLiteral("ready"));
+        for (int type : { kDocInfo, kDocGuidance }) {
+            const PrepareResult refused = prepare(type, 1, "2020-06-01");
+            EXPECT_EQ(refused.key, -1) << type;
+            EXPECT_TRUE(refused.fault.isFault()) << type;
+        }
+        other.finish();
+    }
+    EXPECT_EQ(count("f04b") + count("f05"), 0);
+    EXPECT_GT(prepare(kDocGuidance, 1, "2020-06-01").key, 0);
 }
 
 } // namespace

@@ -191,6 +191,39 @@ TEST_F(Guidance, ClosingNeverDeletesThePreparedRow)
     EXPECT_EQ(row(QStringLiteral("f04b"), QStringLiteral("NULLIF(t05, '')"), key), QStringLiteral("-"));
 }
 
+// The frame's rules hold for the guidance document too: No on Save throws
+// every edit away (a button set on a group of 0 goes off again, the day
+// fields are read again), and an emptied date is stored empty.
+TEST_F(Guidance, NoThrowsTheEditsAwayAndAnEmptiedDateIsStoredEmpty)
+{
+    exec(QStringLiteral("INSERT INTO f04b (key_id, pat_id, d00, d03, t19, o060) VALUES (0, 2, ?, ?, '5', 0)"),
+        { date("2020-06-01"), date("2019-12-24") });
+    openMonth(QDate(2020, 6, 1));
+    ScriptedMessages msgs;
+    msgs.then(vbNo).then(vbYes);
+    qint32 key = -1;
+    edit("0002", [&](Form4b* e) {
+        key = e->key();
+        EXPECT_EQ(e->imDate1[1]->date(), QDate(2019, 12, 24));
+        click(e, e->group(6)[0]); // 常時介助が必要
+        typeNumber(e, e->imNumber1[12], QStringLiteral("20"));
+        EXPECT_EQ(e->imText1[19]->text(), QStringLiteral("5,20"));
+        QTest::mouseClick(e->comCom[1], Qt::LeftButton); // No
+        EXPECT_FALSE(e->group(6)[0]->isChecked()) << "the group of 0 has no button on";
+        EXPECT_TRUE(e->imNumber1[12]->isNull());
+        EXPECT_EQ(e->imNumber1[11]->text(), QStringLiteral("5"));
+        EXPECT_FALSE(e->comCom[1]->isEnabled());
+
+        e->imDate1[1]->setFocus();
+        QTest::keyClick(e->imDate1[1], Qt::Key_F2);
+        leave(e);
+        QTest::mouseClick(e->comCom[1], Qt::LeftButton); // Yes
+        QTest::mouseClick(e->comCom[0], Qt::LeftButton);
+    });
+    EXPECT_EQ(msgs.prompts().size(), 2);
+    EXPECT_EQ(row(QStringLiteral("f04b"), QStringLiteral("d03, o060, t19"), key), QStringLiteral("- 0 5"));
+}
+
 // Sub-options, the problem behaviour's text and the measured values follow
 // the choices they belong to; クリア sets a frame's sub-option off.
 TEST_F(Guidance, DependentControlsFollowTheirChoices)
