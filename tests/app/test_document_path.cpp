@@ -7,7 +7,9 @@
 #include "app/ProgramUi.h"
 #include "app/frmResultMenu.h"
 #include "documents/Form4b.h"
+#include "documents/Form5.h"
 #include "documents/Form6.h"
+#include "documents/frmSelectJouhouteikyousaki.h"
 #include "documents/frmSelectPat4Report.h"
 #include "platform/report/Printer.h"
 #include "platform/types/DateTime.h"
@@ -114,6 +116,61 @@ TEST_F(DocumentPath, TheDocumentMenuOpensTheChooserOfNursingRecordOne)
     EXPECT_EQ(pages, 2);
     EXPECT_EQ(f06(), 1) << "printed with edits: saved and kept";
     EXPECT_TRUE(msgs.prompts().isEmpty()) << "the print saved without asking";
+
+    chooser->close();
+    EXPECT_TRUE(docs->isVisible()) << "the chooser returns to the document menu";
+}
+
+// The information document from the document menu: the chooser with its
+// recipient box, Form5 with the care level of its date, a recipient picked
+// with 検索 and kept on the answer Yes.
+TEST_F(DocumentPath, TheDocumentMenuOpensTheInformationDocument)
+{
+    execSql(QStringLiteral(
+        "INSERT INTO m_nurs_stat_hist (pat_id, nurs_stat, valid_from, valid_thru, change_apply) "
+        "VALUES (1, '13', #2020/01/01#, #2021/03/31#, '3')"));
+    execSql(QStringLiteral("INSERT INTO f05 (key_id, pat_id, t14) VALUES (0, 2, '中野区')"));
+    QTest::mouseClick(main->cmdJob[4], Qt::LeftButton);
+    QTest::mouseClick(frmResultMenu::existing()->cmdJob[2], Qt::LeftButton);
+    frmMedReportMenu* docs = frmMedReportMenu::existing();
+    ASSERT_NE(docs, nullptr);
+    EXPECT_EQ(docs->cmdJob[1]->text(), QStringLiteral("訪問看護の情報提供書"));
+    ASSERT_TRUE(docs->cmdJob[1]->isEnabled());
+    QTest::mouseClick(docs->cmdJob[1], Qt::LeftButton);
+    documents::frmSelectPat4Report* chooser = documents::frmSelectPat4Report::instance();
+    EXPECT_TRUE(chooser->isVisible());
+    EXPECT_EQ(chooser->windowTitle(), QStringLiteral("「訪問看護の情報提供書」 作成 利用者選択画面"));
+    EXPECT_TRUE(chooser->cmbJouhouTeikyousaki->isVisible());
+
+    QTest::mouseClick(chooser->cmdSearch, Qt::LeftButton);
+    ASSERT_EQ(chooser->vasList->maxRows(), 2);
+    chooser->vasList->setActiveCell(2, 2); // やまだはなこ
+    win::ScriptedMessages msgs;
+    msgs.then(win::vbYes);
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        auto* e = qobject_cast<documents::Form5*>(QApplication::activeModalWidget());
+        ASSERT_NE(e, nullptr);
+        opened = true;
+        e->activateWindow();
+        (void)QTest::qWaitForWindowActive(e);
+        EXPECT_TRUE(e->Option1[21]->isChecked()) << "要支援２ on the document's date";
+        QTimer::singleShot(0, [] {
+            auto* d = qobject_cast<documents::frmSelectJouhouteikyousaki*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            d->cmbJouhouTeikyousaki->setCurrentIndex(0);
+            QTest::mouseClick(d->cmdSet, Qt::LeftButton);
+        });
+        QTest::mouseClick(e->cmdJouhouTeikyousaki, Qt::LeftButton);
+        QTest::mouseClick(e->comCom[0], Qt::LeftButton);
+        if (e->isVisible())
+            e->done(0);
+    });
+    QTest::mouseClick(chooser->cmdJob[0], Qt::LeftButton);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(msgs.prompts(), QStringList { QStringLiteral("データを保存しますか？") })
+        << "the pick is an edit";
+    EXPECT_EQ(count("f05"), 2) << "kept on Yes";
 
     chooser->close();
     EXPECT_TRUE(docs->isVisible()) << "the chooser returns to the document menu";
