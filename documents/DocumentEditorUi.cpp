@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 
 namespace tvn::documents {
 
@@ -46,17 +47,44 @@ DocumentEditor::DocumentEditor(const QString& objectName, const QString& caption
 
 DocumentEditor::~DocumentEditor() = default;
 
-void DocumentEditor::addFrameButtons(QWidget* parent)
+void DocumentEditor::layOutFrame(QWidget* head)
 {
+    auto* top = new QVBoxLayout(this);
+    top->setContentsMargins(8, 8, 8, 8);
+    top->setSpacing(6);
+    auto* headRow = new QHBoxLayout;
+    headRow->addWidget(head, 1);
+    auto* buttons = new QVBoxLayout;
     const char16_t* captions[] = { u"閉じる(&C)", u"保　存(&S)", u"印　刷(&P)" };
     for (int i = 0; i < 3; ++i) {
-        QPushButton* b = AddArrayButton(comCom, parent, "comCom", i, QString::fromUtf16(captions[i]));
+        QPushButton* b = AddArrayButton(comCom, this, "comCom", i, QString::fromUtf16(captions[i]));
         b->setMinimumWidth(96);
+        buttons->addWidget(b);
     }
+    buttons->addStretch(1);
+    headRow->addLayout(buttons);
+    top->addLayout(headRow);
+    top->addWidget(SSTab1, 1);
     comCom[1]->setEnabled(false);
     connect(comCom[0], &QPushButton::clicked, this, [this] { close(); });
     connect(comCom[1], &QPushButton::clicked, this, [this] { subSaveClick(); });
     connect(comCom[2], &QPushButton::clicked, this, [this] { subPrintClick(); });
+}
+
+QString DocumentEditor::column(const char* prefix, int n)
+{
+    return QString::fromLatin1(prefix) + QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+QWidget* DocumentEditor::captionWithHint(const QString& text, const QString& hint, QWidget* parent)
+{
+    auto* w = new QWidget(parent);
+    auto* row = new QHBoxLayout(w);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new QLabel(text, w));
+    row->addStretch(1);
+    row->addWidget(new QLabel(hint, w));
+    return w;
 }
 
 void DocumentEditor::track(QWidget* w)
@@ -69,6 +97,18 @@ void DocumentEditor::bindText(controls::ImText* field, const QString& column)
 {
     bindings_.push_back({ Kind::Text, field, column });
     track(field);
+}
+
+controls::ImText* DocumentEditor::newTextField(int n, const QString& column, QWidget* parent, int minChars)
+{
+    auto* t = new controls::ImText(parent);
+    t->setObjectName(QStringLiteral("imText1_%1").arg(n));
+    // The column is Text(255): the field takes no more.
+    t->setMaxLength(255);
+    if (minChars > 0)
+        t->setMinimumWidth(t->fontMetrics().horizontalAdvance(QStringLiteral("あ")) * minChars);
+    bindText(t, column);
+    return t;
 }
 
 void DocumentEditor::bindMemo(controls::ImTextMulti* field, const QString& column)

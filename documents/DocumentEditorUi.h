@@ -93,6 +93,9 @@ protected:
 
     // The data controls and their columns.
     void bindText(controls::ImText* field, const QString& column);
+    // A one-line field of a Text(255) column, named imText1_<n>, at least
+    // minChars characters wide, bound to the column.
+    controls::ImText* newTextField(int n, const QString& column, QWidget* parent, int minChars = 0);
     void bindMemo(controls::ImTextMulti* field, const QString& column);
     void bindDate(controls::ImDate* field, const QString& column);
     void bindTime(controls::ImTime* field, const QString& column);
@@ -106,8 +109,17 @@ protected:
         const QList<int>& codes, int resetValue = 0);
     // The birth-date field the age label is computed from.
     void setAgeSource(controls::ImDate* birth) { ageSource_ = birth; }
-    // The frame's buttons, laid out by the subclass.
-    void addFrameButtons(QWidget* parent);
+    // A control of the editor's own kind (no column the frame writes):
+    // enabled with the data controls, highlighted while it has the focus,
+    // and enabling Save when it is left with another value.
+    void trackOwn(QWidget* control) { track(control); }
+    // The editor's window: the head at the top left, the frame's buttons
+    // (made here) at its right, the tabs SSTab1 below.
+    void layOutFrame(QWidget* head);
+    // The column of a kind and number: column("t", 5) is "t05".
+    static QString column(const char* prefix, int n);
+    // A free text's caption with its capacity hint ("(37x4)") on the right.
+    static QWidget* captionWithHint(const QString& text, const QString& hint, QWidget* parent);
 
     // The print design of the row, prepared and ready to run. Throws
     // dao::Error when the row cannot be read.

@@ -12,53 +12,24 @@
 namespace tvn::documents {
 
 namespace {
-QString column(const char* prefix, int n)
-{
-    return QString::fromLatin1(prefix) + QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
-}
-
 QLabel* caption(const QString& text, QWidget* parent)
 {
     auto* l = new QLabel(text, parent);
     return l;
-}
-
-// A free text's caption with its capacity hint ("(37x4)") on the right.
-QWidget* captionWithHint(const QString& text, const QString& hint, QWidget* parent)
-{
-    auto* w = new QWidget(parent);
-    auto* row = new QHBoxLayout(w);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(new QLabel(text, w));
-    row->addStretch(1);
-    row->addWidget(new QLabel(hint, w));
-    return w;
 }
 } // namespace
 
 Form6::Form6(QWidget* parent)
     : DocumentEditor(QStringLiteral("Form6"), QStringLiteral("訪問看護記録書Ⅰ"), parent)
 {
-    auto* top = new QVBoxLayout(this);
-    top->setContentsMargins(8, 8, 8, 8);
-    top->setSpacing(6);
-    auto* headRow = new QHBoxLayout;
     auto* head = new QWidget(this);
     buildHead(head);
-    headRow->addWidget(head, 1);
-    auto* buttons = new QVBoxLayout;
-    addFrameButtons(this);
-    for (int i = 0; i < 3; ++i)
-        buttons->addWidget(comCom[i]);
-    buttons->addStretch(1);
-    headRow->addLayout(buttons);
-    top->addLayout(headRow);
+    layOutFrame(head);
 
     SSTab1->addTab(buildDiseases(), QStringLiteral("ＮＯ．１　傷病名・病状・歴"));
     SSTab1->addTab(buildFamily(), QStringLiteral("ＮＯ．１　家族"));
     SSTab1->addTab(buildRequest(), QStringLiteral("ＮＯ．２　依頼目的・ＡＤＬ"));
     SSTab1->addTab(buildAgencies(), QStringLiteral("関係機関・利用状況"));
-    top->addWidget(SSTab1, 1);
 
     setAgeSource(imDate1[0]);
     // Each tab's first field shows its tab; Tab at a tab's last field goes on
@@ -74,14 +45,8 @@ Form6::~Form6() = default;
 
 controls::ImText* Form6::text(int n, QWidget* parent, int minChars)
 {
-    auto* t = new controls::ImText(parent);
-    t->setObjectName(QStringLiteral("imText1_%1").arg(n));
-    // The column is Text(255): the field takes no more.
-    t->setMaxLength(255);
-    if (minChars > 0)
-        t->setMinimumWidth(t->fontMetrics().horizontalAdvance(QStringLiteral("あ")) * minChars);
+    controls::ImText* t = newTextField(n, column("t", n), parent, minChars);
     imText1.add(n, t);
-    bindText(t, column("t", n));
     return t;
 }
 

@@ -7,8 +7,11 @@
 #include "db/Settings.h"
 #include "documents/ChooserSearch.h"
 #include "documents/DocumentKinds.h"
+#include "documents/Form4b.h"
+#include "documents/Form5.h"
 #include "documents/Form6.h"
 #include "documents/MakeData.h"
+#include "documents/frmSelectJouhouteikyousaki.h"
 #include "masters/PatChooserKeysUi.h"
 #include "platform/report/PreviewUi.h"
 #include "platform/types/DateTime.h"
@@ -30,7 +33,7 @@ QPointer<frmSelectPat4Report> g_chooser;
 
 bool HasDocumentEditor(int reportType)
 {
-    return reportType == kDocRecord1;
+    return reportType == kDocRecord1 || reportType == kDocInfo || reportType == kDocGuidance;
 }
 
 std::unique_ptr<DocumentEditor> NewDocumentEditor(int reportType, QWidget* parent)
@@ -38,6 +41,10 @@ std::unique_ptr<DocumentEditor> NewDocumentEditor(int reportType, QWidget* paren
     switch (reportType) {
     case kDocRecord1:
         return std::make_unique<Form6>(parent);
+    case kDocInfo:
+        return std::make_unique<Form5>(parent);
+    case kDocGuidance:
+        return std::make_unique<Form4b>(parent);
     }
     return nullptr;
 }
@@ -544,8 +551,12 @@ void frmSelectPat4Report::closeEvent(QCloseEvent* e)
 
 void frmSelectPat4Report::changeEvent(QEvent* e)
 {
-    if (e->type() == QEvent::ActivationChange && isActiveWindow())
+    if (e->type() == QEvent::ActivationChange && isActiveWindow()) {
         DefaultPointer();
+        // The recipients named since, with the text typed kept.
+        if (reportType_ == kDocInfo)
+            LoadJouhouTeikyousakiList(cmbJouhouTeikyousaki);
+    }
     QDialog::changeEvent(e);
 }
 

@@ -3,6 +3,7 @@
 #include "common/DbHelpers.h"
 #include "common/ReportHelpersPrint.h"
 #include "documents/DocumentKinds.h"
+#include "documents/FormLayoutPrint.h"
 #include "platform/report/Format.h"
 #include "platform/types/DateTime.h"
 
@@ -252,12 +253,7 @@ bool rptF6::PRF06Exec(dao::Database& db, qint32 key)
 
 void rptF6::bindRow(const DocumentRow& row)
 {
-    auto source = std::make_shared<MemoryRecordSource>(row.columns());
-    std::vector<Value> values;
-    for (const QString& c : row.columns())
-        values.push_back(row.value(c));
-    source->addRecord(std::move(values));
-    setRecordSource(source);
+    BindDocumentRow(*this, row);
 }
 
 void rptF6::reportStart()

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <type_traits>
 
 namespace tvn::test {
 
@@ -63,7 +64,8 @@ protected:
     // Presses 選択 on the patient's row and runs drive on the editor that
     // opens; drive closes it (an editor still open afterwards is closed
     // without its rules, and the test fails).
-    void choose(const char* code, const std::function<void(documents::Form6*)>& drive)
+    template <class Editor = documents::Form6>
+    void choose(const char* code, const std::type_identity_t<std::function<void(Editor*)>>& drive)
     {
         const int row = rowOf(code);
         ASSERT_GT(row, 0) << code;
@@ -72,7 +74,7 @@ protected:
         auto* poll = new QTimer;
         poll->setInterval(10);
         QObject::connect(poll, &QTimer::timeout, [&, poll] {
-            auto* e = qobject_cast<documents::Form6*>(QApplication::activeModalWidget());
+            auto* e = qobject_cast<Editor*>(QApplication::activeModalWidget());
             if (!e)
                 return;
             poll->stop();
@@ -95,7 +97,7 @@ protected:
     }
 
     // Types into a one-line field as a user does: focus, replace, leave.
-    static void type(documents::Form6* e, QLineEdit* f, const QString& text)
+    static void type(documents::DocumentEditor* e, QLineEdit* f, const QString& text)
     {
         showTabOf(e, f);
         f->setFocus();
@@ -108,14 +110,14 @@ protected:
         leave(e);
     }
     // Shows the tab that holds the control, as a user clicks it first.
-    static void showTabOf(documents::Form6* e, QWidget* control)
+    static void showTabOf(documents::DocumentEditor* e, QWidget* control)
     {
         for (int i = 0; i < e->SSTab1->count(); ++i)
             if (e->SSTab1->widget(i)->isAncestorOf(control))
                 e->SSTab1->setCurrentIndex(i);
     }
     // Moves the focus to the buttons' side, as a click elsewhere does.
-    static void leave(documents::Form6* e)
+    static void leave(documents::DocumentEditor* e)
     {
         e->comCom[0]->setFocus();
         QApplication::processEvents();
