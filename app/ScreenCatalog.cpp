@@ -19,6 +19,7 @@
 #include "claims/StatementWork.h"
 #include "claims/frmFixResult.h"
 #include "documents/frmSelectPat4Report.h"
+#include "import/frmTavennaV3Import.h"
 #include "masters/frmInsrMaster.h"
 #include "masters/frmPatMaster.h"
 #include "masters/frmPvdList.h"
@@ -121,6 +122,11 @@ void RegisterScreens()
         auto* w = new claims::frmFixResult;
         w->setFormToReturn(r.returnTo);
         return showAsRequested(w, r);
+    });
+    // The settings screen shows the import modally over itself.
+    ScreenRegistry::add(Screen::TavennaV3Import, [](const ScreenRequest& r) -> QWidget* {
+        import::ShowImportScreen(r.returnTo);
+        return nullptr;
     });
 }
 

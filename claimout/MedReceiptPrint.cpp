@@ -17,47 +17,35 @@ PrintRunResult PrintMedReceipts(
                                       : QList<int> { medical::kMedBillBoth };
     const int pagesBefore = container.pages().count();
     db::ReportStatRecorder recorder;
-    {
-        std::optional<db::DbSession> lock = OpenPrintLock(result);
-        if (!lock)
-            return result;
-        db::DbSession& session = *lock;
-        dao::Database& db = session.db();
-        try {
-            const QList<OwnOffice> offices = LoadOwnOffices(db, false);
-            if (NoOwnOfficeToPrint(offices, result))
-                return result;
-            dao::Transaction tx(db);
-            for (const PrintRunRow& row : rows) {
-                // On the run's connection and inside its transaction: a state
-                // that cannot be written fails the run with the rest.
-                db::WriteReportStat(db, db::kReportMedInsd, row.patId, DateTime::fromDate(row.ym), 2, true);
-                for (const OwnOffice& office : offices) {
-                    for (const int kind : kinds) {
-                        const medical::MedBillCanvasResult printed = medical::PrintMedBillsToCanvas(
-                            row.patId, row.ym, office.no, container, kind, dateMode, now);
-                        if (printed.failed()) {
-                            result.end = PrintRunEnd::Failed;
-                            result.fault = { 0, kPrintFailed + QStringLiteral("\r\n") + printed.fault.message,
-                                win::vbCritical };
-                            break;
-                        }
-                    }
-                    if (result.end == PrintRunEnd::Failed)
+    const bool ran = RunOnPrintLock(result, [&](dao::Database& db, const QList<OwnOffice>& offices) {
+        dao::Transaction tx(db);
+        for (const PrintRunRow& row : rows) {
+            // On the run's connection and inside its transaction: a state
+            // that cannot be written fails the run with the rest.
+            db::WriteReportStat(db, db::kReportMedInsd, row.patId, DateTime::fromDate(row.ym), 2, true);
+            for (const OwnOffice& office : offices) {
+                for (const int kind : kinds) {
+                    const medical::MedBillCanvasResult printed = medical::PrintMedBillsToCanvas(
+                        row.patId, row.ym, office.no, container, kind, dateMode, now);
+                    if (printed.failed()) {
+                        result.end = PrintRunEnd::Failed;
+                        result.fault = { 0, kPrintFailed + QStringLiteral("\r\n") + printed.fault.message,
+                            win::vbCritical };
                         break;
+                    }
                 }
                 if (result.end == PrintRunEnd::Failed)
                     break;
-                result.doneRows.push_back(row.listRow);
             }
-            if (result.end != PrintRunEnd::Failed)
-                tx.commit();
-        } catch (const std::exception& e) {
-            result.end = PrintRunEnd::Failed;
-            result.fault
-                = { 0, kPrintFailed + QStringLiteral("\r\n") + db::DbFaultOf(e).message, win::vbCritical };
+            if (result.end == PrintRunEnd::Failed)
+                break;
+            result.doneRows.push_back(row.listRow);
         }
-    }
+        if (result.end != PrintRunEnd::Failed)
+            tx.commit();
+    });
+    if (!ran)
+        return result;
     if (result.end == PrintRunEnd::Failed) {
         // Nothing of the run was kept: its pages go too.
         while (container.pages().count() > pagesBefore)

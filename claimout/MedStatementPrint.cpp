@@ -37,7 +37,7 @@ MedStatementPrintResult PrintMedStatements(const QStringList& ids, acrA4_Base& c
         result.fault = notes.fault;
     } else if (laidOut > 0) {
         try {
-            dao::Transaction tx(db);
+            dao::Transaction tx(db, "claimout/PrintMedStatements");
             for (const auto& [patId, ym] : notes.printed)
                 db::WriteReportStat(db, db::kReportMedResult, patId, DateTime::fromDate(ym), 2, true);
             tx.commit();

@@ -478,8 +478,10 @@ void frmSelectReportPat::updateButtons(bool rows)
     // other documents come with their own builders.
     const bool printable = reportType_ == kRptStatements || reportType_ == kRptInvoice
         || reportType_ == kRptPatientBills || reportType_ == kRptMedStatements
-        || reportType_ == kRptMedInvoices || reportType_ == kRptMedReceipts;
-    cmdJob[0]->setEnabled(rows && csvMode_ && settings_.canMakeCsv && reportType_ == kRptInvoice);
+        || reportType_ == kRptMedInvoices || reportType_ == kRptMedReceipts
+        || reportType_ == kRptBenefitSheets || reportType_ == kRptCareMgmtStatements;
+    cmdJob[0]->setEnabled(rows && csvMode_ && settings_.canMakeCsv
+        && (reportType_ == kRptInvoice || reportType_ == kRptBenefitSheets));
     cmdJob[3]->setEnabled(rows && !csvMode_ && printable);
     cmdJob[4]->setEnabled(rows);
     cmdJob[5]->setEnabled(rows && settings_.canReview);
@@ -660,6 +662,12 @@ void frmSelectReportPat::LockForPrint()
     case kRptMedReceipts:
         printMedReceipts();
         return;
+    case kRptBenefitSheets:
+        printBenefitSheets();
+        return;
+    case kRptCareMgmtStatements:
+        printCareMgmtStatements();
+        return;
     default:
         return;
     }
@@ -683,50 +691,6 @@ void frmSelectReportPat::markRowDone(int row)
 {
     vasList->setText(kColState, row, QStringLiteral("印刷"));
     vasList->scrollTo(vasList->model()->index(row - 1, kColState - 1));
-}
-
-namespace {
-void tellFlagFault(const db::DbFault& fault)
-{
-    if (fault.isFault())
-        MsgBox(QStringLiteral("フラグの変更ができませんでした\r\n") + fault.message, vbCritical,
-            QStringLiteral("FixReportStat"));
-}
-}
-
-bool frmSelectReportPat::runBuilt(const PrintRunResult& run, const QStringList& kept,
-    const QString& nothingText, const QString& nothingTitle)
-{
-    switch (run.end) {
-    case PrintRunEnd::Built:
-        return true;
-    case PrintRunEnd::NothingBuilt: {
-        restoreStateTexts(kept);
-        // A run that stopped for a reason of its own says so; else the text
-        // of the report type, when it has one.
-        const QString text = run.fault.message.isEmpty() ? nothingText : run.fault.message;
-        if (!text.isEmpty())
-            MsgBox(text, vbInformation, nothingTitle);
-        break;
-    }
-    case PrintRunEnd::Refused:
-    case PrintRunEnd::Failed:
-        restoreStateTexts(kept);
-        MsgBox(run.fault.message, vbCritical);
-        break;
-    case PrintRunEnd::NoOwnOffice:
-        MsgBox(run.fault.message, run.fault.style);
-        break;
-    }
-    tellFlagFault(run.rollbackFault);
-    return false;
-}
-
-void frmSelectReportPat::dropRun(const QList<ReportStatKey>& moved, const QStringList& kept)
-{
-    // Nothing was printed: the run's states go back without asking.
-    restoreStateTexts(kept);
-    tellFlagFault(FixReportStat(false, moved));
 }
 
 void frmSelectReportPat::printStatementsOrInvoice()
@@ -769,6 +733,8 @@ void frmSelectReportPat::printStatementsOrInvoice()
 
 bool frmSelectReportPat::RunCSVOutput()
 {
+    if (reportType_ == kRptBenefitSheets && vasList->maxRows() > 0)
+        return runBenefitSheetCsv();
     if (reportType_ != kRptInvoice || vasList->maxRows() == 0)
         return false;
     const QDate billDate = imDateBillDate->date().value_or(DefaultBillDate(true, DateTime::today().date()));
@@ -802,17 +768,7 @@ bool frmSelectReportPat::RunCSVOutput()
         const bool commit = MsgBox(QStringLiteral("CSV作成が終了しました。\r\n印刷履歴を確定しますか？"),
                                 vbQuestion | vbYesNo, QStringLiteral("CSV作成"))
             == vbYes;
-        for (;;) {
-            const db::DbFault fault = FixReportStat(commit, run.moved);
-            if (!fault.isFault())
-                break;
-            if (MsgBox(QStringLiteral("フラグの変更ができませんでした\r\n") + fault.message,
-                    vbCritical | vbRetryCancel, QStringLiteral("FixReportStat"))
-                != vbRetry)
-                break;
-        }
-        if (!commit)
-            restoreStateTexts(kept);
+        settleRun(commit, run.moved, kept);
         return true;
     }
     restoreStateTexts(kept);
@@ -1039,30 +995,6 @@ bool frmSelectReportPat::showInvoices(const QStringList& keys)
     container.documentName = QStringLiteral("介護給付費請求書");
     report::showPreview(container, this, true);
     return true;
-}
-
-void frmSelectReportPat::confirmRun(const QList<ReportStatKey>& moved, const QStringList& keptTexts)
-{
-    const bool commit = MsgBox(QStringLiteral("印刷履歴を確定してよろしいですか？"), vbQuestion | vbYesNo,
-                            QStringLiteral("印刷履歴確定"))
-        == vbYes;
-    for (;;) {
-        const db::DbFault fault = FixReportStat(commit, moved);
-        if (!fault.isFault())
-            break;
-        if (MsgBox(QStringLiteral("フラグの変更ができませんでした\r\n") + fault.message,
-                vbCritical | vbRetryCancel, QStringLiteral("FixReportStat"))
-            != vbRetry)
-            break;
-    }
-    if (!commit)
-        restoreStateTexts(keptTexts);
-}
-
-void frmSelectReportPat::restoreStateTexts(const QStringList& texts)
-{
-    for (int r = 1; r <= vasList->maxRows() && r <= texts.size(); ++r)
-        vasList->setText(kColState, r, texts[r - 1]);
 }
 
 void frmSelectReportPat::headerClicked(int col)

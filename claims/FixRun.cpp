@@ -9,7 +9,6 @@
 #include "claims/NpbSum.h"
 #include "common/Wareki.h"
 #include "db/ReportStat.h"
-#include "masters/Question.h"
 #include "masters/clsPubExp.h"
 #include "masters/modNursStat.h"
 #include "medical/MedResult.h"
@@ -130,7 +129,13 @@ MonthOutcome fixMonth(const FixTarget& t, const std::vector<Office>& offices,
                 progress.write(s.problem + kCrLf);
             }
             progress.write(QStringLiteral("→医療保険分："));
-            const QString m = medical::Conv2MedResultWithMedHist(t.patId, office.no, month, &numbering);
+            db::DbFault medFailure;
+            const QString m
+                = medical::Conv2MedResultWithMedHist(t.patId, office.no, month, medFailure, &numbering);
+            if (medFailure.isFault()) {
+                progress.write(m + kCrLf);
+                return { false, medFailure };
+            }
             if (medicalDone(m)) {
                 progress.write(QStringLiteral("[確定しました]") + kCrLf);
                 fixed = true;
@@ -159,7 +164,6 @@ db::DbFault CalCResult(const std::vector<FixTarget>& targets, FixProgress& progr
     db::DbSession session = db::DbSession::Claim(QStringLiteral("CalCResult"));
     if (!session.ok())
         return session.fault();
-    masters::KeptConnection kept(session);
     dao::Database& db = session.db();
     std::vector<Office> offices;
     try {
@@ -195,7 +199,7 @@ db::DbFault CalCResult(const std::vector<FixTarget>& targets, FixProgress& progr
     // their numbers are read again.
     auto stop = [&](const db::DbFault& fault) {
         numbering.next.reset();
-        qCWarning(lcClaims) << "CalCResult failed:" << fault.message;
+        qCWarning(lcClaims) << "CalCResult failed:" << fault.message << "unit:" << fault.unit;
         const int lost = chunkMonths;
         chunk.reset();
         if (lost > 0)
@@ -206,7 +210,7 @@ db::DbFault CalCResult(const std::vector<FixTarget>& targets, FixProgress& progr
         return fault;
     };
     auto failed = [&](const std::exception& e) {
-        const db::DbFault fault = db::DbFaultOf(e);
+        const db::DbFault fault = db::DbFaultOf(e, db);
         progress.write(QStringLiteral("→実績確定ができませんでした") + kCrLf + QStringLiteral("　")
             + fault.message + kCrLf);
         return stop(fault);
@@ -219,12 +223,12 @@ db::DbFault CalCResult(const std::vector<FixTarget>& targets, FixProgress& progr
             + QStringLiteral(" の 実績を集計します") + kCrLf);
         try {
             if (!chunk) {
-                chunk.emplace(db);
+                chunk.emplace(db, "fixing/chunk");
                 chunkAge.start();
             }
             MonthOutcome outcome;
             {
-                dao::Transaction month(db);
+                dao::Transaction month(db, "fixing/month");
                 outcome = fixMonth(t, offices, numbering, progress);
                 if (!outcome.failure.isFault())
                     month.commit();
@@ -235,8 +239,11 @@ db::DbFault CalCResult(const std::vector<FixTarget>& targets, FixProgress& progr
                 // written in it.
                 progress.write(kMonthRolledBack + kCrLf);
                 numbering.next.reset();
-                if (db.transactionLost())
+                if (db.transactionLost()) {
+                    if (outcome.failure.unit.isEmpty())
+                        outcome.failure.unit = db.lostUnit();
                     return stop(outcome.failure);
+                }
                 qCWarning(lcClaims) << "CalCResult: the month of" << t.patId
                                     << "was rolled back:" << outcome.failure.message;
                 if (!firstFailure.isFault())
@@ -273,7 +280,6 @@ BuildResult MakeSvcDtlTable(qint32 patId, const QDate& month)
     db::DbSession session = db::DbSession::Claim(QStringLiteral("MakeSvcDtlTable"));
     if (!session.ok())
         return BuildResult::Failed(session.fault());
-    masters::KeptConnection kept(session);
     dao::Database& db = session.db();
     const QDate first = FirstOfMonth(month);
     return Building([&] {
@@ -291,7 +297,7 @@ BuildResult MakeSvcDtlTable(qint32 patId, const QDate& month)
             return BuildResult::Problem(QStringLiteral("利用者情報が見つかりません"));
         QString fault;
         const QString level = masters::GetLastNursStatOfMonth(
-            patId, DateTime::fromDate(first.addMonths(1).addDays(-1)), nullptr, &fault);
+            db, patId, DateTime::fromDate(first.addMonths(1).addDays(-1)), nullptr, &fault);
         // The history could not be read: a failure, not a patient without a
         // care level.
         if (!fault.isEmpty())
@@ -310,7 +316,6 @@ BuildResult MakeSvcRecord(qint32 patId, const QString& pvdNo, const QDate& month
     db::DbSession session = db::DbSession::Claim(QStringLiteral("MakeSvcRecord"));
     if (!session.ok())
         return BuildResult::Failed(session.fault());
-    masters::KeptConnection kept(session);
     dao::Database& db = session.db();
     const QDate first = FirstOfMonth(month);
     return Building([&] {
@@ -332,7 +337,7 @@ BuildResult MakeSvcRecord(qint32 patId, const QString& pvdNo, const QDate& month
         if (seihoOnly(insdNo)) {
             pubExps.emplace();
             pubExps->InitClass(
-                patId, DateTime::fromDate(first), DateTime::fromDate(first.addMonths(1).addDays(-1)));
+                db, patId, DateTime::fromDate(first), DateTime::fromDate(first.addMonths(1).addDays(-1)));
         }
         if (QString c = CheckSeihoAndRate(insdNo, insRate, pubExps ? &*pubExps : nullptr); !c.isEmpty())
             return BuildResult::Problem(c);

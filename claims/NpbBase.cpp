@@ -1,8 +1,8 @@
 #include "claims/NpbBase.h"
 
 #include "claims/NpbForms.h"
+#include "common/DbHelpers.h"
 #include "db/DbSession.h"
-#include "masters/Question.h"
 #include "masters/modNursStat.h"
 
 #include <array>
@@ -27,11 +27,6 @@ Value dateValue(const std::optional<DateTime>& d)
 Value dateValue(const std::optional<QDate>& d)
 {
     return d ? dateValue(*d) : Value();
-}
-
-Value textOrNull(const QString& s)
-{
-    return s.isEmpty() ? Value() : Value(s);
 }
 
 // A service-code line of the header's group, as the slot assignment walks
@@ -88,12 +83,11 @@ BuildResult Conv2NpbBase(const QString& formId, const QStringList& svcTypes, qin
     db::DbSession session = db::DbSession::Claim({});
     if (!session.ok())
         return BuildResult::Failed(session.fault());
-    masters::KeptConnection kept(session);
     dao::Database& db = session.db();
     const QDate first = FirstOfMonth(month);
     const QDate next = FirstOfNextMonth(month);
     BuildResult r = Building([&] {
-        dao::Transaction tx(db);
+        dao::Transaction tx(db, "claims/base");
 
         QStringList marks;
         QList<Value> params;
@@ -133,7 +127,7 @@ BuildResult Conv2NpbBase(const QString& formId, const QStringList& svcTypes, qin
             return BuildResult::Problem(QStringLiteral("0"));
 
         masters::clsNursPubExpList pubExps;
-        pubExps.InitClass(patId, DateTime::fromDate(first), DateTime::fromDate(next.addDays(-1)));
+        pubExps.InitClass(db, patId, DateTime::fromDate(first), DateTime::fromDate(next.addDays(-1)));
         const QList<PubExpMatrixRow> matrix = careMatrix(session);
         const masters::clsNursPubExpList filtered = FilterNursPubExpBySvc(days, pubExps, matrix);
 
@@ -146,7 +140,7 @@ BuildResult Conv2NpbBase(const QString& formId, const QStringList& svcTypes, qin
         masters::NursStatDay care;
         QString fault;
         const QString nursStat
-            = masters::GetLastNursStatOfMonth(patId, DateTime::fromDate(first), &care, &fault);
+            = masters::GetLastNursStatOfMonth(db, patId, DateTime::fromDate(first), &care, &fault);
         // The history could not be read: a failure, not a patient without a
         // care level.
         if (!fault.isEmpty())
@@ -212,8 +206,8 @@ BuildResult Conv2NpbBase(const QString& formId, const QStringList& svcTypes, qin
             certified ? dateValue(care.validThru) : Value(), certified ? Value(care.insRate) : Value() };
         for (const masters::PubExpPtr& p : taken) {
             if (p)
-                values << 1 << p->PubExpNo << textOrNull(p->PubExpFutanshaNo())
-                       << textOrNull(p->PubExpJukyuushaNo()) << p->PubExpRate;
+                values << 1 << p->PubExpNo << StrToDbValue(p->PubExpFutanshaNo())
+                       << StrToDbValue(p->PubExpJukyuushaNo()) << p->PubExpRate;
             else
                 values << 0 << 0 << Value() << Value() << 0;
         }

@@ -203,10 +203,8 @@ std::optional<Currency> unittoprice(std::span<const Currency> args)
     const Currency price = args.size() > 1 ? args[1] : Currency();
     const Currency rate = args.size() > 2 ? args[2] : Currency::fromInt(100);
     try {
-        const Currency amount = units.times(price, Rounding::TowardZero).rounded(Rounding::TowardZero);
-        return amount.times(rate, Rounding::TowardZero)
-            .mulDiv(1, 100, Rounding::TowardZero)
-            .rounded(Rounding::TowardZero);
+        const Currency amount = yenTowardZero(units.times(price, Rounding::TowardZero));
+        return yenTowardZero(amount.times(rate, Rounding::TowardZero).mulDiv(1, 100, Rounding::TowardZero));
     } catch (const std::overflow_error&) {
         return std::nullopt;
     }

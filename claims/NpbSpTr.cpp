@@ -3,7 +3,6 @@
 #include "claims/NpbForms.h"
 #include "common/TextUtil.h"
 #include "db/DbSession.h"
-#include "masters/Question.h"
 #include "platform/types/DateTime.h"
 #include "platform/types/Value.h"
 
@@ -222,7 +221,6 @@ BuildResult Conv2NpbSpTr(qint32 patId, const QString& pvdNo, const QDate& month)
     db::DbSession session = db::DbSession::Claim(QStringLiteral("Conv2NpbSpTr"));
     if (!session.ok())
         return BuildResult::Failed(session.fault());
-    masters::KeptConnection kept(session);
     return Building([&] { return sptr::build(session, patId, pvdNo, FirstOfMonth(month)); });
 }
 

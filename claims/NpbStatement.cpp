@@ -2,8 +2,8 @@
 
 #include "claims/NpbForms.h"
 #include "claims/NpbSum.h"
+#include "common/DbHelpers.h"
 #include "masters/PubExpKinds.h"
-#include "masters/Question.h"
 #include "masters/clsPubExp.h"
 #include "svccode/SvcCdLookups.h"
 #include "svccode/modSvcCdConverter.h"
@@ -125,12 +125,6 @@ Value longValue(const NpbSheet& s, int c, int r)
     return n ? Value(static_cast<long long>(n->rounded(Rounding::HalfAwayFromZero).wholePart())) : Value();
 }
 
-// A blank 摘要 is stored as Null (readers take Null and "" alike).
-Value textValue(const QString& t)
-{
-    return t.isEmpty() ? Value() : Value(t);
-}
-
 Value dateValue(const std::optional<QDate>& d)
 {
     return d && d->isValid() ? Value(DateTime::fromDate(*d)) : Value();
@@ -230,7 +224,7 @@ NumberBox sumBox(int row)
 
 QList<Value> NpbStatement::key() const
 {
-    return { patId, pvdNo, Value(DateTime::fromDate(FirstOfMonth(month))), formId };
+    return { patId, pvdNo, MonthToDbValue(month), formId };
 }
 
 // ---------------------------------------------------------------------------
@@ -244,7 +238,6 @@ std::optional<NpbStatement> NpbStatement::Load(
         fault = session.fault();
         return std::nullopt;
     }
-    masters::KeptConnection kept(session);
     NpbStatement st;
     st.patId = patId;
     st.pvdNo = pvdNo;
@@ -316,8 +309,9 @@ std::optional<NpbStatement> NpbStatement::Load(
         sum->MoveFirst();
 
         masters::clsNursPubExpList entitlements;
-        entitlements.InitClass(
-            patId, DateTime::fromDate(st.month), DateTime::fromDate(FirstOfNextMonth(st.month).addDays(-1)));
+        masters::LoadPubExpTable(db);
+        entitlements.InitClass(db, patId, DateTime::fromDate(st.month),
+            DateTime::fromDate(FirstOfNextMonth(st.month).addDays(-1)));
         for (int k = 1; k <= 3; ++k) {
             NpbSlot& s = st.pubSlots[k - 1];
             const QString p = masters::PubFieldName(k);
@@ -965,7 +959,7 @@ db::DbFault NpbStatement::Save(QStringList& warnings)
     db::DbFault fault;
     QStringList found;
     try {
-        dao::Transaction tx(session.db());
+        dao::Transaction tx(session.db(), "claims/NpbStatement::Save");
         saveHeader(session.db());
         saveLines(session.db());
         if (isVisitForm())
@@ -1025,8 +1019,8 @@ void NpbStatement::saveLines(dao::Database& db)
                                       "pub2_pts=?, pub3_times=?, pub3_pts=?, comment=? WHERE id=?"),
                 dao::dbFailOnError,
                 QList<Value> { longValue(lines, LnTimes, r) } + slotValues(r)
-                    + QList<Value> {
-                        textValue(lines.text(LnComment, r)), Value(static_cast<long long>(lineIds[r - 1])) });
+                    + QList<Value> { StrToDbValue(lines.text(LnComment, r)),
+                        Value(static_cast<long long>(lineIds[r - 1])) });
         }
         return;
     }
@@ -1037,7 +1031,7 @@ void NpbStatement::saveLines(dao::Database& db)
         const QString code = lines.text(LnCode, r);
         QList<Value> values { code.left(2), code, longValue(lines, LnPts, r), longValue(lines, LnTimes, r),
             longValue(lines, LnSvcPts, r) };
-        values << slotValues(r) << textValue(lines.text(LnComment, r));
+        values << slotValues(r) << StrToDbValue(lines.text(LnComment, r));
         if (lineIds[r - 1] > 0) {
             // The day list, the limit flag and the record type of the
             // fixing stay as they were.

@@ -4,7 +4,6 @@
 #include "claims/NpbBase.h"
 #include "claims/NpbForms.h"
 #include "db/DbSession.h"
-#include "masters/Question.h"
 #include "masters/clsPubExp.h"
 #include "svccode/SvcCdLookups.h"
 
@@ -17,11 +16,6 @@
 namespace tvn::claims {
 
 namespace {
-
-Currency truncYen(Currency c)
-{
-    return c.rounded(Rounding::TowardZero);
-}
 
 Value sumDateValue(const QDate& d)
 {
@@ -166,7 +160,8 @@ BuildResult buildTotals(
     const int areaClass = areaClassOf(db, pvdNo, first);
     const int insRate = insRateOf(db, patId);
     masters::clsNursPubExpList pubExps;
-    pubExps.InitClass(patId, DateTime::fromDate(first), DateTime::fromDate(first.addMonths(1).addDays(-1)));
+    pubExps.InitClass(
+        db, patId, DateTime::fromDate(first), DateTime::fromDate(first.addMonths(1).addDays(-1)));
 
     const QList<Value> claim { patId, pvdNo, ym };
     const QString claimWhere = QStringLiteral("pat_id=? AND pvd_no=? AND ym=?");
@@ -332,8 +327,8 @@ SumMoneyOut SumMoneyOfType(const SumMoneyIn& in)
         out.insUnits = std::min(in.classLimit, in.withinUnits) + in.outsideUnits;
     }
     const Currency units = out.insUnits;
-    out.cost = truncYen(units.times(in.unitPrice, Rounding::TowardZero));
-    out.insClaim = truncYen(out.cost.mulDiv(in.insRate, 100, Rounding::TowardZero));
+    out.cost = yenTowardZero(units.times(in.unitPrice, Rounding::TowardZero));
+    out.insClaim = yenTowardZero(out.cost.mulDiv(in.insRate, 100, Rounding::TowardZero));
     Currency left = out.cost - out.insClaim;
     Currency fullRate = in.fullRateUnits;
     bool applied = in.fixedShareApplied;
@@ -355,8 +350,8 @@ SumMoneyOut SumMoneyOfType(const SumMoneyIn& in)
         if (!(slot.units.isZero() || rate == 0 || covered > 99)) {
             amount = rate == 100 && (units == slot.units || units == fullRate)
                 ? left
-                : truncYen(truncYen(slot.units.times(in.unitPrice, Rounding::TowardZero))
-                               .mulDiv(rate - covered, 100, Rounding::TowardZero));
+                : yenTowardZero(yenTowardZero(slot.units.times(in.unitPrice, Rounding::TowardZero))
+                                    .mulDiv(rate - covered, 100, Rounding::TowardZero));
             if (rate < 100)
                 covered = rate;
         }
@@ -375,7 +370,6 @@ BuildResult Conv2NpbSum(qint32 patId, const QString& pvdNo, const QDate& month, 
     db::DbSession session = db::DbSession::Claim({});
     if (!session.ok())
         return BuildResult::Failed(session.fault());
-    masters::KeptConnection kept(session);
     return Building([&] { return buildTotals(session.db(), patId, pvdNo, month, formId); });
 }
 

@@ -16,7 +16,7 @@ QString billText(const Value& v)
 
 QList<Value> keyParams(const BillKey& key)
 {
-    return { key.patId, key.pvdNo, Value(DateTime::fromDate(FirstOfMonth(key.month))) };
+    return { key.patId, key.pvdNo, MonthToDbValue(key.month) };
 }
 
 const QString kKeyCond = QStringLiteral(" WHERE pat_id=? AND pvd_no=? AND ym=?");
@@ -53,9 +53,9 @@ void addRow(dao::Recordset& rs, const BillKey& key, int lineNo, const QString& i
     rs.AddNew();
     rs.setValue(QStringLiteral("pat_id"), key.patId);
     rs.setValue(QStringLiteral("pvd_no"), key.pvdNo);
-    rs.setValue(QStringLiteral("ym"), Value(DateTime::fromDate(FirstOfMonth(key.month))));
+    rs.setValue(QStringLiteral("ym"), MonthToDbValue(key.month));
     rs.setValue(QStringLiteral("line_no"), lineNo);
-    rs.setValue(QStringLiteral("item_name"), item.isEmpty() ? Value() : Value(item));
+    rs.setValue(QStringLiteral("item_name"), StrToDbValue(item));
     rs.setValue(QStringLiteral("amount"), Value(amount));
     rs.Update();
 }
@@ -221,7 +221,7 @@ BillSave SavePatientBill(
         return result;
     }
     try {
-        dao::Transaction tx(db);
+        dao::Transaction tx(db, "claims/SavePatientBill");
         if (!(ReadBillStamp(db, key) == loaded)) {
             result.check = db::StampCheck::Changed;
             return result;

@@ -59,6 +59,11 @@ Value DateToDbValue(const std::optional<QDate>& d)
     return d ? Value(DateTime::fromDate(*d)) : Value();
 }
 
+Value MonthToDbValue(const QDate& day)
+{
+    return Value(DateTime::fromDate(QDate(day.year(), day.month(), 1)));
+}
+
 Value CurToDbValue(Currency amount)
 {
     return amount.isZero() ? Value() : Value(amount);

@@ -33,6 +33,8 @@ Value StrToDbValue(const Value& v);
 std::optional<QDate> DbValueToDate(const Value& v);
 // A day to store (time zero), or null for nothing.
 Value DateToDbValue(const std::optional<QDate>& d);
+// The stored form of the month of a day: the month's first day at time zero.
+Value MonthToDbValue(const QDate& day);
 // A zero amount becomes null.
 Value CurToDbValue(Currency amount);
 // Null gives 0; anything else is read from its text form as an amount.

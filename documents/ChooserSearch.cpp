@@ -37,4 +37,16 @@ QList<masters::PatListRow> SearchDocumentPatients(
     return rows;
 }
 
+QStringList LoadRecipients(dao::Database& db)
+{
+    dao::RecordsetPtr rs = db.OpenRecordset(
+        QStringLiteral("SELECT t14 FROM f05 WHERE t14 IS NOT NULL AND t14 <> '' GROUP BY t14 ORDER BY t14, "
+                       "COUNT(*) DESC"),
+        dao::dbOpenForwardOnly, dao::dbReadOnly);
+    QStringList out;
+    for (; !rs->Eof(); rs->MoveNext())
+        out << rs->value(0).toString();
+    return out;
+}
+
 } // namespace tvn::documents

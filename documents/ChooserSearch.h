@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace tvn::documents {
 
@@ -28,5 +29,10 @@ QList<OwnOffice> LoadProviders(dao::Database& db, int reportType);
 // dao::Error.
 QList<masters::PatListRow> SearchDocumentPatients(
     dao::Database& db, const masters::PatSearch& search, const QString& recipient = {});
+
+// The recipients (情報提供先) the information documents have named, each
+// once, in text order; a document without one (Null or the empty text)
+// adds none. Throws dao::Error.
+QStringList LoadRecipients(dao::Database& db);
 
 } // namespace tvn::documents

@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 
 namespace tvn::documents {
 
@@ -62,26 +63,32 @@ DocumentEditor::DocumentEditor(const QString& objectName, const QString& caption
 
 DocumentEditor::~DocumentEditor() = default;
 
-void DocumentEditor::addFrameButtons(QWidget* parent)
+void DocumentEditor::layOutFrame(QWidget* head)
 {
-    const char16_t* captions[] = { u"閉じる(&C)", u"保　存(&S)", u"印　刷(&P)" };
-    for (int i = 0; i < 3; ++i) {
-        QPushButton* b = AddArrayButton(comCom, parent, "comCom", i, QString::fromUtf16(captions[i]));
-        b->setMinimumWidth(96);
-    }
-    comCom[1]->setEnabled(false);
-    connect(comCom[0], &QPushButton::clicked, this, [this] { close(); });
-    connect(comCom[1], &QPushButton::clicked, this, [this] { subSaveClick(); });
-    connect(comCom[2], &QPushButton::clicked, this, [this] { subPrintClick(); });
+    auto* top = new QVBoxLayout(this);
+    top->setContentsMargins(8, 8, 8, 8);
+    top->setSpacing(6);
+    auto* headRow = new QHBoxLayout;
+    headRow->addWidget(head, 1);
+    headRow->addLayout(frameButtonColumn());
+    top->addLayout(headRow);
+    top->addWidget(SSTab1, 1);
 }
 
 QVBoxLayout* DocumentEditor::frameButtonColumn()
 {
     auto* buttons = new QVBoxLayout;
-    addFrameButtons(this);
-    for (int i = 0; i < 3; ++i)
-        buttons->addWidget(comCom[i]);
+    const char16_t* captions[] = { u"閉じる(&C)", u"保　存(&S)", u"印　刷(&P)" };
+    for (int i = 0; i < 3; ++i) {
+        QPushButton* b = AddArrayButton(comCom, this, "comCom", i, QString::fromUtf16(captions[i]));
+        b->setMinimumWidth(96);
+        buttons->addWidget(b);
+    }
     buttons->addStretch(1);
+    comCom[1]->setEnabled(false);
+    connect(comCom[0], &QPushButton::clicked, this, [this] { close(); });
+    connect(comCom[1], &QPushButton::clicked, this, [this] { subSaveClick(); });
+    connect(comCom[2], &QPushButton::clicked, this, [this] { subPrintClick(); });
     return buttons;
 }
 
@@ -95,6 +102,37 @@ void DocumentEditor::bindText(controls::ImText* field, const QString& column)
 {
     bindings_.push_back({ Kind::Text, field, column });
     track(field);
+}
+
+controls::ImText* DocumentEditor::newTextField(int n, const QString& column, QWidget* parent, int minChars)
+{
+    auto* t = new controls::ImText(parent);
+    t->setObjectName(QStringLiteral("imText1_%1").arg(n));
+    // The column is Text(255): the field takes no more.
+    t->setMaxLength(kTextColumnSize);
+    if (minChars > 0)
+        t->setMinimumWidth(t->fontMetrics().horizontalAdvance(QStringLiteral("あ")) * minChars);
+    bindText(t, column);
+    return t;
+}
+
+controls::ImTextMulti* DocumentEditor::newMemoField(int n, const QString& column, QWidget* parent)
+{
+    auto* m = new controls::ImTextMulti(parent);
+    m->setObjectName(QStringLiteral("imText1_%1").arg(n));
+    m->setTabChangesFocus(true);
+    bindMemo(m, column);
+    return m;
+}
+
+controls::ImDate* DocumentEditor::newDateField(int n, const QString& column, QWidget* parent)
+{
+    auto* d = new controls::ImDate(parent);
+    d->setObjectName(QStringLiteral("imDate1_%1").arg(n));
+    d->setFormat(QStringLiteral("ggge年mm月dd日"));
+    d->setMinimumWidth(d->fontMetrics().horizontalAdvance(QStringLiteral("令和00年00月00日")) + 24);
+    bindDate(d, column);
+    return d;
 }
 
 void DocumentEditor::bindMemo(controls::ImTextMulti* field, const QString& column)

@@ -25,6 +25,8 @@ namespace tvn::documents {
 
 // The characters a Text(255) column holds: its field takes no more.
 inline constexpr int kTextColumnSize = 255;
+// From this month the care level 経過的要介護 is gone.
+inline const QDate kNoTransitionalLevel(2010, 4, 1);
 
 // The column of a kind and number: DocumentColumn("t", 5) is "t05".
 QString DocumentColumn(const char* prefix, int n);
@@ -102,6 +104,15 @@ protected:
 
     // The data controls and their columns.
     void bindText(controls::ImText* field, const QString& column);
+    // A one-line field of a Text(255) column, named imText1_<n>, at least
+    // minChars characters wide, bound to the column.
+    controls::ImText* newTextField(int n, const QString& column, QWidget* parent, int minChars = 0);
+    // A multi-line field named imText1_<n> (Tab leaves it), bound to the
+    // column; the editor gives it its size.
+    controls::ImTextMulti* newMemoField(int n, const QString& column, QWidget* parent);
+    // A date field named imDate1_<n> in the era format, wide enough for its
+    // longest date, bound to the column.
+    controls::ImDate* newDateField(int n, const QString& column, QWidget* parent);
     void bindMemo(controls::ImTextMulti* field, const QString& column);
     void bindDate(controls::ImDate* field, const QString& column);
     void bindTime(controls::ImTime* field, const QString& column);
@@ -115,10 +126,12 @@ protected:
         const QList<int>& codes, int resetValue = 0);
     // The birth-date field the age label is computed from.
     void setAgeSource(controls::ImDate* birth) { ageSource_ = birth; }
-    // The frame's buttons, laid out by the subclass.
-    void addFrameButtons(QWidget* parent);
-    // The frame's buttons one under the other at the top of a column.
+    // The frame's buttons (made here) one under the other at the top of a
+    // column, for an editor that lays out its own head row.
     QVBoxLayout* frameButtonColumn();
+    // The editor's window: the head at the top left, the frame's buttons
+    // at its right, the tabs SSTab1 below.
+    void layOutFrame(QWidget* head);
 
     // The print design of the row, prepared and ready to run. Throws
     // dao::Error when the row cannot be read.

@@ -12,33 +12,24 @@
 namespace tvn::documents {
 
 namespace {
-
 QLabel* caption(const QString& text, QWidget* parent)
 {
     auto* l = new QLabel(text, parent);
     return l;
 }
-
 } // namespace
 
 Form6::Form6(QWidget* parent)
     : DocumentEditor(QStringLiteral("Form6"), QStringLiteral("訪問看護記録書Ⅰ"), parent)
 {
-    auto* top = new QVBoxLayout(this);
-    top->setContentsMargins(8, 8, 8, 8);
-    top->setSpacing(6);
-    auto* headRow = new QHBoxLayout;
     auto* head = new QWidget(this);
     buildHead(head);
-    headRow->addWidget(head, 1);
-    headRow->addLayout(frameButtonColumn());
-    top->addLayout(headRow);
+    layOutFrame(head);
 
     SSTab1->addTab(buildDiseases(), QStringLiteral("ＮＯ．１　傷病名・病状・歴"));
     SSTab1->addTab(buildFamily(), QStringLiteral("ＮＯ．１　家族"));
     SSTab1->addTab(buildRequest(), QStringLiteral("ＮＯ．２　依頼目的・ＡＤＬ"));
     SSTab1->addTab(buildAgencies(), QStringLiteral("関係機関・利用状況"));
-    top->addWidget(SSTab1, 1);
 
     setAgeSource(imDate1[0]);
     // Each tab's first field shows its tab; Tab at a tab's last field goes on
@@ -54,27 +45,18 @@ Form6::~Form6() = default;
 
 controls::ImText* Form6::text(int n, QWidget* parent, int minChars)
 {
-    auto* t = new controls::ImText(parent);
-    t->setObjectName(QStringLiteral("imText1_%1").arg(n));
-    // The column is Text(255): the field takes no more.
-    t->setMaxLength(255);
-    if (minChars > 0)
-        t->setMinimumWidth(t->fontMetrics().horizontalAdvance(QStringLiteral("あ")) * minChars);
+    controls::ImText* t = newTextField(n, DocumentColumn("t", n), parent, minChars);
     imText1.add(n, t);
-    bindText(t, DocumentColumn("t", n));
     return t;
 }
 
 controls::ImTextMulti* Form6::memo(int n, QWidget* parent, int lines)
 {
-    auto* m = new controls::ImTextMulti(parent);
-    m->setObjectName(QStringLiteral("imText1_%1").arg(n));
-    m->setTabChangesFocus(true);
+    controls::ImTextMulti* m = newMemoField(n, DocumentColumn("t", n), parent);
     const int lineHeight = m->fontMetrics().lineSpacing();
     m->setMinimumHeight(lineHeight * std::min(lines, 6) + 10);
     m->setMinimumWidth(m->fontMetrics().horizontalAdvance(QStringLiteral("あ")) * 30);
     imMemo1.add(n, m);
-    bindMemo(m, DocumentColumn("t", n));
     return m;
 }
 

@@ -9,7 +9,6 @@
 namespace tvn::documents {
 
 namespace {
-const QDate kNoTransitionalLevel(2010, 4, 1); // from this month 経過的要介護 is gone
 
 QString professionString(const QList<controls::VbCheckBox*>& boxes)
 {
@@ -29,34 +28,22 @@ FormTypeEditor::~FormTypeEditor() = default;
 
 controls::ImText* FormTypeEditor::addText(int n, QWidget* parent, int minChars)
 {
-    auto* t = new controls::ImText(parent);
-    t->setObjectName(QStringLiteral("imText1_%1").arg(n));
-    t->setMaxLength(kTextColumnSize);
-    if (minChars > 0)
-        t->setMinimumWidth(t->fontMetrics().horizontalAdvance(QStringLiteral("あ")) * minChars);
+    controls::ImText* t = newTextField(n, DocumentColumn("t", n), parent, minChars);
     imText1.add(n, t);
-    bindText(t, DocumentColumn("t", n));
     return t;
 }
 
 controls::ImTextMulti* FormTypeEditor::addMemo(int n, QWidget* parent)
 {
-    auto* m = new controls::ImTextMulti(parent);
-    m->setObjectName(QStringLiteral("imText1_%1").arg(n));
-    m->setTabChangesFocus(true);
+    controls::ImTextMulti* m = newMemoField(n, DocumentColumn("t", n), parent);
     imMemo1.add(n, m);
-    bindMemo(m, DocumentColumn("t", n));
     return m;
 }
 
 controls::ImDate* FormTypeEditor::addDate(int n, QWidget* parent)
 {
-    auto* d = new controls::ImDate(parent);
-    d->setObjectName(QStringLiteral("imDate1_%1").arg(n));
-    d->setFormat(QStringLiteral("ggge年mm月dd日"));
-    d->setMinimumWidth(d->fontMetrics().horizontalAdvance(QStringLiteral("令和00年00月00日")) + 24);
+    controls::ImDate* d = newDateField(n, DocumentColumn("d", n), parent);
     imDate1.add(n, d);
-    bindDate(d, DocumentColumn("d", n));
     return d;
 }
 

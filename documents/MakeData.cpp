@@ -1,5 +1,6 @@
 #include "documents/MakeData.h"
 
+#include "common/DbHelpers.h"
 #include "documents/DocumentKinds.h"
 #include "masters/NursStatLookups.h"
 #include "masters/modNursStat.h"
@@ -127,6 +128,14 @@ public:
     {
         if (!v.isNull())
             set(column, v);
+    }
+    // A text cut to the defined size of its column.
+    void setCut(const char* column, QString text)
+    {
+        const int size = rs_->fieldInfo(rs_->fieldIndex(QString::fromLatin1(column))).Size;
+        if (size > 0 && text.size() > size)
+            text.truncate(size);
+        set(column, text);
     }
     void update() { rs_->Update(); }
 
@@ -259,11 +268,7 @@ qint32 carePlan(Work& w)
     if (src.found)
         row.copy(src.values);
     if (w.office) {
-        QString name = textOf(w.officeValue("pvd_nm"));
-        const int size = row.rs().fieldInfo(row.rs().fieldIndex(QStringLiteral("t03"))).Size;
-        if (size > 0 && name.size() > size)
-            name.truncate(size);
-        row.set("t03", name);
+        row.setCut("t03", textOf(w.officeValue("pvd_nm")));
         if (!src.found)
             row.set("t02", textOf(w.officeValue("svc00_manager_nm")));
     }
@@ -400,6 +405,62 @@ qint32 report(Work& w)
     return row.id();
 }
 
+// The home-care guidance document: a copy of the newest one dated up to the
+// month, its visit-day lists carried over from the month before, the
+// patient's master values, and the month itself.
+qint32 guidanceDocument(Work& w)
+{
+    const Source src = w.source(
+        QStringLiteral("SELECT * FROM f04b WHERE pat_id=? AND d00 <= ? ORDER BY d00 DESC, id DESC"),
+        { w.r.patId, dateValue(w.first) }, QString());
+    // This month's visit days (t19) and next month's planned days (t01):
+    // last month's plan becomes this month's visits; a document of this
+    // month keeps both; an older one gives none.
+    QString visits;
+    QString planned;
+    if (src.found) {
+        const std::optional<QDate> d = DbValueToDate(src.value(QStringLiteral("d00")));
+        if (d == w.first.addMonths(-1)) {
+            visits = textOf(src.value(QStringLiteral("t01")));
+        } else if (d == w.first) {
+            visits = textOf(src.value(QStringLiteral("t19")));
+            planned = textOf(src.value(QStringLiteral("t01")));
+        }
+    }
+
+    NewRow row(w.db, QStringLiteral("f04b"));
+    row.set("pat_id", w.r.patId);
+    if (src.found)
+        row.copy(src.values, { QStringLiteral("t19"), QStringLiteral("t01"), QStringLiteral("n01") });
+    if (w.patient) {
+        if (textOf(row.value("t03")).isEmpty()) {
+            if (!w.office)
+                throw dao::Error(dao::errNoCurrentRecord, QStringLiteral("事業所のデータがありません。"));
+            row.set("t03", textOf(w.officeValue("pvd_nm")));
+        }
+        row.setText("t08", w.patientValue("pat_nm"));
+        row.setText("b00", w.patientValue("pat_sex"));
+        row.setDate("d02", w.patientValue("pat_birthday"));
+        // The guidance document's own care-level codes; with no certified
+        // level (or an unknown code) the copied value stays.
+        if (const std::optional<int> code = GuidanceCareLevelCode(textOf(w.patientValue("nurs_stat"))))
+            row.set("o010", *code);
+        row.setDate("d04", w.patientValue("valid_thru"));
+        // The patient's disease is a free text of any length; the document
+        // keeps what its column holds.
+        const QString disease = textOf(w.patientValue("disease"));
+        if (!disease.isEmpty())
+            row.setCut("t09", disease);
+    }
+    row.set("t19", visits);
+    row.set("t01", planned);
+    row.set("d00", dateValue(w.first));
+    row.set("n01", w.first.month());
+    row.set("d01", DateTime::today());
+    row.update();
+    return row.id();
+}
+
 } // namespace
 
 QString fncConvMedDayMarks(const QString& marks)
@@ -415,7 +476,9 @@ QString fncConvMedDayMarks(const QString& marks)
     return out;
 }
 
-QString MaxNursStatOfMonth(dao::Database& db, qint32 patId, const QDate& month)
+namespace {
+// The day table of the patient's care levels in the month of `month`.
+masters::NursStatMonth nursStatMonth(dao::Database& db, qint32 patId, const QDate& month)
 {
     dao::RecordsetPtr rs
         = db.OpenRecordset(QStringLiteral("SELECT * FROM m_nurs_stat_hist WHERE pat_id=? ORDER "
@@ -432,8 +495,18 @@ QString MaxNursStatOfMonth(dao::Database& db, qint32 patId, const QDate& month)
     for (; !rs->Eof(); rs->MoveNext())
         rows << masters::NursStatHistRow { at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7), at(8),
             at(9) };
-    const masters::NursStatMonth m
-        = masters::ResolveNursStatMonth(rows, QDate(month.year(), month.month(), 1));
+    return masters::ResolveNursStatMonth(rows, QDate(month.year(), month.month(), 1));
+}
+} // namespace
+
+QString NursStatOfDay(dao::Database& db, qint32 patId, const QDate& day)
+{
+    return nursStatMonth(db, patId, day).days[std::size_t(day.day())].nursStat;
+}
+
+QString MaxNursStatOfMonth(dao::Database& db, qint32 patId, const QDate& month)
+{
+    const masters::NursStatMonth m = nursStatMonth(db, patId, month);
     QString max;
     for (int d = 1; d <= m.daysInMonth; ++d)
         if (m.days[std::size_t(d)].nursStat > max)
@@ -446,10 +519,19 @@ int CareLevelOptionCode(const QString& nursStat)
     return 1 + masters::NursStatToLevelIndex(nursStat, 6);
 }
 
+std::optional<int> GuidanceCareLevelCode(const QString& nursStat)
+{
+    const int index = masters::NursStatToLevelIndex(nursStat, 6);
+    if (nursStat.size() != 2 || index < 0)
+        return std::nullopt;
+    // Mode 6: "11" to "13" are 0 to 2, "21" to "25" are 3 to 7.
+    return index <= 2 ? 1 : index - 1;
+}
+
 PrepareResult MakeData(dao::Database& db, const PrepareRequest& request)
 {
     PrepareResult result;
-    if (request.type < kDocInfo || request.type > kDocReport)
+    if (request.type < kDocInfo || request.type > kDocGuidance)
         return result;
     const QDate first(request.month.year(), request.month.month(), 1);
     try {
@@ -476,6 +558,9 @@ PrepareResult MakeData(dao::Database& db, const PrepareRequest& request)
             break;
         case kDocReport:
             key = report(w);
+            break;
+        case kDocGuidance:
+            key = guidanceDocument(w);
             break;
         }
         w.office.reset();

@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QString>
+#include <optional>
 
 namespace tvn::documents {
 
@@ -35,7 +36,7 @@ struct PrepareResult {
 // patient's latest document of that kind, refreshed from the office, the
 // patient and the month's results. The row and, for a care plan, its
 // problem rows are written in one transaction: all or nothing. A type
-// outside 1 to 4, and a batch patient without a document of the month
+// outside 1 to 5, and a batch patient without a document of the month
 // (information document, report), give -1 without a fault.
 PrepareResult MakeData(dao::Database& db, const PrepareRequest& request);
 
@@ -49,8 +50,17 @@ QString fncConvMedDayMarks(const QString& marks);
 // dao::Error when the care levels cannot be read.
 QString MaxNursStatOfMonth(dao::Database& db, qint32 patId, const QDate& month);
 
+// The care-level code of the patient on the day, read on db ("01" when no
+// row covers the day). Throws dao::Error when the care levels cannot be read.
+QString NursStatOfDay(dao::Database& db, qint32 patId, const QDate& day);
+
 // The care-level option code of the documents: 1 + the level index in mode
 // 6 ("11" 1, "12" 2, "13" 3, "21" 4 ... "25" 8), 0 for any other code.
 int CareLevelOptionCode(const QString& nursStat);
+
+// The care level of the guidance document (its own codes): "11" to "13" 1
+// (要支援), "21" to "25" 2 to 6 (要介護１ to ５); nullopt for "01" and any
+// other text.
+std::optional<int> GuidanceCareLevelCode(const QString& nursStat);
 
 } // namespace tvn::documents

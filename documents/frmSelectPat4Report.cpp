@@ -7,10 +7,14 @@
 #include "db/Settings.h"
 #include "documents/ChooserSearch.h"
 #include "documents/DocumentKinds.h"
+#include "documents/Form4b.h"
+#include "documents/Form5.h"
 #include "documents/Form6.h"
 #include "documents/Form7.h"
 #include "documents/Form8.h"
 #include "documents/MakeData.h"
+#include "documents/frmSelectJouhouteikyousaki.h"
+#include "masters/PatChooserKeysUi.h"
 #include "platform/report/PreviewUi.h"
 #include "platform/types/DateTime.h"
 #include "platform/types/Era.h"
@@ -19,8 +23,6 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QVBoxLayout>
 
 namespace tvn::documents {
@@ -35,6 +37,8 @@ bool HasDocumentEditor(int reportType)
 {
     switch (reportType) {
     case kDocRecord1:
+    case kDocInfo:
+    case kDocGuidance:
     case kDocCarePlan:
     case kDocReport:
         return true;
@@ -47,6 +51,10 @@ std::unique_ptr<DocumentEditor> NewDocumentEditor(int reportType, QWidget* paren
     switch (reportType) {
     case kDocRecord1:
         return std::make_unique<Form6>(parent);
+    case kDocInfo:
+        return std::make_unique<Form5>(parent);
+    case kDocGuidance:
+        return std::make_unique<Form4b>(parent);
     case kDocCarePlan:
         return std::make_unique<Form8>(parent);
     case kDocReport: {
@@ -567,36 +575,19 @@ void frmSelectPat4Report::closeEvent(QCloseEvent* e)
 
 void frmSelectPat4Report::changeEvent(QEvent* e)
 {
-    if (e->type() == QEvent::ActivationChange && isActiveWindow())
+    if (e->type() == QEvent::ActivationChange && isActiveWindow()) {
         DefaultPointer();
+        // The recipients named since, with the text typed kept.
+        if (reportType_ == kDocInfo)
+            LoadJouhouTeikyousakiList(cmbJouhouTeikyousaki);
+    }
     QDialog::changeEvent(e);
 }
 
 bool frmSelectPat4Report::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        const auto* k = static_cast<QKeyEvent*>(event);
-        const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
-        if (watched == vasList) {
-            if (enter) {
-                cmdJob[0]->click();
-                return true;
-            }
-            if (k->key() == Qt::Key_Escape) {
-                cmdJob[1]->click();
-                return true;
-            }
-        } else if (enter) {
-            if (auto* field = qobject_cast<controls::InputField*>(watched))
-                field->commit();
-            cmdSearch->click();
-            return true;
-        }
-    } else if (event->type() == QEvent::MouseButtonPress && watched == imTextID) {
-        const Qt::KeyboardModifiers mods = static_cast<QMouseEvent*>(event)->modifiers();
-        if ((mods & Qt::ControlModifier) && (mods & Qt::AltModifier) && !(mods & Qt::ShiftModifier))
-            imTextID->setToolTip(db::SetSearchByInsdNo());
-    }
+    if (masters::PatChooserEvent(watched, event, vasList, cmdJob[0], cmdJob[1], cmdSearch, imTextID))
+        return true;
     return QDialog::eventFilter(watched, event);
 }
 

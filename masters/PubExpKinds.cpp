@@ -51,14 +51,11 @@ const KindEntry* entry(int insType, int pubExpNo)
     const auto it = g_kinds.constFind(key(insType, pubExpNo));
     return it == g_kinds.constEnd() ? nullptr : &*it;
 }
-}
 
-void LoadPubExpTable()
+void loadKinds(dao::Database* run)
 {
-    if (filled())
-        return;
     const quint64 generation = db::LiveDatabaseGeneration();
-    Question q;
+    Question q(run);
     if (!q.db())
         throw dao::Error(dao::errCannotOpenFile, QStringLiteral("データベースが開けません。"));
     dao::Database& db = *q.db();
@@ -90,6 +87,19 @@ void LoadPubExpTable()
     }
     g_kinds = std::move(kinds);
     g_readUnder = generation;
+}
+}
+
+void LoadPubExpTable()
+{
+    if (!filled())
+        loadKinds(nullptr);
+}
+
+void LoadPubExpTable(dao::Database& run)
+{
+    if (!filled())
+        loadKinds(&run);
 }
 
 void InvalidatePubExpTable()
@@ -140,7 +150,7 @@ bool FixSeihoPubExp(qint32 patID, bool /*rewrite*/, db::DbFaults& faults)
     // read lock is held while its box waits for the user.
     QString warning;
     try {
-        Question q;
+        Question q(nullptr);
         if (!q.db())
             throw dao::Error(dao::errCannotOpenFile, QStringLiteral("データベースが開けません。"));
         dao::Database& db = *q.db();

@@ -20,6 +20,9 @@ namespace tvn::masters {
 // kinds cannot be read (the table then stays unfilled and the next lookup
 // tries again).
 void LoadPubExpTable();
+// The same through run, the caller's connection: a run calls it before its
+// first lookup, so that the kinds are read inside its own transaction.
+void LoadPubExpTable(dao::Database& run);
 // Makes the next lookup read the kinds again; called after kinds are added,
 // changed or deleted, so that a claim built in the same run sees them.
 void InvalidatePubExpTable();

@@ -1,7 +1,7 @@
 #include "medical/MedBillEditor.h"
 
+#include "common/DbHelpers.h"
 #include "common/NumberInput.h"
-#include "masters/Question.h"
 #include "masters/clsMedIns.h"
 #include "medical/MedFeeItems.h"
 
@@ -103,7 +103,7 @@ db::DbFault CreateMedBillsOfMonth(
 {
     try {
         masters::clsMedInsList periods;
-        periods.InitClass(month.PatID(), month.YM());
+        periods.InitClass(db, month.PatID(), month.YM());
         month.SetInsInfo(periods);
         QString next = NextMedBillNo(db);
         const QDate ym = dateOf(month.YM());
@@ -127,7 +127,7 @@ MedBillOutcome SaveMedBillAsShown(dao::Database& db, clsMedBillForPatHeader& rec
     const Value issueDate = receipt.MBH_IssueDate;
     MedBillOutcome out;
     try {
-        dao::Transaction tx(db);
+        dao::Transaction tx(db, "medical/SaveMedBillAsShown");
         out = receipt.SaveToDB(db);
         if (out.failed())
             return out;
@@ -187,7 +187,7 @@ EarlierReceiptTexts ReadEarlierReceiptTexts(
     EarlierReceiptTexts t;
     auto rs = db.OpenRecordset(QStringLiteral("SELECT futan, kubun, kubunhikitugimode FROM t_med_bill_header "
                                               "WHERE pat_id=? AND ym<? AND pvd_no=? ORDER BY ym DESC"),
-        dao::dbOpenSnapshot, 0, { patId, Value(DateTime::fromDate(QDate(ym.year(), ym.month(), 1))), pvdNo });
+        dao::dbOpenSnapshot, 0, { patId, MonthToDbValue(ym), pvdNo });
     if (rs->Eof())
         return t;
     t.found = true;
@@ -204,7 +204,7 @@ MedStatementForReceipt ReadMedStatementForReceipt(
     auto st = db.OpenRecordset(QStringLiteral("SELECT id, f08, f16, pubrate, f94, f05, f06, f114, f116 FROM "
                                               "print_work01 WHERE "
                                               "pat_id=? AND f02=? AND pvd_no=? ORDER BY id"),
-        dao::dbOpenSnapshot, 0, { patId, Value(DateTime::fromDate(QDate(ym.year(), ym.month(), 1))), pvdNo });
+        dao::dbOpenSnapshot, 0, { patId, MonthToDbValue(ym), pvdNo });
     if (st->Eof())
         return s;
     s.found = true;

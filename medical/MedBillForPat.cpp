@@ -9,9 +9,6 @@ namespace tvn::medical {
 
 namespace {
 
-// 10 yen in the raw units of Currency.
-constexpr std::int64_t kTenYen = 10 * Currency::Scale;
-
 QString textOf(const Value& v)
 {
     return v.toString();
@@ -89,18 +86,7 @@ Currency MedBillLineTax(Currency amount, bool taxed, const QDate& periodFrom, co
 {
     if (!taxed)
         return {};
-    return amount.mulDiv(MedBillTaxPercent(periodFrom, periodTo), 100, Rounding::TowardZero)
-        .rounded(Rounding::TowardZero);
-}
-
-Currency RoundShareToTenYen(Currency share)
-{
-    const std::int64_t raw = share.raw();
-    if (raw % kTenYen == 0)
-        return share;
-    // C++ division truncates toward zero, as the rule asks, for negative
-    // amounts too.
-    return Currency::fromRaw((raw + kTenYen / 2) / kTenYen * kTenYen);
+    return yenTowardZero(amount.mulDiv(MedBillTaxPercent(periodFrom, periodTo), 100, Rounding::TowardZero));
 }
 
 // ---- line ------------------------------------------------------------------
@@ -480,7 +466,7 @@ void clsMedBillForPatHeader::CalcKingaku(int eDLT)
             = MBH_Kingaku11.times(rate, Rounding::HalfAwayFromZero).mulDiv(1, 10, Rounding::HalfAwayFromZero);
         if (capSet_ && cap_ < MBH_Kingaku11)
             MBH_Kingaku11 = cap_;
-        MBH_Kingaku11 = RoundShareToTenYen(MBH_Kingaku11);
+        MBH_Kingaku11 = tensAddHalfTowardZero(MBH_Kingaku11);
     }
     CalcTotal();
 }

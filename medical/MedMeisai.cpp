@@ -268,7 +268,7 @@ db::DbFault MedMeisaiRows::Load(dao::Database& db, qint32 statementId)
 db::DbFault MedMeisaiRows::Store(dao::Database& db) const
 {
     try {
-        dao::Transaction step(db);
+        dao::Transaction step(db, "medical/MedMeisaiRows::Store");
         db.Execute(QStringLiteral("DELETE FROM med_meisai WHERE id=?"), dao::dbFailOnError, { id_ });
         // A statement has some 500 rows: they go in batches of one text.
         constexpr int kBatch = 100;

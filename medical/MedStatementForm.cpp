@@ -923,7 +923,7 @@ db::DbFault SaveMedStatement(dao::Database& db, MedStatementValues& v)
             Value(TokkiText(k, v.tokki[size_t(k - 1)], v.tokkiDetail[size_t(k - 1)])));
     params << Value(v.id);
     try {
-        dao::Transaction tx(db);
+        dao::Transaction tx(db, "medical/SaveMedStatement");
         db.Execute(QStringLiteral("UPDATE print_work01 SET ") + sets.join(QStringLiteral(", "))
                 + QStringLiteral(" WHERE id = ?"),
             dao::dbFailOnError, params);

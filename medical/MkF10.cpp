@@ -556,7 +556,7 @@ MakeF10Ids basFncMakeF10(dao::Database& db, const MakeF10Month& m, const QList<F
         return ids;
     // The rows of this insurer name go together or not at all; the calls of
     // the other names keep theirs.
-    dao::Transaction step(db);
+    dao::Transaction step(db, "medical/basFncMakeF10");
     std::optional<F10Invoice> shaho;
     std::optional<F09Invoice> kokuho;
     std::optional<F09Invoice> kouki;

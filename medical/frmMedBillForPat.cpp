@@ -6,7 +6,6 @@
 #include "db/DbSession.h"
 #include "db/ReportStat.h"
 #include "db/Settings.h"
-#include "masters/Question.h"
 #include "medical/CalendarMark.h"
 #include "medical/MedBillEditor.h"
 #include "medical/MedBillForPatPrint.h"
@@ -368,7 +367,6 @@ bool frmMedBillForPat::load(qint32 PatID, const QDate& YM, const QString& PvdNo)
         MsgBox(session.fault().message, vbCritical);
         return false;
     }
-    masters::KeptConnection kept(session);
     const MedBillOutcome loaded = receipts_.LoadFromDB(session.db());
     if (loaded.failed()) {
         // The screen still opens, as after any failure while loading.

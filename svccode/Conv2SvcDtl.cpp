@@ -1,7 +1,6 @@
 #include "svccode/Conv2SvcDtl.h"
 
 #include "db/DbSession.h"
-#include "masters/Question.h"
 #include "platform/types/VbFormat.h"
 #include "svccode/Log.h"
 #include "svccode/SvcCdLookups.h"
@@ -280,7 +279,7 @@ public:
         , dest_(dest)
         , faults_(faults)
         , runValues_(runValues)
-        , nursStat_(patId)
+        , nursStat_(db, patId)
     {
     }
 
@@ -467,7 +466,7 @@ QString convert(qint32 patId, const DateTime& month, const QString& tempFlg,
     }
     dao::Database& db = session.db();
     try {
-        dao::Transaction tx(db);
+        dao::Transaction tx(db, "svccode/month-lines");
         // Taken inside the transaction, which no other connection can change
         // the file under.
         QHash<QString, QVariant>& runValues = session.runValues();
@@ -483,7 +482,6 @@ QString convert(qint32 patId, const DateTime& month, const QString& tempFlg,
                 source && !tempFlg.isEmpty() ? std::optional<QString>(tempFlg) : std::nullopt, markFixed);
             dao::Recordset& results = session.keep(rows.select(), dao::dbOpenSnapshot, 0, rows.params);
             // The care levels are read through this connection and its transaction.
-            masters::KeptConnection kept(session);
             MonthRun run(db, patId, dest, faults, runValues);
             stopped = run.convertRows(results, rows, markFixed, checkDecision);
             lines = run.takeLines();

@@ -48,7 +48,7 @@ const masters::NursStatDay& NursStatOfPatient::on(const DateTime& day)
     const QDate d = day.date();
     if (!month_ || month_->month != QDate(d.year(), d.month(), 1)) {
         month_.emplace();
-        masters::GetNursStat(patId_, day, nullptr, &*month_);
+        masters::GetNursStat(db_, patId_, day, nullptr, &*month_);
     }
     return month_->days[std::size_t(d.day())];
 }

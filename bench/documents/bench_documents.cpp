@@ -7,6 +7,7 @@
 // a care plan of 40 lines to PDF and the opening of the report editor. Run
 // by hand: build with -DTVN_BUILD_BENCHMARKS=ON, then bench/bench_documents.
 
+#include "bench/documents/DocumentBench.h"
 #include "db/MainDatabase.h"
 #include "db/ProgramContext.h"
 #include "db/Schema.h"
@@ -23,7 +24,6 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 using namespace tvn;
 using namespace tvn::documents;
@@ -136,19 +136,7 @@ void prepare()
 
 frmSelectPat4Report* openChooser(int type = kDocRecord1)
 {
-    frmSelectPat4Report* w = frmSelectPat4Report::instance();
-    w->setReportType(type);
-    w->setChosenMonth(kMonth);
-    w->show();
-    QCoreApplication::processEvents();
-    return w;
-}
-
-double maxRssMb()
-{
-    rusage u {};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_maxrss) / 1024.0;
+    return bench::OpenDocumentChooser(type, kMonth);
 }
 
 // 検索 with every field empty: the 5,000 listed patients in the list,
@@ -230,24 +218,8 @@ void batchToPdf(benchmark::State& state, int type, const QString& title)
 {
     prepare();
     win::ScriptedMessages msgs;
-    const int n = int(state.range(0));
     frmSelectPat4Report* w = openChooser(type);
-    w->cmdSearch->click();
-    for (int r = 1; r <= w->vasList->maxRows(); ++r)
-        w->vasList->setChecked(1, r, r <= n);
-    const QString pdf = benchDir().filePath(QStringLiteral("batch.pdf"));
-    int pages = 0;
-    for (auto _ : state) {
-        report::PdfPageWriter writer(pdf, title);
-        if (w->printChosenTo(writer) != n)
-            state.SkipWithError("a document was not printed");
-        pages = writer.pageCount();
-        QString error;
-        if (!writer.finish(&error))
-            state.SkipWithError(error.toStdString().c_str());
-    }
-    state.counters["pages"] = pages;
-    state.counters["maxrss_mb"] = maxRssMb();
+    bench::BatchToPdf(state, w, int(state.range(0)), benchDir().filePath(QStringLiteral("batch.pdf")), title);
     delete w;
 }
 
@@ -303,14 +275,7 @@ void BM_OpenReportEditor(benchmark::State& state)
     for (auto _ : state) {
         w->SelPatID = 1 + (pat++ * 97) % kPatients;
         const qint32 key = w->MakeData(false, kDocReport, QString());
-        std::unique_ptr<DocumentEditor> editor = NewDocumentEditor(kDocReport, w);
-        editor->FMExec(w, db::DbFilePath, QStringLiteral("f07"), key, false, kMonth);
-        editor->show();
-        QCoreApplication::processEvents();
-        state.PauseTiming();
-        editor->close();
-        editor.reset();
-        state.ResumeTiming();
+        bench::OpenEditorOnce(state, w, kDocReport, QStringLiteral("f07"), key, kMonth);
     }
     delete w;
 }

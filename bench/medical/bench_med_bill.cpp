@@ -6,7 +6,6 @@
 // bench/bench_medical.
 #include "bench/BenchDatabase.h"
 #include "db/DbSession.h"
-#include "masters/Question.h"
 #include "masters/clsMedIns.h"
 #include "medical/CalendarMark.h"
 #include "medical/MedBillForPat.h"
@@ -93,7 +92,7 @@ db::DbFault rebuildMonth(dao::Database& db, int pat, MedBillNumbering& numbers)
         return loaded.fault;
     g_parts[0] += since(t);
     masters::clsMedInsList periods;
-    if (!periods.InitClass(pat, ym))
+    if (!periods.InitClass(db, pat, ym))
         return db::DbFault(0, QStringLiteral("保険を読めません"));
     g_parts[1] += since(t);
     month.SetInsInfo(periods);
@@ -123,7 +122,6 @@ void RebuildAndSaveReceipts(benchmark::State& state)
         state.SkipWithError(session.fault().message.toStdString().c_str());
         return;
     }
-    masters::KeptConnection kept(session);
     double total = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();

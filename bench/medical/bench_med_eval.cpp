@@ -6,7 +6,6 @@
 // -DTVN_BUILD_BENCHMARKS=ON, then bench/bench_med_eval.
 #include "bench/BenchDatabase.h"
 #include "db/DbSession.h"
-#include "masters/Question.h"
 #include "masters/clsMedIns.h"
 #include "medical/MedDayEval.h"
 #include "medical/MedMeisai.h"
@@ -113,7 +112,7 @@ db::DbFault evaluatePatient(dao::Database& db, int pat)
         return f;
     g_parts[0] += since(t);
     masters::clsMedInsList periods;
-    if (!periods.InitClass(pat, DateTime::fromDate(kMonth)))
+    if (!periods.InitClass(db, pat, DateTime::fromDate(kMonth)))
         return db::DbFault(0, QStringLiteral("保険を読めません"));
     g_parts[1] += since(t);
     clsMedBillForPatHeaderCollection receipts;
@@ -144,7 +143,6 @@ void EvaluateMonth(benchmark::State& state)
         state.SkipWithError(session.fault().message.toStdString().c_str());
         return;
     }
-    masters::KeptConnection kept(session);
     double total = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();

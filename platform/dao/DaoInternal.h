@@ -233,6 +233,14 @@ struct DbCore {
     bool readOnly = false;
     qint64 recordsAffected = 0;
     int transLevel = 0;
+    // The name of each open level's unit of work ("" for none), outermost
+    // first, and the unit that was innermost when a lost transaction was
+    // first met.
+    std::vector<QString> unitNames;
+    mutable QString lostUnit;
+    QString innermostUnit() const;
+    // Records lostUnit (once) while the transaction is lost.
+    void noteLoss() const;
     LockHandle lock;
     QList<RecordsetCore*> recordsets;
     std::unique_ptr<Connection> conn = std::make_unique<Connection>();

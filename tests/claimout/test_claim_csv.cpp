@@ -10,6 +10,7 @@
 #include "claimout/PrintRun.h"
 #include "db/MainDatabase.h"
 #include "platform/types/Sjis.h"
+#include "tests/claimout/CsvGolden.h"
 #include "tests/claimout/HubFixture.h"
 #include "tests/support/KillChild.h"
 #include "tests/support/OtherProcess.h"
@@ -32,8 +33,7 @@ const QDate PROCESS(2015, 4, 1);
 
 QByteArray readAll(const QString& path)
 {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return test::FileBytes(path);
 }
 
 QStringList textLines(const QString& path)
@@ -46,18 +46,9 @@ QStringList textLines(const QString& path)
     return out;
 }
 
-// A whole file compared with its checked-in reference, byte for byte.
 void expectGolden(const QString& path, const char* name)
 {
-    const QString golden = QStringLiteral(TVN_CSV_GOLDEN_DIR "/") + QLatin1String(name);
-    // TVN_UPDATE_GOLDEN=1 writes the references anew (look at them before
-    // checking them in).
-    if (qEnvironmentVariableIsSet("TVN_UPDATE_GOLDEN")) {
-        QFile::remove(golden);
-        QFile::copy(path, golden);
-    }
-    ASSERT_TRUE(QFile::exists(golden)) << "missing reference " << golden.toStdString();
-    EXPECT_EQ(readAll(path), readAll(golden)) << name;
+    test::ExpectGolden(path, name);
 }
 
 TEST(CsvFormats, NumbersArePaddedAndNeverCut)

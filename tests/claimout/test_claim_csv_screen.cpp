@@ -12,6 +12,7 @@
 #include "platform/win/MsgBox.h"
 #include "tests/claimout/HubFixture.h"
 #include "tests/support/OtherPc.h"
+#include "tests/support/Shots.h"
 #include "tests/support/WriteFault.h"
 
 #include <QApplication>
@@ -30,16 +31,6 @@ using test::text;
 using win::ScriptedMessages;
 
 const QString OFFICE = QStringLiteral("1371234567");
-
-void keepShot(QWidget* w, const QString& name)
-{
-    // For a look at the screen: TVN_SHOT_DIR=/some/folder keeps pictures.
-    const QString shots = qEnvironmentVariable("TVN_SHOT_DIR");
-    if (!shots.isEmpty()) {
-        QApplication::processEvents();
-        w->grab().save(shots + QStringLiteral("/") + name + QStringLiteral(".png"));
-    }
-}
 
 // Runs act on the writer screen once it is shown modally.
 void onWriter(const std::function<void(frmCSVwrite*)>& act)
@@ -172,11 +163,11 @@ TEST_F(CsvScreens, TheHubWritesTheMonthsCsvAndConfirmsTheStates)
         EXPECT_EQ(w->optDrv[1]->text(), QStringLiteral("任意のフォルダ"));
         w->optBaitai[0]->setChecked(true);
         w->chkDir->setChecked(true); // the medium is kept for the next output
-        keepShot(w, QStringLiteral("frmCSVwrite"));
+        test::KeepShot(w, QStringLiteral("frmCSVwrite"));
         QTest::mouseClick(w->comCom[0], Qt::LeftButton);
         EXPECT_EQ(w->panel(), 8);
         shown = w->lblEnd->text();
-        keepShot(w, QStringLiteral("frmCSVwrite_done"));
+        test::KeepShot(w, QStringLiteral("frmCSVwrite_done"));
         QTest::mouseClick(w->comCom[0], Qt::LeftButton);
     });
     ScriptedMessages msgs;
@@ -393,7 +384,7 @@ TEST_F(CsvScreens, RemovableVolumesAndTheTransmissionNotice)
         QTimer::singleShot(0, [&] {
             if (auto* n = qobject_cast<frmCSVdensouOk*>(QApplication::activeModalWidget())) {
                 ++notices;
-                keepShot(n, QStringLiteral("frmCSVdensouOk"));
+                test::KeepShot(n, QStringLiteral("frmCSVdensouOk"));
                 n->chkNoMore->setChecked(true);
                 n->cmdOk->click();
             }

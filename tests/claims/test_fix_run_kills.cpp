@@ -2,9 +2,9 @@
 // fixes the same month of four patients again and again and is killed
 // (SIGKILL) after a growing amount of progress. The database then passes the
 // integrity check and each patient's month is whole: either never fixed (or
-// fixed as before), or its service-code lines, its claim and its report
-// state together; a month the database refuses is rolled back each time and
-// stays as it was.
+// fixed as before), or its service-code lines, its claim, its medical
+// statement and receipt and its report states together; a month the
+// database refuses is rolled back each time and stays as it was.
 
 #include "claims/FixRun.h"
 #include "tests/claims/ClaimFixture.h"
@@ -48,6 +48,9 @@ TEST_F(FixRunKills, EachMonthIsWholeOrUntouched)
         addCare(pat, "23", "2018-04-01", "2020-03-31");
         for (const char* day : { "2019-02-05", "2019-02-06", "2019-02-12", "2019-02-19", "2019-02-26" })
             addVisit(pat, day, "13", "", OWN);
+        addMedIns("2018-04-01", nullptr, "06130012", pat);
+        for (const char* day : { "2019-02-08", "2019-02-15" })
+            medVisit(day, pat);
     }
     conn->Close();
     conn.reset();
@@ -65,15 +68,25 @@ TEST_F(FixRunKills, EachMonthIsWholeOrUntouched)
                       .size();
             const QStringList claim
                 = rows(QStringLiteral("npb_base"), QStringLiteral("form_id"), QStringLiteral("pat_id=?"), p);
-            const QStringList state = rows(QStringLiteral("t_report_printed"),
-                QStringLiteral("reported_stat"), QStringLiteral("pat_id=? AND report_type='RESULT'"), p);
+            const QStringList state
+                = rows(QStringLiteral("t_report_printed"), QStringLiteral("report_type, reported_stat"),
+                    QStringLiteral("pat_id=?"), p, QStringLiteral("report_type"));
+            const QStringList statement
+                = rows(QStringLiteral("print_work01"), QStringLiteral("f73"), QStringLiteral("pat_id=?"), p);
+            const QStringList receipt = rows(QStringLiteral("t_med_bill_detail"),
+                QStringLiteral("SUM(suuryou)"), QStringLiteral("pat_id=?"), p);
             if (lines == 0) {
                 EXPECT_TRUE(claim.isEmpty());
                 EXPECT_TRUE(state.isEmpty());
+                EXPECT_TRUE(statement.isEmpty());
+                EXPECT_EQ(receipt, QStringList({ QStringLiteral("-") }));
             } else {
                 EXPECT_EQ(lines, 5);
                 EXPECT_EQ(claim, QStringList({ QStringLiteral("1") }));
-                EXPECT_EQ(state, QStringList({ QStringLiteral("1") }));
+                EXPECT_EQ(state, QStringList({ QStringLiteral("MedRSLT 1"), QStringLiteral("RESULT 1") }));
+                EXPECT_EQ(statement, QStringList({ QStringLiteral("2") }));
+                // Two base fees and the management fees of two days.
+                EXPECT_EQ(receipt, QStringList({ QStringLiteral("4") }));
             }
         }
         conn->Close();

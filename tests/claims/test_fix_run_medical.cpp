@@ -43,38 +43,17 @@ protected:
         addCare(1, "23", "2018-04-01", "2020-03-31");
     }
 
-    void addMedIns(const char* from, const char* thru, const char* insurer = "06130012", qint32 pat = 1)
+    // Fixes patient 1's month and answers the run's fault.
+    db::DbFault fix(MedicalProgress& p)
     {
-        exec(QStringLiteral("INSERT INTO m_med_ins_hist (pat_id, med_insr_no, med_insr_nm, med_insd_no, "
-                            "valid_from, valid_thru, med_ins_type, med_ins_rate, ins_self_flg) "
-                            "VALUES (?, ?, '協会けんぽ', 'A-1', ?, ?, '1', 7, '1')"),
-            { pat, text(insurer), date(from), date(thru) });
+        return CalCResult({ { 0, 1, kMonth, QStringLiteral("山田花子"), QStringLiteral("0001") } }, p);
     }
 
-    // A nurse's first visit of the day under the medical insurance.
-    void medVisit(const char* day, qint32 pat = 1)
-    {
-        QString columns, marks;
-        QList<Value> params { pat, OWN, date(day) };
-        for (int n = 1; n <= 25; ++n) {
-            columns += QStringLiteral(", dtl%1").arg(n, 2, 10, QLatin1Char('0'));
-            marks += QStringLiteral(", ?");
-            const QString v = n == 1 || n == 2 || n == 3 || n == 5 || n == 19 ? QStringLiteral("1")
-                : n == 23                                                     ? QStringLiteral("2")
-                : n == 25                                                     ? QStringLiteral("0000")
-                                                                              : QString();
-            params << Value(v);
-        }
-        exec(QStringLiteral("INSERT INTO t_svc_result (pat_id, pvd_no, plan_date, svc_type_cd") + columns
-                + QStringLiteral(") VALUES (?, ?, ?, '00'") + marks + u')',
-            params);
-    }
-
+    // The same for a month that goes through.
     MedicalProgress fix()
     {
         MedicalProgress p;
-        EXPECT_FALSE(CalCResult({ { 0, 1, kMonth, QStringLiteral("山田花子"), QStringLiteral("0001") } }, p)
-                         .isFault());
+        EXPECT_FALSE(fix(p).isFault()) << p.text.toStdString();
         return p;
     }
 
@@ -236,4 +215,75 @@ TEST_F(FixRunMedical, TheRunsReceiptsCountOnFromOneReadOfTheHighestNumber)
     EXPECT_EQ(rows(QStringLiteral("t_med_bill_header"), QStringLiteral("pat_id, bill_no"),
                   QStringLiteral("pat_id IN (1, 2)"), {}, QStringLiteral("pat_id")),
         QStringList({ "1 42", "2 43" }));
+}
+
+// What keeps the medical half from its statements by the data is shown and
+// is no failure: the month's long-term-care claim stays fixed and the run
+// answers no fault.
+TEST_F(FixRunMedical, AProblemOfTheMedicalDataIsShownAndTheMonthStaysFixed)
+{
+    addVisit(1, "2019-02-12", "13", "", OWN);
+    addMedIns("2018-04-01", nullptr);
+    medVisit("2019-02-05");
+    struct Case {
+        const char* data;
+        const char* change;
+        QString shown;
+    };
+    const Case cases[] = {
+        { "a benefit share that is no number", "UPDATE m_med_ins_hist SET med_ins_rate=NULL",
+            QStringLiteral("→医療保険分：[医療保険の給付割合が正しくないため集計できません]") },
+        { "an insurance kind that cannot be told", "UPDATE m_med_ins_hist SET med_ins_type='5'",
+            QStringLiteral("→医療保険分：[保険種類が不明のため集計できません]") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data);
+        exec(QStringLiteral("UPDATE m_med_ins_hist SET med_ins_rate=7, med_ins_type='1'"));
+        exec(QString::fromLatin1(c.change));
+        const MedicalProgress p = fix();
+        EXPECT_EQ(
+            p.ownLines().mid(1, 2), QStringList({ QStringLiteral("→介護保険分：[確定しました]"), c.shown }))
+            << p.text.toStdString();
+        EXPECT_EQ(rows(QStringLiteral("npb_base"), QStringLiteral("pvd_no"), QStringLiteral("pat_id=1")),
+            QStringList({ OWN }));
+    }
+}
+
+// A read of the medical half that the database refuses (here a table it
+// cannot find) is a failure: the patient's month is rolled back whole, its
+// long-term-care claim as well, and the run reports the fault.
+TEST_F(FixRunMedical, ARefusedReadOfTheMedicalHalfRollsTheMonthBackAndIsReported)
+{
+    addVisit(1, "2019-02-12", "13", "", OWN);
+    addMedIns("2018-04-01", nullptr);
+    medVisit("2019-02-05");
+    fix();
+    const auto month = [&] {
+        return rows(QStringLiteral("svc_dtl"), QStringLiteral("svc_date, svc_cd"), QStringLiteral("pat_id=1"),
+                   {}, QStringLiteral("svc_date"))
+            + rows(
+                QStringLiteral("npb_sum"), QStringLiteral("ins_pts, ins_claim"), QStringLiteral("pat_id=1"))
+            + rows(QStringLiteral("print_work01"), QStringLiteral("id, f73, f84"), QStringLiteral("pat_id=1"))
+            + rows(QStringLiteral("t_med_bill_header"), QStringLiteral("bill_no, kingaku11"),
+                QStringLiteral("pat_id=1"))
+            + rows(QStringLiteral("t_report_printed"), QStringLiteral("report_type, reported_stat"),
+                QStringLiteral("pat_id=1"), {}, QStringLiteral("report_type"));
+    };
+    const QStringList before = month();
+    ASSERT_EQ(rows(QStringLiteral("print_work01"), QStringLiteral("f73"), QStringLiteral("pat_id=1")),
+        QStringList({ "1" }));
+    addVisit(1, "2019-02-19", "13", "", OWN);
+    medVisit("2019-02-20");
+    exec(QStringLiteral("DROP TABLE m_med_sijisho_hist"));
+
+    MedicalProgress p;
+    const db::DbFault fault = fix(p);
+    ASSERT_TRUE(fault.isFault()) << p.text.toStdString();
+    EXPECT_TRUE(fault.message.contains(QStringLiteral("m_med_sijisho_hist"))) << fault.message.toStdString();
+    EXPECT_EQ(month(), before);
+    const QStringList own = p.ownLines();
+    ASSERT_GE(own.size(), 4) << p.text.toStdString();
+    EXPECT_TRUE(own[2].startsWith(QStringLiteral("→医療保険分：[エラーが発生しました：")))
+        << p.text.toStdString();
+    EXPECT_EQ(own[3], QStringLiteral("→データベースのエラーのため、この月の実績確定を取り消しました"));
 }

@@ -105,7 +105,7 @@ TEST(MedBillAmounts, RoundingToTensAndTheCapValues)
     const std::pair<const char*, std::int64_t> rounding[] = { { "1234.56", 1230 }, { "1235", 1240 },
         { "-1234", -1220 }, { "1230", 1230 }, { "0", 0 }, { "1234.9999", 1230 } };
     for (const auto& [in, out] : rounding)
-        EXPECT_EQ(RoundShareToTenYen(amount(in)), yen(out)) << in;
+        EXPECT_EQ(tensAddHalfTowardZero(amount(in)), yen(out)) << in;
 
     clsMedBillForPatHeaderCollection month;
     const MedBillHeaderPtr r = newReceipt(month);

@@ -176,6 +176,29 @@ TEST_F(Upgrade, AnUnnumberedPrintQueueIsMadeAnewWithItsLineNumber)
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM w_print_queue WHERE id IS NOT NULL")).toInt(), 1);
 }
 
+// The benefit-management sheets and the care-management statement rows
+// join a file that lacks them; the sheet's later care level is there and
+// reads empty.
+TEST_F(Upgrade, TheBenefitSheetAndCareMgmtStatementTablesJoinTheFile)
+{
+    {
+        auto db = open();
+        for (const char* t : { "present_mng_header", "present_mng", "form_07" })
+            db->TableDefs().Delete(QString::fromLatin1(t));
+        db->Close();
+    }
+    EXPECT_EQ(upgrade(), kCurrentSchemaVersion);
+    auto db = open();
+    for (const char* t : { "present_mng_header", "present_mng", "form_07" })
+        EXPECT_TRUE(db->TableDefs().contains(QString::fromLatin1(t))) << t;
+    db->Execute(QStringLiteral("INSERT INTO present_mng_header (svc_use_id, nurs_stat) VALUES (1, '23')"));
+    EXPECT_TRUE(scalar(QStringLiteral("SELECT nurs_stat_new FROM present_mng_header")).isNull());
+    // Codes keep their leading zeros.
+    db->Execute(QStringLiteral("INSERT INTO form_07 (hokensha_no, unit_price) VALUES ('012345', '10.72')"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT hokensha_no & '/' & unit_price FROM form_07")).toString(),
+        QStringLiteral("012345/10.72"));
+}
+
 // A file made before the service-code master carried units gets the
 // column, the units of the shipped codes and the codes it lacks.
 TEST_F(Upgrade, AFileWithoutServiceCodeUnitsGetsThem)

@@ -165,6 +165,35 @@ TEST_F(LostTransaction, NestedLevelsRollBackCleanly)
     EXPECT_EQ(rows(), 1);
 }
 
+// The refusals of a lost transaction name the unit of work that was at work
+// when the loss was met (the innermost named one), until the whole
+// transaction has ended; an unnamed inner level leaves the name to its outer.
+TEST_F(LostTransaction, TheRefusalNamesTheUnitThatLostIt)
+{
+    {
+        Transaction outer(*db, "outer");
+        Transaction inner(*db, "inner");
+        Transaction anonymous(*db);
+        EXPECT_EQ(db->unitName(), QStringLiteral("inner"));
+        loseTransaction();
+        try {
+            insertRow(*db, 3);
+            ADD_FAILURE() << "the write after the loss was not refused";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.number(), errNoTransaction);
+            EXPECT_EQ(e.unit(), QStringLiteral("inner"));
+        }
+        EXPECT_EQ(db->lostUnit(), QStringLiteral("inner"));
+    }
+    EXPECT_EQ(db->transactionLevel(), 0);
+    EXPECT_EQ(db->lostUnit(), QString());
+    EXPECT_EQ(db->unitName(), QString());
+    // Once ended, the connection's next loss is named afresh.
+    Transaction next(*db, "next");
+    loseTransaction();
+    EXPECT_EQ(db->lostUnit(), QStringLiteral("next"));
+}
+
 // The refusals of a lost transaction name what lost it: a full disk is told
 // as the full disk.
 TEST_F(LostTransaction, TheRefusalNamesTheFailureThatLostTheTransaction)
