@@ -30,7 +30,7 @@ Label* y7Caption(Section* s, const QString& name, const QString& text, const QRe
     return AddCaption(s, name, text, r, font, align);
 }
 
-constexpr double kW = Yousiki7Layout::kWidth;
+constexpr double kY7Width = Yousiki7Layout::kWidth;
 constexpr double kR = Yousiki7Layout::kRow;
 constexpr double kBox = 280; // a box of the header
 constexpr double kDtlBox = 250; // a box of a patient
@@ -163,7 +163,7 @@ Yousiki7Layout::Yousiki7Layout(const QString& name)
     y7Caption(h, QStringLiteral("lblFormID"), QStringLiteral("様式第七"), { 0, 0, 1500, 250 },
         Font { QStringLiteral("ＭＳ 明朝"), 8.5 }, Qt::AlignLeft);
     y7Caption(h, QStringLiteral("lblTitle"), QStringLiteral("居宅介護支援介護給付費明細書"),
-        { 0, 250, kW, 450 }, kY7Title);
+        { 0, 250, kY7Width, 450 }, kY7Title);
     cell(h, QStringLiteral("cellPayer"), { 0, 800, 1600, 420 });
     y7Caption(h, QStringLiteral("lblPayer"), QStringLiteral("公費負担者番号"), { 0, 800, 1600, 420 });
     AddCharBoxes(h, QStringLiteral("txtIn"), 1, 8, 1600, 800, kBox, 420, kY7Value, QStringLiteral("boxIn"));
@@ -179,7 +179,7 @@ Yousiki7Layout::Yousiki7Layout(const QString& name)
 
     // The office.
     const double officeBottom = kHeadingTop - 50;
-    cell(h, QStringLiteral("cellOffice"), { 0, kOfficeTop, kW, officeBottom - kOfficeTop }, 2);
+    cell(h, QStringLiteral("cellOffice"), { 0, kOfficeTop, kY7Width, officeBottom - kOfficeTop }, 2);
     y7Caption(h, QStringLiteral("lblOffice"), QStringLiteral("居宅介護\n支援\n事業者"),
         { 0, kOfficeTop, 600, officeBottom - kOfficeTop }, kY7Small);
     h->addLine(QStringLiteral("linOfficeV"), 600, kOfficeTop, 600, officeBottom);
@@ -189,11 +189,11 @@ Yousiki7Layout::Yousiki7Layout(const QString& name)
     AddCharBoxes(
         h, QStringLiteral("txtIn"), 19, 10, 1600, y, kBox, kOfficeRow, kY7Value, QStringLiteral("boxIn"));
     y += kOfficeRow;
-    h->addLine(QStringLiteral("linOffice1"), 600, y, kW, y);
+    h->addLine(QStringLiteral("linOffice1"), 600, y, kY7Width, y);
     y7Caption(h, QStringLiteral("lblOfficeNm"), QStringLiteral("事業所名称"), { 600, y, 1000, kOfficeRow });
-    value(h, QStringLiteral("txtIn29"), { 1680, y, kW - 1760, kOfficeRow }, kY7Name);
+    value(h, QStringLiteral("txtIn29"), { 1680, y, kY7Width - 1760, kOfficeRow }, kY7Name);
     y += kOfficeRow;
-    h->addLine(QStringLiteral("linOffice2"), 600, y, kW, y);
+    h->addLine(QStringLiteral("linOffice2"), 600, y, kY7Width, y);
     y7Caption(h, QStringLiteral("lblAddress"), QStringLiteral("所在地"), { 600, y, 1000, 2 * kOfficeRow });
     y7Caption(h, QStringLiteral("lblZip"), QStringLiteral("〒"), { 1620, y, 250, kOfficeRow });
     AddCharBoxes(h, QStringLiteral("txtIn"), 30, 3, 1870, y + 20, 230, kOfficeRow - 40, kY7Value,
@@ -201,9 +201,9 @@ Yousiki7Layout::Yousiki7Layout(const QString& name)
     y7Caption(h, QStringLiteral("lblZipDash"), QStringLiteral("－"), { 2560, y, 200, kOfficeRow });
     AddCharBoxes(h, QStringLiteral("txtIn"), 33, 4, 2760, y + 20, 230, kOfficeRow - 40, kY7Value,
         QStringLiteral("boxIn"));
-    value(h, QStringLiteral("txtIn37"), { 1680, y + kOfficeRow, kW - 1760, kOfficeRow }, kY7Name);
+    value(h, QStringLiteral("txtIn37"), { 1680, y + kOfficeRow, kY7Width - 1760, kOfficeRow }, kY7Name);
     y += 2 * kOfficeRow;
-    h->addLine(QStringLiteral("linOffice3"), 600, y, kW, y);
+    h->addLine(QStringLiteral("linOffice3"), 600, y, kY7Width, y);
     y7Caption(h, QStringLiteral("lblTel"), QStringLiteral("連絡先\n電話番号"),
         { 600, y, 1000, officeBottom - y }, kY7Small);
     value(h, QStringLiteral("txtIn38"), { 1680, y, 3100, officeBottom - y }, kY7Name);
@@ -216,23 +216,23 @@ Yousiki7Layout::Yousiki7Layout(const QString& name)
         { 6800 + 2 * kBox - 70, officeBottom - 170, 140, 150 }, Font { QStringLiteral("ＭＳ 明朝"), 5 });
 
     // The headings of the patients.
-    cell(h, QStringLiteral("cellHeading"), { 0, kHeadingTop, kW, kHeaderHeight - kHeadingTop }, 2);
+    cell(h, QStringLiteral("cellHeading"), { 0, kHeadingTop, kY7Width, kHeaderHeight - kHeadingTop }, 2);
     y7Caption(h, QStringLiteral("lblNo1"), QStringLiteral("項"), { 0, kHeadingTop, kColNo, 175 });
     y7Caption(h, QStringLiteral("lblNo2"), QStringLiteral("番"), { 0, kHeadingTop + 175, kColNo, 175 });
     y7Caption(h, QStringLiteral("lblInsured"), QStringLiteral("被保険者"),
         { kColNo, kHeadingTop, kColCalc - kColNo, 350 });
     y7Caption(h, QStringLiteral("lblCalc"), QStringLiteral("請求計算"),
-        { kColCalc, kHeadingTop, kW - kColCalc, 350 });
+        { kColCalc, kHeadingTop, kY7Width - kColCalc, 350 });
     h->addLine(QStringLiteral("linHeadV1"), kColNo, kHeadingTop, kColNo, kHeaderHeight);
     h->addLine(QStringLiteral("linHeadV2"), kColCalc, kHeadingTop, kColCalc, kHeaderHeight);
 
     // One patient: six rows.
-    cell(d, QStringLiteral("cellPatient"), { 0, 0, kW, kDetailHeight }, 2);
+    cell(d, QStringLiteral("cellPatient"), { 0, 0, kY7Width, kDetailHeight }, 2);
     value(d, QStringLiteral("txtDtlIn62"), { 0, 0, kColNo, kDetailHeight }, kY7Value, Qt::AlignHCenter);
     for (const double x : { kColNo, kColPatValue, kColDates, kColCalc })
         d->addLine(QStringLiteral("linDtlV%1").arg(int(x)), x, 0, x, kDetailHeight);
     for (int r = 1; r < 6; ++r)
-        d->addLine(QStringLiteral("linDtlH%1").arg(r), kColNo, r * kR, kW, r * kR);
+        d->addLine(QStringLiteral("linDtlH%1").arg(r), kColNo, r * kR, kY7Width, r * kR);
     const char* rows[]
         = { "被保険者番号", "公費受給者番号", "（フリガナ）", "氏名", "生年月日", "要介護状態区分" };
     for (int r = 0; r < 6; ++r)
@@ -285,7 +285,7 @@ Yousiki7Layout::Yousiki7Layout(const QString& name)
     const char* calc[] = { "サービスコード", "単位数", "請求金額" };
     for (int i = 0; i < 3; ++i) {
         y7Caption(d, QStringLiteral("lblCalc%1").arg(i), QString::fromUtf8(calc[i]),
-            { kColCalc, 2 * i * kR, kW - kColCalc, kR });
+            { kColCalc, 2 * i * kR, kY7Width - kColCalc, kR });
         AddCharBoxes(d, QStringLiteral("txtDtlIn"), 44 + 6 * i, 6, kColCalc, (2 * i + 1) * kR, kDtlBox, kR,
             kY7Value, QStringLiteral("boxDtlIn"));
     }

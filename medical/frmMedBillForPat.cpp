@@ -8,7 +8,7 @@
 #include "db/Settings.h"
 #include "medical/CalendarMark.h"
 #include "medical/MedBillEditor.h"
-#include "medical/MedBillForPatPrint.h"
+#include "medical/MedBillForPatPageRun.h"
 #include "medical/rptMedBillForPat.h"
 #include "platform/report/PreviewUi.h"
 #include "platform/win/MsgBox.h"

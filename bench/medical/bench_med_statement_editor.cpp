@@ -8,7 +8,7 @@
 #include "medical/Form2H2804.h"
 #include "medical/MedBillForPat.h"
 #include "medical/MedFeeItems.h"
-#include "medical/MedStatementForm.h"
+#include "medical/MedStatementData.h"
 
 #include <QLineEdit>
 #include <benchmark/benchmark.h>

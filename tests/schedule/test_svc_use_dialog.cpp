@@ -7,7 +7,7 @@
 #include "db/MainDatabase.h"
 #include "platform/types/DateTime.h"
 #include "schedule/SvcUseDialog.h"
-#include "schedule/SvcUsePrint.h"
+#include "schedule/SvcUsePageRun.h"
 #include "tests/platform/report/ReportTestSupport.h"
 #include "tests/schedule/VoucherFixture.h"
 #include "tests/support/NoFaults.h"

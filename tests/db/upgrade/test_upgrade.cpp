@@ -291,7 +291,8 @@ TEST_F(Upgrade, AFileWithTheOldDocumentTablesGainsEveryDocumentColumn)
     for (const auto& [table, field] :
         { std::pair { "f06", "pat_id" }, { "f04b", "pat_id" }, { "f08sub", "F8_ID" } }) {
         bool indexed = false;
-        for (const dao::Index& i : db->TableDefs()[QString::fromLatin1(table)].Indexes())
+        const dao::TableDef def = db->TableDefs()[QString::fromLatin1(table)];
+        for (const dao::Index& i : def.Indexes())
             indexed = indexed || i.Fields == QStringList { QString::fromLatin1(field) };
         EXPECT_TRUE(indexed) << table << "." << field;
     }

@@ -1,4 +1,4 @@
-#include "schedule/SvcUsePrint.h"
+#include "schedule/SvcUsePageRun.h"
 
 #include "common/Wareki.h"
 #include "schedule/SvcUseAnnexWork.h"

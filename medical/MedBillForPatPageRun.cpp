@@ -1,4 +1,4 @@
-#include "medical/MedBillForPatPrint.h"
+#include "medical/MedBillForPatPageRun.h"
 
 #include "medical/MedBillForPat.h"
 #include "medical/rptMedBillForPat.h"

@@ -1,7 +1,7 @@
 #include "medical/MedBillForPat.h"
 #include "medical/MedFeeItems.h"
 #include "medical/MedMeisai.h"
-#include "medical/MedStatementForm.h"
+#include "medical/MedStatementData.h"
 #include "tests/masters/MastersTest.h"
 #include "tests/medical/Yen.h"
 

@@ -1,4 +1,4 @@
-#include "claimout/MedStatementPrint.h"
+#include "claimout/MedStatementPageRun.h"
 
 #include "common/acrA4_Base.h"
 #include "db/DbSession.h"

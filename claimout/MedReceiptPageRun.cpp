@@ -1,8 +1,8 @@
-#include "claimout/MedReceiptPrint.h"
+#include "claimout/MedReceiptPageRun.h"
 
 #include "claimout/PrintQueue.h"
 #include "db/ReportStat.h"
-#include "medical/MedBillForPatPrint.h"
+#include "medical/MedBillForPatPageRun.h"
 #include "medical/rptMedBillForPat.h"
 
 namespace tvn::claimout {

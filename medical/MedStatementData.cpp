@@ -1,4 +1,4 @@
-#include "medical/MedStatementForm.h"
+#include "medical/MedStatementData.h"
 
 #include "common/Wareki.h"
 #include "masters/SippeiJoutaiCd.h"
