@@ -58,9 +58,8 @@ QString svc16Est(dao::Database& db, const QString& pvdNo)
 // "0" when the group has no line of the month, "!" + what went wrong. The
 // header and the public-expense flags it sets on the lines are written
 // together or not at all.
-// Which long-term-care service types each public expense pays for, read
-// once a run (the claim session's run values; read again when another
-// connection has changed the file).
+// Which long-term-care service types each public expense pays for, kept in
+// the claim session's run values (read again once the file has changed).
 QList<PubExpMatrixRow> careMatrix(db::DbSession& session)
 {
     QHash<QString, QVariant>& values = session.runValues();

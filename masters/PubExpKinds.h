@@ -8,23 +8,14 @@
 namespace tvn::masters {
 
 // The public-expense kinds (m_pub_exp) and the service types each pays for
-// (m_pub_exp_matrix), read into memory at the first lookup of a run and
-// answered from there until kinds are edited or the live database file is
-// another one (LiveDatabaseGeneration: restored, repaired, compacted or
-// switched in the settings). The lookups take the insurance kind (1 long-term
-// care, 2 medical) and the kind number; a pair the table does not hold
-// answers the default (0, "" or false). When the kinds cannot be read the
-// lookups throw dao::Error (LoadPubExpTable): a failure is no kind.
-
-// Fills the table unless it is filled already. Throws dao::Error when the
-// kinds cannot be read (the table then stays unfilled and the next lookup
-// tries again).
-void LoadPubExpTable();
-// Makes the next lookup read the kinds again; called after kinds are added,
-// changed or deleted, so that a claim built in the same run sees them.
-void InvalidatePubExpTable();
-// True while the table holds the kinds of the live database file.
-bool PubExpCacheLoaded();
+// (m_pub_exp_matrix), read into memory at a lookup and answered from there
+// while the file stays as it was (db::KeptRows: a kind changed here or on
+// another PC, or another or a restored file, is read again at the next
+// lookup). The lookups read through the connection of the question they are
+// part of (Question). They take the insurance kind (1 long-term care, 2
+// medical) and the kind number; a pair the table does not hold answers the
+// default (0, "" or false). When the kinds cannot be read the lookups throw
+// dao::Error: a failure is no kind.
 
 Currency GetPubExpRate(int insType, int pubExpNo); // benefit rate in percent
 int GetPubExpLawNo(int insType, int pubExpNo); // leading number of law_no, 0 when none
