@@ -106,6 +106,8 @@ function(tvn_test name)
     set(main tvn_test_main)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock ${main})
+  # The printers of failing comparisons, the same in every file of every test.
+  target_compile_options(${name} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/support/Printers.h)
   tvn_test_optimisation(${name})
   if(ARG_PRINT)
     tvn_forbid_widgets(${name})

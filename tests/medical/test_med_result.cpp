@@ -4,19 +4,6 @@
 #include "tests/medical/Yen.h"
 
 #include <gtest/gtest.h>
-#include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
-namespace tvn {
-inline void PrintTo(const Value& v, std::ostream* os)
-{
-    *os << (v.isNull() ? std::string("Null") : v.toString().toStdString());
-}
-} // namespace tvn
 
 using namespace tvn;
 using namespace tvn::medical;

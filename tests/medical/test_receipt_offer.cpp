@@ -5,12 +5,6 @@
 #include "tests/masters/MastersTest.h"
 
 #include <gtest/gtest.h>
-#include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 using namespace tvn;
 using namespace tvn::medical;
