@@ -132,7 +132,9 @@ QString Conv2NpbBase(const QString& formId, const QStringList& svcTypes, qint32 
 
         masters::clsNursPubExpList pubExps;
         pubExps.InitClass(patId, DateTime::fromDate(first), DateTime::fromDate(next.addDays(-1)));
-        const QList<PubExpMatrixRow> matrix = careMatrix(session);
+        // Without a public expense there is nothing to match the matrix with.
+        const QList<PubExpMatrixRow> matrix
+            = pubExps.Count() > 0 ? careMatrix(session) : QList<PubExpMatrixRow>();
         const masters::clsNursPubExpList filtered = FilterNursPubExpBySvc(days, pubExps, matrix);
 
         dao::RecordsetPtr insd = db.OpenRecordset(
