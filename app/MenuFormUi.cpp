@@ -109,9 +109,9 @@ void MenuForm::hideRow(int band, int button, const QList<int>& explains)
             l->hide();
 }
 
-void MenuForm::bindScreen(int button, Screen screen)
+void MenuForm::bindScreen(int button, Screen screen, const ScreenRequest& request)
 {
-    bindings_[button] = screen;
+    bindings_[button] = { screen, request };
     refreshBindings();
 }
 
@@ -119,7 +119,7 @@ void MenuForm::refreshBindings()
 {
     for (auto it = bindings_.cbegin(); it != bindings_.cend(); ++it) {
         if (QPushButton* c = cmdJob.at(it.key())) {
-            const bool has = ScreenRegistry::has(it.value());
+            const bool has = ScreenRegistry::has(it.value().first, it.value().second);
             c->setEnabled(has);
             c->setToolTip(has ? QString() : QStringLiteral("この機能はまだ利用できません"));
         }

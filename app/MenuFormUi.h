@@ -47,8 +47,8 @@ protected:
     void hideRow(int band, int button, const QList<int>& explains);
 
     // Ties a button to a screen of the registry: enabled only while the
-    // screen has an opener.
-    void bindScreen(int button, Screen screen);
+    // screen has an opener that serves the request the button makes.
+    void bindScreen(int button, Screen screen, const ScreenRequest& request = {});
     // Refreshes the buttons bound to screens.
     void refreshBindings();
 
@@ -65,7 +65,7 @@ protected:
 private:
     QVBoxLayout* rows_ = nullptr;
     QColor band_;
-    QMap<int, Screen> bindings_;
+    QMap<int, std::pair<Screen, ScreenRequest>> bindings_;
 };
 
 } // namespace tvn::app

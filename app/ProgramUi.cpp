@@ -12,6 +12,7 @@
 #include "db/MainDatabase.h"
 #include "db/ProgramContext.h"
 #include "db/frmSetting.h"
+#include "platform/report/PreviewUi.h"
 #include "platform/report/SystemPrinter.h"
 #include "platform/win/FileDialogUi.h"
 #include "platform/win/MsgBoxUi.h"
@@ -28,6 +29,8 @@ void InstallProgramServices()
     win::setFileDialogService(&dialogs);
     frmDialog::installAsListDialog();
     report::InstallSystemPrinters();
+    // A page design's error that the design does not take on itself is shown.
+    report::installErrorMessageBox();
 
     QFont font = QApplication::font();
     font.setFamilies(ScreenFontFamilies());

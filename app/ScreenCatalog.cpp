@@ -18,6 +18,8 @@
 #include "claimout/frmSelectReportPat.h"
 #include "claims/StatementWork.h"
 #include "claims/frmFixResult.h"
+#include "documents/frmSelectPat4Report.h"
+#include "import/frmTavennaV3Import.h"
 #include "masters/frmInsrMaster.h"
 #include "masters/frmPatMaster.h"
 #include "masters/frmPvdList.h"
@@ -105,10 +107,26 @@ void RegisterScreens()
         w->OpenForm(r.Mode);
         return w;
     });
+    ScreenRegistry::add(
+        Screen::SelectPat4Report,
+        [](const ScreenRequest& r) -> QWidget* {
+            // One shared chooser: the menu sets the document type and the
+            // window to return to.
+            auto* w = documents::frmSelectPat4Report::instance();
+            w->setReportType(r.ReportType);
+            w->setFormToReturn(r.returnTo);
+            return showAsRequested(w, r);
+        },
+        [](const ScreenRequest& r) { return documents::HasDocumentEditor(r.ReportType); });
     ScreenRegistry::add(Screen::FixResult, [](const ScreenRequest& r) -> QWidget* {
         auto* w = new claims::frmFixResult;
         w->setFormToReturn(r.returnTo);
         return showAsRequested(w, r);
+    });
+    // The settings screen shows the import modally over itself.
+    ScreenRegistry::add(Screen::TavennaV3Import, [](const ScreenRequest& r) -> QWidget* {
+        import::ShowImportScreen(r.returnTo);
+        return nullptr;
     });
 }
 

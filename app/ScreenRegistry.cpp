@@ -12,52 +12,46 @@ std::map<Screen, ScreenOpener>& openers()
     static std::map<Screen, ScreenOpener> map;
     return map;
 }
-const SeamReset resetOpeners([] { openers().clear(); });
+std::map<Screen, ScreenOffer>& offers()
+{
+    static std::map<Screen, ScreenOffer> map;
+    return map;
+}
+const SeamReset resetOpeners([] {
+    openers().clear();
+    offers().clear();
+});
 }
 
-QString screenName(Screen screen)
+void ScreenRegistry::add(Screen screen, ScreenOpener opener, ScreenOffer offer)
 {
-    switch (screen) {
-    case Screen::PvdMaster:
-        return QStringLiteral("frmPvdMaster");
-    case Screen::InsrMaster:
-        return QStringLiteral("frmInsrMaster");
-    case Screen::PatMaster:
-        return QStringLiteral("frmPatMaster");
-    case Screen::SelectPat:
-        return QStringLiteral("frmSelectPat");
-    case Screen::PvdList:
-        return QStringLiteral("frmPvdList");
-    case Screen::SelectPat4CP:
-        return QStringLiteral("frmSelectPat4CP");
-    case Screen::FixResult:
-        return QStringLiteral("frmFixResult");
-    case Screen::SelectReportPat:
-        return QStringLiteral("frmSelectReportPat");
-    case Screen::SelectPat4Report:
-        return QStringLiteral("frmSelectPat4Report");
-    case Screen::TavennaV3Import:
-        return QStringLiteral("frmTavennaV3Import");
-    }
-    return {};
-}
-
-void ScreenRegistry::add(Screen screen, ScreenOpener opener)
-{
-    if (opener)
+    offers().erase(screen);
+    if (opener) {
         openers()[screen] = std::move(opener);
-    else
+        if (offer)
+            offers()[screen] = std::move(offer);
+    } else {
         openers().erase(screen);
+    }
 }
 
 void ScreenRegistry::remove(Screen screen)
 {
     openers().erase(screen);
+    offers().erase(screen);
 }
 
 bool ScreenRegistry::has(Screen screen)
 {
     return openers().count(screen) != 0;
+}
+
+bool ScreenRegistry::has(Screen screen, const ScreenRequest& request)
+{
+    if (!has(screen))
+        return false;
+    const auto it = offers().find(screen);
+    return it == offers().end() || it->second(request);
 }
 
 QWidget* ScreenRegistry::open(Screen screen, const ScreenRequest& request)
@@ -73,6 +67,7 @@ QWidget* ScreenRegistry::open(Screen screen, const ScreenRequest& request)
 void ScreenRegistry::clear()
 {
     openers().clear();
+    offers().clear();
 }
 
 } // namespace tvn::app

@@ -25,9 +25,6 @@ enum class Screen {
     TavennaV3Import, // frmTavennaV3Import: import of the earlier version's data
 };
 
-// The screen's class name ("frmPvdMaster").
-QString screenName(Screen screen);
-
 // What the opener is asked for. The fields a screen does not take are left
 // at their defaults.
 struct ScreenRequest {
@@ -50,13 +47,19 @@ struct ScreenRequest {
 // again when it closes. Returning nullptr for a modeless screen means it did
 // not open: the caller shows itself again.
 using ScreenOpener = std::function<QWidget*(const ScreenRequest& request)>;
+// Whether the screen serves a request (the document chooser serves the
+// documents whose editors exist). An empty one serves every request.
+using ScreenOffer = std::function<bool(const ScreenRequest& request)>;
 
 class ScreenRegistry {
 public:
-    // Adds or replaces the opener of a screen; an empty opener removes it.
-    static void add(Screen screen, ScreenOpener opener);
+    // Adds or replaces the opener of a screen and what it offers; an empty
+    // opener removes it.
+    static void add(Screen screen, ScreenOpener opener, ScreenOffer offers = {});
     static void remove(Screen screen);
     static bool has(Screen screen);
+    // Whether the screen has an opener that serves the request.
+    static bool has(Screen screen, const ScreenRequest& request);
     // Opens the screen; nullptr (and nothing opened) when it has no opener.
     static QWidget* open(Screen screen, const ScreenRequest& request);
     // Removes every opener (tests).

@@ -39,7 +39,9 @@ frmResultMenu::frmResultMenu(QWidget* parent)
     // The home-care guidance document is hidden by the window's design.
     hideRow(2, 3, { 2 });
     bindScreen(1, Screen::SelectPat4CP);
-    bindScreen(3, Screen::SelectPat4Report);
+    ScreenRequest guidance;
+    guidance.ReportType = 5;
+    bindScreen(3, Screen::SelectPat4Report, guidance);
     DefaultPointer();
 }
 
@@ -99,8 +101,13 @@ frmMedReportMenu::frmMedReportMenu(QWidget* parent)
     addRow(3, 4, QStringLiteral("訪問看護報告書"),
         { { 3, QStringLiteral("訪問看護報告書を作成・印刷します") } });
     addFootRow(QStringLiteral("閉じる(&C)"));
-    for (int i = 1; i <= 4; ++i)
-        bindScreen(i, Screen::SelectPat4Report);
+    // Each button asks the chooser for its document; a document whose
+    // editor is missing leaves its button disabled.
+    for (int i = 1; i <= 4; ++i) {
+        ScreenRequest r;
+        r.ReportType = i;
+        bindScreen(i, Screen::SelectPat4Report, r);
+    }
     DefaultPointer();
 }
 

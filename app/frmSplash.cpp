@@ -196,7 +196,7 @@ void StartUpApp()
     splash.show();
     splash.repaint();
     QCoreApplication::processEvents();
-    RunStartUpSequence(splash);
+    RunStartUpSequence(splash, defaultStartUpSteps());
     // The last line is not held: the splash goes at once.
     splash.Timer1->stop();
     splash.close();

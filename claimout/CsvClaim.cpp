@@ -1,48 +1,17 @@
 #include "claimout/CsvClaim.h"
 
+#include "claimout/CsvSet.h"
+#include "common/DbHelpers.h"
 #include "db/ReportStat.h"
-#include "platform/dao/Error.h"
 #include "platform/types/DateTime.h"
-#include "platform/types/Sjis.h"
 
-#include <QDir>
 #include <QFile>
 #include <QSet>
 
 namespace tvn::claimout {
 
 namespace {
-Value csvMonthValue(const QDate& d)
-{
-    return Value(DateTime::fromDate(QDate(d.year(), d.month(), 1)));
-}
-
-QString csvYyyymm(const QDate& d)
-{
-    return d.toString(QStringLiteral("yyyyMM"));
-}
-
 const QString kZero12 = QStringLiteral("000000000000");
-
-// The readers of one row's columns in the record formats.
-struct CsvFields {
-    const dao::Recordset* rs;
-    QString num(const char* col, int w) const { return basFncFmtNum(rs, kFmtValue, w, QLatin1String(col)); }
-    QString numText(const char* col, int w) const
-    {
-        return basFncFmtNum(rs, kFmtText, w, QLatin1String(col));
-    }
-    QString date8(const char* col) const
-    {
-        return basFncFmtNum(rs, kFmtPattern, 8, QLatin1String(col), QStringLiteral("yyyymmdd"));
-    }
-    QString month6(const char* col) const
-    {
-        return basFncFmtNum(rs, kFmtPattern, 6, QLatin1String(col), QStringLiteral("yyyymm"));
-    }
-    QString text(const char* col, int w) const { return basFncFmtHan(rs, kFmtText, w, QLatin1String(col)); }
-    QString text(const QString& col, int w) const { return basFncFmtHan(rs, kFmtText, w, col); }
-};
 
 QString quotedNo(const QString& no)
 {
@@ -55,53 +24,13 @@ bool isSameBuildingReduction(const QString& code)
     return code == u"134111" || code == u"134112" || code == u"634111" || code == u"634112";
 }
 
-QString tooWideFault(const CsvFieldTooWide& e, const QString& where)
-{
-    return QStringLiteral("%1 の項目 %2 の値が桁数を超えています。\r\n").arg(where, e.field)
-        + kCsvBuildStopped;
-}
-
-QString failureFault(const std::exception& e)
-{
-    QString text;
-    if (const auto* d = dynamic_cast<const dao::Error*>(&e))
-        text = QStringLiteral("No=%1 : %2").arg(d->number()).arg(d->description());
-    else
-        text = QString::fromUtf8(e.what());
-    return text + QStringLiteral("\r\n") + kCsvBuildStopped;
-}
-
-// Writes a set's four files; a file that fails is removed with the fault.
-bool writeSet(
-    const WorkSetPaths& paths, const QStringList data[3], const WorkSetHeader& header, QString& fault)
-{
-    if (!QDir().mkpath(CsvWorkDir())) {
-        fault = CsvWorkDir() + QStringLiteral(": フォルダを作成できません。\r\n") + kCsvBuildStopped;
-        return false;
-    }
-    for (int i = 0; i < 3; ++i) {
-        QByteArray bytes;
-        for (const QString& line : data[i])
-            bytes += toCp932(line) + "\r\n";
-        if (!WriteWholeFile(paths.data[i], bytes, fault)) {
-            fault += QStringLiteral("\r\n") + kCsvBuildStopped;
-            return false;
-        }
-    }
-    if (!WriteWholeFile(paths.header, header.bytes(), fault)) {
-        fault += QStringLiteral("\r\n") + kCsvBuildStopped;
-        return false;
-    }
-    return true;
-}
-
 // The queued patients of the office and month, each once, in queue order.
 QList<qint32> queuedPatients(dao::Database& db, const QString& pvdNo, const QDate& month)
 {
     QList<qint32> pats;
     QSet<qint32> seen;
     auto rs = db.OpenRecordset(QStringLiteral("SELECT pat_id FROM w_print_queue WHERE pvd_no=? AND ym=?"),
-        dao::dbOpenForwardOnly, 0, { pvdNo, csvMonthValue(month) });
+        dao::dbOpenForwardOnly, 0, { pvdNo, MonthToDbValue(month) });
     for (; !rs->Eof(); rs->MoveNext()) {
         const qint32 p = qint32(rs->value(0).toInt());
         if (!seen.contains(p)) {
@@ -123,7 +52,7 @@ bool appendStatement(dao::Database& db, QStringList& out, qint32 patId, const QS
     const bool home = xs == u"7131" || xs == u"7132";
     const QString z8 = QStringLiteral("00000000");
     const QString z9 = QStringLiteral("000000000");
-    const QList<Value> key { Value(patId), pvdNo, csvMonthValue(month), formId };
+    const QList<Value> key { Value(patId), pvdNo, MonthToDbValue(month), formId };
     auto b = db.OpenRecordset(
         QStringLiteral("SELECT * FROM q_npb_base WHERE pat_id=? AND pvd_no=? AND ym=? AND form_id=?"),
         dao::dbOpenForwardOnly, 0, key);
@@ -188,7 +117,7 @@ bool appendStatement(dao::Database& db, QStringList& out, qint32 patId, const QS
         const bool em = xs == u"7152";
         if (em)
             SetEmTrData(db, patId, pvdNo, month);
-        const QList<Value> rowKey { Value(patId), pvdNo, csvMonthValue(month) };
+        const QList<Value> rowKey { Value(patId), pvdNo, MonthToDbValue(month) };
         auto e = db.OpenRecordset(
             QStringLiteral("SELECT * FROM %1 WHERE pat_id=? AND pvd_no=? AND ym=? ORDER BY rec_no")
                 .arg(em ? QStringLiteral("npb_em_tr") : QStringLiteral("npb_sp_tr")),
@@ -304,7 +233,7 @@ QString summaryLine(const QDate& month, const QString& pvdNo, const QString& ins
         return FmtNum(Value(c), kFmtValue, w, QLatin1String(field));
     };
     QStringList f;
-    f << QStringLiteral("\"7111\"") << csvYyyymm(month) << FmtHan(Value(pvdNo), kFmtText, 10) << insOrPub
+    f << QStringLiteral("\"7111\"") << CsvYyyymm(month) << FmtHan(Value(pvdNo), kFmtText, 10) << insOrPub
       << law << kind << n(count, 6, "count") << n(units, 11, "units") << n(cost, 12, "cost") << insClaim
       << pubClaim << share << QStringLiteral("000000") << QStringLiteral("00000000") << kZero12 << kZero12
       << kZero12 << kZero12;
@@ -327,7 +256,7 @@ QString ClaimExchangeNumber(const QString& formId)
 
 void SetEmTrData(dao::Database& db, qint32 patId, const QString& pvdNo, const QDate& month)
 {
-    const QList<Value> key { Value(patId), pvdNo, csvMonthValue(month) };
+    const QList<Value> key { Value(patId), pvdNo, MonthToDbValue(month) };
     auto d = db.OpenRecordset(
         QStringLiteral("SELECT pts, times FROM npb_dtl WHERE pat_id=? AND pvd_no=? AND ym=? "
                        "AND svc_cd='229000' ORDER BY id"),
@@ -359,7 +288,7 @@ void SetEmTrData(dao::Database& db, qint32 patId, const QString& pvdNo, const QD
         e->AddNew();
         e->setValue(QStringLiteral("pat_id"), Value(patId));
         e->setValue(QStringLiteral("pvd_no"), Value(pvdNo));
-        e->setValue(QStringLiteral("ym"), csvMonthValue(month));
+        e->setValue(QStringLiteral("ym"), MonthToDbValue(month));
         e->setValue(QStringLiteral("rec_no"), Value(99));
     } else {
         e->Edit();
@@ -415,8 +344,8 @@ CsvBuild basFncMakeCSV(dao::Database& db, const QString& pvdNo, const QDate& mon
 {
     CsvBuild r;
     const QString base = CsvBaseName(pvdNo, month);
-    if (base.isEmpty()) {
-        r.fault = QStringLiteral("事業所番号が正しくありません。") + pvdNo;
+    if (const QString refused = CsvOfficeRefusal(pvdNo, base); !refused.isEmpty()) {
+        r.fault = refused;
         return r;
     }
     if (!processMonth.isValid()) {
@@ -435,13 +364,16 @@ CsvBuild basFncMakeCSV(dao::Database& db, const QString& pvdNo, const QDate& mon
         // The header carries the office and the processing month from the
         // first statement attempted.
         header.pvdNo = pvdNo;
-        header.procYm = csvYyyymm(processMonth);
+        header.procYm = CsvYyyymm(processMonth);
         QList<qint32> claimed;
         for (const qint32 pat : pats) {
             where = QStringLiteral("利用者 %1").arg(pat);
             bool any = false;
-            for (const QString& form : { QStringLiteral("1"), QStringLiteral("6") })
-                any = appendStatement(db, data[2], pat, pvdNo, month, form) || any;
+            for (const QString& form : { QStringLiteral("1"), QStringLiteral("6") }) {
+                const QStringList lines = ClaimStatementLines(db, pat, pvdNo, month, form);
+                any = any || !lines.isEmpty();
+                data[2] << lines;
+            }
             if (any) {
                 claimed << pat;
                 db::WriteReportStat(db, db::kReportResult, pat, DateTime::fromDate(month), 4, true);
@@ -459,15 +391,15 @@ CsvBuild basFncMakeCSV(dao::Database& db, const QString& pvdNo, const QDate& mon
             return r;
         }
     } catch (const CsvFieldTooWide& e) {
-        r.fault = tooWideFault(e, where);
+        r.fault = CsvTooWideFault(e, where);
         return r;
     } catch (const std::exception& e) {
-        r.fault = failureFault(e);
+        r.fault = CsvFailureFault(e);
         return r;
     }
     header.count1 = qint32(data[0].size());
     header.count3 = qint32(data[2].size());
-    if (!writeSet(CsvWorkSetPaths(base, CsvMode::Claim), data, header, r.fault))
+    if (!WriteWorkSetFiles(CsvWorkSetPaths(base, CsvMode::Claim), data, header, r.fault))
         return r;
     r.name = base;
     return r;
@@ -478,8 +410,8 @@ CsvBuild basFncMakeCSVG2(
 {
     CsvBuild r;
     const QString base = CsvBaseName(pvdNo, month);
-    if (base.isEmpty()) {
-        r.fault = QStringLiteral("事業所番号が正しくありません。") + pvdNo;
+    if (const QString refused = CsvOfficeRefusal(pvdNo, base); !refused.isEmpty()) {
+        r.fault = refused;
         return r;
     }
     if (!processMonth.isValid()) {
@@ -498,13 +430,13 @@ CsvBuild basFncMakeCSVG2(
                 "SELECT S.*, I.insd_no AS pat_insd_no FROM npb_nah AS S LEFT JOIN m_insd AS I ON "
                 "I.pat_id = S.pat_id WHERE S.pvd_no=? AND S.svc_ym=? AND S.pat_id IN (SELECT pat_id "
                 "FROM w_print_queue WHERE pvd_no=? AND ym=?) ORDER BY S.pat_id"),
-            dao::dbOpenForwardOnly, 0, { pvdNo, csvMonthValue(month), pvdNo, csvMonthValue(month) });
+            dao::dbOpenForwardOnly, 0, { pvdNo, MonthToDbValue(month), pvdNo, MonthToDbValue(month) });
         if (rs->Eof()) {
             r.name = kNoDataNah;
             return r;
         }
         header.pvdNo = pvdNo;
-        header.procYm = csvYyyymm(processMonth);
+        header.procYm = CsvYyyymm(processMonth);
         const CsvFields N { rs.get() };
         for (; !rs->Eof(); rs->MoveNext()) {
             const qint32 pat = qint32(rs->value(QStringLiteral("pat_id")).toInt());
@@ -537,15 +469,15 @@ CsvBuild basFncMakeCSVG2(
                 units[g], claims[g], g == 0 ? c12 : kZero12, g == 0 ? kZero12 : c12, kZero12);
         }
     } catch (const CsvFieldTooWide& e) {
-        r.fault = tooWideFault(e, where);
+        r.fault = CsvTooWideFault(e, where);
         return r;
     } catch (const std::exception& e) {
-        r.fault = failureFault(e);
+        r.fault = CsvFailureFault(e);
         return r;
     }
     header.count1 = qint32(data[0].size());
     header.count3 = qint32(data[2].size());
-    if (!writeSet(CsvWorkSetPaths(base, CsvMode::CareMgmt), data, header, r.fault))
+    if (!WriteWorkSetFiles(CsvWorkSetPaths(base, CsvMode::CareMgmt), data, header, r.fault))
         return r;
     r.name = base;
     return r;

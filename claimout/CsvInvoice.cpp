@@ -12,21 +12,17 @@ std::optional<InvoiceTotals> InvoiceTotalsOfQueue(dao::Database& db, const QStri
     // One totals run over the queued patients of the office and month: the
     // row it writes is the office's month, and the summary lines are read
     // back from it.
-    QString fault;
-    if (!InitNPB_BILL(billDate, &fault)) {
-        CloseNPB_BILL();
-        throw dao::Error(0, fault);
-    }
+    InvoiceRun run(db, billDate);
     QString key;
     QStringList faults;
     for (const qint32 pat : patients) {
-        const BillResult r = SumUpNPB_BILL(pat, pvdNo, month);
+        const BillResult r = run.SumUp(pat, pvdNo, month);
         if (!r.key.isEmpty())
             key = r.key;
         if (!r.fault.isEmpty())
             faults << r.fault;
     }
-    const BillResult closed = CloseNPB_BILL();
+    const BillResult closed = run.Close();
     if (!closed.key.isEmpty())
         key = closed.key;
     if (!closed.fault.isEmpty())

@@ -226,7 +226,7 @@ QList<CsvDrive> ListRemovableVolumes()
     return volumeReader() ? volumeReader()() : readMountedRemovable();
 }
 
-void setRemovableVolumeReader(std::function<QList<CsvDrive>()> reader)
+void setRemovableVolumeReaderForTests(std::function<QList<CsvDrive>()> reader)
 {
     volumeReader() = std::move(reader);
 }

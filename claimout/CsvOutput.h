@@ -89,9 +89,9 @@ struct CsvDrive {
     qint64 freeBytes = 0;
 };
 // The mounted removable volumes by mount point, in order. Tests replace the
-// reader with setRemovableVolumeReader.
+// reader with setRemovableVolumeReaderForTests.
 QList<CsvDrive> ListRemovableVolumes();
-void setRemovableVolumeReader(std::function<QList<CsvDrive>()> reader);
+void setRemovableVolumeReaderForTests(std::function<QList<CsvDrive>()> reader);
 // The current sizes of a removable volume; sizes 0 when it is not mounted.
 CsvDrive RefreshRemovableVolume(const QString& mountPoint);
 

@@ -7,11 +7,11 @@
 #include "platform/types/Sjis.h"
 #include "platform/types/VbFormat.h"
 
+#include "platform/win/FileOps.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace tvn::claimout {
 
@@ -120,21 +120,15 @@ bool ReadCp932Lines(const QString& path, QList<QByteArray>& lines, QString& faul
 
 bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString& fault)
 {
-    // Written beside and renamed over the name only when whole: a write that
-    // fails or a program that is stopped midway leaves no partial file under
-    // the name (a partial output would also take the next letter's place).
-    QSaveFile f(path);
-    f.setDirectWriteFallback(false);
-    if (!f.open(QIODevice::WriteOnly)) {
-        fault = path + QStringLiteral(": ") + f.errorString();
-        return false;
-    }
-    if (f.write(bytes) != bytes.size() || !f.commit()) {
-        fault = path + QStringLiteral(": ") + f.errorString();
-        f.cancelWriting();
-        return false;
-    }
-    return true;
+    // Written beside and renamed over the name only when whole, flushed and
+    // synced: a write that fails (a full disk) or a program that is stopped
+    // midway leaves no partial file under the name (a partial output would
+    // also take the next letter's place), and the failure names its cause.
+    QString error;
+    if (win::writeFileAtomically(path, bytes, &error))
+        return true;
+    fault = path + QStringLiteral(": ") + error;
+    return false;
 }
 
 bool ReadWorkSetHeader(const QString& path, WorkSetHeader& header, QString& fault)

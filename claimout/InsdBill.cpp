@@ -1,5 +1,6 @@
 #include "claimout/InsdBill.h"
 
+#include "common/DbHelpers.h"
 #include "common/Wareki.h"
 #include "db/Settings.h"
 #include "masters/PubExpKinds.h"
@@ -41,11 +42,6 @@ int billLeadingNumber(const std::optional<QString>& text)
     bool ok = false;
     const int v = t.left(n).toInt(&ok);
     return ok ? v : 0;
-}
-
-Value billMonthValue(const QDate& ym)
-{
-    return Value(DateTime::fromDate(QDate(ym.year(), ym.month(), 1)));
 }
 
 } // namespace
@@ -195,7 +191,7 @@ InsdBillPatient BuildInsdBillRows(dao::Database& db, qint32 patId, const QString
     InsdBillPatient p;
     for (std::size_t k = 0; k < p.lists.size(); ++k)
         p.lists[k].Init(kInsdBillRowsInPage[k]);
-    const QList<Value> key { patId, pvdNo, billMonthValue(ym) };
+    const QList<Value> key { patId, pvdNo, MonthToDbValue(ym) };
     const bool shortNames = ym >= QDate(2012, 4, 1);
 
     // 1. Services: per service type its lines, the type's share and the
@@ -237,8 +233,7 @@ InsdBillPatient BuildInsdBillRows(dao::Database& db, qint32 patId, const QString
             sub1 += share;
             const Currency over = billNzCur(rs->value(4)) + billNzCur(rs->value(5)) - billNzCur(rs->value(6));
             if (over > Currency()) {
-                const Currency yen
-                    = over.times(billNzCur(rs->value(7)), Rounding::TowardZero).rounded(Rounding::TowardZero);
+                const Currency yen = yenTowardZero(over.times(billNzCur(rs->value(7)), Rounding::TowardZero));
                 p.lists[0].AddItem(typeNm + QStringLiteral(" 限度額超過分"), Value(), Value(), Value(yen));
                 sub1 += yen;
             }
@@ -298,7 +293,7 @@ InsdBillPatient BuildInsdBillRows(dao::Database& db, qint32 patId, const QString
     for (const auto& [no, amount] : pubShares) {
         if (amount.isZero())
             continue;
-        p.lists[2].AddItem(masters::GetPubExpName(1, int(no)), Value(), Value(), Value(amount));
+        p.lists[2].AddItem(masters::GetPubExpName(db, 1, int(no)), Value(), Value(), Value(amount));
         sub3 += amount;
     }
     p.syoukei[2] = billNullWhenZero(sub3);

@@ -73,14 +73,6 @@ InsdBillOptions ClosedInsdBillOptions();
 
 // The row lists ----------------------------------------------------------
 
-// One printed row: its text, units, count and amount (null prints empty).
-struct clsInsdBillRow {
-    QString SNameText;
-    Value TaniSuuVar;
-    Value KaisuuVar;
-    Value RiyouryouVar;
-};
-
 // A list of rows printed RowsInPage to a page, with a current row.
 class clsInsdBillRowCollection {
 public:
@@ -105,6 +97,14 @@ public:
     Currency Syoukei() const;
 
 private:
+    // One printed row: its text, units, count and amount (null prints empty).
+    struct clsInsdBillRow {
+        QString SNameText;
+        Value TaniSuuVar;
+        Value KaisuuVar;
+        Value RiyouryouVar;
+    };
+
     int rowsInPage_ = 1;
     std::vector<clsInsdBillRow> rows_;
     int index_ = 0;

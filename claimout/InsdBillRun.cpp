@@ -17,52 +17,40 @@ PrintRunResult QueuePatientBills(
     if (rows.isEmpty())
         return result;
     db::ReportStatRecorder recorder;
-    {
-        std::optional<db::DbSession> lock = OpenPrintLock(result);
-        if (!lock)
-            return result;
-        db::DbSession& session = *lock;
-        dao::Database& db = session.db();
-        try {
-            const QList<OwnOffice> offices = LoadOwnOffices(db, false);
-            if (NoOwnOfficeToPrint(offices, result))
-                return result;
-            // Every office is asked before anything is written; the queue
-            // and the states of all chosen offices are then written
-            // together, so that a run that fails leaves none of them.
-            QList<OwnOffice> chosen;
-            for (const OwnOffice& office : offices)
-                if (askOffice(office))
-                    chosen << office;
-            QList<QueueRow> queued;
-            for (const PrintRunRow& row : rows)
-                queued.push_back({ row.patId, row.ym, -1 });
-            dao::Transaction tx(db);
-            QString fault = WritePrintQueue(db, true, {}, {}, {}, {});
-            for (const OwnOffice& office : chosen) {
-                if (!fault.isEmpty())
-                    break;
-                fault = WritePrintQueue(db, false, queued, office.no, db::kReportInsdBill, {});
-            }
-            if (fault.isEmpty())
-                tx.commit();
-            if (!fault.isEmpty()) {
-                result.end = PrintRunEnd::Failed;
-                result.fault = { 0, kPrintFailed + QStringLiteral("\r\n") + fault, win::vbCritical };
-            } else if (chosen.isEmpty()) {
-                result.end = PrintRunEnd::NothingBuilt;
-                result.fault = { 0, kNoBillOffice, win::vbInformation };
-            } else {
-                result.end = PrintRunEnd::Built;
-                for (const PrintRunRow& row : rows)
-                    result.doneRows.push_back(row.listRow);
-            }
-        } catch (const std::exception& e) {
-            result.end = PrintRunEnd::Failed;
-            result.fault
-                = { 0, kPrintFailed + QStringLiteral("\r\n") + db::DbFaultOf(e).message, win::vbCritical };
+    const bool ran = RunOnPrintLock(result, [&](dao::Database& db, const QList<OwnOffice>& offices) {
+        // Every office is asked before anything is written; the queue
+        // and the states of all chosen offices are then written
+        // together, so that a run that fails leaves none of them.
+        QList<OwnOffice> chosen;
+        for (const OwnOffice& office : offices)
+            if (askOffice(office))
+                chosen << office;
+        QList<QueueRow> queued;
+        for (const PrintRunRow& row : rows)
+            queued.push_back({ row.patId, row.ym, -1 });
+        dao::Transaction tx(db);
+        QString fault = WritePrintQueue(db, true, {}, {}, {}, {});
+        for (const OwnOffice& office : chosen) {
+            if (!fault.isEmpty())
+                break;
+            fault = WritePrintQueue(db, false, queued, office.no, db::kReportInsdBill, {});
         }
-    }
+        if (fault.isEmpty())
+            tx.commit();
+        if (!fault.isEmpty()) {
+            result.end = PrintRunEnd::Failed;
+            result.fault = { 0, kPrintFailed + QStringLiteral("\r\n") + fault, win::vbCritical };
+        } else if (chosen.isEmpty()) {
+            result.end = PrintRunEnd::NothingBuilt;
+            result.fault = { 0, kNoBillOffice, win::vbInformation };
+        } else {
+            result.end = PrintRunEnd::Built;
+            for (const PrintRunRow& row : rows)
+                result.doneRows.push_back(row.listRow);
+        }
+    });
+    if (!ran)
+        return result;
     // A failed run wrote nothing: its rows were never moved.
     if (result.end != PrintRunEnd::Failed)
         result.moved = recorder.moved();

@@ -5,7 +5,6 @@
 #include "db/ReportStat.h"
 #include "masters/NursStatLookups.h"
 #include "masters/PubExpKinds.h"
-#include "masters/Question.h"
 #include "platform/dao/Dao.h"
 #include "platform/types/Currency.h"
 
@@ -21,39 +20,6 @@ namespace {
 
 const QDate kBillEra2009(2009, 4, 1);
 const QDate kBillEra2015(2015, 1, 1);
-
-// The module's state between the calls of a run.
-struct BillState {
-    std::optional<db::DbSession> session; // NpbBillDB, while users > 0
-    int users = 0;
-    QString pvdNo; // the office and month whose totals are being summed
-    QDate ym;
-    bool pending = false;
-    std::array<Currency, kBillTotals> totals {};
-    std::vector<BillReportStat> stats; // states to move with the row
-    QString fault; // the office and month failed: nothing more is summed
-    QDate billDate;
-    QString openFault;
-};
-
-std::function<void()>& writeHook()
-{
-    static std::function<void()> hook;
-    return hook;
-}
-
-BillState& billState()
-{
-    static BillState s;
-    return s;
-}
-
-void clearTotals(BillState& s)
-{
-    s.totals.fill(Currency());
-    s.stats.clear();
-    s.pending = false;
-}
 
 // A claim value: null and blank count 0; a text that is no number is a
 // failure, never 0.
@@ -72,11 +38,6 @@ Currency billAmount(const Value& v)
         return *c;
     }
     return v.toCurrency();
-}
-
-Currency fixYen(Currency c)
-{
-    return c.rounded(Rounding::TowardZero);
 }
 
 class BillRow {
@@ -114,20 +75,43 @@ QString billSlot(int i, const char* rest)
     return QStringLiteral("pub%1_").arg(i) + QLatin1String(rest);
 }
 
-void addStat(BillState& s, const QString& type, qint32 patId)
+QString faultText(const std::exception& e, const QString& fallback)
 {
-    const BillReportStat stat { type, patId, s.ym };
-    if (std::find(s.stats.begin(), s.stats.end(), stat) == s.stats.end())
-        s.stats.push_back(stat);
+    const db::DbFault fault = db::DbFaultOf(e);
+    return fault.message.isEmpty() ? fallback : fault.message;
+}
+
+} // namespace
+
+InvoiceRun::InvoiceRun(dao::Database& db, const QDate& billDate)
+    : db_(db)
+    , billDate_(billDate)
+{
+}
+
+void InvoiceRun::clearTotals()
+{
+    totals_.fill(Currency());
+    stats_.clear();
+    pending_ = false;
+}
+
+void InvoiceRun::addStat(const QString& type, qint32 patId)
+{
+    const BillReportStat stat { type, patId, ym_ };
+    if (std::find(stats_.begin(), stats_.end(), stat) == stats_.end())
+        stats_.push_back(stat);
 }
 
 // Adds one patient's month at the office to the totals; throws on any
 // failure (the caller then drops the office's month).
-void sumPatient(BillState& s, dao::Database& db, qint32 patId)
+void InvoiceRun::sumPatient(qint32 patId)
 {
+    dao::Database& db = db_;
+    masters::LoadPubExpTable(db);
     const bool seihoOnly = masters::IsSeihoTandoku(patId);
-    const Value ym(DateTime::fromDate(s.ym));
-    const QList<Value> key { patId, s.pvdNo, ym };
+    const Value ym(DateTime::fromDate(ym_));
+    const QList<Value> key { patId, pvdNo_, ym };
     const std::vector<BillRow> bases = readBillRows(
         db, QStringLiteral("SELECT * FROM npb_base WHERE pat_id=? AND pvd_no=? AND ym=?"), key);
     QHash<QString, std::vector<BillRow>> sums;
@@ -140,7 +124,7 @@ void sumPatient(BillState& s, dao::Database& db, qint32 patId)
             sums[row.text("form_id")].push_back(std::move(row));
         }
     }
-    auto& t = s.totals;
+    auto& t = totals_;
     bool service = false;
     bool care = false;
 
@@ -151,8 +135,8 @@ void sumPatient(BillState& s, dao::Database& db, qint32 patId)
                 if (sum["ins_pts"] <= Currency())
                     continue;
                 t[1] += sum["ins_pts"] + sum["ins_d_pts"];
-                t[2] += fixYen(sum["ins_pts"].times(sum["ins_unit_price"], Rounding::TowardZero))
-                    + fixYen(sum["ins_d_pts"] * 10);
+                t[2] += yenTowardZero(sum["ins_pts"].times(sum["ins_unit_price"], Rounding::TowardZero))
+                    + yenTowardZero(sum["ins_d_pts"] * 10);
                 t[3] += sum["ins_claim"] + sum["ins_d_claim"];
                 for (int i = 1; i <= 3; ++i)
                     t[4] += sum[billSlot(i, "claim")] + sum[billSlot(i, "d_claim")];
@@ -188,7 +172,7 @@ void sumPatient(BillState& s, dao::Database& db, qint32 patId)
             if (!used[i])
                 continue;
             kind[i] = base[billSlot(i, "type_cd")].wholePart();
-            column[i] = GetBillPubColumn(masters::GetPubExpLawNo(1, int(kind[i])), s.ym);
+            column[i] = GetBillPubColumn(masters::GetPubExpLawNo(db, 1, int(kind[i])), ym_);
         }
         for (const BillRow& sum : sums.value(base.text("form_id"))) {
             for (int i = 1; i <= 3; ++i) {
@@ -206,7 +190,8 @@ void sumPatient(BillState& s, dao::Database& db, qint32 patId)
                     earlier = earlier || (used[j] && kind[j] == kind[i]);
                 if (!earlier) {
                     t[col + 1] += sum["ins_pts"];
-                    t[col + 2] += fixYen(sum["ins_pts"].times(sum["ins_unit_price"], Rounding::TowardZero));
+                    t[col + 2]
+                        += yenTowardZero(sum["ins_pts"].times(sum["ins_unit_price"], Rounding::TowardZero));
                 }
                 t[col + 3] += sum[billSlot(i, "claim")] + sum[billSlot(i, "d_claim")];
                 service = true;
@@ -215,46 +200,40 @@ void sumPatient(BillState& s, dao::Database& db, qint32 patId)
     }
 
     if (service)
-        addStat(s, db::kReportResult, patId);
+        addStat(db::kReportResult, patId);
     if (care)
-        addStat(s, db::kReportSvcUse, patId);
-    s.pending = s.pending || service || care;
+        addStat(db::kReportSvcUse, patId);
+    pending_ = pending_ || service || care;
 }
 
-void addFault(BillResult& result, const BillState& s, const QString& message)
+void InvoiceRun::addFault(BillResult& result, const QString& message) const
 {
-    const QString text
-        = message.isEmpty() ? QStringLiteral("請求書の集計でデータベースを開けませんでした。") : message;
+    const QString text = message.isEmpty() ? QStringLiteral("請求書の集計に失敗しました。") : message;
     result.fault += (result.fault.isEmpty() ? QString() : QStringLiteral("\n")) + text;
-    result.failedMonths.emplace_back(s.pvdNo, s.ym);
-}
-
-QString faultText(const std::exception& e, const QString& fallback)
-{
-    const db::DbFault fault = db::DbFaultOf(e);
-    return fault.message.isEmpty() ? fallback : fault.message;
+    result.failedMonths.emplace_back(pvdNo_, ym_);
 }
 
 // Writes the pending totals and moves their states in one transaction;
 // throws on failure (nothing is then written).
-QString writeTotals(BillState& s, dao::Database& db)
+QString InvoiceRun::writeTotals()
 {
-    dao::Transaction work(db);
+    dao::Database& db = db_;
+    dao::Transaction work(db, "invoice/totals");
     auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM r_nib_form011 WHERE pvd_no=? AND ym=?"),
-        dao::dbOpenDynaset, 0, { s.pvdNo, Value(DateTime::fromDate(s.ym)) });
+        dao::dbOpenDynaset, 0, { pvdNo_, Value(DateTime::fromDate(ym_)) });
     if (rs->Eof()) {
         rs->AddNew();
-        rs->setValue(QStringLiteral("YM"), Value(DateTime::fromDate(s.ym)));
-        rs->setValue(QStringLiteral("pvd_no"), s.pvdNo);
+        rs->setValue(QStringLiteral("YM"), Value(DateTime::fromDate(ym_)));
+        rs->setValue(QStringLiteral("pvd_no"), pvdNo_);
     } else {
         rs->Edit();
     }
     rs->setValue(QStringLiteral("create_date"),
-        Value(s.billDate.isValid() ? DateTime::fromDate(s.billDate) : DateTime::today()));
+        Value(billDate_.isValid() ? DateTime::fromDate(billDate_) : DateTime::today()));
     {
         auto pvd = db.OpenRecordset(
             QStringLiteral("SELECT pvd_nm, pvd_zip_code, pvd_address, pvd_tel FROM m_pvd WHERE pvd_no=?"),
-            dao::dbOpenForwardOnly, dao::dbReadOnly, { s.pvdNo });
+            dao::dbOpenForwardOnly, dao::dbReadOnly, { pvdNo_ });
         if (!pvd->Eof()) {
             const int size = rs->fieldInfo(rs->fieldIndex(QStringLiteral("pvd_address"))).Size;
             rs->setValue(QStringLiteral("pvd_nm"), pvd->value(0));
@@ -266,137 +245,60 @@ QString writeTotals(BillState& s, dao::Database& db)
         }
     }
     for (int i = 0; i < kBillTotals; ++i)
-        rs->setValue(QStringLiteral("f%1").arg(i, 2, 10, QLatin1Char('0')), Value(s.totals[std::size_t(i)]));
+        rs->setValue(QStringLiteral("f%1").arg(i, 2, 10, QLatin1Char('0')), Value(totals_[std::size_t(i)]));
     const Value id = rs->value(QStringLiteral("ID"));
     rs->setValue(QStringLiteral("key_id"), id);
     rs->Update();
-    if (writeHook())
-        writeHook()();
-    for (const BillReportStat& stat : s.stats) {
+    if (writeHook_)
+        writeHook_();
+    for (const BillReportStat& stat : stats_) {
         db::WriteReportStat(db, stat.reportType, stat.patId, DateTime::fromDate(stat.ym), 4, true);
-        if (writeHook())
-            writeHook()();
+        if (writeHook_)
+            writeHook_();
     }
     work.commit();
     return id.toString();
 }
 
-} // namespace
-
-void SetBillWriteHook(std::function<void()> hook)
+BillResult InvoiceRun::SumUp(qint32 patId, const QString& pvdNo, const QDate& month)
 {
-    writeHook() = std::move(hook);
-}
-
-bool OpenBillDB(bool countUser, QString* fault)
-{
-    BillState& s = billState();
-    if (!s.session) {
-        db::DbSession session = db::DbSession::Claim(QString());
-        if (!session.ok()) {
-            if (fault)
-                *fault = session.fault().message;
-            return false;
-        }
-        s.session.emplace(std::move(session));
-    }
-    if (countUser)
-        ++s.users;
-    return true;
-}
-
-bool CloseBillDB(bool reset)
-{
-    BillState& s = billState();
-    if (reset)
-        s.users = 0;
-    else if (s.users > 0)
-        --s.users;
-    if (s.users == 0)
-        s.session.reset();
-    return true;
-}
-
-bool InitNPB_BILL(const QDate& billDate, QString* fault)
-{
-    BillState& s = billState();
-    s.openFault.clear();
-    const bool opened = OpenBillDB(true, &s.openFault);
-    if (!opened && s.openFault.isEmpty())
-        s.openFault = QStringLiteral("請求書の集計でデータベースを開けませんでした。");
-    if (fault)
-        *fault = s.openFault;
-    clearTotals(s);
-    s.fault.clear();
-    s.billDate = billDate;
-    return opened;
-}
-
-BillResult SumUpNPB_BILL(qint32 patId, const QString& pvdNo, const QDate& month)
-{
-    BillState& s = billState();
     BillResult result;
     const QDate ym = claims::FirstOfMonth(month);
-    if (pvdNo != s.pvdNo || ym != s.ym) {
-        result = FlushNPB_BILL();
-        s.pvdNo = pvdNo;
-        s.ym = ym;
+    if (pvdNo != pvdNo_ || ym != ym_) {
+        result = Flush();
+        pvdNo_ = pvdNo;
+        ym_ = ym;
     }
-    if (!s.fault.isEmpty())
+    if (!fault_.isEmpty())
         return result; // the office's month failed before; told once
-    QString openFault;
-    if (!OpenBillDB(true, &openFault)) {
-        s.fault = !openFault.isEmpty() ? openFault : s.openFault;
-        if (s.fault.isEmpty())
-            s.fault = QStringLiteral("請求書の集計でデータベースを開けませんでした。");
-        clearTotals(s);
-        addFault(result, s, s.fault);
-        return result;
-    }
     try {
-        masters::KeptConnection kept(*s.session);
-        sumPatient(s, s.session->db(), patId);
+        sumPatient(patId);
     } catch (const std::exception& e) {
-        s.fault = QStringLiteral("事業所 %1 の請求書を集計できませんでした（利用者 ID %2）。\n%3")
-                      .arg(pvdNo)
-                      .arg(patId)
-                      .arg(faultText(e, QStringLiteral("請求データを読めませんでした。")));
-        clearTotals(s);
-        addFault(result, s, s.fault);
+        fault_ = QStringLiteral("事業所 %1 の請求書を集計できませんでした（利用者 ID %2）。\n%3")
+                     .arg(pvdNo)
+                     .arg(patId)
+                     .arg(faultText(e, QStringLiteral("請求データを読めませんでした。")));
+        clearTotals();
+        addFault(result, fault_);
     }
-    CloseBillDB(false);
     return result;
 }
 
-BillResult FlushNPB_BILL()
+BillResult InvoiceRun::Flush()
 {
-    BillState& s = billState();
     BillResult result;
-    if (s.pending && s.fault.isEmpty()) {
-        QString openFault;
-        if (!OpenBillDB(true, &openFault)) {
-            addFault(result, s, openFault);
-        } else {
-            try {
-                result.key = writeTotals(s, s.session->db());
-                result.moved = s.stats;
-            } catch (const std::exception& e) {
-                addFault(result, s,
-                    QStringLiteral("事業所 %1 の請求書の集計を書き込めませんでした。\n%2")
-                        .arg(s.pvdNo, faultText(e, QStringLiteral("書き込みに失敗しました。"))));
-            }
-            CloseBillDB(false);
+    if (pending_ && fault_.isEmpty()) {
+        try {
+            result.key = writeTotals();
+            result.moved = stats_;
+        } catch (const std::exception& e) {
+            addFault(result,
+                QStringLiteral("事業所 %1 の請求書の集計を書き込めませんでした。\n%2")
+                    .arg(pvdNo_, faultText(e, QStringLiteral("書き込みに失敗しました。"))));
         }
     }
-    clearTotals(s);
-    s.fault.clear();
-    return result;
-}
-
-BillResult CloseNPB_BILL()
-{
-    BillResult result = FlushNPB_BILL();
-    CloseBillDB(false);
+    clearTotals();
+    fault_.clear();
     return result;
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "db/ReportStat.h"
+#include "platform/dao/Dao.h"
+#include "platform/types/Currency.h"
 
 #include <QDate>
 #include <QString>
+#include <array>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -12,10 +15,10 @@ namespace tvn::claimout {
 
 // The invoice totals (介護給付費請求書, 様式第一) of an own office and month,
 // summed patient by patient from the fixed claim data and written to one
-// row of r_nib_form011 per office and month. A run is InitNPB_BILL, then
-// SumUpNPB_BILL for each patient in any order of offices and months (a
-// change of either writes the totals so far), then CloseNPB_BILL; the keys
-// the calls answer together name every row the run wrote.
+// row of r_nib_form011 per office and month. A run is an InvoiceRun, SumUp
+// for each patient in any order of offices and months (a change of either
+// writes the totals so far), then Close; the keys the calls answer together
+// name every row the run wrote.
 //
 // Totals by index (the columns f00 .. f91 of the row):
 //   0 .. 5    service claims: statements, units, cost, insurance claim,
@@ -49,36 +52,52 @@ struct BillResult {
     std::vector<std::pair<QString, QDate>> failedMonths;
 };
 
-// The module's connection (the shared claim connection, joined without a
-// holder name) counted by users: opened on first need, closed when the last
-// user leaves. False, with the reason in fault when given, when it could not
-// be opened.
-bool OpenBillDB(bool countUser, QString* fault = nullptr);
-// With reset, every user is dropped; otherwise one user leaves when there is
-// one. Always true.
-bool CloseBillDB(bool reset);
+// One invoice run over db, the caller's connection (the claim connection
+// of the print run or the CSV): it owns the totals being summed and the
+// report states to move with them, from its creation to Close.
+class InvoiceRun {
+public:
+    // The bill date goes into each row's create_date; an invalid date stands
+    // for the day the row is written.
+    explicit InvoiceRun(dao::Database& db, const QDate& billDate = QDate());
+    InvoiceRun(const InvoiceRun&) = delete;
+    InvoiceRun& operator=(const InvoiceRun&) = delete;
 
-// Starts a run: counts a user of the connection and zeroes the totals. The
-// bill date goes into each row's create_date; an invalid date stands for
-// the day the row is written. False with the reason when the connection
-// could not be opened (the run's sums then fail with that reason).
-bool InitNPB_BILL(const QDate& billDate = QDate(), QString* fault = nullptr);
-// Adds one patient's month at one office. When the office or the month
-// differs from the totals being summed, those are written first and the
-// answer names their row. A failure (the claim rows, the public-expense
-// kinds or the patient's insured number could not be read) is answered in
-// fault and fails the whole office and month.
-BillResult SumUpNPB_BILL(qint32 patId, const QString& pvdNo, const QDate& month);
-// Writes the totals summed since the last write, when there are any, with
-// the report states of their patients: a row of the office and month is
-// overwritten (an office and month own one row for ever), else added.
-BillResult FlushNPB_BILL();
-// Ends a run: writes what is pending and releases the run's user.
-BillResult CloseNPB_BILL();
+    // Adds one patient's month at one office. When the office or the month
+    // differs from the totals being summed, those are written first and the
+    // answer names their row. A failure (the claim rows, the public-expense
+    // kinds or the patient's insured number could not be read) is answered
+    // in fault and fails the whole office and month.
+    BillResult SumUp(qint32 patId, const QString& pvdNo, const QDate& month);
+    // Writes the totals summed since the last write, when there are any,
+    // with the report states of their patients: a row of the office and
+    // month is overwritten (an office and month own one row for ever), else
+    // added.
+    BillResult Flush();
+    // Ends the run: writes what is pending.
+    BillResult Close() { return Flush(); }
 
-// For the kill tests: called inside the write of the totals after the row
-// and after each report state; empty to stop.
-void SetBillWriteHook(std::function<void()> hook);
+    // For the kill tests: called inside the write of the totals after the
+    // row and after each report state.
+    void setWriteHookForTests(std::function<void()> hook) { writeHook_ = std::move(hook); }
+
+private:
+    void clearTotals();
+    void addStat(const QString& type, qint32 patId);
+    void sumPatient(qint32 patId);
+    void addFault(BillResult& result, const QString& message) const;
+    QString writeTotals();
+
+    dao::Database& db_;
+    QDate billDate_;
+    QString pvdNo_; // the office and month whose totals are being summed
+    QDate ym_;
+    bool pending_ = false;
+    std::array<Currency, kBillTotals> totals_ {};
+    std::vector<BillReportStat> stats_; // states to move with the row
+    QString fault_; // the office and month failed: nothing more is summed
+    std::function<void()> writeHook_;
+};
 
 // The law number of row 1 .. 16 of the invoice's public-expense part in the
 // layout of the month's era (before 2009-04, to 2014-12, from 2015-01); 0

@@ -392,7 +392,7 @@ QString ConvNPB2R_NIB(qint32 patId, const QString& pvdNo, const QDate& month, bo
         return u'!' + session.fault().message;
     try {
         dao::Database& db = session.db();
-        dao::Transaction work(db);
+        dao::Transaction work(db, "claimout/ConvNPB2R_NIB");
         if (!append)
             for (const char* table : { "r_nib_header", "r_nib_form02", "r_nib_form07", "r_nib_form03",
                      "r_nib_form04", "r_nib_form05", "r_nib_svc_detail" })

@@ -1,6 +1,7 @@
 #include "claimout/PrintQueue.h"
 
 #include "claimout/ReportStates.h"
+#include "common/DbHelpers.h"
 #include "db/ReportStat.h"
 #include "masters/PatList.h"
 #include "platform/dao/Error.h"
@@ -168,13 +169,13 @@ QString WritePrintQueue(dao::Database& db, bool clearOnly, const QList<QueueRow>
         }
         if (rows.isEmpty())
             return kNothingMarked;
-        dao::Transaction tx(db);
+        dao::Transaction tx(db, "claimout/WritePrintQueue");
         for (const QueueRow& row : rows) {
             const QDate ym = firstOf(row.ym.isValid() ? row.ym : boxMonth);
             db.Execute(
                 QStringLiteral("INSERT INTO w_print_queue (pat_id, ym, pvd_no, opt_flg1) VALUES (?,?,?,?)"),
                 dao::dbFailOnError,
-                { Value(row.patId), dateValue(ym), office.isEmpty() ? Value() : Value(office),
+                { Value(row.patId), dateValue(ym), StrToDbValue(office),
                     Value(QString::number(std::max(row.kubun, 0) + 1)) });
             if (!reportKey.isEmpty())
                 db::WriteReportStat(db, reportKey, row.patId, DateTime::fromDate(ym), 2, true);

@@ -3,7 +3,7 @@
 #include "claimout/InvoiceTotals.h"
 #include "claimout/PrintQueue.h"
 #include "claims/NpbForms.h"
-#include "db/MainDatabase.h"
+#include "common/DbHelpers.h"
 #include "db/ReportStat.h"
 #include "medical/MkF10.h"
 #include "platform/dao/Error.h"
@@ -37,14 +37,9 @@ QString RefusedHoldText(const db::DbFault& fault)
     if (!isLockFault(fault.number))
         return fault.message;
     // The session's text says only that someone holds the file; the engine's
-    // own refusal names who.
-    try {
-        dao::DatabasePtr probe = dao::DBEngine::defaultWorkspace().OpenDatabase(db::DbFilePath, true, false);
-        probe->Close();
-    } catch (const dao::Error& e) {
-        if (e.description() != fault.message)
-            return fault.message + QStringLiteral("\r\n") + e.description();
-    }
+    // own refusal, which the session keeps, names who.
+    if (!fault.cause.isEmpty() && fault.cause != fault.message)
+        return fault.message + QStringLiteral("\r\n") + fault.cause;
     return fault.message;
 }
 
@@ -68,68 +63,76 @@ bool NoOwnOfficeToPrint(const QList<OwnOffice>& offices, PrintRunResult& result)
     return true;
 }
 
+bool RunOnPrintLock(
+    PrintRunResult& result, const std::function<void(dao::Database&, const QList<OwnOffice>&)>& body)
+{
+    std::optional<db::DbSession> lock = OpenPrintLock(result);
+    if (!lock)
+        return false;
+    dao::Database& db = lock->db();
+    try {
+        const QList<OwnOffice> offices = LoadOwnOffices(db, false);
+        if (NoOwnOfficeToPrint(offices, result))
+            return false;
+        body(db, offices);
+    } catch (const std::exception& e) {
+        result.end = PrintRunEnd::Failed;
+        result.fault = failed(db::DbFaultOf(e).message);
+    }
+    return true;
+}
+
 PrintRunResult BuildStatementWork(
     const QList<PrintRunRow>& rows, const NibBuilder& build, const std::function<void(int)>& onRowDone)
 {
     PrintRunResult result;
     db::ReportStatRecorder recorder;
-    {
-        std::optional<db::DbSession> lock = OpenPrintLock(result);
-        if (!lock)
-            return result;
-        db::DbSession& session = *lock;
-        dao::Database& db = session.db();
-        try {
-            const QList<OwnOffice> offices = LoadOwnOffices(db, false);
-            if (NoOwnOfficeToPrint(offices, result))
-                return result;
-            // The queue and the work rows of the run are written together:
-            // one commit rather than one per statement (each waits for the
-            // disk), and a run that fails leaves none of them.
-            dao::Transaction tx(db);
-            const QString cleared = WritePrintQueue(db, true, {}, {}, {}, {});
-            if (!cleared.isEmpty()) {
-                result.end = PrintRunEnd::Failed;
-                result.fault = failed(cleared);
-            }
-            bool append = false;
-            for (const PrintRunRow& row : rows) {
-                if (result.end == PrintRunEnd::Failed)
-                    break;
-                // A builder that writes the state around the recorder still
-                // hands its row to the run: the row that was not under way
-                // before and is now.
-                const int before = HighestReportStat(db, row.patId, row.ym, db::kReportResult);
-                bool done = true;
-                for (const OwnOffice& office : offices) {
-                    const QString answer = build(row.patId, office.no, row.ym, append);
-                    append = true;
-                    if (answer.startsWith(u'!')) {
-                        result.end = PrintRunEnd::Failed;
-                        result.fault = failed(answer.mid(1));
-                        break;
-                    }
-                    if (!answer.isEmpty())
-                        done = false;
-                }
-                const int after = HighestReportStat(db, row.patId, row.ym, db::kReportResult);
-                if (before != 2 && before != 4 && after == 2)
-                    addKey(result.moved, { db::kReportResult, row.patId, row.ym });
-                if (result.end == PrintRunEnd::Failed)
-                    break;
-                if (done) {
-                    result.doneRows.push_back(row.listRow);
-                    if (onRowDone)
-                        onRowDone(row.listRow);
-                }
-            }
-            if (result.end != PrintRunEnd::Failed)
-                tx.commit();
-        } catch (const std::exception& e) {
+    const bool ran = RunOnPrintLock(result, [&](dao::Database& db, const QList<OwnOffice>& offices) {
+        // The queue and the work rows of the run are written together:
+        // one commit rather than one per statement (each waits for the
+        // disk), and a run that fails leaves none of them.
+        dao::Transaction tx(db);
+        const QString cleared = WritePrintQueue(db, true, {}, {}, {}, {});
+        if (!cleared.isEmpty()) {
             result.end = PrintRunEnd::Failed;
-            result.fault = failed(db::DbFaultOf(e).message);
+            result.fault = failed(cleared);
         }
-    }
+        bool append = false;
+        for (const PrintRunRow& row : rows) {
+            if (result.end == PrintRunEnd::Failed)
+                break;
+            // A builder that writes the state around the recorder still
+            // hands its row to the run: the row that was not under way
+            // before and is now.
+            const int before = HighestReportStat(db, row.patId, row.ym, db::kReportResult);
+            bool done = true;
+            for (const OwnOffice& office : offices) {
+                const QString answer = build(row.patId, office.no, row.ym, append);
+                append = true;
+                if (answer.startsWith(u'!')) {
+                    result.end = PrintRunEnd::Failed;
+                    result.fault = failed(answer.mid(1));
+                    break;
+                }
+                if (!answer.isEmpty())
+                    done = false;
+            }
+            const int after = HighestReportStat(db, row.patId, row.ym, db::kReportResult);
+            if (before != 2 && before != 4 && after == 2)
+                addKey(result.moved, { db::kReportResult, row.patId, row.ym });
+            if (result.end == PrintRunEnd::Failed)
+                break;
+            if (done) {
+                result.doneRows.push_back(row.listRow);
+                if (onRowDone)
+                    onRowDone(row.listRow);
+            }
+        }
+        if (result.end != PrintRunEnd::Failed)
+            tx.commit();
+    });
+    if (!ran)
+        return result;
     for (const ReportStatKey& key : recorder.moved())
         addKey(result.moved, key);
     if (result.end != PrintRunEnd::Failed)
@@ -175,17 +178,11 @@ PrintRunResult BuildInvoiceTotals(
                     failedMonths.push_back({ pvdNo, ym });
             }
         };
-        QString initFault;
-        if (!InitNPB_BILL(billDate, &initFault)) {
-            result.end = PrintRunEnd::Failed;
-            result.fault = failed(initFault);
-            CloseNPB_BILL();
-            return result;
-        }
+        InvoiceRun run(session.db(), billDate);
         for (const OwnOffice& office : offices)
             for (const PrintRunRow& row : rows)
-                take(SumUpNPB_BILL(row.patId, office.no, row.ym));
-        take(CloseNPB_BILL());
+                take(run.SumUp(row.patId, office.no, row.ym));
+        take(run.Close());
         for (const PrintRunRow& row : rows) {
             bool failedMonth = false;
             for (const OwnOffice& office : offices)
@@ -212,28 +209,19 @@ PrintRunResult BuildInvoiceTotals(
 PrintRunResult CollectMedStatements(const QList<PrintRunRow>& rows, const std::function<void(int)>& onRowDone)
 {
     PrintRunResult result;
-    std::optional<db::DbSession> lock = OpenPrintLock(result);
-    if (!lock)
-        return result;
-    dao::Database& db = lock->db();
-    try {
-        const QList<OwnOffice> offices = LoadOwnOffices(db, false);
-        if (NoOwnOfficeToPrint(offices, result))
-            return result;
+    const bool ran = RunOnPrintLock(result, [&](dao::Database& db, const QList<OwnOffice>& offices) {
         const QString cleared = WritePrintQueue(db, true, {}, {}, {}, {});
         if (!cleared.isEmpty()) {
             result.end = PrintRunEnd::Failed;
             result.fault = failed(cleared);
-            return result;
+            return;
         }
         for (const PrintRunRow& row : rows) {
             for (const OwnOffice& office : offices) {
                 auto rs = db.OpenRecordset(
                     QStringLiteral(
                         "SELECT id FROM print_work01 WHERE pat_id=? AND pvd_no=? AND f02=? ORDER BY id"),
-                    dao::dbOpenSnapshot, 0,
-                    { Value(row.patId), Value(office.no),
-                        Value(DateTime::fromDate(claims::FirstOfMonth(row.ym))) });
+                    dao::dbOpenSnapshot, 0, { Value(row.patId), Value(office.no), MonthToDbValue(row.ym) });
                 for (; !rs->Eof(); rs->MoveNext()) {
                     const QString id = rs->value(0).toString();
                     if (!result.keys.contains(id))
@@ -244,9 +232,10 @@ PrintRunResult CollectMedStatements(const QList<PrintRunRow>& rows, const std::f
             if (onRowDone)
                 onRowDone(row.listRow);
         }
-    } catch (const std::exception& e) {
-        result.end = PrintRunEnd::Failed;
-        result.fault = failed(db::DbFaultOf(e).message);
+    });
+    if (!ran)
+        return result;
+    if (result.end == PrintRunEnd::Failed) {
         result.keys.clear();
         result.doneRows.clear();
         return result;
@@ -270,69 +259,61 @@ PrintRunResult BuildMedInvoices(
 {
     PrintRunResult result;
     db::ReportStatRecorder recorder;
-    {
-        std::optional<db::DbSession> lock = OpenPrintLock(result);
-        if (!lock)
-            return result;
-        dao::Database& db = lock->db();
-        try {
-            const QList<OwnOffice> offices = LoadOwnOffices(db, false);
-            if (NoOwnOfficeToPrint(offices, result))
-                return result;
-            // The queue, the invoices and the states of the run are written
-            // together: a run that fails leaves none of them.
-            dao::Transaction tx(db);
-            QList<QueueRow> queue;
-            for (const PrintRunRow& row : rows)
-                queue.push_back({ row.patId, row.ym, -1 });
-            QString fault = WritePrintQueue(db, true, {}, {}, {}, {});
-            if (fault.isEmpty() && !queue.isEmpty())
-                fault = WritePrintQueue(db, false, queue, {}, {}, {});
-            if (!fault.isEmpty()) {
-                result.end = PrintRunEnd::Failed;
-                result.fault = failed(fault);
-                return result;
-            }
-            // The id texts grow through the whole run, as the builds append.
-            QString shaho, kokuho, kouki;
-            QList<int> done;
-            for (const OwnOffice& office : offices) {
-                db.Execute(QStringLiteral("UPDATE w_print_queue SET pvd_no=?"), dao::dbFailOnError,
-                    { Value(office.no) });
-                QDate previous;
-                for (const PrintRunRow& row : rows) {
-                    const QDate month = claims::FirstOfMonth(row.ym);
-                    if (!previous.isValid() || month != previous) {
-                        const medical::MakeF10Result made
-                            = medical::basFncMakeF10_2(db, month, office.no, billDate, shaho, kokuho, kouki);
-                        if (!made.ok)
-                            result.sumFaults.push_back(made.fault);
-                        if (!made.notInvoiceable.isEmpty())
-                            result.warnings.push_back(medical::NotInvoiceableWarning(made.notInvoiceable));
-                    }
-                    previous = month;
-                    addKeys(result.keys, shaho);
-                    addKeys(result.keys2, kokuho);
-                    addKeys(result.keys3, kouki);
-                    if ((!shaho.isEmpty() || !kokuho.isEmpty() || !kouki.isEmpty())
-                        && !done.contains(row.listRow))
-                        done.push_back(row.listRow);
-                }
-            }
-            tx.commit();
-            for (const int row : done) {
-                result.doneRows.push_back(row);
-                if (onRowDone)
-                    onRowDone(row);
-            }
-        } catch (const std::exception& e) {
+    const bool ran = RunOnPrintLock(result, [&](dao::Database& db, const QList<OwnOffice>& offices) {
+        // The queue, the invoices and the states of the run are written
+        // together: a run that fails leaves none of them.
+        dao::Transaction tx(db);
+        QList<QueueRow> queue;
+        for (const PrintRunRow& row : rows)
+            queue.push_back({ row.patId, row.ym, -1 });
+        QString fault = WritePrintQueue(db, true, {}, {}, {}, {});
+        if (fault.isEmpty() && !queue.isEmpty())
+            fault = WritePrintQueue(db, false, queue, {}, {}, {});
+        if (!fault.isEmpty()) {
             result.end = PrintRunEnd::Failed;
-            result.fault = failed(db::DbFaultOf(e).message);
-            result.keys.clear();
-            result.keys2.clear();
-            result.keys3.clear();
-            return result;
+            result.fault = failed(fault);
+            return;
         }
+        // The id texts grow through the whole run, as the builds append.
+        QString shaho, kokuho, kouki;
+        QList<int> done;
+        for (const OwnOffice& office : offices) {
+            db.Execute(QStringLiteral("UPDATE w_print_queue SET pvd_no=?"), dao::dbFailOnError,
+                { Value(office.no) });
+            QDate previous;
+            for (const PrintRunRow& row : rows) {
+                const QDate month = claims::FirstOfMonth(row.ym);
+                if (!previous.isValid() || month != previous) {
+                    const medical::MakeF10Result made
+                        = medical::basFncMakeF10_2(db, month, office.no, billDate, shaho, kokuho, kouki);
+                    if (!made.ok)
+                        result.sumFaults.push_back(made.fault);
+                    if (!made.notInvoiceable.isEmpty())
+                        result.warnings.push_back(medical::NotInvoiceableWarning(made.notInvoiceable));
+                }
+                previous = month;
+                addKeys(result.keys, shaho);
+                addKeys(result.keys2, kokuho);
+                addKeys(result.keys3, kouki);
+                if ((!shaho.isEmpty() || !kokuho.isEmpty() || !kouki.isEmpty())
+                    && !done.contains(row.listRow))
+                    done.push_back(row.listRow);
+            }
+        }
+        tx.commit();
+        for (const int row : done) {
+            result.doneRows.push_back(row);
+            if (onRowDone)
+                onRowDone(row);
+        }
+    });
+    if (!ran)
+        return result;
+    if (result.end == PrintRunEnd::Failed) {
+        result.keys.clear();
+        result.keys2.clear();
+        result.keys3.clear();
+        return result;
     }
     for (const ReportStatKey& key : recorder.moved())
         addKey(result.moved, key);

@@ -48,8 +48,10 @@ struct PrintRunResult {
     PrintRunEnd end = PrintRunEnd::NothingBuilt;
     db::DbFault fault;
     QList<int> doneRows; // list rows built, in the order built
-    // The report states the run moved into 2 or 4: the confirmation settles
-    // these and no others. Rolled back already when the run did not build.
+    // The report states the run wrote into 2 or 4, whatever they stood at
+    // before (a row a broken-off run left under way included): the
+    // confirmation settles these and no others. Rolled back already when the
+    // run did not build.
     QList<ReportStatKey> moved;
     // A failure to roll the moved rows back after a run that did not build.
     db::DbFault rollbackFault;
@@ -77,7 +79,7 @@ PrintRunResult BuildStatementWork(
 
 // The build of the invoice totals (report type 13): for each own office in
 // order and each row in the given order, the row's patient and month are
-// summed into the totals of the office and month (SumUpNPB_BILL), written
+// summed into the totals of the office and month (InvoiceRun), written
 // with the bill date; every row whose sum did not fail is done. The run is
 // Built when it wrote a totals row, NothingBuilt otherwise (its moved states
 // then rolled back). A failed sum fails only its office's month: the run goes
@@ -115,5 +117,13 @@ QString RefusedHoldText(const db::DbFault& fault);
 std::optional<db::DbSession> OpenPrintLock(PrintRunResult& result);
 // True (result ended for want of an own office) when there is none.
 bool NoOwnOfficeToPrint(const QList<OwnOffice>& offices, PrintRunResult& result);
+// The opening every print run shares: takes the print lock, reads the own
+// offices and runs body on the lock's connection with them; the lock is let
+// go before the answer. A fault thrown by body (or by the reading) ends the
+// run as failed with kPrintFailed and the fault's message. Answers false,
+// body not run, when the lock was refused or there is no own office (result
+// says which).
+bool RunOnPrintLock(
+    PrintRunResult& result, const std::function<void(dao::Database&, const QList<OwnOffice>&)>& body);
 
 } // namespace tvn::claimout

@@ -1,5 +1,6 @@
 #include "claimout/ReportStates.h"
 
+#include "common/DbHelpers.h"
 #include "platform/dao/Error.h"
 #include "platform/types/DateTime.h"
 #include "platform/types/Value.h"
@@ -7,19 +8,20 @@
 namespace tvn::claimout {
 
 namespace {
-Value monthValue(const QDate& d)
-{
-    return Value(DateTime::fromDate(QDate(d.year(), d.month(), 1)));
-}
 
 bool hasOldStateColumn(dao::Database& db)
 {
+    // Only a missing column means a database of an older version; any other
+    // failure of the probe is the run's failure, not a reason to roll back
+    // without the states the rows came from.
     try {
         db.OpenRecordset(
             QStringLiteral("SELECT old_reported_stat FROM t_report_printed WHERE 1=0"), dao::dbOpenSnapshot);
         return true;
-    } catch (const dao::Error&) {
-        return false;
+    } catch (const dao::Error& e) {
+        if (e.number() == dao::errTooFewParameters)
+            return false;
+        throw;
     }
 }
 }
@@ -135,7 +137,7 @@ void SetStatesByMenu(dao::Database& db, qint32 patId, const QDate& month, const 
         db.Execute(QStringLiteral("UPDATE t_report_printed SET reported_stat=? WHERE pat_id=? AND ym=? "
                                   "AND report_type=? AND reported_stat>'0'"),
             dao::dbFailOnError,
-            { Value(QString::number(state)), Value(patId), monthValue(month), Value(key) });
+            { Value(QString::number(state)), Value(patId), MonthToDbValue(month), Value(key) });
 }
 
 void FixReportStat(
@@ -153,9 +155,10 @@ void FixReportStat(
         set = QStringLiteral("reported_stat=IIf(reported_stat='4','3','1')");
     const QString sql = QStringLiteral("UPDATE t_report_printed SET ") + set
         + QStringLiteral(" WHERE pat_id=? AND ym=? AND report_type=? AND reported_stat IN ('2','4')");
-    dao::Transaction tx(db);
+    dao::Transaction tx(db, "claimout/FixReportStat");
     for (const ReportStatKey& key : keys) {
-        db.Execute(sql, dao::dbFailOnError, { Value(key.patId), monthValue(key.ym), Value(key.reportType) });
+        db.Execute(
+            sql, dao::dbFailOnError, { Value(key.patId), MonthToDbValue(key.ym), Value(key.reportType) });
         if (afterRow)
             afterRow();
     }
@@ -182,7 +185,7 @@ int HighestReportStat(dao::Database& db, qint32 patId, const QDate& month, const
     auto rs
         = db.OpenRecordset(QStringLiteral("SELECT MAX(reported_stat) FROM t_report_printed WHERE pat_id=? "
                                           "AND ym=? AND report_type=?"),
-            dao::dbOpenSnapshot, 0, { Value(patId), monthValue(month), Value(key) });
+            dao::dbOpenSnapshot, 0, { Value(patId), MonthToDbValue(month), Value(key) });
     if (rs->Eof() || rs->value(0).isNull())
         return -1;
     return static_cast<int>(Val(rs->value(0).toString()));

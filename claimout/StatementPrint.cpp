@@ -3,7 +3,6 @@
 #include "claimout/acrf2_form02.h"
 #include "common/acrA4_Base.h"
 #include "db/DbSession.h"
-#include "db/MainDatabase.h"
 #include "platform/dao/Dao.h"
 #include "platform/report/RecordSourceDao.h"
 
@@ -56,7 +55,12 @@ int runStatements(const QString& rptType, report::PageSink& sink, StatementRunNo
 {
     const QString formTable = QStringLiteral("r_nib_form") + rptType;
     std::vector<Statement> list;
-    dao::DatabasePtr db = dao::DBEngine::defaultWorkspace().OpenDatabase(db::DbFilePath, false, true);
+    const db::DbSession session = db::DbSession::Main(true);
+    if (!session.ok())
+        throw dao::Error(session.fault().number, session.fault().message);
+    // The page designs read through the session, which outlives them (a
+    // pointer that owns nothing).
+    const dao::DatabasePtr db(dao::DatabasePtr(), &session.db());
     {
         auto rs = db->OpenRecordset(
             QStringLiteral(

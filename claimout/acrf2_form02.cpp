@@ -6,7 +6,7 @@
 #include "platform/report/Units.h"
 #include "svccode/modSvcCdConverter.h"
 
-#include <QLoggingCategory>
+#include <stdexcept>
 
 namespace tvn::claimout {
 
@@ -14,7 +14,11 @@ using namespace tvn::report;
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcStatementPage, "tvn.claimout.statement")
+std::optional<QString>& fillFault()
+{
+    static std::optional<QString> fault;
+    return fault;
+}
 
 // Boxed values print in a fixed-pitch font whose half-width character is a
 // third of a box.
@@ -604,18 +608,22 @@ void acrf2_form02::setNumber(const QString& name, qint64 value)
 
 void acrf2_form02::formatDetail()
 {
-    try {
-        fillHeaderRow();
-        if (page_) {
-            fillLines();
-            fillColumns();
-        }
-        field(QStringLiteral("All_Data_Cnt"))->text = RightAlign(QString::number(allDataCnt_), 2);
-        field(QStringLiteral("Data_Cnt"))->text = RightAlign(QString::number(dataCnt_), 2);
-    } catch (const std::exception& e) {
-        // The page prints with what was set.
-        qCWarning(lcStatementPage) << "statement page" << e.what();
+    // A failure here goes to the design's error event and fails the run: a
+    // page with sections left empty must not pass as the statement.
+    fillHeaderRow();
+    if (fillFault())
+        throw std::runtime_error(fillFault()->toStdString());
+    if (page_) {
+        fillLines();
+        fillColumns();
     }
+    field(QStringLiteral("All_Data_Cnt"))->text = RightAlign(QString::number(allDataCnt_), 2);
+    field(QStringLiteral("Data_Cnt"))->text = RightAlign(QString::number(dataCnt_), 2);
+}
+
+void setStatementFillFaultForTests(std::optional<QString> fault)
+{
+    fillFault() = std::move(fault);
 }
 
 void acrf2_form02::fillHeaderRow()

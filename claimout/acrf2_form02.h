@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <optional>
 #include <vector>
 
 namespace tvn::claimout {
@@ -83,6 +84,10 @@ QStringList SplitWareki(const tvn::Value& date);
 // The postal code in its eight places: "1234567" becomes "123-4567", an
 // empty code eight spaces, any other code padded with spaces and cut to 8.
 QString ZipCodePlaces(const QString& code);
+
+// Test seam: every statement page fails with this text once its header row
+// is filled, as a page whose fields cannot be filled does; nullopt ends it.
+void setStatementFillFaultForTests(std::optional<QString> fault);
 
 // The benefit statement page (介護給付費明細書), A4 portrait in the layout of
 // the official form: kind 0 is 様式第二 (居宅サービス・地域密着型サービス),

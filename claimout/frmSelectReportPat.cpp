@@ -3,8 +3,8 @@
 #include "claimout/CsvInvoice.h"
 #include "claimout/InsdBillRun.h"
 #include "claimout/InvoicePrint.h"
-#include "claimout/MedReceiptPrint.h"
-#include "claimout/MedStatementPrint.h"
+#include "claimout/MedReceiptPageRun.h"
+#include "claimout/MedStatementPageRun.h"
 #include "claimout/NibWork.h"
 #include "claimout/PrintQueue.h"
 #include "claimout/StatementPrint.h"
@@ -211,6 +211,10 @@ void frmSelectReportPat::buildControls()
     chkDivideRyoushuushoSeikyuusho->setObjectName(QStringLiteral("chkDivideRyoushuushoSeikyuusho"));
     cmbHidukeMode = new QComboBox(this);
     cmbHidukeMode->setObjectName(QStringLiteral("cmbHidukeMode"));
+    // Its items change with the check box: the box widens to the longest
+    // and never gives up room to its neighbours.
+    cmbHidukeMode->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    cmbHidukeMode->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
 
     auto* jobs = new QHBoxLayout;
     jobs->addWidget(cmdJob[4]);
@@ -262,6 +266,11 @@ void frmSelectReportPat::buildControls()
         if (index >= 0)
             imTextInsrNo->setText(cboInsr->itemData(index).toString());
     });
+    // The list shows the insurer of the number the search uses, or none.
+    connect(imTextInsrNo, &QLineEdit::textChanged, this, [this](const QString& number) {
+        if (cboInsr->currentIndex() < 0 || cboInsr->currentData().toString() != number)
+            cboInsr->setCurrentIndex(number.isEmpty() ? -1 : cboInsr->findData(number));
+    });
     connect(cboEra, &QComboBox::activated, this, [this] {
         if (const std::optional<QDate> m = chosenMonth())
             showMonth(*m);
@@ -311,6 +320,8 @@ void frmSelectReportPat::fillInsurers()
                     QStringLiteral("SELECT insr_no, insr_nm FROM m_insr"), dao::dbOpenSnapshot);
                 for (; !rs->Eof(); rs->MoveNext())
                     cboInsr->addItem(rs->value(1).toString(), rs->value(0).toString());
+                // No insurer is chosen until the user chooses one.
+                cboInsr->setCurrentIndex(-1);
                 return;
             } catch (const std::exception& e) {
                 fault = db::DbFaultOf(e);
@@ -467,8 +478,10 @@ void frmSelectReportPat::updateButtons(bool rows)
     // other documents come with their own builders.
     const bool printable = reportType_ == kRptStatements || reportType_ == kRptInvoice
         || reportType_ == kRptPatientBills || reportType_ == kRptMedStatements
-        || reportType_ == kRptMedInvoices || reportType_ == kRptMedReceipts;
-    cmdJob[0]->setEnabled(rows && csvMode_ && settings_.canMakeCsv && reportType_ == kRptInvoice);
+        || reportType_ == kRptMedInvoices || reportType_ == kRptMedReceipts
+        || reportType_ == kRptBenefitSheets || reportType_ == kRptCareMgmtStatements;
+    cmdJob[0]->setEnabled(rows && csvMode_ && settings_.canMakeCsv
+        && (reportType_ == kRptInvoice || reportType_ == kRptBenefitSheets));
     cmdJob[3]->setEnabled(rows && !csvMode_ && printable);
     cmdJob[4]->setEnabled(rows);
     cmdJob[5]->setEnabled(rows && settings_.canReview);
@@ -649,6 +662,12 @@ void frmSelectReportPat::LockForPrint()
     case kRptMedReceipts:
         printMedReceipts();
         return;
+    case kRptBenefitSheets:
+        printBenefitSheets();
+        return;
+    case kRptCareMgmtStatements:
+        printCareMgmtStatements();
+        return;
     default:
         return;
     }
@@ -672,50 +691,6 @@ void frmSelectReportPat::markRowDone(int row)
 {
     vasList->setText(kColState, row, QStringLiteral("印刷"));
     vasList->scrollTo(vasList->model()->index(row - 1, kColState - 1));
-}
-
-namespace {
-void tellFlagFault(const db::DbFault& fault)
-{
-    if (fault.isFault())
-        MsgBox(QStringLiteral("フラグの変更ができませんでした\r\n") + fault.message, vbCritical,
-            QStringLiteral("FixReportStat"));
-}
-}
-
-bool frmSelectReportPat::runBuilt(const PrintRunResult& run, const QStringList& kept,
-    const QString& nothingText, const QString& nothingTitle)
-{
-    switch (run.end) {
-    case PrintRunEnd::Built:
-        return true;
-    case PrintRunEnd::NothingBuilt: {
-        restoreStateTexts(kept);
-        // A run that stopped for a reason of its own says so; else the text
-        // of the report type, when it has one.
-        const QString text = run.fault.message.isEmpty() ? nothingText : run.fault.message;
-        if (!text.isEmpty())
-            MsgBox(text, vbInformation, nothingTitle);
-        break;
-    }
-    case PrintRunEnd::Refused:
-    case PrintRunEnd::Failed:
-        restoreStateTexts(kept);
-        MsgBox(run.fault.message, vbCritical);
-        break;
-    case PrintRunEnd::NoOwnOffice:
-        MsgBox(run.fault.message, run.fault.style);
-        break;
-    }
-    tellFlagFault(run.rollbackFault);
-    return false;
-}
-
-void frmSelectReportPat::dropRun(const QList<ReportStatKey>& moved, const QStringList& kept)
-{
-    // Nothing was printed: the run's states go back without asking.
-    restoreStateTexts(kept);
-    tellFlagFault(FixReportStat(false, moved));
 }
 
 void frmSelectReportPat::printStatementsOrInvoice()
@@ -758,26 +733,15 @@ void frmSelectReportPat::printStatementsOrInvoice()
 
 bool frmSelectReportPat::RunCSVOutput()
 {
+    if (reportType_ == kRptBenefitSheets && vasList->maxRows() > 0)
+        return runBenefitSheetCsv();
     if (reportType_ != kRptInvoice || vasList->maxRows() == 0)
         return false;
     const QDate billDate = imDateBillDate->date().value_or(DefaultBillDate(true, DateTime::today().date()));
     QList<QueueRow> queue;
-    QList<QDate> months;
     const QList<int> marked = markedRows();
-    for (const int r : marked) {
+    for (const int r : marked)
         queue.push_back({ vasList->text(kColPatId, r).toInt(), rowMonth(r), -1 });
-        months << (rowMonth(r).isValid() ? rowMonth(r) : chosenMonth().value_or(QDate()));
-    }
-    {
-        db::DbSession session = db::DbSession::Main();
-        const QString fault = session.ok()
-            ? WritePrintQueue(session.db(), false, queue, {}, {}, chosenMonth().value_or(QDate()))
-            : RefusedHoldText(session.fault());
-        if (!fault.isEmpty()) {
-            MsgBox(fault, vbCritical);
-            return false;
-        }
-    }
     CsvRunHooks hooks;
     hooks.ask = [this](const OwnOffice& office, const QDate& month) {
         DefaultPointer();
@@ -797,29 +761,17 @@ bool frmSelectReportPat::RunCSVOutput()
     QStringList kept;
     for (int r = 1; r <= vasList->maxRows(); ++r)
         kept << vasList->text(kColState, r);
-    const CsvRunResult run = MakeCSV(CsvRunMonths(months), billDate, hooks);
+    const CsvRunResult run = MakeCSV(queue, chosenMonth().value_or(QDate()), billDate, hooks);
     DefaultPointer();
+    tellFlagFault(run.rollbackFault);
     if (run.end == CsvRunEnd::Written) {
         const bool commit = MsgBox(QStringLiteral("CSV作成が終了しました。\r\n印刷履歴を確定しますか？"),
                                 vbQuestion | vbYesNo, QStringLiteral("CSV作成"))
             == vbYes;
-        for (;;) {
-            const db::DbFault fault = FixReportStat(commit, run.moved);
-            if (!fault.isFault())
-                break;
-            if (MsgBox(QStringLiteral("フラグの変更ができませんでした\r\n") + fault.message,
-                    vbCritical | vbRetryCancel, QStringLiteral("FixReportStat"))
-                != vbRetry)
-                break;
-        }
-        if (!commit)
-            restoreStateTexts(kept);
+        settleRun(commit, run.moved, kept);
         return true;
     }
     restoreStateTexts(kept);
-    if (run.rollbackFault.isFault())
-        MsgBox(QStringLiteral("フラグの変更ができませんでした\r\n") + run.rollbackFault.message, vbCritical,
-            QStringLiteral("FixReportStat"));
     if (run.end == CsvRunEnd::NothingWritten)
         MsgBox(kCsvStoppedText, vbExclamation, QStringLiteral("CSV作成中断"));
     return false;
@@ -1043,30 +995,6 @@ bool frmSelectReportPat::showInvoices(const QStringList& keys)
     container.documentName = QStringLiteral("介護給付費請求書");
     report::showPreview(container, this, true);
     return true;
-}
-
-void frmSelectReportPat::confirmRun(const QList<ReportStatKey>& moved, const QStringList& keptTexts)
-{
-    const bool commit = MsgBox(QStringLiteral("印刷履歴を確定してよろしいですか？"), vbQuestion | vbYesNo,
-                            QStringLiteral("印刷履歴確定"))
-        == vbYes;
-    for (;;) {
-        const db::DbFault fault = FixReportStat(commit, moved);
-        if (!fault.isFault())
-            break;
-        if (MsgBox(QStringLiteral("フラグの変更ができませんでした\r\n") + fault.message,
-                vbCritical | vbRetryCancel, QStringLiteral("FixReportStat"))
-            != vbRetry)
-            break;
-    }
-    if (!commit)
-        restoreStateTexts(keptTexts);
-}
-
-void frmSelectReportPat::restoreStateTexts(const QStringList& texts)
-{
-    for (int r = 1; r <= vasList->maxRows() && r <= texts.size(); ++r)
-        vasList->setText(kColState, r, texts[r - 1]);
 }
 
 void frmSelectReportPat::headerClicked(int col)

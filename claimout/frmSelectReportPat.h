@@ -2,6 +2,7 @@
 
 #include "claimout/CsvRun.h"
 #include "claimout/InsdBill.h"
+#include "claimout/PMRun.h"
 #include "claimout/PrintRun.h"
 #include "claimout/ReportStates.h"
 #include "medical/MkF10.h"
@@ -153,16 +154,32 @@ private:
         const QString& nothingTitle = {});
     // A run whose pages were not shown: its states go back without asking.
     void dropRun(const QList<ReportStatKey>& moved, const QStringList& kept);
+    // Tells a fault of putting the run's states back, when there is one.
+    static void tellFlagFault(const db::DbFault& fault);
     // The print runs of the report types.
     void printStatementsOrInvoice();
     void printPatientBills();
     void printMedStatements();
     void printMedInvoices();
     void printMedReceipts();
+    // The report types no menu offers (frmSelectReportPatHidden.cpp): the
+    // benefit-management sheets (32) printed or written as CSV, and the
+    // care-management statements (12).
+    void printBenefitSheets();
+    bool runBenefitSheetCsv();
+    void printCareMgmtStatements();
+    // The marked rows of a benefit-management run, and what the run tells
+    // the list and the progress window.
+    QList<PMRunRow> benefitRows(const QList<PrintRunRow>& rows) const;
+    PMRunHooks benefitHooks(const QString& goOnQuestion);
     // Shows the pages of one kind of medical invoice of keys; false when
     // there were none or they could not be laid out (told).
     bool showMedInvoices(medical::MedInvoiceKind kind, const QStringList& keys);
     void confirmRun(const QList<ReportStatKey>& moved, const QStringList& keptTexts);
+    // Settles the run's states (on to their end on commit, else back), asking
+    // to retry while they cannot be written; without commit the list's
+    // state texts are put back.
+    void settleRun(bool commit, const QList<ReportStatKey>& moved, const QStringList& keptTexts);
     void restoreStateTexts(const QStringList& texts);
 
     int reportType_ = 0;

@@ -2,7 +2,7 @@
 
 #include "common/Wareki.h"
 #include "db/DbSession.h"
-#include "db/MainDatabase.h"
+#include "db/PageDesignRun.h"
 #include "db/ProgramContext.h"
 #include "db/Settings.h"
 #include "platform/report/Report.h"
@@ -283,8 +283,10 @@ void rptInsdBill::dataInitialize()
 {
     queuePos_ = 0;
     try {
-        db_ = dao::DBEngine::defaultWorkspace().OpenDatabase(db::DbFilePath, false, true);
-        queue_ = ReadInsdBillQueue(*db_);
+        session_.emplace(db::DbSession::Main(true));
+        if (!session_->ok())
+            throw dao::Error(session_->fault().number, session_->fault().message);
+        queue_ = ReadInsdBillQueue(session_->db());
     } catch (const std::exception& e) {
         fault_ = db::DbFaultOf(e).message;
         queue_.clear();
@@ -300,7 +302,8 @@ bool rptInsdBill::nextPage()
             if (queuePos_ >= queue_.size())
                 return false;
             patientRow_ = queue_[queuePos_++];
-            patient_ = BuildInsdBillRows(*db_, patientRow_.patId, patientRow_.pvdNo, patientRow_.ym);
+            patient_
+                = BuildInsdBillRows(session_->db(), patientRow_.patId, patientRow_.pvdNo, patientRow_.ym);
             if (patient_.goukei || !options_.skipNoCharge)
                 break;
         }
@@ -422,39 +425,26 @@ void rptInsdBill::reportEnd()
 {
     queue_.clear();
     patient_ = {};
-    db_.reset();
+    session_.reset();
 }
 
 void rptInsdBill::error(int number, const QString& description, bool& cancelDisplay)
 {
-    acrA4_Base::error(number, description, cancelDisplay);
-    if (!cancelDisplay) {
-        if (fault_.isEmpty())
-            fault_ = description.isEmpty() ? QStringLiteral("エラー %1").arg(number) : description;
-        cancelDisplay = true;
-    }
+    keepRunFault(fault_, number, description, cancelDisplay);
 }
 
 int RunInsdBillReports(const InsdBillOptions& options, PageSink& sink, QString* fault)
 {
     if (!options.prints())
         return 0;
-    try {
-        rptInsdBill design(options, Clock::now().date());
-        PrintedPagesSink printed(sink, design);
-        const bool ok = design.run(printed);
-        if (!ok || !design.fault().isEmpty()) {
-            if (fault)
-                *fault = design.fault().isEmpty() ? QStringLiteral("利用者向け請求書を作れませんでした。")
-                                                  : design.fault();
-            return -1;
-        }
-        return design.printedCount();
-    } catch (const std::exception& e) {
-        if (fault)
-            *fault = db::DbFaultOf(e).message;
-        return -1;
-    }
+    return db::RunPageDesign(
+        [&] {
+            rptInsdBill design(options, Clock::now().date());
+            PrintedPagesSink printed(sink, design);
+            const bool ok = design.run(printed);
+            return db::PageDesignOutcome { ok, design.fault(), design.printedCount() };
+        },
+        QStringLiteral("利用者向け請求書を作れませんでした。"), fault);
 }
 
 int RunInsdBillReports(const InsdBillOptions& options, acrA4_Base& container, QString* fault)

@@ -2,11 +2,13 @@
 
 #include "claimout/InsdBill.h"
 #include "common/acrA4_Base.h"
+#include "db/DbSession.h"
 
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <array>
+#include <optional>
 
 namespace tvn::report {
 class PageSink;
@@ -77,7 +79,7 @@ private:
     QString fault_;
     int printed_ = 0;
 
-    dao::DatabasePtr db_;
+    std::optional<db::DbSession> session_; // read-only, from the data's start to the report's end
     QList<InsdBillQueueRow> queue_;
     int queuePos_ = 0;
     InsdBillPatient patient_;

@@ -75,7 +75,7 @@ ClaimChooserList ReadClaimChooser(dao::Database& db, qint32 patId, const QDate& 
         if (!patCd.isEmpty())
             list.patLabel += QStringLiteral(" (ID:") + patCd + u')';
     }
-    const Value ym(DateTime::fromDate(FirstOfMonth(month)));
+    const Value ym = MonthToDbValue(month);
     dao::RecordsetPtr rs = db.OpenRecordset(
         QStringLiteral("SELECT p.pvd_no, p.pvd_nm, b.ym, b.form_id, 0 AS id, 0 AS med "
                        "FROM npb_base AS b LEFT JOIN m_pvd AS p ON b.pvd_no = p.pvd_no "

@@ -180,7 +180,7 @@ db::DbFault DeleteFixedHistory(dao::Database& db, qint32 patId, const QDate& mon
     const QList<Value> key { patId, fixKeyDate(FirstOfMonth(month)) };
     const QString cond = QStringLiteral(" WHERE pat_id=? AND ym=?");
     try {
-        dao::Transaction tx(db);
+        dao::Transaction tx(db, "claims/DeleteFixedHistory");
         db.Execute(QStringLiteral("DELETE FROM t_report_printed") + cond, dao::dbFailOnError, key);
         for (const char* table : { "npb_base", "npb_dtl", "npb_sp_tr", "npb_em_tr", "npb_sum" })
             db.Execute(QStringLiteral("DELETE FROM ") + QLatin1String(table) + cond, dao::dbFailOnError, key);

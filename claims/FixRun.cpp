@@ -9,7 +9,6 @@
 #include "claims/NpbSum.h"
 #include "common/Wareki.h"
 #include "db/ReportStat.h"
-#include "masters/Question.h"
 #include "masters/clsPubExp.h"
 #include "masters/modNursStat.h"
 #include "medical/MedResult.h"
@@ -17,6 +16,7 @@
 
 #include <QElapsedTimer>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 namespace tvn::claims {
@@ -85,42 +85,77 @@ bool medicalDone(const QString& result)
     return !result.isEmpty() && result.at(0).isDigit();
 }
 
-// One patient's month, written into the progress window as it goes. Answers
-// whether any office's long-term-care or medical part was fixed.
-bool fixMonth(const FixTarget& t, const std::vector<Office>& offices, FixProgress& progress)
+// What became of one patient's month.
+struct MonthOutcome {
+    bool fixed = false; // an office's long-term-care or medical part was fixed
+    db::DbFault failure; // the database refused: the month is to be rolled back
+};
+
+// One patient's month, written into the progress window as it goes; its
+// receipts are numbered by the run's numbering. A failure ends it at once,
+// for the caller to roll the month back.
+MonthOutcome fixMonth(const FixTarget& t, const std::vector<Office>& offices,
+    medical::MedBillNumbering& numbering, FixProgress& progress)
 {
     const QDate month = FirstOfMonth(t.month);
-    const QString r = MakeSvcDtlTable(t.patId, month);
-    DeleteNpbNah(t.patId, month);
-    if (!r.isEmpty()) {
+    const auto notFixed = [&](const QString& why) {
         progress.write(
-            QStringLiteral("→実績確定ができませんでした") + kCrLf + QStringLiteral("　") + r + kCrLf);
-        return false;
-    }
-    bool fixed = false;
-    for (const Office& office : offices) {
-        progress.write(QStringLiteral("事業所 ") + office.name + QStringLiteral(" (") + office.no
-            + QStringLiteral(") の実績を集計します") + kCrLf + QStringLiteral("→介護保険分："));
-        const QString s = MakeSvcRecord(t.patId, office.no, month);
-        if (s.isEmpty()) {
-            progress.write(QStringLiteral("[確定しました]") + kCrLf);
-            fixed = true;
-        } else {
-            progress.write(s + kCrLf);
+            QStringLiteral("→実績確定ができませんでした") + kCrLf + QStringLiteral("　") + why + kCrLf);
+    };
+    try {
+        const BuildResult r = MakeSvcDtlTable(t.patId, month);
+        if (r.failed()) {
+            notFixed(r.failure.message);
+            return { false, r.failure };
         }
-        progress.write(QStringLiteral("→医療保険分："));
-        const QString m = medical::Conv2MedResultWithMedHist(t.patId, office.no, month);
-        if (medicalDone(m)) {
-            progress.write(QStringLiteral("[確定しました]") + kCrLf);
-            fixed = true;
-        } else {
-            progress.write(m + kCrLf);
-        }
-    }
-    if (!fixed)
         DeleteNpbNah(t.patId, month);
-    return fixed;
+        if (!r.problem.isEmpty()) {
+            notFixed(r.problem);
+            return {};
+        }
+        bool fixed = false;
+        for (const Office& office : offices) {
+            progress.write(QStringLiteral("事業所 ") + office.name + QStringLiteral(" (") + office.no
+                + QStringLiteral(") の実績を集計します") + kCrLf + QStringLiteral("→介護保険分："));
+            const BuildResult s = MakeSvcRecord(t.patId, office.no, month);
+            if (s.failed()) {
+                progress.write(QStringLiteral("エラーが発生しました") + kCrLf + s.failure.message + kCrLf);
+                return { false, s.failure };
+            }
+            if (s.built()) {
+                progress.write(QStringLiteral("[確定しました]") + kCrLf);
+                fixed = true;
+            } else {
+                progress.write(s.problem + kCrLf);
+            }
+            progress.write(QStringLiteral("→医療保険分："));
+            db::DbFault medFailure;
+            const QString m
+                = medical::Conv2MedResultWithMedHist(t.patId, office.no, month, medFailure, &numbering);
+            if (medFailure.isFault()) {
+                progress.write(m + kCrLf);
+                return { false, medFailure };
+            }
+            if (medicalDone(m)) {
+                progress.write(QStringLiteral("[確定しました]") + kCrLf);
+                fixed = true;
+            } else {
+                progress.write(m + kCrLf);
+            }
+        }
+        if (!fixed)
+            DeleteNpbNah(t.patId, month);
+        return { fixed, {} };
+    } catch (const std::exception& e) {
+        // The care-plan-support claim could not be deleted.
+        const db::DbFault fault = db::DbFaultOf(e);
+        notFixed(fault.message);
+        return { false, fault };
+    }
 }
+
+const QString kMonthRolledBack
+    = QStringLiteral("→データベースのエラーのため、この月の実績確定を取り消しました");
 
 } // namespace
 
@@ -129,7 +164,6 @@ db::DbFault CalCResult(const std::vector<FixTarget>& targets, FixProgress& progr
     db::DbSession session = db::DbSession::Claim(QStringLiteral("CalCResult"));
     if (!session.ok())
         return session.fault();
-    masters::KeptConnection kept(session);
     dao::Database& db = session.db();
     std::vector<Office> offices;
     try {
@@ -138,14 +172,17 @@ db::DbFault CalCResult(const std::vector<FixTarget>& targets, FixProgress& progr
         return db::DbFaultOf(e);
     }
     // Each patient's month is fixed whole or not at all (a savepoint of its
-    // own); what the builders report as a problem of their own stays written,
-    // as it would without one. The months are committed together at least
-    // every half second: each commit waits for the disk, which would cost
-    // more than the work if every patient had one, and the run holds the file
-    // for itself anyway. A list row is marked only once its month is
-    // committed.
+    // own): what the builders report as a problem of the data stays written,
+    // as it would without one; a failure of the database rolls the month
+    // back. The months are committed together at least every half second:
+    // each commit waits for the disk, which would cost more than the work if
+    // every patient had one, and the run holds the file for itself anyway. A
+    // list row is marked only once its month is committed.
     std::optional<dao::Transaction> chunk;
     int chunkMonths = 0;
+    // The run holds the file for itself: the receipts count on from one read
+    // of the highest receipt number.
+    medical::MedBillNumbering numbering;
     std::vector<int> fixedRows;
     QElapsedTimer chunkAge;
     auto commitChunk = [&] {
@@ -157,13 +194,14 @@ db::DbFault CalCResult(const std::vector<FixTarget>& targets, FixProgress& progr
         for (int row : std::exchange(fixedRows, {}))
             progress.fixed(row);
     };
-    auto failed = [&](const std::exception& e) {
-        const db::DbFault fault = db::DbFaultOf(e);
-        qCWarning(lcClaims) << "CalCResult failed:" << fault.message;
+    // The run stops: the months not yet committed go with it. The receipts
+    // of the months rolled back are gone and the rows they replaced are back:
+    // their numbers are read again.
+    auto stop = [&](const db::DbFault& fault) {
+        numbering.next.reset();
+        qCWarning(lcClaims) << "CalCResult failed:" << fault.message << "unit:" << fault.unit;
         const int lost = chunkMonths;
         chunk.reset();
-        progress.write(QStringLiteral("→実績確定ができませんでした") + kCrLf + QStringLiteral("　")
-            + fault.message + kCrLf);
         if (lost > 0)
             progress.write(
                 QStringLiteral("→データベースに保存できなかったため、直前の %1 人の集計も取り消されました")
@@ -171,19 +209,50 @@ db::DbFault CalCResult(const std::vector<FixTarget>& targets, FixProgress& progr
                 + kCrLf);
         return fault;
     };
+    auto failed = [&](const std::exception& e) {
+        const db::DbFault fault = db::DbFaultOf(e, db);
+        progress.write(QStringLiteral("→実績確定ができませんでした") + kCrLf + QStringLiteral("　")
+            + fault.message + kCrLf);
+        return stop(fault);
+    };
+    db::DbFault firstFailure;
+    int rolledBack = 0;
     for (const FixTarget& t : targets) {
         progress.write(QStringLiteral("■ ") + t.patNm + QStringLiteral("(") + t.patCd
             + QStringLiteral(") の ") + FormatWareki(FirstOfMonth(t.month), QStringLiteral("ggge年m月"))
             + QStringLiteral(" の 実績を集計します") + kCrLf);
         try {
             if (!chunk) {
-                chunk.emplace(db);
+                chunk.emplace(db, "fixing/chunk");
                 chunkAge.start();
             }
-            dao::Transaction month(db);
-            const bool fixed = fixMonth(t, offices, progress);
-            month.commit();
-            if (fixed)
+            MonthOutcome outcome;
+            {
+                dao::Transaction month(db, "fixing/month");
+                outcome = fixMonth(t, offices, numbering, progress);
+                if (!outcome.failure.isFault())
+                    month.commit();
+            }
+            if (outcome.failure.isFault()) {
+                // The month is as it was before the run; when the database
+                // has dropped the whole transaction, nothing more can be
+                // written in it.
+                progress.write(kMonthRolledBack + kCrLf);
+                numbering.next.reset();
+                if (db.transactionLost()) {
+                    if (outcome.failure.unit.isEmpty())
+                        outcome.failure.unit = db.lostUnit();
+                    return stop(outcome.failure);
+                }
+                qCWarning(lcClaims) << "CalCResult: the month of" << t.patId
+                                    << "was rolled back:" << outcome.failure.message;
+                if (!firstFailure.isFault())
+                    firstFailure = outcome.failure;
+                ++rolledBack;
+                progress.write(kCrLf);
+                continue;
+            }
+            if (outcome.fixed)
                 fixedRows.push_back(t.row);
             progress.write(kCrLf);
             if (chunkAge.elapsed() >= 500)
@@ -199,18 +268,21 @@ db::DbFault CalCResult(const std::vector<FixTarget>& targets, FixProgress& progr
     } catch (const std::exception& e) {
         return failed(e);
     }
+    if (rolledBack > 0)
+        return db::DbFault(firstFailure.number,
+            QStringLiteral("データベースのエラーのため、%1 件の実績を確定できませんでした。").arg(rolledBack)
+                + kCrLf + firstFailure.message);
     return {};
 }
 
-QString MakeSvcDtlTable(qint32 patId, const QDate& month)
+BuildResult MakeSvcDtlTable(qint32 patId, const QDate& month)
 {
     db::DbSession session = db::DbSession::Claim(QStringLiteral("MakeSvcDtlTable"));
     if (!session.ok())
-        return session.fault().message;
-    masters::KeptConnection kept(session);
+        return BuildResult::Failed(session.fault());
     dao::Database& db = session.db();
     const QDate first = FirstOfMonth(month);
-    try {
+    return Building([&] {
         db.Execute(QStringLiteral("DELETE FROM svc_dtl WHERE pat_id=? AND svc_date>=? AND svc_date<?"),
             dao::dbFailOnError, { patId, dateValue(first), dateValue(first.addMonths(1)) });
         for (const QString& table :
@@ -220,41 +292,42 @@ QString MakeSvcDtlTable(qint32 patId, const QDate& month)
         for (const QString& type : { db::kReportMedResult, db::kReportMedInsd, db::kReportResult })
             db::WriteReportStat(db, type, patId, monthValue(first), 0, false);
         if (!hasRow(db, QStringLiteral("SELECT pvd_no FROM m_pvd")))
-            return QStringLiteral("事業所の情報が見つかりません");
+            return BuildResult::Problem(QStringLiteral("事業所の情報が見つかりません"));
         if (!hasRow(db, QStringLiteral("SELECT pat_id FROM m_insd WHERE pat_id=?"), { patId }))
-            return QStringLiteral("利用者情報が見つかりません");
+            return BuildResult::Problem(QStringLiteral("利用者情報が見つかりません"));
         QString fault;
         const QString level = masters::GetLastNursStatOfMonth(
-            patId, DateTime::fromDate(first.addMonths(1).addDays(-1)), nullptr, &fault);
+            db, patId, DateTime::fromDate(first.addMonths(1).addDays(-1)), nullptr, &fault);
+        // The history could not be read: a failure, not a patient without a
+        // care level.
         if (!fault.isEmpty())
-            return fault;
+            throw std::runtime_error(fault.toStdString());
         if (level.isEmpty())
-            return QStringLiteral("要介護状態が決定していません");
-        return svccode::Conv2SvcDtl(
-            patId, monthValue(first), QString(), std::nullopt, true, svccode::SvcDtlTable::SvcDtl, false);
-    } catch (const std::exception& e) {
-        return db::DbFaultOf(e).message;
-    }
+            return BuildResult::Problem(QStringLiteral("要介護状態が決定していません"));
+        db::DbFault failure;
+        QString r = svccode::Conv2SvcDtl(patId, monthValue(first), QString(), std::nullopt, true,
+            svccode::SvcDtlTable::SvcDtl, false, nullptr, &failure);
+        return failure.isFault() ? BuildResult::Failed(failure) : BuildResult::Problem(std::move(r));
+    });
 }
 
-QString MakeSvcRecord(qint32 patId, const QString& pvdNo, const QDate& month)
+BuildResult MakeSvcRecord(qint32 patId, const QString& pvdNo, const QDate& month)
 {
     db::DbSession session = db::DbSession::Claim(QStringLiteral("MakeSvcRecord"));
     if (!session.ok())
-        return QStringLiteral("エラーが発生しました") + kCrLf + session.fault().message;
-    masters::KeptConnection kept(session);
+        return BuildResult::Failed(session.fault());
     dao::Database& db = session.db();
     const QDate first = FirstOfMonth(month);
-    try {
+    return Building([&] {
         for (const QString& table : { QStringLiteral("npb_dtl"), QStringLiteral("npb_sum"),
                  QStringLiteral("npb_base"), QStringLiteral("npb_sp_tr"), QStringLiteral("npb_em_tr") })
             deleteClaimRows(db, table, patId, pvdNo, first);
         if (!hasRow(db, QStringLiteral("SELECT pvd_no FROM m_pvd WHERE pvd_no=?"), { pvdNo }))
-            return QStringLiteral("事業所の情報が見つかりません");
+            return BuildResult::Problem(QStringLiteral("事業所の情報が見つかりません"));
         auto insd = db.OpenRecordset(QStringLiteral("SELECT insd_no, ins_rate FROM m_insd WHERE pat_id=?"),
             dao::dbOpenSnapshot, 0, { patId });
         if (insd->Eof())
-            return QStringLiteral("利用者情報が見つかりません");
+            return BuildResult::Problem(QStringLiteral("利用者情報が見つかりません"));
         const Value insdNo = insd->value(0);
         const Value insRate = insd->value(1);
         insd.reset();
@@ -264,46 +337,49 @@ QString MakeSvcRecord(qint32 patId, const QString& pvdNo, const QDate& month)
         if (seihoOnly(insdNo)) {
             pubExps.emplace();
             pubExps->InitClass(
-                patId, DateTime::fromDate(first), DateTime::fromDate(first.addMonths(1).addDays(-1)));
+                db, patId, DateTime::fromDate(first), DateTime::fromDate(first.addMonths(1).addDays(-1)));
         }
         if (QString c = CheckSeihoAndRate(insdNo, insRate, pubExps ? &*pubExps : nullptr); !c.isEmpty())
-            return c;
+            return BuildResult::Problem(c);
 
-        const QString b = Conv2NpbBaseForms(patId, pvdNo, first);
-        if (b.contains(u'!'))
-            return QStringLiteral("サービス実績集計中にエラーが発生しました [") + b + QStringLiteral("]");
-        const bool noLines = b == u"00";
-        QString t;
-        if (b.isEmpty()) {
+        const BuildResult b = Conv2NpbBaseForms(patId, pvdNo, first);
+        if (b.failed())
+            return b;
+        if (b.problem.contains(u'!'))
+            return BuildResult::Problem(QStringLiteral("サービス実績集計中にエラーが発生しました [")
+                + b.problem + QStringLiteral("]"));
+        const bool noLines = b.problem == u"00";
+        BuildResult t;
+        if (b.built()) {
             t = Conv2NpbDtl(patId, pvdNo, first);
-            if (t.isEmpty())
+            if (t.built())
                 t = Conv2NpbSpTr(patId, pvdNo, first);
-            if (t.isEmpty())
+            if (t.built())
                 t = Conv2NpbSum(patId, pvdNo, first);
-            if (t.isEmpty())
+            if (t.failed())
+                return t;
+            if (t.built())
                 db::WriteReportStat(db, db::kReportResult, patId, monthValue(first), 1, true);
         } else if (noLines) {
-            t = QStringLiteral("サービス提供実績なし, ");
+            t = BuildResult::Problem(QStringLiteral("サービス提供実績なし, "));
         }
-        // A failed line, special-treatment or totals step is the result
-        // whatever the care-plan-support claim gives: the office is not
-        // fixed.
-        const bool claimFailed = b.isEmpty() && !t.isEmpty();
+        // A line, special-treatment or totals step kept from building by its
+        // data is the answer whatever the care-plan-support claim gives: the
+        // office is not fixed.
+        const bool claimFailed = b.built() && !t.built();
 
         const QString n = Conv2NpbNah(patId, pvdNo, first);
         if (n.isEmpty()) {
             db::WriteReportStat(db, db::kReportSvcUse, patId, monthValue(first), 1, true);
-            return claimFailed ? t : QString();
+            return claimFailed ? t : BuildResult();
         }
         if (n.startsWith(u'!'))
-            return t + QStringLiteral("居宅介護支援費の集計中にエラーが発生しました [") + n
-                + QStringLiteral("]");
+            return BuildResult::Problem(t.problem
+                + QStringLiteral("居宅介護支援費の集計中にエラーが発生しました [") + n + QStringLiteral("]"));
         if (n != u"別の自事業所")
             db::WriteReportStat(db, db::kReportSvcUse, patId, monthValue(first), -1, false);
-        return noLines ? kNoServices : t;
-    } catch (const std::exception& e) {
-        return QStringLiteral("エラーが発生しました") + kCrLf + db::DbFaultOf(e).message;
-    }
+        return noLines ? BuildResult::Problem(kNoServices) : t;
+    });
 }
 
 QString CheckSeihoAndRate(

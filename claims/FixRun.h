@@ -1,5 +1,6 @@
 #pragma once
 
+#include "claims/BuildResult.h"
 #include "db/DbSession.h"
 #include "platform/types/Value.h"
 
@@ -36,28 +37,34 @@ public:
 // Fixes each target's month (実績確定・集計): converts its recorded services
 // into service-code lines, then builds for each own office the long-term-care
 // claim data and the medical statements, writing progress and every problem
-// into progress; a problem of one patient or office never stops the run.
-// Each patient's month is fixed in one transaction: a failure that leaves
-// the database unusable for it (or a kill) leaves its old month. Holds the
+// into progress; a problem of the data of one patient or office never stops
+// the run. Each patient's month is fixed whole or not at all: when the
+// database refuses a read or write for it, its month is rolled back to what
+// it was, the progress window says so and the run goes on with the next
+// patient; when the database has rolled back the run's transaction itself
+// (a disk or network error, a full disk), the run stops there and the months
+// not yet committed are rolled back with it (as after a kill). Holds the
 // claim connection exclusively under "CalCResult" for the whole run. Answers
-// the fault that stopped the run before its first patient (the database
-// could not be opened, the own offices could not be read); no fault when the
-// run went through.
+// no fault when every month went through (fixed, or kept from fixing by its
+// data); else the fault: the database could not be opened, the own offices
+// could not be read, the run stopped, or months were rolled back.
 db::DbFault CalCResult(const std::vector<FixTarget>& targets, FixProgress& progress);
 
 // Empties the patient's month (svc_dtl and the claim tables of every
 // office), sets the report states "MedRSLT", "MedINSD" and "RESULT" that
 // exist to 0 and converts the confirmed results into svc_dtl lines. Answers
-// "" or the problem ("事業所の情報が見つかりません", "利用者情報が見つかりません",
-// "要介護状態が決定していません", the conversion's message, an error).
-QString MakeSvcDtlTable(qint32 patId, const QDate& month);
+// built, the problem ("事業所の情報が見つかりません", "利用者情報が見つかりません",
+// "要介護状態が決定していません", the conversion's message) or the failure of
+// the database (for the caller to roll back what was written).
+BuildResult MakeSvcDtlTable(qint32 patId, const QDate& month);
 
 // Builds the long-term-care claim data of the patient's month at one own
 // office: headers, lines, special treatment, totals ("RESULT" to 1 when all
 // were built), then the care-plan-support claim ("SvcUse" to 1 when written,
-// its row deleted when there is none). Answers "" when the claim was built,
-// else the problem or "[サービス実績なし]".
-QString MakeSvcRecord(qint32 patId, const QString& pvdNo, const QDate& month);
+// its row deleted when there is none). Answers built when the claim was
+// built, else the problem (or "[サービス実績なし]"), or the failure of the
+// database (for the caller to roll back what was written).
+BuildResult MakeSvcRecord(qint32 patId, const QString& pvdNo, const QDate& month);
 
 // The public-assistance checks of a patient (insured number and benefit
 // rate of m_insd, the month's long-term-care public expenses): "" or the
@@ -65,7 +72,8 @@ QString MakeSvcRecord(qint32 patId, const QString& pvdNo, const QDate& month);
 QString CheckSeihoAndRate(
     const tvn::Value& insdNo, const tvn::Value& insRate, const masters::clsNursPubExpList* pubExps);
 
-// Deletes the patient's care-plan-support claim of the month.
+// Deletes the patient's care-plan-support claim of the month. Throws
+// dao::Error when the database refuses.
 void DeleteNpbNah(qint32 patId, const QDate& month);
 
 } // namespace tvn::claims

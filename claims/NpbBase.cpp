@@ -1,8 +1,8 @@
 #include "claims/NpbBase.h"
 
 #include "claims/NpbForms.h"
+#include "common/DbHelpers.h"
 #include "db/DbSession.h"
-#include "masters/Question.h"
 #include "masters/modNursStat.h"
 
 #include <array>
@@ -29,11 +29,6 @@ Value dateValue(const std::optional<QDate>& d)
     return d ? dateValue(*d) : Value();
 }
 
-Value textOrNull(const QString& s)
-{
-    return s.isEmpty() ? Value() : Value(s);
-}
-
 // A service-code line of the header's group, as the slot assignment walks
 // them (by code, units and date).
 struct GroupLine {
@@ -54,10 +49,6 @@ QString svc16Est(dao::Database& db, const QString& pvdNo)
     return rs->Eof() ? QString() : rs->value(0).toString();
 }
 
-// The header of one claim form for the lines of svcTypes: "" when written,
-// "0" when the group has no line of the month, "!" + what went wrong. The
-// header and the public-expense flags it sets on the lines are written
-// together or not at all.
 // Which long-term-care service types each public expense pays for, kept in
 // the claim session's run values (read again once the file has changed).
 QList<PubExpMatrixRow> careMatrix(db::DbSession& session)
@@ -80,18 +71,22 @@ QList<PubExpMatrixRow> careMatrix(db::DbSession& session)
     return matrix;
 }
 
-QString Conv2NpbBase(const QString& formId, const QStringList& svcTypes, qint32 patId, const QString& pvdNo,
-    const QDate& month)
+// The header of one claim form for the lines of svcTypes: built when
+// written; the problem "0" when the group has no line of the month, "!" +
+// the text when the data keep it from its header; a failure when the
+// database refused a read or write. The header and the public-expense flags
+// it sets on the lines are written together or not at all.
+BuildResult Conv2NpbBase(const QString& formId, const QStringList& svcTypes, qint32 patId,
+    const QString& pvdNo, const QDate& month)
 {
     db::DbSession session = db::DbSession::Claim({});
     if (!session.ok())
-        return QStringLiteral("!") + session.fault().message;
-    masters::KeptConnection kept(session);
+        return BuildResult::Failed(session.fault());
     dao::Database& db = session.db();
     const QDate first = FirstOfMonth(month);
     const QDate next = FirstOfNextMonth(month);
-    try {
-        dao::Transaction tx(db);
+    BuildResult r = Building([&] {
+        dao::Transaction tx(db, "claims/base");
 
         QStringList marks;
         QList<Value> params;
@@ -128,10 +123,10 @@ QString Conv2NpbBase(const QString& formId, const QStringList& svcTypes, qint32 
         }
 
         if (lines.empty())
-            return QStringLiteral("0");
+            return BuildResult::Problem(QStringLiteral("0"));
 
         masters::clsNursPubExpList pubExps;
-        pubExps.InitClass(patId, DateTime::fromDate(first), DateTime::fromDate(next.addDays(-1)));
+        pubExps.InitClass(db, patId, DateTime::fromDate(first), DateTime::fromDate(next.addDays(-1)));
         // Without a public expense there is nothing to match the matrix with.
         const QList<PubExpMatrixRow> matrix
             = pubExps.Count() > 0 ? careMatrix(session) : QList<PubExpMatrixRow>();
@@ -141,16 +136,18 @@ QString Conv2NpbBase(const QString& formId, const QStringList& svcTypes, qint32 
             QStringLiteral("SELECT planner, planner_no, planner_nm FROM m_insd WHERE pat_id=?"),
             dao::dbOpenSnapshot, 0, { patId });
         if (insd->Eof())
-            throw std::runtime_error(QStringLiteral("利用者情報が見つかりません").toStdString());
+            throw DataProblem(QStringLiteral("利用者情報が見つかりません"));
 
         masters::NursStatDay care;
         QString fault;
         const QString nursStat
-            = masters::GetLastNursStatOfMonth(patId, DateTime::fromDate(first), &care, &fault);
+            = masters::GetLastNursStatOfMonth(db, patId, DateTime::fromDate(first), &care, &fault);
+        // The history could not be read: a failure, not a patient without a
+        // care level.
         if (!fault.isEmpty())
-            return QStringLiteral("!") + fault;
+            throw std::runtime_error(fault.toStdString());
         if (nursStat.isEmpty())
-            return QStringLiteral("!要介護状態区分を読めませんでした");
+            throw DataProblem(QStringLiteral("要介護状態区分を読めませんでした"));
         // Without a certified level of the month there is no benefit rate to
         // claim with: the header keeps none.
         const bool certified = nursStat >= u"11";
@@ -210,8 +207,8 @@ QString Conv2NpbBase(const QString& formId, const QStringList& svcTypes, qint32 
             certified ? dateValue(care.validThru) : Value(), certified ? Value(care.insRate) : Value() };
         for (const masters::PubExpPtr& p : taken) {
             if (p)
-                values << 1 << p->PubExpNo << textOrNull(p->PubExpFutanshaNo())
-                       << textOrNull(p->PubExpJukyuushaNo()) << p->PubExpRate;
+                values << 1 << p->PubExpNo << StrToDbValue(p->PubExpFutanshaNo())
+                       << StrToDbValue(p->PubExpJukyuushaNo()) << p->PubExpRate;
             else
                 values << 0 << 0 << Value() << Value() << 0;
         }
@@ -225,10 +222,13 @@ QString Conv2NpbBase(const QString& formId, const QStringList& svcTypes, qint32 
         insd.reset();
         rs.reset();
         tx.commit();
-        return {};
-    } catch (const std::exception& e) {
-        return QStringLiteral("!") + db::DbFaultOf(e).message;
-    }
+        return BuildResult();
+    });
+    // The problems of the data read "!" + the text, as a failure once did:
+    // either keeps the office from its lines and totals.
+    if (!r.failed() && !r.problem.isEmpty() && r.problem != u"0")
+        r.problem.prepend(u'!');
+    return r;
 }
 
 } // namespace hdr
@@ -264,61 +264,49 @@ masters::clsNursPubExpList FilterNursPubExpBySvc(const QList<SvcDtlDay>& lines,
     return out;
 }
 
-QString Conv2NpbBaseForms(qint32 patId, const QString& pvdNo, const QDate& month)
+BuildResult Conv2NpbBaseForms(qint32 patId, const QString& pvdNo, const QDate& month)
 {
     static const QStringList visitTypes { QStringLiteral("11"), QStringLiteral("12"), QStringLiteral("13"),
         QStringLiteral("14"), QStringLiteral("15"), QStringLiteral("16"), QStringLiteral("17"),
         QStringLiteral("31") };
     static const QStringList form22Types { QStringLiteral("63"), QStringLiteral("34") };
-    const QString r1
+    const BuildResult r1
         = hdr::Conv2NpbBase(SvcTypeToFormId(QStringLiteral("11")), visitTypes, patId, pvdNo, month);
-    const QString r6
+    if (r1.failed())
+        return r1;
+    const BuildResult r6
         = hdr::Conv2NpbBase(SvcTypeToFormId(QStringLiteral("63")), form22Types, patId, pvdNo, month);
-    const QString r = r1 + r6;
-    // A group without lines ("0") is no failure as long as the other one
+    if (r6.failed())
+        return r6;
+    const QString r = r1.problem + r6.problem;
+    // A group without lines ("0") is no problem as long as the other one
     // has a header.
-    return r.contains(u'!') || r == u"00" ? r : QString();
+    return r.contains(u'!') || r == u"00" ? BuildResult::Problem(r) : BuildResult();
 }
 
-QString SetNpbEnterExitDates(
-    qint32 patId, const QString& pvdNo, const QDate& month, const QString& formOrType, const QString& dayList)
+QString SetNpbEnterExitDates(dao::Database& db, qint32 patId, const QString& pvdNo, const QDate& month,
+    const QString& formOrType, const QString& dayList)
 {
     const QString form = formOrType.size() == 1 ? formOrType : SvcTypeToFormId(formOrType);
     const QDate first = FirstOfMonth(month);
-    db::DbSession session = db::DbSession::Claim({});
-    if (!session.ok())
-        return QString::number(session.fault().number) + u';' + session.fault().message;
-    masters::KeptConnection kept(session);
-    dao::Database& db = session.db();
-    dao::RecordsetPtr rs;
-    try {
-        rs = db.OpenRecordset(
-            QStringLiteral("SELECT * FROM npb_base WHERE pat_id=? AND pvd_no=? AND ym>=? AND form_id=?"),
-            dao::dbOpenDynaset, 0, { patId, pvdNo, hdr::dateValue(first.addMonths(-1)), form });
-    } catch (const std::exception& e) {
-        const db::DbFault f = db::DbFaultOf(e);
-        return QString::number(f.number) + u';' + f.message;
+    dao::RecordsetPtr rs = db.OpenRecordset(
+        QStringLiteral("SELECT * FROM npb_base WHERE pat_id=? AND pvd_no=? AND ym>=? AND form_id=?"),
+        dao::dbOpenDynaset, 0, { patId, pvdNo, hdr::dateValue(first.addMonths(-1)), form });
+    if (rs->Eof())
+        return QStringLiteral("Record not found.");
+    const int ymCol = rs->fieldIndex(QStringLiteral("ym"));
+    for (; !rs->Eof(); rs->MoveNext()) {
+        const std::optional<DateTime> ym = rs->value(ymCol).toDate();
+        if (ym && ym->date() == first)
+            break;
     }
-    try {
-        if (rs->Eof())
-            return QStringLiteral("Record not found.");
-        const int ymCol = rs->fieldIndex(QStringLiteral("ym"));
-        for (; !rs->Eof(); rs->MoveNext()) {
-            const std::optional<DateTime> ym = rs->value(ymCol).toDate();
-            if (ym && ym->date() == first)
-                break;
-        }
-        if (rs->Eof())
-            return QStringLiteral("Record for %1 not found.").arg(first.toString(QStringLiteral("yyyy/MM")));
-        rs->Edit();
-        rs->setValue(QStringLiteral("enter_date"), hdr::dateValue(GetEnterDate(first, dayList)));
-        rs->setValue(QStringLiteral("exit_date"), hdr::dateValue(GetExitDate(first, dayList)));
-        rs->Update();
-        return {};
-    } catch (const std::exception& e) {
-        const db::DbFault f = db::DbFaultOf(e);
-        return QStringLiteral("ERR:") + QString::number(f.number) + u';' + f.message;
-    }
+    if (rs->Eof())
+        return QStringLiteral("Record for %1 not found.").arg(first.toString(QStringLiteral("yyyy/MM")));
+    rs->Edit();
+    rs->setValue(QStringLiteral("enter_date"), hdr::dateValue(GetEnterDate(first, dayList)));
+    rs->setValue(QStringLiteral("exit_date"), hdr::dateValue(GetExitDate(first, dayList)));
+    rs->Update();
+    return {};
 }
 
 namespace {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "claims/BuildResult.h"
 #include "masters/clsPubExp.h"
+#include "platform/dao/Dao.h"
 
 #include <QDate>
 #include <QList>
@@ -36,17 +38,20 @@ masters::clsNursPubExpList FilterNursPubExpBySvc(const QList<SvcDtlDay>& lines,
 // 17 and 31, form "6" for 63 and 34), with the care-plan maker, the last
 // certified care level of the month and up to three public-expense slots;
 // every svc_dtl line a slot's public expense covers on its day gets the
-// slot's flag. Answers "" when at least one header was written and nothing
-// failed, "00" when neither group has lines, else the joined results of the
-// two groups (each "!" and the failure). Runs on the claim connection,
-// inside the caller's transaction when one is open.
-QString Conv2NpbBaseForms(qint32 patId, const QString& pvdNo, const QDate& month);
+// slot's flag. Answers built when at least one header was written and the
+// data kept neither group from its header; the problem "00" when neither
+// group has lines, else the joined answers of the two groups ("0" for a
+// group without lines, "!" and the text for one the data kept from its
+// header); a failure when the database refused a read or write. Runs on the
+// claim connection, inside the caller's transaction when one is open.
+BuildResult Conv2NpbBaseForms(qint32 patId, const QString& pvdNo, const QDate& month);
 
 // Writes enter_date and exit_date of the month's header of a short-stay form
 // ("2" to "4", or the service type whose form it is) from the day list (31
-// characters, "0" a day without use). Answers "" or what went wrong
-// ("Record not found.", "Record for yyyy/mm not found.", an error).
-QString SetNpbEnterExitDates(qint32 patId, const QString& pvdNo, const QDate& month,
+// characters, "0" a day without use), on the caller's connection. Answers ""
+// or which header is missing ("Record not found.", "Record for yyyy/mm not
+// found."); a read or write the database refuses is thrown (dao::Error).
+QString SetNpbEnterExitDates(dao::Database& db, qint32 patId, const QString& pvdNo, const QDate& month,
     const QString& formOrType, const QString& dayList);
 
 // The first day of the month used in the day list; nullopt when none is.

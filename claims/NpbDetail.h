@@ -9,10 +9,6 @@ namespace tvn::claims {
 
 // The rules of the line dialog "介護給付費明細情報編集画面", without a window.
 
-// The largest total the total-units field takes (npb_dtl.svc_pts is a
-// 32-bit number; the field keeps to seven digits).
-inline constexpr qint64 kMaxLineUnits = 9999999;
-
 // Units after the discount: p x r / 100 taken half up to a whole number when
 // r is not 0 (0 and 100 both mean no discount), else p.
 qint64 DiscountedPts(qint64 pts, qint64 rate);

@@ -1,11 +1,10 @@
 #include "claims/NpbDtl.h"
 
 #include "claims/NpbForms.h"
+#include "common/DbHelpers.h"
 #include "db/DbSession.h"
-#include "masters/Question.h"
 
 #include <array>
-#include <stdexcept>
 #include <vector>
 
 namespace tvn::claims {
@@ -40,11 +39,6 @@ struct Row {
     std::array<bool, 3> pub {};
 };
 
-Value textOrNull(const QString& s)
-{
-    return s.isEmpty() ? Value() : Value(s);
-}
-
 std::vector<Row> readRows(dao::Database& db, qint32 patId, const QString& pvdNo, const QDate& month)
 {
     dao::RecordsetPtr rs = db.OpenRecordset(
@@ -52,8 +46,7 @@ std::vector<Row> readRows(dao::Database& db, qint32 patId, const QString& pvdNo,
                        "pub3_flg FROM svc_dtl WHERE pat_id=? AND pvd_no=? AND svc_date>=? AND svc_date<? "
                        "ORDER BY svc_type_cd , svc_cd , svc_pts, svc_date"),
         dao::dbOpenSnapshot, 0,
-        { patId, pvdNo, Value(DateTime::fromDate(FirstOfMonth(month))),
-            Value(DateTime::fromDate(FirstOfNextMonth(month))) });
+        { patId, pvdNo, MonthToDbValue(month), Value(DateTime::fromDate(FirstOfNextMonth(month))) });
     std::vector<Row> rows;
     for (; !rs->Eof(); rs->MoveNext()) {
         Row r;
@@ -63,13 +56,11 @@ std::vector<Row> readRows(dao::Database& db, qint32 patId, const QString& pvdNo,
         // A line without units or day cannot be claimed: stop rather than
         // claim it as 0 units.
         if (pts.isNull())
-            throw std::runtime_error(
-                QStringLiteral("単位数のないサービスコード行があります (%1)").arg(r.svcCd).toStdString());
+            throw DataProblem(QStringLiteral("単位数のないサービスコード行があります (%1)").arg(r.svcCd));
         r.pts = pts.toInt();
         const std::optional<DateTime> d = rs->value(3).toDate();
         if (!d)
-            throw std::runtime_error(
-                QStringLiteral("日付のないサービスコード行があります (%1)").arg(r.svcCd).toStdString());
+            throw DataProblem(QStringLiteral("日付のないサービスコード行があります (%1)").arg(r.svcCd));
         r.svcDate = d->date();
         r.comment = rs->value(4).toString();
         r.lmFlg = rs->value(5).toString();
@@ -85,8 +76,7 @@ void writeLine(dao::Database& db, qint32 patId, const QString& pvdNo, const QDat
 {
     const bool rental = first.svcCd.left(2) == u"17";
     const qint64 p = first.pts;
-    QList<Value> values { patId, pvdNo, Value(DateTime::fromDate(FirstOfMonth(month))), first.svcTypeCd,
-        first.svcCd, p };
+    QList<Value> values { patId, pvdNo, MonthToDbValue(month), first.svcTypeCd, first.svcCd, p };
     if (rental) {
         values << Value() << p;
         for (qint64 c : covered)
@@ -97,8 +87,8 @@ void writeLine(dao::Database& db, qint32 patId, const QString& pvdNo, const QDat
             values << (c > 0 ? Value(c) : Value()) << (c > 0 ? Value(p * c) : Value());
     }
     const QString form = SvcTypeToFormId(first.svcTypeCd);
-    values << textOrNull(comment.left(kCommentSize)) << dayList << textOrNull(first.lmFlg)
-           << (form == u"0" ? Value() : Value(form)) << textOrNull(RecTypeIdOfSvcType(first.svcTypeCd));
+    values << StrToDbValue(comment.left(kCommentSize)) << dayList << StrToDbValue(first.lmFlg)
+           << (form == u"0" ? Value() : Value(form)) << StrToDbValue(RecTypeIdOfSvcType(first.svcTypeCd));
     db.Execute(QStringLiteral("INSERT INTO npb_dtl (pat_id, pvd_no, ym, svc_type_cd, svc_cd, pts, times, "
                               "svc_pts, pub1_times, pub1_pts, pub2_times, pub2_pts, pub3_times, pub3_pts, "
                               "comment, pvd_day_list, lm_flg, form_id, rec_type_id) VALUES (?, ?, ?, ?, ?, "
@@ -109,14 +99,13 @@ void writeLine(dao::Database& db, qint32 patId, const QString& pvdNo, const QDat
 } // namespace dtl
 } // namespace
 
-QString Conv2NpbDtl(qint32 patId, const QString& pvdNo, const QDate& month)
+BuildResult Conv2NpbDtl(qint32 patId, const QString& pvdNo, const QDate& month)
 {
     db::DbSession session = db::DbSession::Claim({});
     if (!session.ok())
-        return QStringLiteral("エラー発生：\r\n") + session.fault().message;
-    masters::KeptConnection kept(session);
+        return BuildResult::Failed(session.fault());
     dao::Database& db = session.db();
-    try {
+    BuildResult r = Building([&] {
         const std::vector<dtl::Row> rows = dtl::readRows(db, patId, pvdNo, month);
         size_t i = 0;
         while (i < rows.size()) {
@@ -161,10 +150,11 @@ QString Conv2NpbDtl(qint32 patId, const QString& pvdNo, const QDate& month)
             }
             dtl::writeLine(db, patId, pvdNo, month, first, comment, dayList, times, covered);
         }
-        return {};
-    } catch (const std::exception& e) {
-        return QStringLiteral("エラー発生：\r\n") + db::DbFaultOf(e).message;
-    }
+        return BuildResult();
+    });
+    if (!r.problem.isEmpty())
+        r.problem.prepend(QStringLiteral("エラー発生：\r\n"));
+    return r;
 }
 
 } // namespace tvn::claims

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "claims/BuildResult.h"
+
 #include <QDate>
 #include <QString>
 
@@ -8,10 +10,11 @@ namespace tvn::claims {
 // The claim's service lines (npb_dtl) of a patient's month at one own office
 // from its svc_dtl lines: one line per run of equal service code and units,
 // with the count, the days of provision, the counts and units under each
-// public-expense slot and the remark. Answers "" when written, else
-// "エラー発生：" + line break + the error (the lines written so far stay).
-// Runs on the claim connection, inside the caller's transaction when one is
-// open.
-QString Conv2NpbDtl(qint32 patId, const QString& pvdNo, const QDate& month);
+// public-expense slot and the remark. Answers built when written; a problem
+// "エラー発生：" + line break + what is wrong when a service-code line has no
+// units or no day; a failure when the database refused a read or write (the
+// lines written so far stay, for the caller to roll back). Runs on the claim
+// connection, inside the caller's transaction when one is open.
+BuildResult Conv2NpbDtl(qint32 patId, const QString& pvdNo, const QDate& month);
 
 } // namespace tvn::claims

@@ -3,7 +3,6 @@
 #include "claims/NpbForms.h"
 #include "db/DbSession.h"
 #include "masters/NursStatLookups.h"
-#include "masters/Question.h"
 #include "masters/clsPubExp.h"
 #include "masters/modNursStat.h"
 #include "platform/types/Currency.h"
@@ -70,7 +69,7 @@ QString build(db::DbSession& session, qint32 patId, const QString& pvdNo, const 
                 dao::dbOpenSnapshot, dao::dbReadOnly, { patId, dateValue(first), dateValue(next) });
         plannedServices = rs->value(0).toInt();
     }
-    const qint32 voucher = schedule::FindSvcUseId(patId, first, true);
+    const qint32 voucher = schedule::FindSvcUseId(patId, first, true, &db);
     if (voucher == schedule::kSvcUseLookupFailed)
         fail(QStringLiteral("サービス利用票を読み込めませんでした"));
     if (voucher < 0 || plannedServices <= 0)
@@ -99,10 +98,10 @@ QString build(db::DbSession& session, qint32 patId, const QString& pvdNo, const 
     const DateTime lastDay = DateTime::fromDate(next.addDays(-1));
     masters::NursStatDay level;
     QString fault;
-    const QString nursStat = masters::GetLastNursStatOfMonth(patId, lastDay, &level, &fault);
+    const QString nursStat = masters::GetLastNursStatOfMonth(db, patId, lastDay, &level, &fault);
     if (!fault.isEmpty())
         fail(fault);
-    const QString maxLevel = masters::GetMaxNursStatOfMonth(patId, DateTime::fromDate(first));
+    const QString maxLevel = masters::GetMaxNursStatOfMonth(db, patId, DateTime::fromDate(first));
     if (maxLevel.isEmpty())
         fail(QStringLiteral("要介護度を読み込めませんでした"));
     const QString svcCd = GetCarePlanSvcCd(maxLevel, specialArea);
@@ -112,7 +111,7 @@ QString build(db::DbSession& session, qint32 patId, const QString& pvdNo, const 
     QString recipientNo;
     if (masters::IsSeihoTandoku(patId)) {
         masters::clsNursPubExpList pubExps;
-        pubExps.InitClass(patId, DateTime::fromDate(first), lastDay);
+        pubExps.InitClass(db, patId, DateTime::fromDate(first), lastDay);
         bool found = false;
         for (int i = 0; i < pubExps.Count() && !found; ++i) {
             if (const masters::PubExpPtr p = pubExps.PubExp(i); p && p->PubExpNo == kSeihoPubExpNo) {
@@ -156,7 +155,6 @@ QString Conv2NpbNah(qint32 patId, const QString& pvdNo, const QDate& month)
     db::DbSession session = db::DbSession::Claim(QStringLiteral("Conv2NpbSpTr"));
     if (!session.ok())
         throw dao::Error(session.fault().number, session.fault().message);
-    masters::KeptConnection kept(session);
     return nah::build(session, patId, pvdNo, month);
 }
 

@@ -1,5 +1,7 @@
 #include "claims/NpbSheet.h"
 
+#include "common/NumberInput.h"
+
 #include <QStringList>
 #include <stdexcept>
 
@@ -201,10 +203,8 @@ std::optional<Currency> unittoprice(std::span<const Currency> args)
     const Currency price = args.size() > 1 ? args[1] : Currency();
     const Currency rate = args.size() > 2 ? args[2] : Currency::fromInt(100);
     try {
-        const Currency amount = units.times(price, Rounding::TowardZero).rounded(Rounding::TowardZero);
-        return amount.times(rate, Rounding::TowardZero)
-            .mulDiv(1, 100, Rounding::TowardZero)
-            .rounded(Rounding::TowardZero);
+        const Currency amount = yenTowardZero(units.times(price, Rounding::TowardZero));
+        return yenTowardZero(amount.times(rate, Rounding::TowardZero).mulDiv(1, 100, Rounding::TowardZero));
     } catch (const std::overflow_error&) {
         return std::nullopt;
     }
@@ -291,9 +291,7 @@ std::optional<Currency> NpbSheet::number(int col, int row) const
     const Cell* c = cell(col, row);
     if (!c || c->error)
         return std::nullopt;
-    QString t = c->text;
-    t.remove(u',');
-    return Currency::parse(t);
+    return ParseTypedNumber(c->text);
 }
 
 bool NpbSheet::hasError(int col, int row) const
@@ -397,11 +395,9 @@ std::optional<Currency> NpbSheet::evaluate(const Rule::Node& n, CellPos self) co
                 return std::nullopt;
             if (c->error)
                 return std::nullopt;
-            QString t = c->text.trimmed();
-            t.remove(u',');
-            if (t.isEmpty())
+            if (c->text.trimmed().isEmpty())
                 return Currency();
-            return Currency::parse(t); // a text that is no number fails
+            return ParseTypedNumber(c->text); // a text that is no number fails
         }
         case N::Call: {
             const auto fn = functions_.constFind(n.name);

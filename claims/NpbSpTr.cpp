@@ -3,7 +3,6 @@
 #include "claims/NpbForms.h"
 #include "common/TextUtil.h"
 #include "db/DbSession.h"
-#include "masters/Question.h"
 #include "platform/types/DateTime.h"
 #include "platform/types/Value.h"
 
@@ -96,7 +95,7 @@ QString remark(int item, const Item& it)
                       .arg(it.count));
 }
 
-QString build(db::DbSession& session, qint32 patId, const QString& pvdNo, const QDate& first)
+BuildResult build(db::DbSession& session, qint32 patId, const QString& pvdNo, const QDate& first)
 {
     dao::Database& db = session.db();
 
@@ -162,7 +161,7 @@ QString build(db::DbSession& session, qint32 patId, const QString& pvdNo, const 
                                                   "pvd_no=? AND ym=? AND pat_id=? AND form_id='4'"),
         dao::dbOpenSnapshot, dao::dbReadOnly, { pvdNo, dateValue(first), patId });
     if (header->Eof())
-        return QStringLiteral("npbBase テーブルにデータがありません");
+        return BuildResult::Problem(QStringLiteral("npbBase テーブルにデータがありません"));
     std::array<bool, kSlots + 1> slotUsed {};
     for (int j = 1; j <= kSlots; ++j)
         slotUsed[j] = header->value(j - 1).toDouble() > 0;
@@ -217,17 +216,12 @@ QString build(db::DbSession& session, qint32 patId, const QString& pvdNo, const 
 } // namespace
 } // namespace sptr
 
-QString Conv2NpbSpTr(qint32 patId, const QString& pvdNo, const QDate& month)
+BuildResult Conv2NpbSpTr(qint32 patId, const QString& pvdNo, const QDate& month)
 {
     db::DbSession session = db::DbSession::Claim(QStringLiteral("Conv2NpbSpTr"));
     if (!session.ok())
-        return session.fault().message;
-    masters::KeptConnection kept(session);
-    try {
-        return sptr::build(session, patId, pvdNo, FirstOfMonth(month));
-    } catch (const std::exception& e) {
-        return db::DbFaultOf(e).message;
-    }
+        return BuildResult::Failed(session.fault());
+    return Building([&] { return sptr::build(session, patId, pvdNo, FirstOfMonth(month)); });
 }
 
 } // namespace tvn::claims

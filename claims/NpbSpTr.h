@@ -1,5 +1,7 @@
 #pragma once
 
+#include "claims/BuildResult.h"
+
 #include <QDate>
 #include <QString>
 
@@ -8,9 +10,10 @@ namespace tvn::claims {
 // The special treatment (npb_sp_tr, rec_no 99) of a patient's month at one
 // own office, from the results of service type 23: the units per treatment
 // kind, in all and under each used public-expense slot, and a remark line
-// per item used. Answers "" when written or when there is nothing to write,
-// "npbBase テーブルにデータがありません" when the claim has no form-4 header,
-// else the error. Holds the claim connection under "Conv2NpbSpTr".
-QString Conv2NpbSpTr(qint32 patId, const QString& pvdNo, const QDate& month);
+// per item used. Answers built when written or when there is nothing to
+// write, the problem "npbBase テーブルにデータがありません" when the claim has
+// no form-4 header, a failure when the database refused a read or write.
+// Holds the claim connection under "Conv2NpbSpTr".
+BuildResult Conv2NpbSpTr(qint32 patId, const QString& pvdNo, const QDate& month);
 
 } // namespace tvn::claims

@@ -1,8 +1,9 @@
 #include "claims/NpbStatement.h"
 
 #include "claims/NpbForms.h"
+#include "claims/NpbSum.h"
+#include "common/DbHelpers.h"
 #include "masters/PubExpKinds.h"
-#include "masters/Question.h"
 #include "masters/clsPubExp.h"
 #include "svccode/SvcCdLookups.h"
 #include "svccode/modSvcCdConverter.h"
@@ -61,6 +62,41 @@ int StopReasonIndex(int code)
     return 0;
 }
 
+QString LineHeading(int col)
+{
+    static const QStringList heads { QStringLiteral("サービス内容"), QStringLiteral("サービスコード"),
+        QStringLiteral("単位数"), QStringLiteral("回数"), QStringLiteral("サービス単位数"),
+        QStringLiteral("公費回数"), QStringLiteral("公費対象単位数"), QStringLiteral("摘要"),
+        QStringLiteral("公費１回数"), QStringLiteral("公費１単位数"), QStringLiteral("公費２回数"),
+        QStringLiteral("公費２単位数"), QStringLiteral("公費３回数"), QStringLiteral("公費３単位数") };
+    return heads.value(col - 1);
+}
+
+QString SumRowLabel(int row)
+{
+    static const QStringList labels { QStringLiteral("コード"), QStringLiteral("サービス種類"),
+        QStringLiteral("サービス実日数"), QStringLiteral("計画単位数"), QStringLiteral("対象単位数"),
+        QStringLiteral("対象外単位数"), QStringLiteral("給付単位数"), QStringLiteral("公費分単位数"),
+        QStringLiteral("単位数単価"), QStringLiteral("保険請求額"), QStringLiteral("利用者負担額"),
+        QStringLiteral("公費請求額"), QStringLiteral("公費本人負担") };
+    return labels.value(row - 1);
+}
+
+NumberBox LinePtsBox()
+{
+    return NumberBox::whole(0, 99999);
+}
+
+NumberBox LineTimesBox()
+{
+    return NumberBox::whole(0, 999);
+}
+
+NumberBox LineUnitsBox()
+{
+    return NumberBox::whole(0, kMaxLineUnits);
+}
+
 // ---------------------------------------------------------------------------
 // Helpers
 
@@ -87,12 +123,6 @@ Value longValue(const NpbSheet& s, int c, int r)
 {
     const auto n = s.number(c, r);
     return n ? Value(static_cast<long long>(n->rounded(Rounding::HalfAwayFromZero).wholePart())) : Value();
-}
-
-// A blank 摘要 is stored as Null (readers take Null and "" alike).
-Value textValue(const QString& t)
-{
-    return t.isEmpty() ? Value() : Value(t);
 }
 
 Value dateValue(const std::optional<QDate>& d)
@@ -166,11 +196,35 @@ QString shortStayType(const QString& formId)
 
 constexpr int kSlotUnits = 13, kSlotClaim = 16, kSlotShare = 19, kSlotAmount = 22;
 
+// What a row of the visit forms' totals holds: what the claim file's field
+// of the total carries (a minus sign takes one of its digits); the days of a
+// month; the unit price with its two places.
+NumberBox sumBox(int row)
+{
+    switch (row) {
+    case SmDays:
+        return NumberBox::whole(0, 31);
+    case SmBenefit:
+        return NumberBox::whole(0, 99999999);
+    case SmPrice:
+        return NumberBox::withDecimals(2, Currency(), Currency::fromRaw(999900));
+    case SmInsClaim:
+    case SmPubClaim:
+        return NumberBox::whole(-99999999, 999999999);
+    case SmPatShare:
+        return NumberBox::whole(-9999999, 99999999);
+    case SmPubShare:
+        return NumberBox::whole(-99999, 999999);
+    default: // plan, within and outside the limit, public-expense units
+        return NumberBox::whole(0, 999999);
+    }
+}
+
 } // namespace
 
 QList<Value> NpbStatement::key() const
 {
-    return { patId, pvdNo, Value(DateTime::fromDate(FirstOfMonth(month))), formId };
+    return { patId, pvdNo, MonthToDbValue(month), formId };
 }
 
 // ---------------------------------------------------------------------------
@@ -184,7 +238,6 @@ std::optional<NpbStatement> NpbStatement::Load(
         fault = session.fault();
         return std::nullopt;
     }
-    masters::KeptConnection kept(session);
     NpbStatement st;
     st.patId = patId;
     st.pvdNo = pvdNo;
@@ -256,8 +309,9 @@ std::optional<NpbStatement> NpbStatement::Load(
         sum->MoveFirst();
 
         masters::clsNursPubExpList entitlements;
-        entitlements.InitClass(
-            patId, DateTime::fromDate(st.month), DateTime::fromDate(FirstOfNextMonth(st.month).addDays(-1)));
+        masters::LoadPubExpTable(db);
+        entitlements.InitClass(db, patId, DateTime::fromDate(st.month),
+            DateTime::fromDate(FirstOfNextMonth(st.month).addDays(-1)));
         for (int k = 1; k <= 3; ++k) {
             NpbSlot& s = st.pubSlots[k - 1];
             const QString p = masters::PubFieldName(k);
@@ -266,11 +320,11 @@ std::optional<NpbStatement> NpbStatement::Load(
             s.fNo = base->value(p + QStringLiteral("_f_no")).toString();
             s.jNo = base->value(p + QStringLiteral("_j_no")).toString();
             if (s.pubExpNo != 0) {
-                s.rate = masters::GetPubExpRate(1, s.pubExpNo);
-                s.lawNo = masters::GetPubExpLawNo(1, s.pubExpNo);
-                s.name = masters::GetPubExpName(1, s.pubExpNo);
+                s.rate = masters::GetPubExpRate(db, 1, s.pubExpNo);
+                s.lawNo = masters::GetPubExpLawNo(db, 1, s.pubExpNo);
+                s.name = masters::GetPubExpName(db, 1, s.pubExpNo);
                 for (const QString& t : types)
-                    if (masters::IsPubExpSvcType(1, s.pubExpNo, t))
+                    if (masters::IsPubExpSvcType(db, 1, s.pubExpNo, t))
                         s.coveredTypes << t;
                 for (int i = 0; i < entitlements.Count(); ++i) {
                     const auto e = entitlements.PubExp(i);
@@ -378,11 +432,12 @@ std::optional<NpbStatement> NpbStatement::Load(
         return std::nullopt;
     }
 
-    // Slot 1 in the view, the sheets locked; nothing recomputed.
+    // Slot 1 in the view, the sheets locked; no stored amount recomputed.
     st.lines.setProtected(true);
     st.sums.setProtected(true);
     st.sums.setAutoCalc(true);
     st.showView(1);
+    st.computeSlotAmounts();
     st.lines.takeChanged();
     st.sums.takeChanged();
     return st;
@@ -606,6 +661,48 @@ void NpbStatement::showView(int n)
     }
 }
 
+void NpbStatement::computeSlotAmounts()
+{
+    // What each slot's rate pays is no stored amount: it is worked out from
+    // the stored ones at once, so that the claims and shares computed from
+    // it after an edit start from the claim as stored. Nothing else changes.
+    if (!isVisitForm())
+        return;
+    const bool autoCalc = sums.autoCalc();
+    sums.setAutoCalc(false);
+    for (int col = 1; col <= sums.cols(); ++col)
+        for (int k = 1; k <= 3; ++k)
+            sums.recalcCell(col, kSlotAmount + k);
+    sums.setAutoCalc(autoCalc);
+}
+
+void NpbStatement::chargeSlotsAsFixed()
+{
+    // A patient's share under a slot larger than its rate pays, or than is
+    // left of the cost, is cut as the fixing run cuts it; the slot's claim
+    // goes with it. Only while the totals follow their rules: with the lock
+    // cleared the amounts are saved as typed.
+    if (!isVisitForm() || !locked_)
+        return;
+    for (int col = 1; col <= sums.cols(); ++col) {
+        const Currency cost = unittoprice(
+            std::array { sums.amount(col, SmBenefit), sums.amount(col, SmPrice), Currency::fromInt(100) })
+                                  .value_or(Currency());
+        Currency left = cost - sums.amount(col, SmInsClaim);
+        for (int k = 1; k <= 3; ++k) {
+            std::optional<Currency> amount;
+            if (sums.rule(col, kSlotAmount + k))
+                amount = sums.amount(col, kSlotAmount + k);
+            const Currency share = sums.amount(col, kSlotShare + k);
+            const SlotCharge charged = ChargePubSlot(amount, sums.amount(col, kSlotClaim + k), share, left);
+            if (share > Currency() && charged.share < share) {
+                sums.setNumber(col, kSlotShare + k, charged.share);
+                sums.setNumber(col, kSlotClaim + k, charged.claim);
+            }
+        }
+    }
+}
+
 void NpbStatement::lockShareRow()
 {
     const NpbSlot& slot = pubSlots[shown_ - 1];
@@ -784,11 +881,67 @@ bool NpbStatement::hasNegativeAmounts() const
     return false;
 }
 
+std::optional<NpbInputFault> NpbStatement::CheckInput() const
+{
+    // A cell whose rule failed is named by the save.
+    auto check = [](const NpbSheet& s, int c, int r, const QString& field, const NumberBox& box) {
+        return s.hasError(c, r) ? QString() : CheckTypedNumber(field, s.text(c, r), box);
+    };
+    auto unitsBox = [](int col) { return col % 2 == 1 ? LineTimesBox() : LineUnitsBox(); };
+    for (int r = 1; r <= lines.rows(); ++r) {
+        const QString at = QStringLiteral("給付費明細欄 %1行目（%2）の").arg(r).arg(lines.text(LnCode, r));
+        const std::pair<int, NumberBox> cells[] = { { LnPts, LinePtsBox() }, { LnTimes, LineTimesBox() },
+            { LnSvcPts, LineUnitsBox() }, { LnPubTimes, LineTimesBox() }, { LnPubPts, LineUnitsBox() } };
+        for (const auto& [c, box] : cells)
+            if (const QString m = check(lines, c, r, at + LineHeading(c), box); !m.isEmpty())
+                return NpbInputFault { m, true, c, r };
+        // The slots not shown keep their own columns.
+        for (int k = 1; k <= 3; ++k)
+            for (int c : { 7 + 2 * k, 8 + 2 * k })
+                if (k != shown_)
+                    if (const QString m = check(lines, c, r, at + LineHeading(c), unitsBox(c)); !m.isEmpty())
+                        return NpbInputFault { m, true, c % 2 == 1 ? int(LnPubTimes) : int(LnPubPts), r };
+    }
+    if (!isVisitForm())
+        return std::nullopt;
+    for (int c = 1; c <= sums.cols(); ++c) {
+        const QString at
+            = QStringLiteral("請求額集計欄（%1 %2）の").arg(sums.text(c, SmType), sums.text(c, SmTypeName));
+        for (int r = SmDays; r <= SmPubShare; ++r)
+            if (const QString m = check(sums, c, r, at + SumRowLabel(r), sumBox(r)); !m.isEmpty())
+                return NpbInputFault { m, false, c, r };
+        for (int k = 1; k <= 3; ++k) {
+            if (k == shown_)
+                continue;
+            const std::pair<int, int> rows[] = { { kSlotUnits + k, SmPubPts }, { kSlotClaim + k, SmPubClaim },
+                { kSlotShare + k, SmPubShare } };
+            for (const auto& [own, view] : rows) {
+                const QString field = at + QStringLiteral("公費%1 ").arg(k) + SumRowLabel(view);
+                if (const QString m = check(sums, c, own, field, sumBox(view)); !m.isEmpty())
+                    return NpbInputFault { m, false, c, view };
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+QString NpbStatement::sumDisplayText(int col, int row) const
+{
+    const QString text = sums.text(col, row);
+    const std::optional<Currency> price
+        = row == SmPrice && isVisitForm() ? sums.number(col, row) : std::nullopt;
+    if (!price || price->rounded(2, Rounding::TowardZero) != *price)
+        return text;
+    return FixedPlacesText(*price, 2);
+}
+
 // ---------------------------------------------------------------------------
 // Saving
 
 db::DbFault NpbStatement::Save(QStringList& warnings)
 {
+    if (const auto input = CheckInput())
+        return db::DbFault(0, input->message, win::vbExclamation);
     for (NpbSheet* s : { &lines, &sums })
         for (int c = 1; c <= s->cols(); ++c)
             for (int r = 1; r <= s->rows(); ++r)
@@ -801,11 +954,12 @@ db::DbFault NpbStatement::Save(QStringList& warnings)
     if (!session.ok())
         return session.fault();
     storeView(shown_);
+    chargeSlotsAsFixed();
     newIds_.clear();
     db::DbFault fault;
     QStringList found;
     try {
-        dao::Transaction tx(session.db());
+        dao::Transaction tx(session.db(), "claims/NpbStatement::Save");
         saveHeader(session.db());
         saveLines(session.db());
         if (isVisitForm())
@@ -865,8 +1019,8 @@ void NpbStatement::saveLines(dao::Database& db)
                                       "pub2_pts=?, pub3_times=?, pub3_pts=?, comment=? WHERE id=?"),
                 dao::dbFailOnError,
                 QList<Value> { longValue(lines, LnTimes, r) } + slotValues(r)
-                    + QList<Value> {
-                        textValue(lines.text(LnComment, r)), Value(static_cast<long long>(lineIds[r - 1])) });
+                    + QList<Value> { StrToDbValue(lines.text(LnComment, r)),
+                        Value(static_cast<long long>(lineIds[r - 1])) });
         }
         return;
     }
@@ -877,7 +1031,7 @@ void NpbStatement::saveLines(dao::Database& db)
         const QString code = lines.text(LnCode, r);
         QList<Value> values { code.left(2), code, longValue(lines, LnPts, r), longValue(lines, LnTimes, r),
             longValue(lines, LnSvcPts, r) };
-        values << slotValues(r) << textValue(lines.text(LnComment, r));
+        values << slotValues(r) << StrToDbValue(lines.text(LnComment, r));
         if (lineIds[r - 1] > 0) {
             // The day list, the limit flag and the record type of the
             // fixing stay as they were.

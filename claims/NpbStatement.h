@@ -1,6 +1,7 @@
 #pragma once
 
 #include "claims/NpbSheet.h"
+#include "common/NumberInput.h"
 #include "db/DbSession.h"
 
 #include <QDate>
@@ -40,6 +41,19 @@ enum LineCol {
     LnCount = 14
 };
 
+// The heading of a column of the lines ("サービス内容" .. "公費３単位数").
+QString LineHeading(int col);
+
+// The largest total units of a line (npb_dtl.svc_pts is a 32-bit number;
+// the boxes keep to seven digits).
+inline constexpr qint64 kMaxLineUnits = 9999999;
+// What the boxes of a statement line hold, in the line dialog and in the
+// lines grid alike: units per time, times (also of a public expense) and the
+// total units (also of a public expense).
+NumberBox LinePtsBox();
+NumberBox LineTimesBox();
+NumberBox LineUnitsBox();
+
 // Rows of the totals grid of forms "1" and "6" (one column per service type).
 enum SumRow {
     SmType = 1,
@@ -59,6 +73,19 @@ enum SumRow {
     // amount each slot's rule gives before its fixed share (not stored).
     SmRowCount = 25,
     SmShownRows = 13
+};
+
+// The heading of a shown row of the totals grid of forms "1" and "6"
+// ("コード" .. "公費本人負担"); "" for the hidden rows.
+QString SumRowLabel(int row);
+
+// A count or amount of the statement that its cell cannot hold: the message
+// naming it, and the cell to show (a slot not shown names its view cell).
+struct NpbInputFault {
+    QString message;
+    bool inLines = false; // a cell of the lines, else of the totals
+    int col = 0;
+    int row = 0;
 };
 
 // One public-expense slot of the claim header with what the tables say of
@@ -154,6 +181,13 @@ public:
 
     // Rows 10 to 13 of the visit form's totals hold a number below 0.
     bool hasNegativeAmounts() const;
+    // The first count or amount of the lines or the shown totals that is no
+    // number or outside what its box holds, lines first, top to bottom.
+    std::optional<NpbInputFault> CheckInput() const;
+
+    // The text a cell of the totals is shown with: the unit price with its
+    // two places (11.40), every other cell as it is.
+    QString sumDisplayText(int col, int row) const;
 
     // Writes header, lines and totals (and the short-stay sections) back in
     // one transaction. Answers the fault that stopped it (nothing written)
@@ -180,6 +214,8 @@ private:
     void setSumRules(int col);
     void setShortStayRules();
     void lockShareRow();
+    void computeSlotAmounts();
+    void chargeSlotsAsFixed();
     void saveHeader(dao::Database& db);
     void saveLines(dao::Database& db);
     void saveSums(dao::Database& db, QStringList& warnings);

@@ -4,7 +4,6 @@
 #include "claims/NpbBase.h"
 #include "claims/NpbForms.h"
 #include "db/DbSession.h"
-#include "masters/Question.h"
 #include "masters/clsPubExp.h"
 #include "svccode/SvcCdLookups.h"
 
@@ -13,16 +12,10 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
-#include <stdexcept>
 
 namespace tvn::claims {
 
 namespace {
-
-Currency truncYen(Currency c)
-{
-    return c.rounded(Rounding::TowardZero);
-}
 
 Value sumDateValue(const QDate& d)
 {
@@ -72,16 +65,6 @@ QString formOfType(const QString& type, const QString& previous)
     return previous;
 }
 
-// A fault of this builder that ends it with the text as its result.
-struct SumError : std::runtime_error {
-    explicit SumError(const QString& text)
-        : std::runtime_error(text.toStdString())
-        , text(text)
-    {
-    }
-    QString text;
-};
-
 // The office's area class as a number: the class of the month's fee period,
 // read as a 16-bit integer.
 int areaClassOf(dao::Database& db, const QString& pvdNo, const QDate& month)
@@ -89,19 +72,20 @@ int areaClassOf(dao::Database& db, const QString& pvdNo, const QDate& month)
     auto rs = db.OpenRecordset(
         QStringLiteral("SELECT * FROM m_pvd WHERE pvd_no=?"), dao::dbOpenSnapshot, 0, { pvdNo });
     if (rs->Eof())
-        throw SumError(QStringLiteral("事業所（%1）の情報が見つかりません。").arg(pvdNo));
+        throw DataProblem(QStringLiteral("事業所（%1）の情報が見つかりません。").arg(pvdNo));
     const bool old = month < QDate(2012, 4, 1);
     const QString text
         = rs->value(old ? QStringLiteral("area_type_old") : QStringLiteral("area_type")).toString().trimmed();
     if (text.isEmpty())
-        throw SumError((old ? QStringLiteral("平成24年3月以前の") : QString())
+        throw DataProblem((old ? QStringLiteral("平成24年3月以前の") : QString())
             + QStringLiteral("地域区分が正しく設定されていません。"));
     const std::optional<Currency> number = Currency::parse(text);
     if (!number)
-        throw SumError(QStringLiteral("事業所（%1）の地域区分「%2」が数値ではありません。").arg(pvdNo, text));
+        throw DataProblem(
+            QStringLiteral("事業所（%1）の地域区分「%2」が数値ではありません。").arg(pvdNo, text));
     const std::int64_t whole = number->rounded(Rounding::HalfEven).wholePart();
     if (whole < std::numeric_limits<qint16>::min() || whole > std::numeric_limits<qint16>::max())
-        throw SumError(QStringLiteral("事業所（%1）の地域区分「%2」が範囲外です。").arg(pvdNo, text));
+        throw DataProblem(QStringLiteral("事業所（%1）の地域区分「%2」が範囲外です。").arg(pvdNo, text));
     return int(whole);
 }
 
@@ -127,7 +111,7 @@ struct SumHeader {
 int slotNumber(const Value& v, const QString& what, int k)
 {
     if (v.isNull())
-        throw SumError(QStringLiteral("請求明細書の公費%1の%2が設定されていません。").arg(k).arg(what));
+        throw DataProblem(QStringLiteral("請求明細書の公費%1の%2が設定されていません。").arg(k).arg(what));
     return int(v.toInt());
 }
 
@@ -168,7 +152,7 @@ QString serviceDayList(
     return days;
 }
 
-QString buildTotals(
+BuildResult buildTotals(
     dao::Database& db, qint32 patId, const QString& pvdNo, const QDate& month, const QString& formId)
 {
     const QDate first = FirstOfMonth(month);
@@ -176,7 +160,8 @@ QString buildTotals(
     const int areaClass = areaClassOf(db, pvdNo, first);
     const int insRate = insRateOf(db, patId);
     masters::clsNursPubExpList pubExps;
-    pubExps.InitClass(patId, DateTime::fromDate(first), DateTime::fromDate(first.addMonths(1).addDays(-1)));
+    pubExps.InitClass(
+        db, patId, DateTime::fromDate(first), DateTime::fromDate(first.addMonths(1).addDays(-1)));
 
     const QList<Value> claim { patId, pvdNo, ym };
     const QString claimWhere = QStringLiteral("pat_id=? AND pvd_no=? AND ym=?");
@@ -283,8 +268,9 @@ QString buildTotals(
                     + QStringLiteral(" AND form_id=?"),
                 dao::dbFailOnError, QList<Value> { days } + claim + QList<Value> { form });
             // The dates are the header's own business; a header it cannot
-            // find leaves them as they were.
-            const QString r = SetNpbEnterExitDates(patId, pvdNo, first, form, dayList);
+            // find leaves them as they were. A refused write is the totals'
+            // failure.
+            const QString r = SetNpbEnterExitDates(db, patId, pvdNo, first, form, dayList);
             if (!r.isEmpty())
                 qCWarning(lcClaims) << "Conv2NpbSum: enter/exit dates of" << patId << pvdNo << form << r;
         }
@@ -309,15 +295,26 @@ QString buildTotals(
     return {};
 }
 
-// The rows of the patient's newest final usage voucher of the month at the
-// office (present_days, svc_use_id), newest first.
-const QString kVoucherDays = QStringLiteral(
-    "SELECT t.present_days, h.svc_use_id FROM svc_use_dtl_2 AS t INNER JOIN svc_use_header AS h ON "
-    "t.svc_use_id=h.svc_use_id ");
-const QString kVoucherWhere = QStringLiteral(" WHERE h.svc_use_date=? AND t.pvd_cd=? AND h.pat_id=? AND "
-                                             "(h.temp_flg='' OR h.temp_flg IS NULL)");
-
 } // namespace
+
+SlotCharge ChargePubSlot(std::optional<Currency> amount, Currency claim, Currency share, Currency& left)
+{
+    if (amount) {
+        if (*amount < share) {
+            share = *amount;
+            claim = Currency();
+        } else {
+            claim = *amount - share;
+        }
+    }
+    // Neither the public expense nor the patient under it is charged more
+    // than the share still left.
+    SlotCharge out;
+    out.claim = std::max(Currency(), std::min(claim, left));
+    out.share = std::max(Currency(), std::min(share, left - out.claim));
+    left -= out.claim + out.share;
+    return out;
+}
 
 SumMoneyOut SumMoneyOfType(const SumMoneyIn& in)
 {
@@ -330,8 +327,8 @@ SumMoneyOut SumMoneyOfType(const SumMoneyIn& in)
         out.insUnits = std::min(in.classLimit, in.withinUnits) + in.outsideUnits;
     }
     const Currency units = out.insUnits;
-    out.cost = truncYen(units.times(in.unitPrice, Rounding::TowardZero));
-    out.insClaim = truncYen(out.cost.mulDiv(in.insRate, 100, Rounding::TowardZero));
+    out.cost = yenTowardZero(units.times(in.unitPrice, Rounding::TowardZero));
+    out.insClaim = yenTowardZero(out.cost.mulDiv(in.insRate, 100, Rounding::TowardZero));
     Currency left = out.cost - out.insClaim;
     Currency fullRate = in.fullRateUnits;
     bool applied = in.fixedShareApplied;
@@ -349,27 +346,18 @@ SumMoneyOut SumMoneyOfType(const SumMoneyIn& in)
             fixedShare = in.fixedShare;
             applied = true;
         }
-        if (slot.units.isZero() || rate == 0 || covered > 99) {
-            slot.share = fixedShare;
-        } else {
-            const Currency amount = rate == 100 && (units == slot.units || units == fullRate)
+        std::optional<Currency> amount;
+        if (!(slot.units.isZero() || rate == 0 || covered > 99)) {
+            amount = rate == 100 && (units == slot.units || units == fullRate)
                 ? left
-                : truncYen(truncYen(slot.units.times(in.unitPrice, Rounding::TowardZero))
-                               .mulDiv(rate - covered, 100, Rounding::TowardZero));
-            if (amount < fixedShare) {
-                slot.share = amount;
-            } else {
-                slot.claim = amount - fixedShare;
-                slot.share = fixedShare;
-            }
+                : yenTowardZero(yenTowardZero(slot.units.times(in.unitPrice, Rounding::TowardZero))
+                                    .mulDiv(rate - covered, 100, Rounding::TowardZero));
             if (rate < 100)
                 covered = rate;
         }
-        // Neither the public expense nor the patient under it is charged
-        // more than the share still left.
-        slot.claim = std::max(Currency(), std::min(slot.claim, left));
-        slot.share = std::max(Currency(), std::min(slot.share, left - slot.claim));
-        left -= slot.claim + slot.share;
+        const SlotCharge charged = ChargePubSlot(amount, Currency(), fixedShare, left);
+        slot.claim = charged.claim;
+        slot.share = charged.share;
     }
     out.patShare = left;
     out.fullRateUnits = fullRate;
@@ -377,19 +365,12 @@ SumMoneyOut SumMoneyOfType(const SumMoneyIn& in)
     return out;
 }
 
-QString Conv2NpbSum(qint32 patId, const QString& pvdNo, const QDate& month, const QString& formId)
+BuildResult Conv2NpbSum(qint32 patId, const QString& pvdNo, const QDate& month, const QString& formId)
 {
     db::DbSession session = db::DbSession::Claim({});
     if (!session.ok())
-        return session.fault().message;
-    masters::KeptConnection kept(session);
-    try {
-        return buildTotals(session.db(), patId, pvdNo, month, formId);
-    } catch (const SumError& e) {
-        return e.text;
-    } catch (const std::exception& e) {
-        return db::DbFaultOf(e).message;
-    }
+        return BuildResult::Failed(session.fault());
+    return Building([&] { return buildTotals(session.db(), patId, pvdNo, month, formId); });
 }
 
 Currency GetPubExpPatShare(int pubExpNo, const masters::clsNursPubExpList* list)
@@ -402,66 +383,6 @@ Currency GetPubExpPatShare(int pubExpNo, const masters::clsNursPubExpList* list)
             return p->PubExpPatShareNZ();
     }
     return {};
-}
-
-Currency GetSvcDaysOfType(
-    qint32 patId, const QString& pvdNo, const QDate& month, const QString& svcType, QString* fault)
-{
-    db::DbSession session = db::DbSession::Claim({});
-    if (!session.ok()) {
-        if (fault)
-            *fault = session.fault().message;
-        return {};
-    }
-    const QDate first = FirstOfMonth(month);
-    try {
-        dao::Database& db = session.db();
-        auto rs = db.OpenRecordset(kVoucherDays
-                + QStringLiteral("INNER JOIN m_svc_cd AS m ON t.svc_cd=m.svc_cd") + kVoucherWhere
-                + QStringLiteral(
-                    " AND (m.addition_flg='' OR m.addition_flg IS NULL) ORDER BY h.svc_use_id DESC"),
-            dao::dbOpenSnapshot, 0, { sumDateValue(first), pvdNo, patId });
-        if (!rs->Eof()) {
-            const Value newest = rs->value(1);
-            Currency days;
-            for (; !rs->Eof() && rs->value(1) == newest; rs->MoveNext())
-                days += rs->value(0).toCurrency();
-            return days;
-        }
-        auto planned = db.OpenRecordset(
-            QStringLiteral(
-                "SELECT COUNT(*) FROM (SELECT plan_date FROM t_monthly_svc_plan WHERE pat_id=? AND "
-                "pvd_no=? AND svc_y=? AND svc_m=? AND svc_type_cd=? AND (temp_flg='0' OR temp_flg "
-                "IS NULL) GROUP BY plan_date)"),
-            dao::dbOpenSnapshot, 0, { patId, pvdNo, first.year(), first.month(), svcType });
-        return planned->value(0).toCurrency();
-    } catch (const std::exception& e) {
-        if (fault)
-            *fault = db::DbFaultOf(e).message;
-        return {};
-    }
-}
-
-Currency GetPresentDaysOfCd(
-    qint32 patId, const QString& pvdNo, const QDate& month, const QString& svcCd, QString* fault)
-{
-    const Currency none = Currency::fromInt(-1);
-    db::DbSession session = db::DbSession::Claim({});
-    if (!session.ok()) {
-        if (fault)
-            *fault = session.fault().message;
-        return none;
-    }
-    try {
-        auto rs = session.db().OpenRecordset(
-            kVoucherDays + kVoucherWhere + QStringLiteral(" AND t.svc_cd=? ORDER BY h.svc_use_id DESC"),
-            dao::dbOpenSnapshot, 0, { sumDateValue(FirstOfMonth(month)), pvdNo, patId, svcCd });
-        return rs->Eof() ? none : rs->value(0).toCurrency();
-    } catch (const std::exception& e) {
-        if (fault)
-            *fault = db::DbFaultOf(e).message;
-        return none;
-    }
 }
 
 } // namespace tvn::claims

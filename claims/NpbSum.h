@@ -1,10 +1,12 @@
 #pragma once
 
+#include "claims/BuildResult.h"
 #include "platform/types/Currency.h"
 
 #include <QDate>
 #include <QString>
 #include <array>
+#include <optional>
 
 namespace tvn::masters {
 class clsNursPubExpList;
@@ -17,31 +19,20 @@ namespace tvn::claims {
 // service days, units within and outside the benefit-limit management, the
 // units charged to the insurance, the unit price, the insurance claim, each
 // public-expense slot's claim and share and the patient's own share. Every
-// yen amount truncates toward zero. formId "" totals every form. Answers ""
-// when done (also with nothing to total), "地域区分が正しく設定されていません。"
-// (preceded by "平成24年3月以前の" for a month before 2012-04) when the office
-// has no area class, else the error. Runs on the claim connection, inside
-// the caller's transaction when one is open.
-QString Conv2NpbSum(qint32 patId, const QString& pvdNo, const QDate& month, const QString& formId = {});
+// yen amount truncates toward zero. formId "" totals every form. Answers
+// built when done (also with nothing to total); the problem
+// "地域区分が正しく設定されていません。" (preceded by "平成24年3月以前の" for a
+// month before 2012-04) when the office has no area class, and likewise when
+// the area class is no number or a header's public-expense slot has no rate
+// or number; a failure when the database refused a read or write (the rows
+// written so far stay, for the caller to roll back). Runs on the claim
+// connection, inside the caller's transaction when one is open.
+BuildResult Conv2NpbSum(qint32 patId, const QString& pvdNo, const QDate& month, const QString& formId = {});
 
 // The fixed monthly share of the patient under the public expense of that
 // number: that of the list's first entry with the number; 0 without a list
 // or such an entry.
 tvn::Currency GetPubExpPatShare(int pubExpNo, const masters::clsNursPubExpList* list);
-
-// The short-stay days of a service type at an office in a month: the sum of
-// present_days over the non-addition lines of the patient's newest final
-// usage voucher of the month at the office; without such a line, the number
-// of planned days of the type in the monthly plan. 0 on a failure, whose
-// description goes to *fault when given.
-tvn::Currency GetSvcDaysOfType(
-    qint32 patId, const QString& pvdNo, const QDate& month, const QString& svcType, QString* fault = nullptr);
-
-// present_days of the service code's line at the office on the patient's
-// newest final usage voucher of the month; -1 when there is none, and -1 on
-// a failure, whose description goes to *fault when given.
-tvn::Currency GetPresentDaysOfCd(
-    qint32 patId, const QString& pvdNo, const QDate& month, const QString& svcCd, QString* fault = nullptr);
 
 // One public-expense slot of a claim header as the totals of a service type
 // see it: the units of the type's lines the slot covers and its rate.
@@ -80,6 +71,21 @@ struct SumMoneyOut {
     tvn::Currency fullRateUnits; // H after this type
     bool fixedShareApplied = false; // F charged by now
 };
+
+// What one public-expense slot takes of the cost of a service type.
+struct SlotCharge {
+    tvn::Currency claim; // the claim to the public expense
+    tvn::Currency share; // the patient's share under the slot
+};
+
+// Charges one public-expense slot against what is left of the cost of a
+// service type; left loses what the slot takes. Of the amount the slot's rate
+// pays (nullopt when it pays nothing by its rate) the patient's share under
+// the slot is taken first and the claim is the rest; then neither the claim
+// nor the share is more than is left, nor below 0. claim is the slot's claim
+// when it has no amount.
+SlotCharge ChargePubSlot(
+    std::optional<tvn::Currency> amount, tvn::Currency claim, tvn::Currency share, tvn::Currency& left);
 
 // The money of one service type of a claim: the insured units within the
 // class limit, the cost, the insurance claim, then slot by slot each public

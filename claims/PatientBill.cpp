@@ -16,7 +16,7 @@ QString billText(const Value& v)
 
 QList<Value> keyParams(const BillKey& key)
 {
-    return { key.patId, key.pvdNo, Value(DateTime::fromDate(FirstOfMonth(key.month))) };
+    return { key.patId, key.pvdNo, MonthToDbValue(key.month) };
 }
 
 const QString kKeyCond = QStringLiteral(" WHERE pat_id=? AND pvd_no=? AND ym=?");
@@ -53,9 +53,9 @@ void addRow(dao::Recordset& rs, const BillKey& key, int lineNo, const QString& i
     rs.AddNew();
     rs.setValue(QStringLiteral("pat_id"), key.patId);
     rs.setValue(QStringLiteral("pvd_no"), key.pvdNo);
-    rs.setValue(QStringLiteral("ym"), Value(DateTime::fromDate(FirstOfMonth(key.month))));
+    rs.setValue(QStringLiteral("ym"), MonthToDbValue(key.month));
     rs.setValue(QStringLiteral("line_no"), lineNo);
-    rs.setValue(QStringLiteral("item_name"), item.isEmpty() ? Value() : Value(item));
+    rs.setValue(QStringLiteral("item_name"), StrToDbValue(item));
     rs.setValue(QStringLiteral("amount"), Value(amount));
     rs.Update();
 }
@@ -185,12 +185,43 @@ Currency BillTotal(const PatientBill& bill, Currency ltcShare)
         (BillSubtotal(bill.coverAll) + ltcShare + BillSubtotal(bill.forPat)).wholePart());
 }
 
+NumberBox BillAmountBox()
+{
+    return NumberBox::whole(-99999999, 999999999);
+}
+
+std::optional<BillInputFault> CheckBillInput(const PatientBill& bill)
+{
+    using F = BillInputFault::Field;
+    auto check = [](const QString& field, const std::optional<Currency>& amount) {
+        return amount ? CheckTypedNumber(field, amount->toString(), BillAmountBox()) : QString();
+    };
+    const std::tuple<F, const QList<BillLine>*, QString> grids[]
+        = { { F::CoverAll, &bill.coverAll, QStringLiteral("全額自己負担分") },
+              { F::ForPat, &bill.forPat, QStringLiteral("その他") } };
+    for (const auto& [field, lines, name] : grids)
+        for (int r = 0; r < lines->size(); ++r)
+            if (const QString m
+                = check(QStringLiteral("%1 %2行目の利用料").arg(name).arg(r + 1), (*lines)[r].amount);
+                !m.isEmpty())
+                return BillInputFault { field, r + 1, m };
+    if (const QString m = check(QStringLiteral("うち消費税"), bill.tax); !m.isEmpty())
+        return BillInputFault { F::Tax, 0, m };
+    if (const QString m = check(QStringLiteral("うち医療費控除対象額"), bill.deduction); !m.isEmpty())
+        return BillInputFault { F::Deduction, 0, m };
+    return std::nullopt;
+}
+
 BillSave SavePatientBill(
     dao::Database& db, const BillKey& key, const PatientBill& bill, const db::RowStamp& loaded)
 {
     BillSave result;
+    if (const auto input = CheckBillInput(bill)) {
+        result.fault = db::DbFault(0, input->message, win::vbExclamation);
+        return result;
+    }
     try {
-        dao::Transaction tx(db);
+        dao::Transaction tx(db, "claims/SavePatientBill");
         if (!(ReadBillStamp(db, key) == loaded)) {
             result.check = db::StampCheck::Changed;
             return result;

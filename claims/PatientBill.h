@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/NumberInput.h"
 #include "db/DbSession.h"
 #include "db/RowStamp.h"
 #include "platform/dao/Dao.h"
@@ -82,10 +83,26 @@ Currency BillSubtotal(const QList<BillLine>& lines);
 // 合計額: both 小計 and the long-term-care share, as a whole number.
 Currency BillTotal(const PatientBill& bill, Currency ltcShare);
 
+// What the amount boxes of the bill hold (利用料, うち消費税, うち医療費控除対象額).
+NumberBox BillAmountBox();
+
+// An amount of the bill that its box cannot hold: where it stands and what
+// the user is told.
+struct BillInputFault {
+    enum class Field { CoverAll, ForPat, Tax, Deduction };
+    Field field = Field::CoverAll;
+    int line = 0; // the grid line of a 利用料
+    QString message;
+};
+// The first such amount: the 全額自己負担分 lines, the その他 lines, then the
+// two amounts below them.
+std::optional<BillInputFault> CheckBillInput(const PatientBill& bill);
+
 // Replaces the stored lines of both tables by the bill's, in one
 // transaction: nothing is written (Changed) when the stored rows are no
-// longer those of loaded, and nothing changes on a fault. On success
-// savedStamp is the stamp of the rows now stored.
+// longer those of loaded, and nothing changes on a fault (an amount that
+// CheckBillInput refuses is one). On success savedStamp is the stamp of the
+// rows now stored.
 struct BillSave {
     db::StampCheck check = db::StampCheck::Saved;
     db::DbFault fault;

@@ -32,7 +32,7 @@ StatementWorkResult PrintStatementsExternal(const QList<qint32>& patIds, const Q
                  QStringLiteral("SELECT pvd_no FROM m_pvd WHERE pvd_self_flg='2'"), dao::dbOpenSnapshot);
              !rs->Eof(); rs->MoveNext())
             offices << rs->value(0).toString();
-        dao::Transaction tx(db);
+        dao::Transaction tx(db, "claims/PrintStatementsExternal");
         bool append = false;
         for (qint32 patId : patIds)
             for (const QString& office : offices) {

@@ -35,7 +35,8 @@ controls::SpreadGrid* billGrid(QWidget* parent, const char* name, const QString&
     g->setColumnHeader(2, QStringLiteral("利用料"));
     g->setColumnWidthChars(1, 36);
     g->setColumnWidthChars(2, 13);
-    controls::CellFormat amount = controls::CellFormat::integer(-99999999, 999999999);
+    // What is typed reaches the save, which checks it against the box.
+    controls::CellFormat amount = controls::CellFormat::integer(-kTypedNumberLimit, kTypedNumberLimit);
     amount.thousands = true;
     g->setColumnFormat(2, amount);
     g->setText(1, lines + 1, QStringLiteral("小計"));
@@ -104,7 +105,7 @@ frmEditInsdBill::frmEditInsdBill(QWidget* returnTo, const BillKey& key)
     txtIryouhikoujo = new controls::ImNumber(this);
     txtIryouhikoujo->setObjectName(QStringLiteral("txtIryouhikoujo"));
     for (controls::ImNumber* n : { txtShouhizei, txtIryouhikoujo }) {
-        n->setRange(Currency::fromInt(-99999999), Currency::fromInt(999999999));
+        n->setRange(Currency::fromInt(-kTypedNumberLimit), Currency::fromInt(kTypedNumberLimit));
         n->setThousandsSeparator(true);
         n->installEventFilter(this);
     }
@@ -278,6 +279,19 @@ bool frmEditInsdBill::cmdSave_Click()
     txtShouhizei->commit();
     txtIryouhikoujo->commit();
     const PatientBill bill = shownBill();
+    if (const auto input = CheckBillInput(bill)) {
+        // Nothing is written; the amount is shown for correcting.
+        MsgBox(input->message, vbExclamation);
+        using F = BillInputFault::Field;
+        if (input->field == F::CoverAll || input->field == F::ForPat) {
+            controls::SpreadGrid* g = input->field == F::CoverAll ? vaSpreadCoverAll : vaSpreadService;
+            g->setActiveCell(2, input->line);
+            g->setFocus();
+        } else {
+            (input->field == F::Tax ? txtShouhizei : txtIryouhikoujo)->setFocus();
+        }
+        return false;
+    }
     BillSave saved;
     {
         WaitCursor wait;

@@ -30,10 +30,6 @@ using controls::VbOptionButton;
 
 namespace {
 
-const char* const kSumLabels[]
-    = { "コード", "サービス種類", "サービス実日数", "計画単位数", "対象単位数", "対象外単位数", "給付単位数",
-          "公費分単位数", "単位数単価", "保険請求額", "利用者負担額", "公費請求額", "公費本人負担" };
-
 QLabel* valueLabel(QWidget* parent, const char* name)
 {
     auto* l = new QLabel(parent);
@@ -205,14 +201,9 @@ frmEditNpb::frmEditNpb(QWidget* parent)
     vasDtl = new SpreadGrid(dtlBox);
     vasDtl->setObjectName(QStringLiteral("vasDtl"));
     vasDtl->setMaxCols(LnCount);
-    const QStringList heads { QStringLiteral("サービス内容"), QStringLiteral("サービスコード"),
-        QStringLiteral("単位数"), QStringLiteral("回数"), QStringLiteral("サービス単位数"),
-        QStringLiteral("公費回数"), QStringLiteral("公費対象単位数"), QStringLiteral("摘要"),
-        QStringLiteral("公費１回数"), QStringLiteral("公費１単位数"), QStringLiteral("公費２回数"),
-        QStringLiteral("公費２単位数"), QStringLiteral("公費３回数"), QStringLiteral("公費３単位数") };
     const double widths[] = { 34, 11, 7, 5, 11, 7, 11, 24, 8, 8, 8, 8, 8, 8 };
     for (int c = 1; c <= LnCount; ++c) {
-        vasDtl->setColumnHeader(c, heads[c - 1]);
+        vasDtl->setColumnHeader(c, LineHeading(c));
         vasDtl->setColumnWidthChars(c, widths[c - 1]);
         if (c >= LnSlot1Times)
             vasDtl->setColumnHidden(c, true);
@@ -246,7 +237,7 @@ frmEditNpb::frmEditNpb(QWidget* parent)
     top->addWidget(dtlBox, 1);
     top->addWidget(pctFormOriginal0, 0);
     top->addLayout(bottom);
-    resize(1300, 720);
+    resize(1300, 680);
 
     // Events -----------------------------------------------------------------
     optPubExp.connect(&VbOptionButton::click, this, [this](int i) {
@@ -469,7 +460,7 @@ void frmEditNpb::refreshSums(bool all)
         vasSum0->setColumnHeader(1, QStringLiteral(" "));
         vasSum0->setColumnWidthChars(1, 14);
         for (int r = 1; r <= s.rows(); ++r) {
-            vasSum0->setText(1, r, r <= SmShownRows ? QString::fromUtf8(kSumLabels[r - 1]) : QString());
+            vasSum0->setText(1, r, SumRowLabel(r));
             vasSum0->setLocked(1, r, true);
             vasSum0->setRowHidden(r, r > SmShownRows);
         }
@@ -478,7 +469,7 @@ void frmEditNpb::refreshSums(bool all)
             vasSum0->setColumnWidthChars(c + 1, 16);
             const QString type = s.text(c, SmType);
             for (int r = 1; r <= s.rows(); ++r) {
-                vasSum0->setText(c + 1, r, s.text(c, r));
+                vasSum0->setText(c + 1, r, st_->sumDisplayText(c, r));
                 vasSum0->setLocked(c + 1, r, s.isLocked(c, r));
             }
             vasSum0->setForeColor(c + 1, SmType, QColor(64, 64, 64));
@@ -490,7 +481,7 @@ void frmEditNpb::refreshSums(bool all)
     } else {
         for (const CellPos& p : changed)
             if (p.row <= vasSum0->maxRows() && p.col + 1 <= vasSum0->maxCols())
-                vasSum0->setText(p.col + 1, p.row, s.text(p.col, p.row));
+                vasSum0->setText(p.col + 1, p.row, st_->sumDisplayText(p.col, p.row));
     }
     vasSum0->setProtected(s.isProtected());
     colourRow11();
@@ -588,6 +579,14 @@ bool frmEditNpb::save()
 {
     if (!st_)
         return false;
+    if (const auto input = st_->CheckInput()) {
+        // Nothing is written; the cell is shown for correcting.
+        win::MsgBox(input->message, win::vbExclamation);
+        SpreadGrid* grid = input->inLines ? vasDtl : vasSum0;
+        grid->setActiveCell(input->inLines ? input->col : input->col + 1, input->row);
+        grid->setFocus();
+        return false;
+    }
     if (st_->hasNegativeAmounts()
         && win::MsgBox(QStringLiteral("マイナスの数値が入力されています。このまま登録してよろしいですか？"),
                win::vbYesNo + win::vbQuestion + win::vbDefaultButton2)

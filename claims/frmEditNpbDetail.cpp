@@ -42,12 +42,12 @@ public:
     }
 };
 
-ImNumber* numberField(QWidget* parent, const char* name, qint64 max)
+ImNumber* numberField(QWidget* parent, const char* name, const NumberBox& box)
 {
     auto* f = new ImNumber(parent);
     f->setObjectName(QLatin1String(name));
-    f->setDecimals(0);
-    f->setRange(Currency(), Currency::fromInt(max));
+    f->setDecimals(box.decimals);
+    f->setRange(box.min, box.max);
     return f;
 }
 } // namespace
@@ -69,13 +69,13 @@ frmEditNpbDetail::frmEditNpbDetail(QWidget* parent)
     imSvcNm = new ImText(this);
     imSvcNm->setObjectName(QStringLiteral("imSvcNm"));
     imSvcNm->setReadOnly(true);
-    imPts = numberField(this, "imPts", 99999);
-    imRate = numberField(this, "imRate", 100);
+    imPts = numberField(this, "imPts", LinePtsBox());
+    imRate = numberField(this, "imRate", NumberBox::whole(0, 100));
     imRate->setMaximumWidth(60);
-    imPtsDiscounted = numberField(this, "imPtsDiscounted", 99999);
+    imPtsDiscounted = numberField(this, "imPtsDiscounted", LinePtsBox());
     imPtsDiscounted->setReadOnly(true);
-    imTimes = numberField(this, "imTimes", 999);
-    imSvcPts = numberField(this, "imSvcPts", kMaxLineUnits);
+    imTimes = numberField(this, "imTimes", LineTimesBox());
+    imSvcPts = numberField(this, "imSvcPts", LineUnitsBox());
     imComment = new ImText(this);
     imComment->setObjectName(QStringLiteral("imComment"));
     txtExplain = new QPlainTextEdit(this);
@@ -163,9 +163,12 @@ frmEditNpbDetail::frmEditNpbDetail(QWidget* parent)
         if (!filling_)
             changed_ = true;
     });
-    // A code typed but not searched yet is not added.
+    // A code typed but not searched yet leaves no line to add: the line of
+    // an earlier search is not added under it, by 追加 or by the question
+    // on closing.
     connect(imSvcCd, &QLineEdit::textEdited, this, [this](const QString& text) {
-        cmdAdd->setEnabled(!text.isEmpty() && text.trimmed() == vasDtl->text(2, 1));
+        if (text.trimmed() != vasDtl->text(2, 1))
+            clearPreview();
     });
     cmdAdd->setEnabled(false);
     connect(imSvcCd, &QLineEdit::returnPressed, this, [this] { search(); });
@@ -205,6 +208,15 @@ frmEditNpbDetail::frmEditNpbDetail(QWidget* parent)
 void frmEditNpbDetail::setPreview(int col, const QString& text)
 {
     vasDtl->setText(col, 1, text);
+}
+
+void frmEditNpbDetail::clearPreview()
+{
+    // The times and the remark stay: they are the user's, not the code's.
+    for (int c : { 1, 2, 3, 5 })
+        setPreview(c, QString());
+    imSvcNm->setText(QString());
+    cmdAdd->setEnabled(false);
 }
 
 void frmEditNpbDetail::setPtsDiscounted(qint64 v)
@@ -255,11 +267,7 @@ void frmEditNpbDetail::search()
         // add: the preview of an earlier code is not added in its place.
         if (found.result == CodeSearch::NotFound)
             win::MsgBox(QStringLiteral("該当するサービスコードが見つかりません"), win::vbCritical);
-        for (int c = 1; c <= 8; ++c)
-            if (c != 4)
-                setPreview(c, QString());
-        imSvcNm->setText(QString());
-        cmdAdd->setEnabled(false);
+        clearPreview();
         imSvcCd->setFocus();
         return;
     }

@@ -59,6 +59,8 @@ protected:
 private:
     void RecalcPoints();
     void setPreview(int col, const QString& text);
+    // No line to add: the preview's name, code and units emptied.
+    void clearPreview();
     void setPtsDiscounted(qint64 v);
     void setSvcPts(qint64 v);
 

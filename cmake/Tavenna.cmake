@@ -2,14 +2,14 @@
 
 # tvn_known_layers(<folder>... EXTRA <target>...): the library names our
 # layers may have, kept for tvn_library. Each folder (platform/win, db, ...)
-# may give tvn_<last part of the folder> and its _print and _ui targets; EXTRA
+# may give tvn_<last part of the folder> and its _print, _run and _ui targets; EXTRA
 # names the layers' further targets.
 function(tvn_known_layers)
   cmake_parse_arguments(ARG "" "" "EXTRA" ${ARGN})
   set(known ${ARG_EXTRA})
   foreach(folder IN LISTS ARG_UNPARSED_ARGUMENTS)
     get_filename_component(base ${folder} NAME)
-    list(APPEND known tvn_${base} tvn_${base}_print tvn_${base}_ui)
+    list(APPEND known tvn_${base} tvn_${base}_print tvn_${base}_run tvn_${base}_ui)
   endforeach()
   set_property(GLOBAL PROPERTY TVN_KNOWN_TARGETS ${known})
 endfunction()
@@ -143,22 +143,29 @@ function(tvn_add_subdirectories_of dir)
   endforeach()
 endfunction()
 
-# tvn_layer(<name> [CORE_LIBS ...] [PRINT_LIBS ...] [UI_LIBS ...] [EXCLUDE file...])
+# tvn_layer(<name> [CORE_LIBS ...] [PRINT_LIBS ...] [RUN_LIBS ...] [UI_LIBS ...]
+#           [EXCLUDE file...])
 # One folder of code, split by what it links so that the linker keeps the
 # layers apart. Files beginning with "frm" or "Form", or ending in "Widget.cpp"
 # or "Ui.cpp", are screens and widgets (target tvn_<name>_ui, Qt Widgets);
 # files beginning with "rpt" or "acr", or ending in "Print.cpp", are page
-# designs and print helpers (tvn_<name>_print, Qt Gui, never Widgets); every
-# other .cpp is the plain logic (tvn_<name>, Qt Core). A target exists only
-# when it has files.
+# designs and print helpers, which read their rows and draw pages and write
+# nothing (tvn_<name>_print, Qt Gui, never Widgets); files ending in
+# "PageRun.cpp" are runs that drive page designs and write what the print
+# changes (report states, issue dates, work copies) on a session they open
+# and commit (tvn_<name>_run, Qt Gui, never Widgets, above the folder's logic
+# and page designs); every other .cpp is the plain logic (tvn_<name>, Qt Core),
+# the runs that draw no page (*Run.cpp) among it. A target exists only when it
+# has files.
 function(tvn_layer name)
-  cmake_parse_arguments(ARG "" "" "CORE_LIBS;PRINT_LIBS;UI_LIBS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "CORE_LIBS;PRINT_LIBS;RUN_LIBS;UI_LIBS;EXCLUDE" ${ARGN})
   file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   foreach(f IN LISTS ARG_EXCLUDE)
     list(REMOVE_ITEM all ${CMAKE_CURRENT_SOURCE_DIR}/${f})
   endforeach()
   set(core "")
   set(print "")
+  set(run "")
   set(ui "")
   foreach(f IN LISTS all)
     get_filename_component(base ${f} NAME)
@@ -166,6 +173,8 @@ function(tvn_layer name)
       list(APPEND ui ${f})
     elseif(base MATCHES "^(rpt|acr)" OR base MATCHES "Print\\.cpp$")
       list(APPEND print ${f})
+    elseif(base MATCHES "PageRun\\.cpp$")
+      list(APPEND run ${f})
     else()
       list(APPEND core ${f})
     endif()
@@ -179,6 +188,11 @@ function(tvn_layer name)
     tvn_library(tvn_${name}_print SOURCES ${print} LIBS Qt6::Gui ${below} ${ARG_PRINT_LIBS})
     tvn_forbid_widgets(tvn_${name}_print)
     list(APPEND below tvn_${name}_print)
+  endif()
+  if(run)
+    tvn_library(tvn_${name}_run SOURCES ${run} LIBS Qt6::Gui ${below} ${ARG_PRINT_LIBS} ${ARG_RUN_LIBS})
+    tvn_forbid_widgets(tvn_${name}_run)
+    list(APPEND below tvn_${name}_run)
   endif()
   if(ui)
     tvn_library(tvn_${name}_ui SOURCES ${ui} LIBS Qt6::Widgets ${below} ${ARG_UI_LIBS})

@@ -59,6 +59,11 @@ Value DateToDbValue(const std::optional<QDate>& d)
     return d ? Value(DateTime::fromDate(*d)) : Value();
 }
 
+Value MonthToDbValue(const QDate& day)
+{
+    return Value(DateTime::fromDate(QDate(day.year(), day.month(), 1)));
+}
+
 Value CurToDbValue(Currency amount)
 {
     return amount.isZero() ? Value() : Value(amount);
@@ -144,24 +149,6 @@ int DecodeB62Digit(const QString& s)
     if (c >= u'a' && c <= u'z')
         return c - u'a' + 36;
     return 0;
-}
-
-void ClampYmFromH3004(YmSpin changed, int& heiseiYear, int& month)
-{
-    int y = heiseiYear;
-    int m = month;
-    if (changed == YmSpin::Year)
-        --y;
-    else
-        --m;
-    if (y * 100 + m <= 3003) {
-        heiseiYear = 30;
-        month = 4;
-        if (changed == YmSpin::Year)
-            ++heiseiYear;
-        else
-            ++month;
-    }
 }
 
 } // namespace tvn

@@ -33,6 +33,8 @@ Value StrToDbValue(const Value& v);
 std::optional<QDate> DbValueToDate(const Value& v);
 // A day to store (time zero), or null for nothing.
 Value DateToDbValue(const std::optional<QDate>& d);
+// The stored form of the month of a day: the month's first day at time zero.
+Value MonthToDbValue(const QDate& day);
 // A zero amount becomes null.
 Value CurToDbValue(Currency amount);
 // Null gives 0; anything else is read from its text form as an amount.
@@ -66,14 +68,5 @@ QDate GetPeriodEndDate(const QDate& start, int months);
 QString EncodeB62Digit(int n);
 // The reverse, from the first character; anything else (and "") gives 0.
 int DecodeB62Digit(const QString& s);
-
-// Spinners ------------------------------------------------------------------
-
-enum class YmSpin { Year, Month };
-// Called before a spinner of the schedule's patient chooser is stepped down:
-// keeps the Heisei year and month at or after Heisei 30, April. When the step
-// would go below, both are set to 30 and 4 and the stepped one is raised by 1
-// so that the step about to be applied leaves it at its clamped value.
-void ClampYmFromH3004(YmSpin changed, int& heiseiYear, int& month);
 
 } // namespace tvn

@@ -14,11 +14,6 @@ QString AnsiLeftB(const QString& s, int n)
     return cp932Left(s, n);
 }
 
-QString AnsiRightB(const QString& s, int n)
-{
-    return cp932Right(s, n);
-}
-
 QString ToWide(const QString& s)
 {
     QString out;
@@ -40,33 +35,6 @@ QString ToWide(const QString& s)
         }
     }
     return out;
-}
-
-QString CutAnsiLeftB(QString& s, int n)
-{
-    if (AnsiLenB(s) < n)
-        return {};
-    // Walk the text character by character so that the two pieces are cut
-    // from the text itself: a character outside CP932 stays as it was.
-    qsizetype i = 0;
-    int bytes = 0;
-    while (i < s.size()) {
-        const qsizetype width
-            = s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate() ? 2 : 1;
-        const int b = s[i].unicode() < 0x80 ? 1 : cp932Length(QStringView(s).sliced(i, width));
-        if (bytes + b > n)
-            break;
-        bytes += b;
-        i += width;
-    }
-    const QString head = s.left(i);
-    s = s.mid(i);
-    return head;
-}
-
-int AnsiLenAfterKey(const QString& text, const QString& selected, const QString& typed)
-{
-    return AnsiLenB(text) - AnsiLenB(selected) + AnsiLenB(typed);
 }
 
 QString CutToken(QString& s, const QString& delimiter)
@@ -100,14 +68,6 @@ QString GetDelimField(const QString& s, int n, const QString& delimiter)
         start = found + delimiter.size();
     }
     return {};
-}
-
-QString ReplaceAll(const QString& s, const QString& find, const QString& replacement)
-{
-    if (find.isEmpty())
-        return s;
-    QString out = s;
-    return out.replace(find, replacement);
 }
 
 QString AppendProgressText(const QString& old, const QString& msg)

@@ -14,15 +14,6 @@ namespace tvn {
 int AnsiLenB(const QString& s);
 // At most the first n bytes of s.
 QString AnsiLeftB(const QString& s, int n);
-// At most the last n bytes of s.
-QString AnsiRightB(const QString& s, int n);
-// When s has fewer than n bytes: "" and s unchanged. Otherwise the first n
-// bytes of s (AnsiLeftB), and s keeps the rest ("0930", 2 gives "09" and
-// leaves "30").
-QString CutAnsiLeftB(QString& s, int n);
-// The byte length a text box's text would have if the typed character
-// replaced its selection: AnsiLenB(text) - AnsiLenB(selected) + AnsiLenB(typed).
-int AnsiLenAfterKey(const QString& text, const QString& selected, const QString& typed);
 
 // s with its half-width characters in their full-width forms: ASCII
 // letters, digits and signs (U+0021..U+007E) and the blank (U+3000), and
@@ -37,9 +28,6 @@ QString CutToken(QString& s, const QString& delimiter);
 // Field n (from 1) of s split at delimiter; "" for an empty s or delimiter,
 // n < 1 or a field beyond the last. Without any delimiter, field 1 is s.
 QString GetDelimField(const QString& s, int n, const QString& delimiter);
-// Every occurrence of find, from left to right without overlapping, replaced;
-// replaced pieces are not searched again. An empty find changes nothing.
-QString ReplaceAll(const QString& s, const QString& find, const QString& replacement);
 
 // The text of the progress box after msg is appended to old. When the two
 // together hold more than 4,999 characters, old first loses everything up to

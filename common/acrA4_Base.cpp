@@ -26,6 +26,16 @@ void acrA4_Base::error(int number, const QString&, bool& cancelDisplay)
     }
 }
 
+void acrA4_Base::keepRunFault(QString& fault, int number, const QString& description, bool& cancelDisplay)
+{
+    acrA4_Base::error(number, description, cancelDisplay);
+    if (!cancelDisplay) {
+        if (fault.isEmpty())
+            fault = description.isEmpty() ? QStringLiteral("エラー %1").arg(number) : description;
+        cancelDisplay = true;
+    }
+}
+
 void acrA4_Base::reportStart()
 {
     using namespace tvn::report;

@@ -23,6 +23,10 @@ protected:
     // the engine's error display back; any other error clears the mark and
     // is displayed.
     void error(int number, const QString& description, bool& cancelDisplay) override;
+    // The error step of a design that answers its run's fault: the handling
+    // above, then an error still to be displayed becomes fault (the first one
+    // is kept: its description, or "エラー n") and is not displayed.
+    void keepRunFault(QString& fault, int number, const QString& description, bool& cancelDisplay);
     // Adjusts the fonts and sets the printer up: A4 (paper code 9) in the
     // container's orientation, or, after a missing driver, no printer and
     // paper of A4's size in that orientation (code 256, 11905.512 x

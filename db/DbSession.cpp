@@ -65,6 +65,7 @@ dao::DatabasePtr openFile(bool exclusive, bool readOnly, DbFault& fault)
         return dao::DBEngine::defaultWorkspace().OpenDatabase(DbFilePath, exclusive, readOnly);
     } catch (const std::exception& e) {
         fault = DbFaultOf(e);
+        fault.cause = fault.message;
         fault.message = DbFaultText(fault.number, fault.message);
         qCWarning(lcDb) << "opening" << DbFilePath << "failed:" << failureText(e);
         return nullptr;
@@ -93,9 +94,20 @@ QString DbFaultText(int number, const QString& description)
 
 DbFault DbFaultOf(const std::exception& e)
 {
-    if (const auto* error = dynamic_cast<const dao::Error*>(&e))
-        return { error->number(), error->description() };
+    if (const auto* error = dynamic_cast<const dao::Error*>(&e)) {
+        DbFault fault { error->number(), error->description() };
+        fault.unit = error->unit();
+        return fault;
+    }
     return { 0, QString::fromUtf8(e.what()) };
+}
+
+DbFault DbFaultOf(const std::exception& e, const dao::Database& db)
+{
+    DbFault fault = DbFaultOf(e);
+    if (fault.unit.isEmpty())
+        fault.unit = db.lostUnit();
+    return fault;
 }
 
 void ShowDbFault(const DbFault& fault, const QString& title)

@@ -31,6 +31,13 @@ struct DbFault {
     QString message; // what the user is shown
     int style = win::vbCritical; // the box's icon and button, as MsgBox takes them
     QString title; // the box's title; "" for the default
+    // The unit of work (a named dao::Transaction) whose transaction the
+    // database lost, when the failure cost one; "" otherwise. For the log
+    // and the developer: the user is told the message.
+    QString unit;
+    // The engine's own description where message is this program's text for
+    // the failure (a refused opening: the engine's names who holds the file).
+    QString cause;
 
     bool isFault() const { return number != 0 || !message.isEmpty(); }
 };
@@ -43,6 +50,9 @@ using DbFaults = std::vector<DbFault>;
 // The fault of a caught failure: a dao::Error's number and description,
 // another exception's own text.
 DbFault DbFaultOf(const std::exception& e);
+// The same for a failure met on db: when db's transaction is lost, the fault
+// names the unit of work that lost it.
+DbFault DbFaultOf(const std::exception& e, const dao::Database& db);
 // What the user is told when the database cannot be opened: the file is
 // missing, its path is not valid, another user holds it; otherwise the
 // error's own description.

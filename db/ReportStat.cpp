@@ -48,7 +48,9 @@ void WriteReportStat(
         rs->setValue(QStringLiteral("reported_stat"), Value(state));
         rs->setValue(QStringLiteral("YM"), Value(ym.dateOnly()));
         rs->Update();
-        if (currentRecorder && (state == 2 || state == 4) && current != 2 && current != 4)
+        // A row already under way (a run that ended before its question)
+        // belongs to this run now: it is settled with what this run wrote.
+        if (currentRecorder && (state == 2 || state == 4))
             currentRecorder->add({ reportType, patId, ym.date() });
     }
 }

@@ -39,11 +39,12 @@ struct ReportStatKey {
     friend bool operator==(const ReportStatKey&, const ReportStatKey&) = default;
 };
 
-// Collects the rows that WriteReportStat moves into a state of work under
-// way (2 or 4) from another state, while it lives: a print or output run
-// keeps one for its whole length, so that its confirmation settles its own
-// rows and no row another run left under way. Recorders nest; the innermost
-// one collects. One thread.
+// Collects the rows that WriteReportStat writes into a state of work under
+// way (2 or 4), while it lives, whatever state they stood at before: a print
+// or output run keeps one for its whole length, so that its confirmation
+// settles every row it printed or wrote (rows a broken-off run left under
+// way included, once this run writes them again) and no row it did not
+// touch. Recorders nest; the innermost one collects. One thread.
 class ReportStatRecorder {
 public:
     ReportStatRecorder();

@@ -203,7 +203,7 @@ void insertShippedRows(dao::Database& db, const QList<TableSpec>& tables, const 
 void createNewDatabase(const QString& path)
 {
     dao::DatabasePtr db = createEmpty(path);
-    dao::Transaction tx(*db);
+    dao::Transaction tx(*db, "db/createNewDatabase");
     createTables(*db, currentTables());
     seed(*db);
     tx.commit();
@@ -219,7 +219,7 @@ void createTemplateDatabase(const QString& path)
         if (const TableSpec* t = find(tables, QString::fromUtf16(live)))
             withTemplates += renamed(*t, QString::fromUtf16(copy));
     dao::DatabasePtr db = createEmpty(path);
-    dao::Transaction tx(*db);
+    dao::Transaction tx(*db, "db/createTemplateDatabase");
     createTables(*db, withTemplates);
     seed(*db);
     // The coverage an old file receives in the upgrade to 2.00.00 is the one a new file ships with.

@@ -80,11 +80,52 @@ TableSpec invoiceTotals()
     t.indexes << PlainIndex(s(u"pvd_ym"), { s(u"pvd_no"), s(u"YM") });
     return t;
 }
+// The benefit-management sheet of a usage voucher: its header (the care-plan
+// office, the insured person, the care level and the limit of the month)
+// and its lines per office and service type, both keyed by the voucher's id.
+// nurs_stat_new is read by the sheet's CSV lines and written by nothing: it
+// reads empty, and the lines fall back to nurs_stat.
+TableSpec benefitSheetHeaders()
+{
+    return { s(u"present_mng_header"),
+        { Long(s(u"svc_use_id")), Long(s(u"pat_id")), Date(s(u"YM")), Date(s(u"create_date")),
+            Text(s(u"creator"), 1), Text(s(u"creator_no"), 10), Text(s(u"creator_nm"), 128),
+            Text(s(u"creator_type"), 1), Text(s(u"pvd_address"), 128), Text(s(u"pvd_contact"), 20),
+            Text(s(u"pref_type"), 1), Text(s(u"insr_no"), 8), Text(s(u"insd_no"), 10),
+            Date(s(u"pat_birthday")), Text(s(u"pat_sex"), 1), Text(s(u"nurs_stat"), 2),
+            Text(s(u"nurs_stat_new"), 2), Date(s(u"valid_from")), Date(s(u"valid_thru")),
+            Long(s(u"provision_limit1")), Long(s(u"past_days")) },
+        { PrimaryKey({ s(u"svc_use_id") }), PlainIndex(s(u"pat_ym"), { s(u"pat_id"), s(u"YM") }) } };
+}
+
+TableSpec benefitSheetLines()
+{
+    return { s(u"present_mng"),
+        { Long(s(u"svc_use_id")), Integer(s(u"line_no")), Text(s(u"svc_class_cd"), 1), Text(s(u"pvd_no"), 10),
+            Text(s(u"pvd_nm"), 128), Text(s(u"pvd_type"), 1), Text(s(u"svc_type_cd"), 2),
+            Text(s(u"svc_con"), 255), Long(s(u"plan_pts")), Text(s(u"addition_flg"), 1) },
+        { PrimaryKey({ s(u"svc_use_id"), s(u"svc_class_cd"), s(u"line_no") }) } };
+}
+
+// The print work rows of the care-management statement (様式第七): one per
+// patient, office and month of a print run, without a key.
+TableSpec careMgmtStatementRows()
+{
+    return { s(u"form_07"),
+        { Date(s(u"svc_use_date")), Text(s(u"hokensha_no"), 8), Text(s(u"futansha_no"), 8),
+            Text(s(u"pvd_cd"), 10), Text(s(u"unit_price"), 10), Text(s(u"hihokensha_no"), 10),
+            Text(s(u"jukyusha_no"), 8), Date(s(u"birthday")), Integer(s(u"stat_level")),
+            Text(s(u"hihokensha_nm"), 64), Text(s(u"hihokensha_knm"), 64), Text(s(u"sex"), 2),
+            Date(s(u"auth_valid_from")), Date(s(u"auth_valid_thru")), Text(s(u"svc_cd"), 6),
+            Date(s(u"todokede_date")) },
+        {} };
+}
 } // namespace
 
 // The print work tables of the benefit statements: filled for each print run
 // and read by the statement pages (and by a separate statement program);
-// and the invoice totals, written by the invoice print and the claim CSV.
+// the invoice totals, written by the invoice print and the claim CSV; the
+// benefit-management sheets and the care-management statement rows.
 QList<TableSpec> claimOutputTables()
 {
     TableSpec form04 = shortStayForm(u"r_nib_form04");
@@ -105,7 +146,8 @@ QList<TableSpec> claimOutputTables()
     form05.columns << Memo(s(u"tr_comment")) << Text(s(u"dis_nm"), 64) << treatmentTotals();
 
     return { statementHeaders(), statementLines(), homeServiceForm(u"r_nib_form02"),
-        shortStayForm(u"r_nib_form03"), form04, form05, homeServiceForm(u"r_nib_form07"), invoiceTotals() };
+        shortStayForm(u"r_nib_form03"), form04, form05, homeServiceForm(u"r_nib_form07"), invoiceTotals(),
+        benefitSheetHeaders(), benefitSheetLines(), careMgmtStatementRows() };
 }
 
 } // namespace tvn::db

@@ -19,6 +19,48 @@ namespace tvn::db {
 
 namespace {
 
+// The readings of the settings.
+namespace ini {
+
+// The whole text as a number (blanks around, sign, "," between digits,
+// ".", exponent; "&H"/"&O"); nullopt when it is not wholly numeric.
+std::optional<double> readNumber(const QString& text)
+{
+    static const QRegularExpression decimal(
+        QStringLiteral(R"(^\s*[+-]?\s*(?:\d{1,3}(?:,\d{3})+|\d+)?(?:\.\d*)?(?:[eEdD][+-]?\d+)?\s*$)"));
+    static const QRegularExpression based(QStringLiteral(R"(^\s*&([hHoO])([0-9A-Fa-f]+)\s*$)"));
+    if (const auto m = based.match(text); m.hasMatch()) {
+        bool ok = false;
+        const bool hex = m.captured(1).compare(u"h", Qt::CaseInsensitive) == 0;
+        const qint64 v = m.captured(2).toLongLong(&ok, hex ? 16 : 8);
+        return ok ? std::optional<double>(double(v)) : std::nullopt;
+    }
+    if (!decimal.match(text).hasMatch())
+        return std::nullopt;
+    // At least one digit before the exponent.
+    const QString mantissa = text.section(QRegularExpression(QStringLiteral("[eEdD]")), 0, 0);
+    if (!mantissa.contains(QRegularExpression(QStringLiteral("\\d"))))
+        return std::nullopt;
+    QString plain = text;
+    plain.remove(u',');
+    return Val(plain);
+}
+
+// Yes/no: a number (non-zero is yes) or True/False in any case; nullopt otherwise.
+std::optional<bool> readBool(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.compare(u"True", Qt::CaseInsensitive) == 0)
+        return true;
+    if (t.compare(u"False", Qt::CaseInsensitive) == 0)
+        return false;
+    if (const auto v = readNumber(t))
+        return *v != 0;
+    return std::nullopt;
+}
+
+} // namespace ini
+
 const QString kSection = QStringLiteral("tvn");
 // The profile-string call reads into a 255-byte buffer.
 constexpr int kIniBufferSize = 255;
@@ -154,44 +196,6 @@ QList<std::pair<QString, QString>> savedSettings(const QString& tvnPath, const S
 
 } // namespace
 
-namespace ini {
-
-std::optional<bool> readBool(const QString& text)
-{
-    const QString t = text.trimmed();
-    if (t.compare(u"True", Qt::CaseInsensitive) == 0)
-        return true;
-    if (t.compare(u"False", Qt::CaseInsensitive) == 0)
-        return false;
-    if (const auto v = readNumber(t))
-        return *v != 0;
-    return std::nullopt;
-}
-
-std::optional<double> readNumber(const QString& text)
-{
-    static const QRegularExpression decimal(
-        QStringLiteral(R"(^\s*[+-]?\s*(?:\d{1,3}(?:,\d{3})+|\d+)?(?:\.\d*)?(?:[eEdD][+-]?\d+)?\s*$)"));
-    static const QRegularExpression based(QStringLiteral(R"(^\s*&([hHoO])([0-9A-Fa-f]+)\s*$)"));
-    if (const auto m = based.match(text); m.hasMatch()) {
-        bool ok = false;
-        const bool hex = m.captured(1).compare(u"h", Qt::CaseInsensitive) == 0;
-        const qint64 v = m.captured(2).toLongLong(&ok, hex ? 16 : 8);
-        return ok ? std::optional<double>(double(v)) : std::nullopt;
-    }
-    if (!decimal.match(text).hasMatch())
-        return std::nullopt;
-    // At least one digit before the exponent.
-    const QString mantissa = text.section(QRegularExpression(QStringLiteral("[eEdD]")), 0, 0);
-    if (!mantissa.contains(QRegularExpression(QStringLiteral("\\d"))))
-        return std::nullopt;
-    QString plain = text;
-    plain.remove(u',');
-    return Val(plain);
-}
-
-} // namespace ini
-
 void GetIniFileName()
 {
     ProgramContext& c = programContext();
@@ -211,11 +215,6 @@ void GetIniFileName()
 QString GetIniString(const QString& section, const QString& key, const QString& file)
 {
     return win::GetPrivateProfileString(section, key, QString(), kIniBufferSize, file);
-}
-
-bool PutIniString(const QString& section, const QString& key, const QString& value, const QString& file)
-{
-    return win::WritePrivateProfileString(section, key, value, file);
 }
 
 std::optional<QString> ReadIniValue(const QString& path, const QString& key, const QString& separator)
@@ -342,14 +341,6 @@ bool SaveSettings(const QString& path, const QString& tvnPath, const Settings& s
         }
     }
     return ok;
-}
-
-QStringList savedSettingKeys()
-{
-    QStringList keys;
-    for (const auto& entry : savedSettings(QString(), Settings()))
-        keys << entry.first;
-    return keys;
 }
 
 bool ReadIniBool(const QString& key)

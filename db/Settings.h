@@ -52,10 +52,6 @@ void GetIniFileName();
 // The value of key in section of file as the profile-string call gives it
 // (at most 254 bytes); "" when the file, the section or the key is missing.
 QString GetIniString(const QString& section, const QString& key, const QString& file);
-// Writes key=value into section of file (file and section created when
-// missing); true on success.
-[[nodiscard]] bool PutIniString(
-    const QString& section, const QString& key, const QString& value, const QString& file);
 
 // The value of key: from the section "tvn", or else from the first line of
 // the older format "key<separator>value" (a tab counts as a blank; case is
@@ -85,8 +81,6 @@ void LoadSettings();
 // written "1" or "0". Other keys and lines of the file stay as WriteIniValue
 // leaves them. True only when every write succeeded.
 [[nodiscard]] bool SaveSettings(const QString& path, const QString& tvnPath, const Settings& settings);
-// The keys in the order SaveSettings writes them.
-QStringList savedSettingKeys();
 
 // Single keys of the context's IniFilePath for other screens.
 bool ReadIniBool(const QString& key); // "1"/non-zero/True; false when absent or not readable
@@ -103,14 +97,5 @@ void SaveSeikyuuRyoushuuBetu(bool value);
 // the hint the patient choosers show: "利用者IDまたは被保険者番号で検索します"
 // when on, "" when off.
 QString SetSearchByInsdNo(std::optional<bool> value = std::nullopt);
-
-// The readings the settings use, for the screens that write them back.
-namespace ini {
-// Yes/no: a number (non-zero is yes) or True/False in any case; nullopt otherwise.
-std::optional<bool> readBool(const QString& text);
-// The whole text as a number (blanks around, sign, "," between digits,
-// ".", exponent; "&H"/"&O"); nullopt when it is not wholly numeric.
-std::optional<double> readNumber(const QString& text);
-} // namespace ini
 
 } // namespace tvn::db

@@ -14,11 +14,7 @@ namespace tvn::db {
 
 namespace {
 UpgradeHooks g_hooks;
-QString g_lastVersion;
-const SeamReset resetUpgrade([] {
-    g_hooks = UpgradeHooks();
-    g_lastVersion.clear();
-});
+const SeamReset resetUpgrade([] { g_hooks = UpgradeHooks(); });
 // The step the driver is running, for the log ("" outside a run).
 const char* g_step = "";
 
@@ -240,11 +236,6 @@ const UpgradeHooks& upgradeHooks()
     return g_hooks;
 }
 
-QString LastUpgradedDBVersion()
-{
-    return g_lastVersion;
-}
-
 QString UpgradeDataBase(DatabasePtr& db)
 {
     QString result;
@@ -270,7 +261,6 @@ QString UpgradeDataBase(DatabasePtr& db)
     } else {
         result = QStringLiteral("ﾊﾞｰｼﾞｮﾝ不明");
     }
-    g_lastVersion = result;
     if (g_hooks.showVersion)
         g_hooks.showVersion(result);
     return result;

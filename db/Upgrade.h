@@ -13,7 +13,7 @@ namespace tvn::db {
 // every step and may come back as another connection (a step that compacts
 // reopens the file). Returns the stored version read again at the end, or
 // "ﾊﾞｰｼﾞｮﾝ不明" when the file has no readable version row; the same text is
-// kept in LastUpgradedDBVersion() and passed to the showVersion hook.
+// passed to the showVersion hook (the splash shows it after "DB:").
 // Each step runs in one transaction together with its version row, committed
 // when the step ends; a step that compacts does so last, after that commit.
 // So a run killed at any point leaves every step either done or not begun,
@@ -21,10 +21,6 @@ namespace tvn::db {
 // A commit or a compaction that fails ends the run: no later step runs and
 // no later version is written, so the next start tries again.
 QString UpgradeDataBase(dao::DatabasePtr& db);
-
-// The version the last run of UpgradeDataBase ended with ("" before any run).
-// The splash shows it after "DB:".
-QString LastUpgradedDBVersion();
 
 // Versions compare as texts, character code by character code; a prefix is
 // the smaller ("3." < "3.00.00", "2.01.03b" < "2.01.04", "4.00.01" <

@@ -17,24 +17,43 @@ namespace {
 // query: this runs at every start.
 using Columns = QHash<QString, QSet<QString>>;
 
-Columns presentColumns(dao::Database& db)
+// Calls take(first, second) with the two texts (lower case) of every row
+// of a catalogue query of two columns. Throws dao::Error when it fails.
+template <class Take> void eachPair(dao::Database& db, const char* sql, Take take)
 {
     sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(db.handle(),
-        "SELECT m.name, p.name FROM sqlite_master m JOIN pragma_table_info(m.name) p WHERE m.type='table'",
-        -1, &st, nullptr);
-    Columns out;
+    int rc = sqlite3_prepare_v2(db.handle(), sql, -1, &st, nullptr);
     while (rc == SQLITE_OK || rc == SQLITE_ROW) {
         if ((rc = sqlite3_step(st)) != SQLITE_ROW)
             break;
         auto text = [&](int i) {
             return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i))).toLower();
         };
-        out[text(0)].insert(text(1));
+        take(text(0), text(1));
     }
     sqlite3_finalize(st);
     if (rc != SQLITE_DONE)
         throw dao::Error(dao::errSyntax, QString::fromUtf8(sqlite3_errmsg(db.handle())));
+}
+
+Columns presentColumns(dao::Database& db)
+{
+    Columns out;
+    eachPair(db,
+        "SELECT m.name, p.name FROM sqlite_master m JOIN pragma_table_info(m.name) p WHERE m.type='table'",
+        [&](const QString& table, const QString& column) { out[table].insert(column); });
+    return out;
+}
+
+// "table.column" (lower case) of the first column of every index of the
+// file, read in one query.
+QSet<QString> indexedColumns(dao::Database& db)
+{
+    QSet<QString> out;
+    eachPair(db,
+        "SELECT m.name, i.name FROM sqlite_master m JOIN pragma_index_list(m.name) l "
+        "JOIN pragma_index_info(l.name) i WHERE m.type='table' AND i.seqno=0",
+        [&](const QString& table, const QString& column) { out.insert(table + u'.' + column); });
     return out;
 }
 
@@ -138,6 +157,27 @@ bool AddMissingTables(DatabasePtr& db, const QString&)
                 added = true;
                 if (table.name == u"m_svc_cd" && c.name == u"svc_pts")
                     fillServiceCodeUnits(*db);
+            });
+        }
+    }
+    // The document tables of older files lack the indexes by patient (and
+    // by plan) that the preparation of a month's row reads through; they
+    // join like missing columns. They are not unique, so no data can refuse
+    // them. The indexed columns are read in one query; a table's definition
+    // is loaded only when an index is missing.
+    QSet<QString> indexed;
+    if (!attempt([&] { indexed = indexedColumns(*db); }))
+        return added;
+    for (const TableSpec& table : documentTables()) {
+        if (!present.contains(table.name.toLower()))
+            continue;
+        for (const IndexSpec& i : table.indexes) {
+            if (i.primary || i.unique || i.fields.size() != 1
+                || indexed.contains(table.name.toLower() + u'.' + i.fields.first().toLower()))
+                continue;
+            attempt([&] {
+                db->TableDefs()[table.name].Indexes().Append(dao::Index { i.name, i.fields, false, false });
+                added = true;
             });
         }
     }

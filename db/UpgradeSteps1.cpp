@@ -69,7 +69,7 @@ TableRows readTemplate(dao::Database& db, const QString& table)
 // name, in one transaction: a failure leaves the old rows as they were.
 void replaceRows(dao::Database& db, const QString& target, const TableRows& rows)
 {
-    dao::Transaction tx(db);
+    dao::Transaction tx(db, "db/replaceRows");
     db.Execute(QStringLiteral("DELETE FROM ") + target);
     auto rs = db.OpenRecordset(target, dao::dbOpenTable);
     for (const auto& row : rows.rows) {
@@ -188,7 +188,7 @@ void FillMedInsrNm(dao::Database& db)
 
     // The rows are written in one transaction (one sync instead of one per
     // row); what was filled before an Abort is kept.
-    dao::Transaction tx(db);
+    dao::Transaction tx(db, "db/FillMedInsrNm");
     try {
         while (!rs->Eof()) {
             withRetry([&] {

@@ -62,7 +62,7 @@ void widenMedInsType(dao::Database& db)
         const dao::Field& f = table->Fields()[QStringLiteral("med_ins_type")];
         if (f.Type != dao::dbText || f.Size != 1)
             return;
-        dao::Transaction tx(db);
+        dao::Transaction tx(db, "db/widenMedInsType");
         table->Fields().Append(textField(QStringLiteral("mit"), 2, true));
         db.Execute(QStringLiteral("UPDATE m_med_ins_hist SET mit = med_ins_type"));
         table->Fields().Delete(QStringLiteral("med_ins_type"));

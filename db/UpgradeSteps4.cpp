@@ -92,7 +92,7 @@ bool UpdateDB_4_00_00(DatabasePtr& db, const QString& stored)
     // a failure nothing of it stays and no version is written, so that the
     // next start does all of it again.
     Work w;
-    dao::Transaction tx(*db);
+    dao::Transaction tx(*db, "db/UpdateDB_4_00_00");
     plannerFields(w, *db, false);
     if (w.changed && hasTable(*db, QStringLiteral("m_nurs_stat_hist"))
         && hasTable(*db, QStringLiteral("m_insd"))) {
@@ -189,7 +189,7 @@ void MakeSijishoHist(qint64 patId, dao::Database& db)
         "INSERT INTO m_med_sijisho_hist (pat_id, hist_type, valid_from, valid_thru) VALUES (?, ?, ?, ?)");
     // One transaction for the whole seeding; the rows written before a
     // failure are kept, as they would be row by row.
-    dao::Transaction tx(db);
+    dao::Transaction tx(db, "db/MakeSijishoHist");
     try {
         for (; !patients->Eof(); patients->MoveNext()) {
             const qint64 id = patients->value(QStringLiteral("pat_id")).toInt();
@@ -254,7 +254,7 @@ bool UpdateDB_4_00_07(DatabasePtr& db, const QString& stored)
     if (!versionBelow(stored, QStringLiteral("4.00.07")))
         return false;
     Work w;
-    dao::Transaction tx(*db);
+    dao::Transaction tx(*db, "db/UpdateDB_4_00_07");
     plannerFields(w, *db, true);
     if (w.failed)
         return false;
@@ -268,7 +268,7 @@ bool UpdateDB_4_01_00(DatabasePtr& db, const QString& stored)
     if (!versionBelow(stored, QStringLiteral("4.01.00")))
         return false;
     Work w;
-    dao::Transaction tx(*db);
+    dao::Transaction tx(*db, "db/UpdateDB_4_01_00");
     if (auto table = findTable(*db, QStringLiteral("print_work01"))) {
         addMissing(w, *table,
             withDefault(textField(QStringLiteral("kijunkokuji2_1_4"), 255, true), QStringLiteral("\"1\"")));

@@ -1,5 +1,6 @@
 #include "masters/CareLevelRows.h"
 
+#include "common/DbHelpers.h"
 #include "masters/HistoryRow.h"
 #include "masters/NursStatLookups.h"
 
@@ -134,12 +135,12 @@ CareLevelCheck CheckCareLevelRow(
 qint32 SaveCareLevelRow(Database& db, qint32 patId, const CareLevelRow& r, const PatInsurer& insurer,
     bool isAdd, qint32 selectedId)
 {
-    dao::Transaction t(db);
+    dao::Transaction t(db, "masters/SaveCareLevelRow");
     const bool office = r.planner == u"1" || r.planner == u"3";
     const qint32 id = WriteHistoryRow(
         db, QStringLiteral("m_nurs_stat_hist"), patId, selectedId, isAdd, [&](dao::Recordset& rs) {
             rs.setValue(QStringLiteral("ins_rate"), r.ins_rate);
-            rs.setValue(QStringLiteral("planner"), r.planner.isEmpty() ? Value() : Value(r.planner));
+            rs.setValue(QStringLiteral("planner"), StrToDbValue(r.planner));
             rs.setValue(QStringLiteral("planner_no"), office ? r.planner_no : QString());
             rs.setValue(QStringLiteral("planner_nm"), office ? r.planner_nm : QString());
             rs.setValue(QStringLiteral("nurs_stat"), r.nurs_stat);

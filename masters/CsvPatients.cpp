@@ -228,7 +228,7 @@ QList<qint32> RegisterCsvPatients(dao::Database& db, const QList<CsvPatient>& pa
         }
     }
     QList<qint32> ids;
-    dao::Transaction t(db);
+    dao::Transaction t(db, "masters/RegisterCsvPatients");
     auto rs = db.OpenRecordset(QStringLiteral("m_insd"), dao::dbOpenDynaset, dao::dbAppendOnly);
     for (qsizetype i = 0; i < patients.size(); ++i) {
         const CsvPatient& p = patients[i];

@@ -72,7 +72,7 @@ db::RowStamp InsrStamp(dao::Database& db, const QString& insrNo)
 db::StampCheck SaveInsr(dao::Database& db, const InsrRecord& r, const std::optional<QString>& loadedNo,
     const db::RowStamp& loaded)
 {
-    dao::Transaction t(db);
+    dao::Transaction t(db, "masters/SaveInsr");
     // The engine compares the numbers without regard to case.
     const bool sameRow = loadedNo && loadedNo->compare(r.insr_no, Qt::CaseInsensitive) == 0;
     const db::RowStamp stored = InsrStamp(db, r.insr_no);

@@ -1,5 +1,6 @@
 #include "masters/MedInsRows.h"
 
+#include "common/DbHelpers.h"
 #include "masters/HistoryRow.h"
 #include "masters/Log.h"
 
@@ -116,8 +117,7 @@ std::optional<qint32> SaveMedInsRow(Database& db, qint32 patId, const MedInsRow&
     const int rate = r.med_ins_rate.trimmed().toInt(&isNumber);
     if (!isNumber)
         return std::nullopt;
-    const auto orNull = [](const QString& s) { return s.isEmpty() ? Value() : Value(s); };
-    dao::Transaction t(db);
+    dao::Transaction t(db, "masters/SaveMedInsRow");
     for (const MedInsClosing& c : closings) {
         auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM m_med_ins_hist WHERE pat_id = ? AND id = ?"),
             dao::dbOpenDynaset, 0, { patId, c.id });
@@ -129,9 +129,9 @@ std::optional<qint32> SaveMedInsRow(Database& db, qint32 patId, const MedInsRow&
     }
     const qint32 id = WriteHistoryRow(
         db, QStringLiteral("m_med_ins_hist"), patId, selectedId, isAdd, [&](dao::Recordset& rs) {
-            rs.setValue(QStringLiteral("med_insr_no"), orNull(r.med_insr_no));
-            rs.setValue(QStringLiteral("med_insr_nm"), orNull(r.med_insr_nm));
-            rs.setValue(QStringLiteral("med_insd_no"), orNull(r.med_insd_no));
+            rs.setValue(QStringLiteral("med_insr_no"), StrToDbValue(r.med_insr_no));
+            rs.setValue(QStringLiteral("med_insr_nm"), StrToDbValue(r.med_insr_nm));
+            rs.setValue(QStringLiteral("med_insd_no"), StrToDbValue(r.med_insd_no));
             rs.setValue(QStringLiteral("valid_thru"), DateOrNull(r.valid_thru));
             rs.setValue(QStringLiteral("med_ins_rate"), rate);
             rs.setValue(QStringLiteral("med_ins_type"), r.med_ins_type);
@@ -139,23 +139,6 @@ std::optional<qint32> SaveMedInsRow(Database& db, qint32 patId, const MedInsRow&
         });
     t.commit();
     return id;
-}
-
-bool SetMedInsRowEnd(Database& db, qint32 id, const QDate& endDate)
-{
-    try {
-        auto rs = db.OpenRecordset(
-            QStringLiteral("SELECT * FROM m_med_ins_hist WHERE id = ?"), dao::dbOpenDynaset, 0, { id });
-        if (rs->Eof())
-            return false;
-        rs->Edit();
-        rs->setValue(QStringLiteral("valid_thru"), DateTime::fromDate(endDate));
-        rs->Update();
-        return true;
-    } catch (const std::exception& e) {
-        qCWarning(lcMasters) << "closing the medical insurance" << id << "failed:" << e.what();
-        return false;
-    }
 }
 
 void DeleteMedInsRow(Database& db, qint32 patId, qint32 id)

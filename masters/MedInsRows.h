@@ -73,8 +73,6 @@ struct MedInsClosing {
 // error and when a row to close is gone. Answers the row's id.
 std::optional<qint32> SaveMedInsRow(dao::Database& db, qint32 patId, const MedInsRow& r, bool isAdd,
     qint32 selectedId, const QList<MedInsClosing>& closings = {});
-// Sets the end of the row; false when there is no such row or on any error.
-[[nodiscard]] bool SetMedInsRowEnd(dao::Database& db, qint32 id, const QDate& endDate);
 void DeleteMedInsRow(dao::Database& db, qint32 patId, qint32 id);
 
 } // namespace tvn::masters

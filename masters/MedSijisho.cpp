@@ -103,7 +103,7 @@ void SijishoHistory::Save(dao::Database& db, qint32 patID)
     std::array<QList<std::pair<int, qint64>>, kSijishoKinds> added;
     std::array<QList<int>, kSijishoKinds> deleted;
     {
-        dao::Transaction t(db);
+        dao::Transaction t(db, "masters/SijishoHistory::Save");
         auto rs = db.OpenRecordset(
             QStringLiteral("SELECT * FROM m_med_sijisho_hist WHERE 1=0"), dao::dbOpenDynaset);
         for (int kind = 0; kind < kSijishoKinds; ++kind) {

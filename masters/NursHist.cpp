@@ -163,7 +163,7 @@ EntryCheck CheckNursStatEntry(const NursStatEntry& e, NursPanel panel)
 NursRegResult RegisterNursStat(
     dao::Database& db, qint32 patID, NursPanel panel, const NursStatEntry& e, const QDate& today)
 {
-    dao::Transaction t(db);
+    dao::Transaction t(db, "masters/RegisterNursStat");
     const QList<NursHistRow> rows = LoadNursHist(db, patID);
     std::optional<NursHistRow> current;
     QList<qint64> inFront;
@@ -213,7 +213,7 @@ NursRegResult RegisterNursStat(
 
 void SuspendNursStat(dao::Database& db, qint32 patID, const QDate& date, int reason, const QDate& today)
 {
-    dao::Transaction t(db);
+    dao::Transaction t(db, "masters/SuspendNursStat");
     for (const NursHistRow& r : LoadNursHist(db, patID))
         if (r.pending() || !r.validFrom || *r.validFrom > today)
             db.Execute(

@@ -132,7 +132,7 @@ bool DeletePatientRow(dao::Database& db, qint32 patId)
 
 int FillPatPrintQueue(dao::Database& db, const QStringList& keyTexts)
 {
-    dao::Transaction t(db);
+    dao::Transaction t(db, "masters/FillPatPrintQueue");
     db.Execute(QStringLiteral("DELETE FROM w_print_queue"));
     int queued = 0;
     for (const QString& key : keyTexts) {

@@ -1,5 +1,6 @@
 #include "masters/PatRecord.h"
 
+#include "common/DbHelpers.h"
 #include "masters/HistoryRow.h"
 #include "masters/Log.h"
 #include "masters/PubExpKinds.h"
@@ -30,11 +31,6 @@ QString patCode(const dao::Recordset& rs, const char* column, const QStringList&
 {
     const QString c = patText(rs, column);
     return codes.contains(c) ? c : QString();
-}
-
-Value emptyToNull(const QString& s)
-{
-    return s.isEmpty() ? Value() : Value(s);
 }
 
 bool isPlannerOffice(const QString& planner)
@@ -78,31 +74,31 @@ QList<std::pair<QString, Value>> PatColumnValues(const PatRecord& r)
         v.append({ QString::fromLatin1(column), value });
     };
     put("pat_cd", r.pat_cd);
-    put("pat_nm", emptyToNull(r.pat_nm));
-    put("pat_knm", emptyToNull(r.pat_knm));
-    put("pat_sex", emptyToNull(r.pat_sex));
+    put("pat_nm", StrToDbValue(r.pat_nm));
+    put("pat_knm", StrToDbValue(r.pat_knm));
+    put("pat_sex", StrToDbValue(r.pat_sex));
     put("pat_birthday", DateOrNull(r.pat_birthday));
-    put("pat_zip_code", emptyToNull(r.pat_zip_code));
-    put("pat_address", emptyToNull(r.pat_address));
-    put("pat_tel", emptyToNull(r.pat_tel));
+    put("pat_zip_code", StrToDbValue(r.pat_zip_code));
+    put("pat_address", StrToDbValue(r.pat_address));
+    put("pat_tel", StrToDbValue(r.pat_tel));
     put("hidden_pat", r.hiddenPat ? "2" : "1");
 
-    put("insr_no", emptyToNull(r.insr_no));
-    put("insr_nm", emptyToNull(r.insr_nm));
-    put("insd_no", emptyToNull(r.insd_no));
+    put("insr_no", StrToDbValue(r.insr_no));
+    put("insr_nm", StrToDbValue(r.insr_nm));
+    put("insd_no", StrToDbValue(r.insd_no));
     put("ins_rate", r.ins_rate);
-    put("planner", emptyToNull(r.planner));
+    put("planner", StrToDbValue(r.planner));
     const bool office = isPlannerOffice(r.planner);
     put("planner_no", office ? r.planner_no : QString());
     put("planner_nm", office ? r.planner_nm : QString());
 
-    put("ins_self_flg", emptyToNull(r.ins_self_flg));
+    put("ins_self_flg", StrToDbValue(r.ins_self_flg));
     put("ins_family", Value());
-    put("med_insr_no", emptyToNull(r.med_insr_no));
-    put("med_insr_nm", emptyToNull(r.med_insr_nm));
-    put("med_insd_no", emptyToNull(r.med_insd_no));
+    put("med_insr_no", StrToDbValue(r.med_insr_no));
+    put("med_insr_nm", StrToDbValue(r.med_insr_nm));
+    put("med_insd_no", StrToDbValue(r.med_insd_no));
     put("med_valid_thru", DateOrNull(r.med_valid_thru));
-    put("med_ins_type", emptyToNull(r.med_ins_type));
+    put("med_ins_type", StrToDbValue(r.med_ins_type));
     put("med_ins_rate", r.med_ins_rate.isEmpty() ? Value() : Value(std::int64_t(Val(r.med_ins_rate))));
     put("kougakuryouyouhi", r.kougakuryouyouhi ? Value(*r.kougakuryouyouhi) : Value());
 
@@ -110,7 +106,7 @@ QList<std::pair<QString, Value>> PatColumnValues(const PatRecord& r)
     if (!s.med_sp_area.isEmpty()) {
         put("med_sp_area", s.med_sp_area);
         if (s.med_sp_area == u"2")
-            put("med_how_long", emptyToNull(s.med_how_long));
+            put("med_how_long", StrToDbValue(s.med_how_long));
     }
     put("shokumu", s.shokumu);
     put("bodysoul", s.bodysoul);
@@ -240,7 +236,7 @@ qint32 SavePat(Database& db, const PatRecord& r, qint32 patId)
 db::StampCheck WritePatIfUnchanged(
     Database& db, qint32 patId, db::RowStamp& stamp, const std::function<void()>& write)
 {
-    dao::Transaction t(db);
+    dao::Transaction t(db, "masters/WritePatIfUnchanged");
     if (PatStamp(db, patId) != stamp)
         return db::StampCheck::Changed;
     write();
@@ -252,7 +248,7 @@ db::StampCheck WritePatIfUnchanged(
 
 db::StampCheck SavePatIfUnchanged(Database& db, const PatRecord& r, qint32& patId, db::RowStamp& stamp)
 {
-    dao::Transaction t(db);
+    dao::Transaction t(db, "masters/SavePatIfUnchanged");
     if (PatStamp(db, patId) != stamp)
         return db::StampCheck::Changed;
     // A new patient's row has its number only once written: the new stamp
@@ -267,7 +263,7 @@ db::StampCheck SavePatIfUnchanged(Database& db, const PatRecord& r, qint32& patI
 
 void DeletePat(Database& db, qint32 patId)
 {
-    dao::Transaction t(db);
+    dao::Transaction t(db, "masters/DeletePat");
     db.TableDefs().Refresh();
     for (const char* table : { "m_insd", "m_nurs_stat_hist", "m_insd_pub_exp", "m_pub_exp_hist" }) {
         const QString name = QString::fromLatin1(table);

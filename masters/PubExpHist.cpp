@@ -8,11 +8,6 @@ namespace tvn::masters {
 
 namespace {
 
-Value textOrNull(const QString& s)
-{
-    return s.isEmpty() ? Value() : Value(s);
-}
-
 // Whether [aFrom, aThru] and [bFrom, bThru] share a day; a missing end is open.
 bool periodsMeet(const std::optional<QDate>& aFrom, const std::optional<QDate>& aThru,
     const std::optional<QDate>& bFrom, const std::optional<QDate>& bThru)
@@ -132,8 +127,8 @@ qint64 SavePubExpHist(dao::Database& db, qint32 patID, const PubExpHistEntry& en
         rs->Edit();
     }
     rs->setValue(QStringLiteral("pub_exp_no"), entry.pubExpNo);
-    rs->setValue(QStringLiteral("pub_j_no"), textOrNull(entry.recipientNo));
-    rs->setValue(QStringLiteral("pub_f_no"), textOrNull(entry.payerNo));
+    rs->setValue(QStringLiteral("pub_j_no"), StrToDbValue(entry.recipientNo));
+    rs->setValue(QStringLiteral("pub_f_no"), StrToDbValue(entry.payerNo));
     rs->setValue(QStringLiteral("pat_share"), entry.patShare ? Value(*entry.patShare) : Value());
     rs->setValue(QStringLiteral("valid_from"), DateToDbValue(entry.validFrom));
     rs->setValue(QStringLiteral("valid_thru"), DateToDbValue(entry.validThru));

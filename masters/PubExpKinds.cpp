@@ -82,42 +82,83 @@ db::KeptRows<KindTable>& keptKinds()
 }
 const SeamReset resetKinds([] { keptKinds().forget(); });
 
-// Throws dao::Error when the kinds cannot be read: a rate of 0 or a kind
-// that pays for nothing would price the services without it.
-const KindEntry* entry(int insType, int pubExpNo)
+// The kinds as run sees them; run null: through a read-only session of the
+// lookup's own. Throws dao::Error when the kinds cannot be read: a rate of 0
+// or a kind that pays for nothing would price the services without it.
+const KindTable& kinds(dao::Database* run)
 {
-    Question q;
+    Question q(run);
     if (!q.db())
         throw dao::Error(dao::errCannotOpenFile, QStringLiteral("データベースが開けません。"));
-    const KindTable& kinds = keptKinds().get(*q.db(), &readKinds);
-    const auto it = kinds.constFind(key(insType, pubExpNo));
-    return it == kinds.constEnd() ? nullptr : &*it;
+    return keptKinds().get(*q.db(), &readKinds);
 }
+
+const KindEntry* entry(dao::Database* run, int insType, int pubExpNo)
+{
+    const KindTable& table = kinds(run);
+    const auto it = table.constFind(key(insType, pubExpNo));
+    return it == table.constEnd() ? nullptr : &*it;
+}
+
+Currency rateOf(const KindEntry* k)
+{
+    return k ? k->rate : Currency();
+}
+
+bool paysFor(const KindEntry* k, const QString& svcTypeCd)
+{
+    const int svc = wholeNumber(svcTypeCd);
+    return k && svc >= 0 && svc < 100 && k->svcTypes.test(svc);
+}
+}
+
+void LoadPubExpTable(dao::Database& run)
+{
+    kinds(&run);
 }
 
 Currency GetPubExpRate(int insType, int pubExpNo)
 {
-    const KindEntry* k = entry(insType, pubExpNo);
-    return k ? k->rate : Currency();
+    return rateOf(entry(nullptr, insType, pubExpNo));
+}
+
+Currency GetPubExpRate(dao::Database& run, int insType, int pubExpNo)
+{
+    return rateOf(entry(&run, insType, pubExpNo));
 }
 
 int GetPubExpLawNo(int insType, int pubExpNo)
 {
-    const KindEntry* k = entry(insType, pubExpNo);
+    const KindEntry* k = entry(nullptr, insType, pubExpNo);
+    return k ? k->lawNo : 0;
+}
+
+int GetPubExpLawNo(dao::Database& run, int insType, int pubExpNo)
+{
+    const KindEntry* k = entry(&run, insType, pubExpNo);
     return k ? k->lawNo : 0;
 }
 
 QString GetPubExpName(int insType, int pubExpNo)
 {
-    const KindEntry* k = entry(insType, pubExpNo);
+    const KindEntry* k = entry(nullptr, insType, pubExpNo);
+    return k ? k->name : QString();
+}
+
+QString GetPubExpName(dao::Database& run, int insType, int pubExpNo)
+{
+    const KindEntry* k = entry(&run, insType, pubExpNo);
     return k ? k->name : QString();
 }
 
 bool IsPubExpSvcType(int insType, int pubExpNo, const QString& svcTypeCd)
 {
-    const KindEntry* k = entry(insType, pubExpNo);
-    const int svc = wholeNumber(svcTypeCd);
-    return k && svc >= 0 && svc < 100 && k->svcTypes.test(svc);
+    return paysFor(entry(nullptr, insType, pubExpNo), svcTypeCd);
+}
+
+bool IsPubExpSvcType(dao::Database& run, int insType, int pubExpNo, const QString& svcTypeCd)
+{
+    return paysFor(entry(&run, insType, pubExpNo), svcTypeCd);
 }
 
 QString PubFieldName(qint32 n)
@@ -132,7 +173,7 @@ bool FixSeihoPubExp(qint32 patID, bool /*rewrite*/, db::DbFaults& faults)
     // read lock is held while its box waits for the user.
     QString warning;
     try {
-        Question q;
+        Question q(nullptr);
         if (!q.db())
             throw dao::Error(dao::errCannotOpenFile, QStringLiteral("データベースが開けません。"));
         dao::Database& db = *q.db();

@@ -1,5 +1,6 @@
 #include "masters/PvdRecord.h"
 
+#include "common/DbHelpers.h"
 #include "common/TextUtil.h"
 #include "masters/Log.h"
 #include "platform/win/MsgBox.h"
@@ -29,11 +30,6 @@ QString code(const dao::Recordset& rs, const char* column, const QStringList& co
 {
     const QString c = text(rs, column);
     return codes.contains(c) ? c : QString();
-}
-
-Value chosen(const QString& c)
-{
-    return c.isEmpty() ? Value() : Value(c);
 }
 
 Value whenNotEmpty(const QString& s)
@@ -159,20 +155,20 @@ QList<std::pair<QString, Value>> PvdColumnValues(const PvdRecord& r)
         staff.removeLast();
     put("pvd_man_nm", staff.join(u'\t'));
     put("owner_nm", r.owner_nm);
-    put("pvd_self_flg", chosen(r.pvd_self_flg));
-    put("designate_type", chosen(r.designate_type));
-    put("area_type_old", chosen(r.area_type_old));
-    put("area_type", chosen(r.area_type));
+    put("pvd_self_flg", StrToDbValue(r.pvd_self_flg));
+    put("designate_type", StrToDbValue(r.designate_type));
+    put("area_type_old", StrToDbValue(r.area_type_old));
+    put("area_type", StrToDbValue(r.area_type));
     put("sp_area_flg", r.spArea ? "2" : "1");
     for (int i = 0; i < PvdSvcCount; ++i)
         if (kSvcFlagColumns[i])
             put(kSvcFlagColumns[i], r.svc[i] ? "2" : "1");
     put("svc43_flg", "2");
     put("svc00_flg", r.svc[SvcHomeNursing] ? "2" : "1");
-    put("svc13_est", chosen(r.svc13_est));
-    put("svc13_emergency", chosen(r.svc13_emergency));
-    put("svc13_sp_management", chosen(r.svc13_sp_management));
-    put("svc13_terminal", chosen(r.svc13_terminal));
+    put("svc13_est", StrToDbValue(r.svc13_est));
+    put("svc13_emergency", StrToDbValue(r.svc13_emergency));
+    put("svc13_sp_management", StrToDbValue(r.svc13_sp_management));
+    put("svc13_terminal", StrToDbValue(r.svc13_terminal));
     if (r.kaigo) {
         put("svc13_teikyoutaiseikyouka", r.svc13_teikyoutaiseikyouka == u"2" ? "2" : "1");
         put("svc13_chuusankantiiki",
@@ -186,13 +182,13 @@ QList<std::pair<QString, Value>> PvdColumnValues(const PvdRecord& r)
         put("svc13_kangotaiseikyouka", Value());
         put("pref_no", r.pref_no);
     }
-    put("svc00_24h", chosen(r.svc00_24h));
-    put("svc00_serious_disease", chosen(r.svc00_serious_disease));
+    put("svc00_24h", StrToDbValue(r.svc00_24h));
+    put("svc00_serious_disease", StrToDbValue(r.svc00_serious_disease));
     put("svc00_fee_type", r.feeTypeRate ? "2" : "1");
     put("svc00_station_cd", r.svc00_station_cd);
     put("svc00_manager_nm", r.svc00_manager_nm);
     put("jigyoushashimei", r.jigyoushashimei);
-    put("svc00_satellite", chosen(r.svc00_satellite));
+    put("svc00_satellite", StrToDbValue(r.svc00_satellite));
     for (int i = 0; i < PvdSvcCount; ++i)
         put(kReduceColumns[i], r.reduce[i]);
     put("bankname", r.bankname);
@@ -240,7 +236,7 @@ QStringList OwnPvdNos(Database& db)
 PvdSaveResult SavePvd(
     Database& db, const PvdRecord& r, const std::optional<QString>& originalNo, const db::RowStamp& loaded)
 {
-    dao::Transaction t(db);
+    dao::Transaction t(db, "masters/SavePvd");
     if (originalNo && PvdStamp(db, *originalNo) != loaded)
         return PvdSaveResult::Changed;
     // The screen offers a new own office only when none is stored: one
@@ -287,7 +283,7 @@ void ChangePvdNoInTables(Database& db, const QString& former, const QString& new
     // The same number would only delete the office it names.
     if (sameNo(former, newNo))
         return;
-    dao::Transaction t(db);
+    dao::Transaction t(db, "masters/ChangePvdNoInTables");
     dao::TableDefList& defs = db.TableDefs();
     defs.Refresh();
     for (const QString& table : PvdNoTables()) {
@@ -304,7 +300,7 @@ void ChangePvdNoInTables(Database& db, const QString& former, const QString& new
 PvdSaveResult SavePvdWithNewNumber(
     Database& db, const PvdRecord& r, const QString& storedNo, const db::RowStamp& loaded)
 {
-    dao::Transaction t(db);
+    dao::Transaction t(db, "masters/SavePvdWithNewNumber");
     // The number moves only from the one own office this screen loaded.
     const QStringList own = OwnPvdNos(db);
     if (own.size() != 1 || !sameNo(own[0], storedNo))
@@ -339,7 +335,7 @@ PvdUse IsPvdInUse(Database& db, const QString& pvdNo)
 
 void DeletePvd(Database& db, const QString& pvdNo)
 {
-    dao::Transaction t(db);
+    dao::Transaction t(db, "masters/DeletePvd");
     db.Execute(QStringLiteral("DELETE FROM m_pvd WHERE pvd_no = ?"), dao::dbFailOnError, { pvdNo });
     // Databases before the facility table have no facilities to delete.
     db.TableDefs().Refresh();

@@ -5,46 +5,17 @@
 namespace tvn::masters {
 
 struct QuestionState {
-    std::optional<db::DbSession> own; // when no session is kept
+    std::optional<db::DbSession> own; // when the caller passed no connection
     dao::Database* db = nullptr;
     bool inTransaction = false;
     QHash<int, std::optional<PubExpKindFields>> kinds;
 };
 
-namespace {
-KeptConnection* g_kept = nullptr;
-QuestionState* g_question = nullptr;
-
-}
-
-KeptConnection::KeptConnection(const db::DbSession& session)
-    : session_(session)
-    , outer_(g_kept)
+Question::Question(dao::Database* run)
+    : state_(new QuestionState)
 {
-    g_kept = this;
-}
-
-KeptConnection::~KeptConnection()
-{
-    g_kept = outer_;
-}
-
-const db::DbSession* KeptSession()
-{
-    return g_kept && g_kept->session_.ok() ? &g_kept->session_ : nullptr;
-}
-
-Question::Question()
-{
-    if (g_question) {
-        state_ = g_question;
-        return;
-    }
-    outermost_ = true;
-    state_ = new QuestionState;
-    g_question = state_;
-    if (const db::DbSession* kept = KeptSession()) {
-        state_->db = &kept->db();
+    if (run) {
+        state_->db = run;
     } else {
         // Read-only, so that its read transaction takes no write lock.
         state_->own.emplace(db::DbSession::Main(true));
@@ -67,8 +38,6 @@ Question::Question()
 
 Question::~Question()
 {
-    if (!outermost_)
-        return;
     if (state_->inTransaction) {
         try {
             state_->db->CommitTrans();
@@ -82,7 +51,6 @@ Question::~Question()
             }
         }
     }
-    g_question = nullptr;
     delete state_;
 }
 

@@ -77,16 +77,6 @@ QString NormalizeSippeiJoutaiCds(const QString& codes)
     return kept.join(u' ');
 }
 
-QStringList SippeiJoutaiTableCodes(const QString& codes)
-{
-    const QStringList given = codes.split(u' ');
-    QStringList out;
-    for (const SippeiJoutai& row : SippeiJoutaiTable())
-        if (given.contains(row.code))
-            out << row.code;
-    return out;
-}
-
 QString SippeiJoutaiNames(const QStringList& tableCodes)
 {
     QStringList names;

@@ -27,9 +27,6 @@ const QList<SippeiJoutai>& SippeiJoutaiTable();
 // stay, nothing is sorted).
 QString NormalizeSippeiJoutaiCds(const QString& codes);
 
-// The codes of the table that occur in the blank-separated text, in table
-// order, each once; codes outside the table are dropped.
-QStringList SippeiJoutaiTableCodes(const QString& codes);
 // The names of the codes (table order), joined by one blank.
 QString SippeiJoutaiNames(const QStringList& tableCodes);
 

@@ -60,7 +60,7 @@ std::optional<UserPubExpKind> LoadUserPubExpKind(dao::Database& db, int pubExpNo
 
 int AddUserPubExpKind(dao::Database& db, const UserPubExpKind& kind)
 {
-    dao::Transaction t(db);
+    dao::Transaction t(db, "masters/AddUserPubExpKind");
     const UserPubExpNumbers n = NextUserPubExpNumbers(db);
     if (n.pubExpNo > kMaxKindNumber || n.sortOrder > kMaxKindNumber)
         throw tooMany();
@@ -106,7 +106,7 @@ PubExpKindUse CountPubExpKindUse(dao::Database& db, int pubExpNo)
 
 void DeleteUserPubExpKind(dao::Database& db, int pubExpNo)
 {
-    dao::Transaction t(db);
+    dao::Transaction t(db, "masters/DeleteUserPubExpKind");
     for (const char* table : { "m_pub_exp", "m_pub_exp_matrix", "m_insd_pub_exp", "m_pub_exp_hist" }) {
         if (db.TableDefs().contains(QLatin1String(table)))
             db.Execute(QStringLiteral("DELETE FROM %1 WHERE pub_exp_no=?").arg(QLatin1String(table)),

@@ -120,7 +120,19 @@ void clsMedIns::InitClass(qint32 aPatID, const DateTime& aYM, const DateTime& aS
 {
     setFields(aPatID, aYM, aStartDate, aEndDate, aMedInsrNo, aMedInsrNm, aMedInsdNo, aMedInsType,
         aMedInsSelfFlg, aMedInsRate, aKougakuRyouyouhi);
-    pubExps_.InitClass(aPatID, aStartDate, aEndDate);
+    Question q(nullptr);
+    initWith(q, aPatID, aYM, aStartDate, aEndDate, aMedInsrNo, aMedInsrNm, aMedInsdNo, aMedInsType,
+        aMedInsSelfFlg, aMedInsRate, aKougakuRyouyouhi);
+}
+
+void clsMedIns::initWith(Question& q, qint32 aPatID, const DateTime& aYM, const DateTime& aStartDate,
+    const DateTime& aEndDate, const QString& aMedInsrNo, const QString& aMedInsrNm, const QString& aMedInsdNo,
+    const QString& aMedInsType, const QString& aMedInsSelfFlg, int aMedInsRate,
+    const Value& aKougakuRyouyouhi)
+{
+    setFields(aPatID, aYM, aStartDate, aEndDate, aMedInsrNo, aMedInsrNm, aMedInsdNo, aMedInsType,
+        aMedInsSelfFlg, aMedInsRate, aKougakuRyouyouhi);
+    pubExps_.InitClass(q, aPatID, aStartDate, aEndDate);
 }
 
 std::shared_ptr<clsMedIns> clsMedIns::copyWithoutPubExps() const
@@ -151,13 +163,24 @@ bool clsMedInsList::GetStateForTerm(const DateTime& dTarget, const DateTime& dSt
 
 bool clsMedInsList::InitClassWithAllMedIns(qint32 aPatID)
 {
+    Question q(nullptr);
+    return initAll(q, aPatID);
+}
+
+bool clsMedInsList::InitClassWithAllMedIns(dao::Database& run, qint32 aPatID)
+{
+    Question q(&run);
+    return initAll(q, aPatID);
+}
+
+bool clsMedInsList::initAll(Question& q, qint32 aPatID)
+{
     patID_ = aPatID;
     ym_ = DateTime::today();
     listStart_ = DateTime::fromDate(QDate(1989, 1, 1));
     listEnd_ = DateTime::fromDate(QDate(2999, 12, 31));
     items_.clear();
     bool sound = true;
-    Question q;
     try {
         dao::Database& db = questionDb(q);
         const Value limit = highCostLimit(db, aPatID);
@@ -170,7 +193,7 @@ bool clsMedInsList::InitClassWithAllMedIns(qint32 aPatID)
             }
             const DateTime end = row.thru && *row.thru < listEnd_ ? *row.thru : listEnd_;
             auto period = std::make_shared<clsMedIns>();
-            period->InitClass(aPatID, listStart_, cursor, end, row.insrNo, row.insrNm, row.insdNo,
+            period->initWith(q, aPatID, listStart_, cursor, end, row.insrNo, row.insrNm, row.insdNo,
                 row.insType, row.selfFlg, row.rate.value_or(0), limit);
             items_ << period;
             cursor = end.addDays(1);
@@ -183,8 +206,22 @@ bool clsMedInsList::InitClassWithAllMedIns(qint32 aPatID)
     return sound;
 }
 
-bool clsMedInsList::InitClass(qint32 aPatID, const DateTime& aYM)
+bool clsMedInsList::InitClass(qint32 aPatID, const DateTime& aYM, db::DbFault* failure)
 {
+    Question q(nullptr);
+    return initMonth(q, aPatID, aYM, failure);
+}
+
+bool clsMedInsList::InitClass(dao::Database& run, qint32 aPatID, const DateTime& aYM, db::DbFault* failure)
+{
+    Question q(&run);
+    return initMonth(q, aPatID, aYM, failure);
+}
+
+bool clsMedInsList::initMonth(Question& q, qint32 aPatID, const DateTime& aYM, db::DbFault* failure)
+{
+    if (failure)
+        *failure = {};
     patID_ = aPatID;
     ym_ = aYM;
     const QDate first(aYM.year(), aYM.month(), 1);
@@ -192,7 +229,6 @@ bool clsMedInsList::InitClass(qint32 aPatID, const DateTime& aYM)
     listEnd_ = DateTime::fromDate(first.addDays(first.daysInMonth() - 1));
     items_.clear();
     bool sound = true;
-    Question q;
     QList<MedInsPtr> cut;
     try {
         dao::Database& db = questionDb(q);
@@ -226,19 +262,21 @@ bool clsMedInsList::InitClass(qint32 aPatID, const DateTime& aYM)
         }
         // The month's public expenses, given to the periods that hold them.
         clsMedPubExpList month;
-        month.InitClass(aPatID, listStart_, listEnd_);
-        items_ = assignPubExps(cut, month);
+        month.InitClass(q, aPatID, listStart_, listEnd_);
+        items_ = assignPubExps(q, cut, month);
         return sound;
     } catch (const std::exception& e) {
         qCWarning(lcMasters) << "the medical insurance of patient" << aPatID
                              << "could not be read:" << e.what();
+        if (failure)
+            *failure = db::DbFaultOf(e);
         sound = false;
     }
     // What was cut so far, each period with the public expenses of its own dates.
     try {
         for (const MedInsPtr& p : std::as_const(cut)) {
             p->pubExps_.Clear();
-            p->pubExps_.InitClass(aPatID, p->start_, p->end_);
+            p->pubExps_.InitClass(q, aPatID, p->start_, p->end_);
         }
     } catch (const std::exception&) {
         // Those that could not be read keep an empty list.
@@ -248,7 +286,7 @@ bool clsMedInsList::InitClass(qint32 aPatID, const DateTime& aYM)
 }
 
 QList<MedInsPtr> clsMedInsList::assignPubExps(
-    const QList<MedInsPtr>& cut, const clsMedPubExpList& month) const
+    Question& q, const QList<MedInsPtr>& cut, const clsMedPubExpList& month) const
 {
     QList<PubExpPtr> entitlements;
     for (int i = 0; i < month.Count(); ++i)
@@ -260,10 +298,10 @@ QList<MedInsPtr> clsMedInsList::assignPubExps(
                 on << e;
         return on;
     };
-    auto pieceOf = [](const MedInsPtr& period, const QList<PubExpPtr>& pubExps) {
+    auto pieceOf = [&q](const MedInsPtr& period, const QList<PubExpPtr>& pubExps) {
         MedInsPtr piece = period->copyWithoutPubExps();
         for (const PubExpPtr& e : pubExps)
-            piece->pubExps_.AddItem(e->Copy());
+            piece->pubExps_.AddItem(e->Copy(q));
         return piece;
     };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/DbSession.h"
 #include "masters/clsPubExp.h"
 
 #include <QList>
@@ -46,6 +47,11 @@ public:
 
 private:
     friend class clsMedInsList;
+    // InitClass within the caller's question.
+    void initWith(Question& q, qint32 aPatID, const DateTime& aYM, const DateTime& aStartDate,
+        const DateTime& aEndDate, const QString& aMedInsrNo, const QString& aMedInsrNm,
+        const QString& aMedInsdNo, const QString& aMedInsType, const QString& aMedInsSelfFlg, int aMedInsRate,
+        const Value& aKougakuRyouyouhi);
     // InitClass without reading the public expenses.
     void setFields(qint32 aPatID, const DateTime& aYM, const DateTime& aStartDate, const DateTime& aEndDate,
         const QString& aMedInsrNo, const QString& aMedInsrNm, const QString& aMedInsdNo,
@@ -77,21 +83,29 @@ public:
     // when a row's benefit share could not be read (that period then has 0
     // and the rest are still made) or the rows could not be read (the list
     // keeps the periods made before).
+    // Each reads through run (the caller's connection) or, without it,
+    // through a read-only session of its own.
     bool InitClassWithAllMedIns(qint32 aPatID);
+    bool InitClassWithAllMedIns(dao::Database& run, qint32 aPatID);
     // The periods of the month of aYM: the month cut at the ends of the rows
     // that touch it (consecutive rows of the same insurer, kind, class and
     // share form one period), each with the month's medical public expenses
     // that are valid on one of its days; a period that holds three or more is
     // cut again on each day one of them begins. False as above; when the
     // public expenses cannot be read the periods keep those of their own
-    // dates.
-    bool InitClass(qint32 aPatID, const DateTime& aYM);
+    // dates. `failure`, when given, tells the two apart: it receives why the
+    // rows could not be read, and stays empty when only a share could not.
+    bool InitClass(qint32 aPatID, const DateTime& aYM, db::DbFault* failure = nullptr);
+    bool InitClass(dao::Database& run, qint32 aPatID, const DateTime& aYM, db::DbFault* failure = nullptr);
 
     // Whether dTarget lies between dStart and dEnd inclusive, in either order.
     static bool GetStateForTerm(const DateTime& dTarget, const DateTime& dStart, const DateTime& dEnd);
 
 private:
-    QList<MedInsPtr> assignPubExps(const QList<MedInsPtr>& cut, const clsMedPubExpList& month) const;
+    bool initAll(Question& q, qint32 aPatID);
+    bool initMonth(Question& q, qint32 aPatID, const DateTime& aYM, db::DbFault* failure);
+    QList<MedInsPtr> assignPubExps(
+        Question& q, const QList<MedInsPtr>& cut, const clsMedPubExpList& month) const;
 
     qint32 patID_ = 0;
     DateTime ym_;

@@ -56,6 +56,14 @@ void clsPubExp::setFlags()
 void clsPubExp::InitClass(qint32 aPatID, const DateTime& aStartDate, const DateTime& aEndDate, int aPubExpNo,
     const QString& aFutanshaNo, const QString& aJukyuushaNo, const Value& aPatShare, Currency aRate)
 {
+    Question q(nullptr);
+    InitClass(q, aPatID, aStartDate, aEndDate, aPubExpNo, aFutanshaNo, aJukyuushaNo, aPatShare, aRate);
+}
+
+void clsPubExp::InitClass(Question& q, qint32 aPatID, const DateTime& aStartDate, const DateTime& aEndDate,
+    int aPubExpNo, const QString& aFutanshaNo, const QString& aJukyuushaNo, const Value& aPatShare,
+    Currency aRate)
+{
     patID_ = aPatID;
     start_ = aStartDate;
     end_ = aEndDate;
@@ -67,7 +75,6 @@ void clsPubExp::InitClass(qint32 aPatID, const DateTime& aStartDate, const DateT
     flags_.reset();
     // A kind that cannot be read throws: an entitlement flagged on no day
     // would drop the public expense from the claim without a word.
-    Question q;
     if (const auto kind = q.kind(aPubExpNo))
         setKind(*kind);
     setFlags();
@@ -75,8 +82,14 @@ void clsPubExp::InitClass(qint32 aPatID, const DateTime& aStartDate, const DateT
 
 std::shared_ptr<clsPubExp> clsPubExp::Copy() const
 {
+    Question q(nullptr);
+    return Copy(q);
+}
+
+std::shared_ptr<clsPubExp> clsPubExp::Copy(Question& q) const
+{
     auto copy = std::make_shared<clsPubExp>();
-    copy->InitClass(patID_, start_, end_, PubExpNo, futanshaNo_, jukyuushaNo_, PubExpPatShareNullable(),
+    copy->InitClass(q, patID_, start_, end_, PubExpNo, futanshaNo_, jukyuushaNo_, PubExpPatShareNullable(),
         Currency::fromInt(PubExpRate));
     return copy;
 }
@@ -84,10 +97,23 @@ std::shared_ptr<clsPubExp> clsPubExp::Copy() const
 void clsPubExpList::InitClass(
     int aInsType, qint32 aPatID, const DateTime& aStartDate, const DateTime& aEndDate)
 {
+    Question q(nullptr);
+    InitClass(q, aInsType, aPatID, aStartDate, aEndDate);
+}
+
+void clsPubExpList::InitClass(
+    dao::Database& run, int aInsType, qint32 aPatID, const DateTime& aStartDate, const DateTime& aEndDate)
+{
+    Question q(&run);
+    InitClass(q, aInsType, aPatID, aStartDate, aEndDate);
+}
+
+void clsPubExpList::InitClass(
+    Question& q, int aInsType, qint32 aPatID, const DateTime& aStartDate, const DateTime& aEndDate)
+{
     patID_ = aPatID;
     start_ = aStartDate;
     end_ = aEndDate;
-    Question q;
     if (!q.db())
         throw dao::Error(dao::errCannotOpenFile, QStringLiteral("データベースが開けません。"));
     auto rs = q.db()->OpenRecordset(
@@ -109,7 +135,7 @@ void clsPubExpList::InitClass(
         if (start > aEndDate || end < aStartDate)
             continue;
         auto e = std::make_shared<clsPubExp>();
-        e->InitClass(aPatID, start, end, int(rs->value(QStringLiteral("pub_exp_no")).toInt()),
+        e->InitClass(q, aPatID, start, end, int(rs->value(QStringLiteral("pub_exp_no")).toInt()),
             rs->value(QStringLiteral("pub_f_no")).toString(),
             rs->value(QStringLiteral("pub_j_no")).toString(), rs->value(QStringLiteral("pat_share")),
             rs->value(QStringLiteral("perate")).toCurrency());
@@ -125,11 +151,25 @@ PubExpPtr clsPubExpList::PubExp(int Index) const
 namespace detail {
 void PubExpListOfKind::InitClass(qint32 aPatID, const DateTime& aStartDate, const DateTime& aEndDate)
 {
+    Question q(nullptr);
+    InitClass(q, aPatID, aStartDate, aEndDate);
+}
+
+void PubExpListOfKind::InitClass(
+    dao::Database& run, qint32 aPatID, const DateTime& aStartDate, const DateTime& aEndDate)
+{
+    Question q(&run);
+    InitClass(q, aPatID, aStartDate, aEndDate);
+}
+
+void PubExpListOfKind::InitClass(
+    Question& q, qint32 aPatID, const DateTime& aStartDate, const DateTime& aEndDate)
+{
     patID_ = aPatID;
     start_ = aStartDate;
     end_ = aEndDate;
     list_ = std::make_unique<clsPubExpList>();
-    list_->InitClass(insType_, aPatID, aStartDate, aEndDate);
+    list_->InitClass(q, insType_, aPatID, aStartDate, aEndDate);
 }
 
 void PubExpListOfKind::Clear()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/dao/Dao.h"
 #include "platform/types/Currency.h"
 #include "platform/types/DateTime.h"
 #include "platform/types/Value.h"
@@ -13,6 +14,7 @@
 namespace tvn::masters {
 
 struct PubExpKindFields;
+class Question;
 
 // One public-expense entitlement (公費) of a patient restricted to a period,
 // with one validity flag per day of the month (1 to 31). Only the day number
@@ -50,13 +52,18 @@ public:
     // kind's names from m_pub_exp (PubExpRate always comes from aRate), then
     // sets the flag of every day from aStartDate to aEndDate. When the kind
     // cannot be read it throws dao::Error (no day flagged).
+    // The kind is read in a question of its own, or in the caller's.
     void InitClass(qint32 aPatID, const DateTime& aStartDate, const DateTime& aEndDate, int aPubExpNo,
         const QString& aFutanshaNo, const QString& aJukyuushaNo, const Value& aPatShare, Currency aRate);
+    void InitClass(Question& q, qint32 aPatID, const DateTime& aStartDate, const DateTime& aEndDate,
+        int aPubExpNo, const QString& aFutanshaNo, const QString& aJukyuushaNo, const Value& aPatShare,
+        Currency aRate);
 
     // A new entitlement built by InitClass from this one's patient, period,
     // kind, numbers, share and rate: the kind is read again and the flags are
     // those of the period (flags changed since are not carried over).
     std::shared_ptr<clsPubExp> Copy() const;
+    std::shared_ptr<clsPubExp> Copy(Question& q) const;
 
     DateTime StartDate() const { return start_; }
     DateTime EndDate() const { return end_; }
@@ -83,8 +90,14 @@ using PubExpPtr = std::shared_ptr<clsPubExp>;
 // one list.
 class clsPubExpList {
 public:
-    // Throws dao::Error when the database cannot be opened or read.
+    // Reads through run (the caller's connection), through the caller's
+    // question, or through a read-only session of its own. Throws dao::Error
+    // when the database cannot be opened or read.
     void InitClass(int aInsType, qint32 aPatID, const DateTime& aStartDate, const DateTime& aEndDate);
+    void InitClass(dao::Database& run, int aInsType, qint32 aPatID, const DateTime& aStartDate,
+        const DateTime& aEndDate);
+    void InitClass(
+        Question& q, int aInsType, qint32 aPatID, const DateTime& aStartDate, const DateTime& aEndDate);
     // The entitlement at Index (from 0); null when out of range.
     PubExpPtr PubExp(int Index) const;
     int Count() const { return int(items_.size()); }
@@ -103,7 +116,10 @@ namespace detail {
 // (or by the first Clear or AddItem).
 class PubExpListOfKind {
 public:
+    // As clsPubExpList::InitClass.
     void InitClass(qint32 aPatID, const DateTime& aStartDate, const DateTime& aEndDate);
+    void InitClass(dao::Database& run, qint32 aPatID, const DateTime& aStartDate, const DateTime& aEndDate);
+    void InitClass(Question& q, qint32 aPatID, const DateTime& aStartDate, const DateTime& aEndDate);
     int Count() const { return list_ ? list_->Count() : 0; }
     void Clear();
     void AddItem(PubExpPtr aPubExp);

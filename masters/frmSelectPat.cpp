@@ -6,6 +6,7 @@
 #include "db/ProgramContext.h"
 #include "db/Settings.h"
 #include "masters/MasterScreenUi.h"
+#include "masters/PatChooserKeysUi.h"
 #include "masters/frmPatMaster.h"
 #include "masters/rptInsd.h"
 #include "platform/report/PreviewUi.h"
@@ -16,8 +17,6 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QVBoxLayout>
 
 namespace tvn::masters {
@@ -453,29 +452,8 @@ void frmSelectPat::changeEvent(QEvent* e)
 
 bool frmSelectPat::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        const auto* k = static_cast<QKeyEvent*>(event);
-        const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
-        if (watched == vasList) {
-            if (enter) {
-                cmdJob[0]->click();
-                return true;
-            }
-            if (k->key() == Qt::Key_Escape) {
-                cmdJob[1]->click();
-                return true;
-            }
-        } else if (enter) {
-            if (auto* field = qobject_cast<controls::InputField*>(watched))
-                field->commit();
-            cmdSearch->click();
-            return true;
-        }
-    } else if (event->type() == QEvent::MouseButtonPress && watched == imTextID) {
-        const Qt::KeyboardModifiers mods = static_cast<QMouseEvent*>(event)->modifiers();
-        if ((mods & Qt::ControlModifier) && (mods & Qt::AltModifier) && !(mods & Qt::ShiftModifier))
-            imTextID->setToolTip(db::SetSearchByInsdNo());
-    }
+    if (PatChooserEvent(watched, event, vasList, cmdJob[0], cmdJob[1], cmdSearch, imTextID))
+        return true;
     return QDialog::eventFilter(watched, event);
 }
 

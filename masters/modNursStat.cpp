@@ -167,37 +167,10 @@ void fill(const std::vector<Row>& rows, NursStatMonth& m)
 }
 
 // Reads the patient's rows once and builds the day table of the month.
-NursStatMonth loadMonth(qint32 patID, const DateTime& date)
+NursStatMonth loadMonth(dao::Database* run, qint32 patID, const DateTime& date)
 {
-    Question q;
-    try {
-        if (!q.db())
-            throw dao::Error(dao::errCannotOpenFile, QStringLiteral("データベースが開けません。"));
-        auto rs
-            = q.db()->OpenRecordset(QStringLiteral("SELECT * FROM m_nurs_stat_hist WHERE pat_id=? ORDER "
-                                                   "BY change_apply , valid_from DESC , valid_thru DESC , "
-                                                   "id DESC"),
-                dao::dbOpenSnapshot, 0, { patID });
-        const int cols[] = { rs->fieldIndex(QStringLiteral("nurs_stat")),
-            rs->fieldIndex(QStringLiteral("valid_from")), rs->fieldIndex(QStringLiteral("valid_thru")),
-            rs->fieldIndex(QStringLiteral("apply_date")), rs->fieldIndex(QStringLiteral("apply_type")),
-            rs->fieldIndex(QStringLiteral("change_apply")), rs->fieldIndex(QStringLiteral("reported_date")),
-            rs->fieldIndex(QStringLiteral("provision_limit1")),
-            rs->fieldIndex(QStringLiteral("provision_limit2")), rs->fieldIndex(QStringLiteral("ins_rate")) };
-        auto at = [&](int i) { return cols[i] < 0 ? Value() : rs->value(cols[i]); };
-        QList<NursStatHistRow> rows;
-        for (; !rs->Eof(); rs->MoveNext())
-            rows << NursStatHistRow { at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7), at(8), at(9) };
-        return ResolveNursStatMonth(rows, date.date());
-    } catch (const std::exception& e) {
-        qCWarning(lcMasters) << "GetNursStat: reading the care levels of patient" << patID
-                             << "failed:" << e.what();
-        NursStatMonth failed = failedMonth(date.date());
-        const auto* daoError = dynamic_cast<const dao::Error*>(&e);
-        failed.fault = QStringLiteral("要介護度の履歴が読み込めませんでした。")
-            + (daoError ? daoError->description() : QString::fromUtf8(e.what()));
-        return failed;
-    }
+    Question q(run);
+    return LoadNursStatMonth(q.db(), patID, date.date());
 }
 
 bool certified(const QString& code)
@@ -217,6 +190,37 @@ NursStatDay nullDates(NursStatDay d)
 }
 }
 
+NursStatMonth LoadNursStatMonth(dao::Database* db, qint32 patID, const QDate& month)
+{
+    try {
+        if (!db)
+            throw dao::Error(dao::errCannotOpenFile, QStringLiteral("データベースが開けません。"));
+        auto rs = db->OpenRecordset(QStringLiteral("SELECT * FROM m_nurs_stat_hist WHERE pat_id=? ORDER "
+                                                   "BY change_apply , valid_from DESC , valid_thru DESC , "
+                                                   "id DESC"),
+            dao::dbOpenSnapshot, 0, { patID });
+        const int cols[] = { rs->fieldIndex(QStringLiteral("nurs_stat")),
+            rs->fieldIndex(QStringLiteral("valid_from")), rs->fieldIndex(QStringLiteral("valid_thru")),
+            rs->fieldIndex(QStringLiteral("apply_date")), rs->fieldIndex(QStringLiteral("apply_type")),
+            rs->fieldIndex(QStringLiteral("change_apply")), rs->fieldIndex(QStringLiteral("reported_date")),
+            rs->fieldIndex(QStringLiteral("provision_limit1")),
+            rs->fieldIndex(QStringLiteral("provision_limit2")), rs->fieldIndex(QStringLiteral("ins_rate")) };
+        auto at = [&](int i) { return cols[i] < 0 ? Value() : rs->value(cols[i]); };
+        QList<NursStatHistRow> rows;
+        for (; !rs->Eof(); rs->MoveNext())
+            rows << NursStatHistRow { at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7), at(8), at(9) };
+        return ResolveNursStatMonth(rows, month);
+    } catch (const std::exception& e) {
+        qCWarning(lcMasters) << "GetNursStat: reading the care levels of patient" << patID
+                             << "failed:" << e.what();
+        NursStatMonth failed = failedMonth(month);
+        const auto* daoError = dynamic_cast<const dao::Error*>(&e);
+        failed.fault = QStringLiteral("要介護度の履歴が読み込めませんでした。")
+            + (daoError ? daoError->description() : QString::fromUtf8(e.what()));
+        return failed;
+    }
+}
+
 NursStatMonth ResolveNursStatMonth(const QList<NursStatHistRow>& rows, const QDate& month)
 {
     NursStatMonth m = emptyMonth(month);
@@ -228,9 +232,12 @@ NursStatMonth ResolveNursStatMonth(const QList<NursStatHistRow>& rows, const QDa
     return m;
 }
 
-QString GetNursStat(qint32 patID, const DateTime& date, NursStatDay* day, NursStatMonth* month)
+namespace {
+
+QString nursStat(
+    dao::Database* run, qint32 patID, const DateTime& date, NursStatDay* day, NursStatMonth* month)
 {
-    NursStatMonth m = loadMonth(patID, date);
+    NursStatMonth m = loadMonth(run, patID, date);
     const NursStatDay& d = m.days[std::size_t(date.day())];
     if (day)
         *day = d;
@@ -240,9 +247,9 @@ QString GetNursStat(qint32 patID, const DateTime& date, NursStatDay* day, NursSt
     return code;
 }
 
-QString GetMaxNursStatOfMonth(qint32 patID, const DateTime& date)
+QString maxNursStatOfMonth(dao::Database* run, qint32 patID, const DateTime& date)
 {
-    const NursStatMonth m = loadMonth(patID, date);
+    const NursStatMonth m = loadMonth(run, patID, date);
     QString max;
     for (int d = 1; d <= m.daysInMonth; ++d)
         if (m.days[d].nursStat > max)
@@ -250,9 +257,10 @@ QString GetMaxNursStatOfMonth(qint32 patID, const DateTime& date)
     return max;
 }
 
-QString GetFirstNursStatOfMonth(qint32 patID, const DateTime& date, NursStatDay* day, QString* fault)
+QString firstNursStatOfMonth(
+    dao::Database* run, qint32 patID, const DateTime& date, NursStatDay* day, QString* fault)
 {
-    const NursStatMonth m = loadMonth(patID, date);
+    const NursStatMonth m = loadMonth(run, patID, date);
     if (fault)
         *fault = m.fault;
     QString fallback;
@@ -271,9 +279,10 @@ QString GetFirstNursStatOfMonth(qint32 patID, const DateTime& date, NursStatDay*
     return fallback;
 }
 
-QString GetLastNursStatOfMonth(qint32 patID, const DateTime& date, NursStatDay* day, QString* fault)
+QString lastNursStatOfMonth(
+    dao::Database* run, qint32 patID, const DateTime& date, NursStatDay* day, QString* fault)
 {
-    const NursStatMonth m = loadMonth(patID, date);
+    const NursStatMonth m = loadMonth(run, patID, date);
     if (fault)
         *fault = m.fault;
     for (int d = m.daysInMonth; d >= 1; --d) {
@@ -288,10 +297,10 @@ QString GetLastNursStatOfMonth(qint32 patID, const DateTime& date, NursStatDay* 
     return kCode01;
 }
 
-std::optional<DateTime> GetNursStatChangeOfMonth(
-    qint32 patID, const DateTime& date, QString& before, QString& after, Currency& limit, QString* fault)
+std::optional<DateTime> nursStatChangeOfMonth(dao::Database* run, qint32 patID, const DateTime& date,
+    QString& before, QString& after, Currency& limit, QString* fault)
 {
-    const NursStatMonth m = loadMonth(patID, date);
+    const NursStatMonth m = loadMonth(run, patID, date);
     if (fault)
         *fault = m.fault;
     QString first;
@@ -315,6 +324,63 @@ std::optional<DateTime> GetNursStatChangeOfMonth(
     before = first;
     after.clear();
     return std::nullopt;
+}
+
+} // namespace
+
+QString GetNursStat(qint32 patID, const DateTime& date, NursStatDay* day, NursStatMonth* month)
+{
+    return nursStat(nullptr, patID, date, day, month);
+}
+
+QString GetNursStat(
+    dao::Database& run, qint32 patID, const DateTime& date, NursStatDay* day, NursStatMonth* month)
+{
+    return nursStat(&run, patID, date, day, month);
+}
+
+QString GetMaxNursStatOfMonth(qint32 patID, const DateTime& date)
+{
+    return maxNursStatOfMonth(nullptr, patID, date);
+}
+
+QString GetMaxNursStatOfMonth(dao::Database& run, qint32 patID, const DateTime& date)
+{
+    return maxNursStatOfMonth(&run, patID, date);
+}
+
+QString GetFirstNursStatOfMonth(qint32 patID, const DateTime& date, NursStatDay* day, QString* fault)
+{
+    return firstNursStatOfMonth(nullptr, patID, date, day, fault);
+}
+
+QString GetFirstNursStatOfMonth(
+    dao::Database& run, qint32 patID, const DateTime& date, NursStatDay* day, QString* fault)
+{
+    return firstNursStatOfMonth(&run, patID, date, day, fault);
+}
+
+QString GetLastNursStatOfMonth(qint32 patID, const DateTime& date, NursStatDay* day, QString* fault)
+{
+    return lastNursStatOfMonth(nullptr, patID, date, day, fault);
+}
+
+QString GetLastNursStatOfMonth(
+    dao::Database& run, qint32 patID, const DateTime& date, NursStatDay* day, QString* fault)
+{
+    return lastNursStatOfMonth(&run, patID, date, day, fault);
+}
+
+std::optional<DateTime> GetNursStatChangeOfMonth(
+    qint32 patID, const DateTime& date, QString& before, QString& after, Currency& limit, QString* fault)
+{
+    return nursStatChangeOfMonth(nullptr, patID, date, before, after, limit, fault);
+}
+
+std::optional<DateTime> GetNursStatChangeOfMonth(dao::Database& run, qint32 patID, const DateTime& date,
+    QString& before, QString& after, Currency& limit, QString* fault)
+{
+    return nursStatChangeOfMonth(&run, patID, date, before, after, limit, fault);
 }
 
 } // namespace tvn::masters

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/dao/Dao.h"
 #include "platform/types/Currency.h"
 #include "platform/types/DateTime.h"
 #include "platform/types/Value.h"
@@ -8,6 +9,10 @@
 #include <QString>
 #include <array>
 #include <optional>
+
+namespace tvn::dao {
+class Database;
+}
 
 namespace tvn::masters {
 
@@ -70,16 +75,27 @@ struct NursStatHistRow {
 // start in both walks.
 NursStatMonth ResolveNursStatMonth(const QList<NursStatHistRow>& rows, const QDate& month);
 
+// The day table of the patient's month read on the caller's connection (a
+// null connection is a failure): a failure gives every day the empty code
+// and decision state 2, and the fault says why.
+NursStatMonth LoadNursStatMonth(dao::Database* db, qint32 patID, const QDate& month);
+
 // The care-level code of the patient on the day of date; day, when given,
 // receives the day's values, and month the day table of the whole month
 // (built from one read of the patient's rows). When the rows cannot be read
 // every day of the month has the empty code and decision state 2, and the
 // month's fault says why.
+//
+// Each query reads through run, the caller's connection (inside whatever
+// transaction it is in), or without it through a read-only session of its own.
 QString GetNursStat(
     qint32 patID, const DateTime& date, NursStatDay* day = nullptr, NursStatMonth* month = nullptr);
+QString GetNursStat(dao::Database& run, qint32 patID, const DateTime& date, NursStatDay* day = nullptr,
+    NursStatMonth* month = nullptr);
 
 // The greatest code of any day of the month ("" when every day failed).
 QString GetMaxNursStatOfMonth(qint32 patID, const DateTime& date);
+QString GetMaxNursStatOfMonth(dao::Database& run, qint32 patID, const DateTime& date);
 // The first certified code of the month with that day's values. When no day
 // is certified: the code of the first decided day with a code ("01" as a
 // rule, "" when every day failed) and day gets null dates.
@@ -87,10 +103,14 @@ QString GetMaxNursStatOfMonth(qint32 patID, const DateTime& date);
 // the rows were read).
 QString GetFirstNursStatOfMonth(
     qint32 patID, const DateTime& date, NursStatDay* day = nullptr, QString* fault = nullptr);
+QString GetFirstNursStatOfMonth(dao::Database& run, qint32 patID, const DateTime& date,
+    NursStatDay* day = nullptr, QString* fault = nullptr);
 // The last certified code of the month with that day's values; "01" with
 // null dates (and benefit rate 0) when no day is certified.
 QString GetLastNursStatOfMonth(
     qint32 patID, const DateTime& date, NursStatDay* day = nullptr, QString* fault = nullptr);
+QString GetLastNursStatOfMonth(dao::Database& run, qint32 patID, const DateTime& date,
+    NursStatDay* day = nullptr, QString* fault = nullptr);
 // The day on which the certified level first changes within the month, or
 // nullopt. before and after receive the two codes (before the first certified
 // code and after "" when nothing changes); limit receives the monthly limit in
@@ -98,5 +118,7 @@ QString GetLastNursStatOfMonth(
 // when it is heavier, and is left alone when no day is certified.
 std::optional<DateTime> GetNursStatChangeOfMonth(qint32 patID, const DateTime& date, QString& before,
     QString& after, Currency& limit, QString* fault = nullptr);
+std::optional<DateTime> GetNursStatChangeOfMonth(dao::Database& run, qint32 patID, const DateTime& date,
+    QString& before, QString& after, Currency& limit, QString* fault = nullptr);
 
 } // namespace tvn::masters

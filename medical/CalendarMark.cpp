@@ -134,11 +134,6 @@ QStringList GetCalendarMarkCodesWithSep()
     return GetCalendarMarkListPart(CalendarMarkPairs(true), 0);
 }
 
-QStringList GetCalendarMarkCodes(bool withSeparator)
-{
-    return GetCalendarMarkListPart(CalendarMarkPairs(withSeparator), 0);
-}
-
 QString CalendarMarkIndexToCode(int index)
 {
     if (index >= 0 && index <= 9)
@@ -265,7 +260,7 @@ QString clsHoumonKangoCalendarMark::GetMarkListFromIndexAsString(const QString& 
     const int index = CalendarMarkCodeToIndex(aIndex);
     if (index < 0 || index >= kCalendarMarkCount) {
         warning = QStringLiteral("不正なカレンダーの印コードが指定されました。(") + aIndex
-            + QStringLiteral(")\n") + QStringLiteral("印なしで印字します。");
+            + QStringLiteral(")\r\n") + QStringLiteral("印なしで印字します。");
         return {};
     }
     return marks()[size_t(index)];

@@ -28,7 +28,6 @@ QStringList GetCalendarMarks();
 QStringList GetCalendarMarksWithSep();
 // The codes at the same positions as GetCalendarMarksWithSep.
 QStringList GetCalendarMarkCodesWithSep();
-QStringList GetCalendarMarkCodes(bool withSeparator);
 
 // Index 0 to 61 to its code; "" for any other index.
 QString CalendarMarkIndexToCode(int index);
@@ -67,8 +66,9 @@ public:
     QString GetMarkListIndexFromIndexString(const QString& aIndex) const;
     QString GetMarkListFromIndex(int aIndex);
     // The mark of a code. A code beyond the mark list ("v" to "z") gives ""
-    // and leaves the warning to show in `warning` (cleared otherwise): the
-    // print shows it and prints the day without a mark.
+    // and leaves the warning in `warning` (cleared otherwise; its two lines
+    // joined by CR LF): the statement print shows it and prints the day
+    // without a mark.
     QString GetMarkListFromIndexAsString(const QString& aIndex);
 
     // What the last call met that the user is to be told; "" when nothing.

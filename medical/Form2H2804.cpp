@@ -69,7 +69,7 @@ Form2H2804::Form2H2804(QWidget* parent)
     }
     top->addWidget(SSTab1, 1);
     buildAmounts(top);
-    resize(1280, 740);
+    resize(1280, 680);
 
     // Screen start: cleared and disabled until a statement is loaded.
     ClearStatementScreen();
@@ -717,6 +717,15 @@ int Form2H2804::SaveStatement(bool ask)
             return win::vbCancel;
     }
     collectValues();
+    if (const auto input = CheckMedStatementInput(v_)) {
+        // Nothing is written; the field is shown for correcting.
+        win::MsgBox(input->message, win::vbExclamation, kTitle);
+        if (QLineEdit* f = edits_.value(input->key)) {
+            f->setFocus();
+            f->selectAll();
+        }
+        return win::vbCancel;
+    }
     db::DbFault fault;
     {
         WaitCursor wait;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "db/DbSession.h"
-#include "medical/MedStatementForm.h"
+#include "medical/MedStatementData.h"
 
 #include <QHash>
 #include <QPointer>

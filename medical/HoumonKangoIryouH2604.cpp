@@ -81,7 +81,7 @@ void clsHoumonKangoIryouH2604::merge(QString& stored, const QString& value, bool
 void clsHoumonKangoIryouH2604::addError(const char* label, const QStringList& values)
 {
     if (!errors_.isEmpty())
-        errors_ += u'\n';
+        errors_ += QStringLiteral("\r\n");
     errors_ += u'(' + QString::fromUtf8(label) + u':' + values.join(u',') + u')';
 }
 

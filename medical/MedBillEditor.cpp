@@ -1,12 +1,11 @@
 #include "medical/MedBillEditor.h"
 
-#include "masters/Question.h"
+#include "common/DbHelpers.h"
+#include "common/NumberInput.h"
 #include "masters/clsMedIns.h"
 #include "medical/MedFeeItems.h"
 
 #include <QHash>
-
-#include <QRegularExpression>
 
 namespace tvn::medical {
 
@@ -26,38 +25,26 @@ QString amountText(Currency c)
 
 QString MedBillFutanInput(const QString& text)
 {
-    static const QRegularExpression leading(QStringLiteral("^\\s*([-+]?[0-9]+(\\.[0-9]+)?)"));
-    const QRegularExpressionMatch m = leading.match(text);
-    if (!m.hasMatch())
-        return text;
-    const double n = m.captured(1).toDouble();
-    if (n <= 0)
+    // The leading number as the receipt's share reads it (CalcKingaku).
+    const Currency n = ValCur(text);
+    if (n <= Currency())
         return {};
-    if (n > 10)
+    if (n > Currency::fromInt(10))
         return QStringLiteral("10割");
-    return m.captured(1) + QStringLiteral("割");
-}
-
-std::optional<Currency> MedBillNumber(const QString& text)
-{
-    QString t = text.trimmed();
-    t.remove(u',');
-    if (t.isEmpty())
-        return std::nullopt;
-    return Currency::parse(t);
+    return Value(n).toString() + QStringLiteral("割");
 }
 
 void MedBillRecalcRow(
     MedBillRowTexts& row, bool hokengai, int changedColumn, const QDate& from, const QDate& to)
 {
     if (changedColumn == 2 || changedColumn == 3) {
-        const std::optional<Currency> price = MedBillNumber(row.tanka);
-        const std::optional<Currency> qty = MedBillNumber(row.suuryou);
+        const std::optional<Currency> price = ParseTypedNumber(row.tanka);
+        const std::optional<Currency> qty = ParseTypedNumber(row.suuryou);
         if (price && qty)
             row.kingaku = amountText(price->times(*qty, Rounding::HalfAwayFromZero));
     }
     if (hokengai && changedColumn >= 2 && changedColumn <= 5) {
-        if (const std::optional<Currency> amount = MedBillNumber(row.kingaku)) {
+        if (const std::optional<Currency> amount = ParseTypedNumber(row.kingaku)) {
             if (row.taxFlg.trimmed() == QStringLiteral("1"))
                 row.tax = amountText(MedBillLineTax(*amount, true, from, to));
             else
@@ -69,9 +56,10 @@ void MedBillRecalcRow(
 void MedBillLineFromRow(clsMedBillForPatDetail& line, const MedBillRowTexts& row, bool hokengai)
 {
     const bool taxed = hokengai && row.taxFlg.trimmed() == QStringLiteral("1");
-    line.SetValues(line.MBD_LineNo, hokengai, row.name, MedBillNumber(row.tanka).value_or(Currency()),
-        MedBillNumber(row.suuryou).value_or(Currency()), MedBillNumber(row.kingaku).value_or(Currency()),
-        taxed, hokengai ? MedBillNumber(row.tax).value_or(Currency()) : Currency());
+    line.SetValues(line.MBD_LineNo, hokengai, row.name, ParseTypedNumber(row.tanka).value_or(Currency()),
+        ParseTypedNumber(row.suuryou).value_or(Currency()),
+        ParseTypedNumber(row.kingaku).value_or(Currency()), taxed,
+        hokengai ? ParseTypedNumber(row.tax).value_or(Currency()) : Currency());
 }
 
 MedBillRowTexts MedBillRowFromLine(const clsMedBillForPatDetail& line, bool hokengai)
@@ -115,7 +103,7 @@ db::DbFault CreateMedBillsOfMonth(
 {
     try {
         masters::clsMedInsList periods;
-        periods.InitClass(month.PatID(), month.YM());
+        periods.InitClass(db, month.PatID(), month.YM());
         month.SetInsInfo(periods);
         QString next = NextMedBillNo(db);
         const QDate ym = dateOf(month.YM());
@@ -139,7 +127,7 @@ MedBillOutcome SaveMedBillAsShown(dao::Database& db, clsMedBillForPatHeader& rec
     const Value issueDate = receipt.MBH_IssueDate;
     MedBillOutcome out;
     try {
-        dao::Transaction tx(db);
+        dao::Transaction tx(db, "medical/SaveMedBillAsShown");
         out = receipt.SaveToDB(db);
         if (out.failed())
             return out;
@@ -199,7 +187,7 @@ EarlierReceiptTexts ReadEarlierReceiptTexts(
     EarlierReceiptTexts t;
     auto rs = db.OpenRecordset(QStringLiteral("SELECT futan, kubun, kubunhikitugimode FROM t_med_bill_header "
                                               "WHERE pat_id=? AND ym<? AND pvd_no=? ORDER BY ym DESC"),
-        dao::dbOpenSnapshot, 0, { patId, Value(DateTime::fromDate(QDate(ym.year(), ym.month(), 1))), pvdNo });
+        dao::dbOpenSnapshot, 0, { patId, MonthToDbValue(ym), pvdNo });
     if (rs->Eof())
         return t;
     t.found = true;
@@ -216,7 +204,7 @@ MedStatementForReceipt ReadMedStatementForReceipt(
     auto st = db.OpenRecordset(QStringLiteral("SELECT id, f08, f16, pubrate, f94, f05, f06, f114, f116 FROM "
                                               "print_work01 WHERE "
                                               "pat_id=? AND f02=? AND pvd_no=? ORDER BY id"),
-        dao::dbOpenSnapshot, 0, { patId, Value(DateTime::fromDate(QDate(ym.year(), ym.month(), 1))), pvdNo });
+        dao::dbOpenSnapshot, 0, { patId, MonthToDbValue(ym), pvdNo });
     if (st->Eof())
         return s;
     s.found = true;

@@ -13,8 +13,8 @@ namespace tvn::medical {
 // The rules of the receipt editor that need no screen.
 
 // 負担割合 as it stands after it was typed: the leading number at most 0
-// gives "", above 10 "10割", otherwise the number and "割"; a text without a
-// leading number stays as it is.
+// (also a text without one, which the share reads as 0) gives "", above 10
+// "10割", otherwise the number and "割".
 QString MedBillFutanInput(const QString& text);
 
 // A row of a line grid as the screen holds it: name, unit price, quantity,
@@ -23,8 +23,6 @@ struct MedBillRowTexts {
     QString name, tanka, suuryou, kingaku, taxFlg, tax;
 };
 
-// A numeric text ("1,050" too) as an amount; nothing when it is no number.
-std::optional<Currency> MedBillNumber(const QString& text);
 // The cells a change of column (1 to 6) of a row brings along: the amount
 // when unit price or quantity changed and both are numbers; on the 保険外
 // grid the tax of the amount in the receipt's period when the flag is "1",

@@ -9,9 +9,6 @@ namespace tvn::medical {
 
 namespace {
 
-// 10 yen in the raw units of Currency.
-constexpr std::int64_t kTenYen = 10 * Currency::Scale;
-
 QString textOf(const Value& v)
 {
     return v.toString();
@@ -89,35 +86,7 @@ Currency MedBillLineTax(Currency amount, bool taxed, const QDate& periodFrom, co
 {
     if (!taxed)
         return {};
-    return amount.mulDiv(MedBillTaxPercent(periodFrom, periodTo), 100, Rounding::TowardZero)
-        .rounded(Rounding::TowardZero);
-}
-
-Currency RoundShareToTenYen(Currency share)
-{
-    const std::int64_t raw = share.raw();
-    if (raw % kTenYen == 0)
-        return share;
-    // C++ division truncates toward zero, as the rule asks, for negative
-    // amounts too.
-    return Currency::fromRaw((raw + kTenYen / 2) / kTenYen * kTenYen);
-}
-
-db::DbFault DeleteMedBillsOfMonth(dao::Database& aDB, qint32 aPatID, const DateTime& aYM)
-{
-    const QList<Value> month { aPatID, dateValue(aYM) };
-    try {
-        dao::Transaction step(aDB);
-        aDB.Execute(QStringLiteral("DELETE FROM t_med_bill_detail WHERE mbid IN "
-                                   "(SELECT mbid FROM t_med_bill_header WHERE pat_id=? AND ym=?)"),
-            dao::dbFailOnError, month);
-        aDB.Execute(QStringLiteral("DELETE FROM t_med_bill_header WHERE pat_id=? AND ym=?"),
-            dao::dbFailOnError, month);
-        step.commit();
-        return {};
-    } catch (const std::exception& e) {
-        return db::DbFaultOf(e);
-    }
+    return yenTowardZero(amount.mulDiv(MedBillTaxPercent(periodFrom, periodTo), 100, Rounding::TowardZero));
 }
 
 // ---- line ------------------------------------------------------------------
@@ -497,7 +466,7 @@ void clsMedBillForPatHeader::CalcKingaku(int eDLT)
             = MBH_Kingaku11.times(rate, Rounding::HalfAwayFromZero).mulDiv(1, 10, Rounding::HalfAwayFromZero);
         if (capSet_ && cap_ < MBH_Kingaku11)
             MBH_Kingaku11 = cap_;
-        MBH_Kingaku11 = RoundShareToTenYen(MBH_Kingaku11);
+        MBH_Kingaku11 = tensAddHalfTowardZero(MBH_Kingaku11);
     }
     CalcTotal();
 }

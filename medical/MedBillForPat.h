@@ -50,22 +50,14 @@ int MedBillTaxPercent(const QDate& periodFrom, const QDate& periodTo);
 // when the line is not taxed.
 Currency MedBillLineTax(Currency amount, bool taxed, const QDate& periodFrom, const QDate& periodTo);
 
-// The patient share of the insured lines rounded to 10 yen: a count of tens
-// with a fraction gets 0.5 added and is truncated toward zero (1234.56 gives
-// 1230, 1235 gives 1240, -1234 gives -1220).
-Currency RoundShareToTenYen(Currency share);
-
 // The receipt numbers of a run that holds the database for itself (the
 // fixing run on its exclusive connection): the highest stored number is read
 // once, at the run's first new receipt, and the run counts on from it. A
-// save that fails gives its numbers back.
+// save that fails gives its numbers back; a run that rolls back receipts it
+// saved empties `next`, so that the number is read again.
 struct MedBillNumbering {
     std::optional<double> next; // the next number; read from the table when empty
 };
-
-// Deletes a patient's receipts of a month at every office together with
-// their lines, all or nothing (the fixing screen's clearing of a month).
-db::DbFault DeleteMedBillsOfMonth(dao::Database& aDB, qint32 aPatID, const DateTime& aYM);
 
 // One receipt line.
 class clsMedBillForPatDetail {

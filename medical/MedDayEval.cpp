@@ -76,7 +76,7 @@ public:
             return;
         ctx_.counts.period[size_t(i)] += q;
         if (ctx_.receipts)
-            ctx_.receipts->SumUpToDetail(dayTime_, *CreateMedBillForPatDetail(i, q));
+            ctx_.receipts->SumUpToDetail(dayTime_, *CreateMedBillForPatDetail(i, q, ctx_.specialArea));
         for (int j : valid_)
             ctx_.counts.pubExp[j][size_t(i)] += q;
     }
@@ -94,7 +94,7 @@ public:
             return;
         ctx_.counts.period[size_t(i)] = q;
         if (ctx_.receipts)
-            ctx_.receipts->ReplaceDetail(dayTime_, *CreateMedBillForPatDetail(i, q));
+            ctx_.receipts->ReplaceDetail(dayTime_, *CreateMedBillForPatDetail(i, q, ctx_.specialArea));
         for (int j : valid_)
             ctx_.counts.pubExp[j][size_t(i)] = q;
     }
@@ -103,7 +103,7 @@ public:
         month_[size_t(i)] = 0;
         ctx_.counts.period[size_t(i)] = 0;
         if (ctx_.receipts)
-            ctx_.receipts->RemoveDetail(dayTime_, *CreateMedBillForPatDetail(i, 0));
+            ctx_.receipts->RemoveDetail(dayTime_, *CreateMedBillForPatDetail(i, 0, ctx_.specialArea));
         for (auto& perItem : ctx_.counts.pubExp)
             perItem[size_t(i)] = 0;
     }
@@ -338,11 +338,11 @@ db::DbFault CountMedFeeItems(const QList<MedVisitRow>& rows, MedEvalContext& ctx
         // 4. Problems in the details.
         const QString errors = flags.ErrorInfo();
         if (!errors.isEmpty()) {
-            ctx.problems += u'\n';
+            ctx.problems += QStringLiteral("\r\n");
             if (d.year() != first.year() || d.month() != first.month())
                 ctx.problems += QStringLiteral("%1月").arg(d.month());
             ctx.problems += QString::number(d.day())
-                + QStringLiteral("日のサービス内容詳細に問題があります。") + u'\n' + errors;
+                + QStringLiteral("日のサービス内容詳細に問題があります。\r\n") + errors;
         }
 
         // 5. Three or more rows make a marked second visit a third.

@@ -35,6 +35,9 @@ db::DbFault ReadMedVisitRows(
 struct MedEvalContext {
     QDate month; // any day of the month
     masters::MedInsPtr period; // its dates, insurance type and public expenses
+    // The patient's home lies in a special area: the receipt lines of the
+    // base fees take the raised prices.
+    bool specialArea = false;
     // Whether the patient has special-instruction periods (特別指示書,
     // 精神科特別指示書), and those periods, ends included.
     bool hasSpecialInstructions = false;
@@ -57,7 +60,8 @@ struct MedEvalContext {
     QString dayMarks;
     int visitDays = 0;
     bool hasStationVisits = false;
-    // The problems found in the visit details; appended to.
+    // The problems found in the visit details, lines joined by CR LF;
+    // appended to.
     QString problems;
 };
 

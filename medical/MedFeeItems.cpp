@@ -130,25 +130,16 @@ const FeeItem kItems[kMedFeeItemCount] = {
 };
 // clang-format on
 
-thread_local const MedSpAreaScope* g_current = nullptr;
-
 } // namespace
 
-MedSpAreaScope::MedSpAreaScope(const Value& medSpArea)
-    : special_(medSpArea.toString() == u"2")
-    , outer_(g_current)
+bool IsMedSpecialArea(const Value& medSpArea)
 {
-    g_current = this;
+    return !medSpArea.isNull() && medSpArea.toString() == u"2";
 }
 
-MedSpAreaScope::~MedSpAreaScope()
+Currency GetMedSpAreaRate(bool specialArea)
 {
-    g_current = outer_;
-}
-
-Currency GetMedSpAreaRate()
-{
-    return g_current && g_current->specialArea() ? Currency::fromRaw(15000) : Currency::fromInt(1);
+    return specialArea ? Currency::fromRaw(15000) : Currency::fromInt(1);
 }
 
 QString GetMedFeeItemName(int index)
@@ -158,12 +149,13 @@ QString GetMedFeeItemName(int index)
     return QString::fromUtf16(kItems[index].name);
 }
 
-Currency GetMedFeeItemPrice(int index)
+Currency GetMedFeeItemPrice(int index, bool specialArea)
 {
     if (index < 0 || index >= kMedFeeItemCount)
         return {};
     const Currency price = Currency::fromInt(kItems[index].price);
-    return kItems[index].rated ? price.times(GetMedSpAreaRate(), Rounding::HalfAwayFromZero) : price;
+    return kItems[index].rated ? price.times(GetMedSpAreaRate(specialArea), Rounding::HalfAwayFromZero)
+                               : price;
 }
 
 int GetFourthDayItemIndex(int index)
@@ -173,12 +165,12 @@ int GetFourthDayItemIndex(int index)
     return kItems[index].fourthDay;
 }
 
-std::shared_ptr<clsMedBillForPatDetail> CreateMedBillForPatDetail(int index, int quantity)
+std::shared_ptr<clsMedBillForPatDetail> CreateMedBillForPatDetail(int index, int quantity, bool specialArea)
 {
     auto line = std::make_shared<clsMedBillForPatDetail>();
     line->MBD_Hokengai = false;
     line->MBD_ItemName = GetMedFeeItemName(index);
-    line->MBD_Tanka = GetMedFeeItemPrice(index);
+    line->MBD_Tanka = GetMedFeeItemPrice(index, specialArea);
     line->MBD_Suuryou = Currency::fromInt(quantity);
     line->MBD_Kingaku = line->MBD_Tanka * quantity;
     return line;

@@ -51,7 +51,7 @@ MonthlyValues monthlyValues(const MedMeisaiWriter& w, int i)
 {
     if (w.counts.n(i) <= 0)
         return {};
-    const Currency p = GetMedFeeItemPrice(i);
+    const Currency p = GetMedFeeItemPrice(i, w.specialArea);
     return { Value(p), pubPart(w, 0, w.counts.e(0, i) > 0 ? Value(p) : Value()),
         pubPart(w, 1, w.counts.e(1, i) > 0 ? Value(p) : Value()) };
 }
@@ -110,11 +110,6 @@ Value CountOrNull(int count)
     return count == 0 ? Value() : Value(Currency::fromInt(count));
 }
 
-int OneIfPositive(int count)
-{
-    return count > 0 ? 1 : 0;
-}
-
 void PutMedFeeLine(MedMeisaiWriter& w, int i, double code)
 {
     const Ids ids = idsOf(code);
@@ -124,7 +119,7 @@ void PutMedFeeLine(MedMeisaiWriter& w, int i, double code)
             PutMedMeisaiItem(w.rows, id, {});
         return;
     }
-    const Currency p = GetMedFeeItemPrice(i);
+    const Currency p = GetMedFeeItemPrice(i, w.specialArea);
     PutMedMeisaiItem(w.rows, ids.price, Value(p));
     PutMedMeisaiItem(w.rows, ids.count, Value(Currency::fromInt(n)));
     const MonthlyValues v { amountOrNull(p * n), pubPart(w, 0, amountOrNull(p * w.counts.e(0, i))),
@@ -142,8 +137,8 @@ void PutKanriRyouyouhiLine(MedMeisaiWriter& w, int f, double code)
             PutMedMeisaiItem(w.rows, id, {});
         return;
     }
-    const Currency pf = GetMedFeeItemPrice(f);
-    const Currency p95 = GetMedFeeItemPrice(95);
+    const Currency pf = GetMedFeeItemPrice(f, w.specialArea);
+    const Currency p95 = GetMedFeeItemPrice(95, w.specialArea);
     PutMedMeisaiItem(w.rows, ids.price, PriceIfCounted(pf, nf));
     PutMedMeisaiItem(w.rows, ids.count, PriceIfCounted(p95, n95));
     PutMedMeisaiItem(w.rows, ids.extra, CountOrNull(n95));
@@ -184,7 +179,7 @@ void PutMedFeeAmountLine(MedMeisaiWriter& w, int i, double code)
         putCharge(w, ids, {});
         return;
     }
-    const Currency p = GetMedFeeItemPrice(i);
+    const Currency p = GetMedFeeItemPrice(i, w.specialArea);
     putCharge(w, ids,
         { Value(p * n), pubPart(w, 0, amountOrNull(p * w.counts.e(0, i))),
             pubPart(w, 1, amountOrNull(p * w.counts.e(1, i))) });
@@ -198,11 +193,11 @@ int KanriFirstDayIndex(const MedFeeCounts& counts)
     return 91;
 }
 
-void WriteMedMeisaiLines(
-    MedMeisaiRows& rows, const MedFeeCounts& counts, int pubExpCount, MedMeisaiTotals& totals)
+void WriteMedMeisaiLines(MedMeisaiRows& rows, const MedFeeCounts& counts, int pubExpCount, bool specialArea,
+    MedMeisaiTotals& totals)
 {
     rows.items().clear();
-    MedMeisaiWriter w { rows, counts, pubExpCount, totals };
+    MedMeisaiWriter w { rows, counts, pubExpCount, specialArea, totals };
     // Runs of line codes fed by consecutive fee items.
     const auto lines = [&](int firstCode, int firstIndex, int count) {
         for (int k = 0; k < count; ++k)
@@ -273,7 +268,7 @@ db::DbFault MedMeisaiRows::Load(dao::Database& db, qint32 statementId)
 db::DbFault MedMeisaiRows::Store(dao::Database& db) const
 {
     try {
-        dao::Transaction step(db);
+        dao::Transaction step(db, "medical/MedMeisaiRows::Store");
         db.Execute(QStringLiteral("DELETE FROM med_meisai WHERE id=?"), dao::dbFailOnError, { id_ });
         // A statement has some 500 rows: they go in batches of one text.
         constexpr int kBatch = 100;

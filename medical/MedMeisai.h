@@ -83,13 +83,13 @@ void AddMedMeisaiItem(MedMeisaiRows& rows, int itemId, const Value& value);
 Value PriceIfCounted(Currency price, int count);
 // A count, or null when 0.
 Value CountOrNull(int count);
-int OneIfPositive(int count);
 
 // What every line writer works on.
 struct MedMeisaiWriter {
     MedMeisaiRows& rows;
     const MedFeeCounts& counts;
     int pubExpCount; // public expenses of the statement: 0, 1 or 2
+    bool specialArea; // the patient's home lies in a special area: the base fees are raised
     MedMeisaiTotals& totals;
 };
 
@@ -111,11 +111,11 @@ void PutMedFeeAmountLine(MedMeisaiWriter& w, int index, double code);
 int KanriFirstDayIndex(const MedFeeCounts& counts);
 
 // Writes every line of the statement from the period's counts into rows
-// (emptied first), raising the totals. Every code but 600 gets its rows,
-// most of them empty; 600 only when an information-provision kind was
-// earned.
-void WriteMedMeisaiLines(
-    MedMeisaiRows& rows, const MedFeeCounts& counts, int pubExpCount, MedMeisaiTotals& totals);
+// (emptied first) at the patient's prices, raising the totals. Every code
+// but 600 gets its rows, most of them empty; 600 only when an
+// information-provision kind was earned.
+void WriteMedMeisaiLines(MedMeisaiRows& rows, const MedFeeCounts& counts, int pubExpCount, bool specialArea,
+    MedMeisaiTotals& totals);
 
 // The statement's items in item-id order, as the editor reads them.
 struct MedMeisaiItem {

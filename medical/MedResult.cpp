@@ -3,12 +3,12 @@
 #include "db/DbSession.h"
 #include "db/ReportStat.h"
 #include "masters/PubExpKinds.h"
-#include "masters/Question.h"
 #include "masters/modNursStat.h"
 #include "medical/MedMeisai.h"
 
 #include <QHash>
 #include <array>
+#include <stdexcept>
 
 namespace tvn::medical {
 
@@ -17,6 +17,7 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kNoServices = QStringLiteral("[サービス実績なし]");
 const QString kUnknownKind = QStringLiteral("[保険種類が不明のため集計できません]");
+const QString kNoShare = QStringLiteral("医療保険の給付割合が正しくないため集計できません");
 constexpr int kStationField24Size = 255;
 
 QDate firstOf(const QDate& d)
@@ -44,13 +45,6 @@ Currency shareOf(Currency amount, std::int64_t num, std::int64_t den)
 {
     return Currency::fromInt(divideRounded(
         __int128(amount.raw()) * num, __int128(den) * Currency::Scale, Rounding::HalfAwayFromZero));
-}
-
-Currency toTens(Currency amount)
-{
-    return Currency::fromInt(
-        divideRounded(__int128(amount.raw()), __int128(10) * Currency::Scale, Rounding::HalfAwayFromZero)
-        * 10);
 }
 
 // A fault of the statement run as its bracketed answer.
@@ -168,7 +162,7 @@ private:
     }
     void carry(const QString& column, const QString& patientColumn);
     void instructions();
-    bool header();
+    QString header();
     void office();
     qint32 store();
 
@@ -230,9 +224,10 @@ void Assembly::instructions()
     }
 }
 
-// The insurance header and the public-expense labels; false when the
-// insurance kind cannot be told.
-bool Assembly::header()
+// The insurance header and the public-expense labels; "" or the problem of
+// the data: an insurance kind that cannot be told, a public expense whose
+// kind is not in the masters.
+QString Assembly::header()
 {
     const masters::clsMedIns& ins = *period_;
     put(f(15), ins.MedInsrNo);
@@ -242,7 +237,7 @@ bool Assembly::header()
     put(f(12), QStringLiteral("-"));
     const int kind = MedInsKind(ins.MedInsType);
     if (kind == 0)
-        return false;
+        return kUnknownKind;
     put(f(5), kind);
     put(f(6), MedInsMarker(ins.MedInsType));
     for (int n : { 10, 11, 13, 14, 89, 91, 114, 115, 116, 117 })
@@ -259,7 +254,7 @@ bool Assembly::header()
         if (kind == 1 || kind == 3) {
             const std::optional<QString> label = GetMedPubExpLabel(db_, e->PubExpNo);
             if (!label)
-                throw dao::Error(3021, QStringLiteral("公費の種類(%1)が見つかりません").arg(e->PubExpNo));
+                return QStringLiteral("[公費の種類(%1)が見つかりません]").arg(e->PubExpNo);
             put(f(p == 0 ? 114 : 116), *label);
         } else {
             const QString name = GetMedPubExpName(db_, e->PubExpNo, 1);
@@ -276,7 +271,7 @@ bool Assembly::header()
         put(f(17), QString());
     }
     put(f(8), MedPersonClass(ins.MedInsSelfFlg));
-    return true;
+    return {};
 }
 
 void Assembly::office()
@@ -383,17 +378,21 @@ QString Assembly::run()
             if (text(cur(f(79))).isEmpty())
                 put(f(79), text(patient(QStringLiteral("doctor_nm"))));
         }
-        if (!header())
-            return kUnknownKind;
+        if (QString problem = header(); !problem.isEmpty())
+            return problem;
     }
     office();
 
-    const QString level = masters::GetNursStat(patId_, DateTime::fromDate(first_));
-    const bool specialArea = text(patient(QStringLiteral("med_sp_area"))) == u"2";
+    masters::NursStatMonth levels;
+    const QString level = masters::GetNursStat(db_, patId_, DateTime::fromDate(first_), nullptr, &levels);
+    if (!levels.fault.isEmpty())
+        throw std::runtime_error(levels.fault.toStdString());
+    const bool specialArea = IsMedSpecialArea(patient(QStringLiteral("med_sp_area")));
 
     MedEvalContext ctx;
     ctx.month = first_;
     ctx.period = period_;
+    ctx.specialArea = specialArea;
     ctx.receipts = &bills_;
     ctx.hasSpecialInstructions = !special_.isEmpty();
     ctx.specialInstructionPeriods = special_;
@@ -417,7 +416,7 @@ QString Assembly::run()
     // Items.
     MedMeisaiTotals totals;
     MedMeisaiRows items;
-    WriteMedMeisaiLines(items, ctx.counts, pubCount_, totals);
+    WriteMedMeisaiLines(items, ctx.counts, pubCount_, specialArea, totals);
     put(QStringLiteral("f3001"), ctx.destinations[0]);
     put(QStringLiteral("f3002"), ctx.destinations[1]);
     put(QStringLiteral("f3003"), ctx.destinations[2]);
@@ -462,7 +461,7 @@ QString Assembly::run()
 
     qint32 id = existingId_.value_or(0);
     if (save_) {
-        dao::Transaction step(db_);
+        dao::Transaction step(db_, "medical/statement");
         id = store();
         MedMeisaiRows stored(id);
         stored.items() = items.items();
@@ -476,11 +475,17 @@ QString Assembly::run()
     return QString::number(id);
 }
 
-// The month's periods; a failed read is a fault, never an empty month.
-void readPeriods(masters::clsMedInsList& periods, qint32 patId, const QDate& first)
+// The month's periods: "" or the problem of the data that keeps them from
+// being made (a benefit share that is no number). A failed read throws: it is
+// a failure, never an empty month.
+QString readPeriods(dao::Database& db, masters::clsMedInsList& periods, qint32 patId, const QDate& first)
 {
-    if (!periods.InitClass(patId, DateTime::fromDate(first)))
-        throw dao::Error(3021, QStringLiteral("医療保険の情報を読み込めませんでした"));
+    db::DbFault failure;
+    if (periods.InitClass(db, patId, DateTime::fromDate(first), &failure))
+        return {};
+    if (failure.isFault())
+        throw dao::Error(failure.number, failure.message);
+    return kNoShare;
 }
 
 void loadBills(dao::Database& db, clsMedBillForPatHeaderCollection& bills, qint32 patId, const QDate& first,
@@ -570,7 +575,8 @@ QString GetMedPubExpName(dao::Database& db, int pubExpNo, int mode)
 {
     if (std::optional<QString> label = GetMedPubExpLabel(db, pubExpNo))
         return *label;
-    const int lawNo = masters::GetPubExpLawNo(2, pubExpNo);
+    masters::LoadPubExpTable(db);
+    const int lawNo = masters::GetPubExpLawNo(db, 2, pubExpNo);
     return QString::number(lawNo) + u'(' + MedPubExpShortName(lawNo, mode) + u')';
 }
 
@@ -610,7 +616,7 @@ MedShareResult ComputeMedShares(const MedShareInput& in)
                 = (e.pubExpNo == 2102 || e.pubExpNo == 1502 || e.pubExpNo == 1601 || e.pubExpNo == 2401)
                 && (in.medInsType == u"3" || in.medInsSelfFlg == u"3" || in.medInsSelfFlg == u"4");
             if (r.capped && (tensByKind || tensByPerson))
-                s = toTens(s);
+                s = tensHalfAwayFromZero(s);
             column = wholeYen(e.patShare ? std::min(s, *e.patShare) : s);
         }
         (p == 0 ? r.f89 : r.f91) = column;
@@ -684,18 +690,23 @@ db::DbFault CheckMedCoverage(
     return {};
 }
 
-QString Conv2MedResultWithMedHist(qint32 patId, const QString& pvdNo, const QDate& month)
+QString Conv2MedResultWithMedHist(
+    qint32 patId, const QString& pvdNo, const QDate& month, db::DbFault& failure, MedBillNumbering* numbering)
 {
+    failure = {};
+    const auto failed = [&failure](const db::DbFault& fault) {
+        failure = fault;
+        return bracketed(fault);
+    };
     db::DbSession session = db::DbSession::Claim(QStringLiteral("Conv2MedResultWithMedHist"));
     if (!session.ok())
-        return bracketed(session.fault());
-    masters::KeptConnection kept(session);
+        return failed(session.fault());
     dao::Database& db = session.db();
     const QDate first = firstOf(month);
     try {
         const Sources src = openSources(db, patId, pvdNo, first);
         if (src.visits.isEmpty()) {
-            dao::Transaction step(db);
+            dao::Transaction step(db, "medical/statements-dropped");
             for (qint32 id : src.thisMonth)
                 deleteStatement(db, id);
             const QList<Value> key { pvdNo, patId, dateValue(first) };
@@ -708,7 +719,8 @@ QString Conv2MedResultWithMedHist(qint32 patId, const QString& pvdNo, const QDat
             return kNoServices;
         }
         masters::clsMedInsList periods;
-        readPeriods(periods, patId, first);
+        if (const QString problem = readPeriods(db, periods, patId, first); !problem.isEmpty())
+            return u'[' + problem + u']';
         if (const db::DbFault fault = CheckMedCoverage(src.visits, periods, first); fault.isFault())
             return bracketed(fault);
         clsMedBillForPatHeaderCollection bills;
@@ -718,12 +730,8 @@ QString Conv2MedResultWithMedHist(qint32 patId, const QString& pvdNo, const QDat
         for (int i = 0; i < periods.Count(); ++i) {
             const std::optional<qint32> existing
                 = next < src.thisMonth.size() ? std::optional<qint32>(src.thisMonth[next]) : std::nullopt;
-            QString r;
-            try {
-                r = Assembly(db, patId, pvdNo, first, periods.MedIns(i), bills, true, existing, src).run();
-            } catch (const std::exception& e) {
-                return bracketed(db::DbFaultOf(e));
-            }
+            const QString r
+                = Assembly(db, patId, pvdNo, first, periods.MedIns(i), bills, true, existing, src).run();
             if (r == kNoServices)
                 continue;
             if (r.startsWith(u'['))
@@ -732,15 +740,15 @@ QString Conv2MedResultWithMedHist(qint32 patId, const QString& pvdNo, const QDat
             if (next < src.thisMonth.size())
                 ++next;
         }
-        dao::Transaction step(db);
+        dao::Transaction step(db, "medical/statements");
         for (int i = next; i < src.thisMonth.size(); ++i)
             deleteStatement(db, src.thisMonth[i]);
-        if (const MedBillOutcome o = bills.SaveToDB(db); o.failed())
-            return bracketed(o.fault);
+        if (const MedBillOutcome o = bills.SaveToDB(db, numbering); o.failed())
+            return failed(o.fault);
         step.commit();
         return ids.isEmpty() ? kNoServices : ids.join(u',');
     } catch (const std::exception& e) {
-        return bracketed(db::DbFaultOf(e));
+        return failed(db::DbFaultOf(e));
     }
 }
 
@@ -749,12 +757,12 @@ db::DbFault CreateMedBillForPat(qint32 patId, const QString& pvdNo, const QDate&
     db::DbSession session = db::DbSession::Claim(QStringLiteral("CreateMedBillForPat"));
     if (!session.ok())
         return session.fault();
-    masters::KeptConnection kept(session);
     dao::Database& db = session.db();
     const QDate first = firstOf(month);
     try {
         masters::clsMedInsList periods;
-        readPeriods(periods, patId, first);
+        if (const QString problem = readPeriods(db, periods, patId, first); !problem.isEmpty())
+            return db::DbFault(0, problem);
         clsMedBillForPatHeaderCollection bills;
         loadBills(db, bills, patId, first, pvdNo, periods);
         const Sources src = openSources(db, patId, pvdNo, first);
@@ -762,12 +770,11 @@ db::DbFault CreateMedBillForPat(qint32 patId, const QString& pvdNo, const QDate&
         for (int i = 0; i < periods.Count(); ++i) {
             const std::optional<qint32> existing
                 = next < src.thisMonth.size() ? std::optional<qint32>(src.thisMonth[next]) : std::nullopt;
-            QString r;
-            try {
-                r = Assembly(db, patId, pvdNo, first, periods.MedIns(i), bills, false, existing, src).run();
-            } catch (const std::exception&) {
-                continue; // the period's own failure leaves its receipt lines as far as they came
-            }
+            // A period whose data keep it from its statement (a bracketed
+            // answer) is passed over; a failure of the database throws and
+            // ends the whole, nothing saved.
+            const QString r
+                = Assembly(db, patId, pvdNo, first, periods.MedIns(i), bills, false, existing, src).run();
             if (!r.startsWith(u'[') && next < src.thisMonth.size())
                 ++next;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/DbSession.h"
 #include "masters/clsMedIns.h"
 #include "medical/MedBillForPat.h"
 #include "medical/MedDayEval.h"
@@ -19,14 +20,23 @@ namespace tvn::medical {
 // their med_meisai items) of a patient's month at one own office, one per
 // insurance period of the month, and rebuilds the month's receipts. Answers
 // the ids of the statements written, joined by ",", or one message between
-// "[" and "]". Runs on the claim connection (inside the fixing run's
-// transaction when one is open; each period is a savepoint of its own).
-QString Conv2MedResultWithMedHist(qint32 patId, const QString& pvdNo, const QDate& month);
+// "[" and "]". A message is either a problem of the data (no visits, a visit
+// day no period pays for, an insurance kind that cannot be told, a visit
+// whose details do not fit ...), for which `failure` stays empty, or, with
+// "エラーが発生しました：", a failure of the database (a read or write
+// refused), which also goes to `failure`: then what it wrote may be half
+// done, and the caller rolls it back. Runs on the claim connection (inside
+// the fixing run's transaction when one is open; each period is a savepoint
+// of its own). The receipts take their numbers from the run's numbering when
+// one is given, else from the highest stored number.
+QString Conv2MedResultWithMedHist(qint32 patId, const QString& pvdNo, const QDate& month,
+    db::DbFault& failure, MedBillNumbering* numbering = nullptr);
 
 // Rebuilds and stores only the receipts of a patient, office and month from
 // the same computation; the statements and the report states stay as they
 // are. Each receipt keeps the id of its period's statement. A fault says why
-// the receipts could not be built or stored.
+// the receipts could not be built (a benefit share that is no number) or
+// that the database refused a read or write; then nothing is stored.
 db::DbFault CreateMedBillForPat(qint32 patId, const QString& pvdNo, const QDate& month);
 
 // Insurance header codes of a statement ---------------------------------------

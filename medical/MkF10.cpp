@@ -83,19 +83,21 @@ void addF09Row(
     add(inv, first + 3, burden);
 }
 
-// The public expenses of a 国保 or 後期 statement: row i's cells begin at
-// 4i + offset.
-void tallyF09Kouhi(const F10Statement& s, F09Invoice& inv, F09Adder add, int offset)
+using F09SlotFinder = int (*)(const F10Statement&, const F09Invoice&, int);
+
+// The public expenses of a 国保 or 後期 statement, each in the row its
+// finder chooses: row i's cells begin at 4i + offset.
+void tallyF09Kouhi(const F10Statement& s, F09Invoice& inv, F09Adder add, F09SlotFinder find, int offset)
 {
     if (s.f07 != 2 && s.f07 != 3)
         return;
-    if (const int i = findLabelRow(inv.t, 3, 20, s.f114); i >= 0) {
+    if (const int i = find(s, inv, 2); i >= 0) {
         inv.t[size_t(i)] = s.f114;
         addF09Row(inv, add, 4 * i + offset, s.f74, s.f88, s.f89);
     }
     if (s.f07 != 3)
         return;
-    if (const int i = findLabelRow(inv.t, 3, 20, s.f116); i >= 0) {
+    if (const int i = find(s, inv, 3); i >= 0) {
         inv.t[size_t(i)] = s.f116;
         addF09Row(inv, add, 4 * i + offset, s.f75, s.f90, s.f91);
     }
@@ -235,11 +237,6 @@ F10Invoice NewF10Invoice()
     inv.t[10] = kSeihoLabel;
     inv.t[16] = kSeihoLabel;
     return inv;
-}
-
-void ClearShahoCells(F10Invoice& inv)
-{
-    inv.cells.fill(Currency());
 }
 
 void AddToShahoCell(F10Invoice& inv, int cell, const Value& v)
@@ -488,14 +485,14 @@ int KokuhoInsuranceCell(const F10Statement& s)
 int TallyKokuhoStatement(const F10Statement& s, F09Invoice& inv)
 {
     addF09Row(inv, &AddToF09Cell, KokuhoInsuranceCell(s), s.f73, s.f84, s.f85);
-    tallyF09Kouhi(s, inv, &AddToF09Cell, 17);
+    tallyF09Kouhi(s, inv, &AddToF09Cell, &FindKokuhoKouhiSlot, 17);
     return s.f07 == 2 || s.f07 == 3 ? s.f07 : 1;
 }
 
 int TallyKoukiStatement(const F10Statement& s, F09Invoice& inv)
 {
     addF09Row(inv, &AddToF09KoukiCell, s.f08 == 5 ? 5 : 1, s.f73, s.f84, s.f85);
-    tallyF09Kouhi(s, inv, &AddToF09KoukiCell, -3);
+    tallyF09Kouhi(s, inv, &AddToF09KoukiCell, &FindKoukiKouhiSlot, -3);
     return s.f07 == 2 || s.f07 == 3 ? s.f07 : 1;
 }
 
@@ -559,7 +556,7 @@ MakeF10Ids basFncMakeF10(dao::Database& db, const MakeF10Month& m, const QList<F
         return ids;
     // The rows of this insurer name go together or not at all; the calls of
     // the other names keep theirs.
-    dao::Transaction step(db);
+    dao::Transaction step(db, "medical/basFncMakeF10");
     std::optional<F10Invoice> shaho;
     std::optional<F09Invoice> kokuho;
     std::optional<F09Invoice> kouki;

@@ -81,8 +81,6 @@ struct F10Invoice {
 // A new invoice: empty cells, and the first row of each of the three
 // public-expense groups (t04, t10, t16) labelled "12(生保)".
 F10Invoice NewF10Invoice();
-// Clears the values of all cells; the used flags stay.
-void ClearShahoCells(F10Invoice& inv);
 // Adds the value (its text read as a number) to the cell and marks it used;
 // a Null value or an empty text adds nothing and leaves the cell unmarked.
 void AddToShahoCell(F10Invoice& inv, int cell, const Value& v);

@@ -100,7 +100,7 @@ bool MakeReceiptData(dao::Database& db, const QDate& today)
         return false;
     }
     try {
-        dao::Transaction tx(hold.db());
+        dao::Transaction tx(hold.db(), "medical/MakeReceiptData");
         bool failed = false;
         for (qsizetype i = 0; i < rows.size() && !failed; ++i) {
             const PatMonth& r = rows[i];

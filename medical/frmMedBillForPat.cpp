@@ -6,10 +6,9 @@
 #include "db/DbSession.h"
 #include "db/ReportStat.h"
 #include "db/Settings.h"
-#include "masters/Question.h"
 #include "medical/CalendarMark.h"
 #include "medical/MedBillEditor.h"
-#include "medical/MedBillForPatPrint.h"
+#include "medical/MedBillForPatPageRun.h"
 #include "medical/rptMedBillForPat.h"
 #include "platform/report/PreviewUi.h"
 #include "platform/win/MsgBox.h"
@@ -368,7 +367,6 @@ bool frmMedBillForPat::load(qint32 PatID, const QDate& YM, const QString& PvdNo)
         MsgBox(session.fault().message, vbCritical);
         return false;
     }
-    masters::KeptConnection kept(session);
     const MedBillOutcome loaded = receipts_.LoadFromDB(session.db());
     if (loaded.failed()) {
         // The screen still opens, as after any failure while loading.
@@ -573,7 +571,10 @@ void frmMedBillForPat::cellChanged(int grid, int row, int column)
     if (!r || loading_)
         return;
     MedBillRowTexts texts = rowTexts(grid, row);
-    MedBillRecalcRow(texts, grid == 1, column, dateOf(r->MBH_SeikyuuFrom), dateOf(r->MBH_SeikyuuTo));
+    // The tax rate follows the 請求期間 as the screen shows it (stored into
+    // the receipt only when printing).
+    MedBillRecalcRow(
+        texts, grid == 1, column, imTerm1->date().value_or(QDate()), imTerm2->date().value_or(QDate()));
     filling_ = true;
     setRowTexts(grid, row, texts);
     filling_ = false;

@@ -2,6 +2,7 @@
 
 #include "common/Wareki.h"
 #include "db/DbSession.h"
+#include "db/PageDesignRun.h"
 #include "platform/report/Report.h"
 #include "platform/types/VbFormat.h"
 
@@ -481,33 +482,20 @@ void rptF10::reportEnd()
 
 void rptF10::error(int number, const QString& description, bool& cancelDisplay)
 {
-    acrA4_Base::error(number, description, cancelDisplay);
-    if (!cancelDisplay) {
-        if (fault_.isEmpty())
-            fault_ = description.isEmpty() ? QStringLiteral("エラー %1").arg(number) : description;
-        cancelDisplay = true;
-    }
+    keepRunFault(fault_, number, description, cancelDisplay);
 }
 
 int RunF10Reports(dao::Database& db, PageSink& sink, const QList<qint32>& keys, QString* fault)
 {
-    try {
-        rptF10 design(db);
-        design.FM10Exec(keys);
-        DuePagesSink pages(sink, [&design] { return 2 * design.printedCount(); });
-        const bool ok = design.run(pages);
-        if (!ok || !design.fault().isEmpty()) {
-            if (fault)
-                *fault = design.fault().isEmpty() ? QStringLiteral("社保の請求書を印刷できませんでした。")
-                                                  : design.fault();
-            return -1;
-        }
-        return pages.handed();
-    } catch (const std::exception& e) {
-        if (fault)
-            *fault = db::DbFaultOf(e).message;
-        return -1;
-    }
+    return db::RunPageDesign(
+        [&] {
+            rptF10 design(db);
+            design.FM10Exec(keys);
+            DuePagesSink pages(sink, [&design] { return 2 * design.printedCount(); });
+            const bool ok = design.run(pages);
+            return db::PageDesignOutcome { ok, design.fault(), pages.handed() };
+        },
+        QStringLiteral("社保の請求書を印刷できませんでした。"), fault);
 }
 
 int RunF10Reports(dao::Database& db, acrA4_Base& container, const QList<qint32>& keys, QString* fault)

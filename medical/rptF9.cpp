@@ -2,6 +2,7 @@
 
 #include "common/ReportHelpersPrint.h"
 #include "db/DbSession.h"
+#include "db/PageDesignRun.h"
 #include "medical/rptF10.h"
 #include "platform/report/Report.h"
 
@@ -390,34 +391,22 @@ void rptF9::reportEnd()
 
 void rptF9::error(int number, const QString& description, bool& cancelDisplay)
 {
-    acrA4_Base::error(number, description, cancelDisplay);
-    if (!cancelDisplay) {
-        if (fault_.isEmpty())
-            fault_ = description.isEmpty() ? QStringLiteral("エラー %1").arg(number) : description;
-        cancelDisplay = true;
-    }
+    keepRunFault(fault_, number, description, cancelDisplay);
 }
 
 int RunF9Reports(dao::Database& db, PageSink& sink, const QList<qint32>& keys, bool kouki, QString* fault)
 {
-    try {
-        rptF9 design(db, kouki ? F9Kind::Kouki : F9Kind::Kokuho);
-        design.FM09Exec(keys);
-        DuePagesSink pages(sink, [&design] { return design.printedCount(); });
-        const bool ok = design.run(pages);
-        if (!ok || !design.fault().isEmpty()) {
-            if (fault)
-                *fault = !design.fault().isEmpty() ? design.fault()
-                    : kouki ? QStringLiteral("後期の請求書を印刷できませんでした。")
-                            : QStringLiteral("国保の請求書を印刷できませんでした。");
-            return -1;
-        }
-        return pages.handed();
-    } catch (const std::exception& e) {
-        if (fault)
-            *fault = db::DbFaultOf(e).message;
-        return -1;
-    }
+    return db::RunPageDesign(
+        [&] {
+            rptF9 design(db, kouki ? F9Kind::Kouki : F9Kind::Kokuho);
+            design.FM09Exec(keys);
+            DuePagesSink pages(sink, [&design] { return design.printedCount(); });
+            const bool ok = design.run(pages);
+            return db::PageDesignOutcome { ok, design.fault(), pages.handed() };
+        },
+        kouki ? QStringLiteral("後期の請求書を印刷できませんでした。")
+              : QStringLiteral("国保の請求書を印刷できませんでした。"),
+        fault);
 }
 
 int RunF9Reports(

@@ -4,6 +4,7 @@
 #include "common/ReportHelpersPrint.h"
 #include "common/Wareki.h"
 #include "db/DbSession.h"
+#include "db/PageDesignRun.h"
 #include "medical/CalendarMark.h"
 #include "platform/report/Report.h"
 #include "platform/types/VbFormat.h"
@@ -538,33 +539,20 @@ void rptMedBillForPat::reportEnd()
 
 void rptMedBillForPat::error(int number, const QString& description, bool& cancelDisplay)
 {
-    acrA4_Base_Yoko::error(number, description, cancelDisplay);
-    if (!cancelDisplay) {
-        if (fault_.isEmpty())
-            fault_ = description.isEmpty() ? QStringLiteral("エラー %1").arg(number) : description;
-        cancelDisplay = true;
-    }
+    keepRunFault(fault_, number, description, cancelDisplay);
 }
 
 int RunMedBillReports(
     dao::Database& db, const QList<qint32>& mbids, int kind, int dateMode, PageSink& sink, QString* fault)
 {
-    try {
-        rptMedBillForPat design(db, mbids, kind, dateMode);
-        DuePagesSink pages(sink, [&design] { return design.printedCount(); });
-        const bool ok = design.run(pages);
-        if (!ok || !design.fault().isEmpty()) {
-            if (fault)
-                *fault = design.fault().isEmpty() ? QStringLiteral("領収書を作れませんでした。")
-                                                  : design.fault();
-            return -1;
-        }
-        return pages.handed();
-    } catch (const std::exception& e) {
-        if (fault)
-            *fault = db::DbFaultOf(e).message;
-        return -1;
-    }
+    return db::RunPageDesign(
+        [&] {
+            rptMedBillForPat design(db, mbids, kind, dateMode);
+            DuePagesSink pages(sink, [&design] { return design.printedCount(); });
+            const bool ok = design.run(pages);
+            return db::PageDesignOutcome { ok, design.fault(), pages.handed() };
+        },
+        QStringLiteral("領収書を作れませんでした。"), fault);
 }
 
 int RunMedBillReports(dao::Database& db, const QList<qint32>& mbids, int kind, int dateMode,

@@ -3,6 +3,7 @@
 #include "common/ReportHelpersPrint.h"
 #include "common/Wareki.h"
 #include "db/DbSession.h"
+#include "db/PageDesignRun.h"
 #include "db/ProgramContext.h"
 #include "db/Settings.h"
 #include "medical/CalendarMark.h"
@@ -10,6 +11,7 @@
 #include "medical/MeisaiRules.h"
 #include "platform/report/Report.h"
 #include "platform/types/VbFormat.h"
+#include "platform/win/MsgBox.h"
 
 #include <cmath>
 
@@ -826,6 +828,10 @@ void rptMeisaiH2804::drawCalendar()
         if (code == u"0")
             continue;
         mark.SetMarkIndexAsString(code);
+        // A code beyond the mark list: the user is told, and the day prints
+        // without a mark.
+        if (!mark.warning.isEmpty())
+            win::MsgBox(mark.warning, win::vbOKOnly | win::vbExclamation);
         const QString symbols = mark.GetMarkList();
         const double cx = left + kCalLeft + ((d - 1) % 7) * kCalCellW + kMarkX;
         const double cy = top + kCalTop + ((d - 1) / 7) * kCalCellH + kMarkY;
@@ -878,12 +884,7 @@ void rptMeisaiH2804::reportEnd()
 
 void rptMeisaiH2804::error(int number, const QString& description, bool& cancelDisplay)
 {
-    acrA4_Base::error(number, description, cancelDisplay);
-    if (!cancelDisplay) {
-        if (notes_.fault.isEmpty())
-            notes_.fault = description.isEmpty() ? QStringLiteral("エラー %1").arg(number) : description;
-        cancelDisplay = true;
-    }
+    keepRunFault(notes_.fault, number, description, cancelDisplay);
 }
 
 namespace {
@@ -892,22 +893,19 @@ int MeisaiRunInto(dao::Database& db, PageSink& sink, const QList<qint32>& ids, M
     const std::function<void()>& undo)
 {
     MeisaiPrintNotes out;
-    int result = -1;
-    try {
-        rptMeisaiH2804 design(db, ids);
-        DuePagesSink pages(sink, [&design] { return design.printedCount(); });
-        const bool ok = design.run(pages);
-        out = design.notes();
-        if (!ok || !out.fault.isEmpty()) {
-            if (out.fault.isEmpty())
-                out.fault = QStringLiteral("明細書を作れませんでした。");
-        } else {
-            result = pages.handed() > 0 ? 1 : 0;
-        }
-    } catch (const std::exception& e) {
-        out.fault = db::DbFaultOf(e).message;
-    }
+    QString fault;
+    const int handed = db::RunPageDesign(
+        [&] {
+            rptMeisaiH2804 design(db, ids);
+            DuePagesSink pages(sink, [&design] { return design.printedCount(); });
+            const bool ok = design.run(pages);
+            out = design.notes();
+            return db::PageDesignOutcome { ok, out.fault, pages.handed() };
+        },
+        QStringLiteral("明細書を作れませんでした。"), &fault);
+    const int result = handed < 0 ? -1 : handed > 0 ? 1 : 0;
     if (result < 0) {
+        out.fault = fault;
         out.printed.clear();
         if (undo)
             undo();

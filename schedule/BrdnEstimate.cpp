@@ -42,12 +42,11 @@ Currency typeShare(const BrdnCounters& type, Currency price, Currency rate)
 UnitsYen SplitUnitsYen(Currency insuredUnits, Currency excessUnits, Currency price, Currency rate)
 {
     UnitsYen yen;
-    yen.cost = insuredUnits.times(price, Rounding::TowardZero).rounded(Rounding::TowardZero);
-    yen.benefit = yen.cost.times(rate, Rounding::TowardZero)
-                      .mulDiv(1, 100, Rounding::TowardZero)
-                      .rounded(Rounding::TowardZero);
+    yen.cost = yenTowardZero(insuredUnits.times(price, Rounding::TowardZero));
+    yen.benefit
+        = yenTowardZero(yen.cost.times(rate, Rounding::TowardZero).mulDiv(1, 100, Rounding::TowardZero));
     yen.burdenIns = yen.cost - yen.benefit;
-    yen.burdenExcess = excessUnits.times(price, Rounding::TowardZero).rounded(Rounding::TowardZero);
+    yen.burdenExcess = yenTowardZero(excessUnits.times(price, Rounding::TowardZero));
     return yen;
 }
 

@@ -157,7 +157,7 @@ int saveInOneTransaction(const char* what, const ScheduleMonth& month, const QSt
     bool changed = false;
     std::optional<db::RowStamp> written;
     const bool ok = guarded(what, faults, [&](dao::Database& db) {
-        dao::Transaction tx(db);
+        dao::Transaction tx(db, "schedule/saveInOneTransaction");
         if (stamp && MonthStamp(db, month) != *stamp) {
             changed = true;
             return;

@@ -70,14 +70,6 @@ QString AddPanelMinutes(const QString& start, int minutes)
     return t ? FormatPanelTime(t->addSecs(minutes * 60)) : start;
 }
 
-QStringList PanelTimeEntries()
-{
-    QStringList entries;
-    for (int i = 0; i < 144; ++i)
-        entries << FormatPanelTime(QTime(i / 6, i % 6 * 10));
-    return entries;
-}
-
 namespace {
 // The end of one pair from its start; a start that is no time leaves the end.
 void recomputeEnd(const QString& start, QString& end, int minutes)

@@ -119,9 +119,6 @@ QString FormatPanelTime(const QTime& time);
 // read as a time.
 QString AddPanelMinutes(const QString& start, int minutes);
 
-// The list entries of the time combos: 0:00, 0:10, ... 23:50 (144 entries).
-QStringList PanelTimeEntries();
-
 // SetTimeClass: TimeClass := halfHours; each pair whose start reads as a time
 // gets the end start + 20 minutes for a twenty-minute service, else start +
 // halfHours x 30 minutes.

@@ -5,8 +5,11 @@
 #include "db/MainDatabase.h"
 #include "db/Settings.h"
 #include "platform/types/Value.h"
+#include "schedule/PanelState.h"
 
 #include <QDate>
+#include <algorithm>
+#include <cmath>
 
 namespace tvn::schedule {
 
@@ -162,6 +165,34 @@ int PasteBand(const QString& startTime)
 {
     const int hour = startTime.section(u':', 0, 0).toInt();
     return startTime.isEmpty() || hour < 12 ? kBandMorning : kBandAfternoon;
+}
+
+WeekListLayout LayOutWeekList(
+    const QStringList& startTimes, int firstHour, int hourCount, int height, int lineHeight)
+{
+    // Minutes from the list's first hour; -1 for an item without a time.
+    QList<int> minutes;
+    for (const QString& text : startTimes) {
+        const std::optional<QTime> t = ReadPanelTime(text);
+        minutes << (t ? std::max(0, t->hour() * 60 + t->minute() - firstHour * 60) : -1);
+    }
+    WeekListLayout layout;
+    for (int i = 0; i < minutes.size(); ++i)
+        layout.order << i;
+    std::stable_sort(layout.order.begin(), layout.order.end(),
+        [&minutes](int a, int b) { return minutes[a] < minutes[b]; });
+    const qsizetype count = layout.order.size();
+    const double perMinute = hourCount > 0 ? double(height) / (hourCount * 60) : 0;
+    int below = 0; // the bottom of the box before
+    for (qsizetype k = 0; k < count; ++k) {
+        const int m = minutes[layout.order[k]];
+        int top = m < 0 ? 0 : int(std::lround(m * perMinute));
+        top = std::min(top, height - int(count - k) * lineHeight);
+        top = std::max(top, below);
+        layout.tops << top;
+        below = top + lineHeight;
+    }
+    return layout;
 }
 
 QStringList ScheduleTimes()

@@ -97,6 +97,20 @@ struct HourBand {
 };
 QList<HourBand> WeekHourBands();
 
+// Where the items of a weekly list are drawn. The list lies over hourCount
+// hour rows from firstHour and is height pixels high; each item is a box
+// lineHeight high. The boxes stand in the order of their start times (items
+// whose start is no time first, then the others, equal times in list order):
+// each box's top is at its start time within the hours, but never above the
+// bottom of the box before it, and, while the list has room, not so low that
+// the boxes after it fall out of the list.
+struct WeekListLayout {
+    QList<int> order; // the items' indexes in the list, in drawing order
+    QList<int> tops; // the boxes' tops in pixels, in drawing order
+};
+WeekListLayout LayOutWeekList(
+    const QStringList& startTimes, int firstHour, int hourCount, int height, int lineHeight);
+
 // The times of the time combos: "0:00", "0:10" .. "23:50".
 QStringList ScheduleTimes();
 // The start-day combo: "指定なし", then "第１月曜日" .. "第５日曜日".

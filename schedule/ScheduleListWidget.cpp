@@ -1,8 +1,11 @@
 #include "schedule/ScheduleListWidget.h"
 
+#include "schedule/ScheduleCalendar.h"
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QStyledItemDelegate>
 
 namespace tvn::schedule {
 
@@ -37,6 +40,41 @@ bool DragTracker::release(const QPoint& pos)
     dragging_ = false;
     return dropped;
 }
+
+namespace {
+// What a row keeps of its item: its index in the items shown, and its start time.
+constexpr int kItemIndexRole = Qt::UserRole;
+constexpr int kStartTimeRole = Qt::UserRole + 1;
+}
+
+// On an hour layout: each row as high as the list gives it, its item drawn
+// in the box at the row's start time.
+class HourRowDelegate : public QStyledItemDelegate {
+public:
+    explicit HourRowDelegate(ScheduleListWidget* list)
+        : QStyledItemDelegate(list)
+        , list_(list)
+    {
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (index.row() < list_->rowHeights_.size())
+            size.setHeight(list_->rowHeights_[index.row()]);
+        return size;
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem box = option;
+        if (index.row() < list_->boxOffsets_.size())
+            box.rect = QRect(option.rect.left(), option.rect.top() + list_->boxOffsets_[index.row()],
+                option.rect.width(), list_->lineHeight());
+        QStyledItemDelegate::paint(painter, box, index);
+    }
+
+private:
+    ScheduleListWidget* list_;
+};
 
 ScheduleListWidget::ScheduleListWidget(Columns columns, QWidget* parent)
     : QTreeWidget(parent)
@@ -73,14 +111,83 @@ void ScheduleListWidget::setHeading(const QString& text)
     headerItem()->setText(0, text);
 }
 
+void ScheduleListWidget::setHourRows(int firstHour, int hourCount)
+{
+    firstHour_ = firstHour;
+    hourCount_ = std::max(hourCount, 0);
+    setUniformRowHeights(hourCount_ == 0);
+    setItemDelegate(hourCount_ > 0 ? new HourRowDelegate(this) : new QStyledItemDelegate(this));
+    // The text is cut at the list's edge rather than scrolled.
+    setHorizontalScrollBarPolicy(hourCount_ > 0 ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    laidOutHeight_ = -1;
+    layOutHourRows();
+}
+
+int ScheduleListWidget::lineHeight() const
+{
+    return fontMetrics().height() + 4;
+}
+
+int ScheduleListWidget::itemIndexOf(const QTreeWidgetItem* row) const
+{
+    return row ? row->data(0, kItemIndexRole).toInt() : -1;
+}
+
+void ScheduleListWidget::layOutHourRows()
+{
+    const int count = topLevelItemCount();
+    QStringList starts;
+    for (int r = 0; r < count; ++r)
+        starts << topLevelItem(r)->data(0, kStartTimeRole).toString();
+    // Laying the rows out may change the list's scroll bars and so its
+    // height, without a resize event while one is handled: once more then.
+    if (hourCount_ == 0) {
+        rowHeights_.clear();
+        boxOffsets_.clear();
+        return;
+    }
+    for (int pass = 0; pass < 3 && laidOutHeight_ != viewport()->height(); ++pass) {
+        rowHeights_.clear();
+        boxOffsets_.clear();
+        laidOutHeight_ = viewport()->height();
+        // The rows stand in drawing order already: their layout keeps it.
+        const WeekListLayout layout
+            = LayOutWeekList(starts, firstHour_, hourCount_, laidOutHeight_, lineHeight());
+        for (int r = 0; r < count; ++r) {
+            const int rowTop = r == 0 ? 0 : layout.tops[r];
+            const int next = r + 1 < count ? layout.tops[r + 1] : layout.tops[r] + lineHeight();
+            rowHeights_ << next - rowTop;
+            boxOffsets_ << layout.tops[r] - rowTop;
+        }
+        doItemsLayout();
+    }
+    viewport()->update();
+}
+
 void ScheduleListWidget::showItems(const QList<ScheduleItem>& items, int marked)
 {
     setUpdatesEnabled(false);
     clear();
+    QList<int> order;
+    if (hourCount_ > 0) {
+        QStringList starts;
+        for (const ScheduleItem& item : items)
+            starts << item.sub[kSubStartTime];
+        order = LayOutWeekList(starts, firstHour_, hourCount_, 0, 0).order;
+    } else {
+        for (int i = 0; i < items.size(); ++i)
+            order << i;
+    }
     QList<QTreeWidgetItem*> rows;
     rows.reserve(items.size());
-    for (const ScheduleItem& item : items) {
+    QTreeWidgetItem* markedRow = nullptr;
+    for (int index : order) {
+        const ScheduleItem& item = items[index];
         auto* row = new QTreeWidgetItem;
+        row->setData(0, kItemIndexRole, index);
+        row->setData(0, kStartTimeRole, item.sub[kSubStartTime]);
+        if (index == marked)
+            markedRow = row;
         row->setText(0, item.text);
         if (columns_ == Columns::TextStartAndDays) {
             row->setText(1, item.sub[kSubPlanDateCd]);
@@ -100,8 +207,10 @@ void ScheduleListWidget::showItems(const QList<ScheduleItem>& items, int marked)
         rows << row;
     }
     addTopLevelItems(rows);
-    if (marked >= 0 && marked < rows.size())
-        setCurrentItem(rows[marked]);
+    laidOutHeight_ = -1;
+    layOutHourRows();
+    if (markedRow)
+        setCurrentItem(markedRow);
     else
         clearSelection();
     setUpdatesEnabled(true);
@@ -110,7 +219,34 @@ void ScheduleListWidget::showItems(const QList<ScheduleItem>& items, int marked)
 int ScheduleListWidget::selectedRow() const
 {
     const QList<QTreeWidgetItem*> selected = selectedItems();
-    return selected.isEmpty() ? -1 : indexOfTopLevelItem(selected.first());
+    return selected.isEmpty() ? -1 : itemIndexOf(selected.first());
+}
+
+QModelIndex ScheduleListWidget::indexAt(const QPoint& point) const
+{
+    const QModelIndex index = QTreeWidget::indexAt(point);
+    // Between the boxes of an hour layout there is no item.
+    if (index.isValid() && index.row() < boxOffsets_.size() && !visualRect(index).contains(point))
+        return {};
+    return index;
+}
+
+QRect ScheduleListWidget::visualRect(const QModelIndex& index) const
+{
+    QRect rect = QTreeWidget::visualRect(index);
+    if (index.isValid() && index.row() < boxOffsets_.size() && rect.isValid())
+        rect = QRect(rect.left(), rect.top() + boxOffsets_[index.row()], rect.width(), lineHeight());
+    return rect;
+}
+
+bool ScheduleListWidget::viewportEvent(QEvent* e)
+{
+    const bool handled = QTreeWidget::viewportEvent(e);
+    // The rows follow the hours whenever the list's height changes (the
+    // window resized, the heading hidden).
+    if (e->type() == QEvent::Resize && hourCount_ > 0)
+        layOutHourRows();
+    return handled;
 }
 
 void ScheduleListWidget::mousePressEvent(QMouseEvent* e)
@@ -125,7 +261,7 @@ void ScheduleListWidget::mousePressEvent(QMouseEvent* e)
         return;
     setCurrentItem(item);
     drag_.press(e->position().toPoint());
-    emit itemPressed(indexOfTopLevelItem(item), e->modifiers().testFlag(Qt::ControlModifier));
+    emit itemPressed(itemIndexOf(item), e->modifiers().testFlag(Qt::ControlModifier));
 }
 
 void ScheduleListWidget::mouseMoveEvent(QMouseEvent* e)

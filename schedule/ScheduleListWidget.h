@@ -38,9 +38,17 @@ public:
     explicit ScheduleListWidget(Columns columns, QWidget* parent = nullptr);
 
     void setHeading(const QString& text);
-    // Shows items; the marked row (the selected one) or -1.
+    // Lays the items out over hourCount hour rows from firstHour (a list of
+    // the weekly grid): each item stands in the row of its start time
+    // (LayOutWeekList). Without it the items follow one another from the top.
+    void setHourRows(int firstHour, int hourCount);
+    // Shows items; the marked item (the selected one) or -1.
     void showItems(const QList<ScheduleItem>& items, int marked);
+    // The index in the items shown of the selected one; -1 for none.
     int selectedRow() const;
+
+    QModelIndex indexAt(const QPoint& point) const override;
+    QRect visualRect(const QModelIndex& index) const override;
 
 signals:
     void itemPressed(int row, bool copy);
@@ -52,10 +60,23 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    bool viewportEvent(QEvent* e) override;
 
 private:
+    friend class HourRowDelegate;
+    // Places the rows over the hours again (the list's height or items changed).
+    void layOutHourRows();
+    int itemIndexOf(const QTreeWidgetItem* row) const;
+    int lineHeight() const;
+
     Columns columns_;
     DragTracker drag_;
+    int firstHour_ = 0;
+    int hourCount_ = 0; // 0: the rows follow one another
+    // Per row on an hour layout: its height, and the top of its box in it.
+    QList<int> rowHeights_;
+    QList<int> boxOffsets_;
+    int laidOutHeight_ = -1;
 };
 
 // The drag handles SetWeekIcon and SetDayIcon: a press arms a drag of the

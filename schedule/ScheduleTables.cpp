@@ -332,7 +332,7 @@ int SaveWeeklyPlan(
     const ScheduleMonth& month, const QString& tempFlg, const WeeklyPlan& plan, db::DbFaults& faults)
 {
     const bool ok = guarded("SaveWeeklyPlan", faults, [&](dao::Database& db) {
-        dao::Transaction tx(db);
+        dao::Transaction tx(db, "schedule/SaveWeeklyPlan");
         detail::addWeeklyRows(db, month, tempFlg, plan);
         tx.commit();
     });
@@ -342,7 +342,7 @@ int SaveWeeklyPlan(
 int DeleteMonthlyPlan(const ScheduleMonth& month, db::DbFaults& faults)
 {
     const bool ok = guarded("DeleteMonthlyPlan", faults, [&](dao::Database& db) {
-        dao::Transaction tx(db);
+        dao::Transaction tx(db, "schedule/DeleteMonthlyPlan");
         detail::deleteMonthRows(db, month);
         tx.commit();
     });
@@ -352,7 +352,7 @@ int DeleteMonthlyPlan(const ScheduleMonth& month, db::DbFaults& faults)
 int DeleteTempSvcPlan(const ScheduleMonth& month, const QString& tempFlg, db::DbFaults& faults)
 {
     const bool ok = guarded("DeleteTempSvcPlan", faults, [&](dao::Database& db) {
-        dao::Transaction tx(db);
+        dao::Transaction tx(db, "schedule/DeleteTempSvcPlan");
         QList<Value> params = monthParams(month);
         params.prepend(tempFlg);
         db.Execute(QStringLiteral("DELETE FROM t_monthly_svc_plan WHERE temp_flg=? AND") + monthWhere(),

@@ -153,6 +153,12 @@ void ClickShortStayMedChk(ShortStayMedPanelState& s, int index, bool ticked)
     ShortStayRules(s).tick(index, ticked);
 }
 
+QString FacilityNotOfferedMessage(const QString& facility)
+{
+    return QStringLiteral("選択中の事業所は「%1」を提供していません。この予定は「%1」のまま表示しています。")
+        .arg(facility);
+}
+
 ShortStayGetResult GetShortStayMed(ShortStayMedPanelState& s, const ScheduleItem& item)
 {
     ShortStayGetResult result;

@@ -53,11 +53,8 @@ struct ShortStayGetResult {
     QString message;
 };
 ShortStayGetResult GetShortStayMed(ShortStayMedPanelState& s, const ScheduleItem& item);
-inline QString FacilityNotOfferedMessage(const QString& facility)
-{
-    return QStringLiteral("選択中の事業所は「%1」を提供していません。この予定は「%1」のまま表示しています。")
-        .arg(facility);
-}
+// The message of an item whose facility the chosen provider does not offer.
+QString FacilityNotOfferedMessage(const QString& facility);
 // "Set": by the facility chosen; none chosen writes nothing.
 void SetShortStayMed(const ShortStayMedPanelState& s, ScheduleItem& item, const QString& nrsStat);
 // "Chk": a facility chosen and each option group of its sub-frame chosen.

@@ -1,7 +1,6 @@
 #include "schedule/SvcUse.h"
 
 #include "db/ReportStat.h"
-#include "masters/Question.h"
 #include "platform/types/DateTime.h"
 #include "platform/win/MsgBox.h"
 #include "schedule/Log.h"
@@ -23,7 +22,7 @@ bool DelSvcUse(qint32 svcUseId, db::DbFaults& faults)
         }
         dao::Database* db = &session.db();
         const QList<tvn::Value> id { tvn::Value(svcUseId) };
-        dao::Transaction tx(*db);
+        dao::Transaction tx(*db, "schedule/DelSvcUse");
         // The day counts go first, while their service lines still tell
         // which rows they are.
         db->Execute(QStringLiteral("DELETE FROM svc_use_monthly_plan_result WHERE svc_con_id IN "
@@ -43,7 +42,7 @@ bool DelSvcUse(qint32 svcUseId, db::DbFaults& faults)
     }
 }
 
-SvcUseHeaderRows OpenSvcUseHeader(qint32 patId, const QDate& month, bool check)
+SvcUseHeaderRows OpenSvcUseHeader(qint32 patId, const QDate& month, bool check, dao::Database* run)
 {
     QString sql = QStringLiteral("SELECT * FROM svc_use_header WHERE pat_id=? AND svc_use_date")
         + (check ? QStringLiteral("=?") : QStringLiteral("<=?"));
@@ -52,10 +51,8 @@ SvcUseHeaderRows OpenSvcUseHeader(qint32 patId, const QDate& month, bool check)
     sql += QStringLiteral(" ORDER BY svc_use_id DESC");
     SvcUseHeaderRows rows;
     try {
-        dao::Database* db = nullptr;
-        if (const db::DbSession* kept = masters::KeptSession()) {
-            db = &kept->db();
-        } else {
+        dao::Database* db = run;
+        if (!db) {
             rows.own.emplace(db::DbSession::Main(true));
             if (!rows.own->ok()) {
                 qCWarning(lcSchedule) << "OpenSvcUseHeader" << patId << month << rows.own->fault().message;
@@ -76,20 +73,16 @@ SvcUseHeaderRows OpenSvcUseHeader(qint32 patId, const QDate& month, bool check)
     }
 }
 
-qint32 FindSvcUseId(qint32 patId, const QDate& month, bool check)
+qint32 FindSvcUseId(qint32 patId, const QDate& month, bool check, dao::Database* run)
 {
     qint32 result = kNoSvcUse;
     bool accepted = true;
     try {
         if (check) {
             accepted = false;
-            // Inside a run that keeps its connection (the fixing, which
-            // writes in a transaction of its own) the question reads there.
             std::optional<db::DbSession> own;
-            dao::Database* db = nullptr;
-            if (const db::DbSession* kept = masters::KeptSession()) {
-                db = &kept->db();
-            } else {
+            dao::Database* db = run;
+            if (!db) {
                 own.emplace(db::DbSession::Main());
                 if (!own->ok())
                     throw dao::Error(own->fault().number, own->fault().message);
@@ -116,7 +109,7 @@ qint32 FindSvcUseId(qint32 patId, const QDate& month, bool check)
                 own->Close();
             }
         }
-        SvcUseHeaderRows rows = OpenSvcUseHeader(patId, month, check);
+        SvcUseHeaderRows rows = OpenSvcUseHeader(patId, month, check, run);
         if (!rows.fault.isEmpty())
             throw std::runtime_error(rows.fault.toStdString());
         if (rows && !rows.rs->Eof() && accepted)

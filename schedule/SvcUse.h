@@ -21,8 +21,8 @@ namespace tvn::schedule {
 bool DelSvcUse(qint32 svcUseId, db::DbFaults& faults);
 
 // The header rows of a patient's vouchers, newest (highest svc_use_id)
-// first, read through the session a caller keeps (masters::KeptSession) or
-// a read-only session of its own that lives as long as the value.
+// first, read through run (the caller's connection) or, without it, a
+// read-only session of its own that lives as long as the value.
 struct SvcUseHeaderRows {
     std::optional<db::DbSession> own; // ends after rs
     dao::RecordsetPtr rs;
@@ -35,7 +35,7 @@ struct SvcUseHeaderRows {
 // vouchers (temp_flg empty) whose care level is settled (authorized "1").
 // Empty (false) on any error, which is logged and kept in fault: callers
 // that act on the answer must not take it for no voucher.
-SvcUseHeaderRows OpenSvcUseHeader(qint32 patId, const QDate& month, bool check);
+SvcUseHeaderRows OpenSvcUseHeader(qint32 patId, const QDate& month, bool check, dao::Database* run = nullptr);
 
 // Results of FindSvcUseId besides a voucher id.
 constexpr qint32 kNoSvcUse = -1;
@@ -48,7 +48,9 @@ constexpr qint32 kSvcUseLookupFailed = -5; // the vouchers could not be read
 // patient's care plan is not made by one of the station's own
 // care-management offices (planner "1" with pvd_self_flg "2"). A failed read
 // (logged) answers kSvcUseLookupFailed: it is no "no voucher", which would
-// build a voucher in the place of the stored one.
-qint32 FindSvcUseId(qint32 patId, const QDate& month, bool check);
+// build a voucher in the place of the stored one. A run (the fixing, which
+// writes in a transaction of its own) passes its connection as run, and the
+// question reads there; without it the question opens a session of its own.
+qint32 FindSvcUseId(qint32 patId, const QDate& month, bool check, dao::Database* run = nullptr);
 
 } // namespace tvn::schedule

@@ -1,5 +1,6 @@
 #include "schedule/SvcUseAnnex.h"
 
+#include "common/DbHelpers.h"
 #include "masters/PubExpKinds.h"
 #include "platform/types/DateTime.h"
 #include "platform/types/VbFormat.h"
@@ -32,11 +33,6 @@ bool isOutside(const AnnexSourceLine& l)
 Value amount(Currency v)
 {
     return v.isZero() ? Value() : Value(v);
-}
-
-Value text(const QString& s)
-{
-    return s.isEmpty() ? Value() : Value(s);
 }
 
 // The kind rows (or, for over30, the rows of stays beyond 30 days) of the
@@ -268,17 +264,17 @@ std::vector<StoredRow> AnnexLinesOfRows(const std::vector<AnnexRow>& rows,
             if (c != QLatin1String("svc_use_id") && c != QLatin1String("group_cd"))
                 line.values.insert(c, Value());
         line.values[QStringLiteral("line_no")] = int(out.size()) + 1;
-        line.values[QStringLiteral("pvd_s_nm")] = text(row.pvdNm.left(kProviderNameSize));
-        line.values[QStringLiteral("pvd_cd")] = text(row.pvdNo);
+        line.values[QStringLiteral("pvd_s_nm")] = StrToDbValue(row.pvdNm.left(kProviderNameSize));
+        line.values[QStringLiteral("pvd_cd")] = StrToDbValue(row.pvdNo);
         out.push_back(line);
         return out.back();
     };
     for (const AnnexRow& row : rows) {
         if (row.kind == AnnexRowKind::Outside) {
             auto& v = newLine(row).values;
-            v[QStringLiteral("svc_con")] = text(row.name);
-            v[QStringLiteral("svc_cd")] = text(row.code);
-            v[QStringLiteral("svc_type_cd")] = text(row.code.left(2));
+            v[QStringLiteral("svc_con")] = StrToDbValue(row.name);
+            v[QStringLiteral("svc_cd")] = StrToDbValue(row.code);
+            v[QStringLiteral("svc_type_cd")] = StrToDbValue(row.code.left(2));
             v[QStringLiteral("sum_line")] = 3;
             v[QStringLiteral("special_addition")] = QStringLiteral("A");
             if (row.code == kDays500Code) {
@@ -300,12 +296,12 @@ std::vector<StoredRow> AnnexLinesOfRows(const std::vector<AnnexRow>& rows,
         const int rate = kind ? discount(row.pvdNo, row.code) : 0;
         for (const CodeLine& c : codes) {
             auto& v = newLine(row).values;
-            v[QStringLiteral("svc_con")] = text(c.svcNm);
-            v[QStringLiteral("svc_type_cd")] = text(row.code);
+            v[QStringLiteral("svc_con")] = StrToDbValue(c.svcNm);
+            v[QStringLiteral("svc_type_cd")] = StrToDbValue(row.code);
             v[QStringLiteral("sum_line")] = 1;
             v[QStringLiteral("svc_times")] = c.times;
             if (kind) {
-                v[QStringLiteral("svc_cd")] = text(c.svcCd);
+                v[QStringLiteral("svc_cd")] = StrToDbValue(c.svcCd);
                 v[QStringLiteral("base_pts")] = amount(c.stdPts);
                 v[QStringLiteral("svc_pts")] = amount(c.sum);
                 if (rate != 0) {
@@ -316,8 +312,8 @@ std::vector<StoredRow> AnnexLinesOfRows(const std::vector<AnnexRow>& rows,
         }
         if (codes.size() > 1) {
             auto& v = newLine(row).values;
-            v[QStringLiteral("svc_con")] = text(row.name);
-            v[QStringLiteral("svc_type_cd")] = text(row.code);
+            v[QStringLiteral("svc_con")] = StrToDbValue(row.name);
+            v[QStringLiteral("svc_type_cd")] = StrToDbValue(row.code);
             v[QStringLiteral("sum_line")] = 2;
         } else {
             out.back().values[QStringLiteral("sum_line")] = 3;
@@ -378,9 +374,9 @@ Currency PubExpMaxRate(dao::Database& db, Currency insRate, qint32 patId, const 
     Currency best = insRate;
     for (; !rs->Eof(); rs->MoveNext()) {
         const int kind = int(rs->value(0).toCurrency().wholePart());
-        if ((kind == 5 && noKind5) || !masters::IsPubExpSvcType(1, kind, svcType))
+        if ((kind == 5 && noKind5) || !masters::IsPubExpSvcType(db, 1, kind, svcType))
             continue;
-        best = std::max(best, masters::GetPubExpRate(1, kind));
+        best = std::max(best, masters::GetPubExpRate(db, 1, kind));
     }
     rs->Close();
     return best;
@@ -422,7 +418,7 @@ void WriteSvcUseAnnex(dao::Database& db, qint32 svcUseId, const std::vector<Stor
 {
     AnnexSaveFailure step = AnnexSaveFailure::Lines;
     try {
-        dao::Transaction tx(db);
+        dao::Transaction tx(db, "schedule/WriteSvcUseAnnex");
         db.Execute(
             QStringLiteral("DELETE FROM svc_use_dtl_1 WHERE svc_use_id=?"), dao::dbFailOnError, { svcUseId });
         for (const StoredRow& line : lines) {
@@ -492,7 +488,7 @@ bool SaveSvcUseAnnex(qint32 svcUseId, const std::vector<StoredRow>& lines,
             faults.push_back(session.fault());
         } else {
             dao::Database* db = &session.db();
-            dao::Transaction tx(*db);
+            dao::Transaction tx(*db, "schedule/SaveSvcUseAnnex");
             if (source) {
                 // A voucher built again or deleted on another PC has no
                 // header of this number any more.

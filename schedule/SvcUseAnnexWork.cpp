@@ -112,7 +112,7 @@ bool CreateSvcUseWork(qint32 svcUseId, const QString& rpType, db::DbFaults& faul
         }
         dao::Database* db = &session.db();
         {
-            dao::Transaction tx(*db);
+            dao::Transaction tx(*db, "schedule/CreateSvcUseWork");
             const bool user = rpType == QLatin1String("U");
             for (const char* table : { "svc_use_dtl_1_work", "svc_use_dtl_2_work" }) {
                 // The user's copy empties the tables whole, as the annex print expects.

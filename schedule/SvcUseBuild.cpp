@@ -1,10 +1,10 @@
 #include "schedule/SvcUseBuild.h"
 
+#include "common/DbHelpers.h"
 #include "common/Wareki.h"
 #include "db/DbSession.h"
 #include "db/ProgramContext.h"
 #include "db/ReportStat.h"
-#include "masters/Question.h"
 #include "masters/modNursStat.h"
 #include "platform/types/DateTime.h"
 #include "schedule/Log.h"
@@ -49,7 +49,7 @@ tvn::Value dateOrNull(const std::optional<QDate>& d)
 
 tvn::Value firstOfMonth(const std::optional<QDate>& d)
 {
-    return d && d->isValid() ? tvn::Value(DateTime::fromDate(QDate(d->year(), d->month(), 1))) : tvn::Value();
+    return d && d->isValid() ? MonthToDbValue(*d) : tvn::Value();
 }
 
 bool isDayRateCode(const QString& code)
@@ -262,10 +262,9 @@ qint32 MakeSvcUse(const SvcUseBuildInput& in, db::DbFault* fault)
         // voucher's transaction begins.
         masters::NursStatDay lastDay;
         {
-            const masters::KeptConnection kept(session);
             masters::NursStatMonth month;
             masters::GetNursStat(
-                in.patId, DateTime::fromDate(in.month.addMonths(1).addDays(-1)), &lastDay, &month);
+                *db, in.patId, DateTime::fromDate(in.month.addMonths(1).addDays(-1)), &lastDay, &month);
             // A level that cannot be read would mark the voucher undecided.
             if (!month.fault.isEmpty())
                 throw std::runtime_error(month.fault.toStdString());
@@ -280,7 +279,7 @@ qint32 MakeSvcUse(const SvcUseBuildInput& in, db::DbFault* fault)
         const bool counted = anyPlan || anyDone;
         qint32 id = kSvcUseNoCareService;
         {
-            dao::Transaction tx(*db);
+            dao::Transaction tx(*db, "schedule/MakeSvcUse");
             if (!in.resultsMode)
                 deleteVouchersOfKind(*db, in);
             if (counted) {

@@ -4,7 +4,6 @@
 #include "db/DbSession.h"
 #include "db/ProgramContext.h"
 #include "masters/NursStatLookups.h"
-#include "masters/Question.h"
 #include "masters/modNursStat.h"
 #include "platform/types/DateTime.h"
 #include "platform/win/MsgBox.h"
@@ -21,14 +20,14 @@ namespace tvn::schedule {
 
 namespace {
 
-// Runs body on the connection kept for the whole load, or in a session of
-// its own; an error is logged and answered false (the loading steps of the
-// dialog pass over their errors).
-bool readLogged(const char* what, const std::function<void(dao::Database&)>& body)
+// Runs body on run, the connection of the whole load, or without it in a
+// session of its own; an error is logged and answered false (the loading
+// steps of the dialog pass over their errors).
+bool readLogged(const char* what, dao::Database* run, const std::function<void(dao::Database&)>& body)
 {
     try {
-        if (const db::DbSession* kept = masters::KeptSession()) {
-            body(kept->db());
+        if (run) {
+            body(*run);
             return true;
         }
         const db::DbSession session = db::DbSession::Main();
@@ -94,7 +93,7 @@ bool SvcUseForm::ownOffice() const
         && offices[officeIndex].selfFlg == 2;
 }
 
-bool LoadSvcUsePlanner(SvcUseForm& form)
+bool LoadSvcUsePlanner(SvcUseForm& form, dao::Database* run)
 {
     form.offices.clear();
     form.officeIndex = -1;
@@ -102,7 +101,7 @@ bool LoadSvcUsePlanner(SvcUseForm& form)
     form.managerIndex = -1;
     form.planner = kPlannerInsured;
     QString plannerNo;
-    const bool read = readLogged("LoadSvcUsePlanner", [&](dao::Database& db) {
+    const bool read = readLogged("LoadSvcUsePlanner", run, [&](dao::Database& db) {
         auto pat = db.OpenRecordset(
             QStringLiteral("SELECT planner, planner_no, planner_nm FROM m_insd WHERE pat_id=?"),
             dao::dbOpenSnapshot, dao::dbReadOnly, { form.patId });
@@ -132,14 +131,14 @@ bool LoadSvcUsePlanner(SvcUseForm& form)
         return false;
     }
     if (form.officeOption() && !form.offices.isEmpty())
-        ChooseSvcUseOffice(form, 0);
+        ChooseSvcUseOffice(form, 0, run);
     return true;
 }
 
-QStringList LoadSvcUseManagers(const QString& pvdNo)
+QStringList LoadSvcUseManagers(const QString& pvdNo, dao::Database* run)
 {
     QStringList names;
-    readLogged("LoadSvcUseManagers", [&](dao::Database& db) {
+    readLogged("LoadSvcUseManagers", run, [&](dao::Database& db) {
         auto rs = db.OpenRecordset(QStringLiteral("SELECT pvd_man_nm FROM m_pvd WHERE pvd_no=?"),
             dao::dbOpenSnapshot, dao::dbReadOnly, { pvdNo });
         if (!rs->Eof() && !rs->value(0).isNull())
@@ -148,10 +147,10 @@ QStringList LoadSvcUseManagers(const QString& pvdNo)
     return names;
 }
 
-std::optional<QDate> LoadSvcUseReportedDate(qint32 patId)
+std::optional<QDate> LoadSvcUseReportedDate(qint32 patId, dao::Database* run)
 {
     std::optional<QDate> reported;
-    readLogged("LoadSvcUseReportedDate", [&](dao::Database& db) {
+    readLogged("LoadSvcUseReportedDate", run, [&](dao::Database& db) {
         auto pat = db.OpenRecordset(QStringLiteral("SELECT planner FROM m_insd WHERE pat_id=?"),
             dao::dbOpenSnapshot, dao::dbReadOnly, { patId });
         if (pat->Eof() || pat->value(0).toString() != QLatin1String("2"))
@@ -179,12 +178,11 @@ void SelectSvcUseManager(SvcUseForm& form, const std::optional<QString>& voucher
     }
 }
 
-qint64 GetPastShortStayDays(qint32 patId, const QDate& month, db::DbFault* fault)
+qint64 GetPastShortStayDays(qint32 patId, const QDate& month, db::DbFault* fault, dao::Database* run)
 {
     try {
-        const db::DbSession* kept = masters::KeptSession();
         std::optional<db::DbSession> own;
-        if (!kept) {
+        if (!run) {
             own.emplace(db::DbSession::Main(true));
             if (!own->ok()) {
                 qCWarning(lcSchedule) << "GetPastShortStayDays" << patId << month << own->fault().message;
@@ -193,7 +191,7 @@ qint64 GetPastShortStayDays(qint32 patId, const QDate& month, db::DbFault* fault
                 return 0;
             }
         }
-        dao::Database* db = kept ? &kept->db() : &own->db();
+        dao::Database* db = run ? run : &own->db();
         // The newest voucher up to the month (FindSvcUseId without check),
         // read here so that a failure is not taken for "no voucher".
         auto rs = db->OpenRecordset(QStringLiteral("SELECT past_short_stay_days, total_short_stay_days, "
@@ -228,9 +226,9 @@ bool PastShortStayDaysDue(const std::optional<QDate>& validFrom, const QDate& mo
     return first != QDate(month.year(), month.month(), 1);
 }
 
-void LoadSvcUseNursStat(SvcUseForm& form)
+void LoadSvcUseNursStat(SvcUseForm& form, dao::Database* run)
 {
-    readLogged("LoadSvcUseNursStat", [&](dao::Database& db) {
+    readLogged("LoadSvcUseNursStat", run, [&](dao::Database& db) {
         auto rs = db.OpenRecordset(QStringLiteral("SELECT pat_nm, pat_cd FROM m_insd WHERE pat_id=?"),
             dao::dbOpenSnapshot, dao::dbReadOnly, { form.patId });
         if (!rs->Eof()) {
@@ -242,8 +240,9 @@ void LoadSvcUseNursStat(SvcUseForm& form)
     QString before, after;
     Currency limit;
     QString levelFault;
-    const std::optional<DateTime> change
-        = masters::GetNursStatChangeOfMonth(form.patId, first, before, after, limit, &levelFault);
+    const std::optional<DateTime> change = run
+        ? masters::GetNursStatChangeOfMonth(*run, form.patId, first, before, after, limit, &levelFault)
+        : masters::GetNursStatChangeOfMonth(form.patId, first, before, after, limit, &levelFault);
     form.levelIndex = SvcUseLevelIndex(before);
     form.changeDay.reset();
     form.newLevelIndex = -1;
@@ -257,10 +256,16 @@ void LoadSvcUseNursStat(SvcUseForm& form)
     // when the level gets lighter within the month (codes compare as texts).
     masters::NursStatDay day;
     QString periodFault;
-    if (!change || !(before > after))
-        masters::GetLastNursStatOfMonth(form.patId, first, &day, &periodFault);
-    else
+    if (!change || !(before > after)) {
+        if (run)
+            masters::GetLastNursStatOfMonth(*run, form.patId, first, &day, &periodFault);
+        else
+            masters::GetLastNursStatOfMonth(form.patId, first, &day, &periodFault);
+    } else if (run) {
+        masters::GetFirstNursStatOfMonth(*run, form.patId, first, &day, &periodFault);
+    } else {
         masters::GetFirstNursStatOfMonth(form.patId, first, &day, &periodFault);
+    }
     form.limitFrom = day.validFrom ? std::optional<QDate>(day.validFrom->date()) : std::nullopt;
     form.limitTo = day.validThru ? std::optional<QDate>(day.validThru->date()) : std::nullopt;
     form.careLevelFault.reset();
@@ -268,7 +273,7 @@ void LoadSvcUseNursStat(SvcUseForm& form)
         form.careLevelFault = db::DbFault { 0, why };
 
     std::optional<QString> manager;
-    if (SvcUseHeaderRows rows = OpenSvcUseHeader(form.patId, form.month, false); rows && !rows.rs->Eof())
+    if (SvcUseHeaderRows rows = OpenSvcUseHeader(form.patId, form.month, false, run); rows && !rows.rs->Eof())
         manager = rows.rs->value(QStringLiteral("tanto_lnm")).toString()
             + rows.rs->value(QStringLiteral("tanto_fnm")).toString();
     SelectSvcUseManager(form, manager);
@@ -277,7 +282,7 @@ void LoadSvcUseNursStat(SvcUseForm& form)
     form.pastDaysFault.reset();
     if (PastShortStayDaysDue(form.limitFrom, form.month)) {
         db::DbFault fault;
-        form.pastShortStayDays = GetPastShortStayDays(form.patId, form.month, &fault);
+        form.pastShortStayDays = GetPastShortStayDays(form.patId, form.month, &fault, run);
         if (fault.isFault())
             form.pastDaysFault = fault;
     }
@@ -296,11 +301,11 @@ SvcUseForm LoadSvcUseForm(qint32 patId, const QDate& month, const QString& marke
     const db::DbSession session = db::DbSession::Main(true);
     if (!session.ok())
         qCWarning(lcSchedule) << "LoadSvcUseForm" << patId << month << session.fault().message;
-    const masters::KeptConnection kept(session);
-    LoadSvcUsePlanner(form);
+    dao::Database* run = session.ok() ? &session.db() : nullptr;
+    LoadSvcUsePlanner(form, run);
     form.createDate = DateTime::today().date();
-    form.reportedDate = LoadSvcUseReportedDate(patId);
-    LoadSvcUseNursStat(form);
+    form.reportedDate = LoadSvcUseReportedDate(patId, run);
+    LoadSvcUseNursStat(form, run);
     return form;
 }
 
@@ -317,12 +322,12 @@ void ChooseSvcUsePlanner(SvcUseForm& form, int option)
     }
 }
 
-void ChooseSvcUseOffice(SvcUseForm& form, int index)
+void ChooseSvcUseOffice(SvcUseForm& form, int index, dao::Database* run)
 {
     if (index < 0 || index >= form.offices.size())
         return;
     form.officeIndex = index;
-    form.managers = LoadSvcUseManagers(form.offices[index].no);
+    form.managers = LoadSvcUseManagers(form.offices[index].no, run);
     form.managerIndex = form.managers.isEmpty() ? -1 : 0;
 }
 
@@ -380,7 +385,7 @@ QString PrepareSvcUseLines(
         return session.fault().message;
     try {
         dao::Database& db = session.db();
-        dao::Transaction tx(db);
+        dao::Transaction tx(db, "schedule/PrepareSvcUseLines");
         for (const char* table : { "svc_dtl_temp_p", "svc_dtl_temp_r" })
             db.Execute(QStringLiteral("DELETE FROM %1 WHERE pat_id=? AND svc_date>=? AND svc_date<?")
                            .arg(QLatin1String(table)),

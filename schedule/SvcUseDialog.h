@@ -88,12 +88,14 @@ struct SvcUseForm {
 // insured) and the office list; with an office option the first office and
 // its managers are chosen. False, with the block empty, when the database
 // cannot be opened or read (shown by the opening, or logged).
-bool LoadSvcUsePlanner(SvcUseForm& form);
+// Each loading step reads through run, the connection of the whole load, or
+// without it through a session of its own.
+bool LoadSvcUsePlanner(SvcUseForm& form, dao::Database* run = nullptr);
 // The care managers of an office: its pvd_man_nm split at TAB characters.
-QStringList LoadSvcUseManagers(const QString& pvdNo);
+QStringList LoadSvcUseManagers(const QString& pvdNo, dao::Database* run = nullptr);
 // 届出年月日: for a plan made by the insured (planner "2") the reported_date
 // of the patient's newest care-level row (highest id); none otherwise.
-std::optional<QDate> LoadSvcUseReportedDate(qint32 patId);
+std::optional<QDate> LoadSvcUseReportedDate(qint32 patId, dao::Database* run = nullptr);
 
 // The care-level block and the patient's name and code
 // (LoadSvcUseNursStat): the level before and after a change within the
@@ -102,7 +104,7 @@ std::optional<QDate> LoadSvcUseReportedDate(qint32 patId);
 // month, else of the last level of the month), the manager of the month's
 // newest voucher, and the short-stay days used before the month (a failed
 // read of those days in pastDaysFault).
-void LoadSvcUseNursStat(SvcUseForm& form);
+void LoadSvcUseNursStat(SvcUseForm& form, dao::Database* run = nullptr);
 
 // Selects the manager of the month's newest voucher (tanto_lnm followed by
 // tanto_fnm), inserting it first when the list lacks it; without a voucher
@@ -114,7 +116,8 @@ void SelectSvcUseManager(SvcUseForm& form, const std::optional<QString>& voucher
 // days when it is of an earlier month; 0 without one. A read error (also of
 // which voucher is the newest) is 0 with the failure in fault, for the dialog
 // to show.
-qint64 GetPastShortStayDays(qint32 patId, const QDate& month, db::DbFault* fault = nullptr);
+qint64 GetPastShortStayDays(
+    qint32 patId, const QDate& month, db::DbFault* fault = nullptr, dao::Database* run = nullptr);
 // Whether the past days are asked at all: the first month of the period
 // (validFrom's month when it is the 1st, else the month after) differs from
 // the voucher month.
@@ -129,7 +132,7 @@ SvcUseForm LoadSvcUseForm(qint32 patId, const QDate& month, const QString& marke
 // clears the three lists' selection.
 void ChooseSvcUsePlanner(SvcUseForm& form, int option);
 // cboPvdNo / cboPvdNm: the office at index and its managers, the first chosen.
-void ChooseSvcUseOffice(SvcUseForm& form, int index);
+void ChooseSvcUseOffice(SvcUseForm& form, int index, dao::Database* run = nullptr);
 // cboNursStat: the level and its limit (GetLimitPts "11" on the voucher month).
 void ChooseSvcUseLevel(SvcUseForm& form, int index);
 

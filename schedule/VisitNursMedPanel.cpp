@@ -185,7 +185,7 @@ private:
             else
                 untickAndDisable(322);
         }
-        const QString code = kf + medPart(s, kMedStaffOpts);
+        const QString code = MedNursCombCode(s);
         if (code.contains(QLatin1Char('*'))) {
             if (code == u"11*" || code == u"12*" || code == u"13*" || code == u"14*" || code == u"24*")
                 showTimeFields(false, false);
@@ -354,11 +354,6 @@ QList<StaffEntry> MedNursStaffEntries(int nursingKind)
 QString MedNursCombCode(const MedNursPanelState& s)
 {
     return medPart(s, kMedKindOpts) + medPart(s, kMedFeeOpts) + medPart(s, kMedStaffOpts);
-}
-
-void SetMedNursPvdKind(MedNursPanelState& s, bool station, const PanelContext& ctx)
-{
-    MedRules(s, ctx).pvdKind(station);
 }
 
 void ClearVisitNursMed(MedNursPanelState& s, const PanelContext& ctx)

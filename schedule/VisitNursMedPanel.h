@@ -90,10 +90,6 @@ QList<VisitNursMedProblem> ChkVisitNursMed(MedNursPanelState& s, const PanelCont
 QStringList ClickVisitNursMedOpt(MedNursPanelState& s, int index, const PanelContext& ctx);
 void ClickVisitNursMedChk(MedNursPanelState& s, int index, bool ticked, const PanelContext& ctx);
 
-// SetMedNursPvdKind: the station's controls enabled (station) or cleared and
-// disabled (medical institution); ExTime disabled in both cases.
-void SetMedNursPvdKind(MedNursPanelState& s, bool station, const PanelContext& ctx);
-
 // MedNursCombCode: nursing kind, base fee and staff kind, "*" for a part with
 // no option selected ("131" 訪問看護 Ⅲ 正看等).
 QString MedNursCombCode(const MedNursPanelState& s);

@@ -86,7 +86,7 @@ std::optional<QTime> SheetTime(const QString& text)
 
 void FillWeeklySheetTables(dao::Database& db, const WeeklySheetHeader& header, const WeeklyPlan& plan)
 {
-    dao::Transaction tx(db);
+    dao::Transaction tx(db, "schedule/FillWeeklySheetTables");
     for (const char* table : { "r_wsp_header", "r_wsp_week", "r_wsp_notweek" })
         db.Execute(QStringLiteral("DELETE FROM ") + QLatin1String(table));
     db.Execute(QStringLiteral("INSERT INTO r_wsp_header (ID, svc_plan_id, pat_cd, pat_nm, YM, temp_flg) "

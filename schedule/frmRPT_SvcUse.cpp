@@ -9,7 +9,7 @@
 #include "platform/win/MsgBox.h"
 #include "schedule/ScheduleTables.h"
 #include "schedule/SvcUse.h"
-#include "schedule/SvcUsePrint.h"
+#include "schedule/SvcUsePageRun.h"
 #include "svccode/SvcCdFault.h"
 
 #include <QGridLayout>

@@ -1,7 +1,6 @@
 #include "svccode/Conv2SvcDtl.h"
 
 #include "db/DbSession.h"
-#include "masters/Question.h"
 #include "platform/types/VbFormat.h"
 #include "svccode/Log.h"
 #include "svccode/SvcCdLookups.h"
@@ -19,6 +18,19 @@ namespace tvn::svccode {
 namespace {
 
 const QString kHolder = QStringLiteral("Conv2SvcDtl");
+
+// A source row the conversion cannot read (a time that is no time): the
+// run ends with the text, as a problem of the data rather than a failure of
+// the database.
+class SourceProblem : public std::runtime_error {
+public:
+    explicit SourceProblem(const QString& text)
+        : std::runtime_error(text.toStdString())
+        , text(text)
+    {
+    }
+    QString text;
+};
 
 const QString& sourceTableName(SvcSourceTable t)
 {
@@ -267,7 +279,7 @@ public:
         , dest_(dest)
         , faults_(faults)
         , runValues_(runValues)
-        , nursStat_(patId)
+        , nursStat_(db, patId)
     {
     }
 
@@ -353,7 +365,7 @@ private:
             return *it;
         if (const std::optional<DateTime> t = vbDateFromText(text))
             return *times_.insert(text, *t);
-        throw dao::Error(dao::errTypeConversion,
+        throw SourceProblem(
             QStringLiteral("時刻「%1」を読めません。サービスの時刻を確かめてください。").arg(text));
     }
 
@@ -442,17 +454,19 @@ void writeLines(dao::Database& db, SvcDtlTable dest, const std::vector<SvcDtlLin
 
 QString convert(qint32 patId, const DateTime& month, const QString& tempFlg,
     std::optional<SvcSourceTable> source, bool markFixed, SvcDtlTable dest, bool checkDecision,
-    SvcCdFaults& faults)
+    SvcCdFaults& faults, db::DbFault& failure)
 {
     const QDate firstDay(month.year(), month.month(), 1);
     const DateTime first = DateTime::fromDate(firstDay);
     const DateTime next = DateTime::fromDate(firstDay.addMonths(1));
     db::DbSession session = db::DbSession::Claim(kHolder);
-    if (!session.ok())
-        return session.fault().message;
+    if (!session.ok()) {
+        failure = session.fault();
+        return failure.message;
+    }
     dao::Database& db = session.db();
     try {
-        dao::Transaction tx(db);
+        dao::Transaction tx(db, "svccode/month-lines");
         // Taken inside the transaction, which no other connection can change
         // the file under: they stay valid until it ends.
         QHash<QString, QVariant>& runValues = session.runValues();
@@ -468,7 +482,6 @@ QString convert(qint32 patId, const DateTime& month, const QString& tempFlg,
                 source && !tempFlg.isEmpty() ? std::optional<QString>(tempFlg) : std::nullopt, markFixed);
             dao::Recordset& results = session.keep(rows.select(), dao::dbOpenSnapshot, 0, rows.params);
             // The care levels are read through this connection and its transaction.
-            masters::KeptConnection kept(session);
             MonthRun run(db, patId, dest, faults, runValues);
             stopped = run.convertRows(results, rows, markFixed, checkDecision);
             lines = run.takeLines();
@@ -493,10 +506,13 @@ QString convert(qint32 patId, const DateTime& month, const QString& tempFlg,
             writeLines(db, dest, lines);
         }
         tx.commit();
+    } catch (const SourceProblem& e) {
+        return e.text;
     } catch (const std::exception& e) {
-        const QString why = db::DbFaultOf(e).message;
-        qCWarning(lcSvcCode) << "Conv2SvcDtl: patient" << patId << "month" << firstDay << "failed:" << why;
-        return why;
+        failure = db::DbFaultOf(e);
+        qCWarning(lcSvcCode) << "Conv2SvcDtl: patient" << patId << "month" << firstDay
+                             << "failed:" << failure.message;
+        return failure.message;
     }
     return {};
 }
@@ -505,11 +521,15 @@ QString convert(qint32 patId, const DateTime& month, const QString& tempFlg,
 
 QString Conv2SvcDtl(qint32 patId, const DateTime& month, const QString& tempFlg,
     std::optional<SvcSourceTable> source, bool markFixed, SvcDtlTable dest, bool checkDecision,
-    SvcCdFaults* faults)
+    SvcCdFaults* faults, db::DbFault* failure)
 {
-    return CollectSvcCdFaults(faults, [&](SvcCdFaults& met) {
-        return convert(patId, month, tempFlg, source, markFixed, dest, checkDecision, met);
+    db::DbFault met;
+    const QString r = CollectSvcCdFaults(faults, [&](SvcCdFaults& tables) {
+        return convert(patId, month, tempFlg, source, markFixed, dest, checkDecision, tables, met);
     });
+    if (failure)
+        *failure = met;
+    return r;
 }
 
 } // namespace tvn::svccode

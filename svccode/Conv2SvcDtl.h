@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/DbSession.h"
 #include "platform/types/DateTime.h"
 #include "svccode/SvcCdFault.h"
 #include "svccode/SvcDtlLines.h"
@@ -30,11 +31,13 @@ enum class SvcSourceTable { Results, MonthlyPlan }; // t_svc_result, t_monthly_s
 // session under the holder "Conv2SvcDtl" (joining the caller's session on
 // the shared connection, or opening it exclusively), in one transaction: a
 // failure to open or to write leaves the lines as they were and returns what
-// the user is told (DbFaultOf). The faults of the code tables
-// met on the way are added to `faults` (logged when there is none).
-// Returns "" on success, else a message for the user.
+// the user is told (DbFaultOf), which also goes to `failure` when given; a
+// problem of the data (an undecided care level, a time that is no time)
+// leaves `failure` empty. The faults of the code tables met on the way are
+// added to `faults` (logged when there is none). Returns "" on success, else
+// a message for the user.
 [[nodiscard]] QString Conv2SvcDtl(qint32 patId, const tvn::DateTime& month, const QString& tempFlg,
     std::optional<SvcSourceTable> source, bool markFixed, SvcDtlTable dest, bool checkDecision,
-    SvcCdFaults* faults = nullptr);
+    SvcCdFaults* faults = nullptr, db::DbFault* failure = nullptr);
 
 } // namespace tvn::svccode

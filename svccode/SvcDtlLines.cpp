@@ -1,14 +1,12 @@
 #include "svccode/SvcDtlLines.h"
 
+#include "common/DbHelpers.h"
+
 #include <algorithm>
 
 namespace tvn::svccode {
 
 namespace {
-Value textOrNull(const QString& s)
-{
-    return s.isEmpty() ? Value() : Value(s);
-}
 Value amountOrNull(const std::optional<Currency>& c)
 {
     return c ? Value(*c) : Value();
@@ -28,10 +26,10 @@ QString insertText(SvcDtlTable table, int rows = 1)
 
 void appendParams(QList<Value>& params, const SvcDtlLine& line)
 {
-    params << line.patId << line.svcDate << textOrNull(line.pvdNo) << textOrNull(line.svcTypeCd)
-           << textOrNull(line.svcCd) << amountOrNull(line.stdPts) << amountOrNull(line.disRate) << line.svcPts
-           << textOrNull(line.ct) << textOrNull(line.cl) << textOrNull(line.lmFlg) << line.startTime
-           << line.endTime << textOrNull(line.comment) << textOrNull(line.formId);
+    params << line.patId << line.svcDate << StrToDbValue(line.pvdNo) << StrToDbValue(line.svcTypeCd)
+           << StrToDbValue(line.svcCd) << amountOrNull(line.stdPts) << amountOrNull(line.disRate)
+           << line.svcPts << StrToDbValue(line.ct) << StrToDbValue(line.cl) << StrToDbValue(line.lmFlg)
+           << line.startTime << line.endTime << StrToDbValue(line.comment) << StrToDbValue(line.formId);
 }
 
 // A patient's month seldom has more lines; every count up to it has one

@@ -48,15 +48,9 @@ const masters::NursStatDay& NursStatOfPatient::on(const DateTime& day)
     const QDate d = day.date();
     if (!month_ || month_->month != QDate(d.year(), d.month(), 1)) {
         month_.emplace();
-        masters::GetNursStat(patId_, day, nullptr, &*month_);
+        masters::GetNursStat(db_, patId_, day, nullptr, &*month_);
     }
     return month_->days[std::size_t(d.day())];
-}
-
-bool GetSvcCdOfPatientRecord(qint32 patId, SvcRecord& rec, SvcCdResult& out, SvcCdFaults* faults)
-{
-    rec.NursStat = masters::GetNursStat(patId, rec.SvcDate);
-    return GetSvcCdOfRecord(rec, out, faults);
 }
 
 } // namespace tvn::svccode

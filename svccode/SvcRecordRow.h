@@ -28,8 +28,10 @@ private:
 // (one read of the patient's history per month asked).
 class NursStatOfPatient {
 public:
-    explicit NursStatOfPatient(qint32 patId)
-        : patId_(patId)
+    // Reads through db, the connection of the caller's run.
+    NursStatOfPatient(dao::Database& db, qint32 patId)
+        : db_(db)
+        , patId_(patId)
     {
     }
     // The day's code and decision state ("" and 2 when the history could not
@@ -39,12 +41,9 @@ public:
     QString fault() const { return month_ ? month_->fault : QString(); }
 
 private:
+    dao::Database& db_;
     qint32 patId_;
     std::optional<masters::NursStatMonth> month_;
 };
-
-// Every service code of one recorded service of the patient, with the care
-// level of the service day taken from the masters (GetSvcCdOfRecord).
-bool GetSvcCdOfPatientRecord(qint32 patId, SvcRecord& rec, SvcCdResult& out, SvcCdFaults* faults = nullptr);
 
 } // namespace tvn::svccode

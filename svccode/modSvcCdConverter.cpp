@@ -76,27 +76,6 @@ const clsSvcCdConverter* GetSvcCdConverter(const QString& svcType)
     return nullptr;
 }
 
-const clsSvcCdConverter* SvcCdConverter13()
-{
-    return set().c13.get();
-}
-const clsSvcCdConverter* SvcCdConverter63()
-{
-    return set().c63.get();
-}
-const clsSvcCdConverter* SvcCdConverter31()
-{
-    return set().c31.get();
-}
-const clsSvcCdConverter* SvcCdConverter34()
-{
-    return set().c34.get();
-}
-int SvcCdFeeRevision()
-{
-    return set().feeRevision;
-}
-
 QString GetSvcNmByCd(const QString& svcCd)
 {
     if (!set().c13)

@@ -24,14 +24,6 @@ void InitSvcCdConverters(int feeRevision);
 // before the first build).
 const clsSvcCdConverter* GetSvcCdConverter(const QString& svcType);
 
-// The process-wide converters as built (nullptr before the first build).
-const clsSvcCdConverter* SvcCdConverter13();
-const clsSvcCdConverter* SvcCdConverter63();
-const clsSvcCdConverter* SvcCdConverter31();
-const clsSvcCdConverter* SvcCdConverter34();
-// The period of the last build, 0 before any.
-int SvcCdFeeRevision();
-
 // Lookups by six-character code; they build the converters first when none
 // exist (with the stored period). Never fail: a code the tables do not hold,
 // or a type without a table, gives the code itself as name and "0" as units.
@@ -42,7 +34,8 @@ QString GetSvcPtsByCd(const QString& svcCd);
 // unit field the claim files write as 0.
 bool IsDouitsuTatemonoGensan(const QString& svcCd);
 
-// Drops the converters and the stored period, as at program start (tests).
+// Drops the converters and the stored period, as at program start: a seam
+// for tests and the benchmark of a build.
 void ReleaseSvcCdConverters();
 
 } // namespace tvn::svccode::modSvcCdConverter

@@ -1,6 +1,6 @@
 // The invoice totals of a month of 300 patients. Budget: under 200 ms.
-// BM_InvoiceTotals: InitNPB_BILL, SumUpNPB_BILL for each patient and
-// CloseNPB_BILL under the print run's holder, as the hub's invoice print
+// BM_InvoiceTotals: an InvoiceRun, SumUp for each patient and
+// Close under the print run's holder, as the hub's invoice print
 // calls them; each patient has two service types and a public expense in
 // slot 1, every tenth a care-management claim.
 // Run by hand: build with -DTVN_BUILD_BENCHMARKS=ON, then bench/bench_invoice.
@@ -61,15 +61,15 @@ void BM_InvoiceTotals(benchmark::State& state)
     fillClaims();
     for (auto _ : state) {
         db::DbSession run = db::DbSession::Claim(QStringLiteral("LockForPrint"));
-        claimout::InitNPB_BILL();
+        claimout::InvoiceRun invoice(run.db());
         for (int pat = 1; pat <= kPatients; ++pat) {
-            const claimout::BillResult r = claimout::SumUpNPB_BILL(pat, kOffice, kMonth);
+            const claimout::BillResult r = invoice.SumUp(pat, kOffice, kMonth);
             if (!r.fault.isEmpty()) {
                 state.SkipWithError(r.fault.toStdString().c_str());
                 return;
             }
         }
-        const claimout::BillResult r = claimout::CloseNPB_BILL();
+        const claimout::BillResult r = invoice.Close();
         if (r.key.isEmpty()) {
             state.SkipWithError(("no totals: " + r.fault).toStdString().c_str());
             return;

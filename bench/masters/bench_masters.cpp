@@ -1,11 +1,9 @@
 // The questions of the insurance model that every claim asks: a month of care
 // levels for 300 patients, and the public-expense and medical-insurance lists
-// of one patient and month, each through a kept connection as a claim run
-// keeps it. Run by hand: build with -DTVN_BUILD_BENCHMARKS=ON, then
-// bench/bench_masters.
+// of one patient and month, each through the connection a claim run passes. Run by hand: build with
+// -DTVN_BUILD_BENCHMARKS=ON, then bench/bench_masters.
 #include "db/MainDatabase.h"
 #include "db/Schema.h"
-#include "masters/Question.h"
 #include "masters/clsMedIns.h"
 #include "masters/clsPubExp.h"
 #include "masters/modNursStat.h"
@@ -73,12 +71,11 @@ void CareLevelMonthOf300Patients(benchmark::State& state)
 {
     prepare();
     const db::DbSession session = db::DbSession::Main(true);
-    KeptConnection kept(session);
     for (auto _ : state) {
         int certified = 0;
         for (int pat = 1; pat <= kPatients; ++pat) {
             NursStatMonth m;
-            GetNursStat(pat, kMonth, nullptr, &m);
+            GetNursStat(session.db(), pat, kMonth, nullptr, &m);
             for (int d = 1; d <= m.daysInMonth; ++d)
                 certified += m.days[d].nursStat >= QStringLiteral("11");
         }
@@ -93,10 +90,9 @@ void CareLevelMonthOf300PatientsInOneTransaction(benchmark::State& state)
     prepare();
     const db::DbSession session = db::DbSession::Main(true);
     session.db().BeginTrans();
-    KeptConnection kept(session);
     for (auto _ : state)
         for (int pat = 1; pat <= kPatients; ++pat)
-            benchmark::DoNotOptimize(GetMaxNursStatOfMonth(pat, kMonth));
+            benchmark::DoNotOptimize(GetMaxNursStatOfMonth(session.db(), pat, kMonth));
     session.db().CommitTrans();
 }
 BENCHMARK(CareLevelMonthOf300PatientsInOneTransaction)->Unit(benchmark::kMillisecond);
@@ -106,11 +102,10 @@ template <typename List, typename Load> void listOfAMonth(benchmark::State& stat
 {
     prepare();
     const db::DbSession session = db::DbSession::Main(true);
-    KeptConnection kept(session);
     int pat = 0;
     for (auto _ : state) {
         List list;
-        load(list, pat % kPatients + 1);
+        load(session.db(), list, pat % kPatients + 1);
         benchmark::DoNotOptimize(list.Count());
         ++pat;
     }
@@ -118,18 +113,20 @@ template <typename List, typename Load> void listOfAMonth(benchmark::State& stat
 
 void PublicExpenseListOfAMonth(benchmark::State& state)
 {
-    listOfAMonth<clsNursPubExpList>(state,
-        [](clsNursPubExpList& l, int pat) { l.InitClass(pat, kMonth, kMonth.addMonths(1).addDays(-1)); });
+    listOfAMonth<clsNursPubExpList>(state, [](dao::Database& db, clsNursPubExpList& l, int pat) {
+        l.InitClass(db, pat, kMonth, kMonth.addMonths(1).addDays(-1));
+    });
 }
 BENCHMARK(PublicExpenseListOfAMonth)->Unit(benchmark::kMicrosecond);
 
 void MedicalInsuranceListOfAMonth(benchmark::State& state)
 {
-    listOfAMonth<clsMedInsList>(state, [](clsMedInsList& l, int pat) { l.InitClass(pat, kMonth); });
+    listOfAMonth<clsMedInsList>(
+        state, [](dao::Database& db, clsMedInsList& l, int pat) { l.InitClass(db, pat, kMonth); });
 }
 BENCHMARK(MedicalInsuranceListOfAMonth)->Unit(benchmark::kMicrosecond);
 
-// One question without a kept connection: the opening of the database.
+// One question without the run's connection: the opening of the database.
 void OneQuestionOpeningTheDatabase(benchmark::State& state)
 {
     prepare();

@@ -6,7 +6,6 @@
 // bench/bench_medical.
 #include "bench/BenchDatabase.h"
 #include "db/DbSession.h"
-#include "masters/Question.h"
 #include "masters/clsMedIns.h"
 #include "medical/CalendarMark.h"
 #include "medical/MedBillForPat.h"
@@ -85,7 +84,7 @@ db::DbFault rebuildMonth(dao::Database& db, int pat, MedBillNumbering& numbers)
 {
     auto t = std::chrono::steady_clock::now();
     dao::Transaction tx(db);
-    MedSpAreaScope area(Value(pat % 7 == 0 ? QStringLiteral("2") : QStringLiteral("1")));
+    const bool specialArea = pat % 7 == 0;
     clsMedBillForPatHeaderCollection month;
     const DateTime ym = DateTime::fromDate(kMonth);
     month.InitClass(pat, ym, kOffice);
@@ -93,17 +92,17 @@ db::DbFault rebuildMonth(dao::Database& db, int pat, MedBillNumbering& numbers)
         return loaded.fault;
     g_parts[0] += since(t);
     masters::clsMedInsList periods;
-    if (!periods.InitClass(pat, ym))
+    if (!periods.InitClass(db, pat, ym))
         return db::DbFault(0, QStringLiteral("保険を読めません"));
     g_parts[1] += since(t);
     month.SetInsInfo(periods);
     for (int v = 0; v < kVisits; ++v) {
         const DateTime day = ym.addDays(v * 2 + 1);
-        month.SumUpToDetail(day, *CreateMedBillForPatDetail(v < 3 ? 0 : 1, 1));
+        month.SumUpToDetail(day, *CreateMedBillForPatDetail(v < 3 ? 0 : 1, 1, specialArea));
         month.SetSvcDayListFlag(day, CalendarMarkIndexToCode(GetCalendarMarkIndex(QStringLiteral("○"))));
     }
-    month.ReplaceDetail(ym, *CreateMedBillForPatDetail(91, 1));
-    month.ReplaceDetail(ym.addDays(2), *CreateMedBillForPatDetail(95, 5));
+    month.ReplaceDetail(ym, *CreateMedBillForPatDetail(91, 1, specialArea));
+    month.ReplaceDetail(ym.addDays(2), *CreateMedBillForPatDetail(95, 5, specialArea));
     for (const MedBillHeaderPtr& receipt : month.ItemCollection())
         receipt->CalcKingaku(kBothLists);
     g_parts[2] += since(t);
@@ -123,7 +122,6 @@ void RebuildAndSaveReceipts(benchmark::State& state)
         state.SkipWithError(session.fault().message.toStdString().c_str());
         return;
     }
-    masters::KeptConnection kept(session);
     double total = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();

@@ -6,7 +6,6 @@
 // -DTVN_BUILD_BENCHMARKS=ON, then bench/bench_med_eval.
 #include "bench/BenchDatabase.h"
 #include "db/DbSession.h"
-#include "masters/Question.h"
 #include "masters/clsMedIns.h"
 #include "medical/MedDayEval.h"
 #include "medical/MedMeisai.h"
@@ -113,7 +112,7 @@ db::DbFault evaluatePatient(dao::Database& db, int pat)
         return f;
     g_parts[0] += since(t);
     masters::clsMedInsList periods;
-    if (!periods.InitClass(pat, DateTime::fromDate(kMonth)))
+    if (!periods.InitClass(db, pat, DateTime::fromDate(kMonth)))
         return db::DbFault(0, QStringLiteral("保険を読めません"));
     g_parts[1] += since(t);
     clsMedBillForPatHeaderCollection receipts;
@@ -129,7 +128,7 @@ db::DbFault evaluatePatient(dao::Database& db, int pat)
             return f;
         MedMeisaiRows items(pat * 10 + i);
         MedMeisaiTotals totals;
-        WriteMedMeisaiLines(items, ctx.counts, std::min(2, int(ctx.counts.pubExp.size())), totals);
+        WriteMedMeisaiLines(items, ctx.counts, std::min(2, int(ctx.counts.pubExp.size())), false, totals);
         benchmark::DoNotOptimize(totals.amount);
     }
     g_parts[2] += since(t);
@@ -144,7 +143,6 @@ void EvaluateMonth(benchmark::State& state)
         state.SkipWithError(session.fault().message.toStdString().c_str());
         return;
     }
-    masters::KeptConnection kept(session);
     double total = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
@@ -182,7 +180,7 @@ void WriteAndReadStatementItems(benchmark::State& state)
     counts.pubExp = { counts.period };
     MedMeisaiRows rows(1);
     MedMeisaiTotals totals;
-    WriteMedMeisaiLines(rows, counts, 1, totals);
+    WriteMedMeisaiLines(rows, counts, 1, false, totals);
     dao::Transaction tx(session.db());
     QList<MedMeisaiItem> back;
     double parts[2] = {};

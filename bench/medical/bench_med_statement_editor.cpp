@@ -8,7 +8,7 @@
 #include "medical/Form2H2804.h"
 #include "medical/MedBillForPat.h"
 #include "medical/MedFeeItems.h"
-#include "medical/MedStatementForm.h"
+#include "medical/MedStatementData.h"
 
 #include <QLineEdit>
 #include <benchmark/benchmark.h>
@@ -47,7 +47,7 @@ void prepare()
     r->MBH_SeikyuuFrom = DateTime::fromDate(kMonth);
     r->MBH_SeikyuuTo = DateTime::fromDate(kMonth.addMonths(1).addDays(-1));
     r->MBH_Futan = QStringLiteral("3割");
-    r->ReplaceDetail(*CreateMedBillForPatDetail(0, 3));
+    r->ReplaceDetail(*CreateMedBillForPatDetail(0, 3, false));
     month.Add(r);
     month.SaveToDB(*conn);
 }

@@ -35,7 +35,8 @@ int main(int argc, char** argv)
         } else if (args[1] == QLatin1String("--holidays")) {
             QString error;
             if (!tvn::win::writeFileAtomically(path,
-                    tvn::db::holidayFileText(tvn::db::kHolidayFileFirstYear, tvn::db::kHolidayFileLastYear),
+                    tvn::db::holidayFileText(tvn::db::kHolidayFileFirstYear, tvn::db::kHolidayFileLastYear,
+                        tvn::db::shippedHolidayRules()),
                     &error))
                 throw std::runtime_error(error.toStdString());
         } else {

@@ -214,6 +214,13 @@ public:
     int transactionLevel() const;
     // True while a transaction is open that SQLite has rolled back.
     bool transactionLost() const;
+    // The name of the innermost named unit of work open (Transaction); ""
+    // when none is.
+    QString unitName() const;
+    // While transactionLost(): the unit of work that was innermost when the
+    // loss was first met (by a refusal or a rollback), else the innermost
+    // now; "" when no transaction is lost or no unit has a name.
+    QString lostUnit() const;
 
     TableDefList& TableDefs() { return tableDefs_; }
     TableDef CreateTableDef(const QString& name);
@@ -236,9 +243,13 @@ private:
 quint64 RollbacksInProcess();
 
 // Begins a transaction; rolls it back on destruction unless commit() ran.
+// A unit of work may have a name ("fixing/month"): the log names it with each
+// rollback, and a refusal of its lost transaction (3034) names it in the
+// error, so that a transaction lost on a shared folder says which unit lost
+// it.
 class Transaction {
 public:
-    explicit Transaction(Database& db);
+    explicit Transaction(Database& db, const char* unit = nullptr);
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
     void commit();
@@ -246,6 +257,7 @@ public:
 
 private:
     Database& db_;
+    QString unit_;
     bool done_ = false;
 };
 

@@ -23,6 +23,13 @@ QString describe(int number, const QString& arg = {});
 // Maps the connection's last SQLite error (rc) to the engine's number.
 Error sqliteError(sqlite3* db, int rc, bool opening = false);
 [[noreturn]] void throwSqlite(sqlite3* db, int rc, bool opening = false);
+// The last failure of a connection that can make SQLite roll back its open
+// transaction on its own (a full disk, an I/O error, no memory, a busy or
+// interrupted commit): sqliteError notes it, so that the refusals of the
+// lost transaction can name its cause. "" when none was noted since
+// forgetRollbackCause.
+QString rollbackCause(sqlite3* db);
+void forgetRollbackCause(sqlite3* db);
 inline void check(sqlite3* db, int rc)
 {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
@@ -226,6 +233,14 @@ struct DbCore {
     bool readOnly = false;
     qint64 recordsAffected = 0;
     int transLevel = 0;
+    // The name of each open level's unit of work ("" for none), outermost
+    // first, and the unit that was innermost when a lost transaction was
+    // first met.
+    std::vector<QString> unitNames;
+    mutable QString lostUnit;
+    QString innermostUnit() const;
+    // Records lostUnit (once) while the transaction is lost.
+    void noteLoss() const;
     LockHandle lock;
     QList<RecordsetCore*> recordsets;
     std::unique_ptr<Connection> conn = std::make_unique<Connection>();

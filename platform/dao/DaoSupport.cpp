@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 namespace tvn::dao::detail {
 
@@ -141,10 +142,10 @@ QString columnOfMessage(const QString& msg)
 }
 }
 
-Error sqliteError(sqlite3* db, int rc, bool opening)
+namespace {
+// The engine's error of SQLite's result code.
+Error mappedError(sqlite3* db, int rc, int primary, bool opening)
 {
-    const int ext = db ? sqlite3_extended_errcode(db) : rc;
-    const int primary = (ext & 0xff) == (rc & 0xff) ? ext : rc;
     const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
     const QString file = db ? QString::fromUtf8(sqlite3_db_filename(db, "main")) : QString();
     auto e = [](int n, const QString& arg = {}) { return Error(n, describe(n, arg)); };
@@ -223,6 +224,55 @@ Error sqliteError(sqlite3* db, int rc, bool opening)
     if (msg.contains(QLatin1String("syntax error")) || msg.contains(QLatin1String("incomplete input")))
         return e(errSyntax, msg);
     return e(errEngine, msg);
+}
+
+} // namespace
+
+namespace {
+std::mutex causesMutex;
+QHash<sqlite3*, QString>& causes()
+{
+    static QHash<sqlite3*, QString> c;
+    return c;
+}
+
+Error noted(sqlite3* db, int primary, Error e)
+{
+    switch (primary & 0xff) {
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_NOMEM:
+    case SQLITE_BUSY:
+    case SQLITE_INTERRUPT:
+        if (db) {
+            std::lock_guard g(causesMutex);
+            causes().insert(db, e.description());
+        }
+        break;
+    default:
+        break;
+    }
+    return e;
+}
+}
+
+QString rollbackCause(sqlite3* db)
+{
+    std::lock_guard g(causesMutex);
+    return causes().value(db);
+}
+
+void forgetRollbackCause(sqlite3* db)
+{
+    std::lock_guard g(causesMutex);
+    causes().remove(db);
+}
+
+Error sqliteError(sqlite3* db, int rc, bool opening)
+{
+    const int ext = db ? sqlite3_extended_errcode(db) : rc;
+    const int primary = (ext & 0xff) == (rc & 0xff) ? ext : rc;
+    return noted(db, primary, mappedError(db, rc, primary, opening));
 }
 
 void throwSqlite(sqlite3* db, int rc, bool opening)

@@ -1,6 +1,7 @@
 #include "platform/dao/DaoInternal.h"
 #include "platform/dao/JetFunctions.h"
 #include "platform/dao/JetSql.h"
+#include "platform/dao/Log.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -63,6 +64,8 @@ void DbCore::close()
     if (transLevel > 0 && !sqlite3_get_autocommit(db))
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     transLevel = 0;
+    unitNames.clear();
+    lostUnit.clear();
     // A connection outside any transaction, holding no lock and with no
     // statement stepping, is kept with its catalogue and statements for the
     // next opening of the file.
@@ -97,12 +100,38 @@ void DbCore::checkWritable() const
     checkTransaction();
 }
 
+QString DbCore::innermostUnit() const
+{
+    for (auto it = unitNames.rbegin(); it != unitNames.rend(); ++it)
+        if (!it->isEmpty())
+            return *it;
+    return {};
+}
+
+void DbCore::noteLoss() const
+{
+    if (lostUnit.isEmpty() && transactionLost()) {
+        lostUnit = innermostUnit();
+        qCWarning(lcDao) << "the transaction of"
+                         << (lostUnit.isEmpty() ? QStringLiteral("(no unit)") : lostUnit) << "on" << path
+                         << "was rolled back by the engine";
+    }
+}
+
 void DbCore::checkTransaction() const
 {
-    if (transactionLost())
-        throw Error(errNoTransaction,
-            QStringLiteral("ディスクまたはネットワークのエラーで、トランザクションは取り消されました。"
-                           "トランザクション内の変更は保存されていません。"));
+    if (!transactionLost())
+        return;
+    noteLoss();
+    // The failure that made SQLite roll back (a full disk) is what the
+    // user must hear of; the refusal only says that nothing was kept.
+    const QString cause = rollbackCause(db);
+    qCWarning(lcDao) << "refused (3034): the transaction of" << lostUnit << "is lost";
+    throw Error(errNoTransaction,
+        (cause.isEmpty() ? QStringLiteral("ディスクまたはネットワークのエラーで、") : cause)
+            + QStringLiteral(
+                "トランザクションは取り消されました。トランザクション内の変更は保存されていません。"),
+        lostUnit);
 }
 
 void DbCore::beforeWrite()
@@ -427,6 +456,19 @@ bool Database::transactionLost() const
     return core_->db && core_->transactionLost();
 }
 
+QString Database::unitName() const
+{
+    return core_->innermostUnit();
+}
+
+QString Database::lostUnit() const
+{
+    if (!transactionLost())
+        return {};
+    core_->noteLoss();
+    return core_->lostUnit;
+}
+
 void Database::Execute(const QString& sql, int options, const QList<tvn::Value>& params)
 {
     Q_UNUSED(options); // a failing statement changes nothing and always throws
@@ -497,11 +539,15 @@ void Database::BeginTrans()
     c.checkOpen();
     // A savepoint outside a transaction would begin a new one.
     c.checkTransaction();
-    if (c.transLevel == 0)
+    if (c.transLevel == 0) {
+        forgetRollbackCause(c.db);
         runKept(c, c.readOnly ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
-    else
+    } else {
         runKept(c, QStringLiteral("SAVEPOINT tvn_trans_%1").arg(c.transLevel));
+    }
     ++c.transLevel;
+    c.unitNames.resize(std::size_t(c.transLevel));
+    c.unitNames.back().clear();
 }
 
 void Database::CommitTrans()
@@ -517,6 +563,7 @@ void Database::CommitTrans()
     else
         runKept(c, QStringLiteral("RELEASE tvn_trans_%1").arg(c.transLevel - 1));
     --c.transLevel;
+    c.unitNames.resize(std::size_t(c.transLevel));
 }
 
 void Database::Rollback()
@@ -528,7 +575,11 @@ void Database::Rollback()
     c.beforeWrite();
     // A transaction SQLite has rolled back already just ends, level by level.
     const bool lost = c.transactionLost();
+    c.noteLoss();
     --c.transLevel;
+    c.unitNames.resize(std::size_t(c.transLevel));
+    if (c.transLevel == 0)
+        c.lostUnit.clear();
     if (c.transLevel == 0) {
         if (!sqlite3_get_autocommit(c.db))
             exec(c.db, QStringLiteral("ROLLBACK"));
@@ -552,10 +603,12 @@ quint64 RollbacksInProcess()
 
 // ---- Transaction --------------------------------------------------------------
 
-Transaction::Transaction(Database& db)
+Transaction::Transaction(Database& db, const char* unit)
     : db_(db)
+    , unit_(unit ? QString::fromLatin1(unit) : QString())
 {
     db_.BeginTrans();
+    db_.core()->unitNames.back() = unit_;
 }
 
 void Transaction::commit()
@@ -567,6 +620,9 @@ void Transaction::commit()
 Transaction::~Transaction()
 {
     if (!done_ && db_.isOpen()) {
+        if (!unit_.isEmpty())
+            qCInfo(lcDao) << "rolling back" << unit_
+                          << (db_.transactionLost() ? "(its transaction is lost)" : "");
         try {
             db_.Rollback();
         } catch (...) {

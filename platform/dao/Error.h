@@ -59,20 +59,25 @@ enum ErrorNumber : int {
 
 // A failure of the database layer, with the engine's number and a Japanese
 // description that can be shown to the user as it is.
+// unit names the unit of work (a named Transaction) whose transaction was
+// lost, on a refusal that a lost transaction caused; "" otherwise.
 class Error : public std::runtime_error {
 public:
-    Error(int number, const QString& description)
+    Error(int number, const QString& description, const QString& unit = {})
         : std::runtime_error(description.toStdString())
         , number_(number)
         , description_(description)
+        , unit_(unit)
     {
     }
     int number() const { return number_; }
     const QString& description() const { return description_; }
+    const QString& unit() const { return unit_; }
 
 private:
     int number_;
     QString description_;
+    QString unit_;
 };
 
 } // namespace tvn::dao

@@ -236,6 +236,15 @@ QString readHolders(int fd)
         QStringLiteral("データベース '%1' は %2 が排他的に使用中です。").arg(dbPath, holder));
 }
 
+// An exclusive opening refused while other processes have the file open:
+// 3045, naming them as the other refusals do.
+Error inUseByOthers(int fd, const QString& dbPath)
+{
+    return Error(errFileInUse,
+        QStringLiteral("ファイル '%1' は %2 が使用中のため、排他的に開けません。")
+            .arg(dbPath, readHolders(fd)));
+}
+
 int openLockFile(const QString& dbPath, bool writable, bool readOnlyOpening)
 {
     const QByteArray name = QFile::encodeName(lockFilePath(dbPath));
@@ -332,8 +341,9 @@ LockHandle LockHandle::acquire(const QString& dbPath, bool exclusive, bool readO
                 // let go between the two looks, so the lock is tried again.
                 if (!exclusive && other == F_UNLCK && attempt < 3)
                     continue;
+                const Error refused = inUseByOthers(e.fd, dbPath);
                 closeLockFile(e.fd, e.slot);
-                fail(errFileInUse, dbPath);
+                throw refused;
             }
         } else if (exclusive) {
             fail(errCannotOpenFile, dbPath);
@@ -350,7 +360,7 @@ LockHandle LockHandle::acquire(const QString& dbPath, bool exclusive, bool readO
             if (!setLock(e.fd, F_WRLCK)) {
                 // Another process has it open (it cannot hold it exclusively
                 // while this process holds a read lock).
-                fail(errFileInUse, dbPath);
+                throw inUseByOthers(e.fd, dbPath);
             }
         }
         ++(exclusive ? e.exclusive : e.shared);

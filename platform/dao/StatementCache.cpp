@@ -87,8 +87,10 @@ void Connection::closeDb() noexcept
     translated.clear();
     schemaVersionStmt = Stmt();
     schemaVersion = -1;
-    if (db)
+    if (db) {
+        forgetRollbackCause(db);
         sqlite3_close_v2(db); // statements still out are finalised by their holders
+    }
     db = nullptr;
 }
 

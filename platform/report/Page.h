@@ -131,7 +131,7 @@ private:
 };
 
 // Where the pages of a run go one at a time, as each is finished (a print
-// that is not shown in a preview: PdfPageWriter, PrinterPageWriter).
+// that is not shown in a preview: PdfPageWriter).
 class PageSink {
 public:
     virtual ~PageSink() = default;

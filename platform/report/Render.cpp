@@ -84,24 +84,6 @@ void paintPage(const Page& page, QPainter& painter)
     painter.restore();
 }
 
-QImage renderPage(const Page& page, double dpi)
-{
-    const double scale = dpi / kTwipsPerInch;
-    QImage image(std::max(1, int(std::ceil(page.size().width() * scale))),
-        std::max(1, int(std::ceil(page.size().height() * scale))), QImage::Format_RGB32);
-    image.setDotsPerMeterX(qRound(dpi / 0.0254));
-    image.setDotsPerMeterY(qRound(dpi / 0.0254));
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.scale(scale, scale);
-    paintPage(page, painter);
-    painter.end();
-    return image;
-}
-
 QPageLayout pageLayoutOf(const Page& page)
 {
     const QSizeF pt = page.size() / kTwipsPerPoint;

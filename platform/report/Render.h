@@ -13,10 +13,6 @@ namespace tvn::report {
 // that preview, printer and PDF share.
 void paintPage(const Page& page, QPainter& painter);
 
-// The page as a picture at dpi dots per inch, on white. Fixed resolution and
-// the mapped fonts make it the same on every run.
-QImage renderPage(const Page& page, double dpi);
-
 // The paper of a page for a printer or PDF writer: its size, its
 // orientation, no margins (the page model holds them).
 QPageLayout pageLayoutOf(const Page& page);

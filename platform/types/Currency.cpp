@@ -155,4 +155,26 @@ Currency Currency::times(Currency other, Rounding r) const
     return Currency(divideRounded(__int128(raw_) * other.raw_, Scale, r));
 }
 
+Currency yenTowardZero(Currency amount)
+{
+    return amount.rounded(Rounding::TowardZero);
+}
+
+Currency tensHalfAwayFromZero(Currency amount)
+{
+    return Currency::fromInt(
+        divideRounded(__int128(amount.raw()), __int128(10) * Currency::Scale, Rounding::HalfAwayFromZero)
+        * 10);
+}
+
+Currency tensAddHalfTowardZero(Currency amount)
+{
+    constexpr std::int64_t ten = 10 * Currency::Scale;
+    const std::int64_t raw = amount.raw();
+    if (raw % ten == 0)
+        return amount;
+    // Integer division truncates toward zero, as the rule asks.
+    return Currency::fromInt(std::int64_t((__int128(raw) + ten / 2) / ten) * 10);
+}
+
 } // namespace tvn

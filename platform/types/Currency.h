@@ -75,4 +75,23 @@ private:
     std::int64_t raw_ = 0;
 };
 
+// The named roundings of money rules. Each rule has one function; a caller
+// that needs a rule calls it, never an equivalent of its own.
+
+// Yen truncation: the fraction of a yen dropped toward zero (Fix). The rule
+// of the long-term-care claim amounts at every step (the claim totals, the
+// totals grid's unit-to-yen, the burden estimate, the invoice totals, the
+// patients' bills' amounts over the limit) and of the receipt's tax of a
+// line.
+Currency yenTowardZero(Currency amount);
+
+// Ten-yen rounding of the medical statement's burdens: whole tens, half away
+// from zero (1235 -> 1240, -1235 -> -1240, -1234 -> -1230).
+Currency tensHalfAwayFromZero(Currency amount);
+
+// Ten-yen rounding of the receipt's patient share: a count of tens that has a
+// fraction gets 0.5 added and is then truncated toward zero, as stated for
+// negative amounts too (1234.56 -> 1230, 1235 -> 1240, -1234 -> -1220).
+Currency tensAddHalfTowardZero(Currency amount);
+
 } // namespace tvn

@@ -165,32 +165,10 @@ qsizetype cp932BoundaryBefore(QByteArrayView bytes, qsizetype n)
     return i;
 }
 
-qsizetype cp932BoundaryAfter(QByteArrayView bytes, qsizetype n)
-{
-    if (n <= 0)
-        return 0;
-    if (n >= bytes.size())
-        return bytes.size();
-    qsizetype i = 0;
-    while (i < n)
-        i += isCp932LeadByte(uchar(bytes[i])) && i + 1 < bytes.size() ? 2 : 1;
-    return i;
-}
-
 QString cp932Left(QStringView s, qsizetype n)
 {
     const QByteArray b = toCp932(s);
     return fromCp932(QByteArrayView(b).first(cp932BoundaryBefore(b, n)));
-}
-
-QString cp932Right(QStringView s, qsizetype n)
-{
-    const QByteArray b = toCp932(s);
-    if (n <= 0)
-        return {};
-    if (n >= b.size())
-        return fromCp932(b);
-    return fromCp932(QByteArrayView(b).sliced(cp932BoundaryAfter(b, b.size() - n)));
 }
 
 } // namespace tvn

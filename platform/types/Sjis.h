@@ -35,14 +35,7 @@ constexpr bool isCp932LeadByte(unsigned char c)
 // The largest character boundary of bytes that is not after n (0 <= result
 // <= min(n, size)): cutting there never splits a two-byte character.
 qsizetype cp932BoundaryBefore(QByteArrayView bytes, qsizetype n);
-// The smallest character boundary not before n.
-qsizetype cp932BoundaryAfter(QByteArrayView bytes, qsizetype n);
-
 // At most the first n bytes of s's CP932 form, as text: one byte fewer when
 // byte n is the first half of a two-byte character.
 QString cp932Left(QStringView s, qsizetype n);
-// At most the last n bytes of s's CP932 form, as text: one byte fewer when
-// the cut would fall inside a two-byte character.
-QString cp932Right(QStringView s, qsizetype n);
-
 } // namespace tvn

@@ -100,14 +100,6 @@ QString numberText(double d)
     return s;
 }
 
-QString leadingNumberText(QStringView text)
-{
-    const QString s = compact(text);
-    if (radixNumber(s))
-        return s.left(2) + s.mid(2).section(QRegularExpression(QStringLiteral("[^0-9A-Fa-f]")), 0, 0);
-    return s.left(decimalPrefix(s));
-}
-
 double Val(QStringView text)
 {
     // The usual case, a short run of digits ("2", "13"), read at once: the

@@ -101,8 +101,6 @@ double Val(QStringView text);
 // The same reading kept exact as a currency amount (rounded to four
 // decimals half away from zero); throws std::overflow_error out of range.
 tvn::Currency ValCur(QStringView text);
-// The number text that Val() reads ("" when none), without blanks.
-QString leadingNumberText(QStringView text);
 
 // The shortest decimal text of a double with "." ("12", "3.5", "1E+20").
 QString numberText(double d);

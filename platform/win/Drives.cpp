@@ -36,10 +36,4 @@ qint64 freeBytes(const QString& path)
     return static_cast<qint64>(st.f_bavail) * static_cast<qint64>(st.f_frsize);
 }
 
-bool isRemovableMedia(const QString& path)
-{
-    const QString folder = existingFolder(path);
-    return folder.startsWith(QLatin1String("/media/")) || folder.startsWith(QLatin1String("/run/media/"));
-}
-
 } // namespace tvn::win

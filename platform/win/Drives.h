@@ -9,8 +9,4 @@ namespace tvn::win {
 // asked). -1 when it cannot be found out.
 qint64 freeBytes(const QString& path);
 
-// True when path lies on removable media: under a mount point in /media or
-// /run/media, where the desktop mounts USB sticks, memory cards and discs.
-bool isRemovableMedia(const QString& path);
-
 } // namespace tvn::win

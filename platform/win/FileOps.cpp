@@ -64,6 +64,10 @@ int injectedError(bool WriteFault::*step)
 
 QString errnoText(int error)
 {
+    // A full disk is what staff can act on; it is said in their language
+    // whatever the system's locale.
+    if (error == ENOSPC || error == EDQUOT)
+        return QStringLiteral("ディスクの空き容量が不足しています。");
     return QString::fromLocal8Bit(std::strerror(error));
 }
 }

@@ -40,8 +40,8 @@ public:
     bool commitOrCancel(QString* error = nullptr);
     // Drops what was written: the temporary file is removed now.
     void cancel();
-    // The reason of the first failure (the system's text, e.g. "No space left
-    // on device"), or "" while nothing failed.
+    // The reason of the first failure (the system's text; a full disk
+    // "ディスクの空き容量が不足しています。"), or "" while nothing failed.
     QString failure() const { return failure_; }
 
 protected:

@@ -206,21 +206,4 @@ QString GetPrivateProfileString(const QString& section, const QString& key, cons
     return fit(toCp932(defaultValue));
 }
 
-bool WritePrivateProfileString(
-    const QString& section, const QString& key, const QString& value, const QString& file)
-{
-    const std::optional<QByteArray> content = readFile(file);
-    if (!content)
-        return false;
-    const std::optional<QByteArray> out = profile::write(*content, section, key, value);
-    if (!out)
-        return false;
-    QString error;
-    if (!writeFileAtomically(file, *out, &error)) {
-        qCWarning(lcWin) << "cannot write" << file << ":" << error;
-        return false;
-    }
-    return true;
-}
-
 } // namespace tvn::win

@@ -25,22 +25,15 @@ namespace tvn::win {
 QString GetPrivateProfileString(const QString& section, const QString& key, const QString& defaultValue,
     int bufferSize, const QString& file);
 
-// Writes key=value into section of file: the first matching entry is
-// replaced, or the entry is added at the end of the section, or the section
-// at the end of the file; the file is created when missing (its folder must
-// exist). The new file is written beside the old one and renamed over it.
-// False when the file cannot be read or written, and for a name or value
-// that the format cannot hold (empty names, line breaks, "=" in a key, "]"
-// in a section name).
-bool WritePrivateProfileString(
-    const QString& section, const QString& key, const QString& value, const QString& file);
-
-// The same on the file's bytes, for callers that already hold them.
+// Reading and writing on the file's bytes: the settings rewrite the file
+// whole, so that one replacement writes it (WriteIniValue).
 namespace profile {
 // The raw CP932 bytes of the value (quotes removed, not cut), or nullopt.
 std::optional<QByteArray> find(const QByteArray& content, const QString& section, const QString& key);
-// The content with the entry written; nullopt for names or values the
-// format cannot hold.
+// The content with key=value written into section: the first matching entry
+// is replaced, or the entry is added at the end of the section, or the
+// section at the end of the file. nullopt for names or values the format
+// cannot hold (empty names, line breaks, "=" in a key, "]" in a section name).
 std::optional<QByteArray> write(
     const QByteArray& content, const QString& section, const QString& key, const QString& value);
 } // namespace profile

@@ -8,9 +8,11 @@
 #include "app/frmResultMenu.h"
 
 #include "common/ListDialog.h"
+#include "common/acrA4_Base.h"
 #include "common/frmDialog.h"
 #include "db/frmSetting.h"
 #include "platform/controls/SpreadGrid.h"
+#include "platform/report/Report.h"
 #include "platform/win/FileDialog.h"
 
 #include <QCloseEvent>
@@ -309,4 +311,49 @@ TEST_F(MainMenuTest, ProgramServicesShowListsInTheListDialogWindow)
     win::setFileDialogService(files);
     EXPECT_EQ(caption, QStringLiteral("履歴確認"));
     EXPECT_EQ(rows, QStringList { QStringLiteral("(P1)一郎") });
+}
+
+namespace {
+// A page design whose data source fails with the number given.
+class FailingDesign : public acrA4_Base {
+public:
+    explicit FailingDesign(int number)
+        : number_(number)
+    {
+    }
+
+protected:
+    void reportStart() override
+    {
+        acrA4_Base::reportStart();
+        throw report::ReportError(number_, QStringLiteral("テーブル 'r_wsp_header' が見つかりません。"));
+    }
+
+private:
+    int number_;
+};
+} // namespace
+
+TEST_F(MainMenuTest, ProgramServicesShowTheErrorsOfThePageDesigns)
+{
+    win::MessageService* messages = win::setMessageService(nullptr);
+    win::FileDialogService* files = win::setFileDialogService(nullptr);
+    InstallProgramServices();
+    {
+        win::ScriptedMessages shown;
+        shown.then(win::vbOK);
+        FailingDesign failing(3078);
+        EXPECT_FALSE(failing.run());
+        ASSERT_EQ(shown.asked().size(), 1) << "a failed design is never silent";
+        EXPECT_EQ(
+            shown.asked()[0].prompt, QStringLiteral("テーブル 'r_wsp_header' が見つかりません。 (3078)"));
+        EXPECT_EQ(shown.asked()[0].title, QStringLiteral("印刷"));
+
+        // The missing printer driver the designs take on themselves is not shown.
+        FailingDesign noDriver(report::kErrNoPrinterDriver);
+        EXPECT_FALSE(noDriver.run());
+        EXPECT_EQ(shown.asked().size(), 1);
+    }
+    win::setMessageService(messages);
+    win::setFileDialogService(files);
 }

@@ -39,7 +39,6 @@ TEST(ScreenRegistry, OpensOnlyRegisteredScreensWithTheRequest)
 
     ScreenRegistry::add(Screen::SelectReportPat, {});
     EXPECT_FALSE(ScreenRegistry::has(Screen::SelectReportPat));
-    EXPECT_EQ(screenName(Screen::TavennaV3Import), QStringLiteral("frmTavennaV3Import"));
 }
 
 TEST(RollAnimation, RollsToTheSecondPictureAndBack)

@@ -16,15 +16,9 @@ protected:
     void SetUp() override
     {
         ClaimTest::SetUp();
-        claimout::CloseBillDB(true);
         exec(QStringLiteral("UPDATE m_pvd SET pvd_zip_code='1600023', pvd_address='東京都新宿区西新宿1-1', "
                             "pvd_tel='03-1234-5678' WHERE pvd_no=?"),
             { OWN });
-    }
-    void TearDown() override
-    {
-        claimout::CloseBillDB(true);
-        ClaimTest::TearDown();
     }
 
     static Value ym(const QDate& month) { return DateTime::fromDate(month); }
@@ -100,7 +94,9 @@ protected:
         const QString& pvd = OWN, std::vector<claimout::BillReportStat>* moved = nullptr,
         QStringList* faults = nullptr)
     {
-        EXPECT_TRUE(claimout::InitNPB_BILL(QDate(2020, 7, 10)));
+        const db::DbSession session = db::DbSession::Claim({});
+        EXPECT_TRUE(session.ok());
+        claimout::InvoiceRun invoice(session.db(), QDate(2020, 7, 10));
         QStringList keys;
         auto take = [&](const claimout::BillResult& r) {
             if (!r.key.isEmpty())
@@ -111,8 +107,8 @@ protected:
                 *faults << r.fault;
         };
         for (qint32 pat : pats)
-            take(claimout::SumUpNPB_BILL(pat, pvd, month));
-        take(claimout::CloseNPB_BILL());
+            take(invoice.SumUp(pat, pvd, month));
+        take(invoice.Close());
         return keys;
     }
 

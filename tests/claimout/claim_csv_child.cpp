@@ -1,7 +1,8 @@
-// Usage: tvn_claim_csv_child <program folder> <database file> <output folder>
+// Usage: tvn_claim_csv_child <program folder> <database file> <output folder> <patients>
 //
 // A second program for the kill tests of the claim CSV: runs the CSV of
-// March 2015 for office 1371234567 into the output folder and confirms it,
+// March 2015 of patients 1..n for office 1371234567 into the output folder
+// and confirms it,
 // printing "step" at each stage (inside the build, before and after the
 // output file, after the confirmation), then waits until it is killed.
 
@@ -13,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QThread>
+#include <cstdlib>
 #include <iostream>
 
 using namespace tvn;
@@ -21,7 +23,7 @@ using namespace tvn::claimout;
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 4)
+    if (argc != 5)
         return 2;
     db::setAppPathForTests(QString::fromLocal8Bit(argv[1]));
     db::DbFilePath = QString::fromLocal8Bit(argv[2]);
@@ -45,7 +47,10 @@ int main(int argc, char** argv)
         step();
         return ok ? kCsvDone : kCsvStopped;
     };
-    const CsvRunResult run = MakeCSV({ QDate(2015, 3, 1) }, QDate(2015, 4, 1), hooks);
+    QList<QueueRow> queue;
+    for (int p = 1; p <= std::atoi(argv[4]); ++p)
+        queue.push_back({ p, QDate(2015, 3, 1), -1 });
+    const CsvRunResult run = MakeCSV(queue, QDate(2015, 3, 1), QDate(2015, 4, 1), hooks);
     if (run.end != CsvRunEnd::Written)
         return 1;
     if (FixReportStat(true, run.moved).isFault())

@@ -6,6 +6,7 @@
 // after the run, then waits until it is killed.
 
 #include "claimout/InvoiceTotals.h"
+#include "db/DbSession.h"
 #include "db/MainDatabase.h"
 
 #include <QCoreApplication>
@@ -21,14 +22,16 @@ int main(int argc, char** argv)
         return 2;
     db::DbFilePath = QString::fromLocal8Bit(argv[1]);
     const int patients = std::atoi(argv[2]);
-    claimout::SetBillWriteHook([] { std::cout << "row" << std::endl; });
     const QString office = QStringLiteral("1370000001");
-    if (!claimout::InitNPB_BILL())
+    const db::DbSession session = db::DbSession::Claim({});
+    if (!session.ok())
         return 1;
+    claimout::InvoiceRun invoice(session.db());
+    invoice.setWriteHookForTests([] { std::cout << "row" << std::endl; });
     for (int p = 1; p <= patients; ++p)
-        if (!claimout::SumUpNPB_BILL(p, office, QDate(2020, 6, 1)).fault.isEmpty())
+        if (!invoice.SumUp(p, office, QDate(2020, 6, 1)).fault.isEmpty())
             return 1;
-    const claimout::BillResult r = claimout::CloseNPB_BILL();
+    const claimout::BillResult r = invoice.Close();
     if (r.key.isEmpty()) {
         std::cerr << r.fault.toStdString() << std::endl;
         return 1;

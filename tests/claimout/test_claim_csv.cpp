@@ -10,6 +10,7 @@
 #include "claimout/PrintRun.h"
 #include "db/MainDatabase.h"
 #include "platform/types/Sjis.h"
+#include "tests/claimout/CsvGolden.h"
 #include "tests/claimout/HubFixture.h"
 #include "tests/support/KillChild.h"
 #include "tests/support/OtherProcess.h"
@@ -32,8 +33,7 @@ const QDate PROCESS(2015, 4, 1);
 
 QByteArray readAll(const QString& path)
 {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return test::FileBytes(path);
 }
 
 QStringList textLines(const QString& path)
@@ -46,18 +46,9 @@ QStringList textLines(const QString& path)
     return out;
 }
 
-// A whole file compared with its checked-in reference, byte for byte.
 void expectGolden(const QString& path, const char* name)
 {
-    const QString golden = QStringLiteral(TVN_CSV_GOLDEN_DIR "/") + QLatin1String(name);
-    // TVN_UPDATE_GOLDEN=1 writes the references anew (look at them before
-    // checking them in).
-    if (qEnvironmentVariableIsSet("TVN_UPDATE_GOLDEN")) {
-        QFile::remove(golden);
-        QFile::copy(path, golden);
-    }
-    ASSERT_TRUE(QFile::exists(golden)) << "missing reference " << golden.toStdString();
-    EXPECT_EQ(readAll(path), readAll(golden)) << name;
+    test::ExpectGolden(path, name);
 }
 
 TEST(CsvFormats, NumbersArePaddedAndNeverCut)
@@ -458,13 +449,13 @@ TEST_F(ClaimCsv, TheRunBuildsEachMonthOnceAndRollsBackWhatItDidNotWrite)
     };
     hooks.tell = [&](const QString& t, int, const QString&) { told << t; };
     hooks.write = [](const QString&, CsvMode) { return kCsvStopped; };
-    const CsvRunResult stopped = MakeCSV({ MARCH }, PROCESS, hooks);
+    const CsvRunResult stopped = MakeCSV({ { 12, MARCH, -1 } }, MARCH, PROCESS, hooks);
     EXPECT_EQ(stopped.end, CsvRunEnd::NothingWritten);
     EXPECT_EQ(state(12, "2015-03-01"), QStringLiteral("3")) << "the run's own rows go back";
     EXPECT_EQ(asked, 3) << "once per own office (three in the fixture)";
 
     hooks.write = [](const QString&, CsvMode) { return kCsvDone; };
-    const CsvRunResult done = MakeCSV({ MARCH }, PROCESS, hooks);
+    const CsvRunResult done = MakeCSV({ { 12, MARCH, -1 } }, MARCH, PROCESS, hooks);
     EXPECT_EQ(done.end, CsvRunEnd::Written);
     EXPECT_EQ(done.moved, (QList<ReportStatKey> { { db::kReportResult, 12, MARCH } }));
     EXPECT_FALSE(FixReportStat(true, done.moved).isFault());
@@ -484,7 +475,8 @@ TEST_F(ClaimCsv, TheRunBuildsEachMonthOnceAndRollsBackWhatItDidNotWrite)
         modes << mode;
         return kCsvDone;
     };
-    const CsvRunResult two = MakeCSV({ QDate(2015, 2, 1), MARCH }, PROCESS, hooks);
+    const CsvRunResult two
+        = MakeCSV({ { 12, QDate(2015, 2, 1), -1 }, { 12, MARCH, -1 } }, MARCH, PROCESS, hooks);
     EXPECT_EQ(two.end, CsvRunEnd::Written);
     EXPECT_EQ(asked, 6);
     EXPECT_EQ(modes, (QList<CsvMode> { CsvMode::CareMgmt, CsvMode::Claim }));
@@ -566,7 +558,7 @@ TEST_F(ClaimCsv, TheRunHoldsTheFileAgainstASecondWorkstation)
         otherWhileBuilding = test::OtherProcess::tryOpen(dbPath, "try-shared");
         return std::optional<InvoiceTotals>();
     };
-    const CsvRunResult run = MakeCSV({ MARCH }, PROCESS, hooks);
+    const CsvRunResult run = MakeCSV({ { 12, MARCH, -1 } }, MARCH, PROCESS, hooks);
     EXPECT_EQ(run.end, CsvRunEnd::Written);
     EXPECT_TRUE(otherWhileBuilding.startsWith(QStringLiteral("error 3006")))
         << otherWhileBuilding.toStdString();
@@ -575,7 +567,7 @@ TEST_F(ClaimCsv, TheRunHoldsTheFileAgainstASecondWorkstation)
         // Another workstation holds the file: nothing is built or written.
         test::OtherProcess other(dbPath, "hold-exclusive");
         ASSERT_EQ(other.firstLine(), QStringLiteral("ready"));
-        const CsvRunResult refused = MakeCSV({ MARCH }, PROCESS, hooks);
+        const CsvRunResult refused = MakeCSV({ { 12, MARCH, -1 } }, MARCH, PROCESS, hooks);
         EXPECT_NE(refused.end, CsvRunEnd::Written);
         EXPECT_FALSE(told.isEmpty());
     }
@@ -602,7 +594,7 @@ TEST_F(ClaimCsv, ARunKilledAnywhereLeavesWholeStatesAndNoPartialFile)
         return s;
     };
     for (int at = 1; at <= 4; ++at) {
-        const QStringList args { db::AppPath(), dbPath, out.path() };
+        const QStringList args { db::AppPath(), dbPath, out.path(), QStringLiteral("40") };
         ASSERT_TRUE(test::KillAfterLines(QStringLiteral("tvn_claim_csv_child"), args, "step", at)) << at;
         EXPECT_EQ(states().size(), 1) << "killed after step " << at << ": the run's rows move together";
         const QString file = out.filePath(QStringLiteral("f2704a.csv"));
@@ -617,8 +609,8 @@ TEST_F(ClaimCsv, ARunKilledAnywhereLeavesWholeStatesAndNoPartialFile)
         conn.reset();
     }
     // A run to the end after the kills.
-    ASSERT_TRUE(test::KillAfterLines(
-        QStringLiteral("tvn_claim_csv_child"), { db::AppPath(), dbPath, out.path() }, "done", 1));
+    ASSERT_TRUE(test::KillAfterLines(QStringLiteral("tvn_claim_csv_child"),
+        { db::AppPath(), dbPath, out.path(), QStringLiteral("40") }, "done", 1));
     EXPECT_EQ(states(), QSet<QString> { QStringLiteral("5") });
     EXPECT_TRUE(QFile::exists(out.filePath(QStringLiteral("f2704a.csv"))));
 }

@@ -11,6 +11,9 @@
 #include "platform/win/FileDialog.h"
 #include "platform/win/MsgBox.h"
 #include "tests/claimout/HubFixture.h"
+#include "tests/support/OtherPc.h"
+#include "tests/support/Shots.h"
+#include "tests/support/WriteFault.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,16 +31,6 @@ using test::text;
 using win::ScriptedMessages;
 
 const QString OFFICE = QStringLiteral("1371234567");
-
-void keepShot(QWidget* w, const QString& name)
-{
-    // For a look at the screen: TVN_SHOT_DIR=/some/folder keeps pictures.
-    const QString shots = qEnvironmentVariable("TVN_SHOT_DIR");
-    if (!shots.isEmpty()) {
-        QApplication::processEvents();
-        w->grab().save(shots + QStringLiteral("/") + name + QStringLiteral(".png"));
-    }
-}
 
 // Runs act on the writer screen once it is shown modally.
 void onWriter(const std::function<void(frmCSVwrite*)>& act)
@@ -58,20 +51,21 @@ protected:
         db::programContext().IniFilePath = QDir(db::AppPath()).filePath(QStringLiteral("tavenna.ini"));
         csvOutputDefaults() = {};
         csvOutputDefaults().CSVDefaultPath = folder.path();
-        setRemovableVolumeReader([this] { return volumes; });
+        setRemovableVolumeReaderForTests([this] { return volumes; });
         exec(QStringLiteral("INSERT INTO m_pvd (pvd_no, pvd_nm, pvd_self_flg, area_type, area_type_old, "
                             "designate_type) VALUES (?, 'ステーション', '2', '3', '3', '1')"),
             { OFFICE });
     }
     void TearDown() override
     {
+        writers.stop();
         delete hub;
-        setRemovableVolumeReader({});
+        setRemovableVolumeReaderForTests({});
         csvOutputDefaults() = {};
         Clock::setFixed(QDateTime());
         HubTest::TearDown();
     }
-    void addClaim(qint32 pat, const char* cd)
+    void addClaim(qint32 pat, const char* cd, const QString& office = OFFICE)
     {
         addHubPatient(
             pat, QString::fromLatin1(cd), QStringLiteral("山田 花子"), QStringLiteral("ヤマダ ハナコ"));
@@ -80,16 +74,16 @@ protected:
         exec(QStringLiteral(
                  "INSERT INTO npb_base (pat_id, pvd_no, ym, form_id, nurs_stat, ins_rate) VALUES (?, ?, "
                  "?, '1', '22', 90)"),
-            { pat, OFFICE, date("2015-03-01") });
+            { pat, office, date("2015-03-01") });
         exec(QStringLiteral(
                  "INSERT INTO npb_dtl (pat_id, pvd_no, ym, form_id, svc_type_cd, svc_cd, pts, times, "
                  "svc_pts) VALUES (?, ?, ?, '1', '13', '131111', 463, 4, 1852)"),
-            { pat, OFFICE, date("2015-03-01") });
+            { pat, office, date("2015-03-01") });
         exec(QStringLiteral(
                  "INSERT INTO npb_sum (pat_id, pvd_no, ym, form_id, svc_type_cd, svc_days, ins_pts, "
                  "ins_unit_price, ins_claim, pat_share) VALUES (?, ?, ?, '1', '13', 4, 1852, 10.72, "
                  "17868, 1985)"),
-            { pat, OFFICE, date("2015-03-01") });
+            { pat, office, date("2015-03-01") });
     }
     frmSelectReportPat* openHub()
     {
@@ -118,6 +112,33 @@ protected:
         return basFncChkWkFile(QStringLiteral("1371234567H2703"), CsvMode::Claim);
     }
 
+    // Writes every set the run hands to the writer screen into the saved
+    // folder as FD/CD-R (f....csv); before each, act (when set) runs while the screen is open.
+    void writeEverySet(const std::function<void()>& act = {})
+    {
+        writers.setInterval(20);
+        QObject::connect(&writers, &QTimer::timeout, [this, act] {
+            auto* w = qobject_cast<frmCSVwrite*>(QApplication::activeModalWidget());
+            if (!w || w->panel() != 1)
+                return;
+            if (act)
+                act();
+            w->optBaitai[0]->setChecked(true); // FD/CD-R: f....csv
+            QTest::mouseClick(w->comCom[0], Qt::LeftButton);
+            if (w->panel() == 8)
+                QTest::mouseClick(w->comCom[0], Qt::LeftButton);
+        });
+        writers.start();
+    }
+    bool anyPromptContains(const ScriptedMessages& msgs, const QString& text)
+    {
+        for (const QString& p : msgs.prompts())
+            if (p.contains(text))
+                return true;
+        return false;
+    }
+
+    QTimer writers;
     QTemporaryDir folder;
     QTemporaryDir usb;
     QList<CsvDrive> volumes;
@@ -142,11 +163,11 @@ TEST_F(CsvScreens, TheHubWritesTheMonthsCsvAndConfirmsTheStates)
         EXPECT_EQ(w->optDrv[1]->text(), QStringLiteral("任意のフォルダ"));
         w->optBaitai[0]->setChecked(true);
         w->chkDir->setChecked(true); // the medium is kept for the next output
-        keepShot(w, QStringLiteral("frmCSVwrite"));
+        test::KeepShot(w, QStringLiteral("frmCSVwrite"));
         QTest::mouseClick(w->comCom[0], Qt::LeftButton);
         EXPECT_EQ(w->panel(), 8);
         shown = w->lblEnd->text();
-        keepShot(w, QStringLiteral("frmCSVwrite_done"));
+        test::KeepShot(w, QStringLiteral("frmCSVwrite_done"));
         QTest::mouseClick(w->comCom[0], Qt::LeftButton);
     });
     ScriptedMessages msgs;
@@ -213,6 +234,116 @@ TEST_F(CsvScreens, NoForEveryOfficeEndsWithTheStop)
     EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files).isEmpty());
 }
 
+// The run holds the file from the queue to its last file: another
+// workstation cannot empty the queue while a writer screen is open, and the
+// later office's set is still built from it.
+TEST_F(CsvScreens, TheRunHoldsTheFileUntilItsLastFile)
+{
+    addClaim(1, "0001", test::OWN);
+    addClaim(2, "0002");
+    openHub();
+    ASSERT_EQ(hub->vasList->maxRows(), 2);
+    QList<qint64> emptied;
+    writeEverySet(
+        [&] { emptied << test::ChangeOnOtherPc(dbPath, QStringLiteral("DELETE FROM w_print_queue")); });
+    ScriptedMessages msgs;
+    // All rows; the offices 1310000001 (no), 1370000001 and 1371234567;
+    // the confirmation.
+    msgs.then(win::vbYes).then(win::vbNo).then(win::vbYes).then(win::vbYes).then(win::vbYes);
+    QTest::mouseClick(hub->cmdJob[0], Qt::LeftButton);
+    EXPECT_EQ(emptied, (QList<qint64> { -1, -1 })) << "refused while each writer screen is open";
+    EXPECT_FALSE(anyPromptContains(msgs, QStringLiteral("存在しませんでした")))
+        << msgs.prompts().join(u'|').toStdString();
+    EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("f2704a.csv"))));
+    EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("f2704b.csv"))));
+    EXPECT_EQ(state(1, "2015-03-01"), QStringLiteral("5"));
+    EXPECT_EQ(state(2, "2015-03-01"), QStringLiteral("5"));
+    EXPECT_GE(test::ChangeOnOtherPc(dbPath, QStringLiteral("DELETE FROM w_print_queue")), 0)
+        << "the hold ends with the run";
+}
+
+// A later office whose set fails takes back only what was not written: the
+// set already on the medium stays under way (4), and the next run of the
+// same rows settles it.
+TEST_F(CsvScreens, ALaterOfficesFailureLeavesTheWrittenSetUnderWay)
+{
+    addClaim(1, "0001", test::OWN);
+    addClaim(2, "0002");
+    openHub();
+    ASSERT_EQ(hub->vasList->maxRows(), 2);
+    const InvoiceTotalsSource real = hub->invoiceTotals;
+    hub->invoiceTotals = [real](dao::Database& db, const QString& pvdNo, const QDate& month,
+                             const QDate& billDate, const QList<qint32>& pats) {
+        if (pvdNo == OFFICE)
+            throw std::runtime_error("the totals cannot be read");
+        return real(db, pvdNo, month, billDate, pats);
+    };
+    writeEverySet();
+    {
+        ScriptedMessages msgs;
+        msgs.then(win::vbYes).then(win::vbNo).then(win::vbYes).then(win::vbYes).then(win::vbOK);
+        QTest::mouseClick(hub->cmdJob[0], Qt::LeftButton);
+        ASSERT_EQ(msgs.prompts().size(), 5) << msgs.prompts().join(u'|').toStdString();
+        EXPECT_TRUE(
+            msgs.prompts()[4].startsWith(QStringLiteral("CSVテンポラリファイルの作成に失敗しました")));
+    }
+    EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("f2704a.csv"))));
+    EXPECT_EQ(state(1, "2015-03-01"), QStringLiteral("4")) << "its set is on the medium";
+    EXPECT_EQ(state(2, "2015-03-01"), QStringLiteral("1"));
+
+    hub->invoiceTotals = real;
+    hub->cmdSearch_Click();
+    ASSERT_EQ(hub->vasList->maxRows(), 2);
+    ScriptedMessages msgs;
+    msgs.then(win::vbYes).then(win::vbNo).then(win::vbYes).then(win::vbYes).then(win::vbYes);
+    QTest::mouseClick(hub->cmdJob[0], Qt::LeftButton);
+    EXPECT_EQ(msgs.prompts().last(), QStringLiteral("CSV作成が終了しました。\r\n印刷履歴を確定しますか？"));
+    EXPECT_EQ(state(1, "2015-03-01"), QStringLiteral("5"));
+    EXPECT_EQ(state(2, "2015-03-01"), QStringLiteral("5"));
+}
+
+// An own office without a number is named so, not as a wrong number.
+TEST_F(CsvScreens, AnOfficeWithoutANumberIsToldSo)
+{
+    addClaim(1, "0001");
+    exec(QStringLiteral("INSERT INTO m_pvd (pvd_no, pvd_nm, pvd_self_flg) VALUES ('', '番号なし', '2')"));
+    openHub();
+    ScriptedMessages msgs;
+    msgs.then(win::vbYes).then(win::vbNo).then(win::vbNo).then(win::vbNo).then(win::vbYes).then(win::vbOK);
+    QTest::mouseClick(hub->cmdJob[0], Qt::LeftButton);
+    ASSERT_EQ(msgs.prompts().size(), 6) << msgs.prompts().join(u'|').toStdString();
+    EXPECT_TRUE(msgs.prompts()[4].startsWith(QStringLiteral("事業所 番号なし() の")));
+    EXPECT_EQ(msgs.prompts()[5],
+        QStringLiteral("CSVテンポラリファイルの作成に失敗しました\r\n事業所番号が入っていません。"));
+    EXPECT_EQ(state(1, "2015-03-01"), QStringLiteral("1"));
+}
+
+// A disk that fills while the output is written: the writer names the full
+// disk, leaves no file, and the run puts its states back.
+TEST_F(CsvScreens, AFullDiskIsNamedByTheWriter)
+{
+    addClaim(1, "0001");
+    openHub();
+    onWriter([&](frmCSVwrite* w) {
+        w->optBaitai[0]->setChecked(true);
+        {
+            test::WriteFaultScope full({ .failFlush = true });
+            QTest::mouseClick(w->comCom[0], Qt::LeftButton);
+        }
+        if (w->isVisible() && w->panel() == 8)
+            QTest::mouseClick(w->comCom[0], Qt::LeftButton); // written after all: closes
+    });
+    ScriptedMessages msgs;
+    msgs.then(win::vbYes).then(win::vbNo).then(win::vbNo).then(win::vbYes).then(win::vbOK).then(win::vbOK);
+    QTest::mouseClick(hub->cmdJob[0], Qt::LeftButton);
+    const QString written = folder.filePath(QStringLiteral("f2704a.csv"));
+    EXPECT_TRUE(anyPromptContains(msgs, written + QStringLiteral(": ") + test::noSpaceText()))
+        << msgs.prompts().join(u'|').toStdString();
+    EXPECT_EQ(msgs.prompts().last(), QStringLiteral("CSV作成を中断しました"));
+    EXPECT_FALSE(QFile::exists(written));
+    EXPECT_EQ(state(1, "2015-03-01"), QStringLiteral("1"));
+}
+
 TEST_F(CsvScreens, RemovableVolumesAndTheTransmissionNotice)
 {
     const WorkSetCheck set = workSet(10);
@@ -253,7 +384,7 @@ TEST_F(CsvScreens, RemovableVolumesAndTheTransmissionNotice)
         QTimer::singleShot(0, [&] {
             if (auto* n = qobject_cast<frmCSVdensouOk*>(QApplication::activeModalWidget())) {
                 ++notices;
-                keepShot(n, QStringLiteral("frmCSVdensouOk"));
+                test::KeepShot(n, QStringLiteral("frmCSVdensouOk"));
                 n->chkNoMore->setChecked(true);
                 n->cmdOk->click();
             }

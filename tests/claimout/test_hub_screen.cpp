@@ -2,6 +2,7 @@
 // ticking and printing the statements, the confirmation, the right-click
 // state menu and the claim chooser.
 
+#include "claimout/acrf2_form02.h"
 #include "claimout/frmSelectReportPat.h"
 #include "platform/report/PreviewUi.h"
 #include "platform/report/Printer.h"
@@ -9,8 +10,10 @@
 #include "platform/win/FileDialog.h"
 #include "platform/win/MsgBox.h"
 #include "tests/claimout/HubFixture.h"
+#include "tests/claimout/PreviewCloser.h"
 #include "tests/claimout/StatementFixture.h"
 #include "tests/platform/report/ReportTestSupport.h"
+#include "tests/support/OtherProcess.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -205,6 +208,22 @@ TEST_F(HubScreen, AFailedBuildStopsWithoutTheQuestion)
     EXPECT_EQ(state(1, "2024-04-01"), QStringLiteral("1"));
 }
 
+// Another workstation that has the file open keeps the run from holding it:
+// the refusal names who, and nothing is built.
+TEST_F(HubScreen, ARunRefusedBecauseAnotherPcHasTheFileNamesIt)
+{
+    open();
+    test::OtherProcess other(dbPath, "hold-shared");
+    ASSERT_EQ(other.firstLine(), QStringLiteral("ready"));
+    ScriptedMessages msgs;
+    msgs.then(win::vbYes).then(win::vbOK);
+    QTest::mouseClick(w->cmdJob[3], Qt::LeftButton);
+    ASSERT_EQ(msgs.prompts().size(), 2);
+    EXPECT_TRUE(msgs.prompts()[1].contains(QStringLiteral("プロセス %1").arg(other.pid())))
+        << msgs.prompts()[1].toStdString();
+    EXPECT_TRUE(built.isEmpty());
+}
+
 TEST_F(HubScreen, TheRightClickMenuSetsTheStatesOfTheSelectedRows)
 {
     open();
@@ -292,9 +311,25 @@ protected:
     void TearDown() override
     {
         delete w;
+        setStatementFillFaultForTests(std::nullopt);
         report::setInstalledPrintersForTests(std::nullopt);
         Clock::setFixed(QDateTime());
         StatementTest::TearDown();
+    }
+    // The hub on the statements with the month's row ticked.
+    void openTicked()
+    {
+        w = frmSelectReportPat::instance();
+        w->setReportType(kRptStatements);
+        w->show();
+        ASSERT_EQ(w->vasList->maxRows(), 1);
+        w->vasList->setChecked(frmSelectReportPat::kColMark, 1, true);
+    }
+    QString resultState()
+    {
+        return rows(QStringLiteral("t_report_printed"), QStringLiteral("reported_stat"),
+            QStringLiteral("pat_id=1 AND report_type='RESULT'"))
+            .value(0);
     }
     QPointer<frmSelectReportPat> w;
 };
@@ -366,6 +401,39 @@ TEST_F(HubStatementRun, AValueThatDoesNotFitIsToldBeforeTheConfirmation)
     EXPECT_EQ(
         rows(QStringLiteral("t_report_printed"), QStringLiteral("reported_stat"), QStringLiteral("pat_id=1")),
         QStringList { QStringLiteral("1") });
+}
+
+// A statement run that ended between its pages and its question (the
+// program closed with the preview open) left its row at 2: the next run of
+// the same row settles it.
+TEST_F(HubStatementRun, AStatementLeftUnderWayIsSettledByTheNextRun)
+{
+    exec(QStringLiteral("UPDATE t_report_printed SET reported_stat='2', old_reported_stat='1'"));
+    openTicked();
+    test::PreviewCloser previews;
+    ScriptedMessages msgs;
+    msgs.then(win::vbYes);
+    QTest::mouseClick(w->cmdJob[3], Qt::LeftButton);
+    EXPECT_EQ(previews.pages, QList<int> { 1 });
+    EXPECT_EQ(msgs.prompts(), QStringList { QStringLiteral("印刷履歴を確定してよろしいですか？") });
+    EXPECT_EQ(resultState(), QStringLiteral("3"));
+}
+
+// A page whose fields cannot be filled is no statement: the run says so, as
+// the invoice's does, shows no preview and puts its state back.
+TEST_F(HubStatementRun, APageWhoseFieldsCannotBeFilledFailsTheRun)
+{
+    setStatementFillFaultForTests(QStringLiteral("明細書の欄を埋められませんでした。"));
+    openTicked();
+    test::PreviewCloser previews;
+    ScriptedMessages msgs;
+    msgs.then(win::vbOK);
+    QTest::mouseClick(w->cmdJob[3], Qt::LeftButton);
+    EXPECT_TRUE(previews.pages.isEmpty());
+    EXPECT_EQ(msgs.prompts(),
+        QStringList { QStringLiteral("印刷できませんでした\r\n明細書の欄を埋められませんでした。") });
+    EXPECT_EQ(resultState(), QStringLiteral("1"));
+    EXPECT_NE(w->vasList->text(frmSelectReportPat::kColState, 1), QStringLiteral("印刷"));
 }
 
 } // namespace

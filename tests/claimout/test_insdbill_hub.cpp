@@ -103,6 +103,23 @@ TEST_F(HubBillRun, BillsAndReceiptsArePreviewedAndConfirmed)
         (QStringList { QStringLiteral("1 1370000001"), QStringLiteral("2 1370000001") }));
 }
 
+// A bill run that ended between its pages and its question left its rows at
+// 2: the next run of the same patients settles them.
+TEST_F(HubBillRun, BillsLeftUnderWayAreSettledByTheNextRun)
+{
+    for (qint32 pat : { 1, 2 })
+        exec(QStringLiteral("INSERT INTO t_report_printed (pat_id, ym, report_type, reported_stat, "
+                            "old_reported_stat) VALUES (?, ?, 'INSDBILL', '2', '1')"),
+            { pat, month() });
+    open(2);
+    closePreview();
+    ScriptedMessages msgs;
+    msgs.then(win::vbNo).then(win::vbYes).then(win::vbYes);
+    QTest::mouseClick(w->cmdJob[3], Qt::LeftButton);
+    EXPECT_EQ(pages, 4);
+    EXPECT_EQ(billStates(), (QStringList { QStringLiteral("1 3"), QStringLiteral("2 3") }));
+}
+
 TEST_F(HubBillRun, ClosingTheOptionsPrintsNothingAsksNothingAndPutsTheStatesBack)
 {
     open(-1);

@@ -10,6 +10,7 @@
 #include "platform/win/FileDialog.h"
 #include "platform/win/MsgBox.h"
 #include "tests/claimout/InvoiceFixture.h"
+#include "tests/claimout/PreviewCloser.h"
 #include "tests/platform/report/ReportTestSupport.h"
 
 #include <QApplication>
@@ -140,6 +141,23 @@ TEST_F(HubInvoiceRun, RefusingTheConfirmationPutsTheRunsStatesBackAndLeavesOther
                   QStringLiteral("report_type='SvcUse'")),
         QStringList { QStringLiteral("4") });
     EXPECT_EQ(w->vasList->text(frmSelectReportPat::kColState, 1), before);
+}
+
+// An invoice run that ended between its pages and its question left its
+// row at 4: the next run of the same row settles it.
+TEST_F(HubInvoiceRun, AnInvoiceLeftUnderWayIsSettledByTheNextRun)
+{
+    addListed(1, 1852, 19000, 2112);
+    exec(QStringLiteral("UPDATE t_report_printed SET reported_stat='4', old_reported_stat='3'"));
+    openHub();
+    ASSERT_EQ(w->vasList->maxRows(), 1);
+    w->vasList->setChecked(frmSelectReportPat::kColMark, 1, true);
+    test::PreviewCloser previews;
+    ScriptedMessages msgs;
+    msgs.then(win::vbYes);
+    QTest::mouseClick(w->cmdJob[3], Qt::LeftButton);
+    EXPECT_EQ(msgs.prompts(), QStringList { QStringLiteral("印刷履歴を確定してよろしいですか？") });
+    EXPECT_EQ(state(1), QStringLiteral("5"));
 }
 
 TEST_F(HubInvoiceRun, NothingToPrintAndAFailedOfficeAreTold)

@@ -70,12 +70,14 @@ TEST_F(InvoiceTotals, OfficesAndMonthsEachWriteTheirRowWhenTheNextBegins)
     addBase(2, kInvoiceMonth, "1", {}, QStringLiteral("1370000002"));
     addSum(2, kInvoiceMonth, "1", "13", 7, "10.00", 63, 7, {}, {}, QStringLiteral("1370000002"));
 
-    ASSERT_TRUE(InitNPB_BILL());
-    const BillResult a = SumUpNPB_BILL(1, OWN, kInvoiceMonth);
-    const BillResult b = SumUpNPB_BILL(2, OWN, kInvoiceMonth.addDays(14)); // any day of the month
-    const BillResult c = SumUpNPB_BILL(2, QStringLiteral("1370000002"), kInvoiceMonth);
-    const BillResult d = SumUpNPB_BILL(1, OWN, may);
-    const BillResult e = CloseNPB_BILL();
+    const db::DbSession session = db::DbSession::Claim({});
+    ASSERT_TRUE(session.ok());
+    InvoiceRun invoice(session.db());
+    const BillResult a = invoice.SumUp(1, OWN, kInvoiceMonth);
+    const BillResult b = invoice.SumUp(2, OWN, kInvoiceMonth.addDays(14)); // any day of the month
+    const BillResult c = invoice.SumUp(2, QStringLiteral("1370000002"), kInvoiceMonth);
+    const BillResult d = invoice.SumUp(1, OWN, may);
+    const BillResult e = invoice.Close();
     EXPECT_TRUE(a.key.isEmpty());
     EXPECT_TRUE(b.key.isEmpty());
     ASSERT_FALSE(c.key.isEmpty());
@@ -93,6 +95,34 @@ TEST_F(InvoiceTotals, OfficesAndMonthsEachWriteTheirRowWhenTheNextBegins)
     EXPECT_TRUE(run({ 9 }).isEmpty());
     EXPECT_TRUE(rows(QStringLiteral("r_nib_form011"), QStringLiteral("ID"), QStringLiteral("1=1")).isEmpty());
     EXPECT_TRUE(states(9).isEmpty());
+}
+
+// Each run owns its totals: a run left without its end hands nothing to the
+// next, and two runs side by side each write what they summed.
+TEST_F(InvoiceTotals, EachRunKeepsItsOwnTotals)
+{
+    for (qint32 pat : { 1, 2 }) {
+        addPatient(pat, QStringLiteral("%1").arg(pat, 10, 10, QLatin1Char('0')).toLatin1().constData(), 90);
+        addBase(pat, kInvoiceMonth, "1");
+        addSum(pat, kInvoiceMonth, "1", "13", 100 * pat, "10.00", 900 * pat, 100 * pat);
+    }
+    const db::DbSession session = db::DbSession::Claim({});
+    ASSERT_TRUE(session.ok());
+    {
+        InvoiceRun abandoned(session.db());
+        EXPECT_TRUE(abandoned.SumUp(1, OWN, kInvoiceMonth).fault.isEmpty());
+    }
+    InvoiceRun first(session.db());
+    InvoiceRun second(session.db());
+    EXPECT_TRUE(first.SumUp(2, OWN, kInvoiceMonth).fault.isEmpty());
+    EXPECT_TRUE(second.SumUp(1, OWN, kInvoiceMonth).fault.isEmpty());
+    EXPECT_TRUE(second.SumUp(2, OWN, kInvoiceMonth).fault.isEmpty());
+    const BillResult one = first.Close();
+    ASSERT_FALSE(one.key.isEmpty());
+    EXPECT_EQ(totals(one.key), QStringLiteral("0=1 1=200 2=2000 3=1800 5=200"));
+    const BillResult both = second.Close();
+    ASSERT_EQ(both.key, one.key) << "one row per office and month";
+    EXPECT_EQ(totals(both.key), QStringLiteral("0=2 1=300 2=3000 3=2700 5=300"));
 }
 
 TEST_F(InvoiceTotals, PublicExpensesAddTheirBlocksByLawAndEra)

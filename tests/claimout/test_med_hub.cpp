@@ -11,11 +11,11 @@
 #include "platform/types/DateTime.h"
 #include "platform/win/MsgBox.h"
 #include "tests/claimout/MedHubFixture.h"
+#include "tests/claimout/PreviewCloser.h"
 #include "tests/support/TempDir.h"
 
 #include <QApplication>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace tvn::claimout {
@@ -29,19 +29,9 @@ protected:
         db::programContext().IniFilePath = dir.file(QStringLiteral("tavenna.ini"));
         Clock::setFixed(QDateTime(QDate(2020, 7, 9), QTime(10, 0)));
         report::setInstalledPrintersForTests(QStringList { QStringLiteral("TestPrinter") });
-        // Every preview that opens is closed, its page count noted.
-        previews.setInterval(20);
-        QObject::connect(&previews, &QTimer::timeout, [this] {
-            if (auto* dlg = qobject_cast<report::PreviewDialog*>(QApplication::activeModalWidget())) {
-                pages << dlg->pageCount();
-                dlg->accept();
-            }
-        });
-        previews.start();
     }
     void TearDown() override
     {
-        previews.stop();
         delete w;
         report::setInstalledPrintersForTests(std::nullopt);
         Clock::setFixed(QDateTime());
@@ -73,8 +63,8 @@ protected:
 
     test::TempDir dir;
     QPointer<frmSelectReportPat> w;
-    QTimer previews;
-    QList<int> pages;
+    // Every preview that opens is closed, its page count noted.
+    test::PreviewCloser previews;
 };
 
 TEST_F(MedHubRun, TheStatementsArePreviewedOneAPageAndConfirmedTo3)
@@ -89,7 +79,7 @@ TEST_F(MedHubRun, TheStatementsArePreviewedOneAPageAndConfirmedTo3)
     win::ScriptedMessages msgs;
     msgs.then(win::vbYes);
     QTest::mouseClick(w->cmdJob[3], Qt::LeftButton);
-    EXPECT_EQ(pages, QList<int> { 2 });
+    EXPECT_EQ(previews.pages, QList<int> { 2 });
     EXPECT_EQ(msgs.prompts(), QStringList { QStringLiteral("印刷履歴を確定してよろしいですか？") });
     EXPECT_EQ(medStates(), (QStringList { "1 3", "2 3" }));
     EXPECT_EQ(column2(), (QStringList { "印刷", "印刷" }));
@@ -105,13 +95,33 @@ TEST_F(MedHubRun, StatementsBeforeApril2016AreNamedAndNotPrinted)
     win::ScriptedMessages msgs;
     msgs.then(win::vbOK);
     QTest::mouseClick(w->cmdJob[3], Qt::LeftButton);
-    EXPECT_TRUE(pages.isEmpty());
+    EXPECT_TRUE(previews.pages.isEmpty());
     ASSERT_EQ(msgs.prompts().size(), 1);
     EXPECT_TRUE(msgs.prompts().first().contains(QStringLiteral("患者1")))
         << msgs.prompts().first().toStdString();
     EXPECT_TRUE(msgs.prompts().first().contains(QStringLiteral("印刷していません")));
     EXPECT_EQ(medStates(), QStringList { "1 1" });
     EXPECT_EQ(column2(), before);
+}
+
+// A day code beyond the mark list ("v") is named in a warning while the
+// statement prints; the day prints without a mark and the run goes on.
+TEST_F(MedHubRun, AnInvalidCalendarMarkIsNamedWhileTheStatementPrints)
+{
+    addMedPatient(1, "2020-06-01");
+    const qint32 id = addStatement(1, "2020-06-01", 1, 0, 1, "06123456", "", 2, 20000);
+    exec(QStringLiteral("UPDATE print_work01 SET f94='1v00000000000000000000000000000' WHERE id=?"), { id });
+    open(kRptMedStatements);
+    win::ScriptedMessages msgs;
+    msgs.then(win::vbOK).then(win::vbYes);
+    QTest::mouseClick(w->cmdJob[3], Qt::LeftButton);
+    EXPECT_EQ(previews.pages, QList<int> { 1 });
+    ASSERT_EQ(msgs.asked().size(), 2) << msgs.prompts().join(u" / ").toStdString();
+    EXPECT_EQ(msgs.asked()[0].prompt,
+        QStringLiteral("不正なカレンダーの印コードが指定されました。(v)\r\n印なしで印字します。"));
+    EXPECT_EQ(msgs.asked()[0].icon(), win::vbExclamation);
+    EXPECT_EQ(msgs.prompts()[1], QStringLiteral("印刷履歴を確定してよろしいですか？"));
+    EXPECT_EQ(medStates(), QStringList { "1 3" });
 }
 
 TEST_F(MedHubRun, EachKindOfInvoiceIsPreviewedInTurnAndConfirmedTo5)
@@ -127,7 +137,7 @@ TEST_F(MedHubRun, EachKindOfInvoiceIsPreviewedInTurnAndConfirmedTo5)
     win::ScriptedMessages msgs;
     msgs.then(win::vbOK).then(win::vbYes);
     QTest::mouseClick(w->cmdJob[3], Qt::LeftButton);
-    EXPECT_EQ(pages, (QList<int> { 2, 1, 1 })) << "社保 on two pages, then 国保, then 後期";
+    EXPECT_EQ(previews.pages, (QList<int> { 2, 1, 1 })) << "社保 on two pages, then 国保, then 後期";
     ASSERT_EQ(msgs.prompts().size(), 2);
     EXPECT_TRUE(msgs.prompts()[0].contains(QStringLiteral("患者4"))) << msgs.prompts()[0].toStdString();
     EXPECT_EQ(msgs.prompts()[1], QStringLiteral("印刷履歴を確定してよろしいですか？"));
@@ -143,10 +153,40 @@ TEST_F(MedHubRun, RefusingTheInvoicesPutsTheStatesAndTheListBackAndKeepsTheInvoi
     win::ScriptedMessages msgs;
     msgs.then(win::vbNo);
     QTest::mouseClick(w->cmdJob[3], Qt::LeftButton);
-    EXPECT_EQ(pages, QList<int> { 1 });
+    EXPECT_EQ(previews.pages, QList<int> { 1 });
     EXPECT_EQ(medStates(), QStringList { "1 3" });
     EXPECT_EQ(column2(), before);
     EXPECT_EQ(count("f09"), 1) << "an invoice once built stays";
+}
+
+// Runs that ended between their pages and their question left the
+// statements at 2 and the invoices at 4: the next run of the same patients
+// settles them.
+TEST_F(MedHubRun, StatementsAndInvoicesLeftUnderWayAreSettledByTheNextRun)
+{
+    for (qint32 pat : { 1, 2 }) {
+        addMedPatient(pat, "2020-06-01");
+        addStatement(pat, "2020-06-01", 1, 0, 1, "06123456", "", 8, 83000);
+    }
+    exec(QStringLiteral("UPDATE t_report_printed SET reported_stat='2', old_reported_stat='1'"));
+    open(kRptMedStatements);
+    ASSERT_EQ(w->vasList->maxRows(), 2);
+    {
+        win::ScriptedMessages msgs;
+        msgs.then(win::vbYes);
+        QTest::mouseClick(w->cmdJob[3], Qt::LeftButton);
+        EXPECT_EQ(msgs.prompts(), QStringList { QStringLiteral("印刷履歴を確定してよろしいですか？") });
+    }
+    EXPECT_EQ(medStates(), (QStringList { "1 3", "2 3" }));
+
+    exec(QStringLiteral("UPDATE t_report_printed SET reported_stat='4', old_reported_stat='3'"));
+    open(kRptMedInvoices);
+    ASSERT_EQ(w->vasList->maxRows(), 2);
+    win::ScriptedMessages msgs;
+    msgs.then(win::vbYes);
+    QTest::mouseClick(w->cmdJob[3], Qt::LeftButton);
+    EXPECT_EQ(msgs.prompts(), QStringList { QStringLiteral("印刷履歴を確定してよろしいですか？") });
+    EXPECT_EQ(medStates(), (QStringList { "1 5", "2 5" }));
 }
 
 } // namespace

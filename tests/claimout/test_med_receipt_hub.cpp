@@ -11,13 +11,14 @@
 #include "platform/report/Printer.h"
 #include "platform/types/DateTime.h"
 #include "platform/win/MsgBox.h"
+#include "tests/claimout/PreviewCloser.h"
 #include "tests/claimout/StatementFixture.h"
 #include "tests/support/TempDir.h"
 
 #include <QApplication>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace tvn::claimout {
 namespace {
@@ -39,6 +40,7 @@ protected:
     }
     void TearDown() override
     {
+        previews.reset();
         delete w;
         report::setInstalledPrintersForTests(std::nullopt);
         Clock::setFixed(QDateTime());
@@ -70,19 +72,14 @@ protected:
         return rows(QStringLiteral("t_report_printed"), QStringLiteral("pat_id, reported_stat"),
             QStringLiteral("report_type = 'MedINSD'"), {}, QStringLiteral("pat_id"));
     }
-    void closePreview()
-    {
-        QTimer::singleShot(0, [this] {
-            if (auto* dlg = qobject_cast<report::PreviewDialog*>(QApplication::activeModalWidget())) {
-                pages = dlg->pageCount();
-                dlg->accept();
-            }
-        });
-    }
+    // From now on every preview is closed, its pages noted.
+    void closePreview() { previews.emplace(); }
+    // The pages of the first preview; -1 when none was shown.
+    int pages() const { return previews && !previews->pages.isEmpty() ? previews->pages.first() : -1; }
 
     test::TempDir dir;
     QPointer<frmSelectReportPat> w;
-    int pages = -1;
+    std::optional<test::PreviewCloser> previews;
 };
 
 TEST_F(HubReceiptRun, SeparateBillsAndReceiptsArePreviewedAndConfirmed)
@@ -97,7 +94,7 @@ TEST_F(HubReceiptRun, SeparateBillsAndReceiptsArePreviewedAndConfirmed)
     win::ScriptedMessages msgs;
     msgs.then(win::vbYes);
     QTest::mouseClick(w->cmdJob[3], Qt::LeftButton);
-    EXPECT_EQ(pages, 4) << "a bill and a receipt of each patient";
+    EXPECT_EQ(pages(), 4) << "a bill and a receipt of each patient";
     EXPECT_EQ(msgs.prompts(), QStringList { QStringLiteral("印刷履歴を確定してよろしいですか？") });
     EXPECT_EQ(states(), (QStringList { QStringLiteral("1 3"), QStringLiteral("2 3") }));
     EXPECT_EQ(w->vasList->text(frmSelectReportPat::kColState, 1), QStringLiteral("印刷"));
@@ -118,6 +115,50 @@ TEST_F(HubReceiptRun, NoReceiptsTellsThereWasNoDataAndPutsTheStatesBack)
     EXPECT_EQ(msgs.prompts(), QStringList { QStringLiteral("データがありませんでした") });
     for (const QString& s : states())
         EXPECT_FALSE(s.endsWith(u'2') || s.endsWith(u'3')) << s.toStdString();
+}
+
+// A receipt state that cannot be written fails the run: no preview, no
+// question, nothing of the run kept (states and issue dates).
+TEST_F(HubReceiptRun, AStateThatCannotBeWrittenFailsTheRun)
+{
+    storeReceipt(1);
+    storeReceipt(2);
+    exec(QStringLiteral("CREATE TRIGGER refuse_receipt_state BEFORE INSERT ON t_report_printed "
+                        "WHEN NEW.report_type='MedINSD' AND NEW.pat_id=2 "
+                        "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    open();
+    closePreview();
+    win::ScriptedMessages msgs;
+    msgs.then(win::vbOK);
+    QTest::mouseClick(w->cmdJob[3], Qt::LeftButton);
+    EXPECT_EQ(pages(), -1) << "no preview";
+    ASSERT_EQ(msgs.prompts().size(), 1);
+    EXPECT_TRUE(msgs.prompts()[0].startsWith(QStringLiteral("印刷できませんでした")))
+        << msgs.prompts()[0].toStdString();
+    EXPECT_TRUE(states().isEmpty());
+    EXPECT_EQ(rows(QStringLiteral("t_med_bill_header"), QStringLiteral("pat_id, issue_date"),
+                  QStringLiteral("1=1"), {}, QStringLiteral("pat_id")),
+        (QStringList { QStringLiteral("1 -"), QStringLiteral("2 -") }));
+    EXPECT_NE(w->vasList->text(frmSelectReportPat::kColState, 1), QStringLiteral("印刷"));
+}
+
+// A receipt run that ended between its pages and its question left its
+// states at 2: the next run of the same patients settles them.
+TEST_F(HubReceiptRun, AReceiptLeftUnderWayIsSettledByTheNextRun)
+{
+    storeReceipt(1);
+    storeReceipt(2);
+    for (qint32 pat : { 1, 2 })
+        exec(QStringLiteral("INSERT INTO t_report_printed (pat_id, ym, report_type, reported_stat, "
+                            "old_reported_stat) VALUES (?, ?, 'MedINSD', '2', '1')"),
+            { pat, month() });
+    open();
+    closePreview();
+    win::ScriptedMessages msgs;
+    msgs.then(win::vbYes);
+    QTest::mouseClick(w->cmdJob[3], Qt::LeftButton);
+    EXPECT_EQ(msgs.prompts(), QStringList { QStringLiteral("印刷履歴を確定してよろしいですか？") });
+    EXPECT_EQ(states(), (QStringList { QStringLiteral("1 3"), QStringLiteral("2 3") }));
 }
 
 } // namespace

@@ -3,12 +3,12 @@
 // print of a patient-month's stored receipts, and the hub's receipt run with
 // its report states. Pages are read back from a PDF with pdftotext.
 
-#include "claimout/MedReceiptPrint.h"
+#include "claimout/MedReceiptPageRun.h"
 #include "claimout/ReportStates.h"
 #include "common/acrA4_Base_Yoko.h"
 #include "db/ReportStat.h"
 #include "medical/MedBillForPat.h"
-#include "medical/MedBillForPatPrint.h"
+#include "medical/MedBillForPatPageRun.h"
 #include "medical/rptMedBillForPat.h"
 #include "platform/report/Pdf.h"
 #include "tests/masters/MastersTest.h"

@@ -7,7 +7,9 @@
 #include "tests/support/KillChild.h"
 #include "tests/support/OtherProcess.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace tvn::claimout {
 namespace {
@@ -119,6 +121,31 @@ TEST_F(HubStates, WithoutTheOldStateColumnARefusalStepsBackOne)
     exec(QStringLiteral("INSERT INTO t_report_printed VALUES (3, ?, 'RESULT', '2')"), { date("2024-04-01") });
     EXPECT_FALSE(FixReportStat(true, { { RESULT, 3, APR } }).isFault());
     EXPECT_EQ(state(3, "2024-04-01"), QStringLiteral("3"));
+}
+
+// Only a missing column makes the refusal step the rows back one: a probe of
+// the column that fails for another reason (here the connection may not read
+// it) fails the refusal, which then changes nothing, instead of putting a row
+// at a state it did not come from.
+TEST_F(HubStates, ARefusalWhoseColumnProbeFailsChangesNothing)
+{
+    setState(1, "2024-04-01", RESULT, "2", "3");
+    const QList<ReportStatKey> run { { RESULT, 1, APR } };
+    dao::DatabasePtr db = dao::DBEngine::defaultWorkspace().OpenDatabase(dbPath);
+    // Statements may not read the column (the field rules' triggers may).
+    const auto denyOldState = [](void*, int action, const char*, const char* column, const char*,
+                                  const char* trigger) {
+        return action == SQLITE_READ && !trigger && column && std::strcmp(column, "old_reported_stat") == 0
+            ? SQLITE_DENY
+            : SQLITE_OK;
+    };
+    sqlite3_set_authorizer(db->handle(), denyOldState, nullptr);
+    EXPECT_THROW(FixReportStat(*db, false, run), dao::Error);
+    sqlite3_set_authorizer(db->handle(), nullptr, nullptr);
+    db->Close();
+    EXPECT_EQ(state(1, "2024-04-01"), QStringLiteral("2"));
+    EXPECT_FALSE(FixReportStat(false, run).isFault());
+    EXPECT_EQ(state(1, "2024-04-01"), QStringLiteral("3"));
 }
 
 TEST_F(HubStates, TheMenuSetsListedRowsAndLeavesRowsInZeroAndMissingRows)
@@ -278,9 +305,13 @@ TEST_F(HubStates, TheQueueTakesTheMarkedRowsAndHandsTheMovedStatesToTheRun)
     EXPECT_EQ(state(1, "2024-04-01", db::kReportInsdBill), QStringLiteral("2"));
     EXPECT_EQ(state(3, "2024-03-01", db::kReportInsdBill), QStringLiteral("2"));
     EXPECT_EQ(recorder.moved(),
-        (QList<ReportStatKey> {
-            { db::kReportInsdBill, 1, APR }, { db::kReportInsdBill, 3, QDate(2024, 3, 1) } }))
-        << "the row another run left in 2 is not this run's";
+        (QList<ReportStatKey> { { db::kReportInsdBill, 1, APR }, { db::kReportInsdBill, 2, APR },
+            { db::kReportInsdBill, 3, QDate(2024, 3, 1) } }))
+        << "the row a broken-off run left in 2 is this run's once it queues it again";
+    EXPECT_EQ(rows(QStringLiteral("t_report_printed"), QStringLiteral("old_reported_stat"),
+                  QStringLiteral("pat_id=2 AND report_type=?"), { db::kReportInsdBill }),
+        QStringList { QStringLiteral("1") })
+        << "and still goes back to where it came from";
     EXPECT_EQ(WritePrintQueue(*conn, true, {}, {}, {}, {}), QString());
     EXPECT_TRUE(
         rows(QStringLiteral("w_print_queue"), QStringLiteral("pat_id"), QStringLiteral("1=1")).isEmpty());

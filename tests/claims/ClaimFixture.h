@@ -1,12 +1,21 @@
 #pragma once
 
+#include "claims/BuildResult.h"
 #include "db/DbSession.h"
 #include "masters/Question.h"
+#include "tests/medical/MedVisit.h"
 #include "tests/svccode/MonthFixture.h"
 
 #include <QStringList>
 
 namespace tvn::test {
+
+// A builder's answer as text: "" when it built, the problem's text, or
+// "failed: " and the failure's message.
+inline QString Answer(const claims::BuildResult& r)
+{
+    return r.failed() ? QStringLiteral("failed: ") + r.failure.message : r.problem;
+}
 
 // The station's own office of the claim fixtures; P1 to P4 of the month
 // fixture are there besides (P1 also own, in a special area).
@@ -14,8 +23,8 @@ inline const QString OWN = QStringLiteral("1370000001");
 
 // A database for the claim builders: the month fixture's offices, the own
 // office OWN (area class 3: type 13 at 11.05 yen a unit from 2015-04), and helpers
-// for patients, service-code lines, vouchers and the rows of the claim
-// tables as text.
+// for patients, service-code lines, vouchers, medical insurance and visits
+// and the rows of the claim tables as text.
 class ClaimTest : public SvcCdDbTest {
 protected:
     void SetUp() override
@@ -62,6 +71,18 @@ protected:
                             "sum_line) VALUES (?, ?, ?, ?, 2)"),
             { id, pvd, text(type), limit });
     }
+
+    // A medical-insurance period: 社保, 7割, the patient himself.
+    void addMedIns(const char* from, const char* thru, const char* insurer = "06130012", qint32 pat = 1)
+    {
+        exec(QStringLiteral("INSERT INTO m_med_ins_hist (pat_id, med_insr_no, med_insr_nm, med_insd_no, "
+                            "valid_from, valid_thru, med_ins_type, med_ins_rate, ins_self_flg) "
+                            "VALUES (?, ?, '協会けんぽ', 'A-1', ?, ?, '1', 7, '1')"),
+            { pat, text(insurer), date(from), date(thru) });
+    }
+
+    // A nurse's first visit of the day under the medical insurance.
+    void medVisit(const char* day, qint32 pat = 1) { AddMedVisit(*conn, pat, OWN, day); }
 
     // The rows of a claim table that match where (bound params), one text
     // each: the named columns joined by blanks, "-" for null, dates as

@@ -3,6 +3,7 @@
 #include "tests/claims/ClaimFixture.h"
 #include "tests/support/FaultVfs.h"
 #include "tests/support/OtherPc.h"
+#include "tests/support/OtherProcess.h"
 
 #include <sqlite3.h>
 
@@ -60,7 +61,10 @@ protected:
             QStringLiteral("pat_id=?"), { pat }, QStringLiteral("report_type"));
     }
 
-    // Every row the fixing writes for the patient's month.
+    // Every row the fixing writes for the patient's month: the
+    // long-term-care claim and the medical statements with their items and
+    // receipts, but for the ids and receipt numbers that each fixing gives
+    // anew (those are in numbers).
     QStringList claimData(qint32 pat)
     {
         QStringList out;
@@ -77,9 +81,55 @@ protected:
         out << rows(QStringLiteral("npb_sum"),
             QStringLiteral("pvd_no, svc_type_cd, svc_days, ins_pts, ins_unit_price, ins_claim, pat_share"),
             QStringLiteral("pat_id=? AND ") + month, { pat, date("2019-02-01") }, QStringLiteral("pvd_no"));
+        out << rows(QStringLiteral("npb_nah"), QStringLiteral("pvd_no"),
+            QStringLiteral("pat_id=? AND svc_ym=?"), { pat, date("2019-02-01") });
+        out << rows(QStringLiteral("print_work01"), QStringLiteral("pvd_no, f73, f84, f94"),
+            QStringLiteral("pat_id=?"), { pat }, QStringLiteral("id"));
+        out << rows(QStringLiteral("med_meisai m INNER JOIN print_work01 p ON m.id=p.id"),
+            QStringLiteral("p.pvd_no, m.itemid, m.itemvalue"), QStringLiteral("p.pat_id=?"), { pat },
+            QStringLiteral("p.id, m.itemid"));
+        out << rows(QStringLiteral("t_med_bill_header"), QStringLiteral("pvd_no, kingaku11, svc_days_list"),
+            QStringLiteral("pat_id=?"), { pat }, QStringLiteral("mbid"));
+        out << rows(QStringLiteral("t_med_bill_detail"), QStringLiteral("item_name, suuryou, kingaku"),
+            QStringLiteral("pat_id=?"), { pat }, QStringLiteral("mbid, line_no"));
         return out;
     }
+
+    // The statements' ids and the receipts' keys, numbers and statements.
+    QStringList numbers(qint32 pat)
+    {
+        return rows(QStringLiteral("print_work01"), QStringLiteral("id"), QStringLiteral("pat_id=?"), { pat },
+                   QStringLiteral("id"))
+            + rows(QStringLiteral("t_med_bill_header"), QStringLiteral("mbid, bill_no, meisaishoid"),
+                QStringLiteral("pat_id=?"), { pat }, QStringLiteral("mbid"));
+    }
+
+    // The tables the fixing writes, emptied.
+    void emptyClaimTables()
+    {
+        dao::Transaction tx(*conn);
+        for (const char* t : { "svc_dtl", "npb_base", "npb_dtl", "npb_sum", "npb_nah", "t_report_printed",
+                 "print_work01", "med_meisai", "t_med_bill_header", "t_med_bill_detail" })
+            exec(QStringLiteral("DELETE FROM ") + QString::fromLatin1(t));
+        tx.commit();
+    }
+
+    // A medical insurance for the whole month and two medical visits at OWN.
+    void addMedicalVisits(qint32 pat)
+    {
+        addMedIns("2018-04-01", nullptr, "06130012", pat);
+        for (const char* day : { "2019-02-08", "2019-02-15" })
+            medVisit(day, pat);
+    }
+
+    // The database refuses a statement from now on (a trigger that aborts).
+    void refuse(const char* trigger)
+    {
+        ASSERT_EQ(sqlite3_exec(conn->handle(), trigger, nullptr, nullptr, nullptr), SQLITE_OK) << trigger;
+    }
 };
+
+const QString kRolledBack = QStringLiteral("→データベースのエラーのため、この月の実績確定を取り消しました");
 
 // A patient's month through every own office: the progress window line for
 // line, the list's mark, the claim data of the office with services and the
@@ -174,25 +224,250 @@ TEST_F(FixRun, AnotherWorkstationWaitsForTheRun)
     EXPECT_EQ(ChangeOnOtherPc(dbPath, QStringLiteral("UPDATE m_insd SET pat_nm='other' WHERE pat_id=1")), 1);
 }
 
-// A disk that fails at any one write: the run says so and hands the failure
-// back, and every month is as before or fixed whole; a list row is marked
-// only for a month that stayed fixed.
+// The database refuses one statement of the second patient's month, in
+// each step of the run in turn, in the long-term-care half and in the
+// medical half (each patient has visits of both at the office): that month is
+// rolled back to what it was (nothing of the new month stays, neither of the
+// claim nor of the statements and receipts, and the report states are as
+// before), the progress window and the run's fault say so, and the months of
+// the other patients are fixed as if nothing had happened.
+TEST_F(FixRun, ARefusedWriteRollsBackThatPatientsMonthWholeAndIsReported)
+{
+    for (qint32 pat : { 2, 3 }) {
+        addPatient(pat, "0123456780", 90);
+        addCare(pat, "23", "2018-04-01", "2020-03-31");
+        addVisit(pat, "2019-02-07", "13", "", OWN);
+    }
+    for (qint32 pat : { 1, 2, 3 })
+        addMedicalVisits(pat);
+    const std::vector<FixTarget> run { target(1, 0), target(2, 1), target(3, 2) };
+    struct Case {
+        const char* step;
+        const char* trigger;
+    };
+    const Case cases[] = {
+        { "the report states set back",
+            "CREATE TRIGGER refuse BEFORE UPDATE ON t_report_printed WHEN NEW.pat_id=2 BEGIN "
+            "SELECT RAISE(ABORT, 'refused'); END" },
+        { "the service-code lines",
+            "CREATE TRIGGER refuse BEFORE INSERT ON svc_dtl WHEN NEW.pat_id=2 BEGIN "
+            "SELECT RAISE(ABORT, 'refused'); END" },
+        { "the care-plan-support claim deleted",
+            "CREATE TRIGGER refuse BEFORE DELETE ON npb_nah WHEN OLD.pat_id=2 BEGIN "
+            "SELECT RAISE(ABORT, 'refused'); END" },
+        { "the claim header",
+            "CREATE TRIGGER refuse BEFORE INSERT ON npb_base WHEN NEW.pat_id=2 BEGIN "
+            "SELECT RAISE(ABORT, 'refused'); END" },
+        { "the claim lines",
+            "CREATE TRIGGER refuse BEFORE INSERT ON npb_dtl WHEN NEW.pat_id=2 BEGIN "
+            "SELECT RAISE(ABORT, 'refused'); END" },
+        { "the claim totals",
+            "CREATE TRIGGER refuse BEFORE INSERT ON npb_sum WHEN NEW.pat_id=2 BEGIN "
+            "SELECT RAISE(ABORT, 'refused'); END" },
+        { "the medical statement",
+            "CREATE TRIGGER refuse BEFORE UPDATE ON print_work01 WHEN NEW.pat_id=2 BEGIN "
+            "SELECT RAISE(ABORT, 'refused'); END" },
+        { "the medical statement's items",
+            "CREATE TRIGGER refuse BEFORE INSERT ON med_meisai WHEN NEW.id IN "
+            "(SELECT id FROM print_work01 WHERE pat_id=2) BEGIN SELECT RAISE(ABORT, 'refused'); END" },
+        { "the medical state",
+            "CREATE TRIGGER refuse BEFORE UPDATE ON t_report_printed WHEN NEW.pat_id=2 AND "
+            "NEW.report_type='MedRSLT' AND CAST(NEW.reported_stat AS INTEGER)=1 BEGIN "
+            "SELECT RAISE(ABORT, 'refused'); END" },
+        { "the receipt",
+            "CREATE TRIGGER refuse BEFORE INSERT ON t_med_bill_header WHEN NEW.pat_id=2 BEGIN "
+            "SELECT RAISE(ABORT, 'refused'); END" },
+        { "the receipt's lines",
+            "CREATE TRIGGER refuse BEFORE INSERT ON t_med_bill_detail WHEN NEW.pat_id=2 BEGIN "
+            "SELECT RAISE(ABORT, 'refused'); END" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        emptyClaimTables();
+        exec(QStringLiteral("DELETE FROM t_svc_result WHERE plan_date=?"), { date("2019-02-26") });
+        Progress first;
+        ASSERT_FALSE(CalCResult(run, first).isFault()) << first.text.toStdString();
+        exec(QStringLiteral("INSERT INTO npb_nah (pat_id, svc_ym, pvd_no) VALUES (2, ?, ?)"),
+            { date("2019-02-01"), OWN });
+        const QStringList before = claimData(2);
+        const QStringList statesBefore = states(2);
+        const QStringList numbersBefore = numbers(2);
+        ASSERT_EQ(statesBefore, QStringList({ QStringLiteral("MedRSLT 1"), QStringLiteral("RESULT 1") }));
+        ASSERT_EQ(rows(QStringLiteral("print_work01"), QStringLiteral("f73"), QStringLiteral("pat_id=2")),
+            QStringList({ "2" }));
+        // A visit more of each kind for everyone: fixing again changes every
+        // month in both halves.
+        for (qint32 pat : { 1, 2, 3 }) {
+            addVisit(pat, "2019-02-26", "13", "", OWN);
+            medVisit("2019-02-26", pat);
+        }
+
+        refuse(c.trigger);
+        Progress progress;
+        const db::DbFault fault = CalCResult(run, progress);
+        exec(QStringLiteral("DROP TRIGGER refuse"));
+        EXPECT_FALSE(db::ClaimConnectionOpen());
+        EXPECT_EQ(claimData(2), before);
+        EXPECT_EQ(states(2), statesBefore);
+        EXPECT_EQ(numbers(2), numbersBefore);
+        EXPECT_EQ(progress.fixedRows, std::vector<int>({ 0, 2 }));
+        ASSERT_TRUE(fault.isFault());
+        EXPECT_TRUE(fault.message.startsWith(
+            QStringLiteral("データベースのエラーのため、1 件の実績を確定できませんでした。\r\n")))
+            << fault.message.toStdString();
+        EXPECT_TRUE(fault.message.contains(QStringLiteral("refused"))) << fault.message.toStdString();
+        // The window says so in the second patient's part, and goes on.
+        const QStringList lines = progress.lines();
+        const qsizetype second
+            = lines.indexOf(QStringLiteral("■ 山田花子(0002) の 平成31年2月 の 実績を集計します"));
+        const qsizetype third
+            = lines.indexOf(QStringLiteral("■ 山田花子(0003) の 平成31年2月 の 実績を集計します"));
+        ASSERT_TRUE(second > 0 && third > second) << progress.text.toStdString();
+        EXPECT_EQ(lines.indexOf(kRolledBack), third - 2) << progress.text.toStdString();
+        EXPECT_EQ(lines.count(kRolledBack), 1);
+
+        // The others are fixed whole, with the new visits: fixing them again
+        // gives the same; the second patient's month now takes its new visits.
+        const QStringList now1 = claimData(1), now3 = claimData(3);
+        EXPECT_EQ(
+            rows(QStringLiteral("print_work01"), QStringLiteral("f73"), QStringLiteral("pat_id IN (1, 3)")),
+            QStringList({ "3", "3" }));
+        Progress again;
+        ASSERT_FALSE(CalCResult(run, again).isFault()) << again.text.toStdString();
+        EXPECT_EQ(claimData(1), now1);
+        EXPECT_EQ(claimData(3), now3);
+        EXPECT_NE(claimData(2), before);
+        EXPECT_EQ(rows(QStringLiteral("print_work01"), QStringLiteral("f73"), QStringLiteral("pat_id=2")),
+            QStringList({ "3" }));
+    }
+}
+
+// A disk that fails at any one write (a failure that ends the transaction,
+// or a full disk that refuses the statement), in the long-term-care or the
+// medical half: the run says so and hands the failure back, and every month
+// is as before or fixed whole, its claim, statements and receipts together;
+// a list row is marked only for a month that stayed fixed.
 TEST_F(FixRun, AFailingDiskLeavesEachMonthOldOrWholeAndIsReported)
 {
     addPatient(2, "0123456780", 90);
     addCare(2, "23", "2018-04-01", "2020-03-31");
     addVisit(2, "2019-02-07", "13", "", OWN);
-    auto reset = [&] {
-        for (const char* t : { "svc_dtl", "npb_base", "npb_dtl", "npb_sum", "t_report_printed" })
-            exec(QStringLiteral("DELETE FROM ") + QString::fromLatin1(t));
-    };
+    for (qint32 pat : { 1, 2 })
+        addMedicalVisits(pat);
     Progress clean;
     ASSERT_FALSE(CalCResult({ target(1, 0), target(2, 1) }, clean).isFault());
     const QStringList fixed1 = claimData(1), fixed2 = claimData(2);
-    int failedRuns = 0;
+    for (const int rc : { SQLITE_IOERR_WRITE, SQLITE_FULL }) {
+        int failedRuns = 0;
+        for (int nth = 1;; ++nth) {
+            SCOPED_TRACE(QStringLiteral("error %1 at write %2").arg(rc).arg(nth).toStdString());
+            emptyClaimTables();
+            Progress progress;
+            db::DbFault fault;
+            int refused = 0;
+            {
+                FaultVfs vfs;
+                vfs.failWrites(nth, rc, FaultVfs::Target::Any, true);
+                fault = CalCResult({ target(1, 0), target(2, 1) }, progress);
+                refused = vfs.refused();
+            }
+            ASSERT_FALSE(db::ClaimConnectionOpen());
+            const QStringList now1 = claimData(1), now2 = claimData(2);
+            EXPECT_TRUE(now1.isEmpty() || now1 == fixed1) << now1.join(u'|').toStdString();
+            EXPECT_TRUE(now2.isEmpty() || now2 == fixed2) << now2.join(u'|').toStdString();
+            std::vector<int> stayed;
+            if (!now1.isEmpty())
+                stayed.push_back(0);
+            if (!now2.isEmpty())
+                stayed.push_back(1);
+            EXPECT_EQ(progress.fixedRows, stayed);
+            if (fault.isFault()) {
+                ++failedRuns;
+                const QStringList lines = progress.lines();
+                EXPECT_TRUE(lines.contains(kRolledBack)
+                    || lines.contains(QStringLiteral("→実績確定ができませんでした")))
+                    << progress.text.toStdString();
+            } else {
+                EXPECT_EQ(stayed, std::vector<int>({ 0, 1 })) << progress.text.toStdString();
+            }
+            if (refused == 0) {
+                EXPECT_GT(failedRuns, 0);
+                break;
+            }
+            ASSERT_LT(nth, 400);
+        }
+    }
+}
+
+// Another workstation that has the file open keeps the run from holding it:
+// the refusal names who, and nothing is fixed.
+TEST_F(FixRun, AnotherWorkstationThatHasTheFileOpenIsNamed)
+{
+    OtherProcess other(dbPath, "hold-shared");
+    ASSERT_EQ(other.firstLine(), QStringLiteral("ready"));
+    Progress progress;
+    const db::DbFault fault = CalCResult({ target(1) }, progress);
+    ASSERT_TRUE(fault.isFault());
+    EXPECT_TRUE(fault.message.contains(QStringLiteral("プロセス %1").arg(other.pid())))
+        << fault.message.toStdString();
+    EXPECT_TRUE(claimData(1).isEmpty());
+}
+
+// The disk fills at one write after another: whenever the run fails, what it
+// shows and hands back names the full disk, not the transaction it cost.
+TEST_F(FixRun, AFullDiskIsNamedWhereverItStopsTheRun)
+{
+    const QString fullDisk = QStringLiteral("ディスクの空き容量が不足しています。");
+    addPatient(2, "0123456780", 90);
+    addCare(2, "23", "2018-04-01", "2020-03-31");
+    addVisit(2, "2019-02-07", "13", "", OWN);
+    int failed = 0;
     for (int nth = 1;; ++nth) {
         SCOPED_TRACE(nth);
-        reset();
+        for (const char* t : { "svc_dtl", "npb_base", "npb_dtl", "npb_sum", "t_report_printed" })
+            exec(QStringLiteral("DELETE FROM ") + QString::fromLatin1(t));
+        Progress progress;
+        db::DbFault fault;
+        int refused = 0;
+        {
+            FaultVfs vfs;
+            vfs.failWrites(nth, SQLITE_FULL, FaultVfs::Target::Any, true);
+            fault = CalCResult({ target(1, 0), target(2, 1) }, progress);
+            refused = vfs.refused();
+        }
+        if (fault.isFault()) {
+            ++failed;
+            EXPECT_TRUE(fault.message.contains(fullDisk)) << fault.message.toStdString();
+        }
+        if (progress.text.contains(QStringLiteral("取り消されました"))) {
+            EXPECT_TRUE(progress.text.contains(fullDisk)) << progress.text.toStdString();
+        }
+        if (refused == 0)
+            break;
+        ASSERT_LT(nth, 400);
+    }
+    EXPECT_GT(failed, 0);
+}
+
+// A disk error that makes the database drop the run's whole transaction, at
+// one write after another: the fault the run hands back names the unit of
+// work that lost it (a patient's month, or the commit of the months before),
+// so that the log of a loss on a shared folder says where it happened.
+TEST_F(FixRun, ALostTransactionsFaultNamesItsUnit)
+{
+    const QSet<QString> units { QStringLiteral("fixing/month"), QStringLiteral("fixing/chunk"),
+        QStringLiteral("claims/base"), QStringLiteral("svccode/month-lines"),
+        QStringLiteral("medical/statement"), QStringLiteral("medical/statements"),
+        QStringLiteral("medical/statements-dropped"), QStringLiteral("medical/MedMeisaiRows::Store"),
+        QStringLiteral("medical/basFncMakeF10") };
+    addPatient(2, "0123456780", 90);
+    addCare(2, "23", "2018-04-01", "2020-03-31");
+    addVisit(2, "2019-02-07", "13", "", OWN);
+    addMedicalVisits(1);
+    QSet<QString> named;
+    for (int nth = 1;; ++nth) {
+        SCOPED_TRACE(nth);
+        emptyClaimTables();
         Progress progress;
         db::DbFault fault;
         int refused = 0;
@@ -202,28 +477,18 @@ TEST_F(FixRun, AFailingDiskLeavesEachMonthOldOrWholeAndIsReported)
             fault = CalCResult({ target(1, 0), target(2, 1) }, progress);
             refused = vfs.refused();
         }
-        ASSERT_FALSE(db::ClaimConnectionOpen());
-        const QStringList now1 = claimData(1), now2 = claimData(2);
-        EXPECT_TRUE(now1.isEmpty() || now1 == fixed1) << now1.join(u'|').toStdString();
-        EXPECT_TRUE(now2.isEmpty() || now2 == fixed2) << now2.join(u'|').toStdString();
-        std::vector<int> stayed;
-        if (!now1.isEmpty())
-            stayed.push_back(0);
-        if (!now2.isEmpty())
-            stayed.push_back(1);
-        EXPECT_EQ(progress.fixedRows, stayed);
-        if (fault.isFault()) {
-            ++failedRuns;
-            EXPECT_TRUE(progress.lines().contains(QStringLiteral("→実績確定ができませんでした")))
-                << progress.text.toStdString();
-        } else {
-            EXPECT_EQ(stayed, std::vector<int>({ 0, 1 }));
+        if (!fault.unit.isEmpty()) {
+            EXPECT_TRUE(units.contains(fault.unit)) << fault.unit.toStdString();
+            named << fault.unit;
         }
         if (refused == 0)
             break;
         ASSERT_LT(nth, 400);
     }
-    EXPECT_GT(failedRuns, 0);
+    // A loss inside a patient's month names the month (or the builder's own
+    // unit inside it); one at the commit names the months committed together.
+    for (const char* unit : { "fixing/month", "fixing/chunk", "claims/base", "medical/statement" })
+        EXPECT_TRUE(named.contains(QLatin1String(unit))) << unit;
 }
 
 TEST(CheckSeihoAndRate, EveryCase)

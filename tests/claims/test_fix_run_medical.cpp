@@ -1,4 +1,5 @@
 #include "claims/FixRun.h"
+#include "medical/MkF10.h"
 #include "tests/claims/ClaimFixture.h"
 
 #include <gtest/gtest.h>
@@ -42,38 +43,17 @@ protected:
         addCare(1, "23", "2018-04-01", "2020-03-31");
     }
 
-    void addMedIns(const char* from, const char* thru, const char* insurer = "06130012")
+    // Fixes patient 1's month and answers the run's fault.
+    db::DbFault fix(MedicalProgress& p)
     {
-        exec(QStringLiteral("INSERT INTO m_med_ins_hist (pat_id, med_insr_no, med_insr_nm, med_insd_no, "
-                            "valid_from, valid_thru, med_ins_type, med_ins_rate, ins_self_flg) "
-                            "VALUES (1, ?, '協会けんぽ', 'A-1', ?, ?, '1', 7, '1')"),
-            { text(insurer), date(from), date(thru) });
+        return CalCResult({ { 0, 1, kMonth, QStringLiteral("山田花子"), QStringLiteral("0001") } }, p);
     }
 
-    // A nurse's first visit of the day under the medical insurance.
-    void medVisit(const char* day)
-    {
-        QString columns, marks;
-        QList<Value> params { 1, OWN, date(day) };
-        for (int n = 1; n <= 25; ++n) {
-            columns += QStringLiteral(", dtl%1").arg(n, 2, 10, QLatin1Char('0'));
-            marks += QStringLiteral(", ?");
-            const QString v = n == 1 || n == 2 || n == 3 || n == 5 || n == 19 ? QStringLiteral("1")
-                : n == 23                                                     ? QStringLiteral("2")
-                : n == 25                                                     ? QStringLiteral("0000")
-                                                                              : QString();
-            params << Value(v);
-        }
-        exec(QStringLiteral("INSERT INTO t_svc_result (pat_id, pvd_no, plan_date, svc_type_cd") + columns
-                + QStringLiteral(") VALUES (?, ?, ?, '00'") + marks + u')',
-            params);
-    }
-
+    // The same for a month that goes through.
     MedicalProgress fix()
     {
         MedicalProgress p;
-        EXPECT_FALSE(CalCResult({ { 0, 1, kMonth, QStringLiteral("山田花子"), QStringLiteral("0001") } }, p)
-                         .isFault());
+        EXPECT_FALSE(fix(p).isFault()) << p.text.toStdString();
         return p;
     }
 
@@ -151,4 +131,159 @@ TEST_F(FixRunMedical, AMonthWithoutMedicalVisitsRemovesItsStatements)
     EXPECT_EQ(rows(QStringLiteral("t_med_bill_header"), QStringLiteral("mbid"), QStringLiteral("1=1")),
         QStringList());
     EXPECT_EQ(medState(), QStringList({ "0" }));
+}
+
+// A patient whose home lies in a special area: the base fee of each of the
+// three visits is raised by half (5,550 to 8,325 yen) on the statement, its
+// claim, the receipt and the invoice; the management fee is not.
+TEST_F(FixRunMedical, ASpecialAreaPatientsBaseFeesAreBilledAtTheSpecialAreaRate)
+{
+    addMedIns("2018-04-01", nullptr);
+    exec(QStringLiteral("UPDATE m_insd SET med_sp_area='2', med_how_long='30分', pat_address='青ヶ島村1' "
+                        "WHERE pat_id=1"));
+    for (const char* d : { "2019-02-05", "2019-02-06", "2019-02-07" })
+        medVisit(d);
+    fix();
+    EXPECT_EQ(
+        rows(QStringLiteral("med_meisai"), QStringLiteral("itemid, itemvalue"),
+            QStringLiteral("itemid IN (11000, 11001, 11002, 51000, 51001)"), {}, QStringLiteral("itemid")),
+        QStringList({ "11000 24975", "11001 8325", "11002 3", "51000 13360", "51001 7400" }));
+    // 24,975 for the base fees and 7,400 + 2 x 2,980 for the management fee.
+    EXPECT_EQ(rows(QStringLiteral("print_work01"), QStringLiteral("f84, tokki4"), QStringLiteral("pat_id=1")),
+        QStringList({ QStringLiteral("38335 ④ 特地\t30分 青ヶ島村1") }));
+    EXPECT_EQ(rows(QStringLiteral("t_med_bill_detail"), QStringLiteral("item_name, tanka, suuryou, kingaku"),
+                  QStringLiteral("pat_id=1"), {}, QStringLiteral("line_no")),
+        QStringList({ QStringLiteral("基本療養費Ⅰ(看護師等) 8325 3 24975"),
+            QStringLiteral("管理療養費(1日目) 7400 1 7400"),
+            QStringLiteral("管理療養費(2日目以降) 2980 2 5960") }));
+    // 3割 of 38,335 is 11,500.5, rounded to 11,500.
+    EXPECT_EQ(rows(QStringLiteral("t_med_bill_header"), QStringLiteral("futan, kingaku11, kingakukei"),
+                  QStringLiteral("pat_id=1")),
+        QStringList({ QStringLiteral("3割 11500 11500") }));
+
+    // The invoice of the month counts the statement's claim.
+    exec(QStringLiteral("INSERT INTO w_print_queue (pat_id, ym, pvd_no) VALUES (1, ?, ?)"),
+        { date("2019-02-01"), OWN });
+    QString shaho, kokuho, kouki;
+    ASSERT_TRUE(
+        medical::basFncMakeF10_2(*conn, QDate(2019, 2, 1), OWN, QDate(2019, 3, 10), shaho, kokuho, kouki).ok);
+    EXPECT_EQ(rows(QStringLiteral("f10meisai"), QStringLiteral("nid, nvalue"), QStringLiteral("nvalue=38335"),
+                  {}, QStringLiteral("nid")),
+        QStringList({ "58 38335", "61 38335", "130 38335" }));
+}
+
+// A visit day whose only row is a second visit of the day (no first visit):
+// the run names the day and the problem, each on its own line (CR LF, as
+// every line of the progress window), and writes no statement.
+TEST_F(FixRunMedical, AProblemInTheVisitDetailsIsNamedLineByLine)
+{
+    addMedIns("2018-04-01", nullptr);
+    medVisit("2019-02-05");
+    exec(QStringLiteral("UPDATE t_svc_result SET dtl05='2' WHERE svc_type_cd='00'"));
+    const MedicalProgress p = fix();
+    EXPECT_TRUE(p.text.contains(
+        QStringLiteral("→医療保険分：[サービス内容詳細にエラー]\r\n"
+                       "5日のサービス内容詳細に問題があります。\r\n"
+                       "(1回目の実績(※「複数回(2回)」「3回」のチェックが付いていない実績)が存在しない)\r\n")))
+        << p.text.toStdString();
+    EXPECT_EQ(
+        rows(QStringLiteral("print_work01"), QStringLiteral("id"), QStringLiteral("1=1")), QStringList());
+}
+
+// The run holds the file for itself, so it reads the highest receipt number
+// once, at its first new receipt, and counts on from it: a receipt numbered
+// out of turn while it works (here by a trigger on its first receipt) does
+// not move the numbers of its later receipts.
+TEST_F(FixRunMedical, TheRunsReceiptsCountOnFromOneReadOfTheHighestNumber)
+{
+    addPatient(2, "0123456780", 90);
+    addCare(2, "23", "2018-04-01", "2020-03-31");
+    for (qint32 pat : { 1, 2 }) {
+        addMedIns("2018-04-01", nullptr, "06130012", pat);
+        medVisit("2019-02-05", pat);
+    }
+    exec(QStringLiteral("INSERT INTO t_med_bill_header (pat_id, ym, pvd_no, bill_no) VALUES (9, ?, ?, '41')"),
+        { date("2018-12-01"), OWN });
+    exec(QStringLiteral("CREATE TRIGGER out_of_turn AFTER INSERT ON t_med_bill_header WHEN NEW.pat_id = 1 "
+                        "BEGIN INSERT INTO t_med_bill_header (pat_id, ym, pvd_no, bill_no) "
+                        "VALUES (9, '2018-11-01', 'X', '900'); END"));
+    const QDate month(2019, 2, 1);
+    const std::vector<FixTarget> both { { 0, 1, month, QStringLiteral("山田花子"), QStringLiteral("0001") },
+        { 1, 2, month, QStringLiteral("山田花子"), QStringLiteral("0002") } };
+    MedicalProgress p;
+    ASSERT_FALSE(CalCResult(both, p).isFault());
+    EXPECT_EQ(rows(QStringLiteral("t_med_bill_header"), QStringLiteral("pat_id, bill_no"),
+                  QStringLiteral("pat_id IN (1, 2)"), {}, QStringLiteral("pat_id")),
+        QStringList({ "1 42", "2 43" }));
+}
+
+// What keeps the medical half from its statements by the data is shown and
+// is no failure: the month's long-term-care claim stays fixed and the run
+// answers no fault.
+TEST_F(FixRunMedical, AProblemOfTheMedicalDataIsShownAndTheMonthStaysFixed)
+{
+    addVisit(1, "2019-02-12", "13", "", OWN);
+    addMedIns("2018-04-01", nullptr);
+    medVisit("2019-02-05");
+    struct Case {
+        const char* data;
+        const char* change;
+        QString shown;
+    };
+    const Case cases[] = {
+        { "a benefit share that is no number", "UPDATE m_med_ins_hist SET med_ins_rate=NULL",
+            QStringLiteral("→医療保険分：[医療保険の給付割合が正しくないため集計できません]") },
+        { "an insurance kind that cannot be told", "UPDATE m_med_ins_hist SET med_ins_type='5'",
+            QStringLiteral("→医療保険分：[保険種類が不明のため集計できません]") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data);
+        exec(QStringLiteral("UPDATE m_med_ins_hist SET med_ins_rate=7, med_ins_type='1'"));
+        exec(QString::fromLatin1(c.change));
+        const MedicalProgress p = fix();
+        EXPECT_EQ(
+            p.ownLines().mid(1, 2), QStringList({ QStringLiteral("→介護保険分：[確定しました]"), c.shown }))
+            << p.text.toStdString();
+        EXPECT_EQ(rows(QStringLiteral("npb_base"), QStringLiteral("pvd_no"), QStringLiteral("pat_id=1")),
+            QStringList({ OWN }));
+    }
+}
+
+// A read of the medical half that the database refuses (here a table it
+// cannot find) is a failure: the patient's month is rolled back whole, its
+// long-term-care claim as well, and the run reports the fault.
+TEST_F(FixRunMedical, ARefusedReadOfTheMedicalHalfRollsTheMonthBackAndIsReported)
+{
+    addVisit(1, "2019-02-12", "13", "", OWN);
+    addMedIns("2018-04-01", nullptr);
+    medVisit("2019-02-05");
+    fix();
+    const auto month = [&] {
+        return rows(QStringLiteral("svc_dtl"), QStringLiteral("svc_date, svc_cd"), QStringLiteral("pat_id=1"),
+                   {}, QStringLiteral("svc_date"))
+            + rows(
+                QStringLiteral("npb_sum"), QStringLiteral("ins_pts, ins_claim"), QStringLiteral("pat_id=1"))
+            + rows(QStringLiteral("print_work01"), QStringLiteral("id, f73, f84"), QStringLiteral("pat_id=1"))
+            + rows(QStringLiteral("t_med_bill_header"), QStringLiteral("bill_no, kingaku11"),
+                QStringLiteral("pat_id=1"))
+            + rows(QStringLiteral("t_report_printed"), QStringLiteral("report_type, reported_stat"),
+                QStringLiteral("pat_id=1"), {}, QStringLiteral("report_type"));
+    };
+    const QStringList before = month();
+    ASSERT_EQ(rows(QStringLiteral("print_work01"), QStringLiteral("f73"), QStringLiteral("pat_id=1")),
+        QStringList({ "1" }));
+    addVisit(1, "2019-02-19", "13", "", OWN);
+    medVisit("2019-02-20");
+    exec(QStringLiteral("DROP TABLE m_med_sijisho_hist"));
+
+    MedicalProgress p;
+    const db::DbFault fault = fix(p);
+    ASSERT_TRUE(fault.isFault()) << p.text.toStdString();
+    EXPECT_TRUE(fault.message.contains(QStringLiteral("m_med_sijisho_hist"))) << fault.message.toStdString();
+    EXPECT_EQ(month(), before);
+    const QStringList own = p.ownLines();
+    ASSERT_GE(own.size(), 4) << p.text.toStdString();
+    EXPECT_TRUE(own[2].startsWith(QStringLiteral("→医療保険分：[エラーが発生しました：")))
+        << p.text.toStdString();
+    EXPECT_EQ(own[3], QStringLiteral("→データベースのエラーのため、この月の実績確定を取り消しました"));
 }

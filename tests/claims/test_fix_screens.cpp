@@ -325,6 +325,46 @@ TEST_F(FixScreens, ARunThatCannotStartShowsItsFaultNotTheEnd)
     conn = dao::DBEngine::defaultWorkspace().OpenDatabase(dbPath);
 }
 
+// The database refuses the totals of the second patient's month: the run
+// rolls that month back, says so in the progress window, fixes the other
+// patient and ends with the error (not "集計が終了しました"); only the other
+// row shows "済".
+TEST_F(FixScreens, AMonthTheDatabaseRefusesIsRolledBackAndTheRunEndsWithTheError)
+{
+    for (qint32 pat : { 7, 8 }) {
+        addPatient(pat, "0123456789", 90, nullptr, {}, pat == 7 ? "山田花子" : "佐藤花子");
+        addCare(pat, "21", "2018-04-01", "2020-03-31");
+        addReport(pat, "2019-03-01", "RESULT", "0");
+        addVisit(pat, "2019-03-05", "13", "", OWN);
+    }
+    ASSERT_EQ(sqlite3_exec(conn->handle(),
+                  "CREATE TRIGGER refuse BEFORE INSERT ON npb_sum WHEN NEW.pat_id=8 BEGIN "
+                  "SELECT RAISE(ABORT, 'refused'); END",
+                  nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    frmFixResult* w = openFixing();
+    QTest::mouseClick(w->cmdSearch, Qt::LeftButton);
+    ASSERT_EQ(shown(w->vasList, { 6 }), QStringList({ "山田花子", "佐藤花子" }));
+    QTest::mouseClick(w->cmdJob[4], Qt::LeftButton);
+    messages.then(vbYes).then(vbOK);
+    QTest::mouseClick(w->cmdJob[2], Qt::LeftButton);
+    ASSERT_EQ(messages.prompts().size(), 2);
+    EXPECT_TRUE(messages.prompts()[1].startsWith(
+        QStringLiteral("データベースのエラーのため、1 件の実績を確定できませんでした。\r\n")))
+        << messages.prompts()[1].toStdString();
+    EXPECT_EQ(messages.asked()[1].icon(), vbCritical);
+    EXPECT_EQ(shown(w->vasList, { 2, 6 }), QStringList({ "済|山田花子", "|佐藤花子" }));
+    ASSERT_NE(frmMsgBox::current(), nullptr);
+    EXPECT_TRUE(frmMsgBox::current()->text().contains(
+        QStringLiteral("→データベースのエラーのため、この月の実績確定を取り消しました")))
+        << frmMsgBox::current()->text().toStdString();
+    shot("frmFixResult_refused");
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM svc_dtl WHERE pat_id=8")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM npb_base WHERE pat_id=8")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM npb_dtl WHERE pat_id=8")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM npb_sum WHERE pat_id=7")), 1);
+}
+
 TEST_F(FixScreens, CheckOpensTheChooserOfTheFilterMonthAndClosingReturns)
 {
     addYamada();
@@ -531,6 +571,51 @@ TEST_F(BillEditorScreen, AFailedSaveKeepsTheEditorOpenWithTheError)
     w->close();
     EXPECT_EQ(openWindow<frmEditInsdBill>(), nullptr);
     EXPECT_TRUE(frmSelectNpb::current()->isVisible());
+}
+
+// An amount beyond what its box holds is refused at the save with the field
+// named; nothing is written and the editor stays open on it. Typed below
+// the 小計 it reached the save as typed, not as the value before.
+TEST_F(BillEditorScreen, AnAmountItsBoxCannotHoldIsRefusedAtTheSave)
+{
+    frmEditInsdBill* w = openEditor();
+    ASSERT_NE(w, nullptr);
+    typeInto(w->vaSpreadCoverAll, 1, 1, QStringLiteral("おむつ代"));
+    typeInto(w->vaSpreadCoverAll, 2, 1, QStringLiteral("1200"));
+    typeInto(w->vaSpreadService, 1, 2, QStringLiteral("複写代"));
+    typeInto(w->vaSpreadService, 2, 2, QStringLiteral("1000000000"));
+    EXPECT_EQ(w->vaSpreadService->text(2, 2), QStringLiteral("1,000,000,000"));
+    messages.then(vbOK);
+    QTest::mouseClick(w->cmdJob[0], Qt::LeftButton);
+    EXPECT_EQ(messages.prompts(),
+        QStringList(
+            { "「その他 2行目の利用料」に入力された値（1000000000）は登録できません。\n-99,999,999から"
+              "999,999,999までの整数を入力してください。" }));
+    EXPECT_TRUE(stored(kBillForPat).isEmpty());
+    ASSERT_EQ(openWindow<frmEditInsdBill>(), w) << "the editor stays open";
+    EXPECT_EQ(w->vaSpreadService->activeRow(), 2);
+    EXPECT_EQ(w->vaSpreadService->activeCol(), 2);
+    EXPECT_TRUE(stored(kBillCoverAll).isEmpty());
+
+    typeInto(w->vaSpreadService, 2, 2, QStringLiteral("40"));
+    w->txtIryouhikoujo->setFocus();
+    typeText(w->txtIryouhikoujo, QStringLiteral("-100000000"));
+    messages.then(vbOK);
+    QTest::mouseClick(w->cmdJob[0], Qt::LeftButton);
+    EXPECT_EQ(messages.prompts().value(1),
+        QStringLiteral(
+            "「うち医療費控除対象額」に入力された値（-100000000）は登録できません。\n-99,999,999から"
+            "999,999,999までの整数を入力してください。"));
+    EXPECT_EQ(QApplication::focusWidget(), w->txtIryouhikoujo);
+    EXPECT_TRUE(stored(kBillCoverAll).isEmpty());
+
+    w->txtIryouhikoujo->selectAll();
+    typeText(w->txtIryouhikoujo, QStringLiteral("1240"));
+    messages.then(vbOK);
+    QTest::mouseClick(w->cmdJob[0], Qt::LeftButton);
+    EXPECT_EQ(messages.prompts().value(2), QStringLiteral("データベースに登録しました"));
+    EXPECT_EQ(stored(kBillForPat), QStringList({ "2 複写代 40" }));
+    EXPECT_EQ(stored(kBillCoverAll).value(1), QStringLiteral("-2 医療費控除対象額 1240"));
 }
 
 TEST_F(BillEditorScreen, AnOfficeThatIsNotRegisteredReturnsToTheChooser)

@@ -115,7 +115,7 @@ TEST_F(NpbBaseTest, OneHeaderPerFormGroupWithLines)
         exec(QStringLiteral("DELETE FROM npb_base"));
         for (const Line& l : c.lines)
             addLine(kPat, *l.pvd, l.iso, l.code, 500);
-        EXPECT_EQ(Conv2NpbBaseForms(kPat, OWN, QDate(2024, 6, 17)), QString::fromUtf8(c.result));
+        EXPECT_EQ(Answer(Conv2NpbBaseForms(kPat, OWN, QDate(2024, 6, 17))), QString::fromUtf8(c.result));
         EXPECT_EQ(headers(QStringLiteral("form_id")), c.forms);
     }
 }
@@ -127,7 +127,7 @@ TEST_F(NpbBaseTest, HeaderCarriesPlannerAndLastCertifiedLevel)
     exec(QStringLiteral("UPDATE m_nurs_stat_hist SET ins_rate=80 WHERE pat_id=? AND nurs_stat='23'"),
         { kPat });
     addLine(kPat, OWN, "2024-06-03", "131111", 500);
-    ASSERT_EQ(Conv2NpbBaseForms(kPat, OWN, kJune), QString());
+    ASSERT_EQ(Answer(Conv2NpbBaseForms(kPat, OWN, kJune)), QString());
     EXPECT_EQ(
         headers(QStringLiteral("pat_id, pvd_no, ym, form_id, planner, planner_no, planner_nm, nurs_stat, "
                                "valid_from, valid_thru, ins_rate, pub1_flg, pub2_flg, pub3_flg")),
@@ -137,7 +137,7 @@ TEST_F(NpbBaseTest, HeaderCarriesPlannerAndLastCertifiedLevel)
 TEST_F(NpbBaseTest, WithoutCertifiedLevelTheHeaderHasNoPeriodAndNoRate)
 {
     addLine(kPat, OWN, "2024-06-03", "131111", 500);
-    ASSERT_EQ(Conv2NpbBaseForms(kPat, OWN, kJune), QString());
+    ASSERT_EQ(Answer(Conv2NpbBaseForms(kPat, OWN, kJune)), QString());
     EXPECT_EQ(headers(QStringLiteral("nurs_stat, valid_from, valid_thru, ins_rate")), texts({ "01 - - -" }));
 }
 
@@ -214,7 +214,7 @@ TEST_F(NpbBaseTest, PublicExpensesTakeSlotsAndFlagTheLinesTheyCover)
         }
         for (const Line& l : c.lines)
             addLine(kPat, OWN, l.iso, l.code, 500);
-        ASSERT_EQ(Conv2NpbBaseForms(kPat, OWN, kJune), QString());
+        ASSERT_EQ(Answer(Conv2NpbBaseForms(kPat, OWN, kJune)), QString());
 
         QStringList slotTexts;
         for (const QString& h : headers(QStringLiteral(
@@ -258,19 +258,19 @@ TEST_F(NpbBaseTest, AFailedHeaderLeavesTheLinesUnflagged)
     exec(QStringLiteral("INSERT INTO npb_base (pat_id, pvd_no, ym, form_id, nurs_stat) VALUES (?, ?, ?, '1', "
                         "'99')"),
         { kPat, OWN, date("2024-06-01") });
-    const QString r = Conv2NpbBaseForms(kPat, OWN, kJune);
-    EXPECT_TRUE(r.startsWith(u'!')) << r.toStdString();
+    // The database refuses the second header of form 1: a failure, which
+    // ends the headers there; the lines keep their flags.
+    EXPECT_TRUE(Conv2NpbBaseForms(kPat, OWN, kJune).failed());
     EXPECT_EQ(lineFlags(), texts({ "02 131111 000", "03 631111 000" }));
-    EXPECT_EQ(headers(QStringLiteral("form_id, nurs_stat")), texts({ "1 99", "6 22" }));
+    EXPECT_EQ(headers(QStringLiteral("form_id, nurs_stat")), texts({ "1 99" }));
 }
 
 TEST_F(NpbBaseTest, AnUnreadableCareLevelIsAFailure)
 {
     addLine(kPat, OWN, "2024-06-02", "131111", 500);
     exec(QStringLiteral("DROP TABLE m_nurs_stat_hist"));
-    const QString r = Conv2NpbBaseForms(kPat, OWN, kJune);
-    EXPECT_TRUE(r.startsWith(u'!')) << r.toStdString();
-    EXPECT_GT(r.size(), 1);
+    const claims::BuildResult r = Conv2NpbBaseForms(kPat, OWN, kJune);
+    EXPECT_TRUE(r.failed()) << Answer(r).toStdString();
     EXPECT_TRUE(headers(QStringLiteral("form_id")).isEmpty());
 }
 
@@ -285,8 +285,8 @@ TEST_F(NpbBaseTest, BuildersWriteInsideTheCallersTransaction)
             db::DbSession run = db::DbSession::Claim(QStringLiteral("MakeSvcRecord"));
             ASSERT_TRUE(run.ok());
             dao::Transaction tx(run.db());
-            ASSERT_EQ(Conv2NpbBaseForms(kPat, OWN, kJune), QString());
-            ASSERT_EQ(Conv2NpbDtl(kPat, OWN, kJune), QString());
+            ASSERT_EQ(Answer(Conv2NpbBaseForms(kPat, OWN, kJune)), QString());
+            ASSERT_EQ(Answer(Conv2NpbDtl(kPat, OWN, kJune)), QString());
             EXPECT_EQ(run.db().transactionLevel(), 1);
             if (commit)
                 tx.commit();
@@ -328,19 +328,21 @@ TEST(NpbEnterExit, FirstDayAndEndOfItsRun)
 TEST_F(NpbBaseTest, EnterAndExitDatesGoIntoTheMonthsShortStayHeader)
 {
     const QString list = QStringLiteral("0011100110000000000000000000000");
-    EXPECT_EQ(SetNpbEnterExitDates(kPat, OWN, kJune, QStringLiteral("21"), list),
+    EXPECT_EQ(SetNpbEnterExitDates(*conn, kPat, OWN, kJune, QStringLiteral("21"), list),
         QStringLiteral("Record not found."));
 
     exec(QStringLiteral("INSERT INTO npb_base (pat_id, pvd_no, ym, form_id) VALUES (?, ?, ?, '2')"),
         { kPat, OWN, date("2024-05-01") });
-    EXPECT_EQ(SetNpbEnterExitDates(kPat, OWN, kJune, QStringLiteral("21"), list),
+    EXPECT_EQ(SetNpbEnterExitDates(*conn, kPat, OWN, kJune, QStringLiteral("21"), list),
         QStringLiteral("Record for 2024/06 not found."));
 
     for (const char* form : { "3", "2" })
         exec(QStringLiteral("INSERT INTO npb_base (pat_id, pvd_no, ym, form_id) VALUES (?, ?, ?, ?)"),
             { kPat, OWN, date("2024-06-01"), text(form) });
-    EXPECT_EQ(SetNpbEnterExitDates(kPat, OWN, QDate(2024, 6, 20), QStringLiteral("21"), list), QString());
-    EXPECT_EQ(SetNpbEnterExitDates(kPat, OWN, kJune, QStringLiteral("3"), QString(31, u'0')), QString());
+    EXPECT_EQ(
+        SetNpbEnterExitDates(*conn, kPat, OWN, QDate(2024, 6, 20), QStringLiteral("21"), list), QString());
+    EXPECT_EQ(
+        SetNpbEnterExitDates(*conn, kPat, OWN, kJune, QStringLiteral("3"), QString(31, u'0')), QString());
     EXPECT_EQ(headers(QStringLiteral("ym, form_id, enter_date, exit_date")),
         texts({ "2024-05-01 2 - -", "2024-06-01 2 2024-06-03 2024-06-05", "2024-06-01 3 - -" }));
 }

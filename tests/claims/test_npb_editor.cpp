@@ -226,6 +226,22 @@ TEST_F(NpbEditorTest, PublicExpenseAtRate100TakesTheRestOrItsRateDifference)
     st->editLine(LnPubTimes, 1, QStringLiteral("9"));
     EXPECT_EQ(s.text(1, SmPubClaim), u"0");
     EXPECT_EQ(s.text(1, SmPatShare), u"103"); // 1021 - 918
+
+    // Saved, the share is what the rate paid for the patient: 918, and the
+    // claim's amounts add up to the cost of 10,210.
+    QStringList warnings;
+    ASSERT_FALSE(st->Save(warnings).isFault());
+    const QString sums = QStringLiteral("ins_claim, pub1_claim, pub1_share, pat_share");
+    EXPECT_EQ(rows(QStringLiteral("npb_sum"), sums, QStringLiteral("pat_id=?"), { kPat }),
+        QStringList { QStringLiteral("9189 0 918 103") });
+    EXPECT_EQ(s.text(1, SmPubShare), u"918");
+
+    // With the lock cleared the amounts are saved as typed.
+    st->setLock(false);
+    st->editSum(1, SmPubShare, QStringLiteral("1500"));
+    ASSERT_FALSE(st->Save(warnings).isFault());
+    EXPECT_EQ(rows(QStringLiteral("npb_sum"), sums, QStringLiteral("pat_id=?"), { kPat }),
+        QStringList { QStringLiteral("9189 0 1500 103") });
 }
 
 TEST_F(NpbEditorTest, PublicExpenseTimesAboveTheTimesAreCut)

@@ -1,4 +1,5 @@
 #include "claims/NpbEditor.h"
+#include "claims/frmEditInsdBill.h"
 #include "claims/frmEditNpb.h"
 #include "claims/frmEditNpbDetail.h"
 #include "platform/controls/ImNumber.h"
@@ -6,6 +7,7 @@
 #include "platform/controls/SpreadGrid.h"
 #include "platform/win/MsgBox.h"
 #include "tests/claims/NpbEditorFixture.h"
+#include "tests/support/ScreenFit.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -103,6 +105,18 @@ protected:
         });
         timer->start(0);
         return timer;
+    }
+
+    // Slot 1 a public expense at rate 100 over every unit, with the
+    // patient's monthly share of 1,021 charged in full: of the 1,419 left
+    // after the insurance the claim is 398.
+    void addSlotOneAtRate100()
+    {
+        exec(QStringLiteral("UPDATE npb_base SET pub1_flg=1, pub1_type_cd=1501, pub1_rate=100"));
+        addPubExp(kPat, 1501, "2024-01-01", "2024-12-31", Value(Currency::fromInt(1021)));
+        exec(QStringLiteral("UPDATE npb_dtl SET pub1_times=times, pub1_pts=svc_pts"));
+        exec(
+            QStringLiteral("UPDATE npb_sum SET pub1_pts=1389, pub1_claim=398, pub1_share=1021, pat_share=0"));
     }
 
     win::ScriptedMessages messages;
@@ -271,6 +285,166 @@ TEST_F(NpbEditorScreen, TheSecondSlotHidesThePatientShareWhileLocked)
     EXPECT_FALSE(w->cmdJob[0]->isEnabled()) << "switching the slot is no edit";
     QTest::mouseClick(w->optPubExp[0], Qt::LeftButton);
     EXPECT_NE(w->vasSum0->foreColor(2, SmPatShare), w->vasSum0->palette().base().color());
+}
+
+// A public expense at rate 100 whose patient share (1,021) the fixing run
+// charged in full: lowering the plan units to 800 leaves 817 of the cost
+// after the insurance, and the share saved is cut to it as the fixing run
+// cuts it; the patient's bill then takes 817.
+TEST_F(NpbEditorScreen, APublicExpenseShareLargerThanWhatIsLeftIsCutAtTheSave)
+{
+    addSlotOneAtRate100();
+    ASSERT_TRUE(OpenNpbEditor(&chooser, kPat, OWN, month(), QStringLiteral("1")));
+    frmEditNpb* w = openEditor();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->vasSum0->text(2, SmPubShare), u"1021");
+
+    typeInto(w->vasSum0, 2, SmPlan, QStringLiteral("800"));
+    EXPECT_EQ(w->vasSum0->text(2, SmBenefit), u"800");
+    EXPECT_EQ(w->vasSum0->text(2, SmInsClaim), u"7351");
+    EXPECT_EQ(w->vasSum0->text(2, SmPubPts), u"800");
+    EXPECT_EQ(w->vasSum0->text(2, SmPubClaim), u"0");
+    EXPECT_EQ(w->vasSum0->text(2, SmPatShare), u"0");
+    messages.then(win::vbOK);
+    QTest::mouseClick(w->cmdJob[0], Qt::LeftButton);
+    EXPECT_EQ(messages.prompts(), QStringList { QStringLiteral("データベースに登録しました") })
+        << "no amount below 0 to ask about";
+    EXPECT_EQ(rows(QStringLiteral("npb_sum"),
+                  QStringLiteral("ins_pts, ins_claim, pub1_pts, pub1_claim, "
+                                 "pub1_share, pat_share"),
+                  QStringLiteral("pat_id=?"), { kPat }),
+        QStringList { QStringLiteral("800 7351 800 0 817 0") })
+        << "insurance 7,351 and the share 817 make the cost of 8,168";
+
+    ASSERT_TRUE(frmEditInsdBill::OpenForm(&chooser, kPat, OWN, month()));
+    frmEditInsdBill* bill = nullptr;
+    for (QWidget* t : QApplication::topLevelWidgets())
+        if (auto* b = qobject_cast<frmEditInsdBill*>(t); b && b->isVisible())
+            bill = b;
+    ASSERT_TRUE(bill);
+    EXPECT_EQ(bill->txtTotal->text(), u"817");
+    bill->close();
+}
+
+// A share typed first thing after opening: the public expense takes the
+// rest of what is left, worked out from the claim as stored.
+TEST_F(NpbEditorScreen, AShareTypedRightAfterOpeningLeavesTheRestToThePublicExpense)
+{
+    addSlotOneAtRate100();
+    ASSERT_TRUE(OpenNpbEditor(&chooser, kPat, OWN, month(), QStringLiteral("1")));
+    frmEditNpb* w = openEditor();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->vasSum0->isEditable(2, SmPubShare)) << "the patient has a share under the slot";
+    typeInto(w->vasSum0, 2, SmPubShare, QStringLiteral("1000"));
+    EXPECT_EQ(w->vasSum0->text(2, SmPubClaim), u"419");
+    EXPECT_EQ(w->vasSum0->text(2, SmPatShare), u"0");
+}
+
+// Letters, a count below 0, a fraction of a count, a count or amount its
+// box cannot hold: the save is refused with the field named, nothing is
+// written, the screen stays open on the cell.
+TEST_F(NpbEditorScreen, ACountOrAmountItsCellCannotHoldIsRefusedAtTheSave)
+{
+    struct Case {
+        const char* name;
+        bool lines;
+        int col, row;
+        const char* typed;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "letters in an amount", false, 2, SmInsClaim, "abc",
+            "「請求額集計欄（13 訪問看護）の保険請求額」に数値でない値（abc）が入力されています。\n数値を入力"
+            "してください。" },
+        { "a count below 0", true, LnTimes, 1, "-3",
+            "「給付費明細欄 "
+            "1行目（131010）の回数」に入力された値（-3）は登録できません。\n0から999までの整数を"
+            "入力してください。" },
+        { "a fraction of a count", true, LnTimes, 1, "3.5",
+            "「給付費明細欄 "
+            "1行目（131010）の回数」に入力された値（3.5）は登録できません。\n0から999までの整数"
+            "を入力してください。" },
+        { "an absurd count", true, LnTimes, 2, "99999999999",
+            "「給付費明細欄 2行目（131015）の回数」に入力された値（99999999999）は登録できません。\n0から999"
+            "までの整数を入力してください。" },
+        { "units per time beyond the box", true, LnPts, 1, "100000",
+            "「給付費明細欄 1行目（131010）の単位数」に入力された値（100000）は登録できません。\n0から99,999"
+            "までの整数を入力してください。" },
+        { "a price of three places", false, 2, SmPrice, "10.215",
+            "「請求額集計欄（13 訪問看護）の単位数単価」に入力された値（10.215）は登録できません。\n0.00から"
+            "99.99までの数値（小数点以下2桁まで）を入力してください。" },
+    };
+    const QStringList before = stored();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(OpenNpbEditor(&chooser, kPat, OWN, month(), QStringLiteral("1")));
+        frmEditNpb* w = openEditor();
+        ASSERT_TRUE(w);
+        QTest::mouseClick(w->chkProtect, Qt::LeftButton);
+        SpreadGrid* grid = c.lines ? w->vasDtl : w->vasSum0;
+        typeInto(grid, c.col, c.row, QString::fromLatin1(c.typed));
+        const qsizetype asked = messages.prompts().size();
+        messages.then(win::vbOK);
+        QTest::mouseClick(w->cmdJob[0], Qt::LeftButton);
+        EXPECT_EQ(messages.prompts().mid(asked), QStringList { QString::fromUtf8(c.message) });
+        EXPECT_EQ(stored(), before);
+        ASSERT_EQ(openEditor(), w) << "the editor stays open";
+        EXPECT_EQ(grid->activeCol(), c.col);
+        EXPECT_EQ(grid->activeRow(), c.row);
+        messages.then(win::vbOK);
+        w->close();
+        QApplication::processEvents();
+        ASSERT_FALSE(openEditor());
+    }
+}
+
+// A code typed over the searched one but not searched: neither 追加 nor
+// Yes to the question on キャンセル adds the line of the earlier search.
+TEST_F(NpbEditorScreen, ACodeTypedButNotSearchedAddsNoLine)
+{
+    ASSERT_TRUE(OpenNpbEditor(&chooser, kPat, OWN, month(), QStringLiteral("1")));
+    frmEditNpb* w = openEditor();
+    ASSERT_TRUE(w);
+    QTest::mouseClick(w->chkProtect, Qt::LeftButton);
+    w->vasDtl->setActiveCell(LnName, 2);
+    auto t = onDialog([this](frmEditNpbDetail* d) {
+        EXPECT_EQ(d->vasDtl->text(2, 1), u"131015") << "the current line's code, searched";
+        EXPECT_TRUE(d->cmdAdd->isEnabled());
+        d->imSvcCd->setFocus();
+        d->imSvcCd->selectAll();
+        QTest::keyClicks(d->imSvcCd, QStringLiteral("131016"));
+        EXPECT_FALSE(d->cmdAdd->isEnabled());
+        EXPECT_EQ(d->vasDtl->text(2, 1), u"") << "no line of the earlier code";
+        EXPECT_EQ(d->vasDtl->text(1, 1), u"");
+        messages.then(win::vbYes).then(win::vbOK);
+        QTest::mouseClick(d->cmdCancel, Qt::LeftButton);
+        EXPECT_EQ(messages.prompts().value(0), u"入力中のサービス明細情報を追加しますか？");
+        EXPECT_EQ(messages.prompts().value(1), u"サービスコードの桁数が不正です");
+        EXPECT_TRUE(d->isVisible()) << "a line that failed its checks keeps the dialog open";
+        messages.then(win::vbNo);
+        QTest::mouseClick(d->cmdCancel, Qt::LeftButton);
+    });
+    QTest::mouseClick(w->cmdAddDtl, Qt::LeftButton);
+    t.reset();
+    EXPECT_EQ(w->vasDtl->maxRows(), 2) << "no line added";
+    EXPECT_FALSE(w->cmdJob[0]->isEnabled());
+}
+
+// On a 1366x768 screen with a taskbar the editor opens inside the work area
+// with its title bar and can be moved; the unit price shows its two places
+// as the statement and the claim file do.
+TEST_F(NpbEditorScreen, FitsA1366x768ScreenAndShowsThePriceWithTwoPlaces)
+{
+    exec(QStringLiteral("UPDATE npb_sum SET ins_unit_price=11.4"));
+    ASSERT_TRUE(OpenNpbEditor(&chooser, kPat, OWN, month(), QStringLiteral("1")));
+    frmEditNpb* w = openEditor();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->vasSum0->text(2, SmPrice), u"11.40");
+    typeInto(w->vasSum0, 2, SmPlan, QStringLiteral("1000"));
+    EXPECT_EQ(w->vasSum0->text(2, SmPrice), u"11.40") << "after a recalculation too";
+    shot("npb_editor_as_opened");
+
+    EXPECT_TRUE(test::FitsA1366x768Screen(frmEditNpb(), *w));
 }
 
 } // namespace

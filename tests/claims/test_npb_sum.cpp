@@ -201,7 +201,7 @@ TEST_F(NpbSumTest, WritesTheTotalsOfAClaimWithAPublicExpense)
              "INSERT INTO npb_sum (pat_id, pvd_no, ym, svc_type_cd, ins_claim) VALUES (1, ?, ?, '15', 1)"),
         { OWN, date(kYm) });
 
-    ASSERT_EQ(Conv2NpbSum(1, OWN, kMonth), QString());
+    ASSERT_EQ(Answer(Conv2NpbSum(1, OWN, kMonth)), QString());
 
     // Area class 3 from 2015-04: 11.05 yen. U = 800 + 50, T = Fix(850 x 11.05)
     // = 9392, C = Fix(9392 x 0.9) = 8452; the slot takes the 940 left less the
@@ -235,7 +235,7 @@ TEST_F(NpbSumTest, TheFixedShareGoesToTheFirstServiceTypeOnly)
     addLine(8, OWN, "2016-05-02", "131111", 311);
     addLine(8, OWN, "2016-05-03", "141111", 302);
 
-    ASSERT_EQ(Conv2NpbSum(8, OWN, kMonth), QString());
+    ASSERT_EQ(Answer(Conv2NpbSum(8, OWN, kMonth)), QString());
     // Type 13: T = Fix(311 x 11.05) = 3436, C = 3092, the 344 left less 300.
     const QStringList got
         = sums(8, QStringLiteral("svc_type_cd, svc_days, ins_claim, pub1_claim, pub1_share, pat_share"));
@@ -253,7 +253,7 @@ TEST_F(NpbSumTest, DailyProratedRowsWithoutCommentsCountNoDay)
     addLine(2, OWN, "2016-05-03", "133112", 100);
     addLine(2, OWN, "2016-05-04", "133112", 100);
 
-    ASSERT_EQ(Conv2NpbSum(2, OWN, kMonth), QString());
+    ASSERT_EQ(Answer(Conv2NpbSum(2, OWN, kMonth)), QString());
     EXPECT_EQ(sums(2, QStringLiteral("svc_type_cd, svc_days, ins_pts, ins_unit_price, ins_claim, pat_share")),
         QStringList { QStringLiteral("13 0 200 11.05 1989 221") });
 }
@@ -270,7 +270,7 @@ TEST_F(NpbSumTest, ShortStayTotalsFillTheirHeadersDays)
         addLine(3, OWN, d, "211111", 700);
     addLine(3, OWN, "2016-05-10", "131111", 311);
 
-    ASSERT_EQ(Conv2NpbSum(3, OWN, kMonth, QStringLiteral("2")), QString());
+    ASSERT_EQ(Answer(Conv2NpbSum(3, OWN, kMonth, QStringLiteral("2"))), QString());
     EXPECT_EQ(sums(3, QStringLiteral("svc_type_cd, form_id, svc_days, ss_days, ins_pts")),
         QStringList { QStringLiteral("21 2 3 3 2100") });
     EXPECT_EQ(rows(QStringLiteral("npb_base"),
@@ -283,7 +283,7 @@ TEST_F(NpbSumTest, NothingToTotalIsDone)
 {
     addPatient(4, "0000000004", 90);
     addDtl(4, "131111", 311, 1); // lines without a header
-    EXPECT_EQ(Conv2NpbSum(4, OWN, kMonth), QString());
+    EXPECT_EQ(Answer(Conv2NpbSum(4, OWN, kMonth)), QString());
     EXPECT_TRUE(sums(4, QStringLiteral("svc_type_cd")).isEmpty());
 }
 
@@ -311,53 +311,9 @@ TEST_F(NpbSumTest, AnAreaClassThatCannotBeReadStopsTheTotals)
         SCOPED_TRACE(c.month.toString(Qt::ISODate).toStdString());
         exec(QStringLiteral("UPDATE m_pvd SET area_type=?, area_type_old=? WHERE pvd_no=?"),
             { text(c.areaType), text(c.areaTypeOld), OWN });
-        EXPECT_EQ(Conv2NpbSum(5, OWN, c.month), c.result);
+        EXPECT_EQ(Answer(Conv2NpbSum(5, OWN, c.month)), c.result);
         EXPECT_TRUE(sums(5, QStringLiteral("svc_type_cd")).isEmpty());
     }
-}
-
-TEST_F(NpbSumTest, PresentDaysFromTheNewestFinalVoucher)
-{
-    exec(QStringLiteral(
-        "INSERT INTO m_svc_cd (svc_cd, svc_nm, addition_flg, svc_pts) VALUES ('211111', '短期', "
-        "NULL, 700), ('216100', '加算', '1', 50)"));
-    auto voucher = [&](int id, const char* tempFlg,
-                       std::initializer_list<std::pair<const char*, int>> lines) {
-        exec(QStringLiteral("INSERT INTO svc_use_header (svc_use_id, pat_id, svc_use_date, temp_flg) VALUES "
-                            "(?, 6, ?, ?)"),
-            { id, date(kYm), text(tempFlg) });
-        int no = 0;
-        for (const auto& [code, days] : lines)
-            exec(QStringLiteral(
-                     "INSERT INTO svc_use_dtl_2 (svc_use_id, line_no, pvd_cd, svc_cd, present_days) "
-                     "VALUES (?, ?, ?, ?, ?)"),
-                { id, ++no, OWN, text(code), days });
-    };
-    QString fault;
-    EXPECT_EQ(claims::GetSvcDaysOfType(6, OWN, kMonth, QStringLiteral("21"), &fault), Currency());
-    EXPECT_EQ(
-        claims::GetPresentDaysOfCd(6, OWN, kMonth, QStringLiteral("211111"), &fault), Currency::fromInt(-1));
-    voucher(1, nullptr, { { "211111", 2 }, { "211111", 1 } });
-    voucher(2, nullptr, { { "211111", 4 }, { "211111", 3 }, { "216100", 9 } });
-    voucher(3, "1", { { "211111", 20 } }); // a draft does not count
-    EXPECT_EQ(claims::GetSvcDaysOfType(6, OWN, kMonth, QStringLiteral("21"), &fault), Currency::fromInt(7));
-    EXPECT_EQ(
-        claims::GetPresentDaysOfCd(6, OWN, kMonth, QStringLiteral("216100"), &fault), Currency::fromInt(9));
-    EXPECT_EQ(fault, QString());
-}
-
-TEST_F(NpbSumTest, ServiceDaysFallBackToThePlannedDays)
-{
-    for (const char* d : { "2016-05-03", "2016-05-03", "2016-05-04" })
-        exec(QStringLiteral(
-                 "INSERT INTO t_monthly_svc_plan (pat_id, svc_y, svc_m, plan_date, pvd_no, svc_type_cd) "
-                 "VALUES (7, 2016, 5, ?, ?, '21')"),
-            { date(d), OWN });
-    exec(QStringLiteral(
-             "INSERT INTO t_monthly_svc_plan (pat_id, svc_y, svc_m, plan_date, pvd_no, svc_type_cd, "
-             "temp_flg) VALUES (7, 2016, 5, ?, ?, '21', '1')"),
-        { date("2016-05-09"), OWN });
-    EXPECT_EQ(claims::GetSvcDaysOfType(7, OWN, kMonth, QStringLiteral("21")), Currency::fromInt(2));
 }
 
 } // namespace

@@ -266,22 +266,23 @@ TEST_F(MedIns, AQuestionReadsEachRowOnce)
         "INSERT INTO m_nurs_stat_hist (pat_id, nurs_stat, valid_from, valid_thru, change_apply) "
         "VALUES (1, '22', '2019-01-01', '2020-12-31', '3')"));
     const db::DbSession readOnly = db::DbSession::Main(true);
-    KeptConnection kept(readOnly);
-    for (const auto& [table, ask] : {
-             std::pair<QString, std::function<void()>> { QStringLiteral("FROM m_nurs_stat_hist"),
-                 [] { EXPECT_EQ(GetMaxNursStatOfMonth(1, day(2020, 1, 1)), QStringLiteral("22")); } },
-             { QStringLiteral("FROM m_pub_exp WHERE"),
-                 [] {
-                     clsMedInsList list;
-                     EXPECT_TRUE(list.InitClass(1, day(2020, 1, 1)));
-                     EXPECT_EQ(list.Count(), 4);
-                 } },
-             { QStringLiteral("FROM m_pub_exp_hist"),
-                 [] {
-                     clsMedInsList list;
-                     list.InitClass(1, day(2020, 1, 1));
-                 } },
-         }) {
+    dao::Database& run = readOnly.db();
+    for (const auto& [table, ask] :
+        {
+            std::pair<QString, std::function<void()>> { QStringLiteral("FROM m_nurs_stat_hist"),
+                [&run] { EXPECT_EQ(GetMaxNursStatOfMonth(run, 1, day(2020, 1, 1)), QStringLiteral("22")); } },
+            { QStringLiteral("FROM m_pub_exp WHERE"),
+                [&run] {
+                    clsMedInsList list;
+                    EXPECT_TRUE(list.InitClass(run, 1, day(2020, 1, 1)));
+                    EXPECT_EQ(list.Count(), 4);
+                } },
+            { QStringLiteral("FROM m_pub_exp_hist"),
+                [&run] {
+                    clsMedInsList list;
+                    list.InitClass(run, 1, day(2020, 1, 1));
+                } },
+        }) {
         Reads reads { table };
         sqlite3_trace_v2(readOnly.db().handle(), SQLITE_TRACE_STMT, &Reads::callback, &reads);
         ask();

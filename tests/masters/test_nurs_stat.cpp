@@ -196,11 +196,10 @@ TEST_F(NursStat, ASavedChangeIsSeenByTheNextCall)
     EXPECT_EQ(GetNursStat(1, day(2020, 1, 20)), QStringLiteral("21"));
     exec(QStringLiteral("UPDATE m_nurs_stat_hist SET nurs_stat='24' WHERE nurs_stat='21'"));
     EXPECT_EQ(GetNursStat(1, day(2020, 1, 20)), QStringLiteral("24"));
-    // The same through a kept session.
+    // The same through the caller's session.
     const db::DbSession session = db::DbSession::Main(true);
-    KeptConnection kept(session);
     exec(QStringLiteral("UPDATE m_nurs_stat_hist SET nurs_stat='25' WHERE nurs_stat='24'"));
-    EXPECT_EQ(GetNursStat(1, day(2020, 1, 20)), QStringLiteral("25"));
+    EXPECT_EQ(GetNursStat(session.db(), 1, day(2020, 1, 20)), QStringLiteral("25"));
 }
 
 TEST_F(NursStat, FailedReadGivesEmptyCodesPendingState)

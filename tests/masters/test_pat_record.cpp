@@ -54,7 +54,6 @@ TEST(SippeiJoutaiCd, NormalizeKeepsTwoDigitCodesInTheirOrder)
     EXPECT_EQ(NormalizeSippeiJoutaiCds(QString()), QString());
     EXPECT_EQ(NormalizeSippeiJoutaiCds(QStringLiteral("９１ 91")), QStringLiteral("91"))
         << "full-width digits are not codes";
-    EXPECT_EQ(SippeiJoutaiTableCodes(QStringLiteral("45 01 99")), (QStringList { "01", "45" }));
     const QList<SippeiJoutai>& t = SippeiJoutaiTable();
     ASSERT_EQ(t.size(), 39);
     EXPECT_EQ(SippeiJoutaiNames({ "01", "45" }), t[0].name + u' ' + t[24].name);
@@ -559,11 +558,8 @@ TEST_F(PatRecordTest, MedicalRowsAreOrderedCheckedAndStored)
     }
     EXPECT_EQ(LoadMedInsLines(*conn, pat).size(), 3);
 
-    EXPECT_TRUE(SetMedInsRowEnd(*conn, open, QDate(2025, 3, 31)));
-    EXPECT_FALSE(SetMedInsRowEnd(*conn, 999, QDate(2025, 3, 31)));
     std::optional<MedInsRow> back = LoadMedInsRow(*conn, pat, open);
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->valid_thru, QDate(2025, 3, 31));
     EXPECT_EQ(back->med_insd_no, QStringLiteral("記号1・234"));
     EXPECT_TRUE(back->med_insr_nm.isEmpty());
 

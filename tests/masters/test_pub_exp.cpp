@@ -252,10 +252,9 @@ TEST_F(PubExp, KindsChangedElsewhereAreSeenAtTheNextLookup)
     {
         db::DbSession run = db::DbSession::Main();
         ASSERT_TRUE(run.ok());
-        KeptConnection kept(run);
-        dao::Transaction t(run.db());
+        dao::Transaction t(run.db(), "test/kinds");
         run.db().Execute(QStringLiteral("UPDATE m_pub_exp SET rate = 60 WHERE pub_exp_no = 5402"));
-        EXPECT_EQ(GetPubExpRate(2, 5402), Currency::fromInt(60));
+        EXPECT_EQ(GetPubExpRate(run.db(), 2, 5402), Currency::fromInt(60));
     }
     EXPECT_EQ(GetPubExpRate(2, 5402), Currency::fromInt(65));
 }

@@ -60,6 +60,10 @@ protected:
         }
         conn->TableDefs().Refresh();
     }
+    bool hasNo(const QString& table)
+    {
+        return conn->TableDefs()[table].Fields().contains(QStringLiteral("pvd_no"));
+    }
     qint64 count(const QString& table, const QString& where, const QList<Value>& params = {})
     {
         return column(table, QStringLiteral("COUNT(*)"), where, params).toInt();
@@ -229,11 +233,13 @@ TEST_F(PvdRecordTest, RenumberingMovesEveryRowOfEveryTableAndDropsTheFormerOffic
     conn->TableDefs().Delete(QStringLiteral("w_print_queue"));
     conn->TableDefs().Delete(QStringLiteral("npb_em_tr"));
     addMissingNumberTables({ QStringLiteral("npb_em_tr"), QStringLiteral("w_print_queue") });
+    // The benefit-management sheets name no office of their own: skipped.
     QStringList present;
     for (const QString& t : PvdNoTables())
-        if (conn->TableDefs().contains(t) && t != u"svc_dtl_temp_p")
+        if (conn->TableDefs().contains(t) && t != u"svc_dtl_temp_p" && hasNo(t))
             present << t;
-    ASSERT_EQ(present.size(), 20) << present.join(u' ').toStdString();
+    ASSERT_EQ(present.size(), 19) << present.join(u' ').toStdString();
+    EXPECT_FALSE(present.contains(QStringLiteral("present_mng_header")));
     addRow(QStringLiteral("svc_dtl_temp_p"), QStringLiteral("0"));
     for (const QString& t : present) {
         addRow(t, QStringLiteral("0"), QStringLiteral("1"));
@@ -266,7 +272,7 @@ TEST_F(PvdRecordTest, AKilledRenumberingLeavesOneNumberEverywhere)
     addMissingNumberTables();
     QStringList present;
     for (const QString& t : PvdNoTables())
-        if (t != u"svc_dtl_temp_p")
+        if (t != u"svc_dtl_temp_p" && hasNo(t))
             present << t;
     for (const QString& t : present)
         addRow(t, a);

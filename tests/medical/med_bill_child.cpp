@@ -40,7 +40,7 @@ int main(int argc, char** argv)
             counts.period[95] = b ? 1 : 0;
             MedMeisaiRows rows(7);
             MedMeisaiTotals totals;
-            WriteMedMeisaiLines(rows, counts, 0, totals);
+            WriteMedMeisaiLines(rows, counts, 0, false, totals);
             if (const db::DbFault f = rows.Store(*db); f.isFault()) {
                 std::cerr << f.message.toStdString() << std::endl;
                 return 1;

@@ -80,7 +80,6 @@ TEST(CalendarMark, TheListsHoldThePlainAndTheDisplayForm)
     EXPECT_EQ(plain[0], QStringLiteral(" "));
     EXPECT_EQ(plain[8], u(u"▽"));
     EXPECT_EQ(plain[56], u(u"◎□▽レ"));
-    EXPECT_EQ(GetCalendarMarkCodes(false).size(), 57);
 
     const QStringList marks = GetCalendarMarksWithSep();
     const QStringList codes = GetCalendarMarkCodesWithSep();
@@ -122,7 +121,7 @@ TEST(CalendarMark, TheDrawingClassComposesTheMarkOfACode)
     EXPECT_EQ(m.GetMarkList(), QString());
     EXPECT_TRUE(m.bNoMark);
     EXPECT_EQ(
-        m.warning, QStringLiteral("不正なカレンダーの印コードが指定されました。(v)\n印なしで印字します。"));
+        m.warning, QStringLiteral("不正なカレンダーの印コードが指定されました。(v)\r\n印なしで印字します。"));
     m.SetMarkIndex(44);
     EXPECT_TRUE(m.bTokubetuSijisho && m.bChoujikan && !m.bFukusuumei);
     EXPECT_EQ(m.GetMarkListIndexFromIndexString(QStringLiteral("i")), QStringLiteral("44"));

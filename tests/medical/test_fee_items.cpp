@@ -31,23 +31,15 @@ TEST(MedFeeItems, PricesRiseInASpecialAreaForTheBaseFeesOnly)
         { -1, 0, 0 },
     };
     for (const PriceCase& c : cases) {
-        SCOPED_TRACE(c.index);
-        EXPECT_EQ(GetMedFeeItemPrice(c.index), yen(c.price));
-        for (const Value& other : { Value(), Value(QStringLiteral("1")), Value(QString()) }) {
-            MedSpAreaScope patient(other);
-            EXPECT_EQ(GetMedFeeItemPrice(c.index), yen(c.price));
-        }
-        {
-            MedSpAreaScope patient(Value(QStringLiteral("2")));
-            EXPECT_EQ(GetMedFeeItemPrice(c.index), yen(c.special));
-            {
-                MedSpAreaScope next(Value(QStringLiteral("1")));
-                EXPECT_EQ(GetMedFeeItemPrice(c.index), yen(c.price)) << "the inner patient counts";
-            }
-            EXPECT_EQ(GetMedFeeItemPrice(c.index), yen(c.special));
-        }
+        EXPECT_EQ(GetMedFeeItemPrice(c.index, false), yen(c.price)) << c.index;
+        EXPECT_EQ(GetMedFeeItemPrice(c.index, true), yen(c.special)) << c.index;
     }
-    EXPECT_EQ(GetMedSpAreaRate(), yen(1));
+    EXPECT_EQ(GetMedSpAreaRate(false), yen(1));
+    EXPECT_EQ(GetMedSpAreaRate(true), Currency::fromRaw(15000));
+    // Only "2" marks a special area.
+    EXPECT_TRUE(IsMedSpecialArea(Value(QStringLiteral("2"))));
+    for (const Value& other : { Value(), Value(QStringLiteral("1")), Value(QString()) })
+        EXPECT_FALSE(IsMedSpecialArea(other)) << other.toString().toStdString();
 }
 
 TEST(MedFeeItems, NamesKeepTheirOwnCharacters)
@@ -74,13 +66,12 @@ TEST(MedFeeItems, BaseFeesTakeTheirFourthDayTwin)
 
 TEST(MedFeeItems, AReceiptLineOfAnItemCarriesItsNamePriceAndAmount)
 {
-    const MedBillDetailPtr line = CreateMedBillForPatDetail(98, 1);
+    const MedBillDetailPtr line = CreateMedBillForPatDetail(98, 1, false);
     EXPECT_FALSE(line->MBD_Hokengai);
     EXPECT_EQ(line->MBD_ItemName, QStringLiteral("特別管理加算"));
     EXPECT_EQ(line->MBD_Tanka, yen(5000));
     EXPECT_EQ(line->MBD_Suuryou, yen(1));
     EXPECT_EQ(line->MBD_Kingaku, yen(5000));
-    EXPECT_EQ(CreateMedBillForPatDetail(0, 0)->MBD_Kingaku, yen(0));
-    MedSpAreaScope patient(Value(QStringLiteral("2")));
-    EXPECT_EQ(CreateMedBillForPatDetail(0, 3)->MBD_Kingaku, yen(24975));
+    EXPECT_EQ(CreateMedBillForPatDetail(0, 0, false)->MBD_Kingaku, yen(0));
+    EXPECT_EQ(CreateMedBillForPatDetail(0, 3, true)->MBD_Kingaku, yen(24975));
 }

@@ -105,7 +105,7 @@ TEST(MedBillAmounts, RoundingToTensAndTheCapValues)
     const std::pair<const char*, std::int64_t> rounding[] = { { "1234.56", 1230 }, { "1235", 1240 },
         { "-1234", -1220 }, { "1230", 1230 }, { "0", 0 }, { "1234.9999", 1230 } };
     for (const auto& [in, out] : rounding)
-        EXPECT_EQ(RoundShareToTenYen(amount(in)), yen(out)) << in;
+        EXPECT_EQ(tensAddHalfTowardZero(amount(in)), yen(out)) << in;
 
     clsMedBillForPatHeaderCollection month;
     const MedBillHeaderPtr r = newReceipt(month);
@@ -155,18 +155,18 @@ TEST(MedBillLines, LinesOfOneItemAddUpOrAreReplaced)
 {
     clsMedBillForPatHeaderCollection month;
     const MedBillHeaderPtr r = newReceipt(month);
-    const MedBillDetailPtr visit = CreateMedBillForPatDetail(0, 1);
+    const MedBillDetailPtr visit = CreateMedBillForPatDetail(0, 1, false);
     r->SumUpDetail(*visit);
     r->SumUpDetail(*visit);
     ASSERT_EQ(r->DetailCount(kInsuredLines), 1);
     EXPECT_EQ(r->Items(kInsuredLines, 0)->MBD_Suuryou, yen(2));
     EXPECT_EQ(r->Items(kInsuredLines, 0)->MBD_Kingaku, yen(11100));
-    const MedBillDetailPtr three = CreateMedBillForPatDetail(0, 3);
+    const MedBillDetailPtr three = CreateMedBillForPatDetail(0, 3, false);
     r->ReplaceDetail(*three);
     EXPECT_EQ(r->Items(kInsuredLines, 0)->MBD_Kingaku, yen(16650));
-    r->SumUpDetail(*CreateMedBillForPatDetail(91, 1));
+    r->SumUpDetail(*CreateMedBillForPatDetail(91, 1, false));
     EXPECT_EQ(r->DetailCount(kInsuredLines), 2);
-    r->RemoveDetail(*CreateMedBillForPatDetail(0, 7));
+    r->RemoveDetail(*CreateMedBillForPatDetail(0, 7, false));
     ASSERT_EQ(r->DetailCount(kInsuredLines), 1);
     EXPECT_EQ(r->Items(kInsuredLines, 0)->MBD_ItemName, GetMedFeeItemName(91));
     EXPECT_EQ(r->Items(kInsuredLines, 1), nullptr);
@@ -284,7 +284,7 @@ TEST_F(MedBill, APublicExpenseFromTheEleventhStartsASecondReceipt)
     EXPECT_EQ(c.Items(1)->MBH_Kubun, QStringLiteral("社保 更生医療"));
     EXPECT_EQ(c.Items(1)->MBH_JikoFutan(), Value(yen(2500)));
 
-    const MedBillDetailPtr visit = CreateMedBillForPatDetail(0, 1);
+    const MedBillDetailPtr visit = CreateMedBillForPatDetail(0, 1, false);
     c.SumUpToDetail(day(2024, 5, 10), *visit);
     c.SumUpToDetail(day(2024, 5, 11), *visit);
     c.SumUpToDetail(day(2024, 5, 12), *visit);
@@ -313,7 +313,7 @@ TEST_F(MedBill, AFullPublicExpenseLeavesNoBurdenAndItsShareAsTheCap)
     EXPECT_EQ(r.MBH_JikoFutan(), Value(yen(5000)));
     // No public expense below 100 %: the share falls back on the insurance's 3割.
     for (int i = 0; i < 10; ++i)
-        r.SumUpDetail(*CreateMedBillForPatDetail(0, 1));
+        r.SumUpDetail(*CreateMedBillForPatDetail(0, 1, false));
     r.CalcKingaku(kBothLists);
     EXPECT_EQ(r.MBH_Kingaku11, yen(5000)); // 30 % of 55,500 is 16,650, capped
 }
@@ -324,7 +324,7 @@ TEST_F(MedBill, AnInsuranceEndingOnTheTwentiethDropsTheLaterDays)
     clsMedBillForPatHeaderCollection c;
     rebuild(c, 2024, 5);
     expectPeriods(c, { { day(2024, 5, 1), day(2024, 5, 20) } });
-    c.SumUpToDetail(day(2024, 5, 25), *CreateMedBillForPatDetail(0, 1));
+    c.SumUpToDetail(day(2024, 5, 25), *CreateMedBillForPatDetail(0, 1, false));
     c.SetSvcDayListFlag(day(2024, 5, 25), QStringLiteral("1"));
     EXPECT_EQ(c.FirstHeader()->DetailCount(kBothLists), 0);
     EXPECT_EQ(c.FirstHeader()->MBH_SvcDaysList, QString(31, u'0'));
@@ -338,7 +338,7 @@ TEST_F(MedBill, WithoutInsuranceThereIsOneBlankReceipt)
     expectPeriods(c, { { DateTime(), DateTime() } });
     EXPECT_EQ(c.Header(day(2024, 5, 1)), nullptr);
     EXPECT_EQ(c.FirstHeader()->MBH_Futan, QString());
-    c.SumUpToDetail(day(2024, 5, 1), *CreateMedBillForPatDetail(0, 1));
+    c.SumUpToDetail(day(2024, 5, 1), *CreateMedBillForPatDetail(0, 1, false));
     EXPECT_EQ(c.FirstHeader()->DetailCount(kBothLists), 0);
 }
 
@@ -352,8 +352,8 @@ TEST_F(MedBill, RebuildingKeepsOnlyTheFirstReceiptsLinesOutsideTheInsurance)
         ASSERT_EQ(c.Count(), 2);
         addLine(*c.Items(0), kHokengaiLines, "おむつ代", yen(1050), 1, true, yen(84));
         addLine(*c.Items(1), kHokengaiLines, "交通費", yen(500), 2);
-        c.Items(0)->SumUpDetail(*CreateMedBillForPatDetail(0, 1));
-        c.Items(1)->SumUpDetail(*CreateMedBillForPatDetail(0, 1));
+        c.Items(0)->SumUpDetail(*CreateMedBillForPatDetail(0, 1, false));
+        c.Items(1)->SumUpDetail(*CreateMedBillForPatDetail(0, 1, false));
         c.Items(0)->MBH_Bikou = QStringLiteral("備考");
         save(c);
     }
@@ -408,7 +408,7 @@ TEST_F(MedBill, AStoredReceiptSavedAgainKeepsItsIdAndNumber)
     addIns("2020-01-01", nullptr);
     clsMedBillForPatHeaderCollection c;
     rebuild(c, 2024, 5);
-    c.FirstHeader()->SumUpDetail(*CreateMedBillForPatDetail(0, 2));
+    c.FirstHeader()->SumUpDetail(*CreateMedBillForPatDetail(0, 2, false));
     save(c);
     const MedBillHeaderPtr r = c.FirstHeader();
     const qint32 mbid = r->MBH_MBID;
@@ -446,10 +446,10 @@ TEST_F(MedBill, AStoredReceiptLeftWithoutLinesIsGoneAfterItsSave)
     addIns("2020-01-01", nullptr);
     clsMedBillForPatHeaderCollection c;
     rebuild(c, 2024, 5);
-    c.FirstHeader()->SumUpDetail(*CreateMedBillForPatDetail(0, 2));
+    c.FirstHeader()->SumUpDetail(*CreateMedBillForPatDetail(0, 2, false));
     save(c);
     const MedBillHeaderPtr r = c.FirstHeader();
-    r->RemoveDetail(*CreateMedBillForPatDetail(0, 2));
+    r->RemoveDetail(*CreateMedBillForPatDetail(0, 2, false));
     ASSERT_EQ(r->DetailCount(kBothLists), 0);
     ASSERT_FALSE(r->SaveToDB(*conn).failed());
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM t_med_bill_header")).toInt(), 0);
@@ -465,7 +465,7 @@ TEST_F(MedBill, TheMonthsSaveGivesNewIdsNumbersAndNoIssueDates)
         clsMedBillForPatHeaderCollection c;
         rebuild(c, 2024, 5);
         for (int i = 0; i < c.Count(); ++i)
-            c.Items(i)->SumUpDetail(*CreateMedBillForPatDetail(0, 1));
+            c.Items(i)->SumUpDetail(*CreateMedBillForPatDetail(0, 1, false));
         save(c);
         for (int i = 0; i < c.Count(); ++i)
             first << c.Items(i)->MBH_MBID;
@@ -511,7 +511,7 @@ TEST_F(MedBill, TheNextReceiptNumberCountsOnFromTheHighestNumber)
             { date("2024-01-01"), kOffice, text(no) });
     clsMedBillForPatHeaderCollection c;
     rebuild(c, 2024, 5);
-    c.FirstHeader()->SumUpDetail(*CreateMedBillForPatDetail(0, 1));
+    c.FirstHeader()->SumUpDetail(*CreateMedBillForPatDetail(0, 1, false));
     save(c);
     EXPECT_EQ(c.FirstHeader()->MBH_BillNo, QStringLiteral("13"));
 }
@@ -522,8 +522,8 @@ TEST_F(MedBill, LinesAreNumberedPerListAndEmptyLinesAreNotRead)
     clsMedBillForPatHeaderCollection c;
     rebuild(c, 2024, 5);
     const MedBillHeaderPtr r = c.FirstHeader();
-    r->SumUpDetail(*CreateMedBillForPatDetail(0, 1));
-    r->SumUpDetail(*CreateMedBillForPatDetail(91, 1));
+    r->SumUpDetail(*CreateMedBillForPatDetail(0, 1, false));
+    r->SumUpDetail(*CreateMedBillForPatDetail(91, 1, false));
     addLine(*r, kHokengaiLines, "おむつ代", yen(1050), 1, true, yen(84));
     r->setMBH_JikoFutan(Value(QStringLiteral("0")));
     save(c);
@@ -551,8 +551,8 @@ TEST_F(MedBill, AFailedSaveOfTheMonthLeavesTheStoredReceipts)
     addPubExp(1, 1502, "2024-05-11", nullptr);
     clsMedBillForPatHeaderCollection c;
     rebuild(c, 2024, 5);
-    c.Items(0)->SumUpDetail(*CreateMedBillForPatDetail(0, 1));
-    c.Items(1)->SumUpDetail(*CreateMedBillForPatDetail(0, 1));
+    c.Items(0)->SumUpDetail(*CreateMedBillForPatDetail(0, 1, false));
+    c.Items(1)->SumUpDetail(*CreateMedBillForPatDetail(0, 1, false));
     save(c);
     const QString sql
         = QStringLiteral("SELECT mbid, bill_no, seikyuufrom FROM t_med_bill_header ORDER BY mbid");
@@ -572,22 +572,4 @@ TEST_F(MedBill, AFailedSaveOfTheMonthLeavesTheStoredReceipts)
     const MedBillOutcome one = c.Items(1)->SaveToDB(*conn);
     EXPECT_TRUE(one.failed());
     EXPECT_EQ(rows(QStringLiteral("SELECT * FROM t_med_bill_detail ORDER BY mbid")), lines);
-}
-
-TEST_F(MedBill, ClearingAMonthTakesTheReceiptsWithTheirLines)
-{
-    addIns("2020-01-01", nullptr);
-    for (int m : { 4, 5 }) {
-        clsMedBillForPatHeaderCollection c;
-        rebuild(c, 2024, m);
-        c.FirstHeader()->SumUpDetail(*CreateMedBillForPatDetail(0, 1));
-        save(c);
-    }
-    exec(QStringLiteral("INSERT INTO t_med_bill_header (pat_id, ym, pvd_no) VALUES (1, ?, '9999999999')"),
-        { date("2024-05-01") });
-    EXPECT_FALSE(DeleteMedBillsOfMonth(*conn, 1, day(2024, 5, 1)).isFault());
-    EXPECT_EQ(rows(QStringLiteral("SELECT ym FROM t_med_bill_header")),
-        QStringList { QStringLiteral("2024/04/01") });
-    EXPECT_EQ(rows(QStringLiteral("SELECT ym FROM t_med_bill_detail")),
-        QStringList { QStringLiteral("2024/04/01") });
 }

@@ -133,7 +133,7 @@ TEST_F(MedBillKills, AnotherProgramsWriteLeavesTheStoredItems)
     counts.period[0] = 3;
     medical::MedMeisaiRows rows(7);
     medical::MedMeisaiTotals totals;
-    medical::WriteMedMeisaiLines(rows, counts, 0, totals);
+    medical::WriteMedMeisaiLines(rows, counts, 0, false, totals);
     ASSERT_FALSE(rows.Store(*conn).isFault());
     medical::PutMedMeisaiItem(rows, 11000, Value(Currency::fromInt(1)));
     {

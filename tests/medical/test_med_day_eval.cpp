@@ -254,8 +254,8 @@ TEST_F(MedDayEval, VisitsOfAMedicalInstitutionAloneEarnNothingAndAreReported)
     EXPECT_EQ(p[0].ctx.dayMarks, marks("000000003"));
     EXPECT_EQ(p[0].ctx.visitDays, 1);
     EXPECT_EQ(p[0].ctx.problems,
-        QStringLiteral("\n8日のサービス内容詳細に問題があります。\n") + kEvalNoFirstVisit
-            + QStringLiteral("\n9日のサービス内容詳細に問題があります。\n") + kEvalNoFirstVisit);
+        QStringLiteral("\r\n8日のサービス内容詳細に問題があります。\r\n") + kEvalNoFirstVisit
+            + QStringLiteral("\r\n9日のサービス内容詳細に問題があります。\r\n") + kEvalNoFirstVisit);
 }
 
 TEST_F(MedDayEval, TheDaysAdditionsAndTheirLimits)

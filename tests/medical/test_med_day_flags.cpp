@@ -139,9 +139,9 @@ TEST(MedDayFlags, ProblemsAreCollectedWithTheirValues)
     f.setShokuinShubetsu(1, t("1"));
     f.setShokuinShubetsu(0, t("2"));
     f.setShokuinShubetsu(9, t("1"));
-    EXPECT_EQ(f.ErrorInfo(), t("(職員種別:0,2)\n(職員種別:9,1)"));
+    EXPECT_EQ(f.ErrorInfo(), t("(職員種別:0,2)\r\n(職員種別:9,1)"));
     EXPECT_EQ(f.ShokuinShubetsu(8), QString());
-    EXPECT_TRUE(f.ErrorInfo().endsWith(t("\n([Get]職員種別:8)")));
+    EXPECT_TRUE(f.ErrorInfo().endsWith(t("\r\n([Get]職員種別:8)")));
     f.InitFlag();
     EXPECT_EQ(f.ErrorInfo(), kNoFirstVisit);
 }

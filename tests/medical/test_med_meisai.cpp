@@ -29,7 +29,7 @@ struct Written {
 Written write(const MedFeeCounts& counts, int pubExps)
 {
     Written w;
-    WriteMedMeisaiLines(w.rows, counts, pubExps, w.totals);
+    WriteMedMeisaiLines(w.rows, counts, pubExps, false, w.totals);
     return w;
 }
 
@@ -52,8 +52,6 @@ TEST(MedMeisaiItems, ItemIdsAndValueHelpers)
     EXPECT_EQ(PriceIfCounted(yen(5550), 2).toCurrency(), yen(5550));
     EXPECT_TRUE(CountOrNull(0).isNull());
     EXPECT_EQ(CountOrNull(3).toCurrency(), yen(3));
-    EXPECT_EQ(OneIfPositive(5), 1);
-    EXPECT_EQ(OneIfPositive(-1), 0);
 
     MedMeisaiRows rows(1);
     EXPECT_EQ(GetMedMeisaiItem(rows, 60000), Currency());

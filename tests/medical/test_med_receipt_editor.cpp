@@ -361,3 +361,47 @@ TEST_F(MedReceiptEditor, ThreeStoredReceiptsTypedAmountsAndClosingWithoutPrintin
         stored)
         << "closing keeps nothing that was not printed";
 }
+
+// The tax of a 保険外 line follows the 請求期間 as the screen shows it: a
+// receipt stored for April 2014 (8 %) whose period is changed on the screen
+// to begin in March taxes a line at 5 %. A 負担割合 typed without a leading
+// number is emptied, and the share follows.
+TEST_F(MedReceiptEditor, TheTaxFollowsThePeriodShownAndAFutanWithoutANumberIsEmptied)
+{
+    clsMedBillForPatHeaderCollection coll;
+    coll.InitClass(1, DateTime::fromDate(kApril), kOffice);
+    MedBillHeaderPtr r = coll.GetNewHeader();
+    r->MBH_Futan = QStringLiteral("3割");
+    r->MBH_SeikyuuFrom = DateTime::fromDate(kApril);
+    r->MBH_SeikyuuTo = DateTime::fromDate(QDate(2014, 4, 30));
+    r->AddNewDetail(kInsuredLines)
+        ->SetValues(1, false, QStringLiteral("基本療養費"), yen(5550), yen(2), yen(11100), false, {});
+    r->CalcKingaku(kBothLists);
+    ASSERT_FALSE(r->SaveToDB(*conn).failed());
+
+    frmMedBillForPat f;
+    ASSERT_TRUE(f.load(1, kApril, kOffice));
+    f.show();
+    EXPECT_EQ(f.imKingaku11->value(), yen(3330));
+    f.imTerm1->setDate(QDate(2014, 3, 25));
+    QTest::mouseClick(f.cmdAdd[1], Qt::LeftButton);
+    f.editCell(1, 1, 1, QStringLiteral("おむつ代"));
+    f.editCell(1, 1, 5, QStringLiteral("1"));
+    f.editCell(1, 1, 2, QStringLiteral("1,050"));
+    f.editCell(1, 1, 3, QStringLiteral("1"));
+    EXPECT_EQ(f.vasList[1]->item(0, 5)->text(), QStringLiteral("52")) << "5 % of 1,050";
+    EXPECT_EQ(f.imKingaku22->value(), yen(52));
+    f.imTerm1->clear();
+    f.editCell(1, 1, 3, QStringLiteral("2"));
+    EXPECT_EQ(f.vasList[1]->item(0, 5)->text(), QStringLiteral("168")) << "8 % of 2,100 by the last day";
+
+    f.imFutan->setText(QStringLiteral("三割"));
+    emit f.imFutan->editingFinished();
+    EXPECT_EQ(f.imFutan->text(), QString());
+    EXPECT_EQ(f.imKingaku11->value(), yen(0));
+    f.imFutan->setText(QStringLiteral(" 2.5割"));
+    emit f.imFutan->editingFinished();
+    EXPECT_EQ(f.imFutan->text(), QStringLiteral("2.5割"));
+    EXPECT_EQ(f.imKingaku11->value(), yen(2780)) << "2,775 rounded to 10 yen";
+    QTest::mouseClick(f.cmdJob[1], Qt::LeftButton);
+}

@@ -1,6 +1,7 @@
 #include "db/ReportStat.h"
 #include "medical/MedResult.h"
 #include "tests/masters/MastersTest.h"
+#include "tests/medical/MedVisit.h"
 #include "tests/medical/Yen.h"
 
 #include <gtest/gtest.h>
@@ -196,23 +197,7 @@ protected:
     }
 
     // A nurse's first visit of the day, 30 minutes or more.
-    void visit(const char* day)
-    {
-        QString columns, marks;
-        QList<Value> params { 1, kOffice, date(day) };
-        for (int n = 1; n <= 25; ++n) {
-            columns += QStringLiteral(", dtl%1").arg(n, 2, 10, QLatin1Char('0'));
-            marks += QStringLiteral(", ?");
-            const QString v = n == 1 || n == 2 || n == 3 || n == 5 || n == 19 ? QStringLiteral("1")
-                : n == 23                                                     ? QStringLiteral("2")
-                : n == 25                                                     ? QStringLiteral("0000")
-                                                                              : QString();
-            params << Value(v);
-        }
-        exec(QStringLiteral("INSERT INTO t_svc_result (pat_id, pvd_no, plan_date, svc_type_cd") + columns
-                + QStringLiteral(") VALUES (?, ?, ?, '00'") + marks + u')',
-            params);
-    }
+    void visit(const char* day) { AddMedVisit(*conn, 1, kOffice, day); }
 
     QStringList rows(const QString& sql, const QList<Value>& params = {})
     {
@@ -237,7 +222,10 @@ protected:
         return r.isEmpty() ? QStringLiteral("(none)") : r.first();
     }
 
-    QString generate(int y, int m) { return Conv2MedResultWithMedHist(1, kOffice, QDate(y, m, 1)); }
+    // The generator's answer; `failure` holds what it said of the database.
+    QString generate(int y, int m) { return Conv2MedResultWithMedHist(1, kOffice, QDate(y, m, 1), failure); }
+
+    db::DbFault failure;
 };
 
 } // namespace
@@ -326,17 +314,20 @@ TEST_F(MedResultTest, UncoveredDaysAndEmptyMonthsAnswerInBrackets)
     visit("2024-04-20");
     EXPECT_EQ(generate(2024, 4),
         QStringLiteral("[保険または公費情報が設定されていないため集計できません。(4月20日)]"));
+    EXPECT_FALSE(failure.isFault());
     EXPECT_EQ(rows(QStringLiteral("SELECT id, f73 FROM print_work01")), QStringList({ "1 1" }));
 
     // A 公費単独 period whose only public expense ended the day before.
     addIns("2024-04-11", nullptr, "3", 0);
     addPubExp(1, 5102, "2024-04-11", "2024-04-19");
     EXPECT_EQ(generate(2024, 4), QStringLiteral("[公費情報が設定されていないため集計できません。(4月20日)]"));
+    EXPECT_FALSE(failure.isFault());
 
     // A month without visits loses its statements with their items and its
     // receipts with their lines.
     exec(QStringLiteral("DELETE FROM t_svc_result"));
     EXPECT_EQ(generate(2024, 4), QStringLiteral("[サービス実績なし]"));
+    EXPECT_FALSE(failure.isFault());
     EXPECT_EQ(rows(QStringLiteral("SELECT id FROM print_work01")), QStringList());
     EXPECT_EQ(rows(QStringLiteral("SELECT id FROM med_meisai")), QStringList());
     EXPECT_EQ(rows(QStringLiteral("SELECT mbid FROM t_med_bill_header")), QStringList());
@@ -416,5 +407,6 @@ TEST_F(MedResultTest, InstructionPeriodsRemarksAndUnknownKinds)
     exec(QStringLiteral("UPDATE m_med_ins_hist SET med_ins_type='5'"));
     exec(QStringLiteral("UPDATE print_work01 SET f92='前の備考', f05=1"));
     EXPECT_EQ(generate(2024, 4), QStringLiteral("[保険種類が不明のため集計できません]"));
+    EXPECT_FALSE(failure.isFault());
     EXPECT_EQ(one(QStringLiteral("SELECT f92, f05 FROM print_work01")), QStringLiteral("前の備考 1"));
 }

@@ -5,6 +5,7 @@
 #include "medical/MedStatementEditor.h"
 #include "platform/win/MsgBox.h"
 #include "tests/masters/MastersTest.h"
+#include "tests/support/ScreenFit.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -63,7 +64,7 @@ protected:
         r->MBH_SeikyuuFrom = day(2025, 5, 1);
         r->MBH_SeikyuuTo = day(2025, 5, 31);
         r->MBH_Futan = QStringLiteral("3割");
-        r->ReplaceDetail(*CreateMedBillForPatDetail(0, 3));
+        r->ReplaceDetail(*CreateMedBillForPatDetail(0, 3, false));
         month.Add(r);
         ASSERT_FALSE(month.SaveToDB(*conn).failed());
         exec(QStringLiteral("UPDATE t_med_bill_header SET meisaishoid = 7"));
@@ -176,6 +177,26 @@ TEST_F(MedStatementEditorScreen, ACountChangedIsRecomputedSavedReopenedAndOnTheR
     QApplication::processEvents();
     EXPECT_TRUE(chooser.isVisible());
     EXPECT_EQ(receiptLines(), QString());
+}
+
+// A patient whose home lies in a special area: the fixing run priced the
+// base fee at 8,325 yen on the statement and the receipt; a count changed in
+// the editor keeps the receipt at that price, on its one line.
+TEST_F(MedStatementEditorScreen, ASpecialAreaPatientsReceiptKeepsTheRaisedPrice)
+{
+    exec(QStringLiteral(
+        "INSERT INTO m_insd (pat_id, pat_cd, pat_nm, med_sp_area) VALUES (1, 'P1', '看護 花子', "
+        "'2')"));
+    exec(QStringLiteral("UPDATE med_meisai SET itemvalue = 8325 WHERE id = 7 AND itemid = 11001"));
+    exec(QStringLiteral("UPDATE med_meisai SET itemvalue = 24975 WHERE id = 7 AND itemid = 11000"));
+    exec(QStringLiteral("UPDATE t_med_bill_detail SET tanka = 8325, kingaku = 24975"));
+    Form2H2804* e = open(7);
+    ASSERT_NE(e, nullptr);
+    type(e, 11002, QStringLiteral("4"));
+    EXPECT_EQ(e->field(11000)->text(), QStringLiteral("33300"));
+    messages.then(vbYes);
+    QTest::mouseClick(e->cmdSave, Qt::LeftButton);
+    EXPECT_EQ(receiptLines(), QStringLiteral("基本療養費Ⅰ(看護師等) 4 33300"));
 }
 
 TEST_F(MedStatementEditorScreen, ThePrintButtonSavesWithoutAskingAndPrintsTheStatementShown)
@@ -328,6 +349,99 @@ TEST_F(MedStatementEditorScreen, EveryPageAsShown)
         e->SSTab1->setCurrentIndex(p);
         shot(QStringLiteral("Form2H2804_%1").arg(p + 1));
     }
+}
+
+// Letters, a count below 0, a fraction of a count, a count or amount its
+// box cannot hold: the save is refused with the field named, nothing is
+// written, the field is shown for correcting; a count the boxes hold is
+// saved as whole yen.
+TEST_F(MedStatementEditorScreen, ACountOrAmountItsBoxCannotHoldIsRefusedAtTheSave)
+{
+    struct Case {
+        const char* name;
+        int key;
+        const char* typed;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "a count below 0", 11002, "-3",
+            "「110 (11) 看護師等 "
+            "日数」に入力された値（-3）は登録できません。\n0から999までの整数を入力してください。" },
+        { "a fraction of a count", 11002, "3.5",
+            "「110 (11) 看護師等 "
+            "日数」に入力された値（3.5）は登録できません。\n0から999までの整数を入力してくだ"
+            "さい。" },
+        { "an absurd count", 11002, "99999999999",
+            "「110 (11) 看護師等 "
+            "日数」に入力された値（99999999999）は登録できません。\n0から999までの整数を入力"
+            "してください。" },
+        { "letters in a price", 11001, "abc",
+            "「110 (11) 看護師等 単価」に数値でない値（abc）が入力されています。\n数値を入力してください。" },
+        { "letters in the claim", 84, "abc",
+            "「保険 請求」に数値でない値（abc）が入力されています。\n数値を入力してください。" },
+        { "an amount beyond its box", 85, "100000000",
+            "「保険 "
+            "負担金額」に入力された値（100000000）は登録できません。\n0から99,999,999までの整数を入力してく"
+            "ださい。" },
+        { "visit days beyond a month", 73, "32",
+            "「実日数 保険」に入力された値（32）は登録できません。\n0から31までの整数を入力してください。" },
+    };
+    auto storedNow = [this] {
+        QStringList out;
+        auto items = conn->OpenRecordset(
+            QStringLiteral("SELECT itemid, itemvalue FROM med_meisai WHERE id = 7 ORDER BY itemid"));
+        for (; !items->Eof(); items->MoveNext())
+            out << items->value(0).toString() + u'=' + items->value(1).toString();
+        auto row = conn->OpenRecordset(QStringLiteral("SELECT f84, f85, f73 FROM print_work01 WHERE id = 7"));
+        for (int i = 0; i < 3; ++i)
+            out << row->value(i).toString();
+        return out;
+    };
+    const QStringList before = storedNow();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Form2H2804* e = open(7);
+        ASSERT_NE(e, nullptr);
+        type(e, c.key, QString::fromLatin1(c.typed));
+        const qsizetype asked = messages.prompts().size();
+        messages.then(vbYes).then(vbOK);
+        QTest::mouseClick(e->cmdSave, Qt::LeftButton);
+        EXPECT_EQ(messages.prompts().mid(asked),
+            (QStringList { QStringLiteral("データを保存しますか？"), QString::fromUtf8(c.message) }));
+        EXPECT_EQ(storedNow(), before);
+        ASSERT_EQ(openEditor(), e) << "the editor stays open";
+        EXPECT_EQ(QApplication::focusWidget(), e->field(c.key));
+        EXPECT_TRUE(e->cmdSave->isEnabled()) << "the edit is still to be saved";
+        EXPECT_EQ(receiptLines(), QStringLiteral("基本療養費Ⅰ(看護師等) 3 16650"));
+        messages.then(vbNo);
+        e->close();
+        QApplication::processEvents();
+        ASSERT_EQ(openEditor(), nullptr);
+    }
+
+    // The largest count and price the boxes hold; a claim near the largest
+    // its box holds is stored as whole yen.
+    Form2H2804* e = open(7);
+    ASSERT_NE(e, nullptr);
+    type(e, 11001, QStringLiteral("99999"));
+    type(e, 11002, QStringLiteral("999"));
+    EXPECT_EQ(e->field(11000)->text(), QStringLiteral("99899001"));
+    type(e, 11000, QStringLiteral("99990000"));
+    messages.then(vbYes);
+    QTest::mouseClick(e->cmdSave, Qt::LeftButton);
+    EXPECT_FALSE(e->cmdSave->isEnabled());
+    auto rs = conn->OpenRecordset(QStringLiteral("SELECT f84 FROM print_work01 WHERE id = 7"));
+    EXPECT_EQ(rs->value(0).toString(), QStringLiteral("99992650"));
+}
+
+// On a 1366x768 screen with a taskbar the editor opens inside the work area
+// with its title bar and can be moved.
+TEST_F(MedStatementEditorScreen, FitsA1366x768Screen)
+{
+    Form2H2804* e = open(7);
+    ASSERT_NE(e, nullptr);
+    shot(QStringLiteral("Form2H2804_as_opened"));
+    EXPECT_TRUE(FitsA1366x768Screen(Form2H2804(), *e));
 }
 
 } // namespace

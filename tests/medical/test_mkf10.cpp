@@ -267,7 +267,7 @@ TEST(MkF10ShahoCells, PublicExpenseAloneDropsSilentlyWhenItsGroupIsFull)
     EXPECT_EQ(inv.t, before.t);
 }
 
-TEST(MkF10ShahoCells, SumsAndClearingKeepTheUsedFlagsApart)
+TEST(MkF10ShahoCells, SumsMarkOnlyWhatWasAdded)
 {
     F10Invoice inv = NewF10Invoice();
     EXPECT_EQ(SumShahoCells(inv, 14, { 4, 5 }), yen(0));
@@ -279,9 +279,6 @@ TEST(MkF10ShahoCells, SumsAndClearingKeepTheUsedFlagsApart)
     AddToShahoCell(inv, 5, Value(0));
     EXPECT_EQ(SumShahoCells(inv, 14, { 4, 5 }), yen(12));
     EXPECT_TRUE(inv.used[14]);
-    ClearShahoCells(inv);
-    EXPECT_EQ(inv.cells[4], yen(0));
-    EXPECT_TRUE(inv.used[4]);
 }
 
 TEST(MkF10F09Cells, TheInsuranceRowFollowsTheMarksAndTheClass)

@@ -3,6 +3,7 @@
 #include "medical/ReceiptOffer.h"
 #include "platform/win/MsgBox.h"
 #include "tests/masters/MastersTest.h"
+#include "tests/medical/MedVisit.h"
 
 #include <gtest/gtest.h>
 
@@ -61,23 +62,7 @@ protected:
             { no });
     }
 
-    void visit(const char* day)
-    {
-        QString columns, marks;
-        QList<Value> params { 1, kOffice, date(day) };
-        for (int n = 1; n <= 25; ++n) {
-            columns += QStringLiteral(", dtl%1").arg(n, 2, 10, QLatin1Char('0'));
-            marks += QStringLiteral(", ?");
-            const QString v = n == 1 || n == 2 || n == 3 || n == 5 || n == 19 ? QStringLiteral("1")
-                : n == 23                                                     ? QStringLiteral("2")
-                : n == 25                                                     ? QStringLiteral("0000")
-                                                                              : QString();
-            params << Value(v);
-        }
-        exec(QStringLiteral("INSERT INTO t_svc_result (pat_id, pvd_no, plan_date, svc_type_cd") + columns
-                + QStringLiteral(") VALUES (?, ?, ?, '00'") + marks + u')',
-            params);
-    }
+    void visit(const char* day) { AddMedVisit(*conn, 1, kOffice, day); }
 
     QStringList receipts()
     {
@@ -177,4 +162,23 @@ TEST_F(ReceiptOffer, AFailedBuildIsShownWithPatientAndMonth)
     EXPECT_TRUE(messages.prompts().at(0).startsWith(
         QStringLiteral("領収書データの作成中にエラーが発生しました。\r\n一郎 令和7年5月分\r\n")))
         << messages.prompts().at(0).toStdString();
+}
+
+// A read refused inside the computation of a period (here a table the
+// database cannot find) is a failure of the build, not a period without
+// lines: it is shown with the patient and month, and no receipt is stored.
+TEST_F(ReceiptOffer, AReadRefusedInsideAPeriodIsShownAndStoresNoReceipt)
+{
+    addOwnOffice(kOffice);
+    exec(QStringLiteral("DROP TABLE m_med_sijisho_hist"));
+    win::ScriptedMessages messages;
+    messages.then(win::vbOK);
+    MakeReceiptData(*conn, QDate(2025, 6, 14));
+    ASSERT_EQ(messages.asked().size(), 1);
+    EXPECT_TRUE(messages.prompts().at(0).startsWith(
+        QStringLiteral("領収書データの作成中にエラーが発生しました。\r\n一郎 令和7年5月分\r\n")))
+        << messages.prompts().at(0).toStdString();
+    EXPECT_TRUE(messages.prompts().at(0).contains(QStringLiteral("m_med_sijisho_hist")))
+        << messages.prompts().at(0).toStdString();
+    EXPECT_EQ(receipts(), QStringList());
 }

@@ -60,12 +60,6 @@ TEST(PanelTimes, EnterKeepsBothStartsAndRefusesNonTimes)
 
 TEST(PanelTimes, FocusAndPicking)
 {
-    const QStringList entries = PanelTimeEntries();
-    ASSERT_EQ(entries.size(), 144);
-    EXPECT_EQ(entries[0], q(u"0:00"));
-    EXPECT_EQ(entries[54], q(u"9:00"));
-    EXPECT_EQ(entries[143], q(u"23:50"));
-
     // An empty start gets 9:00, and the end follows the chosen time class.
     PanelTimes t;
     t.timeClass = q(u"3");

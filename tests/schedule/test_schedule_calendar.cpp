@@ -140,6 +140,30 @@ TEST(PasteBand, MorningUntilNoonAfternoonAfter)
     EXPECT_EQ(PasteBand(QStringLiteral("23:50")), kBandAfternoon); // never the hidden 夜間 list
 }
 
+// A list over 12 hours, 240 pixels high (20 an hour), boxes 30 high.
+TEST(WeekGrid, VisitsStandAtTheirStartTimes)
+{
+    struct Row {
+        const char* name;
+        QStringList starts;
+        int firstHour;
+        QList<int> order;
+        QList<int> tops;
+    } rows[] = {
+        { "at the hour's row", { "9:00" }, 0, { 0 }, { 180 } },
+        { "afternoon list from noon", { "15:30" }, 12, { 0 }, { 70 } },
+        { "in the order of the times", { "11:00", "6:00" }, 0, { 1, 0 }, { 120, 210 } },
+        { "a box under the one before", { "9:00", "9:10" }, 0, { 0, 1 }, { 180, 210 } },
+        { "the last boxes kept inside", { "11:30", "11:40" }, 0, { 0, 1 }, { 180, 210 } },
+        { "no time first", { "9:00", "" }, 0, { 1, 0 }, { 0, 180 } },
+    };
+    for (const Row& r : rows) {
+        const WeekListLayout l = LayOutWeekList(r.starts, r.firstHour, 12, 240, 30);
+        EXPECT_EQ(l.order, r.order) << r.name;
+        EXPECT_EQ(l.tops, r.tops) << r.name;
+    }
+}
+
 TEST(ComboLists, TimesStartDaysAndPeriods)
 {
     const QStringList times = ScheduleTimes();

@@ -1355,3 +1355,61 @@ TEST_F(ScheduleScreens, TheAdditionDialogClosesByBothButtonsAndChangesNothing)
     messages.then(win::vbNo);
     w->close();
 }
+
+// The weekly grid has a row per hour: each visit stands in the row of its
+// start time, in the order of the times, and only its own box selects it.
+TEST_F(ScheduleScreens, AWeeklyVisitStandsInTheRowOfItsStartTime)
+{
+    const qint32 pat = addPatient(QStringLiteral("100"), q(u"山田 花子"), q(u"ヤマダ ハナコ"));
+    const auto visit = [](const char* start, const char* end) {
+        ScheduleItem item = scheduleItem(q(u"看介"), QString::fromLatin1(start));
+        item.sub[kSubStartTime] = QString::fromLatin1(start);
+        item.sub[kSubEndTime] = QString::fromLatin1(end);
+        return item;
+    };
+    WeeklyPlan plan;
+    // Monday morning, stored the later visit first.
+    plan.week[kBandMorning] << visit("11:00", "12:00") << visit("9:00", "10:00");
+    plan.week[2 * 4 + kBandAfternoon] << visit("15:30", "16:30");
+    ASSERT_EQ(SaveWeeklyPlan({ pat, 2019, 4, kModeResult }, kFlagConfirmed, plan, tvn::test::NoFaults()), 0);
+
+    frmSc_Main w;
+    w.setPatient(pat, QStringLiteral("100"), q(u"山田 花子"), 2019, 4);
+    w.SetupScMain(kModeResult);
+    w.resize(1300, 720);
+    w.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(w.WeekBase->isVisible());
+
+    // The top of an hour's row on the screen: the hour labels stand over two rows each.
+    const auto rowTop = [&w](double hour) {
+        const int even = int(hour) / 2 * 2;
+        const auto* label = w.findChild<QWidget*>(QStringLiteral("WeekHour_%1").arg(even));
+        return label->mapTo(&w, QPoint(0, 0)).y() + (hour - even) * label->height() / 2;
+    };
+    const auto boxOf = [&w](ScheduleListWidget* list, int row) {
+        const QRect r = list->visualItemRect(list->topLevelItem(row));
+        return QRect(list->viewport()->mapTo(&w, r.topLeft()), r.size());
+    };
+    ScheduleListWidget* monday = w.lvwWeek[kBandMorning];
+    ASSERT_EQ(monday->topLevelItemCount(), 2);
+    EXPECT_EQ(monday->topLevelItem(0)->text(1), QStringLiteral("9:00")) << "the earlier visit first";
+    EXPECT_NEAR(boxOf(monday, 0).top(), rowTop(9), 2);
+    EXPECT_NEAR(boxOf(monday, 1).top(), rowTop(11), 2);
+    ScheduleListWidget* wednesday = w.lvwWeek[2 * 4 + kBandAfternoon];
+    EXPECT_NEAR(boxOf(wednesday, 0).top(), rowTop(15.5), 2);
+
+    // The 0:00 row of Monday holds nothing; the 9:00 box is the 9:00 visit.
+    const QPoint midnight
+        = monday->viewport()->mapFrom(&w, QPoint(boxOf(monday, 0).center().x(), int(rowTop(0.5))));
+    QTest::mouseClick(monday->viewport(), Qt::LeftButton, {}, midnight);
+    EXPECT_EQ(w.DateLabel->text(), QString());
+    QTest::mouseClick(
+        monday->viewport(), Qt::LeftButton, {}, monday->visualItemRect(monday->topLevelItem(0)).center());
+    EXPECT_EQ(w.DateLabel->text(), q(u"月曜 : 午前"));
+    EXPECT_EQ(w.Svstart->currentText(), QStringLiteral("9:00"));
+    EXPECT_EQ(w.Svend->currentText(), QStringLiteral("10:00"));
+    shot("weekly_grid");
+    EXPECT_EQ(messages.unexpected(), 0) << messages.prompts().join(u'|').toStdString();
+    w.close();
+}

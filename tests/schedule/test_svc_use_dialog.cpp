@@ -5,10 +5,9 @@
 
 #include "common/acrA4_Base_Yoko.h"
 #include "db/MainDatabase.h"
-#include "masters/Question.h"
 #include "platform/types/DateTime.h"
 #include "schedule/SvcUseDialog.h"
-#include "schedule/SvcUsePrint.h"
+#include "schedule/SvcUsePageRun.h"
 #include "tests/platform/report/ReportTestSupport.h"
 #include "tests/schedule/VoucherFixture.h"
 #include "tests/support/NoFaults.h"
@@ -267,22 +266,19 @@ TEST_F(SvcUseDialogLogic, PastShortStayDaysComeFromTheNewestVoucherUpToTheMonth)
     setHeader(may, QStringLiteral("past_short_stay_days"), 40);
     EXPECT_EQ(GetPastShortStayDays(patId, kApril), 4) << "a later month does not count";
 
-    // Inside a run that keeps a session the look-ups read through it and
-    // leave it open for the rest of the run.
+    // Given a run's connection the look-ups read through it and leave it
+    // open for the rest of the run.
     {
         const db::DbSession session = db::DbSession::Main(true);
-        const masters::KeptConnection kept(session);
-        ASSERT_TRUE(kept.db());
-        EXPECT_EQ(GetPastShortStayDays(patId, kApril), 4);
+        ASSERT_TRUE(session.ok());
+        EXPECT_EQ(GetPastShortStayDays(patId, kApril, nullptr, &session.db()), 4);
         {
-            const SvcUseHeaderRows rows = OpenSvcUseHeader(patId, kApril, false);
+            const SvcUseHeaderRows rows = OpenSvcUseHeader(patId, kApril, false, &session.db());
             ASSERT_TRUE(rows);
             EXPECT_FALSE(rows.own) << "no session of its own";
         }
-        EXPECT_TRUE(kept.db()->isOpen());
-        EXPECT_EQ(masters::KeptSession(), &session);
+        EXPECT_TRUE(session.db().isOpen());
     }
-    EXPECT_EQ(masters::KeptSession(), nullptr);
 
     const struct Case {
         std::optional<QDate> from;

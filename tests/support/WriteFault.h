@@ -4,8 +4,6 @@
 
 #include <QList>
 #include <QString>
-#include <cerrno>
-#include <cstring>
 #include <utility>
 
 namespace tvn::test {
@@ -33,10 +31,10 @@ inline QList<std::pair<const char*, win::WriteFault>> fullDiskFaults()
     };
 }
 
-// The system's text for a full disk, as the writers report it.
+// The text of a full disk, as the writers report it.
 inline QString noSpaceText()
 {
-    return QString::fromLocal8Bit(std::strerror(ENOSPC));
+    return QStringLiteral("ディスクの空き容量が不足しています。");
 }
 
 } // namespace tvn::test

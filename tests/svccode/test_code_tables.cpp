@@ -402,8 +402,8 @@ TEST(CodeTables, Examples)
 TEST(CodeTables, LookupsByCode)
 {
     modSvcCdConverter::InitSvcCdConverters(3);
-    const clsSvcCdConverter* c13 = modSvcCdConverter::SvcCdConverter13();
-    const clsSvcCdConverter* c31 = modSvcCdConverter::SvcCdConverter31();
+    const clsSvcCdConverter* c13 = modSvcCdConverter::GetSvcCdConverter(QStringLiteral("13"));
+    const clsSvcCdConverter* c31 = modSvcCdConverter::GetSvcCdConverter(QStringLiteral("31"));
     ASSERT_TRUE(c13 && c31);
     EXPECT_EQ(c13->GetSvcPts("138000"), "*+15");
     EXPECT_EQ(c13->GetSvcPts("133112"), "97"); // the first of the two daily rows answers

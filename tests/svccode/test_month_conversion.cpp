@@ -419,33 +419,23 @@ TEST_F(MonthConversion, AClaimRunReadsTheOfficesAgainAfterAChangeBesideIt)
         }));
 }
 
-// One record of the schedule takes the patient's care level of its day from
-// the masters.
-TEST_F(MonthConversion, OneRecordWithTheCareLevelOfItsDay)
+// Each visit takes the patient's care level of its day from the masters: a
+// support level from the 15th turns the visits from then on into the
+// preventive codes.
+TEST_F(MonthConversion, EachVisitTakesTheCareLevelOfItsDay)
 {
     addCare(1, "21", "2015-04-01", "2015-05-14");
     addCare(1, "13", "2015-05-15", "2016-03-31");
-    SvcRecord rec;
-    rec.SvcType = QStringLiteral("13");
-    rec.Dtl = svccode::test::NurseVisit();
-    struct Case {
-        int day;
-        const char* type;
-        const char* codes;
-    };
-    for (const Case& c : { Case { 14, "13", "131211:816" }, Case { 15, "63", "631211:787" } }) {
-        SCOPED_TRACE(c.day);
-        rec.SvcDate = DateTime::fromDate(QDate(2015, 5, c.day));
-        rec.SvcType = QStringLiteral("13");
-        SvcCdResult out;
-        ASSERT_TRUE(GetSvcCdOfPatientRecord(1, rec, out));
-        EXPECT_EQ(rec.SvcType, QString::fromLatin1(c.type));
-        EXPECT_EQ(svccode::test::Codes(out), c.codes);
-    }
-    rec.SvcDate = DateTime::fromDate(QDate(2016, 4, 1)); // no certification
-    SvcCdResult out;
-    EXPECT_FALSE(GetSvcCdOfPatientRecord(1, rec, out));
-    EXPECT_EQ(rec.NursStat, QStringLiteral("01"));
+    for (const char* day : { "2015-05-14", "2015-05-15" })
+        addVisit(1, day, "13", "", P2);
+    EXPECT_EQ(Conv2SvcDtl(1, DateTime::fromDate(QDate(2015, 5, 1)), QString(), std::nullopt, true,
+                  SvcDtlTable::SvcDtl, true),
+        QString());
+    EXPECT_EQ(lines(SvcDtlTable::SvcDtl, 1),
+        expected({
+            "14 1310000002 13 131211 816 10 734 - - -", // 816 x 0.90 = 734.4
+            "15 1310000002 63 631211 787 10 708 - - -", // 787 x 0.90 = 708.3
+        }));
 }
 
 } // namespace

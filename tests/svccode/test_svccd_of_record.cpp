@@ -32,29 +32,26 @@ TEST(ConverterSet, RebuiltOnlyWhenThePeriodChanges)
     SvcCdResult r1, r2, r3;
     QString t = "13";
     ASSERT_TRUE(GetSvcCdOfRecord(day(2014, 3, 31), false, "", "21", t, d, r1));
-    const clsSvcCdConverter* first = conv::SvcCdConverter13();
-    EXPECT_EQ(conv::SvcCdFeeRevision(), 2);
+    const clsSvcCdConverter* first = conv::GetSvcCdConverter("13");
     ASSERT_TRUE(GetSvcCdOfRecord(day(2014, 4, 1), false, "", "21", t, d, r2));
-    const clsSvcCdConverter* second = conv::SvcCdConverter13();
-    EXPECT_EQ(conv::SvcCdFeeRevision(), 3);
+    const clsSvcCdConverter* second = conv::GetSvcCdConverter("13");
     EXPECT_NE(first, second); // rebuilt once
     ASSERT_TRUE(GetSvcCdOfRecord(day(2014, 4, 30), false, "", "21", t, d, r3));
-    EXPECT_EQ(conv::SvcCdConverter13(), second); // not again within the period
+    EXPECT_EQ(conv::GetSvcCdConverter("13"), second); // not again within the period
     EXPECT_EQ(Codes(r1), Codes(r2));
     EXPECT_EQ(Codes(r2), "131211:816");
     // Services before 2012-04-01 are priced without the tables and build nothing.
     conv::ReleaseSvcCdConverters();
     ASSERT_TRUE(GetSvcCdOfRecord(day(2012, 3, 31), false, "", "21", t, d, r1));
-    EXPECT_EQ(conv::SvcCdConverter13(), nullptr);
+    EXPECT_EQ(conv::GetSvcCdConverter("13"), nullptr);
 }
 
 TEST(ConverterSet, LookupsByCodeBuildTheSetAndNeverFail)
 {
     conv::ReleaseSvcCdConverters();
     EXPECT_EQ(conv::GetSvcNmByCd("131211"), "訪看Ⅰ３");
-    EXPECT_NE(conv::SvcCdConverter13(), nullptr);
-    EXPECT_NE(conv::SvcCdConverter63(), nullptr);
-    EXPECT_EQ(conv::SvcCdFeeRevision(), 0);
+    EXPECT_NE(conv::GetSvcCdConverter("13"), nullptr);
+    EXPECT_NE(conv::GetSvcCdConverter("63"), nullptr);
     struct Case {
         const char* code;
         const char* name;

@@ -125,19 +125,3 @@ TEST(Base62, Digits)
     EXPECT_EQ(DecodeB62Digit(""), 0);
     EXPECT_EQ(DecodeB62Digit(QStringLiteral("１")), 0);
 }
-
-TEST(Spinners, ClampAtHeisei30April)
-{
-    int y = 30, m = 4;
-    ClampYmFromH3004(YmSpin::Month, y, m);
-    EXPECT_EQ(y, 30);
-    EXPECT_EQ(m, 5); // the step about to be applied brings it back to 4
-    y = 31, m = 3;
-    ClampYmFromH3004(YmSpin::Year, y, m);
-    EXPECT_EQ(y, 31);
-    EXPECT_EQ(m, 4);
-    y = 30, m = 5;
-    ClampYmFromH3004(YmSpin::Month, y, m);
-    EXPECT_EQ(y, 30);
-    EXPECT_EQ(m, 5);
-}

@@ -1,4 +1,5 @@
 #include "platform/types/Sjis.h"
+#include "platform/win/FileOps.h"
 #include "platform/win/Profile.h"
 #include "tests/support/Files.h"
 #include "tests/support/TempDir.h"
@@ -19,6 +20,21 @@ namespace {
 QByteArray sjis(const char* utf8)
 {
     return toCp932(QString::fromUtf8(utf8));
+}
+
+// Writes one entry as the settings file is written: the file's bytes (none
+// when it is missing) through profile::write, then the file replaced.
+bool writeEntry(const QString& section, const QString& key, const QString& value, const QString& file)
+{
+    QByteArray content;
+    if (QFile::exists(file)) {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        content = f.readAll();
+    }
+    const std::optional<QByteArray> out = profile::write(content, section, key, value);
+    return out && writeFileAtomically(file, *out);
 }
 
 // A file as the Windows version of the program leaves it: CP932, CRLF, a
@@ -108,19 +124,19 @@ TEST(Profile, WritingChangesOnlyTheEntry)
     const QByteArray before = windowsFile();
     writeFile(ini, before);
 
-    ASSERT_TRUE(WritePrivateProfileString("tvn", "dailyfee", "700", ini));
+    ASSERT_TRUE(writeEntry("tvn", "dailyfee", "700", ini));
     QByteArray expected = before;
     expected.replace("DailyFee=640", "dailyfee=700");
     EXPECT_EQ(readFile(ini), expected);
 
     // A new key goes after the section's last entry, before its blank line.
-    ASSERT_TRUE(WritePrivateProfileString("TVN", "New", QString::fromUtf8("値～"), ini));
+    ASSERT_TRUE(writeEntry("TVN", "New", QString::fromUtf8("値～"), ini));
     expected.replace(sjis("Tilde=～Ⅰ\r\n"), sjis("Tilde=～Ⅰ\r\nNew=値～\r\n"));
     EXPECT_EQ(readFile(ini), expected);
     EXPECT_EQ(GetPrivateProfileString("tvn", "new", "", 255, ini), QString::fromUtf8("値～"));
 
     // A new section goes at the end.
-    ASSERT_TRUE(WritePrivateProfileString("added", "K", "v", ini));
+    ASSERT_TRUE(writeEntry("added", "K", "v", ini));
     EXPECT_EQ(readFile(ini), expected + "[added]\r\nK=v\r\n");
 }
 
@@ -128,17 +144,17 @@ TEST(Profile, WritingCreatesFileAndSectionAndKeepsTheLineBreaks)
 {
     test::TempDir dir;
     const QString ini = dir.file("new.ini");
-    ASSERT_TRUE(WritePrivateProfileString("tvn", "A", "1", ini));
+    ASSERT_TRUE(writeEntry("tvn", "A", "1", ini));
     EXPECT_EQ(readFile(ini), QByteArray("[tvn]\r\nA=1\r\n"));
 
     const QString lf = dir.file("lf.ini");
     writeFile(lf, "[tvn]\nA=1");
-    ASSERT_TRUE(WritePrivateProfileString("tvn", "B", "2", lf));
+    ASSERT_TRUE(writeEntry("tvn", "B", "2", lf));
     EXPECT_EQ(readFile(lf), QByteArray("[tvn]\nA=1\nB=2"));
 
     const QString noBreak = dir.file("nobreak.ini");
     writeFile(noBreak, "x=1");
-    ASSERT_TRUE(WritePrivateProfileString("tvn", "A", "€", noBreak));
+    ASSERT_TRUE(writeEntry("tvn", "A", "€", noBreak));
     EXPECT_EQ(readFile(noBreak), QByteArray("x=1\r\n[tvn]\r\nA=?\r\n"));
 }
 
@@ -148,7 +164,7 @@ TEST(Profile, WritingKeepsABinaryFileAndRefusesWhatTheFormatCannotHold)
     const QString bin = dir.file("bin.ini");
     const QByteArray junk("\x00\xFF\x81\n\x89=\xFE\n", 8);
     writeFile(bin, junk);
-    ASSERT_TRUE(WritePrivateProfileString("tvn", "A", "1", bin));
+    ASSERT_TRUE(writeEntry("tvn", "A", "1", bin));
     EXPECT_EQ(readFile(bin),
         junk
             + "[tvn]\n"
@@ -156,13 +172,13 @@ TEST(Profile, WritingKeepsABinaryFileAndRefusesWhatTheFormatCannotHold)
 
     const QString ini = dir.file("a.ini");
     writeFile(ini, "[tvn]\r\nA=1\r\n");
-    EXPECT_FALSE(WritePrivateProfileString("tvn", "A", "1\r\nInjected=1", ini));
-    EXPECT_FALSE(WritePrivateProfileString("tvn", "A=B", "1", ini));
-    EXPECT_FALSE(WritePrivateProfileString("tvn", "", "1", ini));
-    EXPECT_FALSE(WritePrivateProfileString("t]", "A", "1", ini));
+    EXPECT_FALSE(writeEntry("tvn", "A", "1\r\nInjected=1", ini));
+    EXPECT_FALSE(writeEntry("tvn", "A=B", "1", ini));
+    EXPECT_FALSE(writeEntry("tvn", "", "1", ini));
+    EXPECT_FALSE(writeEntry("t]", "A", "1", ini));
     EXPECT_EQ(readFile(ini), QByteArray("[tvn]\r\nA=1\r\n"));
 
-    EXPECT_FALSE(WritePrivateProfileString("tvn", "A", "1", dir.file("no/such/folder.ini")));
+    EXPECT_FALSE(writeEntry("tvn", "A", "1", dir.file("no/such/folder.ini")));
 }
 
 TEST(Profile, AFullDiskLeavesTheFileAsItWas)
@@ -173,8 +189,8 @@ TEST(Profile, AFullDiskLeavesTheFileAsItWas)
         SCOPED_TRACE(name);
         writeFile(ini, windowsFile());
         test::WriteFaultScope full(fault);
-        EXPECT_FALSE(WritePrivateProfileString("tvn", "DailyFee", "700", ini));
-        EXPECT_FALSE(WritePrivateProfileString("new", "Key", "1", dir.file("new.ini")));
+        EXPECT_FALSE(writeEntry("tvn", "DailyFee", "700", ini));
+        EXPECT_FALSE(writeEntry("new", "Key", "1", dir.file("new.ini")));
         EXPECT_TRUE(readFile(ini) == windowsFile());
         EXPECT_EQ(namesIn(dir.path()), QStringList { "a.ini" });
     }

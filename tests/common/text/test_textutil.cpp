@@ -24,39 +24,7 @@ TEST(ByteLength, LengthsAndCuts)
     EXPECT_EQ(AnsiLenB(u8("a€")), 2);
 
     EXPECT_EQ(AnsiLeftB(u8("訪問看護"), 5), u8("訪問"));
-    EXPECT_EQ(AnsiRightB(u8("訪問看護"), 5), u8("看護"));
     EXPECT_EQ(AnsiLeftB(u8("ab"), 0), "");
-    EXPECT_EQ(AnsiRightB(u8("ab"), 9), "ab");
-}
-
-TEST(ByteLength, CutAnsiLeftB)
-{
-    struct Row {
-        const char* name;
-        const char* s;
-        int n;
-        const char* head;
-        const char* rest;
-    } rows[] = {
-        { "digits", "0930", 2, "09", "30" },
-        { "too short", "0", 2, "", "0" },
-        { "exact", "09", 2, "09", "" },
-        { "inside a two-byte character", "aあい", 2, "a", "あい" },
-        { "outside CP932 counts one byte", "€あ", 1, "€", "あ" },
-        { "outside the BMP stays whole", "😀ab", 1, "😀", "ab" },
-    };
-    for (const Row& r : rows) {
-        QString s = u8(r.s);
-        EXPECT_EQ(CutAnsiLeftB(s, r.n), u8(r.head)) << r.name;
-        EXPECT_EQ(s, u8(r.rest)) << r.name;
-    }
-}
-
-TEST(ByteLength, AnsiLenAfterKey)
-{
-    const QString text(127, u'a');
-    EXPECT_EQ(AnsiLenAfterKey(text, "", u8("あ")), 129);
-    EXPECT_EQ(AnsiLenAfterKey(text, "a", u8("あ")), 128);
 }
 
 TEST(Delimited, CutToken)
@@ -99,14 +67,6 @@ TEST(Delimited, GetDelimField)
     };
     for (const Row& r : rows)
         EXPECT_EQ(GetDelimField(r.s, r.n, r.delimiter), r.expected) << r.s << " " << r.n;
-}
-
-TEST(Delimited, ReplaceAll)
-{
-    EXPECT_EQ(ReplaceAll("aaa", "aa", "b"), "ba");
-    EXPECT_EQ(ReplaceAll("abc", "x", "y"), "abc");
-    EXPECT_EQ(ReplaceAll("aXa", "a", "aa"), "aaXaa");
-    EXPECT_EQ(ReplaceAll("abc", "", "y"), "abc");
 }
 
 TEST(ProgressText, DropsTheFirstLineWhenFull)

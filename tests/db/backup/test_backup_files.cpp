@@ -233,7 +233,6 @@ TEST_F(BackupTest, FreeSpaceIsReadAtTheNearestExistingFolder)
     EXPECT_GT(free, 0);
     // A piece's folder that is not there yet is asked at its parent.
     EXPECT_GT(win::freeBytes(media + QStringLiteral("/not/yet/tv.b00")), 0);
-    EXPECT_FALSE(win::isRemovableMedia(media));
 }
 
 } // namespace

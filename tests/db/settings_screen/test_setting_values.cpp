@@ -36,16 +36,13 @@ TEST_F(SettingValuesTest, WritesEveryKeyOfTheScreenInOrder)
 
     QFile f(ini);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    QStringList keys;
     QStringList lines;
     for (const QByteArray& line : f.readAll().split('\n')) {
         const QString l = QString::fromLatin1(line).trimmed();
         if (l.contains(u'=') && !l.startsWith(QLatin1String("SomeOtherKey"))) {
-            keys << l.section(u'=', 0, 0);
             lines << l;
         }
     }
-    EXPECT_EQ(keys, savedSettingKeys());
     EXPECT_EQ(lines,
         (QStringList { "TvnPath=/srv/station/data.tvn", "DailyFee=640.5", "DailyFeeMaxDays=5",
             "DailyFeeMaxFee=3200", "PrintFormID=1", "PrintPvdNmOnMedBill=0", "PrintFurikomisakiwaku=0",

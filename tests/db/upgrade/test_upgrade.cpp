@@ -108,7 +108,6 @@ TEST_P(UpgradeFromVersion, ReachesTheCurrentSchema)
     EXPECT_EQ(upgrade(), kCurrentSchemaVersion);
     EXPECT_TRUE(warnings.lines.isEmpty()) << warnings.lines.join(u'\n').toStdString();
     EXPECT_EQ(shown, QStringList { kCurrentSchemaVersion });
-    EXPECT_EQ(LastUpgradedDBVersion(), kCurrentSchemaVersion);
     EXPECT_TRUE(msgs.asked().isEmpty()) << msgs.prompts().join(u'\n').toStdString();
     auto db = open();
     const QStringList diff = differences(currentShape(), shape(*db));
@@ -177,6 +176,29 @@ TEST_F(Upgrade, AnUnnumberedPrintQueueIsMadeAnewWithItsLineNumber)
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM w_print_queue WHERE id IS NOT NULL")).toInt(), 1);
 }
 
+// The benefit-management sheets and the care-management statement rows
+// join a file that lacks them; the sheet's later care level is there and
+// reads empty.
+TEST_F(Upgrade, TheBenefitSheetAndCareMgmtStatementTablesJoinTheFile)
+{
+    {
+        auto db = open();
+        for (const char* t : { "present_mng_header", "present_mng", "form_07" })
+            db->TableDefs().Delete(QString::fromLatin1(t));
+        db->Close();
+    }
+    EXPECT_EQ(upgrade(), kCurrentSchemaVersion);
+    auto db = open();
+    for (const char* t : { "present_mng_header", "present_mng", "form_07" })
+        EXPECT_TRUE(db->TableDefs().contains(QString::fromLatin1(t))) << t;
+    db->Execute(QStringLiteral("INSERT INTO present_mng_header (svc_use_id, nurs_stat) VALUES (1, '23')"));
+    EXPECT_TRUE(scalar(QStringLiteral("SELECT nurs_stat_new FROM present_mng_header")).isNull());
+    // Codes keep their leading zeros.
+    db->Execute(QStringLiteral("INSERT INTO form_07 (hokensha_no, unit_price) VALUES ('012345', '10.72')"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT hokensha_no & '/' & unit_price FROM form_07")).toString(),
+        QStringLiteral("012345/10.72"));
+}
+
 // A file made before the service-code master carried units gets the
 // column, the units of the shipped codes and the codes it lacks.
 TEST_F(Upgrade, AFileWithoutServiceCodeUnitsGetsThem)
@@ -231,6 +253,55 @@ TEST_F(Upgrade, AFileOfEarlierReceiptHeadersKeepsItsReceiptsUnderTheirNewKey)
     EXPECT_EQ(rs->value(QStringLiteral("mbid")).toInt(), 10);
     rs->setValue(QStringLiteral("pat_id"), 43);
     rs->Update();
+}
+
+// A file whose document tables hold only the columns of the upgrade steps
+// gains every column of the documents and their indexes by patient at
+// start, texts with TEXT affinity so that a code such as "0123" keeps its
+// leading zero.
+TEST_F(Upgrade, AFileWithTheOldDocumentTablesGainsEveryDocumentColumn)
+{
+    {
+        auto db = open();
+        for (const char* table : { "f04b", "f06", "f08sub" })
+            db->TableDefs().Delete(QString::fromLatin1(table));
+        createTables(*db,
+            { { s(u"f04b"), { AutoNumber(s(u"ID")), Long(s(u"key_id")), Long(s(u"pat_id")), Date(s(u"d01")) },
+                  { PrimaryKey({ s(u"ID") }) } },
+                { s(u"f06"),
+                    { AutoNumber(s(u"ID")), Long(s(u"key_id")), Long(s(u"pat_id")), Date(s(u"d01")) },
+                    { PrimaryKey({ s(u"ID") }) } },
+                { s(u"f08sub"), { AutoNumber(s(u"ID")), Long(s(u"key_id")), Memo(s(u"t01")) },
+                    { PrimaryKey({ s(u"ID") }) } } });
+        db->Execute(QStringLiteral("INSERT INTO f06 (ID, key_id, pat_id) VALUES (5, 5, 1)"));
+        db->Close();
+    }
+    EXPECT_EQ(upgrade(), kCurrentSchemaVersion);
+    auto db = open();
+    const QMap<QString, QString> got = shape(*db);
+    QStringList missing;
+    for (const TableSpec& spec : documentTables())
+        for (const ColumnSpec& c : spec.columns)
+            if (!got.contains(spec.name.toLower() + u'.' + c.name.toLower()))
+                missing << spec.name + u'.' + c.name;
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(u' ').toStdString();
+    for (const char* column : { "f06.t53", "f06.o70", "f06.n05", "f06.d03", "f04b.o110", "f04b.c10",
+             "f08sub.f8_id", "f08sub.d00", "f08sub.t00", "f07.form_type", "f08.form_type", "f05.o60" })
+        EXPECT_TRUE(got.contains(QString::fromLatin1(column))) << column;
+    for (const auto& [table, field] :
+        { std::pair { "f06", "pat_id" }, { "f04b", "pat_id" }, { "f08sub", "F8_ID" } }) {
+        bool indexed = false;
+        for (const dao::Index& i : db->TableDefs()[QString::fromLatin1(table)].Indexes())
+            indexed = indexed || i.Fields == QStringList { QString::fromLatin1(field) };
+        EXPECT_TRUE(indexed) << table << "." << field;
+    }
+    db->Execute(QStringLiteral("UPDATE f06 SET t00='0123', t04='0045', b00=2, o40=3, n00=85 WHERE ID=5"));
+    auto rs
+        = db->OpenRecordset(QStringLiteral("SELECT t00, t04, typeof(t00), typeof(t04) FROM f06 WHERE ID=5"));
+    EXPECT_EQ(rs->value(0).toString(), QStringLiteral("0123"));
+    EXPECT_EQ(rs->value(1).toString(), QStringLiteral("0045"));
+    EXPECT_EQ(rs->value(2).toString(), QStringLiteral("text"));
+    EXPECT_EQ(rs->value(3).toString(), QStringLiteral("text"));
 }
 
 // A file of the current version without the view of the claim bases gains
@@ -728,9 +799,13 @@ TEST_F(Upgrade, StartUpBringsAnOldFileToTheCurrentVersion)
 {
     prepare(QStringLiteral("4.09.20"));
     DbFilePath.clear(); // no TvnPath in the ini file: data.tvn beside the program
+    QStringList shown;
+    UpgradeHooks hooks = baseHooks();
+    hooks.showVersion = [&](const QString& v) { shown << v; };
+    setUpgradeHooks(hooks);
     OpenAndUpgradeDB();
     EXPECT_EQ(DbFilePath, dbPath);
-    EXPECT_EQ(LastUpgradedDBVersion(), kCurrentSchemaVersion);
+    EXPECT_EQ(shown, QStringList { kCurrentSchemaVersion }) << "the splash shows the version reached";
     EXPECT_EQ(scalar(QStringLiteral("SELECT [_value] FROM m_db_info WHERE [_key]='version'")).toString(),
         kCurrentSchemaVersion);
 }

@@ -233,6 +233,24 @@ TEST(DaoLock, AnotherProcessHoldingTheFileExclusivelyIsNamed)
     EXPECT_EQ(errorOf([&] { ws().OpenDatabase(path, false, true); }), errDatabaseLocked);
 }
 
+// An exclusive opening refused because another process has the file open
+// names that process too, whether this process had the file open or not.
+TEST(DaoLock, AnotherProcessHavingTheFileOpenIsNamedToAnExclusiveOpening)
+{
+    tvn::test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("data.tvn"));
+    makeBigDatabase(path, 1);
+    OtherProcess holder(path, "hold-shared");
+    ASSERT_EQ(holder.firstLine(), QStringLiteral("ready"));
+    const QString who = QStringLiteral("プロセス %1").arg(holder.pid());
+    EXPECT_EQ(errorOf([&] { ws().OpenDatabase(path, true); }), errFileInUse);
+    EXPECT_TRUE(descriptionOf([&] { ws().OpenDatabase(path, true); }).contains(who));
+    auto shared = ws().OpenDatabase(path);
+    const QString description = descriptionOf([&] { ws().OpenDatabase(path, true); });
+    EXPECT_EQ(errorOf([&] { ws().OpenDatabase(path, true); }), errFileInUse);
+    EXPECT_TRUE(description.contains(who)) << description.toStdString();
+}
+
 TEST(DaoLock, ThisProcessKeepsWorkingWhileItHoldsTheFile)
 {
     tvn::test::TempDir dir;

@@ -165,6 +165,52 @@ TEST_F(LostTransaction, NestedLevelsRollBackCleanly)
     EXPECT_EQ(rows(), 1);
 }
 
+// The refusals of a lost transaction name the unit of work that was at work
+// when the loss was met (the innermost named one), until the whole
+// transaction has ended; an unnamed inner level leaves the name to its outer.
+TEST_F(LostTransaction, TheRefusalNamesTheUnitThatLostIt)
+{
+    {
+        Transaction outer(*db, "outer");
+        Transaction inner(*db, "inner");
+        Transaction anonymous(*db);
+        EXPECT_EQ(db->unitName(), QStringLiteral("inner"));
+        loseTransaction();
+        try {
+            insertRow(*db, 3);
+            ADD_FAILURE() << "the write after the loss was not refused";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.number(), errNoTransaction);
+            EXPECT_EQ(e.unit(), QStringLiteral("inner"));
+        }
+        EXPECT_EQ(db->lostUnit(), QStringLiteral("inner"));
+    }
+    EXPECT_EQ(db->transactionLevel(), 0);
+    EXPECT_EQ(db->lostUnit(), QString());
+    EXPECT_EQ(db->unitName(), QString());
+    // Once ended, the connection's next loss is named afresh.
+    Transaction next(*db, "next");
+    loseTransaction();
+    EXPECT_EQ(db->lostUnit(), QStringLiteral("next"));
+}
+
+// The refusals of a lost transaction name what lost it: a full disk is told
+// as the full disk.
+TEST_F(LostTransaction, TheRefusalNamesTheFailureThatLostTheTransaction)
+{
+    Transaction tx(*db);
+    insertRow(*db, 1);
+    vfs.failWrites(1, SQLITE_FULL, FaultVfs::Target::Any, true);
+    for (int id = 2; id < 40 && !db->transactionLost(); ++id)
+        errorOf([&] { insertRow(*db, id); });
+    ASSERT_TRUE(db->transactionLost());
+    const QString refused = descriptionOf([&] { insertRow(*db, 99); });
+    EXPECT_TRUE(refused.startsWith(QStringLiteral("ディスクの空き容量が不足しています。")))
+        << refused.toStdString();
+    EXPECT_TRUE(refused.contains(QStringLiteral("取り消されました")));
+    EXPECT_EQ(errorOf([&] { tx.commit(); }), errNoTransaction);
+}
+
 // A statement that fails alone (a duplicate key) leaves the transaction
 // open: nothing is refused, and the rows before and after it commit.
 TEST_F(LostTransaction, AFailedStatementThatKeepsTheTransactionDoesNotCount)

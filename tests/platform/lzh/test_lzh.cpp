@@ -632,69 +632,9 @@ TEST(LzhArchive, ArchivesOfAnotherWriterExtract)
     }
 }
 
-TEST(Unlha, CommandLinesAreTakenApartWithoutAShell)
-{
-    const struct {
-        const char* name;
-        QString line;
-        int code;
-        QChar letter;
-        QString archive;
-        QString folder;
-        QStringList names;
-    } cases[] = {
-        { "pack", uR"(a "/home/u/tv 1.lzh" "/home/u/data.tvn")"_s, Ok, u'a', u"/home/u/tv 1.lzh"_s, {},
-            { u"/home/u/data.tvn"_s } },
-        { "extract", uR"(e "/w/tv.lzh" "/w/$temp_25040100000000\" "*.tvn" "*.zrb")"_s, Ok, u'e',
-            u"/w/tv.lzh"_s, u"/w/$temp_25040100000000"_s, { u"*.tvn"_s, u"*.zrb"_s } },
-        { "unquoted and upper case", u"E  C:\\w\\tv.lzh   out/ *.tvn"_s, Ok, u'e', u"C:/w/tv.lzh"_s, u"out"_s,
-            { u"*.tvn"_s } },
-        { "shell characters stay text", uR"(a "x.lzh" "a;rm -rf ~ $(id) `id`.tvn")"_s, Ok, u'a', u"x.lzh"_s,
-            {}, { u"a;rm -rf ~ $(id) `id`.tvn"_s } },
-        { "no archive name", uR"(e "" "out\")"_s, NoArcFileName, {}, {}, {}, {} },
-        { "only the letter", u"a"_s, NoArcFileName, {}, {}, {}, {} },
-        { "nothing to pack", uR"(a "x.lzh")"_s, CommandName, {}, {}, {}, {} },
-        { "unknown command", uR"(x "x.lzh" "out\")"_s, CommandName, {}, {}, {}, {} },
-        { "switch", uR"(e -r "x.lzh")"_s, CommandName, {}, {}, {}, {} },
-        { "unclosed quotation mark", uR"(e "x.lzh)"_s, CommandName, {}, {}, {}, {} },
-        { "empty", u"  "_s, CommandName, {}, {}, {}, {} },
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Command cmd;
-        ASSERT_EQ(parseCommandLine(c.line, &cmd), c.code);
-        if (c.code != Ok)
-            continue;
-        EXPECT_EQ(cmd.letter, c.letter);
-        EXPECT_EQ(cmd.archive, c.archive);
-        EXPECT_EQ(cmd.folder, c.folder);
-        EXPECT_EQ(cmd.names, c.names);
-    }
-}
-
-TEST(Unlha, PacksAndExtractsThroughCommandLines)
-{
-    TempDir dir;
-    QDir().mkpath(dir.file(u"my data"_s));
-    const QString db = dir.file(u"my data/data.tvn"_s);
-    writeFile(db, mixedData(100000, 4));
-    const QString archive = db + u".lzh"_s;
-    EXPECT_EQ(execUNLHA(u"a \""_s + archive + u"\" \""_s + db + u'"'), QString());
-    QString output;
-    const QString dest = dir.file(u"$temp_25040112000000"_s);
-    EXPECT_EQ(Unlha(u"e \""_s + archive + u"\" \""_s + QString(dest).replace(u'/', u'\\')
-                      + u"\\\" \"*.tvn\" \"*.zrb\""_s,
-                  &output),
-        0);
-    EXPECT_EQ(output, dest + u"/data.tvn"_s);
-    EXPECT_TRUE(readFile(dest + u"/data.tvn"_s) == readFile(db));
-    EXPECT_EQ(execUNLHA(u"e \""_s + dir.file(u"none.lzh"_s) + u"\" \""_s + dest + u"/\""_s),
-        u"Lzhﾌｧｲﾙを開く事が出来ません。"_s);
-    EXPECT_NE(GetUnlhaVersion(), 0);
-}
-
 TEST(Unlha, ErrorTexts)
 {
+    EXPECT_NE(GetUnlhaVersion(), 0) << "the archiver is always there";
     EXPECT_EQ(UnlhaErrorText(0), QString());
     EXPECT_EQ(UnlhaErrorText(0x8016), u"Lzhﾌｧｲﾙのﾍｯﾀﾞのﾁｪｯｸｻﾑが合っていません。"_s);
     EXPECT_EQ(UnlhaErrorText(0x8025), u"作業ﾌｧｲﾙがｵｰﾌﾟﾝできません。"_s);

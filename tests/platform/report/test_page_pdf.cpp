@@ -304,6 +304,26 @@ TEST(Pdf, AFullDiskIsReportedAndKeepsTheOldFile)
     }
 }
 
+// The page as a picture at dpi dots per inch, on white, drawn by the one
+// path that preview, printer and PDF share.
+QImage renderPage(const Page& page, double dpi)
+{
+    const double scale = dpi / kTwipsPerInch;
+    QImage image(std::max(1, int(std::ceil(page.size().width() * scale))),
+        std::max(1, int(std::ceil(page.size().height() * scale))), QImage::Format_RGB32);
+    image.setDotsPerMeterX(qRound(dpi / 0.0254));
+    image.setDotsPerMeterY(qRound(dpi / 0.0254));
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.scale(scale, scale);
+    paintPage(page, painter);
+    painter.end();
+    return image;
+}
+
 TEST(Render, DrawsItemsWhereTheModelPutsThem)
 {
     Page p(QSizeF(kA4Width, kA4Height));

@@ -117,6 +117,37 @@ TEST(Currency, NamedRoundings)
     EXPECT_EQ(cur("1.2345").rounded(2, Rounding::HalfAwayFromZero).toString(), "1.23");
 }
 
+// The money rules' roundings side by side: the two ten-yen rules part only
+// on negative amounts and on a half below zero.
+TEST(Currency, MoneyRuleRoundings)
+{
+    struct Row {
+        const char* in;
+        const char* yen; // yenTowardZero
+        const char* tens; // tensHalfAwayFromZero
+        const char* share; // tensAddHalfTowardZero
+    };
+    const Row rows[] = {
+        { "1234.56", "1234", "1230", "1230" },
+        { "1235", "1235", "1240", "1240" },
+        { "1234.9999", "1234", "1230", "1230" },
+        { "1230", "1230", "1230", "1230" },
+        { "0", "0", "0", "0" },
+        { "4.9999", "4", "0", "0" },
+        { "5", "5", "10", "10" },
+        { "-1234", "-1234", "-1230", "-1220" },
+        { "-1235", "-1235", "-1240", "-1230" },
+        { "-1236", "-1236", "-1240", "-1230" },
+        { "-1234.9999", "-1234", "-1230", "-1220" },
+        { "-5", "-5", "-10", "0" },
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(yenTowardZero(cur(r.in)).toString(), QString::fromLatin1(r.yen)) << r.in;
+        EXPECT_EQ(tensHalfAwayFromZero(cur(r.in)).toString(), QString::fromLatin1(r.tens)) << r.in;
+        EXPECT_EQ(tensAddHalfTowardZero(cur(r.in)).toString(), QString::fromLatin1(r.share)) << r.in;
+    }
+}
+
 TEST(Currency, ExactArithmetic)
 {
     // 10 units at 11.40 yen at 90 %, truncated: 102.6 -> 102.

@@ -171,21 +171,18 @@ TEST(Sjis, CutsNeverSplitATwoByteCharacter)
     struct Row {
         qsizetype n;
         const char* left;
-        const char* right;
     } rows[] = {
-        { 0, "", "" },
-        { 1, "a", "" },
-        { 2, "a", "い" },
-        { 3, "aあ", "ｱい" },
-        { 4, "aあｱ", "ｱい" },
-        { 5, "aあｱ", "あｱい" },
-        { 6, "aあｱい", "aあｱい" },
-        { 9, "aあｱい", "aあｱい" },
+        { 0, "" },
+        { 1, "a" },
+        { 2, "a" },
+        { 3, "aあ" },
+        { 4, "aあｱ" },
+        { 5, "aあｱ" },
+        { 6, "aあｱい" },
+        { 9, "aあｱい" },
     };
-    for (const Row& r : rows) {
+    for (const Row& r : rows)
         EXPECT_EQ(cp932Left(s, r.n), QString::fromUtf8(r.left)) << r.n;
-        EXPECT_EQ(cp932Right(s, r.n), QString::fromUtf8(r.right)) << r.n;
-    }
     // A trail byte that looks like a lead byte does not fool the scan: "ソ" is 0x83 0x5C.
     const QByteArray b = toCp932(QString::fromUtf8("ソ\x83"));
     EXPECT_EQ(cp932BoundaryBefore(b, 2), 2);

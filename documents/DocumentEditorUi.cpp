@@ -1,0 +1,532 @@
+#include "documents/DocumentEditorUi.h"
+
+#include "common/DbHelpers.h"
+#include "common/WindowUi.h"
+#include "db/MainDatabase.h"
+#include "documents/DocumentKinds.h"
+#include "platform/report/PreviewUi.h"
+#include "platform/types/DateTime.h"
+#include "platform/win/MsgBox.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace tvn::documents {
+
+using namespace tvn::win;
+
+namespace {
+const QString kMessageTitle = QStringLiteral("メッセージ");
+
+Value timeValue(const std::optional<QTime>& t)
+{
+    return t ? Value(DateTime::fromTime(*t)) : Value();
+}
+
+QString textOf(const Value& v)
+{
+    return v.isNull() ? QString() : v.toString();
+}
+} // namespace
+
+DocumentEditor::DocumentEditor(const QString& objectName, const QString& caption, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , showPrint([](report::Report& design, QWidget* owner) { report::showPreview(design, owner, true); })
+{
+    setObjectName(objectName);
+    setWindowTitle(caption);
+    setFont(ScreenFont(10));
+    LabelT = new QLabel(QStringLiteral("（　歳）"), this);
+    LabelT->setObjectName(QStringLiteral("LabelT"));
+    SSTab1 = new QTabWidget(this);
+    SSTab1->setObjectName(QStringLiteral("SSTab1"));
+}
+
+DocumentEditor::~DocumentEditor() = default;
+
+void DocumentEditor::layOutFrame(QWidget* head)
+{
+    auto* top = new QVBoxLayout(this);
+    top->setContentsMargins(8, 8, 8, 8);
+    top->setSpacing(6);
+    auto* headRow = new QHBoxLayout;
+    headRow->addWidget(head, 1);
+    auto* buttons = new QVBoxLayout;
+    const char16_t* captions[] = { u"閉じる(&C)", u"保　存(&S)", u"印　刷(&P)" };
+    for (int i = 0; i < 3; ++i) {
+        QPushButton* b = AddArrayButton(comCom, this, "comCom", i, QString::fromUtf16(captions[i]));
+        b->setMinimumWidth(96);
+        buttons->addWidget(b);
+    }
+    buttons->addStretch(1);
+    headRow->addLayout(buttons);
+    top->addLayout(headRow);
+    top->addWidget(SSTab1, 1);
+    comCom[1]->setEnabled(false);
+    connect(comCom[0], &QPushButton::clicked, this, [this] { close(); });
+    connect(comCom[1], &QPushButton::clicked, this, [this] { subSaveClick(); });
+    connect(comCom[2], &QPushButton::clicked, this, [this] { subPrintClick(); });
+}
+
+QString DocumentEditor::column(const char* prefix, int n)
+{
+    return QString::fromLatin1(prefix) + QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+QWidget* DocumentEditor::captionWithHint(const QString& text, const QString& hint, QWidget* parent)
+{
+    auto* w = new QWidget(parent);
+    auto* row = new QHBoxLayout(w);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new QLabel(text, w));
+    row->addStretch(1);
+    row->addWidget(new QLabel(hint, w));
+    return w;
+}
+
+void DocumentEditor::track(QWidget* w)
+{
+    tracked_ << w;
+    w->installEventFilter(this);
+}
+
+void DocumentEditor::bindText(controls::ImText* field, const QString& column)
+{
+    bindings_.push_back({ Kind::Text, field, column });
+    track(field);
+}
+
+controls::ImText* DocumentEditor::newTextField(int n, const QString& column, QWidget* parent, int minChars)
+{
+    auto* t = new controls::ImText(parent);
+    t->setObjectName(QStringLiteral("imText1_%1").arg(n));
+    // The column is Text(255): the field takes no more.
+    t->setMaxLength(255);
+    if (minChars > 0)
+        t->setMinimumWidth(t->fontMetrics().horizontalAdvance(QStringLiteral("あ")) * minChars);
+    bindText(t, column);
+    return t;
+}
+
+void DocumentEditor::bindMemo(controls::ImTextMulti* field, const QString& column)
+{
+    bindings_.push_back({ Kind::Memo, field, column });
+    track(field);
+}
+
+void DocumentEditor::bindDate(controls::ImDate* field, const QString& column)
+{
+    bindings_.push_back({ Kind::Date, field, column });
+    track(field);
+}
+
+void DocumentEditor::bindTime(controls::ImTime* field, const QString& column)
+{
+    bindings_.push_back({ Kind::Time, field, column });
+    track(field);
+}
+
+void DocumentEditor::bindNumber(controls::ImNumber* field, const QString& column)
+{
+    bindings_.push_back({ Kind::Number, field, column });
+    track(field);
+}
+
+void DocumentEditor::bindList(controls::VbComboBox* list, const QString& column, int otherIndex)
+{
+    bindings_.push_back({ Kind::List, list, column, otherIndex });
+    track(list);
+}
+
+void DocumentEditor::bindOptions(const QString& column, const QList<controls::VbOptionButton*>& buttons,
+    const QList<int>& codes, int resetValue)
+{
+    options_.push_back({ column, buttons, codes, resetValue });
+    for (controls::VbOptionButton* b : buttons) {
+        track(b);
+        connect(b, &controls::VbOptionButton::click, this, [this] { markChanged(); });
+    }
+}
+
+void DocumentEditor::FMExec(QWidget* frmYobi, const QString& strDbName, const QString& strTbName,
+    qint32 knsKey, bool bShowForm, const QDate& dYM)
+{
+    keptFlag_ = false;
+    unloaded_ = false;
+    owner_ = frmYobi;
+    dbName_ = strDbName;
+    tableName_ = strTbName;
+    key_ = knsKey;
+    month_ = dYM;
+    subClearControls();
+    subEnableControls(false);
+    if (!fncSetDbName() || !fncLoadData()) {
+        fncCloseEditor();
+        return;
+    }
+    subEnableControls(true);
+    SSTab1->setCurrentIndex(0);
+    updateAge();
+    ownLoading();
+    subFormType();
+    if (bShowForm) {
+        DefaultPointer();
+        exec();
+    }
+}
+
+bool DocumentEditor::fncSetDbName()
+{
+    for (;;) {
+        auto session = std::make_unique<db::DbSession>(db::DbSession::Main());
+        if (session->ok()) {
+            session_ = std::move(session);
+            return true;
+        }
+        const db::DbFault fault = session->fault();
+        if (db::ShowDBError(fault.number, QStringLiteral("fncSetDbName"), fault.message) != vbRetry)
+            return false;
+    }
+}
+
+bool DocumentEditor::fncLoadData()
+{
+    const DocumentLoad load = LoadDocumentRow(database(), tableName_, key_);
+    if (load.fault.isFault()) {
+        DefaultPointer();
+        db::ShowDbFault(load.fault);
+        return false;
+    }
+    if (load.created)
+        return true;
+    subSetControls(*load.row);
+    comCom[1]->setEnabled(false);
+    return true;
+}
+
+void DocumentEditor::subSetControls(const DocumentRow& row)
+{
+    for (const Binding& b : bindings_) {
+        const Value v = row.value(b.column);
+        switch (b.kind) {
+        case Kind::Text:
+            static_cast<controls::ImText*>(b.widget)->setText(textOf(v));
+            break;
+        case Kind::Memo:
+            static_cast<controls::ImTextMulti*>(b.widget)->setText(textOf(v));
+            break;
+        case Kind::Date:
+            if (const std::optional<QDate> d = DbValueToDate(v))
+                static_cast<controls::ImDate*>(b.widget)->setDate(d);
+            break;
+        case Kind::Time:
+            if (const std::optional<DateTime> t = v.isNull() ? std::nullopt : v.toDate())
+                static_cast<controls::ImTime*>(b.widget)->setTime(t->time());
+            break;
+        case Kind::Number: {
+            auto* n = static_cast<controls::ImNumber*>(b.widget);
+            if (!n->setValue(Currency::fromDouble(v.toDouble())))
+                n->setValue(std::int64_t(0));
+            break;
+        }
+        case Kind::List: {
+            auto* list = static_cast<controls::VbComboBox*>(b.widget);
+            const double n = v.toDouble();
+            list->setListIndex(n >= 0 && n < list->count() ? int(n) : b.otherIndex);
+            break;
+        }
+        }
+    }
+    for (const OptionGroup& g : options_) {
+        for (controls::VbOptionButton* b : g.buttons)
+            b->setValue(false);
+        const qint64 code = row.value(g.column).toInt();
+        for (int i = 0; i < g.buttons.size(); ++i)
+            if (g.codes[i] == code)
+                g.buttons[i]->setValue(true);
+    }
+    ownFill(row);
+}
+
+int DocumentEditor::fncSaveData(bool ask)
+{
+    if (!comCom[1]->isEnabled())
+        return vbYes;
+    if (ask) {
+        const int answer
+            = MsgBox(QStringLiteral("データを保存しますか？"), vbYesNoCancel | vbQuestion, kMessageTitle);
+        if (answer == vbNo)
+            return vbNo;
+        if (answer != vbYes)
+            return vbCancel;
+    }
+    DocumentValues values;
+    for (const Binding& b : bindings_) {
+        switch (b.kind) {
+        case Kind::Text:
+            values.append({ b.column, static_cast<controls::ImText*>(b.widget)->text() });
+            break;
+        case Kind::Memo:
+            values.append({ b.column, static_cast<controls::ImTextMulti*>(b.widget)->text() });
+            break;
+        case Kind::Date:
+            values.append({ b.column, DateToDbValue(static_cast<controls::ImDate*>(b.widget)->date()) });
+            break;
+        case Kind::Time:
+            values.append({ b.column, timeValue(static_cast<controls::ImTime*>(b.widget)->time()) });
+            break;
+        case Kind::Number: {
+            const std::optional<Currency> n = static_cast<controls::ImNumber*>(b.widget)->value();
+            values.append({ b.column, n ? n->toDouble() : 0.0 });
+            break;
+        }
+        case Kind::List:
+            values.append({ b.column, static_cast<controls::VbComboBox*>(b.widget)->listIndex() });
+            break;
+        }
+    }
+    for (const OptionGroup& g : options_) {
+        int code = g.resetValue;
+        for (int i = 0; i < g.buttons.size(); ++i)
+            if (g.buttons[i]->value())
+                code = g.codes[i];
+        values.append({ g.column, code });
+    }
+    ownSave(values);
+    try {
+        SaveDocumentRow(database(), tableName_, key_, values);
+    } catch (const std::exception& e) {
+        DefaultPointer();
+        db::DbFault fault = db::DbFaultOf(e);
+        fault.message = QStringLiteral("データを保存できませんでした。\r\n") + fault.message;
+        db::ShowDbFault(fault, kMessageTitle);
+        return vbCancel;
+    }
+    keptFlag_ = true;
+    return vbYes;
+}
+
+void DocumentEditor::subClearControls()
+{
+    for (const Binding& b : bindings_) {
+        switch (b.kind) {
+        case Kind::Text:
+            static_cast<controls::ImText*>(b.widget)->setText(QString());
+            break;
+        case Kind::Memo:
+            static_cast<controls::ImTextMulti*>(b.widget)->setText(QString());
+            break;
+        case Kind::Date:
+            static_cast<controls::ImDate*>(b.widget)->clear();
+            break;
+        case Kind::Time:
+            static_cast<controls::ImTime*>(b.widget)->clear();
+            break;
+        case Kind::Number:
+            static_cast<controls::ImNumber*>(b.widget)->clear();
+            break;
+        case Kind::List:
+            static_cast<controls::VbComboBox*>(b.widget)->setListIndex(0);
+            break;
+        }
+    }
+    for (const OptionGroup& g : options_)
+        for (controls::VbOptionButton* b : g.buttons)
+            b->setValue(false);
+    LabelT->setText(QStringLiteral("（　歳）"));
+    ownClear();
+}
+
+void DocumentEditor::subEnableControls(bool enabled)
+{
+    for (QWidget* w : tracked_)
+        w->setEnabled(enabled);
+}
+
+void DocumentEditor::markChanged()
+{
+    comCom[1]->setEnabled(true);
+}
+
+void DocumentEditor::updateAge()
+{
+    if (!ageSource_)
+        return;
+    const int age = fncFncGetAge(DateTime::today().date(), ageSource_->date());
+    LabelT->setText(QStringLiteral("(%1歳)").arg(age));
+}
+
+void DocumentEditor::subSaveClick()
+{
+    settleFocus();
+    switch (fncSaveData(true)) {
+    case vbYes:
+        comCom[1]->setEnabled(false);
+        break;
+    case vbNo:
+        // The edits are thrown away: nothing typed stays on screen to be
+        // saved later.
+        subClearControls();
+        if (fncLoadData()) {
+            updateAge();
+            ownLoading();
+            subFormType();
+            comCom[1]->setEnabled(false);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void DocumentEditor::subPrintClick()
+{
+    settleFocus();
+    if (fncSaveData(false) != vbYes)
+        return;
+    comCom[1]->setEnabled(false);
+    std::unique_ptr<report::Report> design;
+    try {
+        const WaitCursor wait;
+        design = createPrintDesign(database());
+        design->run();
+    } catch (const std::exception& e) {
+        DefaultPointer();
+        db::ShowDbFault(db::DbFaultOf(e), kMessageTitle);
+        return;
+    }
+    showPrint(*design, this);
+}
+
+std::unique_ptr<report::Report> DocumentEditor::CreatePreview()
+{
+    std::unique_ptr<report::Report> design;
+    if (databaseOpen()) {
+        try {
+            design = createPrintDesign(database());
+        } catch (const std::exception& e) {
+            db::ShowDbFault(db::DbFaultOf(e), kMessageTitle);
+        }
+    }
+    keptFlag_ = true;
+    comCom[1]->setEnabled(false);
+    close();
+    return design;
+}
+
+bool DocumentEditor::fncCloseEditor()
+{
+    if (unloaded_)
+        return true;
+    settleFocus();
+    const int answer = fncSaveData(true);
+    if (answer == vbCancel)
+        return false;
+    if (answer == vbNo)
+        comCom[1]->setEnabled(false);
+    unloadRow();
+    return true;
+}
+
+void DocumentEditor::unloadRow()
+{
+    unloaded_ = true;
+    if (keptFlag_ || !deletesUnkeptRow() || !databaseOpen() || key_ < 0)
+        return;
+    try {
+        DeleteDocumentRow(database(), tableName_, key_);
+    } catch (const std::exception& e) {
+        db::ShowDbFault(db::DbFaultOf(e), kMessageTitle);
+    }
+}
+
+void DocumentEditor::closeEvent(QCloseEvent* e)
+{
+    if (fncCloseEditor()) {
+        e->accept();
+        // Ends the modal run (QDialog's own close would go through reject,
+        // which an editor does not answer).
+        done(QDialog::Rejected);
+    } else {
+        e->ignore();
+    }
+}
+
+QString DocumentEditor::valueText(QWidget* w) const
+{
+    if (auto* date = qobject_cast<controls::ImDate*>(w))
+        return date->date() ? date->date()->toString(Qt::ISODate) : QString();
+    if (auto* time = qobject_cast<controls::ImTime*>(w))
+        return time->time() ? time->time()->toString(QStringLiteral("HH:mm")) : QString();
+    if (auto* number = qobject_cast<controls::ImNumber*>(w))
+        return number->value() ? number->value()->toString() : QString();
+    if (auto* text = qobject_cast<QLineEdit*>(w))
+        return text->text();
+    if (auto* memo = qobject_cast<controls::ImTextMulti*>(w))
+        return memo->text();
+    if (auto* list = qobject_cast<QComboBox*>(w))
+        return QString::number(list->currentIndex());
+    if (auto* option = qobject_cast<QAbstractButton*>(w))
+        return option->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    return {};
+}
+
+void DocumentEditor::compareWithFocusValue(QWidget* w)
+{
+    if (w != focused_)
+        return;
+    const QString now = valueText(w);
+    if (now != focusValue_)
+        markChanged();
+    focusValue_ = now;
+    if (qobject_cast<controls::ImDate*>(w))
+        updateAge();
+}
+
+void DocumentEditor::settleFocus()
+{
+    QWidget* w = focused_;
+    if (!w || !w->hasFocus())
+        return;
+    if (auto* field = qobject_cast<controls::InputField*>(w))
+        field->commit();
+    compareWithFocusValue(w);
+}
+
+bool DocumentEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* w = qobject_cast<QWidget*>(watched);
+    // A popup of the control itself (a list's drop-down, a date's calendar)
+    // neither ends nor begins its visit.
+    const bool popup = (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+        && static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason;
+    if (w && tracked_.contains(w) && !(popup && w == focused_)) {
+        if (event->type() == QEvent::FocusIn) {
+            focused_ = w;
+            focusValue_ = valueText(w);
+            // Lists only remember their index; the others are highlighted.
+            if (!qobject_cast<QComboBox*>(w)) {
+                savedPalette_ = w->palette();
+                QPalette p = savedPalette_;
+                p.setColor(QPalette::Base, focusColor());
+                p.setColor(QPalette::Button, focusColor());
+                w->setPalette(p);
+            }
+        } else if (event->type() == QEvent::FocusOut) {
+            // The control reads what was typed first; then its value is
+            // compared with the one it had on getting the focus.
+            static_cast<QObject*>(w)->event(event);
+            if (!qobject_cast<QComboBox*>(w) && w == focused_)
+                w->setPalette(savedPalette_);
+            compareWithFocusValue(w);
+            focused_ = nullptr;
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace tvn::documents

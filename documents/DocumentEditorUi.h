@@ -1,0 +1,205 @@
+#pragma once
+
+#include "db/DbSession.h"
+#include "documents/DocumentRow.h"
+#include "platform/controls/ImDate.h"
+#include "platform/controls/ImNumber.h"
+#include "platform/controls/ImText.h"
+#include "platform/controls/ImTime.h"
+#include "platform/controls/VbControls.h"
+#include "platform/report/Report.h"
+
+#include <QColor>
+#include <QDate>
+#include <QDialog>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tvn::documents {
+
+// The frame the nursing-document editors are built on: one row of a
+// document table (by its key_id), its data controls linked to their
+// columns, the buttons 閉じる, 保存 and 印刷, and the rules every editor
+// shares.
+//
+// - The entry (FMExec) clears and disables the controls, opens the database,
+//   reads the row (adding an empty one when the key has none) and fills the
+//   controls; for editing it then shows itself modally over its owner.
+// - Save (comCom(1)) is enabled exactly while there are unsaved changes: a
+//   data control that loses the focus with another value than it had when
+//   it got it, or a click on an option button. The focused control is
+//   highlighted in light yellow.
+// - Saving writes every data control into the row in one statement. An
+//   emptied date or time is stored empty, so the screen and the row always
+//   agree. A write the database refuses is shown and the editor stays open
+//   with its edits.
+// - Save asks "データを保存しますか？": No empties every data control and
+//   reads the row again. Print saves unsaved edits without asking, then
+//   shows the print. Closing asks while there are unsaved changes; Cancel
+//   keeps the editor open.
+// - The row is kept once it was written or handed to a batch print;
+//   otherwise closing deletes it again (a care plan's problem rows with it),
+//   unless the editor keeps every row.
+//
+// A subclass lays out its controls, binds each data control to its column
+// (the column names are data of the layout), and adds its own print design
+// and the kinds of values the frame does not know.
+class DocumentEditor : public QDialog {
+    Q_OBJECT
+public:
+    ~DocumentEditor() override;
+
+    // The entry (FM04bExec .. FM08Exec): frmYobi the owner (the chooser),
+    // strDbName the database path (the database opened is always the main
+    // one), strTbName the document table, knsKey the row's key_id,
+    // bShowForm true to edit (returns when the editor has closed), false
+    // for a batch print (see CreatePreview), dYM the first day of the
+    // document month.
+    void FMExec(QWidget* frmYobi, const QString& strDbName, const QString& strTbName, qint32 knsKey,
+        bool bShowForm, const QDate& dYM);
+
+    // Batch print, after FMExec with bShowForm false: the editor's print
+    // design of its row, ready to run (the caller runs it into its page
+    // container or file). The row counts as kept; the editor unloads
+    // itself. nullptr when the design could not be prepared (shown).
+    std::unique_ptr<report::Report> CreatePreview();
+
+    bool KeptFlag() const { return keptFlag_; }
+    qint32 key() const { return key_; }
+    const QString& tableName() const { return tableName_; }
+    const QDate& month() const { return month_; }
+    // Whether the editor has unloaded (closed, or given up while opening).
+    bool unloaded() const { return unloaded_; }
+
+    // 0 閉じる(&C), 1 保　存(&S), 2 印　刷(&P).
+    controls::ControlArray<QPushButton> comCom;
+    QLabel* LabelT = nullptr; // the age beside the birth date
+    QTabWidget* SSTab1 = nullptr;
+
+    // Shows the print of the Print button; by default a preview, modal over
+    // the editor. Tests replace it.
+    std::function<void(report::Report& design, QWidget* owner)> showPrint;
+
+    // The background of the focused data control (VB's &HC0FFFF).
+    static QColor focusColor() { return QColor(0xff, 0xff, 0xc0); }
+
+protected:
+    DocumentEditor(const QString& objectName, const QString& caption, QWidget* parent);
+
+    // The data controls and their columns.
+    void bindText(controls::ImText* field, const QString& column);
+    // A one-line field of a Text(255) column, named imText1_<n>, at least
+    // minChars characters wide, bound to the column.
+    controls::ImText* newTextField(int n, const QString& column, QWidget* parent, int minChars = 0);
+    void bindMemo(controls::ImTextMulti* field, const QString& column);
+    void bindDate(controls::ImDate* field, const QString& column);
+    void bindTime(controls::ImTime* field, const QString& column);
+    void bindNumber(controls::ImNumber* field, const QString& column);
+    // A list: index := the column's number when it is 0 .. count-1, else
+    // `otherIndex`; saved as the index.
+    void bindList(controls::VbComboBox* list, const QString& column, int otherIndex = 0);
+    // An option group: codes[i] is the code of buttons[i]; saving writes
+    // resetValue when no button is on.
+    void bindOptions(const QString& column, const QList<controls::VbOptionButton*>& buttons,
+        const QList<int>& codes, int resetValue = 0);
+    // The birth-date field the age label is computed from.
+    void setAgeSource(controls::ImDate* birth) { ageSource_ = birth; }
+    // A control of the editor's own kind (no column the frame writes):
+    // enabled with the data controls, highlighted while it has the focus,
+    // and enabling Save when it is left with another value.
+    void trackOwn(QWidget* control) { track(control); }
+    // The editor's window: the head at the top left, the frame's buttons
+    // (made here) at its right, the tabs SSTab1 below.
+    void layOutFrame(QWidget* head);
+    // The column of a kind and number: column("t", 5) is "t05".
+    static QString column(const char* prefix, int n);
+    // A free text's caption with its capacity hint ("(37x4)") on the right.
+    static QWidget* captionWithHint(const QString& text, const QString& hint, QWidget* parent);
+
+    // The print design of the row, prepared and ready to run. Throws
+    // dao::Error when the row cannot be read.
+    virtual std::unique_ptr<report::Report> createPrintDesign(dao::Database& db) = 0;
+    // Whether closing without a save or print deletes the row (false for
+    // the guidance document, which keeps every row).
+    virtual bool deletesUnkeptRow() const { return true; }
+    // The editor's own kinds of values: filled after the frame's, written
+    // after the frame's, emptied with the frame's.
+    virtual void ownFill(const DocumentRow&) { }
+    virtual void ownSave(DocumentValues&) { }
+    virtual void ownClear() { }
+    // The editor's own loading after the row (entry step 7) and after a
+    // reload on No.
+    virtual void ownLoading() { }
+    // Re-lays the screen for its form type (report and care plan).
+    virtual void subFormType() { }
+
+    // The frame's operations.
+    bool fncSetDbName();
+    bool fncLoadData();
+    void subSetControls(const DocumentRow& row);
+    // 6 written or nothing to write, 7 the user answered No, 2 Cancel or a
+    // write that failed (shown).
+    int fncSaveData(bool ask);
+    void subClearControls();
+    void subEnableControls(bool enabled);
+    void subSaveClick();
+    void subPrintClick();
+    // The close routine: true when the editor unloads.
+    bool fncCloseEditor();
+    // Enables Save (a change the frame's tracking does not see).
+    void markChanged();
+    void updateAge();
+
+    dao::Database& database() const { return session_->db(); }
+    bool databaseOpen() const { return session_ && session_->ok(); }
+
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Esc does not close an editor.
+    void reject() override { }
+
+private:
+    enum class Kind { Text, Memo, Date, Time, Number, List };
+    struct Binding {
+        Kind kind;
+        QWidget* widget;
+        QString column;
+        int otherIndex = 0;
+    };
+    struct OptionGroup {
+        QString column;
+        QList<controls::VbOptionButton*> buttons;
+        QList<int> codes;
+        int resetValue = 0;
+    };
+    void track(QWidget* w);
+    QString valueText(QWidget* w) const;
+    // The value of the focused data control is settled (as when it loses
+    // the focus), so that a button pressed by its access key sees the edit.
+    void settleFocus();
+    void compareWithFocusValue(QWidget* w);
+    void unloadRow();
+
+    std::vector<Binding> bindings_;
+    std::vector<OptionGroup> options_;
+    QList<QWidget*> tracked_;
+    controls::ImDate* ageSource_ = nullptr;
+    std::unique_ptr<db::DbSession> session_;
+    QPointer<QWidget> owner_;
+    QString dbName_;
+    QString tableName_;
+    qint32 key_ = -1;
+    QDate month_;
+    bool keptFlag_ = false;
+    bool unloaded_ = false;
+    QPointer<QWidget> focused_;
+    QString focusValue_;
+    QPalette savedPalette_;
+};
+
+} // namespace tvn::documents

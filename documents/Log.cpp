@@ -1,0 +1,7 @@
+#include "documents/Log.h"
+
+namespace tvn::documents {
+
+Q_LOGGING_CATEGORY(lcDocuments, "tvn.documents")
+
+} // namespace tvn::documents

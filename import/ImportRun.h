@@ -1,0 +1,102 @@
+#pragma once
+
+#include "db/DbSession.h"
+#include "import/OldDatabase.h"
+#include "platform/dao/Dao.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <exception>
+#include <utility>
+#include <vector>
+
+namespace tvn::import {
+
+// Where a run of the import screen reports: its result list (one row per
+// source row) and its status bar.
+class ImportList {
+public:
+    virtual ~ImportList() = default;
+    // Panel 1: the state of the run.
+    virtual void setState(const QString& text) = 0;
+    // Panel 2: the row being taken, and at the end the count.
+    virtual void setProgress(const QString& text) = 0;
+    // Adds a row with the texts of its columns; answers its number.
+    virtual int addRow(const QStringList& texts) = 0;
+    virtual void setText(int row, int column, const QString& text) = 0;
+    // Selects the row and scrolls it into view.
+    virtual void showRow(int row) = 0;
+    // Redraws the list at once.
+    virtual void redraw() = 0;
+};
+
+// How a run ended.
+struct RunEnd {
+    enum class Kind {
+        Completed, // every source row was handled (each marked ○, "-" or ×)
+        Refused, // the source lacks the run's table or key: nothing read or written
+        OpenFailed, // a table could not be opened: nothing written
+        Failed, // the database refused what was written: nothing of the run stays
+    };
+    Kind kind = Kind::Completed;
+    int count = 0; // rows handled without error
+    int imported = 0; // public-expense kinds added
+    db::DbFault fault; // Refused and Failed: what the user is told
+};
+
+// The columns of the result list in each mode of SetupResultList: 0 the
+// providers, 1 the insurers and the public-expense kinds, 2 the patients.
+struct ListColumn {
+    QString header;
+    int twips = 0;
+};
+QList<ListColumn> ResultListColumns(int mode);
+
+// The texts of the status bar and the list that the runs share.
+namespace texts {
+inline const QString kTaking = QStringLiteral("Tavenna(Ver.4)DBから取込中...");
+inline const QString kDone = QStringLiteral("取込完了");
+inline const QString kDbError = QStringLiteral("DBエラー発生");
+inline const QString kOk = QStringLiteral("○");
+} // namespace texts
+
+// What "結果" says of a row that failed: "× ", the error's number, ":" and
+// its description.
+QString FailureMark(const std::exception& e);
+
+// The table and key column without which a run cannot work; "" when the
+// source has both, else the message that refuses the file.
+QString MissingForRun(OldDatabase& source, const QString& table, const QString& key);
+// The end of a run refused for that message.
+RunEnd RefusedRun(const QString& message);
+// Rolls back the savepoint of a row (or patient) that failed. When even that
+// fails, the transaction is lost and the run's commit fails in its turn.
+void RollbackSavepoint(dao::Database& db) noexcept;
+// The end of a run whose transaction failed: nothing of it stays, so the
+// rows marked as taken are marked with the failure.
+RunEnd FailedRun(const std::exception& e, ImportList& list, const std::vector<int>& taken, int resultCol);
+
+// Whether path names the file of the current database (DbFilePath).
+bool IsCurrentDatabase(const QString& path);
+
+// The column copy rule of every run: each column of the source row, in the
+// source's order, goes into the current row's column of the same name
+// (names compared without regard to case). A column the current table
+// lacks, and the columns the run sets itself or leaves out, are passed
+// over; a value the column refuses (its type, its length, an empty text
+// where it allows none) leaves the column as it was.
+class ColumnCopy {
+public:
+    ColumnCopy(const OldRows& source, const dao::Recordset& target, const QStringList& excluded);
+    // Between target.AddNew()/Edit() and Update().
+    void copy(const OldRows& source, dao::Recordset& target) const;
+
+private:
+    std::vector<std::pair<int, int>> pairs_; // source column, target column
+};
+
+// Whether the current database has the table.
+bool HasTable(dao::Database& db, const QString& table);
+
+} // namespace tvn::import

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "platform/types/Value.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <utility>
+
+namespace tvn::import {
+
+// The rows one read of the earlier version's database gives, one at a time.
+class OldRows {
+public:
+    virtual ~OldRows() = default;
+    // Moves to the next row (the first on the first call); false after the
+    // last. Throws dao::Error when the file cannot be read.
+    virtual bool next() = 0;
+    virtual int columnCount() const = 0;
+    virtual QString columnName(int i) const = 0;
+    // The current row's value; valid until next().
+    virtual const tvn::Value& value(int i) const = 0;
+
+    // The column's position (names compared without regard to case); -1
+    // when the table has no such column.
+    int indexOf(const QString& name) const;
+    // The current row's value of the named column; null when there is none.
+    tvn::Value value(const QString& name) const;
+};
+
+// A condition of a read: the column equals the value.
+using OldCondition = std::pair<QString, tvn::Value>;
+
+// The database file of the earlier version (Tavenna Ver.4), opened read-only.
+// Its tables and columns carry the names the current database uses for what
+// is taken over; an early file may lack tables and columns, so every read
+// tells a missing table or column apart instead of failing. Table and column
+// names are compared without regard to case. Failures to read the file throw
+// dao::Error.
+class OldDatabase {
+public:
+    virtual ~OldDatabase() = default;
+    // The user tables, as the file names them.
+    virtual QStringList tables() = 0;
+    // The table's columns in the table's own order; empty when the table is
+    // missing.
+    virtual QStringList columns(const QString& table) = 0;
+    // The rows of the table that meet every condition, ordered by the
+    // columns of orderBy (ascending, texts as the current database orders
+    // them), else in the order the file holds them. A missing table, or a
+    // condition on a column the table lacks, gives no rows; an order column
+    // it lacks is passed over.
+    virtual std::unique_ptr<OldRows> rows(
+        const QString& table, const QList<OldCondition>& where = {}, const QStringList& orderBy = {})
+        = 0;
+
+    bool hasTable(const QString& table);
+    // Whether the table exists and has the column.
+    bool hasColumn(const QString& table, const QString& column);
+};
+
+// Opens a Jet database file (Access 2000 or 97 format) through mdbtools,
+// read-only. Throws dao::Error: errFileNotFound when there is no file,
+// errUnrecognizedFormat when it is no Jet database.
+std::unique_ptr<OldDatabase> OpenJetOldDatabase(const QString& path);
+
+// Opens a database file of the program's own engine that holds the earlier
+// version's tables (with their Jet types), read-only: the form in which the
+// tests keep most of their sources. Throws dao::Error.
+std::unique_ptr<OldDatabase> OpenSqliteOldDatabase(const QString& path);
+
+} // namespace tvn::import

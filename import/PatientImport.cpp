@@ -1,0 +1,344 @@
+#include "import/PatientImport.h"
+
+#include "import/Log.h"
+#include "platform/dao/Error.h"
+
+#include <QHash>
+#include <map>
+
+namespace tvn::import {
+
+namespace {
+
+const QString kPatId = QStringLiteral("pat_id");
+const QString kInsd = QStringLiteral("m_insd");
+
+// What a whole import clears before it takes the patients: the patients,
+// everything that belongs to them, and their documents.
+const QStringList kClearedByWholeImport { QStringLiteral("m_insd"), QStringLiteral("m_insd_pub_exp"),
+    QStringLiteral("m_med_ins_hist"), QStringLiteral("m_nurs_stat_hist"),
+    QStringLiteral("m_med_sijisho_hist"), QStringLiteral("f04b"), QStringLiteral("f05"),
+    QStringLiteral("f06"), QStringLiteral("f07"), QStringLiteral("f08"), QStringLiteral("f08sub"),
+    QStringLiteral("m_pub_exp_hist"), QStringLiteral("t_svc_result"), QStringLiteral("t_weekly_svc_plan"),
+    QStringLiteral("t_svc_ptn") };
+
+// The rows a patient taken whole replaces (those of its target pat_id).
+const QStringList kReplacedPatientRows { QStringLiteral("m_insd"), QStringLiteral("m_insd_pub_exp"),
+    QStringLiteral("m_med_ins_hist"), QStringLiteral("m_nurs_stat_hist"), QStringLiteral("m_pub_exp_hist"),
+    QStringLiteral("t_svc_result"), QStringLiteral("t_weekly_svc_plan"), QStringLiteral("t_svc_ptn") };
+
+// The month of results and weekly plans that is taken over.
+const QList<OldCondition> kMarch2015 { { QStringLiteral("svc_y"), 2015 }, { QStringLiteral("svc_m"), 3 } };
+
+struct SippeiFlag {
+    const char* column;
+    const char* code;
+};
+constexpr SippeiFlag kSippeiFlags[] = { { "kijunkokuji2_1_1", "20" }, { "kijunkokuji2_1_2", "43" },
+    { "kijunkokuji2_1_3", "56" }, { "kijunkokuji2_1_4", "91" }, { "kijunkokuji2_1_5", "92" } };
+
+QString quoted(const QString& name)
+{
+    return QLatin1Char('[') + name + QLatin1Char(']');
+}
+
+// The copy of one patient's rows into the current database. Keeps the
+// current tables' columns and the copy rule of each table for the run.
+class PatientCopier {
+public:
+    PatientCopier(OldDatabase& source, dao::Database& db)
+        : src_(source)
+        , db_(db)
+    {
+    }
+
+    bool currentHas(const QString& table, const QString& column = {})
+    {
+        const QString key = table.toLower();
+        auto it = fields_.find(key);
+        if (it == fields_.end()) {
+            QStringList names;
+            if (HasTable(db_, table))
+                names = db_.TableDefs()[table].Fields().names();
+            it = fields_.insert(key, names);
+        }
+        if (it->isEmpty())
+            return false;
+        return column.isEmpty() || it->contains(column, Qt::CaseInsensitive);
+    }
+
+    void deleteRows(const QStringList& tables, qint64 patId)
+    {
+        for (const QString& t : tables)
+            if (currentHas(t, kPatId))
+                db_.Execute(QStringLiteral("DELETE FROM %1 WHERE pat_id = ?").arg(quoted(t)),
+                    dao::dbFailOnError, { patId });
+    }
+
+    // The patient's new m_insd row; answers its pat_id.
+    qint64 addPatient(const OldRows& patient, qint64 target)
+    {
+        dao::RecordsetPtr rs = db_.OpenRecordset(
+            QStringLiteral("SELECT * FROM m_insd WHERE pat_id = ?"), dao::dbOpenDynaset, 0, { target });
+        rs->AddNew();
+        copyRule(kInsd, patient, *rs, { kPatId }).copy(patient, *rs);
+        const qint64 newId = rs->value(kPatId).toInt();
+        const QString cdColumn = QStringLiteral("kijunkokuji2_1_cd");
+        if (rs->fieldIndex(cdColumn) >= 0) {
+            const QString cd = SippeiJoutaiCdFromFlags(patient);
+            rs->setValue(cdColumn, cd.isEmpty() ? Value() : Value(cd));
+        }
+        rs->Update();
+        return newId;
+    }
+
+    // CopyPatRows and CopyPatRowsWhere: the patient's rows of the table as
+    // new rows of newId; the id column is left to the database, and the key
+    // column (when both are given) gets the new row's id.
+    void copyRows(const QString& table, const QString& idCol, qint64 oldId, qint64 newId,
+        const QString& keyCol = {}, const QList<OldCondition>& where = {})
+    {
+        if (!src_.hasTable(table) || !currentHas(table, kPatId))
+            return;
+        auto rows = src_.rows(table, QList<OldCondition> { { kPatId, oldId } } + where);
+        dao::RecordsetPtr rs;
+        const bool keyed
+            = !idCol.isEmpty() && !keyCol.isEmpty() && currentHas(table, idCol) && currentHas(table, keyCol);
+        while (rows->next()) {
+            dao::Recordset& row = newRow(rs, table, kPatId, newId);
+            copyRule(table, *rows, row, { kPatId, idCol, keyCol }).copy(*rows, row);
+            if (keyed)
+                row.setValue(keyCol, row.value(idCol));
+            row.Update();
+        }
+    }
+
+    // CopyPatRowsWithSub for the care plan: each plan (in id order) as a new
+    // row whose key_id is its new id, then the plan's rows of the sub-table
+    // as new rows whose link column holds the new plan's id.
+    void copyRowsWithSub(const QString& table, const QString& idCol, qint64 oldId, qint64 newId,
+        const QString& subTable, const QString& linkCol)
+    {
+        if (!src_.hasTable(table) || !currentHas(table, kPatId))
+            return;
+        const QString keyCol = QStringLiteral("key_id");
+        const bool keyed = currentHas(table, idCol) && currentHas(table, keyCol);
+        auto rows = src_.rows(table, { { kPatId, oldId } }, { idCol });
+        dao::RecordsetPtr rs;
+        while (rows->next()) {
+            dao::Recordset& row = newRow(rs, table, kPatId, newId);
+            const Value newParent = currentHas(table, idCol) ? row.value(idCol) : Value();
+            copyRule(table, *rows, row, { kPatId, idCol, keyCol }).copy(*rows, row);
+            if (keyed)
+                row.setValue(keyCol, newParent);
+            const Value oldParent = rows->value(idCol);
+            row.Update();
+            if (!oldParent.isNull() && !newParent.isNull())
+                copySubRows(subTable, linkCol, oldParent, newParent);
+        }
+    }
+
+    // Care-level rows without a planner, a planner's number or a rate get
+    // the patient row's.
+    void fillCareLevelGaps(qint64 patId)
+    {
+        const QString hist = QStringLiteral("m_nurs_stat_hist");
+        if (!currentHas(hist, kPatId))
+            return;
+        dao::RecordsetPtr patient = db_.OpenRecordset(QStringLiteral("SELECT * FROM m_insd WHERE pat_id = ?"),
+            dao::dbOpenForwardOnly, dao::dbReadOnly, { patId });
+        if (patient->Eof())
+            return;
+        const struct {
+            const char* column;
+            bool textGap; // an empty text is a gap as well as a missing value
+        } gaps[] = { { "planner", true }, { "planner_no", true }, { "ins_rate", false } };
+        for (const auto& g : gaps) {
+            const QString col = QString::fromLatin1(g.column);
+            if (!currentHas(hist, col) || patient->fieldIndex(col) < 0)
+                continue;
+            const QString gap = g.textGap ? QStringLiteral("(%1 IS NULL OR %1 = '')").arg(col)
+                                          : QStringLiteral("%1 IS NULL").arg(col);
+            db_.Execute(
+                QStringLiteral("UPDATE m_nurs_stat_hist SET %1 = ? WHERE pat_id = ? AND %2").arg(col, gap),
+                dao::dbFailOnError, { patient->value(col), patId });
+        }
+    }
+
+private:
+    void copySubRows(
+        const QString& subTable, const QString& linkCol, const Value& oldParent, const Value& newParent)
+    {
+        if (!src_.hasTable(subTable))
+            return;
+        if (!currentHas(subTable, linkCol)) {
+            qCWarning(lcImport) << "not taken:" << subTable << "has no" << linkCol;
+            return;
+        }
+        auto rows = src_.rows(subTable, { { linkCol, oldParent } });
+        dao::RecordsetPtr rs;
+        while (rows->next()) {
+            dao::Recordset& row = newRow(rs, subTable, linkCol, newParent);
+            copyRule(subTable, *rows, row, { QStringLiteral("ID"), linkCol }).copy(*rows, row);
+            row.Update();
+        }
+    }
+
+    // A new row of the table through rs (opened on its first use on the rows
+    // whose keyCol is key), with keyCol set to key.
+    dao::Recordset& newRow(
+        dao::RecordsetPtr& rs, const QString& table, const QString& keyCol, const Value& key)
+    {
+        if (!rs)
+            rs = db_.OpenRecordset(
+                QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(quoted(table), quoted(keyCol)),
+                dao::dbOpenDynaset, dao::dbAppendOnly, { key });
+        rs->AddNew();
+        rs->setValue(keyCol, key);
+        return *rs;
+    }
+
+    const ColumnCopy& copyRule(const QString& table, const OldRows& source, const dao::Recordset& target,
+        const QStringList& excluded)
+    {
+        const QString key = table.toLower();
+        auto it = copies_.find(key);
+        if (it == copies_.end())
+            it = copies_.emplace(key, ColumnCopy(source, target, excluded)).first;
+        return it->second;
+    }
+
+    OldDatabase& src_;
+    dao::Database& db_;
+    QHash<QString, QStringList> fields_; // the current tables' columns, by name in lower case
+    std::map<QString, ColumnCopy> copies_; // by table name in lower case
+};
+
+// Takes one patient whole as a new patient; answers its new pat_id.
+qint64 takeWhole(PatientCopier& c, const OldRows& patient, qint64 oldId, qint64 target)
+{
+    c.deleteRows(kReplacedPatientRows, target);
+    target = c.addPatient(patient, target);
+    c.copyRows(QStringLiteral("m_insd_pub_exp"), {}, oldId, target);
+    c.copyRows(QStringLiteral("m_med_ins_hist"), QStringLiteral("id"), oldId, target);
+    c.copyRows(QStringLiteral("m_nurs_stat_hist"), QStringLiteral("id"), oldId, target);
+    c.copyRows(QStringLiteral("m_pub_exp_hist"), QStringLiteral("rowid"), oldId, target);
+    c.copyRows(QStringLiteral("t_svc_result"), QStringLiteral("rec_id"), oldId, target, {}, kMarch2015);
+    c.copyRows(QStringLiteral("t_weekly_svc_plan"), QStringLiteral("rec_id"), oldId, target, {}, kMarch2015);
+    c.copyRows(QStringLiteral("t_svc_ptn"), QStringLiteral("rec_id"), oldId, target);
+    return target;
+}
+
+// The patient's documents as new rows (documents that already carry the
+// pat_id go first), then the gaps of its care-level history.
+void takeDocuments(PatientCopier& c, dao::Database& db, qint64 oldId, qint64 target)
+{
+    c.deleteRows(
+        { QStringLiteral("f04b"), QStringLiteral("f05"), QStringLiteral("f06"), QStringLiteral("f07") },
+        target);
+    if (c.currentHas(QStringLiteral("f08sub"), QStringLiteral("f8_id"))
+        && c.currentHas(QStringLiteral("f08"), kPatId))
+        db.Execute(QStringLiteral("DELETE FROM f08sub WHERE f8_id IN (SELECT id FROM f08 WHERE pat_id = ?)"),
+            dao::dbFailOnError, { target });
+    c.deleteRows({ QStringLiteral("f08") }, target);
+    for (const QString& t :
+        { QStringLiteral("f04b"), QStringLiteral("f05"), QStringLiteral("f06"), QStringLiteral("f07") })
+        c.copyRows(t, QStringLiteral("id"), oldId, target, QStringLiteral("key_id"));
+    c.copyRowsWithSub(QStringLiteral("f08"), QStringLiteral("id"), oldId, target, QStringLiteral("f08sub"),
+        QStringLiteral("f8_id"));
+    c.fillCareLevelGaps(target);
+}
+
+// The doctor's-instruction history of the target replaced by the source's.
+void replaceInstructions(PatientCopier& c, qint64 oldId, qint64 target)
+{
+    const QString t = QStringLiteral("m_med_sijisho_hist");
+    c.deleteRows({ t }, target);
+    c.copyRows(t, QStringLiteral("sh_id"), oldId, target);
+}
+
+} // namespace
+
+QString SippeiJoutaiCdFromFlags(const OldRows& patient)
+{
+    QString cd;
+    for (const SippeiFlag& f : kSippeiFlags) {
+        const int i = patient.indexOf(QString::fromLatin1(f.column));
+        if (i >= 0 && patient.value(i).toDouble() > 1)
+            cd = (cd + QLatin1Char(' ') + QLatin1String(f.code)).trimmed();
+    }
+    return cd;
+}
+
+RunEnd ImportPatients(OldDatabase& source, dao::Database& db, bool wholeImport,
+    const QList<clsImportPatInfo>& patients, ImportList& list)
+{
+    if (const QString missing = MissingForRun(source, kInsd, kPatId); !missing.isEmpty())
+        return RefusedRun(missing);
+    RunEnd end;
+    constexpr int resultCol = 3;
+    std::vector<int> taken;
+    try {
+        dao::Transaction tx(db);
+        if (wholeImport)
+            for (const QString& t : kClearedByWholeImport)
+                if (HasTable(db, t))
+                    db.Execute(QStringLiteral("DELETE FROM %1").arg(quoted(t)));
+        list.setState(texts::kTaking);
+        try {
+            if (!HasTable(db, kInsd))
+                throw dao::Error(dao::errInputTableNotFound, kInsd);
+            source.rows(kInsd, {}, { kPatId });
+        } catch (const std::exception& e) {
+            qCWarning(lcImport) << "patients:" << e.what();
+            list.setState(texts::kDbError);
+            end.kind = RunEnd::Kind::OpenFailed;
+            return end;
+        }
+        PatientCopier copier(source, db);
+        for (const clsImportPatInfo& p : patients) {
+            const bool whole = wholeImport || p.ImportBasicInfo;
+            list.setProgress(QStringLiteral("(%1)").arg(p.OldPatID));
+            std::unique_ptr<OldRows> patient;
+            bool found = false;
+            int r = -1;
+            db.BeginTrans();
+            try {
+                patient = source.rows(kInsd, { { kPatId, p.OldPatID } });
+                found = patient->next();
+                r = list.addRow({ found ? patient->value(QStringLiteral("pat_cd")).toString() : QString(),
+                    found ? patient->value(QStringLiteral("pat_nm")).toString() : QString(),
+                    whole ? QStringLiteral("新規") : QStringLiteral("帳票"), QString() });
+                list.showRow(r);
+                if (!found)
+                    throw dao::Error(dao::errNoCurrentRecord,
+                        QStringLiteral("移行元の利用者 (pat_id %1) が見つかりません。").arg(p.OldPatID));
+                qint64 target = p.NewPatID;
+                if (whole) {
+                    target = takeWhole(copier, *patient, p.OldPatID, target);
+                    takeDocuments(copier, db, p.OldPatID, target);
+                }
+                replaceInstructions(copier, p.OldPatID, target);
+                db.CommitTrans();
+                list.setText(r, resultCol, texts::kOk);
+                taken.push_back(r);
+                ++end.count;
+            } catch (const std::exception& e) {
+                RollbackSavepoint(db);
+                if (r < 0)
+                    r = list.addRow({ QString(), QString(),
+                        whole ? QStringLiteral("新規") : QStringLiteral("帳票"), QString() });
+                list.setText(r, resultCol, FailureMark(e));
+            }
+            list.showRow(r);
+        }
+        tx.commit();
+    } catch (const std::exception& e) {
+        return FailedRun(e, list, taken, resultCol);
+    }
+    list.setState(texts::kDone);
+    list.setProgress(QStringLiteral("%1件").arg(end.count));
+    return end;
+}
+
+} // namespace tvn::import

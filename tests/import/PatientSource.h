@@ -1,0 +1,27 @@
+#pragma once
+
+#include "tests/import/OldSource.h"
+
+namespace tvn::test {
+
+// Two patients of the earlier version with what belongs to them.
+//
+// A (pat_id 40000, above 16 bits): "[0001] 山田太郎 (131011/0000012345)",
+// hidden; the flags of 疾病・状態等 _1 Yes, _2 2, _3 "1", _4 0, _5 "2" (so
+// "43 92"); two medical-insurance rows, two care-level rows (the first
+// without planner, planner's number and rate), a public-expense period, a
+// public expense of the older kind (m_insd_pub_exp), results of February,
+// March (two) and April 2015 and of March 2014, weekly plans of February
+// and March 2015, two patterns, one document of each kind, a care plan
+// (id 5) with three problem rows, and two instruction rows.
+//
+// B (pat_id 7): "[0002] 鈴木花子 (131029/0000067890)" without flags; one
+// medical-insurance row, one result of March 2015, a care plan (id 6)
+// with one problem row, one instruction row.
+inline constexpr qint64 kOldA = 40000;
+inline constexpr qint64 kOldB = 7;
+inline const QString kLabelA = QStringLiteral("※[0001] 山田太郎 (131011/0000012345)");
+inline const QString kLabelB = QStringLiteral("[0002] 鈴木花子 (131029/0000067890)");
+QList<JetTableData> TwoPatients();
+
+} // namespace tvn::test

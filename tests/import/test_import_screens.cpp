@@ -1,0 +1,432 @@
+// The import screen driven offscreen: opened from the settings screen, its
+// file dialog, the three master runs on a Jet file, and the files it
+// refuses before anything changes.
+
+#include "db/frmSetting.h"
+#include "import/frmTavennaV3Import.h"
+#include "import/frmTavennaV3ImportReports.h"
+#include "platform/win/FileDialog.h"
+#include "platform/win/MsgBox.h"
+#include "tests/import/ImportFixture.h"
+#include "tests/import/PatientSource.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+using namespace tvn;
+using namespace tvn::test;
+using import::frmTavennaV3Import;
+using import::frmTavennaV3ImportReports;
+
+namespace {
+
+// Scripted answers that first let the test look at the screens while a box
+// is up.
+class InspectingMessages : public win::ScriptedMessages {
+public:
+    int ask(const win::MsgBoxRequest& r) override
+    {
+        if (onAsk)
+            onAsk(r);
+        return ScriptedMessages::ask(r);
+    }
+    std::function<void(const win::MsgBoxRequest&)> onAsk;
+};
+
+// What the mapping dialog shows: per row the tick, the source label, the
+// target label and the number of targets offered.
+QStringList gridRows(frmTavennaV3ImportReports* d)
+{
+    QStringList out;
+    for (int row = 1; row <= d->vaSpread1->maxRows(); ++row)
+        out << QStringLiteral("%1|%2|%3|%4")
+                   .arg(d->vaSpread1->value(1, row), d->vaSpread1->text(3, row), d->vaSpread1->text(6, row))
+                   .arg(d->vaSpread1->cellFormat(6, row).items.size());
+    return out;
+}
+
+// Acts on the mapping dialog as soon as the patient run shows it.
+class WhenDialogShows {
+public:
+    // ready: what must hold of the dialog before act (besides being shown).
+    WhenDialogShows(QWidget* owner, std::function<void(frmTavennaV3ImportReports*)> act,
+        std::function<bool(frmTavennaV3ImportReports*)> ready = {})
+    {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this, owner, act, ready] {
+            auto* d = owner->findChild<frmTavennaV3ImportReports*>();
+            if (!d || !d->isVisible() || (ready && !ready(d)))
+                return;
+            timer_.stop();
+            seen = true;
+            act(d);
+        });
+        timer_.start();
+    }
+    bool seen = false;
+
+private:
+    QTimer timer_;
+};
+
+class ImportScreenTest : public ImportTest {
+protected:
+    // Shows the screen; its file dialog is answered from the script.
+    frmTavennaV3Import* open()
+    {
+        auto* w = new frmTavennaV3Import;
+        w->show();
+        QTest::qWait(0);
+        return w;
+    }
+
+    QString mastersFile()
+    {
+        JetTableData pvd = OldTable(QStringLiteral("m_pvd"));
+        AddOldRow(pvd,
+            { { "pvd_no", "1310000001" }, { "pvd_nm", QStringLiteral("さくら") }, { "pvd_self_flg", 1 } });
+        AddOldRow(pvd,
+            { { "pvd_no", "1370000002" }, { "pvd_nm", QStringLiteral("ひまわり") }, { "pvd_self_flg", 2 } });
+        JetTableData insr = OldTable(QStringLiteral("m_insr"));
+        AddOldRow(insr, { { "insr_no", "131011" }, { "insr_nm", QStringLiteral("千代田区") } });
+        AddOldRow(insr, { { "insr_no", "131029" }, { "insr_nm", QStringLiteral("中央区") } });
+        AddOldRow(insr, { { "insr_no", "131037" }, { "insr_nm", QStringLiteral("港区") } });
+        JetTableData kinds = OldTable(QStringLiteral("m_pub_exp"));
+        AddOldRow(
+            kinds, { { "ins_type", "1" }, { "pub_exp_no", 5401 }, { "pub_exp_nm", QStringLiteral("難病") } });
+        AddOldRow(kinds,
+            { { "ins_type", "2" }, { "pub_exp_no", 9901 }, { "pub_exp_nm", QStringLiteral("市の助成") } });
+        return writeSource(OldForm::Jet, { pvd, insr, kinds });
+    }
+
+    // What a panel of the status bar shows.
+    static QString statusText(frmTavennaV3Import* w, int panel)
+    {
+        return w->StatusBar1->findChild<QLabel*>(QStringLiteral("panel%1").arg(panel))->text();
+    }
+
+    static QList<QStringList> listRows(frmTavennaV3Import* w)
+    {
+        QList<QStringList> out;
+        for (int r = 0; r < w->ListView1->topLevelItemCount(); ++r) {
+            QStringList row;
+            for (int c = 0; c < w->ListView1->columnCount(); ++c)
+                row << w->ListView1->topLevelItem(r)->text(c);
+            out << row;
+        }
+        return out;
+    }
+
+    static QStringList headers(frmTavennaV3Import* w)
+    {
+        QStringList out;
+        for (int c = 0; c < w->ListView1->columnCount(); ++c)
+            out << w->ListView1->headerItem()->text(c) + (w->ListView1->isColumnHidden(c) ? "(hidden)" : "");
+        return out;
+    }
+
+    QStringList masters()
+    {
+        return rowsOf(QStringLiteral("SELECT pvd_no FROM m_pvd"))
+            + rowsOf(QStringLiteral("SELECT insr_no FROM m_insr"))
+            + rowsOf(QStringLiteral("SELECT pub_exp_no FROM m_pub_exp"));
+    }
+};
+
+TEST_F(ImportScreenTest, TheSettingsScreenOpensItAndItAsksForTheFileAtOnce)
+{
+    win::ScriptedMessages msgs;
+    win::ScriptedFileDialogs dialogs;
+    dialogs.then(QStringLiteral("/data/tavenna4/data.tvn"));
+    db::frmSetting::Hooks hooks;
+    hooks.importAvailable = [] { return true; };
+    hooks.openImport = &import::ShowImportScreen;
+    db::frmSetting::setHooks(hooks);
+    QPointer<db::frmSetting> setting = new db::frmSetting;
+    setting->show();
+    ASSERT_TRUE(setting->cmdJob[3]->isEnabled());
+    QPointer<frmTavennaV3Import> seen;
+    QString path;
+    QString tip;
+    QTimer::singleShot(50, [&] {
+        seen = setting->findChild<frmTavennaV3Import*>();
+        if (!seen) {
+            ADD_FAILURE() << "the import screen is not open";
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
+            return;
+        }
+        EXPECT_TRUE(seen->isModal());
+        EXPECT_EQ(seen->windowTitle(), QStringLiteral("Tavenna Ver.4 データインポート"));
+        path = seen->txtDir->text();
+        tip = seen->cmdImport[2]->toolTip();
+        seen->cmdJob[0]->click();
+    });
+    QTest::mouseClick(setting->cmdJob[3], Qt::LeftButton);
+    EXPECT_EQ(path, QStringLiteral("/data/tavenna4/data.tvn"));
+    EXPECT_TRUE(tip.startsWith(QStringLiteral("取込済みの利用者の指示書履歴だけを")));
+    ASSERT_EQ(dialogs.asked().size(), 1);
+    EXPECT_EQ(dialogs.asked()[0].kind, win::FileDialogRequest::Kind::OpenFile);
+    EXPECT_EQ(dialogs.asked()[0].filter,
+        QStringLiteral("Tavennaデータファイル (*.tvn)|*.tvn|すべてのファイル (*.*)|*.*"));
+    QTest::qWait(0);
+    EXPECT_FALSE(seen) << "deleted on closing";
+    EXPECT_TRUE(setting->isVisible());
+    setting->close();
+    db::frmSetting::setHooks({});
+    EXPECT_EQ(msgs.unexpected(), 0);
+}
+
+TEST_F(ImportScreenTest, TheMasterRunsTakeTheMastersOfAJetFile)
+{
+    const QString file = mastersFile();
+    win::ScriptedMessages msgs;
+    win::ScriptedFileDialogs dialogs;
+    dialogs.then(file);
+    QPointer<frmTavennaV3Import> w = open();
+    EXPECT_EQ(w->txtDir->text(), file);
+
+    msgs.then(win::vbOK);
+    w->cmdImport[0]->click();
+    EXPECT_EQ(headers(w), (QStringList { "番号", "名前", "自/他", "種別(hidden)", "処理", "結果" }));
+    EXPECT_EQ(listRows(w),
+        (QList<QStringList> { { "1310000001", "さくら", "自", "", "新規", "○" },
+            { "1370000002", "ひまわり", "他", "", "新規", "○" } }));
+    EXPECT_EQ(statusText(w, 1), QStringLiteral("取込完了"));
+    EXPECT_EQ(statusText(w, 2), QStringLiteral("2件"));
+    ASSERT_EQ(msgs.asked().size(), 1);
+    EXPECT_EQ(msgs.asked()[0].prompt, QStringLiteral("2件のデータを処理しました。"));
+    EXPECT_EQ(msgs.asked()[0].icon(), win::vbInformation);
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT pvd_no, pvd_self_flg FROM m_pvd ORDER BY pvd_no")),
+        (QStringList { "1310000001|1", "1370000002|2" }));
+
+    msgs.then(win::vbOK);
+    w->cmdImport[1]->click();
+    EXPECT_EQ(headers(w), (QStringList { "番号", "名前", "処理", "結果" }));
+    EXPECT_EQ(w->ListView1->topLevelItemCount(), 3);
+    EXPECT_EQ(msgs.asked().last().prompt, QStringLiteral("3件のデータを処理しました。"));
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT COUNT(*) FROM m_insr")), QStringList { "3" });
+
+    msgs.then(win::vbOK);
+    w->cmdImport[3]->click();
+    EXPECT_EQ(listRows(w),
+        (QList<QStringList> { { "5401", "難病", "(既存)", "-" }, { "9901", "市の助成", "追加", "○" } }));
+    EXPECT_EQ(statusText(w, 2), QStringLiteral("2件中1件取込"));
+    EXPECT_EQ(msgs.asked().last().prompt, QStringLiteral("1件のデータを取り込みました。"));
+
+    // Again: nothing new.
+    msgs.then(win::vbOK);
+    w->cmdImport[0]->click();
+    EXPECT_EQ(listRows(w)[0][4], QStringLiteral("更新"));
+    EXPECT_EQ(listRows(w)[1][4], QStringLiteral("更新"));
+    w->close();
+    EXPECT_EQ(msgs.unexpected(), 0);
+}
+
+TEST_F(ImportScreenTest, WhatIsNoVer4DatabaseIsRefusedBeforeAnythingChanges)
+{
+    const QStringList before = masters();
+    win::ScriptedMessages msgs;
+    win::ScriptedFileDialogs dialogs;
+    dialogs.thenCancel();
+    QPointer<frmTavennaV3Import> w = open();
+    EXPECT_TRUE(w->txtDir->text().isEmpty());
+
+    // No file chosen.
+    msgs.then(win::vbOK).then(win::vbOK);
+    w->cmdImport[0]->click();
+    EXPECT_EQ(
+        msgs.prompts(), (QStringList { "ファイルを選択してください。", "データベースが開けませんでした。" }));
+    EXPECT_EQ(statusText(w, 1), QStringLiteral("Tavenna(Ver.4)DBに接続中..."));
+
+    // A file that is no database: Retry asks again, Abort gives up.
+    const QString text = dir.file(QStringLiteral("memo.tvn"));
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a database");
+    f.close();
+    dialogs.then(text);
+    w->cmdDir->click();
+    EXPECT_EQ(w->txtDir->text(), text);
+    msgs.then(win::vbRetry).then(win::vbAbort).then(win::vbOK);
+    w->cmdImport[1]->click();
+    ASSERT_EQ(msgs.asked().size(), 5);
+    EXPECT_TRUE(msgs.asked()[2].prompt.startsWith(QStringLiteral("3343:'") + text));
+    EXPECT_EQ(msgs.asked()[2].style, win::vbCritical | win::vbAbortRetryIgnore);
+    EXPECT_EQ(msgs.asked()[3].prompt, msgs.asked()[2].prompt);
+    EXPECT_EQ(msgs.asked()[4].prompt, QStringLiteral("データベースが開けませんでした。"));
+    EXPECT_EQ(statusText(w, 1), QStringLiteral("Tavenna(Ver.4)DBに接続失敗"));
+
+    // The current database itself.
+    w->txtDir->setText(dbPath);
+    msgs.then(win::vbOK).then(win::vbOK);
+    w->cmdImport[3]->click();
+    EXPECT_TRUE(
+        msgs.asked()[5].prompt.startsWith(QStringLiteral("現在使用中のデータベースが選択されています。")));
+    EXPECT_EQ(msgs.asked()[6].prompt, QStringLiteral("データベースが開けませんでした。"));
+
+    // A Jet file without the offices.
+    JetTableData insr = OldTable(QStringLiteral("m_insr"));
+    AddOldRow(insr, { { "insr_no", "131011" } });
+    w->txtDir->setText(writeSource(OldForm::Jet, { insr }));
+    msgs.then(win::vbOK);
+    w->cmdImport[0]->click();
+    EXPECT_EQ(msgs.asked().last().prompt,
+        QStringLiteral("選択されたファイルには m_pvd (pvd_no) がありません。\n"
+                       "TavennaVer.4のデータベースファイルを選択してください。"));
+    EXPECT_EQ(w->ListView1->topLevelItemCount(), 0);
+
+    EXPECT_EQ(masters(), before);
+    EXPECT_EQ(msgs.unexpected(), 0);
+    w->close();
+}
+
+TEST_F(ImportScreenTest, TheWholeImportAsksBeforeClearingAndTakesEveryPatient)
+{
+    addCurrentPatient();
+    const QString file = writeSource(OldForm::Jet, TwoPatients());
+    InspectingMessages msgs;
+    win::ScriptedFileDialogs dialogs;
+    dialogs.then(file);
+    QPointer<frmTavennaV3Import> w = open();
+    QStringList grid;
+    msgs.onAsk = [&](const win::MsgBoxRequest&) {
+        if (auto* d = w->findChild<frmTavennaV3ImportReports*>(); d && grid.isEmpty()) {
+            EXPECT_EQ(d->windowTitle(), QStringLiteral("帳票データ取り込み (訪問看護計画書等)"));
+            grid = gridRows(d);
+        }
+    };
+    msgs.then(win::vbOK).then(win::vbOK);
+    w->cmdImport[2]->click();
+    // Only 【新規追加】 is offered, every row ticked.
+    EXPECT_EQ(grid,
+        (QStringList { QStringLiteral("1|%1|【新規追加】|1").arg(kLabelA),
+            QStringLiteral("1|%1|【新規追加】|1").arg(kLabelB) }));
+    ASSERT_EQ(msgs.asked().size(), 2);
+    EXPECT_EQ(msgs.asked()[0].prompt,
+        QStringLiteral("この操作を行うと、Ver.5で入力した利用者情報・実績・帳票情報がクリアされます。\n"
+                       "取り込みを実行してよろしいですか？"));
+    EXPECT_EQ(msgs.asked()[0].style, win::vbOKCancel | win::vbExclamation | win::vbDefaultButton2);
+    EXPECT_EQ(msgs.asked()[1].prompt, QStringLiteral("2件のデータを処理しました。"));
+    EXPECT_EQ(headers(w), (QStringList { "患者番号", "名前", "処理", "結果" }));
+    EXPECT_EQ(listRows(w),
+        (QList<QStringList> { { "0001", "山田太郎", "新規", "○" }, { "0002", "鈴木花子", "新規", "○" } }));
+    EXPECT_EQ(statusText(w, 1), QStringLiteral("取込完了"));
+    EXPECT_EQ(statusText(w, 2), QStringLiteral("2件"));
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT pat_cd, kijunkokuji2_1_cd FROM m_insd ORDER BY pat_cd")),
+        (QStringList { "0001|43 92", "0002|" }));
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT COUNT(*) FROM t_svc_result")), QStringList { "3" });
+    EXPECT_TRUE(orphans().isEmpty());
+    EXPECT_EQ(msgs.unexpected(), 0);
+    w->close();
+}
+
+TEST_F(ImportScreenTest, TheReimportPreselectsTheSamePatientAndReplacesOnlyItsInstructions)
+{
+    // Two current patients labelled as A (hidden as A is), and B's name
+    // hidden where B is not.
+    const qint64 first = addCurrentPatient(QStringLiteral("0001"), "2");
+    {
+        dao::DatabasePtr db = openCurrent();
+        db->Execute(
+            QStringLiteral("INSERT INTO m_insd (pat_id, pat_cd, pat_nm, hidden_pat, insr_no, insd_no) VALUES "
+                           "(50001, '0001', '山田太郎', '2', '131011', '0000012345')"));
+        db->Execute(
+            QStringLiteral("INSERT INTO m_insd (pat_id, pat_cd, pat_nm, hidden_pat, insr_no, insd_no) VALUES "
+                           "(50002, '0002', '鈴木花子', '2', '131029', '0000067890')"));
+        db->Execute(QStringLiteral("INSERT INTO m_med_sijisho_hist (pat_id, hist_type) VALUES (50001, 3)"));
+    }
+    const QString file = writeSource(OldForm::Jet, TwoPatients());
+    win::ScriptedMessages msgs;
+    win::ScriptedFileDialogs dialogs;
+    dialogs.then(file);
+    QPointer<frmTavennaV3Import> w = open();
+    w->chkSijishoOnly->setChecked(true);
+    QStringList grid;
+    QStringList targets;
+    WhenDialogShows act(w, [&](frmTavennaV3ImportReports* d) {
+        grid = gridRows(d);
+        targets = d->vaSpread1->cellFormat(6, 1).items;
+        EXPECT_EQ(d->vaSpread1->listIndex(6, 1), 1);
+        d->cmdJob[2]->click();
+    });
+    msgs.then(win::vbOK).then(win::vbOK);
+    w->cmdImport[2]->click();
+    ASSERT_TRUE(act.seen);
+    // The first of two patients of the same label is chosen (checked by
+    // whose instructions are replaced below).
+    EXPECT_EQ(targets, (QStringList { "【新規追加】", kLabelA, kLabelA, QStringLiteral("※") + kLabelB }));
+    EXPECT_EQ(grid,
+        (QStringList {
+            QStringLiteral("1|%1|%1|4").arg(kLabelA), QStringLiteral("1|%1|【新規追加】|4").arg(kLabelB) }));
+    ASSERT_EQ(msgs.asked().size(), 2);
+    EXPECT_EQ(msgs.asked()[0].prompt,
+        QStringLiteral("この操作を行うと、\n「移行先利用者」に新規追加以外を選んだ1名の利用者について、\n"
+                       "Ver.5で入力した指示書履歴情報がクリアされ、Ver.4で作成した情報で上書きされます。\n"
+                       "取り込みを実行してよろしいですか？"));
+    EXPECT_EQ(msgs.asked()[1].prompt, QStringLiteral("2件のデータを処理しました。"));
+    EXPECT_EQ(listRows(w),
+        (QList<QStringList> { { "0001", "山田太郎", "帳票", "○" }, { "0002", "鈴木花子", "新規", "○" } }));
+    EXPECT_EQ(
+        perPatient(QStringLiteral("m_med_sijisho_hist")), (QStringList { "50000|2", "50001|1", "50003|1" }));
+    EXPECT_EQ(
+        rowsOf(QStringLiteral("SELECT hist_type FROM m_med_sijisho_hist WHERE pat_id = ? ORDER BY sh_id"),
+            { first }),
+        (QStringList { "1", "2" }));
+    EXPECT_EQ(perPatient(QStringLiteral("m_med_ins_hist")), (QStringList { "50000|1", "50003|1" }));
+    EXPECT_EQ(msgs.unexpected(), 0);
+    w->close();
+}
+
+TEST_F(ImportScreenTest, AnEmptyDatabaseIsFilledAtOnceAndADialogLeftWithoutAListChangesNothing)
+{
+    const QString file = writeSource(OldForm::Jet, TwoPatients());
+    win::ScriptedMessages msgs;
+    win::ScriptedFileDialogs dialogs;
+    dialogs.then(file);
+    QPointer<frmTavennaV3Import> w = open();
+    // No patient yet: no question, the dialog closes as soon as it shows.
+    msgs.then(win::vbOK);
+    w->cmdImport[2]->click();
+    EXPECT_EQ(msgs.prompts(), QStringList { "2件のデータを処理しました。" });
+    const QStringList taken = rowsOf(QStringLiteral("SELECT * FROM m_insd ORDER BY pat_id"));
+    ASSERT_EQ(taken.size(), 2);
+
+    // The re-import with every row unticked: no question, no change.
+    w->chkSijishoOnly->setChecked(true);
+    {
+        WhenDialogShows act(w, [](frmTavennaV3ImportReports* d) {
+            d->cmdJob[1]->click();
+            EXPECT_FALSE(d->vaSpread1->isChecked(1, 1));
+            d->cmdJob[2]->click();
+        });
+        w->cmdImport[2]->click();
+        EXPECT_TRUE(act.seen);
+    }
+    // The whole import cancelled at its question, then the dialog closed.
+    w->chkSijishoOnly->setChecked(false);
+    msgs.then(win::vbCancel);
+    {
+        // Once its question has been answered.
+        WhenDialogShows act(
+            w,
+            [](frmTavennaV3ImportReports* d) {
+                EXPECT_TRUE(d->PatListToImport()->isEmpty()) << "emptied by Cancel";
+                d->cmdJob[3]->click();
+            },
+            [](frmTavennaV3ImportReports* d) { return d->PatListToImport().has_value(); });
+        w->cmdImport[2]->click();
+        EXPECT_TRUE(act.seen);
+    }
+    EXPECT_EQ(msgs.asked().size(), 2);
+    EXPECT_EQ(msgs.asked()[1].prompt.left(13), QStringLiteral("この操作を行うと、Ver."));
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT * FROM m_insd ORDER BY pat_id")), taken);
+    EXPECT_EQ(msgs.unexpected(), 0);
+    w->close();
+}
+
+} // namespace

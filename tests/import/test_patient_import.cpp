@@ -1,0 +1,187 @@
+// The patient run: the whole import and the re-import of the doctor's
+// instructions, on a current database that already holds a patient.
+
+#include "import/PatientImport.h"
+#include "tests/import/ImportFixture.h"
+#include "tests/import/PatientSource.h"
+
+#include <QRegularExpression>
+
+using namespace tvn;
+using namespace tvn::test;
+using import::clsImportPatInfo;
+using import::RunEnd;
+
+namespace {
+
+class PatientImportTest : public ImportTest {
+protected:
+    RunEnd run(OldForm form, const QList<JetTableData>& tables, bool whole,
+        const QList<clsImportPatInfo>& patients, RecordingList& list)
+    {
+        auto source = openSource(form, writeSource(form, tables));
+        return import::ImportPatients(*source, *openCurrent(), whole, patients, list);
+    }
+
+    static QList<clsImportPatInfo> newPatients(std::initializer_list<qint64> ids)
+    {
+        QList<clsImportPatInfo> out;
+        for (qint64 id : ids)
+            out << clsImportPatInfo { id, -1, true };
+        return out;
+    }
+};
+
+class WholeImportTest : public PatientImportTest, public ::testing::WithParamInterface<OldForm> { };
+
+TEST_P(WholeImportTest, EachPatientArrivesWithWhatBelongsToItAndNothingOfThePatientsBefore)
+{
+    addCurrentPatient();
+    RecordingList list;
+    const RunEnd end = run(GetParam(), TwoPatients(), true, newPatients({ kOldA, kOldB }), list);
+    ASSERT_EQ(end.kind, RunEnd::Kind::Completed);
+    EXPECT_EQ(end.count, 2);
+    EXPECT_EQ(list.rows,
+        (QList<QStringList> {
+            { "0001", QStringLiteral("山田太郎"), QStringLiteral("新規"), QStringLiteral("○") },
+            { "0002", QStringLiteral("鈴木花子"), QStringLiteral("新規"), QStringLiteral("○") } }));
+    EXPECT_EQ(list.states.last(), QStringLiteral("取込完了"));
+    EXPECT_EQ(list.progress, QStringLiteral("2件"));
+
+    // New pat_ids, above the highest ever given (never reused), above 16 bits.
+    const QStringList patients
+        = rowsOf(QStringLiteral("SELECT pat_id, pat_cd, hidden_pat, ins_rate, kijunkokuji2_1_cd, "
+                                "kougakuryouyouhi FROM m_insd ORDER BY pat_id"));
+    EXPECT_EQ(patients, (QStringList { "50001|0001|2|90|43 92|44400", "50002|0002|1|||" }));
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT disease FROM m_insd WHERE pat_id = 50001")),
+        QStringList { QStringLiteral("脳梗塞後遺症\r\n").repeated(300) });
+    EXPECT_EQ(perPatient("m_med_ins_hist"), (QStringList { "50001|2", "50002|1" }));
+    EXPECT_EQ(perPatient("m_pub_exp_hist"), (QStringList { "50001|1" }));
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT pat_share FROM m_pub_exp_hist")), QStringList { "2500" });
+    // Only March 2015 of the results and weekly plans; the patterns whole.
+    EXPECT_EQ(
+        rowsOf(QStringLiteral("SELECT pat_id, svc_y, svc_m, plan_date FROM t_svc_result ORDER BY plan_date")),
+        (QStringList { "50001|2015|3|2015/03/03", "50002|2015|3|2015/03/05", "50001|2015|3|2015/03/17" }));
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT pat_id, svc_m, plan_days FROM t_weekly_svc_plan")),
+        QStringList { "50001|3|2" });
+    EXPECT_EQ(perPatient("t_svc_ptn"), (QStringList { "50001|2" }));
+    // Gaps of the care-level history come from the patient row.
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT pat_id, nurs_stat, planner, planner_no, ins_rate FROM "
+                                    "m_nurs_stat_hist ORDER BY nurs_stat")),
+        (QStringList { "50001|23|1|1370000002|90", "50001|24|2|X|80" }));
+    // Each document a new row whose key_id is its id; the plan's three
+    // problem rows on the new plan.
+    for (const char* t : { "f04b", "f05", "f06", "f07", "f08" }) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(rowsOf(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE key_id = ID").arg(QLatin1String(t))),
+            rowsOf(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(t))));
+    }
+    EXPECT_EQ(perPatient("f05"), (QStringList { "50001|1", "50002|1" }));
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT f08.pat_id, f08.t07, f08sub.t01 FROM f08 INNER JOIN f08sub "
+                                    "ON f08sub.F8_ID = f08.ID ORDER BY f08sub.ID")),
+        (QStringList { QStringLiteral("50001|在宅での生活を続ける。|問題1"),
+            QStringLiteral("50001|在宅での生活を続ける。|問題2"),
+            QStringLiteral("50001|在宅での生活を続ける。|問題3"), QStringLiteral("50002|服薬管理|服薬") }));
+    EXPECT_EQ(
+        rowsOf(QStringLiteral("SELECT COUNT(*) FROM f08 WHERE ID IN (5, 6, 900)")), QStringList { "0" });
+    EXPECT_EQ(
+        rowsOf(QStringLiteral("SELECT pat_id, hist_type, valid_thru FROM m_med_sijisho_hist ORDER BY sh_id")),
+        (QStringList { "50001|1|2015/06/30", "50001|2|2015/03/14", "50002|1|" }));
+    EXPECT_TRUE(orphans().isEmpty()) << orphans().join(' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothForms, WholeImportTest, ::testing::Values(OldForm::Sqlite, OldForm::Jet),
+    [](const ::testing::TestParamInfo<OldForm>& i) {
+        return std::string(i.param == OldForm::Jet ? "Jet" : "Sqlite");
+    });
+
+TEST_F(PatientImportTest, APatientThatFailsIsRolledBackAndTheOtherArrives)
+{
+    QList<JetTableData> tables = TwoPatients();
+    // A second medical-insurance row of A ending on the same day: the
+    // current table keeps one row per patient and end.
+    JetTableData& medIns = tables[2];
+    ASSERT_EQ(medIns.name, QStringLiteral("m_med_ins_hist"));
+    medIns.rows << medIns.rows[0];
+    RecordingList list;
+    const RunEnd end = run(OldForm::Sqlite, tables, true, newPatients({ kOldA, kOldB }), list);
+    ASSERT_EQ(end.kind, RunEnd::Kind::Completed);
+    EXPECT_EQ(end.count, 1);
+    ASSERT_EQ(list.rows.size(), 2);
+    EXPECT_TRUE(list.rows[0][3].startsWith(QStringLiteral("× 3022:"))) << list.rows[0][3].toStdString();
+    EXPECT_EQ(list.rows[1][3], QStringLiteral("○"));
+    // Nothing of A stays; B is whole.
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT pat_cd FROM m_insd")), QStringList { "0002" });
+    for (const QString& t : kPatientTables)
+        EXPECT_EQ(
+            rowsOf(
+                QStringLiteral("SELECT COUNT(*) FROM %1 WHERE pat_id <> (SELECT pat_id FROM m_insd)").arg(t)),
+            QStringList { "0" })
+            << t.toStdString();
+    EXPECT_EQ(perPatient("m_med_sijisho_hist").size(), 1);
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT COUNT(*) FROM f08sub")), QStringList { "1" });
+    EXPECT_TRUE(orphans().isEmpty());
+}
+
+TEST_F(PatientImportTest, TheReimportReplacesOnlyTheInstructionHistoryOfAMappedPatient)
+{
+    const qint64 current = addCurrentPatient(QStringLiteral("0001"), "2");
+    const QStringList kept
+        = kPatientTables.filter(QRegularExpression(QStringLiteral("^(?!m_med_sijisho_hist)")))
+        + QStringList { "m_insd" };
+    const auto rowsOfCurrent = [&] {
+        QStringList out;
+        for (const QString& t : kept)
+            out << t << rowsOf(QStringLiteral("SELECT * FROM %1 WHERE pat_id = ?").arg(t), { current });
+        return out;
+    };
+    const QStringList before = rowsOfCurrent();
+    RecordingList list;
+    const RunEnd end = run(OldForm::Sqlite, TwoPatients(), false,
+        { clsImportPatInfo { kOldA, current, false }, clsImportPatInfo { kOldB, -1, true } }, list);
+    ASSERT_EQ(end.kind, RunEnd::Kind::Completed);
+    EXPECT_EQ(list.rows,
+        (QList<QStringList> {
+            { "0001", QStringLiteral("山田太郎"), QStringLiteral("帳票"), QStringLiteral("○") },
+            { "0002", QStringLiteral("鈴木花子"), QStringLiteral("新規"), QStringLiteral("○") } }));
+    // The mapped patient: its instructions are A's, everything else as it was.
+    EXPECT_EQ(
+        rowsOf(QStringLiteral("SELECT hist_type FROM m_med_sijisho_hist WHERE pat_id = ? ORDER BY sh_id"),
+            { current }),
+        (QStringList { "1", "2" }));
+    EXPECT_EQ(rowsOfCurrent(), before);
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT pat_nm, insr_no FROM m_insd WHERE pat_id = 50000")),
+        QStringList { QStringLiteral("山田太郎|131011") });
+    // B beside it, whole.
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT pat_id, pat_cd FROM m_insd ORDER BY pat_id")),
+        (QStringList { "50000|0001", "50001|0002" }));
+    EXPECT_EQ(perPatient("m_med_ins_hist"), (QStringList { "50000|1", "50001|1" }));
+    EXPECT_TRUE(orphans().isEmpty());
+}
+
+TEST_F(PatientImportTest, AnEarlyFileWithoutMostTablesAndColumnsIsTaken)
+{
+    const QString flag = QStringLiteral("kijunkokuji2_1_");
+    JetTableData insd { QStringLiteral("m_insd"),
+        { { "pat_id", JetType::Long }, { "pat_cd", JetType::Text, 20 }, { "pat_nm", JetType::Text, 64 } },
+        {} };
+    AddOldRow(insd, { { "pat_id", 1 }, { "pat_cd", "A" }, { "pat_nm", QStringLiteral("早期") } });
+    JetTableData flags = insd;
+    flags.rows.clear();
+    for (int n = 1; n <= 5; ++n)
+        flags.columns << JetColumn { flag + QString::number(n), JetType::Integer };
+    AddOldRow(flags,
+        { { "pat_id", 2 }, { "pat_cd", "B" }, { flag + "1", 2 }, { flag + "2", 3 }, { flag + "3", 2 },
+            { flag + "4", 9 }, { flag + "5", 2 } });
+    AddOldRow(flags, { { "pat_id", 3 }, { "pat_cd", "C" }, { flag + "1", 1 }, { flag + "2", -1 } });
+    RecordingList list;
+    EXPECT_EQ(run(OldForm::Jet, { insd }, true, newPatients({ 1 }), list).count, 1);
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT pat_cd, pat_nm, kijunkokuji2_1_cd FROM m_insd")),
+        QStringList { QStringLiteral("A|早期|") });
+    RecordingList again;
+    EXPECT_EQ(run(OldForm::Sqlite, { flags }, true, newPatients({ 2, 3 }), again).count, 2);
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT pat_cd, kijunkokuji2_1_cd FROM m_insd ORDER BY pat_cd")),
+        (QStringList { "B|20 43 56 91 92", "C|" }));
+}
+
+} // namespace
