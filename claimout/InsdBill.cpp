@@ -293,7 +293,7 @@ InsdBillPatient BuildInsdBillRows(dao::Database& db, qint32 patId, const QString
     for (const auto& [no, amount] : pubShares) {
         if (amount.isZero())
             continue;
-        p.lists[2].AddItem(masters::GetPubExpName(1, int(no)), Value(), Value(), Value(amount));
+        p.lists[2].AddItem(masters::GetPubExpName(db, 1, int(no)), Value(), Value(), Value(amount));
         sub3 += amount;
     }
     p.syoukei[2] = billNullWhenZero(sub3);

@@ -172,7 +172,7 @@ void InvoiceRun::sumPatient(qint32 patId)
             if (!used[i])
                 continue;
             kind[i] = base[billSlot(i, "type_cd")].wholePart();
-            column[i] = GetBillPubColumn(masters::GetPubExpLawNo(1, int(kind[i])), ym_);
+            column[i] = GetBillPubColumn(masters::GetPubExpLawNo(db, 1, int(kind[i])), ym_);
         }
         for (const BillRow& sum : sums.value(base.text("form_id"))) {
             for (int i = 1; i <= 3; ++i) {

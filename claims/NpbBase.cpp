@@ -49,9 +49,8 @@ QString svc16Est(dao::Database& db, const QString& pvdNo)
     return rs->Eof() ? QString() : rs->value(0).toString();
 }
 
-// Which long-term-care service types each public expense pays for, read
-// once a run (the claim session's run values; read again when another
-// connection has changed the file).
+// Which long-term-care service types each public expense pays for, kept in
+// the claim session's run values (read again once the file has changed).
 QList<PubExpMatrixRow> careMatrix(db::DbSession& session)
 {
     QHash<QString, QVariant>& values = session.runValues();
@@ -128,7 +127,9 @@ BuildResult Conv2NpbBase(const QString& formId, const QStringList& svcTypes, qin
 
         masters::clsNursPubExpList pubExps;
         pubExps.InitClass(db, patId, DateTime::fromDate(first), DateTime::fromDate(next.addDays(-1)));
-        const QList<PubExpMatrixRow> matrix = careMatrix(session);
+        // Without a public expense there is nothing to match the matrix with.
+        const QList<PubExpMatrixRow> matrix
+            = pubExps.Count() > 0 ? careMatrix(session) : QList<PubExpMatrixRow>();
         const masters::clsNursPubExpList filtered = FilterNursPubExpBySvc(days, pubExps, matrix);
 
         dao::RecordsetPtr insd = db.OpenRecordset(

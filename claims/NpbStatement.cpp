@@ -320,11 +320,11 @@ std::optional<NpbStatement> NpbStatement::Load(
             s.fNo = base->value(p + QStringLiteral("_f_no")).toString();
             s.jNo = base->value(p + QStringLiteral("_j_no")).toString();
             if (s.pubExpNo != 0) {
-                s.rate = masters::GetPubExpRate(1, s.pubExpNo);
-                s.lawNo = masters::GetPubExpLawNo(1, s.pubExpNo);
-                s.name = masters::GetPubExpName(1, s.pubExpNo);
+                s.rate = masters::GetPubExpRate(db, 1, s.pubExpNo);
+                s.lawNo = masters::GetPubExpLawNo(db, 1, s.pubExpNo);
+                s.name = masters::GetPubExpName(db, 1, s.pubExpNo);
                 for (const QString& t : types)
-                    if (masters::IsPubExpSvcType(1, s.pubExpNo, t))
+                    if (masters::IsPubExpSvcType(db, 1, s.pubExpNo, t))
                         s.coveredTypes << t;
                 for (int i = 0; i < entitlements.Count(); ++i) {
                     const auto e = entitlements.PubExp(i);

@@ -106,13 +106,25 @@ function(tvn_test name)
     set(main tvn_test_main)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock ${main})
+  # The printers of failing comparisons, the same in every file of every test.
+  target_compile_options(${name} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/support/Printers.h)
   tvn_test_optimisation(${name})
   if(ARG_PRINT)
     tvn_forbid_widgets(${name})
   endif()
+  # The folder under tests/ names the program's group: its tests carry it as
+  # their label (ctest -L claims) and tvn_tests_<folder> builds the group's
+  # programs, so that one folder can be built and run alone (CI runs the
+  # sanitizer build so).
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX REPLACE "/.*" "" folder "${rel}")
+  if(NOT TARGET tvn_tests_${folder})
+    add_custom_target(tvn_tests_${folder})
+  endif()
+  add_dependencies(tvn_tests_${folder} ${name})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Asia/Tokyo;LC_ALL=C.UTF-8"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Asia/Tokyo;LC_ALL=C.UTF-8" LABELS ${folder}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 endfunction()
 

@@ -1,5 +1,6 @@
 #include "db/DbSession.h"
 
+#include "db/LiveDatabase.h"
 #include "db/Log.h"
 #include "db/MainDatabase.h"
 #include "platform/dao/Error.h"
@@ -19,14 +20,12 @@ struct ClaimConnection {
     dao::RecordsetPtr svcCd; // m_svc_cd, opened on first use
     int sessions = 0;
     QStringList holders;
-    QHash<QString, QVariant> runValues;
-    qint64 runValuesVersion = -1; // the file's data version when they were read
+    KeptRows<QHash<QString, QVariant>> runValues;
 
     void close() noexcept
     {
         svcCd.reset();
-        runValues.clear();
-        runValuesVersion = -1;
+        runValues.forget();
         if (db) {
             try {
                 db->Close();
@@ -229,13 +228,8 @@ QHash<QString, QVariant>& DbSession::runValues()
 {
     if (kind_ != Kind::Claim || !db_)
         throw dao::Error(dao::errObjectInvalid, QStringLiteral("サービスコードの接続が開いていません。"));
-    ClaimConnection& c = claimConnection();
-    const qint64 version = db_->DataVersion();
-    if (version != c.runValuesVersion) {
-        c.runValues.clear();
-        c.runValuesVersion = version;
-    }
-    return c.runValues;
+    // Nothing is read up front: the claim work adds what it reads.
+    return claimConnection().runValues.get(*db_, [](dao::Database&) { return QHash<QString, QVariant>(); });
 }
 
 QStringList ClaimHolders()

@@ -139,12 +139,12 @@ public:
     // dao::Error; only for claim sessions.
     dao::Recordset& svcCdTable();
 
-    // Values the claim work reads once for its whole run (an office's
-    // discount, the offices of an area addition), keyed by what was read:
-    // kept with the claim connection and dropped when it closes or when
-    // another connection has committed a change to the file since they were
-    // read, so that nothing read outlives the run, the file or a change made
-    // beside it. The claim work never writes the rows it keeps here. Throws
+    // Values the claim work reads once and asks for again and again (an
+    // office's discount, the offices of an area addition), keyed by what was
+    // read: kept with the claim connection (KeptRows) and dropped when it
+    // closes or when the file has changed since they were read (a commit of
+    // this run or of anybody else, a rollback, another file), so that nothing
+    // read outlives the run, the file or a change made to it. Throws
     // dao::Error; only for claim sessions.
     QHash<QString, QVariant>& runValues();
 

@@ -1,6 +1,7 @@
 #include "db/LiveDatabase.h"
 
 #include "db/MainDatabase.h"
+#include "platform/dao/Dao.h"
 
 #include <QString>
 
@@ -34,6 +35,17 @@ void NoteLiveDatabaseReplaced()
 {
     LiveDatabaseGeneration();
     ++generation().number;
+}
+
+LiveFileState LiveFileStateOf(dao::Database& db)
+{
+    // The rollbacks first: a rollback between them and the counter shows as
+    // a change at the next look, never the other way round.
+    LiveFileState s;
+    s.rollbacks = dao::RollbacksInProcess();
+    s.generation = LiveDatabaseGeneration();
+    s.changeCounter = db.FileChangeCounter();
+    return s;
 }
 
 } // namespace tvn::db

@@ -3,6 +3,7 @@
 #include "db/LiveDatabase.h"
 #include "masters/Log.h"
 #include "masters/Question.h"
+#include "platform/types/Seams.h"
 #include "platform/types/Value.h"
 #include "platform/win/MsgBox.h"
 
@@ -22,16 +23,7 @@ struct KindEntry {
 
 // Keyed by (insurance kind, kind number) in place of a dense table that
 // would hold every number up to the highest user-defined kind.
-QHash<quint64, KindEntry> g_kinds;
-// The generation of the live database file the kinds were read from; 0 while
-// the table is unfilled. Another file, or the same file restored, repaired
-// or compacted, fills it again.
-quint64 g_readUnder = 0;
-
-bool filled()
-{
-    return g_readUnder != 0 && g_readUnder == db::LiveDatabaseGeneration();
-}
+using KindTable = QHash<quint64, KindEntry>;
 
 quint64 key(int insType, int pubExpNo)
 {
@@ -43,23 +35,24 @@ int wholeNumber(const QString& text)
     return int(std::lround(Val(text)));
 }
 
-// Throws dao::Error when the kinds cannot be read: a rate of 0 or a kind
-// that pays for nothing would price the services without it.
-const KindEntry* entry(int insType, int pubExpNo)
+KindTable readKinds(dao::Database& db)
 {
-    LoadPubExpTable();
-    const auto it = g_kinds.constFind(key(insType, pubExpNo));
-    return it == g_kinds.constEnd() ? nullptr : &*it;
-}
-
-void loadKinds(dao::Database* run)
-{
-    const quint64 generation = db::LiveDatabaseGeneration();
-    Question q(run);
-    if (!q.db())
-        throw dao::Error(dao::errCannotOpenFile, QStringLiteral("データベースが開けません。"));
-    dao::Database& db = *q.db();
-    QHash<quint64, KindEntry> kinds;
+    // The service types of every kind in one read, by the kind's insurance
+    // kind (compared as the database compares text: without regard to case)
+    // and number.
+    QHash<QString, std::bitset<100>> paidFor;
+    const auto matrixKey
+        = [](const QString& insType, int no) { return insType.toCaseFolded() + u'\t' + QString::number(no); };
+    auto matrix
+        = db.OpenRecordset(QStringLiteral("SELECT ins_type, pub_exp_no, svc_type_cd FROM m_pub_exp_matrix"),
+            dao::dbOpenSnapshot);
+    for (; !matrix->Eof(); matrix->MoveNext()) {
+        const Value no = matrix->value(1);
+        const int svc = wholeNumber(matrix->value(2).toString());
+        if (!no.isNull() && svc >= 0 && svc < 100)
+            paidFor[matrixKey(matrix->value(0).toString(), int(no.toInt()))].set(svc);
+    }
+    KindTable kinds;
     auto rs
         = db.OpenRecordset(QStringLiteral("SELECT * FROM m_pub_exp ORDER BY ins_type,sort_order,pub_exp_no"),
             dao::dbOpenSnapshot);
@@ -75,67 +68,97 @@ void loadKinds(dao::Database* run)
             qCWarning(lcMasters) << "public-expense kind" << no << "has no rate; it is taken as 0";
         else
             k.rate = rate.toCurrency();
-        auto matrix = db.OpenRecordset(
-            QStringLiteral("SELECT * FROM m_pub_exp_matrix WHERE ins_type=? AND pub_exp_no=?"),
-            dao::dbOpenSnapshot, 0, { insType, no });
-        for (; !matrix->Eof(); matrix->MoveNext()) {
-            const int svc = wholeNumber(matrix->value(QStringLiteral("svc_type_cd")).toString());
-            if (svc >= 0 && svc < 100)
-                k.svcTypes.set(svc);
-        }
+        k.svcTypes = paidFor.value(matrixKey(insType, no));
         kinds.insert(key(wholeNumber(insType), no), k);
     }
-    g_kinds = std::move(kinds);
-    g_readUnder = generation;
-}
+    return kinds;
 }
 
-void LoadPubExpTable()
+// The kinds as the live file holds them now.
+db::KeptRows<KindTable>& keptKinds()
 {
-    if (!filled())
-        loadKinds(nullptr);
+    static db::KeptRows<KindTable> kinds;
+    return kinds;
+}
+const SeamReset resetKinds([] { keptKinds().forget(); });
+
+// The kinds as run sees them; run null: through a read-only session of the
+// lookup's own. Throws dao::Error when the kinds cannot be read: a rate of 0
+// or a kind that pays for nothing would price the services without it.
+const KindTable& kinds(dao::Database* run)
+{
+    Question q(run);
+    if (!q.db())
+        throw dao::Error(dao::errCannotOpenFile, QStringLiteral("データベースが開けません。"));
+    return keptKinds().get(*q.db(), &readKinds);
+}
+
+const KindEntry* entry(dao::Database* run, int insType, int pubExpNo)
+{
+    const KindTable& table = kinds(run);
+    const auto it = table.constFind(key(insType, pubExpNo));
+    return it == table.constEnd() ? nullptr : &*it;
+}
+
+Currency rateOf(const KindEntry* k)
+{
+    return k ? k->rate : Currency();
+}
+
+bool paysFor(const KindEntry* k, const QString& svcTypeCd)
+{
+    const int svc = wholeNumber(svcTypeCd);
+    return k && svc >= 0 && svc < 100 && k->svcTypes.test(svc);
+}
 }
 
 void LoadPubExpTable(dao::Database& run)
 {
-    if (!filled())
-        loadKinds(&run);
-}
-
-void InvalidatePubExpTable()
-{
-    g_readUnder = 0;
-    g_kinds.clear();
-}
-
-bool PubExpCacheLoaded()
-{
-    return filled();
+    kinds(&run);
 }
 
 Currency GetPubExpRate(int insType, int pubExpNo)
 {
-    const KindEntry* k = entry(insType, pubExpNo);
-    return k ? k->rate : Currency();
+    return rateOf(entry(nullptr, insType, pubExpNo));
+}
+
+Currency GetPubExpRate(dao::Database& run, int insType, int pubExpNo)
+{
+    return rateOf(entry(&run, insType, pubExpNo));
 }
 
 int GetPubExpLawNo(int insType, int pubExpNo)
 {
-    const KindEntry* k = entry(insType, pubExpNo);
+    const KindEntry* k = entry(nullptr, insType, pubExpNo);
+    return k ? k->lawNo : 0;
+}
+
+int GetPubExpLawNo(dao::Database& run, int insType, int pubExpNo)
+{
+    const KindEntry* k = entry(&run, insType, pubExpNo);
     return k ? k->lawNo : 0;
 }
 
 QString GetPubExpName(int insType, int pubExpNo)
 {
-    const KindEntry* k = entry(insType, pubExpNo);
+    const KindEntry* k = entry(nullptr, insType, pubExpNo);
+    return k ? k->name : QString();
+}
+
+QString GetPubExpName(dao::Database& run, int insType, int pubExpNo)
+{
+    const KindEntry* k = entry(&run, insType, pubExpNo);
     return k ? k->name : QString();
 }
 
 bool IsPubExpSvcType(int insType, int pubExpNo, const QString& svcTypeCd)
 {
-    const KindEntry* k = entry(insType, pubExpNo);
-    const int svc = wholeNumber(svcTypeCd);
-    return k && svc >= 0 && svc < 100 && k->svcTypes.test(svc);
+    return paysFor(entry(nullptr, insType, pubExpNo), svcTypeCd);
+}
+
+bool IsPubExpSvcType(dao::Database& run, int insType, int pubExpNo, const QString& svcTypeCd)
+{
+    return paysFor(entry(&run, insType, pubExpNo), svcTypeCd);
 }
 
 QString PubFieldName(qint32 n)

@@ -8,33 +8,30 @@
 namespace tvn::masters {
 
 // The public-expense kinds (m_pub_exp) and the service types each pays for
-// (m_pub_exp_matrix), read into memory at the first lookup of a run and
-// answered from there until kinds are edited or the live database file is
-// another one (LiveDatabaseGeneration: restored, repaired, compacted or
-// switched in the settings). The lookups take the insurance kind (1 long-term
-// care, 2 medical) and the kind number; a pair the table does not hold
-// answers the default (0, "" or false). When the kinds cannot be read the
-// lookups throw dao::Error (LoadPubExpTable): a failure is no kind.
+// (m_pub_exp_matrix), read into memory at a lookup and answered from there
+// while the file stays as it was (db::KeptRows: a kind changed here or on
+// another PC, or another or a restored file, is read again at the next
+// lookup). A lookup given run, the caller's connection, reads through it,
+// inside whatever transaction the run is in; one given none opens a read-only
+// session of its own. The lookups take the insurance kind (1 long-term care,
+// 2 medical) and the kind number; a pair the table does not hold answers the
+// default (0, "" or false). When the kinds cannot be read the lookups throw
+// dao::Error: a failure is no kind.
 
-// Fills the table unless it is filled already. Throws dao::Error when the
-// kinds cannot be read (the table then stays unfilled and the next lookup
-// tries again).
-void LoadPubExpTable();
-// The same through run, the caller's connection: a run calls it before its
-// first lookup, so that the kinds are read inside its own transaction.
+// Brings the kinds held up to date through run, so that a run meets a kind
+// that cannot be read before its first lookup. Throws dao::Error.
 void LoadPubExpTable(dao::Database& run);
-// Makes the next lookup read the kinds again; called after kinds are added,
-// changed or deleted, so that a claim built in the same run sees them.
-void InvalidatePubExpTable();
-// True while the table holds the kinds of the live database file.
-bool PubExpCacheLoaded();
 
 Currency GetPubExpRate(int insType, int pubExpNo); // benefit rate in percent
+Currency GetPubExpRate(dao::Database& run, int insType, int pubExpNo);
 int GetPubExpLawNo(int insType, int pubExpNo); // leading number of law_no, 0 when none
+int GetPubExpLawNo(dao::Database& run, int insType, int pubExpNo);
 QString GetPubExpName(int insType, int pubExpNo);
+QString GetPubExpName(dao::Database& run, int insType, int pubExpNo);
 // Whether the kind pays for the service type, taken as the whole number its
 // leading digits form ("XX" is 0, "150" is outside 0 to 99 and gives false).
 bool IsPubExpSvcType(int insType, int pubExpNo, const QString& svcTypeCd);
+bool IsPubExpSvcType(dao::Database& run, int insType, int pubExpNo, const QString& svcTypeCd);
 
 // "pub" followed by n: the stem of the public-expense columns of the claim
 // tables ("pub1", "pub2", "pub3").

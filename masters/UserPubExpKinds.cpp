@@ -1,6 +1,5 @@
 #include "masters/UserPubExpKinds.h"
 
-#include "masters/PubExpKinds.h"
 #include "platform/types/Currency.h"
 #include "platform/types/DateTime.h"
 #include "platform/types/Value.h"
@@ -79,7 +78,6 @@ int AddUserPubExpKind(dao::Database& db, const UserPubExpKind& kind)
                               "?, '00')"),
         dao::dbFailOnError, { n.pubExpNo });
     t.commit();
-    InvalidatePubExpTable();
     return n.pubExpNo;
 }
 
@@ -92,7 +90,6 @@ void ChangeUserPubExpKind(dao::Database& db, int pubExpNo, const UserPubExpKind&
     rs->Edit();
     writeKindFields(*rs, kind);
     rs->Update();
-    InvalidatePubExpTable();
 }
 
 PubExpKindUse CountPubExpKindUse(dao::Database& db, int pubExpNo)
@@ -116,7 +113,6 @@ void DeleteUserPubExpKind(dao::Database& db, int pubExpNo)
                 dao::dbFailOnError, { pubExpNo });
     }
     t.commit();
-    InvalidatePubExpTable();
 }
 
 UserPubExpKind ParseKindGridText(const QString& gridText)

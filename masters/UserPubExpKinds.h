@@ -11,8 +11,7 @@ namespace tvn::masters {
 // ins_type "2", numbers from 10000 on, pub_exp_kouban "99" and one coverage
 // row for home-visit nursing under medical insurance (service type "00").
 // Kinds numbered below 9000 are standard kinds and are never changed here.
-// Every change makes the kind table of the lookups (PubExpKinds.h) be read
-// again.
+// The lookups of PubExpKinds.h see every change once it is committed.
 
 constexpr int kFirstUserPubExpNo = 10000;
 constexpr int kFirstUserPubExpSortOrder = 9999;

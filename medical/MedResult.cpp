@@ -576,7 +576,7 @@ QString GetMedPubExpName(dao::Database& db, int pubExpNo, int mode)
     if (std::optional<QString> label = GetMedPubExpLabel(db, pubExpNo))
         return *label;
     masters::LoadPubExpTable(db);
-    const int lawNo = masters::GetPubExpLawNo(2, pubExpNo);
+    const int lawNo = masters::GetPubExpLawNo(db, 2, pubExpNo);
     return QString::number(lawNo) + u'(' + MedPubExpShortName(lawNo, mode) + u')';
 }
 

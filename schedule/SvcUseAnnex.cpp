@@ -374,9 +374,9 @@ Currency PubExpMaxRate(dao::Database& db, Currency insRate, qint32 patId, const 
     Currency best = insRate;
     for (; !rs->Eof(); rs->MoveNext()) {
         const int kind = int(rs->value(0).toCurrency().wholePart());
-        if ((kind == 5 && noKind5) || !masters::IsPubExpSvcType(1, kind, svcType))
+        if ((kind == 5 && noKind5) || !masters::IsPubExpSvcType(db, 1, kind, svcType))
             continue;
-        best = std::max(best, masters::GetPubExpRate(1, kind));
+        best = std::max(best, masters::GetPubExpRate(db, 1, kind));
     }
     rs->Close();
     return best;

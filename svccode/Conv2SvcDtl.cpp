@@ -177,7 +177,7 @@ void attachAdditions(dao::Database& db, SvcDtlTable dest, qint32 patId, const Da
     static const Call calls[] = { { atoduke::SameBuilding1, -10 }, { atoduke::SameBuilding2, -15 },
         { atoduke::SpecialArea, 15 }, { atoduke::SmallOfficeHilly, 10 }, { atoduke::HillyResident, 5 } };
     // The offices of the area additions are the same for both types and
-    // every patient: read once for the run.
+    // every patient: read once and kept in the run values.
     auto areaOffices = [&](int kind) {
         const QString key = QStringLiteral("AtodukeKasanProviders\t%1").arg(kind);
         auto it = runValues.constFind(key);
@@ -370,8 +370,8 @@ private:
     }
 
     // The provider's discount on the stored service type (a type-63 line
-    // takes the type-13 discount), read once per provider and type for the
-    // run of every patient.
+    // takes the type-13 discount), read once per provider and type and kept
+    // in the run values.
     int discountOf(const QString& pvdNo, const QString& svcType)
     {
         const QString key = QStringLiteral("GetPvdReduceRate\t") + pvdNo + u'\t' + svcType;
@@ -468,7 +468,7 @@ QString convert(qint32 patId, const DateTime& month, const QString& tempFlg,
     try {
         dao::Transaction tx(db, "svccode/month-lines");
         // Taken inside the transaction, which no other connection can change
-        // the file under.
+        // the file under: they stay valid until it ends.
         QHash<QString, QVariant>& runValues = session.runValues();
         // The run's recordsets close before its transaction ends, whichever way.
         struct CloseRecordsets {

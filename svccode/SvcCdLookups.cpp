@@ -122,18 +122,24 @@ db::DbSession sharedLookup()
     return s;
 }
 
-// The names of m_svc_type_cd by the number of the type, read once for each
-// live database file.
-struct SvcTypeNames {
-    quint64 readUnder = 0; // LiveDatabaseGeneration when read; 0 before
-    QHash<int, QString> names;
-};
-SvcTypeNames& svcTypeNames()
+// The names of m_svc_type_cd by the number of the type, as the live file
+// holds them now.
+db::KeptRows<QHash<int, QString>>& svcTypeNames()
 {
-    static SvcTypeNames names;
+    static db::KeptRows<QHash<int, QString>> names;
     return names;
 }
-const SeamReset resetSvcTypeNames([] { svcTypeNames() = SvcTypeNames(); });
+const SeamReset resetSvcTypeNames([] { svcTypeNames().forget(); });
+
+QHash<int, QString> readSvcTypeNames(dao::Database& db)
+{
+    QHash<int, QString> names;
+    dao::RecordsetPtr rs = db.OpenRecordset(
+        QStringLiteral("SELECT svc_type_cd, svc_type FROM m_svc_type_cd"), dao::dbOpenSnapshot);
+    for (; !rs->Eof(); rs->MoveNext())
+        names.insert(int(Val(rs->value(0).toString())), rs->value(1).toString());
+    return names;
+}
 
 } // namespace
 
@@ -235,19 +241,8 @@ QString GetSvcTypeNm(const QString& svcType, int mode)
             return {};
         }
     }
-    SvcTypeNames& cache = svcTypeNames();
-    const quint64 generation = db::LiveDatabaseGeneration();
-    if (cache.readUnder != generation) {
-        const db::DbSession shared = sharedLookup();
-        QHash<int, QString> read;
-        dao::RecordsetPtr rs = shared.db().OpenRecordset(
-            QStringLiteral("SELECT svc_type_cd, svc_type FROM m_svc_type_cd"), dao::dbOpenSnapshot);
-        for (; !rs->Eof(); rs->MoveNext())
-            read.insert(int(Val(rs->value(0).toString())), rs->value(1).toString());
-        cache.names = std::move(read);
-        cache.readUnder = generation;
-    }
-    return cache.names.value(number);
+    const db::DbSession shared = sharedLookup();
+    return svcTypeNames().get(shared.db(), &readSvcTypeNames).value(number);
 }
 
 } // namespace tvn::svccode

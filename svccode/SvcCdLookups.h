@@ -36,10 +36,9 @@ int GetPvdReduceRate(dao::Database& db, const QString& pvdNo, const QString& svc
 QString GetSvcNm(const QString& svcCd);
 
 // The name of a service type: mode -1 from the fixed list of the
-// benefit-management sheet, any other mode from m_svc_type_cd (read once for
-// each live database file: again after a restore, repair, compaction or a
-// switch to another file). Empty when the type has none. A failure of the
-// shared connection throws dao::Error.
+// benefit-management sheet, any other mode from m_svc_type_cd (held in
+// memory while the file stays as it was: db::KeptRows). Empty when the type
+// has none. A failure of the shared connection throws dao::Error.
 QString GetSvcTypeNm(const QString& svcType, int mode);
 
 } // namespace tvn::svccode

@@ -196,9 +196,12 @@ public:
     // and always throws, with or without dbFailOnError.
     void Execute(const QString& sql, int options = dbFailOnError, const QList<tvn::Value>& params = {});
     qint64 RecordsAffected() const;
-    // A number that changes whenever another connection commits a change to
-    // the file (SQLite's data_version); this connection's own changes leave it.
-    qint64 DataVersion();
+    // The change counter of the file's header: it moves with every
+    // transaction that commits a change to the file, on any connection of
+    // this process or another. Read through this connection's own handle of
+    // the file and without a lock, so a value taken before rows are read is
+    // never newer than those rows. Throws dao::Error.
+    quint32 FileChangeCounter();
 
     // Nestable: the outer level is a transaction, inner levels are savepoints.
     // When SQLite rolls the whole transaction back on its own (a disk or
@@ -232,6 +235,12 @@ private:
     std::shared_ptr<detail::DbCore> core_;
     TableDefList tableDefs_;
 };
+
+// How many transactions, or levels of one, have been rolled back in this
+// process on any connection (also by SQLite on its own, and at a close inside
+// a transaction): rows read inside one may be gone although the file's change
+// counter has not moved.
+quint64 RollbacksInProcess();
 
 // Begins a transaction; rolls it back on destruction unless commit() ran.
 // A unit of work may have a name ("fixing/month"): the log names it with each

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <atomic>
 #include <climits>
 
 namespace tvn::dao {
@@ -33,6 +34,14 @@ QString alteredTable(const QString& sql)
     if (!m.captured(1).isEmpty())
         return m.captured(1).replace(QLatin1String("\"\""), QLatin1String("\""));
     return !m.captured(2).isEmpty() ? m.captured(2) : m.captured(3);
+}
+std::atomic<quint64> g_rollbacks { 0 };
+
+// SQLite's rollback hook: every rollback of a whole transaction, also one
+// SQLite makes on its own after an I/O error or at a close.
+void countRollback(void*)
+{
+    ++g_rollbacks;
 }
 } // namespace
 
@@ -293,6 +302,7 @@ DatabasePtr openDatabase(const QString& path, bool exclusive, bool readOnly)
     }
     core->db = db;
     core->conn->db = db;
+    sqlite3_rollback_hook(db, &countRollback, nullptr);
     sqlite3_busy_timeout(db, 3000);
     sqlite3_extended_result_codes(db, 1);
     // Reading the schema tells a database from any other file.
@@ -416,21 +426,24 @@ qint64 Database::RecordsAffected() const
     return core_->recordsAffected;
 }
 
-qint64 Database::DataVersion()
+quint32 Database::FileChangeCounter()
 {
     DbCore& c = *core_;
     c.checkOpen();
-    Stmt statement = c.cachedStmt(QStringLiteral("PRAGMA data_version"));
-    sqlite3_stmt* st = statement.get();
-    const int rc = sqlite3_step(st);
-    if (rc != SQLITE_ROW) {
-        const Error e = sqliteError(c.db, rc);
-        sqlite3_reset(st);
-        throw e;
-    }
-    const qint64 version = sqlite3_column_int64(st, 0);
-    sqlite3_reset(st);
-    return version;
+    // SQLite's own handle: a second descriptor of the file, once closed,
+    // would drop this process's locks on it.
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(c.db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
+        || !file->pMethods)
+        fail(errDiskIo, c.path);
+    unsigned char bytes[4] = {};
+    // Bytes 24 to 27 of the header, big-endian. A short read (a file without
+    // a first page yet) fills zeros.
+    const int rc = file->pMethods->xRead(file, bytes, 4, 24);
+    if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ)
+        fail(errDiskIo, c.path);
+    return (quint32(bytes[0]) << 24) | (quint32(bytes[1]) << 16) | (quint32(bytes[2]) << 8)
+        | quint32(bytes[3]);
 }
 
 int Database::transactionLevel() const
@@ -572,6 +585,7 @@ void Database::Rollback()
             exec(c.db, QStringLiteral("ROLLBACK"));
     } else if (!lost) {
         exec(c.db, QStringLiteral("ROLLBACK TO tvn_trans_%1; RELEASE tvn_trans_%1").arg(c.transLevel));
+        ++g_rollbacks; // the hook counts whole transactions only
     }
     // Data definition rolled back changes the schema version back.
     c.checkSchemaVersion();
@@ -580,6 +594,11 @@ void Database::Rollback()
 TableDef Database::CreateTableDef(const QString& name)
 {
     return TableDef(name);
+}
+
+quint64 RollbacksInProcess()
+{
+    return g_rollbacks;
 }
 
 // ---- Transaction --------------------------------------------------------------

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "claimout/InvoiceTotals.h"
-#include "masters/PubExpKinds.h"
 #include "tests/claims/ClaimFixture.h"
 
 #include <QDate>
@@ -17,7 +16,6 @@ protected:
     void SetUp() override
     {
         ClaimTest::SetUp();
-        masters::InvalidatePubExpTable();
         exec(QStringLiteral("UPDATE m_pvd SET pvd_zip_code='1600023', pvd_address='東京都新宿区西新宿1-1', "
                             "pvd_tel='03-1234-5678' WHERE pvd_no=?"),
             { OWN });
@@ -89,7 +87,6 @@ protected:
                  "INSERT INTO m_pub_exp (ins_type, pub_exp_no, pub_exp_kouban, law_no, pub_exp_nm, rate) "
                  "VALUES (1, ?, ?, ?, ?, 100)"),
             { kind, text(law), text(law), QStringLiteral("公費%1").arg(kind) });
-        masters::InvalidatePubExpTable();
     }
 
     // One run over the patients of an office and month; the keys it answered.

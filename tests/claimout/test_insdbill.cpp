@@ -10,7 +10,6 @@
 #include "common/acrA4_Base.h"
 #include "db/ProgramContext.h"
 #include "db/Settings.h"
-#include "masters/PubExpKinds.h"
 #include "platform/report/Pdf.h"
 #include "platform/types/DateTime.h"
 #include "svccode/modSvcCdConverter.h"
@@ -212,7 +211,6 @@ protected:
         exec(QStringLiteral("DELETE FROM m_pub_exp WHERE ins_type = '1' AND pub_exp_no = ?"), { no });
         exec(QStringLiteral("INSERT INTO m_pub_exp (ins_type, pub_exp_no, pub_exp_nm) VALUES ('1', ?, ?)"),
             { no, text(name) });
-        masters::InvalidatePubExpTable();
     }
     static Value yen(int n) { return Value(Currency::fromInt(n)); }
 

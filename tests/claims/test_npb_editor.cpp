@@ -109,6 +109,9 @@ TEST(NpbEditorRules, LineDialogArithmeticAndChecks)
 {
     EXPECT_EQ(DiscountedPts(350, 90), 315);
     EXPECT_EQ(DiscountedPts(333, 95), 316);
+    EXPECT_EQ(DiscountedPts(835, 90), 752) << "751.5: a half goes up";
+    EXPECT_EQ(DiscountedPts(5, 90), 5) << "4.5";
+    EXPECT_EQ(DiscountedPts(849, 95), 807) << "806.55";
     EXPECT_EQ(DiscountedPts(333, 0), 333);
     EXPECT_EQ(DiscountedPts(333, 100), 333);
     bool overflow = false;

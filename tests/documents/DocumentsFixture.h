@@ -6,12 +6,6 @@
 #include "tests/masters/MastersTest.h"
 
 #include <QStringList>
-#include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace tvn::test {
 

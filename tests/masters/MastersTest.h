@@ -1,6 +1,5 @@
 #pragma once
 
-#include "masters/PubExpKinds.h"
 #include "platform/dao/Dao.h"
 #include "tests/support/DbTest.h"
 
@@ -22,20 +21,18 @@ inline Value text(const char* s)
     return s ? Value(QString::fromUtf8(s)) : Value();
 }
 
-// A new database of the current schema, with the shipped kinds, a connection
-// of its own for the fixture rows, and the kind table of the run emptied.
+// A new database of the current schema, with the shipped kinds, and a
+// connection of its own for the fixture rows.
 class MastersTest : public DbTest {
 protected:
     void SetUp() override
     {
         DbTest::SetUp();
         conn = dao::DBEngine::defaultWorkspace().OpenDatabase(dbPath);
-        masters::InvalidatePubExpTable();
     }
     void TearDown() override
     {
         conn.reset();
-        masters::InvalidatePubExpTable();
         DbTest::TearDown();
     }
 

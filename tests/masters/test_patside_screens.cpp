@@ -1,4 +1,5 @@
 #include "common/DbHelpers.h"
+#include "masters/PubExpKinds.h"
 #include "masters/frmInsdPubExpMaster.h"
 #include "masters/frmKouhiJouhouHenkou.h"
 #include "masters/frmMedSijisho.h"

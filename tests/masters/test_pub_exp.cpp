@@ -7,6 +7,7 @@
 #include "platform/win/FileDialog.h"
 #include "tests/db/backup/BackupFixture.h"
 #include "tests/masters/MastersTest.h"
+#include "tests/support/OtherPc.h"
 
 #include <gtest/gtest.h>
 
@@ -219,24 +220,43 @@ TEST_F(PubExp, KindLookups)
     EXPECT_FALSE(IsPubExpSvcType(2, 5402, QStringLiteral("150")));
     EXPECT_FALSE(IsPubExpSvcType(2, 1101, QStringLiteral("00"))); // hospital care only
     EXPECT_EQ(PubFieldName(2), QStringLiteral("pub2"));
-    EXPECT_TRUE(PubExpCacheLoaded());
 }
 
-TEST_F(PubExp, KindTableIsReadAgainAfterTheKindsChange)
+// A kind added or changed on another PC, or through another connection of
+// this program, is seen at the next lookup, without a restart.
+TEST_F(PubExp, KindsChangedElsewhereAreSeenAtTheNextLookup)
 {
     EXPECT_EQ(GetPubExpName(2, 10000), QString());
-    exec(QStringLiteral(
-        "INSERT INTO m_pub_exp (ins_type, pub_exp_no, pub_exp_kouban, law_no, pub_exp_nm, "
-        "pub_exp_snm, rate, sort_order) VALUES ('2', 10000, '99', '80', 'ひとり親', 'ひとり親', 90, 9999)"));
-    exec(QStringLiteral(
-        "INSERT INTO m_pub_exp_matrix (ins_type, pub_exp_no, svc_type_cd) VALUES ('2', 10000, '00')"));
-    exec(QStringLiteral("UPDATE m_pub_exp SET rate = 70 WHERE pub_exp_no = 5402"));
-    EXPECT_EQ(GetPubExpName(2, 10000), QString()); // read once per run
     EXPECT_EQ(GetPubExpRate(2, 5402), Currency::fromInt(80));
-    InvalidatePubExpTable();
+    ASSERT_EQ(ChangeOnOtherPc(dbPath,
+                  QStringLiteral("INSERT INTO m_pub_exp (ins_type, pub_exp_no, pub_exp_kouban, law_no, "
+                                 "pub_exp_nm, pub_exp_snm, rate, sort_order) VALUES ('2', 10000, '99', '80', "
+                                 "'ひとり親', 'ひとり親', 90, 9999)")),
+        1);
+    ASSERT_EQ(ChangeOnOtherPc(dbPath,
+                  QStringLiteral("INSERT INTO m_pub_exp_matrix (ins_type, pub_exp_no, svc_type_cd) VALUES "
+                                 "('2', 10000, '00')")),
+        1);
+    ASSERT_EQ(
+        ChangeOnOtherPc(dbPath, QStringLiteral("UPDATE m_pub_exp SET rate = 70 WHERE pub_exp_no = 5402")), 1);
     EXPECT_EQ(GetPubExpName(2, 10000), QStringLiteral("ひとり親"));
     EXPECT_TRUE(IsPubExpSvcType(2, 10000, QStringLiteral("00")));
     EXPECT_EQ(GetPubExpRate(2, 5402), Currency::fromInt(70));
+    // Another connection of this program.
+    exec(QStringLiteral("UPDATE m_pub_exp SET pub_exp_nm = '変更した公費' WHERE pub_exp_no = 10000"));
+    EXPECT_EQ(GetPubExpName(2, 10000), QStringLiteral("変更した公費"));
+    // Kinds read inside a run's transaction that is then rolled back are
+    // read again.
+    ASSERT_EQ(
+        ChangeOnOtherPc(dbPath, QStringLiteral("UPDATE m_pub_exp SET rate = 65 WHERE pub_exp_no = 5402")), 1);
+    {
+        db::DbSession run = db::DbSession::Main();
+        ASSERT_TRUE(run.ok());
+        dao::Transaction t(run.db(), "test/kinds");
+        run.db().Execute(QStringLiteral("UPDATE m_pub_exp SET rate = 60 WHERE pub_exp_no = 5402"));
+        EXPECT_EQ(GetPubExpRate(run.db(), 2, 5402), Currency::fromInt(60));
+    }
+    EXPECT_EQ(GetPubExpRate(2, 5402), Currency::fromInt(65));
 }
 
 // The kinds belong to the file they were read from: a restored file, or
@@ -291,9 +311,7 @@ TEST_F(PubExp, KindsAreReadAgainAfterACompactionOrARepair)
     for (const auto& [name, replace] : replacements) {
         SCOPED_TRACE(name);
         EXPECT_EQ(GetPubExpRate(1, 1001), Currency::fromInt(95));
-        EXPECT_TRUE(PubExpCacheLoaded());
         replace();
-        EXPECT_FALSE(PubExpCacheLoaded());
         EXPECT_EQ(GetPubExpRate(1, 1001), Currency::fromInt(95));
     }
 }
@@ -305,21 +323,16 @@ TEST_F(PubExp, KindTableEdgeCases)
     EXPECT_EQ(GetPubExpRate(2, 1202), Currency());
     EXPECT_EQ(GetPubExpName(2, 1202), QStringLiteral("生活保護"));
     EXPECT_EQ(GetPubExpRate(2, 5402), Currency::fromInt(80));
-    // An empty table: loaded, every lookup its default.
-    InvalidatePubExpTable();
+    // An empty table: every lookup its default.
     exec(QStringLiteral("DELETE FROM m_pub_exp"));
     EXPECT_EQ(GetPubExpRate(2, 5402), Currency());
-    EXPECT_TRUE(PubExpCacheLoaded());
     // A table that cannot be read is no kind: every lookup throws (a rate
-    // of 0 or a kind that pays for nothing would price without it), and
-    // the next lookup tries again.
-    InvalidatePubExpTable();
+    // of 0 or a kind that pays for nothing would price without it).
     conn->TableDefs().Delete(QStringLiteral("m_pub_exp"));
     EXPECT_THROW(GetPubExpName(1, 1201), dao::Error);
     EXPECT_THROW(GetPubExpRate(1, 1201), dao::Error);
     EXPECT_THROW(IsPubExpSvcType(1, 1201, QStringLiteral("13")), dao::Error);
     EXPECT_THROW(GetPubExpLawNo(1, 1201), dao::Error);
-    EXPECT_FALSE(PubExpCacheLoaded());
 }
 
 TEST_F(PubExp, LivelihoodProtectionCheck)

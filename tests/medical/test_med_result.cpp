@@ -5,19 +5,6 @@
 #include "tests/medical/Yen.h"
 
 #include <gtest/gtest.h>
-#include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
-namespace tvn {
-inline void PrintTo(const Value& v, std::ostream* os)
-{
-    *os << (v.isNull() ? std::string("Null") : v.toString().toStdString());
-}
-} // namespace tvn
 
 using namespace tvn;
 using namespace tvn::medical;
@@ -102,6 +89,16 @@ TEST(MedStatementShares, ClaimsAndBurdensFollowTheRatesLimitsAndShares)
             none, 12345, 2469, none, none, false },
         { "更生医療 of a 高一 under a reached limit: tens", "1", "4", 8, 10000, { { 1502, 90, none } },
             100000, 12345, 0, 100000, 10000, 12345, 1240, none, none, true },
+        { "更生医療 of a 本人 under a reached limit: yen", "1", "1", 7, 10000, { { 1502, 90, none } }, 100000,
+            12345, 0, 100000, 10000, 12345, 1235, none, none, true },
+        { "精神通院 of a 六歳 under a reached limit: tens", "1", "3", 8, 10000, { { 2102, 90, none } },
+            100000, 12345, 0, 100000, 10000, 12345, 1240, none, none, true },
+        { "育成医療 of a 公費単独 under a reached limit: tens", "3", "1", 0, 10000, { { 1601, 90, none } },
+            12345, 12345, 0, none, 10000, 12345, 1240, none, none, true },
+        { "療養介護 of a 高一 under a reached limit: tens", "2", "4", 8, 10000, { { 2401, 80, none } },
+            100000, 12345, 0, 100000, 10000, 12345, 2470, none, none, true },
+        { "難病 of the long-term-care number (5401) under a reached limit: tens", "1", "1", 7, 10000,
+            { { 5401, 80, none } }, 100000, 12345, 0, 100000, 10000, 12345, 2470, none, none, true },
         { "two public expenses", "1", "1", 7, none, { { 1502, 90, yen(5000) }, { 5102, 100, none } }, 100000,
             60000, 40000, 100000, none, 60000, 5000, 40000, none, false },
         { "three public expenses: two counted", "2", "1", 7, none,

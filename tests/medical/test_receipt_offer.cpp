@@ -6,12 +6,6 @@
 #include "tests/medical/MedVisit.h"
 
 #include <gtest/gtest.h>
-#include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 using namespace tvn;
 using namespace tvn::medical;

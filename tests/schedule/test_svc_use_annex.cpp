@@ -3,7 +3,6 @@
 
 #include "db/DbSession.h"
 #include "db/ProgramContext.h"
-#include "masters/PubExpKinds.h"
 #include "platform/report/Pdf.h"
 #include "schedule/SvcUseAnnexWork.h"
 #include "schedule/rptSvcBetu.h"
@@ -15,7 +14,6 @@
 #include <QFile>
 
 using namespace tvn;
-using tvn::report::PrintTo; // QString values in failures as text
 using namespace tvn::schedule;
 using namespace tvn::test;
 
@@ -408,7 +406,6 @@ TEST_F(AnnexDb, UnreadablePublicExpensesPriceNothing)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         exec(QStringLiteral("DROP TABLE %1").arg(QLatin1String(c.table)));
-        masters::InvalidatePubExpTable();
         EXPECT_THROW(build(true), dao::Error);
         EXPECT_EQ(build(false).rows[0].rate, Currency::fromInt(90))
             << "the insurance rate alone needs neither";

@@ -5,13 +5,7 @@
 
 #include <QString>
 #include <QStringList>
-#include <ostream>
 #include <string>
-
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace tvn::svccode::test {
 

@@ -1,4 +1,3 @@
-#include "db/LiveDatabase.h"
 #include "db/Schema.h"
 #include "svccode/SvcCdLookups.h"
 #include "svccode/modAtodukeKasan.h"
@@ -232,11 +231,9 @@ TEST_F(Lookups, ServiceNames)
     EXPECT_EQ(GetSvcTypeNm(QStringLiteral("63"), -1), QString());
     EXPECT_EQ(GetSvcTypeNm(QStringLiteral("13"), 0), QStringLiteral("マスタの訪問看護"));
     EXPECT_EQ(GetSvcTypeNm(QStringLiteral("63"), 0), QString());
-    // Read once for the live file, again when it is replaced or another
-    // file is opened.
+    // Held while the file stays as it was: a change is seen at the next
+    // lookup, and so is another file.
     exec(QStringLiteral("UPDATE m_svc_type_cd SET svc_type='変更' WHERE svc_type_cd='13'"));
-    EXPECT_EQ(GetSvcTypeNm(QStringLiteral("13"), 0), QStringLiteral("マスタの訪問看護"));
-    db::NoteLiveDatabaseReplaced();
     EXPECT_EQ(GetSvcTypeNm(QStringLiteral("13"), 0), QStringLiteral("変更"));
     const QString other = dir.file(QStringLiteral("other.tvn"));
     db::createNewDatabase(other);

@@ -4,13 +4,6 @@
 #include <QKeyEvent>
 #include <QString>
 #include <QTest>
-#include <ostream>
-
-// Shows Qt strings readably in failed comparisons.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace tvn::test {
 

@@ -4,15 +4,6 @@
 #include "tests/support/TempDir.h"
 
 #include <functional>
-#include <ostream>
-
-namespace tvn {
-inline void PrintTo(const Value& v, std::ostream* os)
-{
-    static const char* kinds[] = { "Null", "Text", "Int", "Double", "Currency", "Date", "Bool" };
-    *os << kinds[int(v.kind())] << '(' << v.toString().toStdString() << ')';
-}
-} // namespace tvn
 
 namespace tvn::dao::test {
 

@@ -3,19 +3,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
-#include <ostream>
 
 struct sqlite3;
-
-// Failing comparisons show texts, not code units.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-inline void PrintTo(const QStringList& l, std::ostream* os)
-{
-    *os << '[' << l.join(QStringLiteral("; ")).toStdString() << ']';
-}
 
 namespace tvn::test {
 

@@ -9,14 +9,6 @@
 #include <QString>
 #include <QStringList>
 #include <gtest/gtest.h>
-#include <ostream>
-
-namespace tvn::report {
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-} // namespace tvn::report
 
 namespace tvn::test {
 
