@@ -7,14 +7,30 @@
 #include "db/MainDatabase.h"
 #include "documents/frmSelectPat4Report.h"
 #include "platform/report/Pdf.h"
+#include "platform/types/DateTime.h"
+#include "platform/types/Value.h"
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <sys/resource.h>
 
 namespace tvn::bench {
+
+// The folder of the benchmark's program files and database.
+inline QTemporaryDir& DocumentBenchDir()
+{
+    static QTemporaryDir d;
+    return d;
+}
+
+// A day as the database stores it.
+inline Value BenchDay(int y, int m, int d)
+{
+    return Value(DateTime::fromDate(QDate(y, m, d)));
+}
 
 inline double MaxRssMb()
 {

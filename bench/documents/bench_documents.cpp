@@ -34,28 +34,18 @@ constexpr int kPatients = 5000;
 const QString kOffice = QStringLiteral("1370000001");
 const QDate kMonth(2020, 6, 1);
 
-QTemporaryDir& benchDir()
-{
-    static QTemporaryDir d;
-    return d;
-}
-
-Value day(int y, int m, int d)
-{
-    return Value(DateTime::fromDate(QDate(y, m, d)));
-}
-
 void prepare()
 {
     static bool done = false;
     if (done)
         return;
     done = true;
-    db::setAppPathForTests(benchDir().path());
-    db::programContext().iniFilePathForTests = benchDir().filePath(QStringLiteral("tavenna.ini"));
+    db::setAppPathForTests(bench::DocumentBenchDir().path());
+    db::programContext().iniFilePathForTests
+        = bench::DocumentBenchDir().filePath(QStringLiteral("tavenna.ini"));
     report::setInstalledPrintersForTests(QStringList { QStringLiteral("bench") });
     Clock::setFixed(QDateTime(QDate(2020, 7, 9), QTime(10, 0)));
-    db::DbFilePath = benchDir().filePath(QStringLiteral("data.tvn"));
+    db::DbFilePath = bench::DocumentBenchDir().filePath(QStringLiteral("data.tvn"));
     db::createNewDatabase(db::DbFilePath);
     auto d = dao::DBEngine::defaultWorkspace().OpenDatabase(db::DbFilePath);
     dao::Transaction t(*d);
@@ -84,31 +74,33 @@ void prepare()
             d->Execute(QStringLiteral(
                            "INSERT INTO t_svc_result (pat_id, svc_y, svc_m, plan_date, svc_type_cd, pvd_no) "
                            "VALUES (?, 2020, 6, ?, ?, ?)"),
-                dao::dbFailOnError, { i, day(2020, 6, 1 + v * 3), v % 3 == 0 ? "00" : "13", kOffice });
+                dao::dbFailOnError,
+                { i, bench::BenchDay(2020, 6, 1 + v * 3), v % 3 == 0 ? "00" : "13", kOffice });
         for (int m = 3; m <= 5; ++m) {
             d->Execute(
                 QStringLiteral(
                     "INSERT INTO f06 (key_id, pat_id, t00, t03, t04, t05, t06, t09, n00, o10, o40, d01, "
                     "d02, d03) VALUES (0, ?, ?, '看護一郎', ?, ?, ?, '家族', 70, 1, 2, ?, ?, ?)"),
                 dao::dbFailOnError,
-                { i, QStringLiteral("利用者 %1").arg(i), memo, memo, memo, day(2020, m, 3),
+                { i, QStringLiteral("利用者 %1").arg(i), memo, memo, memo, bench::BenchDay(2020, m, 3),
                     Value(DateTime::fromTime(QTime(9, 30))), Value(DateTime::fromTime(QTime(10, 30))) });
             d->Execute(QStringLiteral(
                            "INSERT INTO f05 (key_id, pat_id, d00, t14, t15) VALUES (0, ?, ?, '新宿区', ?)"),
-                dao::dbFailOnError, { i, day(2020, m, 20), memo });
+                dao::dbFailOnError, { i, bench::BenchDay(2020, m, 20), memo });
             d->Execute(
                 QStringLiteral(
                     "INSERT INTO f07 (key_id, pat_id, d02, d03, b00, b01, form_type, t05) VALUES (0, ?, "
                     "?, ?, ?, ?, '1', ?)"),
                 dao::dbFailOnError,
-                { i, day(2020, m, 1), day(2020, m + 1, 1), QString(31, u'B'), QString(31, u'0'), memo });
+                { i, bench::BenchDay(2020, m, 1), bench::BenchDay(2020, m + 1, 1), QString(31, u'B'),
+                    QString(31, u'0'), memo });
             d->Execute(QStringLiteral(
                            "INSERT INTO f08 (key_id, pat_id, d01, t05, form_type) VALUES (0, ?, ?, ?, '1')"),
-                dao::dbFailOnError, { i, day(2020, m, 1), memo });
+                dao::dbFailOnError, { i, bench::BenchDay(2020, m, 1), memo });
             d->Execute(QStringLiteral(
                            "INSERT INTO f08sub (F8_ID, d00, t00, t01) SELECT MAX(ID), ?, '問題点', '評価' "
                            "FROM f08"),
-                dao::dbFailOnError, { day(2020, m, 2) });
+                dao::dbFailOnError, { bench::BenchDay(2020, m, 2) });
         }
     }
     for (int i = 1; i <= kPatients; ++i)
@@ -116,18 +108,18 @@ void prepare()
                        "INSERT INTO f07 (key_id, pat_id, t00, d02, b00, b01, form_type, t05, t06, t07, t08) "
                        "VALUES (0, ?, ?, ?, ?, ?, '1', ?, ?, ?, ?)"),
             dao::dbFailOnError,
-            { i, QStringLiteral("利用者 %1").arg(i), day(2020, 6, 1),
+            { i, QStringLiteral("利用者 %1").arg(i), bench::BenchDay(2020, 6, 1),
                 QStringLiteral("BBCA").repeated(7) + "BDB", QString(31, u'0'), memo, memo, memo, memo });
     // A care plan of 40 lines.
     d->Execute(
         QStringLiteral("INSERT INTO f08 (key_id, pat_id, d01, t05, t06, t07, form_type) VALUES (0, 1, ?, "
                        "?, ?, ?, '1')"),
-        dao::dbFailOnError, { day(2020, 6, 2), memo, memo, memo });
+        dao::dbFailOnError, { bench::BenchDay(2020, 6, 2), memo, memo, memo });
     for (int line = 1; line <= 40; ++line)
         d->Execute(
             QStringLiteral("INSERT INTO f08sub (F8_ID, d00, t00, t01) SELECT MAX(ID), ?, ?, '評価' FROM f08"),
             dao::dbFailOnError,
-            { day(2020, 6, 1 + line % 28), QStringLiteral("問題点と解決策 %1").arg(line) });
+            { bench::BenchDay(2020, 6, 1 + line % 28), QStringLiteral("問題点と解決策 %1").arg(line) });
     for (const char* table : { "f05", "f06", "f07", "f08" })
         d->Execute(QStringLiteral("UPDATE %1 SET key_id = ID").arg(QString::fromLatin1(table)));
     t.commit();
@@ -219,7 +211,8 @@ void batchToPdf(benchmark::State& state, int type, const QString& title)
     prepare();
     win::ScriptedMessages msgs;
     frmSelectPat4Report* w = openChooser(type);
-    bench::BatchToPdf(state, w, int(state.range(0)), benchDir().filePath(QStringLiteral("batch.pdf")), title);
+    bench::BatchToPdf(state, w, int(state.range(0)),
+        bench::DocumentBenchDir().filePath(QStringLiteral("batch.pdf")), title);
     delete w;
 }
 
@@ -246,7 +239,7 @@ void BM_CarePlan40LinesToPdf(benchmark::State& state)
         = session.db().OpenRecordset(QStringLiteral("SELECT MAX(ID) FROM f08 WHERE pat_id=1"));
     const qint32 planId = qint32(plan->value(0).toInt());
     plan.reset();
-    const QString pdf = benchDir().filePath(QStringLiteral("plan.pdf"));
+    const QString pdf = bench::DocumentBenchDir().filePath(QStringLiteral("plan.pdf"));
     int pages = 0;
     for (auto _ : state) {
         rptF8KaigoH3004 design;

@@ -33,23 +33,13 @@ constexpr int kPatients = 1000;
 const QString kOffice = QStringLiteral("1370000001");
 const QDate kMonth(2020, 6, 1);
 
-QTemporaryDir& benchDir()
-{
-    static QTemporaryDir d;
-    return d;
-}
-
-Value day(int y, int m, int d)
-{
-    return Value(DateTime::fromDate(QDate(y, m, d)));
-}
-
 void prepare()
 {
     if (!bench::NewBenchDatabase())
         return;
-    db::setAppPathForTests(benchDir().path());
-    db::programContext().iniFilePathForTests = benchDir().filePath(QStringLiteral("tavenna.ini"));
+    db::setAppPathForTests(bench::DocumentBenchDir().path());
+    db::programContext().iniFilePathForTests
+        = bench::DocumentBenchDir().filePath(QStringLiteral("tavenna.ini"));
     report::setInstalledPrintersForTests(QStringList { QStringLiteral("bench") });
     Clock::setFixed(QDateTime(QDate(2020, 7, 9), QTime(10, 0)));
     auto d = dao::DBEngine::defaultWorkspace().OpenDatabase(db::DbFilePath);
@@ -80,16 +70,17 @@ void prepare()
             d->Execute(QStringLiteral(
                            "INSERT INTO t_svc_result (pat_id, svc_y, svc_m, plan_date, svc_type_cd, pvd_no) "
                            "VALUES (?, 2020, 6, ?, ?, ?)"),
-                dao::dbFailOnError, { i, day(2020, 6, 1 + v * 3), v % 3 == 0 ? "00" : "13", kOffice });
+                dao::dbFailOnError,
+                { i, bench::BenchDay(2020, 6, 1 + v * 3), v % 3 == 0 ? "00" : "13", kOffice });
         for (int m = 4; m <= 6; ++m) {
             d->Execute(QStringLiteral(
                            "INSERT INTO f05 (key_id, pat_id, d00, t14, t08, t10, t15, t16, t11, o10, o20, "
                            "o30) VALUES (0, ?, ?, '新宿区', '主治医', '脳梗塞', ?, ?, ?, 1, 2, 3)"),
-                dao::dbFailOnError, { i, day(2020, m, 20), memo, memo, memo });
+                dao::dbFailOnError, { i, bench::BenchDay(2020, m, 20), memo, memo, memo });
             d->Execute(
                 QStringLiteral("INSERT INTO f04b (key_id, pat_id, d00, t00, t02, t01, t19, o040, c10) VALUES "
                                "(0, ?, ?, '医師', ?, '3,10,17', '1,8,15', 2, '101')"),
-                dao::dbFailOnError, { i, day(2020, m, 1), memo });
+                dao::dbFailOnError, { i, bench::BenchDay(2020, m, 1), memo });
         }
     }
     for (const char* table : { "f05", "f04b" })
@@ -111,7 +102,8 @@ void BM_InfoDocumentsToPdf(benchmark::State& state)
     prepare();
     win::ScriptedMessages msgs;
     frmSelectPat4Report* w = openChooser(kDocInfo);
-    bench::BatchToPdf(state, w, int(state.range(0)), benchDir().filePath(QStringLiteral("info.pdf")),
+    bench::BatchToPdf(state, w, int(state.range(0)),
+        bench::DocumentBenchDir().filePath(QStringLiteral("info.pdf")),
         QStringLiteral("訪問看護の情報提供書"));
     delete w;
 }
