@@ -26,7 +26,7 @@ QString ConvNPB2R_Nah(dao::Database& db, qint32 patId, const QString& pvdNo, con
     const QDate first(month.year(), month.month(), 1);
     const Value ym(DateTime::fromDate(first));
     try {
-        dao::Transaction tx(db);
+        dao::Transaction tx(db, "claimout/ConvNPB2R_Nah");
         if (keep != -1)
             db.Execute(QStringLiteral("DELETE FROM form_07"), dao::dbFailOnError);
         auto insd
@@ -90,7 +90,7 @@ PrintRunResult BuildCareMgmtStatements(const QList<PrintRunRow>& rows,
             return result;
         // The work rows and states of the run are written together: a run
         // that fails leaves none of them.
-        dao::Transaction tx(db);
+        dao::Transaction tx(db, "claimout/BuildCareMgmtStatements");
         bool keep = false;
         for (const PrintRunRow& row : rows) {
             bool done = false;

@@ -37,7 +37,7 @@ Built buildSets(dao::Database& db, const QString& pvdNo, const QDate& month, con
 {
     Built b;
     try {
-        dao::Transaction tx(db);
+        dao::Transaction tx(db, "claimout/buildSets");
         db.Execute(QStringLiteral("UPDATE w_print_queue SET pvd_no=?"), dao::dbFailOnError, { pvdNo });
         b.claim = basFncMakeCSV(db, pvdNo, month, processMonth, hooks.invoice);
         if (!b.claim.failed())
@@ -69,7 +69,7 @@ QString writeQueue(
     try {
         // Emptied again under the hold: nothing queued by another
         // workstation before the hold was taken joins this run.
-        dao::Transaction tx(db);
+        dao::Transaction tx(db, "claimout/writeQueue");
         QString fault = WritePrintQueue(db, true, {}, {}, {}, {});
         if (fault.isEmpty())
             fault = WritePrintQueue(db, false, queue, {}, {}, boxMonth);

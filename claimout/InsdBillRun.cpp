@@ -28,7 +28,7 @@ PrintRunResult QueuePatientBills(
         QList<QueueRow> queued;
         for (const PrintRunRow& row : rows)
             queued.push_back({ row.patId, row.ym, -1 });
-        dao::Transaction tx(db);
+        dao::Transaction tx(db, "claimout/QueuePatientBills");
         QString fault = WritePrintQueue(db, true, {}, {}, {}, {});
         for (const OwnOffice& office : chosen) {
             if (!fault.isEmpty())

@@ -18,7 +18,7 @@ PrintRunResult PrintMedReceipts(
     const int pagesBefore = container.pages().count();
     db::ReportStatRecorder recorder;
     const bool ran = RunOnPrintLock(result, [&](dao::Database& db, const QList<OwnOffice>& offices) {
-        dao::Transaction tx(db);
+        dao::Transaction tx(db, "claimout/PrintMedReceipts");
         for (const PrintRunRow& row : rows) {
             // On the run's connection and inside its transaction: a state
             // that cannot be written fails the run with the rest.

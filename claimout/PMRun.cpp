@@ -113,7 +113,7 @@ PMSheetRun BuildPMSheets(const QList<PMRunRow>& rows, const QDate& billDate, con
         }
         // The sheets of the run are written together: a run that fails
         // leaves none of them; a sheet that fails leaves nothing of its own.
-        dao::Transaction tx(db);
+        dao::Transaction tx(db, "claimout/BuildPMSheets");
         for (const PMRunRow& row : rows) {
             if (!row.ym.isValid() || failed.contains(row.listRow))
                 continue;
@@ -180,7 +180,7 @@ CsvRunResult MakePMCSV(
             bool any = false;
             faults.clear();
             {
-                dao::Transaction tx(db);
+                dao::Transaction tx(db, "claimout/MakePMCSV");
                 QString q = WritePrintQueue(db, true, {}, {}, {}, {});
                 QList<QueueRow> queue;
                 for (const PMRunRow& row : rows) {
@@ -225,7 +225,7 @@ CsvRunResult MakePMCSV(
                     continue;
                 BenefitCsvBuild b;
                 {
-                    dao::Transaction tx(db);
+                    dao::Transaction tx(db, "claimout/MakePMCSV-states");
                     db.Execute(QStringLiteral("UPDATE w_print_queue SET pvd_no=?"), dao::dbFailOnError,
                         { Value(office.no) });
                     b = basFncMakeCSVG1(db, office.no, processMonth, today);

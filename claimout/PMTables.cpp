@@ -245,7 +245,7 @@ PMTableResult MakePMTable(
     const QDate first(month.year(), month.month(), 1);
     QString title = QStringLiteral("MakePMTable");
     try {
-        dao::Transaction tx(db);
+        dao::Transaction tx(db, "claimout/MakePMTable");
         db.Execute(QStringLiteral("DELETE FROM present_mng WHERE svc_use_id IN (SELECT svc_use_id FROM "
                                   "present_mng_header WHERE pat_id=? AND YM=?)"),
             dao::dbFailOnError, { Value(patId), pmMonth(first) });

@@ -91,7 +91,7 @@ PrintRunResult BuildStatementWork(
         // The queue and the work rows of the run are written together:
         // one commit rather than one per statement (each waits for the
         // disk), and a run that fails leaves none of them.
-        dao::Transaction tx(db);
+        dao::Transaction tx(db, "claimout/BuildStatementWork");
         const QString cleared = WritePrintQueue(db, true, {}, {}, {}, {});
         if (!cleared.isEmpty()) {
             result.end = PrintRunEnd::Failed;
@@ -262,7 +262,7 @@ PrintRunResult BuildMedInvoices(
     const bool ran = RunOnPrintLock(result, [&](dao::Database& db, const QList<OwnOffice>& offices) {
         // The queue, the invoices and the states of the run are written
         // together: a run that fails leaves none of them.
-        dao::Transaction tx(db);
+        dao::Transaction tx(db, "claimout/BuildMedInvoices");
         QList<QueueRow> queue;
         for (const PrintRunRow& row : rows)
             queue.push_back({ row.patId, row.ym, -1 });

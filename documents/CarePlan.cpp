@@ -39,7 +39,7 @@ QList<qint32> SaveCarePlan(
     dao::Database& db, qint32 key, const DocumentValues& values, const CarePlanLineChanges& lines)
 {
     QList<qint32> ids;
-    dao::Transaction tx(db);
+    dao::Transaction tx(db, "documents/SaveCarePlan");
     SaveDocumentRow(db, QStringLiteral("f08"), key, values);
     for (const CarePlanLine& l : lines.changed)
         db.Execute(QStringLiteral("UPDATE f08sub SET F8_ID=?, d00=?, t00=?, t01=? WHERE ID=?"),

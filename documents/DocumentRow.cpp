@@ -113,7 +113,7 @@ void SaveDocumentRow(dao::Database& db, const QString& table, qint32 key, const 
 void DeleteDocumentRow(dao::Database& db, const QString& table, qint32 key)
 {
     requireTable(table);
-    dao::Transaction tx(db);
+    dao::Transaction tx(db, "documents/DeleteDocumentRow");
     if (table == u"f08")
         db.Execute(QStringLiteral("DELETE FROM f08sub WHERE F8_ID IN (SELECT ID FROM f08 WHERE key_id=?)"),
             dao::dbFailOnError, { key });

@@ -535,7 +535,7 @@ PrepareResult MakeData(dao::Database& db, const PrepareRequest& request)
         return result;
     const QDate first(request.month.year(), request.month.month(), 1);
     try {
-        dao::Transaction tx(db);
+        dao::Transaction tx(db, "documents/MakeData");
         Work w { db, request, first, first.addMonths(1).addDays(-1), nullptr, nullptr };
         w.office = db.OpenRecordset(QStringLiteral("SELECT * FROM m_pvd WHERE pvd_no=?"), dao::dbOpenSnapshot,
             dao::dbReadOnly, { request.pvdNo });

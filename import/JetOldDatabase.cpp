@@ -310,7 +310,7 @@ void JetOldDatabase::stage(const QString& table)
             def.Indexes().Append(idx);
         }
     }
-    dao::Transaction tx(db);
+    dao::Transaction tx(db, "import/stage");
     db.TableDefs().Append(def);
     const QString insert = QStringLiteral("INSERT INTO [%1] (%2) VALUES (%3)")
                                .arg(name, names.join(QStringLiteral(", ")),

@@ -52,7 +52,7 @@ RunEnd runMaster(OldDatabase& source, dao::Database& db, ImportList& list, const
     const int resultCol = actionCol + 1;
     std::vector<int> written; // the rows marked ○
     try {
-        dao::Transaction tx(db);
+        dao::Transaction tx(db, "import/runMaster");
         while (rows->next()) {
             const QString key = rows->value(run.key).toString();
             const QString name = rows->value(run.name).toString();

@@ -279,7 +279,7 @@ RunEnd ImportPatients(OldDatabase& source, dao::Database& db, bool wholeImport,
     constexpr int resultCol = 3;
     std::vector<int> taken;
     try {
-        dao::Transaction tx(db);
+        dao::Transaction tx(db, "import/ImportPatients");
         if (wholeImport)
             for (const QString& t : kClearedByWholeImport)
                 if (HasTable(db, t))

@@ -320,7 +320,7 @@ MedBillOutcome clsMedBillForPatHeader::save(dao::Database& aDB, std::optional<do
         for (const MedBillDetailPtr& line : *list)
             lineNos << line->MBD_LineNo;
     try {
-        dao::Transaction step(aDB);
+        dao::Transaction step(aDB, "medical/SaveMedBillHeader");
         saved_ = true;
         aDB.Execute(
             QStringLiteral("DELETE FROM t_med_bill_detail WHERE mbid=?"), dao::dbFailOnError, { MBH_MBID });
@@ -682,7 +682,7 @@ MedBillOutcome clsMedBillForPatHeaderCollection::SaveToDB(dao::Database& aDB, Me
     const QList<Value> month { patID_, dateValue(ym_), pvdNo_ };
     const std::optional<double> startNo = aNumbering ? aNumbering->next : std::nullopt;
     try {
-        dao::Transaction step(aDB);
+        dao::Transaction step(aDB, "medical/SaveMedBills");
         aDB.Execute(QStringLiteral("DELETE FROM t_med_bill_detail WHERE mbid IN (SELECT mbid FROM "
                                    "t_med_bill_header")
                 + kMonthCondition + QStringLiteral(")"),

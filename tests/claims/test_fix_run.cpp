@@ -459,7 +459,8 @@ TEST_F(FixRun, ALostTransactionsFaultNamesItsUnit)
         QStringLiteral("claims/base"), QStringLiteral("svccode/month-lines"),
         QStringLiteral("medical/statement"), QStringLiteral("medical/statements"),
         QStringLiteral("medical/statements-dropped"), QStringLiteral("medical/MedMeisaiRows::Store"),
-        QStringLiteral("medical/basFncMakeF10") };
+        QStringLiteral("medical/basFncMakeF10"), QStringLiteral("medical/SaveMedBillHeader"),
+        QStringLiteral("medical/SaveMedBills") };
     addPatient(2, "0123456780", 90);
     addCare(2, "23", "2018-04-01", "2020-03-31");
     addVisit(2, "2019-02-07", "13", "", OWN);
