@@ -68,9 +68,16 @@ bool appendStatement(dao::Database& db, QStringList& out, qint32 patId, const QS
 
     QStringList f;
     f << x << QStringLiteral("01") << B.month6("ym") << B.text("pvd_no", 10) << insr << insd;
-    for (int k = 1; k <= 3; ++k)
-        f << B.numText(qPrintable(QStringLiteral("pub%1_f_no").arg(k)), 8)
-          << B.numText(qPrintable(QStringLiteral("pub%1_j_no").arg(k)), 7);
+    // The columns of the three public-expense slots, by slot.
+    static const char* const fNo[] = { "pub1_f_no", "pub2_f_no", "pub3_f_no" };
+    static const char* const jNo[] = { "pub1_j_no", "pub2_j_no", "pub3_j_no" };
+    static const char* const pts[] = { "pub1_pts", "pub2_pts", "pub3_pts" };
+    static const char* const claim[] = { "pub1_claim", "pub2_claim", "pub3_claim" };
+    static const char* const share[] = { "pub1_share", "pub2_share", "pub3_share" };
+    static const char* const claimEm[] = { "pub1_claim_em", "pub2_claim_em", "pub3_claim_em" };
+    static const char* const claimSp[] = { "pub1_claim_sp", "pub2_claim_sp", "pub3_claim_sp" };
+    for (int k = 0; k < 3; ++k)
+        f << B.numText(fNo[k], 8) << B.numText(jNo[k], 7);
     f << I.date8("pat_birthday") << I.numText("pat_sex", 1) << B.numText("nurs_stat", 2)
       << QStringLiteral("0") << B.date8("valid_from") << B.date8("valid_thru") << B.numText("planner", 1)
       << B.text("planner_no", 10);
@@ -83,14 +90,9 @@ bool appendStatement(dao::Database& db, QStringList& out, qint32 patId, const QS
       << B.num("pub3_rate", 3) << B.num("ins_pts", 8) << B.num("ins_claim", 9) << B.num("pat_share", 8)
       << (xs == u"7152" ? B.num("ins_claim_em", 9) : z9) << (xs == u"7162" ? B.num("ins_claim_sp", 9) : z9)
       << z8;
-    for (int k = 1; k <= 3; ++k) {
-        const auto col
-            = [k](const char* s) { return QStringLiteral("pub%1_%2").arg(k).arg(QLatin1String(s)); };
-        f << B.num(qPrintable(col("pts")), 8) << B.num(qPrintable(col("claim")), 8)
-          << B.num(qPrintable(col("share")), 8)
-          << (xs == u"7152" ? B.num(qPrintable(col("claim_em")), 8) : z8)
-          << (xs == u"7162" ? B.num(qPrintable(col("claim_sp")), 8) : z8) << z8;
-    }
+    for (int k = 0; k < 3; ++k)
+        f << B.num(pts[k], 8) << B.num(claim[k], 8) << B.num(share[k], 8)
+          << (xs == u"7152" ? B.num(claimEm[k], 8) : z8) << (xs == u"7162" ? B.num(claimSp[k], 8) : z8) << z8;
     out << f.join(u',');
 
     auto d = db.OpenRecordset(
@@ -204,19 +206,15 @@ bool appendStatement(dao::Database& db, QStringList& out, qint32 patId, const QS
         g << QStringLiteral("00") << QStringLiteral("00") << S.num("ins_pts", 8)
           << FmtUnitPrice(s->value(QStringLiteral("ins_unit_price")), QStringLiteral("ins_unit_price"))
           << S.num("ins_claim", 9) << S.num("pat_share", 8);
-        for (int k = 1; k <= 3; ++k) {
-            const auto col
-                = [k](const char* c) { return QStringLiteral("pub%1_%2").arg(k).arg(QLatin1String(c)); };
-            g << S.num(qPrintable(col("pts")), 6) << S.num(qPrintable(col("claim")), 9)
-              << S.num(qPrintable(col("share")), 6);
-        }
-        for (const char* p : { "ins", "pub1", "pub2", "pub3" }) {
-            const auto col = [p](const char* c) {
-                return QStringLiteral("%1_d_%2").arg(QLatin1String(p), QLatin1String(c));
-            };
+        for (int k = 0; k < 3; ++k)
+            g << S.num(pts[k], 6) << S.num(claim[k], 9) << S.num(share[k], 6);
+        // The itemised medical care of the insurance and each slot.
+        static const char* const dPts[] = { "ins_d_pts", "pub1_d_pts", "pub2_d_pts", "pub3_d_pts" };
+        static const char* const dClaim[] = { "ins_d_claim", "pub1_d_claim", "pub2_d_claim", "pub3_d_claim" };
+        static const char* const dShare[] = { "ins_d_share", "pub1_d_share", "pub2_d_share", "pub3_d_share" };
+        for (int k = 0; k < 4; ++k) {
             if (itemised)
-                g << S.num(qPrintable(col("pts")), 8) << S.num(qPrintable(col("claim")), 9)
-                  << S.num(qPrintable(col("share")), 8);
+                g << S.num(dPts[k], 8) << S.num(dClaim[k], 9) << S.num(dShare[k], 8);
             else
                 g << z8 << z9 << z8;
         }
@@ -365,20 +363,34 @@ CsvBuild basFncMakeCSV(dao::Database& db, const QString& pvdNo, const QDate& mon
         // first statement attempted.
         header.pvdNo = pvdNo;
         header.procYm = CsvYyyymm(processMonth);
-        QList<qint32> claimed;
+        // Which of the queued patients have a statement of either form, read
+        // once for the office and month: a patient's form without one is not
+        // asked for.
+        QSet<std::pair<qint32, QString>> statements;
+        {
+            auto rs = db.OpenRecordset(QStringLiteral("SELECT pat_id, form_id FROM npb_base WHERE pvd_no=? "
+                                                      "AND ym=? AND form_id IN ('1', '6')"),
+                dao::dbOpenForwardOnly, dao::dbReadOnly, { pvdNo, MonthToDbValue(month) });
+            for (; !rs->Eof(); rs->MoveNext())
+                statements.insert({ qint32(rs->value(0).toInt()), rs->value(1).toString() });
+        }
+        QList<db::ReportStatKey> claimed;
         for (const qint32 pat : pats) {
             where = QStringLiteral("利用者 %1").arg(pat);
             bool any = false;
             for (const QString& form : { QStringLiteral("1"), QStringLiteral("6") }) {
+                if (!statements.contains({ pat, form }))
+                    continue;
                 const QStringList lines = ClaimStatementLines(db, pat, pvdNo, month, form);
                 any = any || !lines.isEmpty();
                 data[2] << lines;
             }
-            if (any) {
-                claimed << pat;
-                db::WriteReportStat(db, db::kReportResult, pat, DateTime::fromDate(month), 4, true);
-            }
+            if (any)
+                claimed.push_back({ db::kReportResult, pat, month });
         }
+        // The states of the patients whose statements were written, in one
+        // write (the build's transaction takes them back on a failure).
+        db::WriteReportStats(db, claimed, 4, true);
         where = QStringLiteral("請求情報");
         std::optional<InvoiceTotals> totals;
         if (invoice)
@@ -438,6 +450,7 @@ CsvBuild basFncMakeCSVG2(
         header.pvdNo = pvdNo;
         header.procYm = CsvYyyymm(processMonth);
         const CsvFields N { rs.get() };
+        QList<db::ReportStatKey> moved; // the states of the patients written
         for (; !rs->Eof(); rs->MoveNext()) {
             const qint32 pat = qint32(rs->value(QStringLiteral("pat_id")).toInt());
             where = QStringLiteral("利用者 %1").arg(pat);
@@ -457,8 +470,9 @@ CsvBuild basFncMakeCSVG2(
             count[g] += Currency::fromInt(1);
             units[g] += Currency::fromInt(ValCur(f[16]).wholePart());
             claims[g] += Currency::fromInt(ValCur(f[17]).wholePart());
-            db::WriteReportStat(db, db::kReportSvcUse, pat, DateTime::fromDate(month), 4, true);
+            moved.push_back({ db::kReportSvcUse, pat, month });
         }
+        db::WriteReportStats(db, moved, 4, true);
         where = QStringLiteral("請求情報");
         for (int g = 0; g < 2; ++g) {
             if (count[g] <= Currency())
@@ -516,8 +530,8 @@ int basFncMergeCSVG2(const QString& claimSet, const QString& careSet, QString& f
     for (const QByteArray& l : claimLines + careLines)
         bytes += l + "\r\n";
     // The data first, then the header that counts it.
-    if (!WriteWholeFile(c.paths.data[2], bytes, fault)
-        || !WriteWholeFile(c.paths.header, merged.bytes(), fault))
+    if (!WriteWorkFile(c.paths.data[2], bytes, fault)
+        || !WriteWorkFile(c.paths.header, merged.bytes(), fault))
         return -1;
     return kCsvDone;
 }

@@ -49,12 +49,12 @@ bool WriteWorkSetFiles(
         QByteArray bytes;
         for (const QString& line : data[i])
             bytes += toCp932(line) + "\r\n";
-        if (!WriteWholeFile(paths.data[i], bytes, fault)) {
+        if (!WriteWorkFile(paths.data[i], bytes, fault)) {
             fault += QStringLiteral("\r\n") + kCsvBuildStopped;
             return false;
         }
     }
-    if (!WriteWholeFile(paths.header, header.bytes(), fault)) {
+    if (!WriteWorkFile(paths.header, header.bytes(), fault)) {
         fault += QStringLiteral("\r\n") + kCsvBuildStopped;
         return false;
     }

@@ -131,6 +131,18 @@ bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString& fault
     return false;
 }
 
+bool WriteWorkFile(const QString& path, const QByteArray& bytes, QString& fault)
+{
+    // A work file is read back by the writer of the same run and deleted
+    // after it; a run stopped midway builds its sets again. So it is written
+    // without the disk syncs of an output file.
+    QString error;
+    if (win::writeScratchFile(path, bytes, &error))
+        return true;
+    fault = path + QStringLiteral(": ") + error;
+    return false;
+}
+
 bool ReadWorkSetHeader(const QString& path, WorkSetHeader& header, QString& fault)
 {
     QList<QByteArray> lines;
@@ -226,8 +238,13 @@ bool isVoicingMark(QChar c)
 QString narrowOneByte(const QString& s)
 {
     QString out;
+    out.reserve(s.size());
     for (const QChar c : s) {
         const char16_t u = c.unicode();
+        if (u >= 0x20 && u < 0x7F) {
+            out += c; // printable ASCII is its own narrow form and one CP932 byte: no lookups
+            continue;
+        }
         if ((u >= 0x3041 && u <= 0x3096) || u == 0x309D || u == 0x309E)
             continue; // hiragana has no narrow form
         const QString n = masters::ToHalfWidthKatakana(QString(c));

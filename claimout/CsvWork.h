@@ -88,6 +88,10 @@ bool ReadCp932Lines(const QString& path, QList<QByteArray>& lines, QString& faul
 // Writes bytes to a file, replacing it only once the whole file is written;
 // on failure nothing is left under the name and fault tells why.
 bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString& fault);
+// Writes a file of a work set: in place and without syncing it to disk (the
+// set lives only until the writer of its run has copied it out); a failed
+// write removes the file, and fault tells why.
+bool WriteWorkFile(const QString& path, const QByteArray& bytes, QString& fault);
 
 // Field formats --------------------------------------------------------------
 

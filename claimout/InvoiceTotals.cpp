@@ -3,7 +3,6 @@
 #include "claims/NpbForms.h"
 #include "db/DbSession.h"
 #include "db/ReportStat.h"
-#include "masters/NursStatLookups.h"
 #include "masters/PubExpKinds.h"
 #include "platform/dao/Dao.h"
 #include "platform/types/Currency.h"
@@ -11,6 +10,8 @@
 #include <QHash>
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -40,39 +41,72 @@ Currency billAmount(const Value& v)
     return v.toCurrency();
 }
 
+// The columns of one query's rows by lower-case name, read once for the
+// query rather than again for every row.
+using BillColumns = std::shared_ptr<const QHash<QString, int>>;
+
+BillColumns billColumns(const dao::Recordset& rs)
+{
+    auto columns = std::make_shared<QHash<QString, int>>();
+    for (int i = 0; i < rs.fieldCount(); ++i)
+        columns->insert(rs.fieldName(i).toLower(), i);
+    return columns;
+}
+
 class BillRow {
 public:
-    explicit BillRow(const dao::Recordset& rs)
+    BillRow(const dao::Recordset& rs, BillColumns columns)
+        : columns_(std::move(columns))
     {
+        values_.reserve(rs.fieldCount());
         for (int i = 0; i < rs.fieldCount(); ++i)
-            values_.insert(rs.fieldName(i).toLower(), rs.value(i));
+            values_.push_back(rs.value(i));
     }
     Currency operator[](const QString& column) const
     {
-        const auto it = values_.constFind(column);
-        if (it == values_.constEnd())
+        const auto it = columns_->constFind(column);
+        if (it == columns_->constEnd())
             throw std::logic_error("column not read: " + column.toStdString());
-        return billAmount(*it);
+        return billAmount(values_[*it]);
     }
     Currency operator[](const char* column) const { return (*this)[QLatin1String(column)]; }
-    QString text(const char* column) const { return values_.value(QLatin1String(column)).toString(); }
+    QString text(const char* column) const
+    {
+        const auto it = columns_->constFind(QLatin1String(column));
+        return it == columns_->constEnd() ? QString() : values_[*it].toString();
+    }
 
 private:
-    QHash<QString, Value> values_;
+    BillColumns columns_;
+    std::vector<Value> values_;
 };
 
 std::vector<BillRow> readBillRows(dao::Database& db, const QString& sql, const QList<Value>& params)
 {
     std::vector<BillRow> rows;
     auto rs = db.OpenRecordset(sql, dao::dbOpenForwardOnly, dao::dbReadOnly, params);
+    const BillColumns columns = billColumns(*rs);
     for (; !rs->Eof(); rs->MoveNext())
-        rows.emplace_back(*rs);
+        rows.emplace_back(*rs, columns);
     return rows;
 }
 
-QString billSlot(int i, const char* rest)
+// The column "pub<i>_<rest>" of a public-expense slot 1 .. 3, its names made
+// once.
+const QString& billSlot(int i, const char* rest)
 {
-    return QStringLiteral("pub%1_").arg(i) + QLatin1String(rest);
+    static const char* const rests[] = { "claim", "d_claim", "share", "d_share", "flg", "type_cd" };
+    static const auto names = [] {
+        std::array<std::array<QString, std::size(rests)>, 4> n;
+        for (int slot = 1; slot <= 3; ++slot)
+            for (std::size_t r = 0; r < std::size(rests); ++r)
+                n[std::size_t(slot)][r] = QStringLiteral("pub%1_").arg(slot) + QLatin1String(rests[r]);
+        return n;
+    }();
+    for (std::size_t r = 0; r < std::size(rests); ++r)
+        if (std::strcmp(rests[r], rest) == 0)
+            return names[std::size_t(i)][r];
+    throw std::logic_error(std::string("no public-expense column ") + rest);
 }
 
 QString faultText(const std::exception& e, const QString& fallback)
@@ -109,7 +143,15 @@ void InvoiceRun::sumPatient(qint32 patId)
 {
     dao::Database& db = db_;
     masters::LoadPubExpTable(db);
-    const bool seihoOnly = masters::IsSeihoTandoku(patId);
+    // Public-assistance-only: the insured number begins with "H" (the test
+    // of masters::IsSeihoTandoku, read on the run's connection instead of a
+    // session opened for each patient).
+    bool seihoOnly = false;
+    {
+        auto rs = db.OpenRecordset(QStringLiteral("SELECT insd_no FROM m_insd WHERE pat_id=?"),
+            dao::dbOpenForwardOnly, dao::dbReadOnly, { patId });
+        seihoOnly = !rs->Eof() && rs->value(0).toString().left(1).toUpper() == u"H";
+    }
     const Value ym(DateTime::fromDate(ym_));
     const QList<Value> key { patId, pvdNo_, ym };
     const std::vector<BillRow> bases = readBillRows(
@@ -119,8 +161,9 @@ void InvoiceRun::sumPatient(qint32 patId)
         auto rs
             = db.OpenRecordset(QStringLiteral("SELECT * FROM npb_sum WHERE pat_id=? AND pvd_no=? AND ym=?"),
                 dao::dbOpenForwardOnly, dao::dbReadOnly, key);
+        const BillColumns columns = billColumns(*rs);
         for (; !rs->Eof(); rs->MoveNext()) {
-            BillRow row(*rs);
+            BillRow row(*rs, columns);
             sums[row.text("form_id")].push_back(std::move(row));
         }
     }
@@ -152,7 +195,7 @@ void InvoiceRun::sumPatient(qint32 patId)
             QStringLiteral("SELECT * FROM npb_nah WHERE pat_id=? AND pvd_no=? AND svc_ym=?"),
             dao::dbOpenForwardOnly, dao::dbReadOnly, key);
         if (!rs->Eof()) {
-            const BillRow nah(*rs);
+            const BillRow nah(*rs, billColumns(*rs));
             const int c = seihoOnly ? 26 : 12;
             t[c] += Currency::fromInt(1);
             t[c + 1] += nah["svc_pts"];
@@ -251,11 +294,10 @@ QString InvoiceRun::writeTotals()
     rs->Update();
     if (writeHook_)
         writeHook_();
-    for (const BillReportStat& stat : stats_) {
-        db::WriteReportStat(db, stat.reportType, stat.patId, DateTime::fromDate(stat.ym), 4, true);
-        if (writeHook_)
-            writeHook_();
-    }
+    // The states of the row's patients, in one write.
+    db::WriteReportStats(db, QList<BillReportStat>(stats_.begin(), stats_.end()), 4, true);
+    if (writeHook_)
+        writeHook_();
     work.commit();
     return id.toString();
 }

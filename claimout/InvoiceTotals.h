@@ -78,7 +78,7 @@ public:
     BillResult Close() { return Flush(); }
 
     // For the kill tests: called inside the write of the totals after the
-    // row and after each report state.
+    // row and after the report states.
     void setWriteHookForTests(std::function<void()> hook) { writeHook_ = std::move(hook); }
 
 private:

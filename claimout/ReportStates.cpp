@@ -5,26 +5,11 @@
 #include "platform/types/DateTime.h"
 #include "platform/types/Value.h"
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
 namespace tvn::claimout {
-
-namespace {
-
-bool hasOldStateColumn(dao::Database& db)
-{
-    // Only a missing column means a database of an older version; any other
-    // failure of the probe is the run's failure, not a reason to roll back
-    // without the states the rows came from.
-    try {
-        db.OpenRecordset(
-            QStringLiteral("SELECT old_reported_stat FROM t_report_printed WHERE 1=0"), dao::dbOpenSnapshot);
-        return true;
-    } catch (const dao::Error& e) {
-        if (e.number() == dao::errTooFewParameters)
-            return false;
-        throw;
-    }
-}
-}
 
 ReportTypeSettings SettingsOfReportType(int reportType, bool csvMode)
 {
@@ -145,7 +130,7 @@ void FixReportStat(
 {
     if (keys.isEmpty())
         return;
-    const bool oldColumn = hasOldStateColumn(db);
+    const bool oldColumn = db::HasOldReportStatColumn(db);
     QString set;
     if (commit)
         set = QStringLiteral("reported_stat=IIf(reported_stat='4','5','3')");
@@ -153,14 +138,37 @@ void FixReportStat(
         set = QStringLiteral("reported_stat=old_reported_stat");
     else
         set = QStringLiteral("reported_stat=IIf(reported_stat='4','3','1')");
-    const QString sql = QStringLiteral("UPDATE t_report_printed SET ") + set
-        + QStringLiteral(" WHERE pat_id=? AND ym=? AND report_type=? AND reported_stat IN ('2','4')");
-    dao::Transaction tx(db, "claimout/FixReportStat");
+    // One statement for the rows of one report type and month (per 500
+    // patients) rather than one for each row: a key met twice is settled by
+    // its first write, as the rows it leaves stand in neither 2 nor 4.
+    QList<std::pair<ReportStatKey, QList<qint32>>> groups;
     for (const ReportStatKey& key : keys) {
-        db.Execute(
-            sql, dao::dbFailOnError, { Value(key.patId), MonthToDbValue(key.ym), Value(key.reportType) });
-        if (afterRow)
-            afterRow();
+        auto g = std::find_if(groups.begin(), groups.end(),
+            [&](const auto& x) { return x.first.reportType == key.reportType && x.first.ym == key.ym; });
+        if (g == groups.end()) {
+            groups.push_back({ key, {} });
+            g = std::prev(groups.end());
+        }
+        g->second.push_back(key.patId);
+    }
+    constexpr qsizetype kChunk = 500;
+    dao::Transaction tx(db, "claimout/FixReportStat");
+    for (const auto& [key, allPats] : groups) {
+        for (qsizetype from = 0; from < allPats.size(); from += kChunk) {
+            QString marks;
+            QList<Value> params { MonthToDbValue(key.ym), Value(key.reportType) };
+            for (const qint32 p : allPats.mid(from, kChunk)) {
+                marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?");
+                params << Value(p);
+            }
+            db.Execute(QStringLiteral("UPDATE t_report_printed SET ") + set
+                    + QStringLiteral(
+                        " WHERE ym=? AND report_type=? AND reported_stat IN ('2','4') AND pat_id IN (")
+                    + marks + u')',
+                dao::dbFailOnError, params);
+            if (afterRow)
+                afterRow();
+        }
     }
     tx.commit();
 }

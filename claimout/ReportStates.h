@@ -61,7 +61,8 @@ void SetStatesByMenu(dao::Database& db, qint32 patId, const QDate& month, const 
 // connection of its own; a failure is the fault.
 db::DbFault FixReportStat(bool commit, const QList<ReportStatKey>& keys);
 // The same on a connection the caller holds; throws dao::Error. afterRow is
-// called after each key's statement (the kill tests stop it there).
+// called after each statement, one for the keys of a report type and month
+// (the kill tests stop it there).
 void FixReportStat(dao::Database& db, bool commit, const QList<ReportStatKey>& keys,
     const std::function<void()>& afterRow = {});
 

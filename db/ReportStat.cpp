@@ -2,7 +2,14 @@
 
 #include "db/DbSession.h"
 #include "db/Log.h"
+#include "platform/dao/Error.h"
 #include "platform/types/Value.h"
+
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+#include <iterator>
+#include <utility>
 
 namespace tvn::db {
 
@@ -53,6 +60,102 @@ void WriteReportStat(
         if (currentRecorder && (state == 2 || state == 4))
             currentRecorder->add({ reportType, patId, ym.date() });
     }
+}
+
+bool HasOldReportStatColumn(dao::Database& db)
+{
+    // Only a missing column means a database of an older version; any other
+    // failure of the probe is the caller's failure.
+    try {
+        db.OpenRecordset(
+            QStringLiteral("SELECT old_reported_stat FROM t_report_printed WHERE 1=0"), dao::dbOpenSnapshot);
+        return true;
+    } catch (const dao::Error& e) {
+        if (e.number() == dao::errTooFewParameters)
+            return false;
+        throw;
+    }
+}
+
+void WriteReportStats(dao::Database& db, const QList<ReportStatKey>& keys, int state, bool create)
+{
+    Q_ASSERT(state >= 0);
+    if (keys.isEmpty())
+        return;
+    const bool oldColumn = HasOldReportStatColumn(db);
+    // The rows of one report type and month, each patient once, in the
+    // order of the keys.
+    struct Group {
+        QString reportType;
+        QDate ym;
+        QList<qint32> pats;
+    };
+    QList<Group> groups;
+    for (const ReportStatKey& k : keys) {
+        auto g = std::find_if(groups.begin(), groups.end(),
+            [&](const Group& x) { return x.reportType == k.reportType && x.ym == k.ym; });
+        if (g == groups.end()) {
+            groups.push_back({ k.reportType, k.ym, {} });
+            g = std::prev(groups.end());
+        }
+        if (!g->pats.contains(k.patId))
+            g->pats.push_back(k.patId);
+    }
+    // As WriteReportStat: a row not under way (2 or 4) keeps the state it
+    // came from in old_reported_stat.
+    const QString set = oldColumn
+        ? QStringLiteral("old_reported_stat=IIf(reported_stat IN ('2','4'), old_reported_stat, "
+                         "reported_stat), reported_stat=?")
+        : QStringLiteral("reported_stat=?");
+    constexpr qsizetype kChunk = 500;
+    QHash<QDate, QSet<std::pair<QString, qint32>>> writtenByMonth;
+    for (const Group& g : groups) {
+        const Value ym(DateTime::fromDate(g.ym).dateOnly());
+        for (qsizetype from = 0; from < g.pats.size(); from += kChunk) {
+            const QList<qint32> pats = g.pats.mid(from, kChunk);
+            QString marks;
+            QList<Value> patValues;
+            for (const qint32 p : pats) {
+                marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?");
+                patValues << Value(p);
+            }
+            const QString where
+                = QStringLiteral(" WHERE report_type=? AND ym=? AND pat_id IN (") + marks + u')';
+            QSet<qint32> existing;
+            {
+                auto rs = db.OpenRecordset(QStringLiteral("SELECT pat_id FROM t_report_printed") + where,
+                    dao::dbOpenForwardOnly, 0, QList<Value> { Value(g.reportType), ym } + patValues);
+                for (; !rs->Eof(); rs->MoveNext())
+                    existing.insert(qint32(rs->value(0).toInt()));
+            }
+            if (!existing.isEmpty())
+                db.Execute(QStringLiteral("UPDATE t_report_printed SET ") + set + where, dao::dbFailOnError,
+                    QList<Value> { Value(state), Value(g.reportType), ym } + patValues);
+            QString rows;
+            QList<Value> values;
+            for (const qint32 p : pats) {
+                if (existing.contains(p)) {
+                    writtenByMonth[g.ym].insert({ g.reportType, p });
+                } else if (create) {
+                    rows
+                        += rows.isEmpty() ? QStringLiteral("(?, ?, ?, ?)") : QStringLiteral(", (?, ?, ?, ?)");
+                    values << Value(p) << ym << Value(g.reportType) << Value(state);
+                    writtenByMonth[g.ym].insert({ g.reportType, p });
+                }
+            }
+            if (!rows.isEmpty())
+                db.Execute(QStringLiteral("INSERT INTO t_report_printed (pat_id, ym, report_type, "
+                                          "reported_stat) VALUES ")
+                        + rows,
+                    dao::dbFailOnError, values);
+        }
+    }
+    // A row already under way (a run that ended before its question)
+    // belongs to this run now: it is settled with what this run wrote.
+    if (currentRecorder && (state == 2 || state == 4))
+        for (const ReportStatKey& k : keys)
+            if (writtenByMonth.value(k.ym).contains({ k.reportType, k.patId }))
+                currentRecorder->add(k);
 }
 
 ReportStatRecorder::ReportStatRecorder()

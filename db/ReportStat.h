@@ -39,6 +39,19 @@ struct ReportStatKey {
     friend bool operator==(const ReportStatKey&, const ReportStatKey&) = default;
 };
 
+// The write of WriteReportStat for many rows at once (state 0 or above):
+// each key's row is written as WriteReportStat writes it, and the rows under
+// way are recorded in the order of the keys, but the rows of one report type
+// and month take one UPDATE, one SELECT and one INSERT of the missing rows
+// (per 500 patients) instead of a read and a write each, so that a run of
+// hundreds of patients writes its states in a few statements. Throws
+// dao::Error.
+void WriteReportStats(dao::Database& db, const QList<ReportStatKey>& keys, int state, bool create);
+
+// Whether t_report_printed has the column old_reported_stat (databases of
+// older versions lack it). Throws dao::Error on any other failure.
+bool HasOldReportStatColumn(dao::Database& db);
+
 // Collects the rows that WriteReportStat writes into a state of work under
 // way (2 or 4), while it lives, whatever state they stood at before: a print
 // or output run keeps one for its whole length, so that its confirmation

@@ -1,23 +1,54 @@
 // The claim CSV of 300 patients of a month (each with a statement of three
-// lines, a third of them with a care-management claim): the work sets built
-// under the run's hold and in its transaction, with the invoice totals of the
-// queue, merged, and written as the output file. Run by hand: build with
-// -DTVN_BUILD_BENCHMARKS=ON, then bench/bench_claim_csv.
+// lines, a third of them with a care-management claim), as the hub's CSV
+// run makes it: MakeCSV under the print lock with the invoice totals of the
+// queue, the care-management set merged into the claim set, the file written
+// as the writer screen writes it, and the run's confirmation (the report
+// states to 5).
+//
+// Every sample is a fresh process (this program started again with
+// --child), on a database file on disk with the program's own sync
+// settings; the driver takes the child's wall time and its CPU time
+// (getrusage). The bare baseline is measured in the same run, in pairs
+// A B A B: a program on the plain SQLite C API that reads the same rows with
+// prepared statements, writes the same invoice row and report states (in
+// one transaction, one statement for the states), writes the same bytes in
+// one synced file and confirms the states in one statement. The driver
+// checks that the two files are byte for byte the same.
+//
+// Run by hand: build with -DTVN_BUILD_BENCHMARKS=ON, then
+//   taskset -c N bench/bench_claim_csv [--samples 15] [--dir /tmp] [--offices 1]
+//                                      [--keep <folder>]
+// --dir /dev/shm gives the RAM-disk figure; --offices spreads the patients
+// over that many own offices (one file each); --keep <folder> only makes the
+// fixture there and runs the run once, leaving the database and the files
+// (out/) for comparing outputs before and after a change. Besides the
+// process figures, each child tells its own time from main() to its end.
 
-#include "claimout/CsvClaim.h"
 #include "claimout/CsvInvoice.h"
 #include "claimout/CsvOutput.h"
-#include "claimout/PrintRun.h"
-#include "db/DbSession.h"
+#include "claimout/CsvRun.h"
+#include "claimout/ReportStates.h"
 #include "db/MainDatabase.h"
 #include "db/ProgramContext.h"
 #include "db/Schema.h"
+#include "platform/dao/Dao.h"
 #include "platform/types/DateTime.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 using namespace tvn;
 using namespace tvn::claimout;
@@ -26,30 +57,27 @@ namespace {
 
 constexpr int kPatients = 300;
 const QDate kMonth(2015, 3, 1);
-const QString kOffice = QStringLiteral("1371234567");
+const QDate kProcessMonth(2015, 4, 1);
 
-QTemporaryDir& dir()
+QString officeNo(int office)
 {
-    static QTemporaryDir d;
-    return d;
+    return QStringLiteral("13712345%1").arg(67 + office, 2, 10, QLatin1Char('0'));
 }
 
-void prepare()
+// The fixture: offices own offices and 300 patients spread over them.
+void fill(const QString& folder, int offices)
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    db::setAppPathForTests(dir().path());
-    db::programContext().iniFilePathForTests = dir().filePath(QStringLiteral("tavenna.ini"));
-    db::DbFilePath = dir().filePath(QStringLiteral("data.tvn"));
+    db::setAppPathForTests(folder);
+    db::DbFilePath = QDir(folder).filePath(QStringLiteral("data.tvn"));
     db::createNewDatabase(db::DbFilePath);
     auto d = dao::DBEngine::defaultWorkspace().OpenDatabase(db::DbFilePath);
     dao::Transaction t(*d);
     const Value ym(DateTime::fromDate(kMonth));
-    d->Execute(QStringLiteral("INSERT INTO m_pvd (pvd_no, pvd_nm, pvd_self_flg) VALUES (?, '本店', '2')"),
-        dao::dbFailOnError, { kOffice });
+    for (int o = 0; o < offices; ++o)
+        d->Execute(QStringLiteral("INSERT INTO m_pvd (pvd_no, pvd_nm, pvd_self_flg) VALUES (?, ?, '2')"),
+            dao::dbFailOnError, { officeNo(o), QStringLiteral("本店%1").arg(o) });
     for (int i = 1; i <= kPatients; ++i) {
+        const QString office = officeNo(i % offices);
         d->Execute(
             QStringLiteral("INSERT INTO m_insd (pat_id, pat_cd, pat_nm, pat_knm, hidden_pat, insd_no, "
                            "insr_no, pat_sex, pat_birthday) VALUES (?, ?, '利用者', 'リヨウシャ', '1', ?, "
@@ -60,69 +88,255 @@ void prepare()
         d->Execute(QStringLiteral("INSERT INTO npb_base (pat_id, pvd_no, ym, form_id, nurs_stat, ins_rate, "
                                   "valid_from, valid_thru) VALUES (?, ?, ?, '1', '22', 90, ?, ?)"),
             dao::dbFailOnError,
-            { i, kOffice, ym, Value(DateTime::fromDate(QDate(2014, 10, 1))),
+            { i, office, ym, Value(DateTime::fromDate(QDate(2014, 10, 1))),
                 Value(DateTime::fromDate(QDate(2016, 9, 30))) });
         for (const char* code : { "131111", "131211", "134111" })
             d->Execute(
                 QStringLiteral("INSERT INTO npb_dtl (pat_id, pvd_no, ym, form_id, svc_type_cd, svc_cd, pts, "
                                "times, svc_pts) VALUES (?, ?, ?, '1', '13', ?, 463, 4, 1852)"),
-                dao::dbFailOnError, { i, kOffice, ym, QString::fromLatin1(code) });
+                dao::dbFailOnError, { i, office, ym, QString::fromLatin1(code) });
         d->Execute(QStringLiteral(
                        "INSERT INTO npb_sum (pat_id, pvd_no, ym, form_id, svc_type_cd, svc_days, ins_pts, "
                        "ins_unit_price, ins_claim, pat_share) VALUES (?, ?, ?, '1', '13', 4, 5556, "
                        "10.72, 53603, 5957)"),
-            dao::dbFailOnError, { i, kOffice, ym });
+            dao::dbFailOnError, { i, office, ym });
         if (i % 3 == 0)
             d->Execute(
                 QStringLiteral("INSERT INTO npb_nah (pat_id, svc_ym, pvd_no, pvd_type, insr_no, insd_no, "
                                "svc_cd, svc_pts, unit_price, ins_claim) VALUES (?, ?, ?, '1', '131011', ?, "
                                "'431111', 1042, 10.72, 11170)"),
-                dao::dbFailOnError,
-                { i, ym, kOffice, QStringLiteral("%1").arg(i, 10, 10, QLatin1Char('0')) });
-        d->Execute(QStringLiteral("INSERT INTO w_print_queue (pat_id, ym) VALUES (?, ?)"), dao::dbFailOnError,
-            { i, ym });
+                dao::dbFailOnError, { i, ym, office, QStringLiteral("%1").arg(i, 10, 10, QLatin1Char('0')) });
     }
     t.commit();
     d->Close();
 }
 
-void BM_ClaimCsv300(benchmark::State& state)
+// The child of a run sample: the hub's CSV run of every patient of the
+// month, each office's file written into <folder>/out as the writer screen
+// writes it, then confirmed.
+int runChild(const QString& folder, bool confirm)
 {
-    prepare();
-    const QString out = dir().filePath(QStringLiteral("f2704a.csv"));
-    for (auto _ : state) {
-        CsvBuild claim, care;
-        {
-            db::DbSession session = db::DbSession::Claim(kLockForPrint);
-            dao::Database& db = session.db();
-            dao::Transaction tx(db);
-            db.Execute(QStringLiteral("UPDATE w_print_queue SET pvd_no=?"), dao::dbFailOnError, { kOffice });
-            claim = basFncMakeCSV(db, kOffice, kMonth, QDate(2015, 4, 1), InvoiceTotalsOfQueue);
-            care = basFncMakeCSVG2(db, kOffice, kMonth, QDate(2015, 4, 1));
-            tx.commit();
-        }
-        if (!claim.built() || !care.built()) {
-            state.SkipWithError(qPrintable(claim.fault + care.fault));
-            break;
-        }
-        QString fault;
-        if (basFncMergeCSVG2(claim.name, care.name, fault) != kCsvDone) {
-            state.SkipWithError(qPrintable(fault));
-            break;
-        }
-        const WorkSetCheck check = basFncChkWkFile(claim.name, CsvMode::Claim);
+    db::setAppPathForTests(folder);
+    db::programContext().iniFilePathForTests = QDir(folder).filePath(QStringLiteral("tavenna.ini"));
+    db::DbFilePath = QDir(folder).filePath(QStringLiteral("data.tvn"));
+    const QString out = QDir(folder).filePath(QStringLiteral("out"));
+    QList<QueueRow> queue;
+    for (int p = 1; p <= kPatients; ++p)
+        queue.push_back({ p, kMonth, -1 });
+    int failures = 0;
+    CsvRunHooks hooks;
+    hooks.ask = [](const OwnOffice&, const QDate&) { return true; };
+    hooks.tell = [&](const QString& t, int, const QString&) {
+        ++failures;
+        std::fprintf(stderr, "%s\n", qPrintable(t));
+    };
+    hooks.invoice = InvoiceTotalsOfQueue;
+    hooks.write = [&](const QString& base, CsvMode mode) {
+        const WorkSetCheck check = basFncChkWkFile(base, mode);
         QList<QByteArray> lines;
-        if (!ReadWorkSetLines(check.paths, lines, fault)
-            || !WriteCsvOneFile(out, lines, check.header, u'4', fault)) {
-            state.SkipWithError(qPrintable(fault));
-            break;
-        }
+        QString fault;
+        const bool ok = check.code == kCsvDone && ReadWorkSetLines(check.paths, lines, fault)
+            && WriteCsvOneFile(
+                QDir(out).filePath(base.left(10) + QStringLiteral(".csv")), lines, check.header, u'4', fault);
         DeleteWorkSet(check.paths);
-        DeleteWorkSet(CsvWorkSetPaths(care.name, CsvMode::CareMgmt));
-        QFile::remove(out);
-        benchmark::DoNotOptimize(lines.size());
-    }
+        return ok ? kCsvDone : kCsvStopped;
+    };
+    const CsvRunResult run = MakeCSV(queue, kMonth, kProcessMonth, hooks);
+    if (run.end != CsvRunEnd::Written || failures)
+        return 1;
+    return FixReportStat(confirm, run.moved).isFault() ? 1 : 0;
 }
-BENCHMARK(BM_ClaimCsv300)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+int bareChild(const char* folder); // bench_claim_csv_bare.cpp
+
+namespace {
+
+double cpuMsOf(const rusage& ru)
+{
+    return (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3
+        + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
+}
+
+// A child's work between two points, told to the driver on its output.
+class WorkTimer {
+public:
+    WorkTimer() { getrusage(RUSAGE_SELF, &ru_); }
+    void tell() const
+    {
+        rusage now {};
+        getrusage(RUSAGE_SELF, &now);
+        const double wall
+            = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count();
+        std::printf("%.3f %.3f\n", wall, cpuMsOf(now) - cpuMsOf(ru_));
+        std::fflush(stdout);
+    }
+
+private:
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    rusage ru_ {};
+};
+
+struct Sample {
+    double wallMs = 0; // the process, from fork to its end
+    double cpuMs = 0;
+    double workWallMs = 0; // the child's own figure of its work, start-up left out
+    double workCpuMs = 0;
+};
+
+Sample runSample(const char* self, const char* mode, const QString& folder)
+{
+    const QByteArray f = QFile::encodeName(folder);
+    int fds[2];
+    if (pipe(fds) != 0)
+        std::exit(1);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], STDOUT_FILENO);
+        execl(self, self, "--child", mode, f.constData(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    char buf[128] = {};
+    std::size_t got = 0;
+    for (ssize_t n; got + 1 < sizeof buf && (n = read(fds[0], buf + got, sizeof buf - 1 - got)) > 0;)
+        got += std::size_t(n);
+    close(fds[0]);
+    int status = 0;
+    rusage ru {};
+    wait4(pid, &status, 0, &ru);
+    const auto end = std::chrono::steady_clock::now();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "the %s child failed (status %d)\n", mode, status);
+        std::exit(1);
+    }
+    Sample s;
+    s.wallMs = std::chrono::duration<double, std::milli>(end - start).count();
+    s.cpuMs = cpuMsOf(ru);
+    std::sscanf(buf, "%lf %lf", &s.workWallMs, &s.workCpuMs);
+    return s;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+QByteArray filesOf(const QString& folder, qint64* size = nullptr)
+{
+    QByteArray all;
+    if (size)
+        *size = 0;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList({ QStringLiteral("*.csv") }, QDir::Files, QDir::Name)) {
+        QFile f(dir.filePath(name));
+        f.open(QIODevice::ReadOnly);
+        const QByteArray bytes = f.readAll();
+        all += name.toLatin1() + '\n' + bytes;
+        if (size)
+            *size += bytes.size();
+    }
+    return all;
+}
+
+void clearFolder(const QString& folder)
+{
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], "--child") == 0) {
+        int rc = 0;
+        const WorkTimer timer;
+        if (std::strcmp(argv[2], "bare") == 0) {
+            rc = bareChild(argv[3]);
+        } else {
+            QCoreApplication app(argc, argv);
+            // "run-no": the person answers No to the confirmation.
+            rc = runChild(QString::fromLocal8Bit(argv[3]), std::strcmp(argv[2], "run-no") != 0);
+        }
+        timer.tell();
+        return rc;
+    }
+    QCoreApplication app(argc, argv);
+    int samples = 15;
+    int offices = 1;
+    QString base = QDir::tempPath();
+    QString keep;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const QString opt = QString::fromLocal8Bit(argv[i]);
+        const QString val = QString::fromLocal8Bit(argv[i + 1]);
+        if (opt == u"--samples")
+            samples = std::max(1, val.toInt());
+        else if (opt == u"--dir")
+            base = val;
+        else if (opt == u"--offices")
+            offices = std::max(1, val.toInt());
+        else if (opt == u"--keep")
+            keep = val;
+    }
+    QTemporaryDir tmp(QDir(base).filePath(QStringLiteral("bench_claim_csv_XXXXXX")));
+    const QString folder = keep.isEmpty() ? tmp.path() : keep;
+    QDir().mkpath(folder);
+    fill(folder, offices);
+    const QString out = QDir(folder).filePath(QStringLiteral("out"));
+    const QString bareOut = QDir(folder).filePath(QStringLiteral("bare"));
+    const QString self = QCoreApplication::applicationFilePath();
+    const QByteArray selfPath = QFile::encodeName(self);
+
+    // The first run on the fresh fixture: its file is the one kept.
+    clearFolder(out);
+    const Sample first = runSample(selfPath.constData(), "run", folder);
+    qint64 size = 0;
+    const QByteArray runBytes = filesOf(out, &size);
+    if (!keep.isEmpty()) {
+        std::printf("kept in %s: the fixture after the first run and its files in out/\n", qPrintable(keep));
+        return 0;
+    }
+    clearFolder(bareOut);
+    runSample(selfPath.constData(), "bare", folder);
+    const QByteArray bareBytes = filesOf(bareOut);
+    if (runBytes != bareBytes || runBytes.isEmpty()) {
+        std::fprintf(stderr, "the bare program's files differ from the run's (%lld and %lld bytes)\n",
+            static_cast<long long>(bareBytes.size()), static_cast<long long>(runBytes.size()));
+        return 1;
+    }
+    std::printf("files: %d, %lld bytes, the same from both; first run %.1f ms\n", offices,
+        static_cast<long long>(size), first.wallMs);
+
+    std::vector<double> runWall, runCpu, bareWall, bareCpu, runWork, runWorkCpu, bareWork, bareWorkCpu;
+    for (int i = 0; i < samples; ++i) {
+        clearFolder(out);
+        const Sample a = runSample(selfPath.constData(), "run", folder);
+        clearFolder(bareOut);
+        const Sample b = runSample(selfPath.constData(), "bare", folder);
+        runWall.push_back(a.wallMs);
+        runCpu.push_back(a.cpuMs);
+        bareWall.push_back(b.wallMs);
+        bareCpu.push_back(b.cpuMs);
+        runWork.push_back(a.workWallMs);
+        runWorkCpu.push_back(a.workCpuMs);
+        bareWork.push_back(b.workWallMs);
+        bareWorkCpu.push_back(b.workCpuMs);
+    }
+    const double rw = median(runWall), rc = median(runCpu), bw = median(bareWall), bc = median(bareCpu);
+    std::printf("folder %s, %d samples (pairs A B), median of a fresh process:\n", qPrintable(base), samples);
+    std::printf("  run   wall %7.1f ms  cpu %7.1f ms\n", rw, rc);
+    std::printf("  bare  wall %7.1f ms  cpu %7.1f ms\n", bw, bc);
+    std::printf("  ratio wall %7.2f     cpu %7.2f\n", rw / bw, rc / bc);
+    const double ww = median(runWork), wc = median(runWorkCpu), bww = median(bareWork),
+                 bwc = median(bareWorkCpu);
+    std::printf("the children's own figure of their work (start-up of the process left out):\n");
+    std::printf("  run   wall %7.1f ms  cpu %7.1f ms\n", ww, wc);
+    std::printf("  bare  wall %7.1f ms  cpu %7.1f ms\n", bww, bwc);
+    std::printf("  ratio wall %7.2f     cpu %7.2f\n", ww / bww, wc / bwc);
+    return 0;
+}

@@ -204,6 +204,30 @@ bool writeFileAtomically(const QString& path, const QByteArray& content, QString
     return file.commitOrCancel(error);
 }
 
+bool writeScratchFile(const QString& path, const QByteArray& content, QString* error)
+{
+    QFile file(path);
+    const auto fail = [&](int e, const QString& reason) {
+        if (error)
+            *error = reason;
+        file.close();
+        QFile::remove(path);
+        errno = e;
+        return false;
+    };
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return fail(errno, file.errorString());
+    bool cut = false;
+    if (const int e = injectedWriteError(&cut))
+        return fail(e, errnoText(e));
+    if (file.write(content) != content.size() || !file.flush()) {
+        const int e = errno;
+        return fail(e, e != 0 ? errnoText(e) : file.errorString());
+    }
+    file.close();
+    return true;
+}
+
 void setWriteFaultForTests(std::optional<WriteFault> fault)
 {
     faultState() = FaultState { fault, 0 };

@@ -57,6 +57,13 @@ private:
 // Replaces path by content through SafeFile; false with the reason in error.
 bool writeFileAtomically(const QString& path, const QByteArray& content, QString* error = nullptr);
 
+// Writes a scratch file that lives only as long as the run that reads it
+// back (work files): in place and without the disk syncs of
+// writeFileAtomically, a crash may leave it cut off. A failed write removes
+// the file and gives the reason (a full disk as writeFileAtomically tells
+// it); false then.
+bool writeScratchFile(const QString& path, const QByteArray& content, QString* error = nullptr);
+
 // Test seam: makes the writes of SafeFile fail in this process as they do on a
 // full disk. Counting starts when the fault is installed and runs over every
 // SafeFile; nullopt removes it.

@@ -2,7 +2,7 @@
 //
 // A second program for the kill tests of the invoice totals: sums the
 // claims of June 2020 of patients 1..n at office 1370000001; it prints
-// "row" after the totals row and after each report state written, "done"
+// "row" after the totals row and after the report states written, "done"
 // after the run, then waits until it is killed.
 
 #include "claimout/InvoiceTotals.h"

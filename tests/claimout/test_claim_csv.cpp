@@ -98,6 +98,13 @@ TEST(CsvFormats, TextFieldsNarrowWidenAndQuote)
     };
     for (const Case& c : cases)
         EXPECT_EQ(FmtHan(Value(c.in), kFmtText, c.width), c.han) << c.in.toStdString();
+    // Every printable ASCII character stands as it is (quotes doubled).
+    QString ascii;
+    for (char16_t u = 0x21; u < 0x7F; ++u)
+        ascii += QChar(u);
+    QString quoted = ascii;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    EXPECT_EQ(FmtHan(Value(ascii), kFmtText, 200), u'"' + quoted + u'"');
     EXPECT_EQ(FmtHanPart(Value(QStringLiteral("131111")), kFmtText, 3, 4), QStringLiteral("\"1111\""));
     EXPECT_EQ(FmtHanPart(Value(QStringLiteral("1311")), kFmtText, 3, 4), QStringLiteral("\"11  \""));
     EXPECT_EQ(FmtZen(Value(QStringLiteral("ABC")), kFmtText, 40),
@@ -481,6 +488,87 @@ TEST_F(ClaimCsv, TheRunBuildsEachMonthOnceAndRollsBackWhatItDidNotWrite)
     EXPECT_EQ(asked, 6);
     EXPECT_EQ(modes, (QList<CsvMode> { CsvMode::CareMgmt, CsvMode::Claim }));
     EXPECT_FALSE(FixReportStat(false, two.moved).isFault());
+}
+
+// The run writes the states of all its patients at once: each row as the
+// one-row write leaves it (a row not under way keeps where it came from, a
+// row under way keeps its origin, a missing row is made), every row is the
+// run's own in the order of the queue, and No puts each back.
+TEST_F(ClaimCsv, TheRunMovesEveryPatientsStateAsTheOneRowWriteDoes)
+{
+    struct Case {
+        const char* stat; // nullptr: no row
+        const char* old;
+        const char* underWay; // reported_stat old_reported_stat after the run
+        const char* back; // after No
+    } cases[] = {
+        { nullptr, nullptr, "4 -", "- -" }, { "0", nullptr, "4 0", "0 0" }, { "1", nullptr, "4 1", "1 1" },
+        { "3", "1", "4 3", "3 3" }, { "5", "3", "4 5", "5 5" },
+        { "2", "1", "4 1", "1 1" }, // under way from a print that ended before its question
+        { "4", "3", "4 3", "3 3" }, // under way from an output that ended before its question
+    };
+    const qint32 count = qint32(std::size(cases));
+    QList<QueueRow> queue;
+    for (qint32 i = 0; i < count; ++i) {
+        const qint32 pat = count - i; // the queue is not in the order of the patients
+        addClaimant(pat, "0000012345");
+        addStatement(pat, "1", 1852);
+        if (cases[i].stat)
+            setState(pat, "2015-03-01", db::kReportResult, cases[i].stat, cases[i].old);
+        queue.push_back({ pat, MARCH, -1 });
+    }
+    const auto rowOf = [&](qint32 pat) {
+        const QStringList r
+            = rows(QStringLiteral("t_report_printed"), QStringLiteral("reported_stat, old_reported_stat"),
+                QStringLiteral("pat_id=? AND report_type=?"), { pat, db::kReportResult });
+        return r.size() == 1 ? r.first() : QStringLiteral("rows: ") + r.join(u'|');
+    };
+    CsvRunHooks hooks;
+    hooks.ask = [](const OwnOffice& o, const QDate&) { return o.no == OFFICE; };
+    hooks.tell = [](const QString& t, int, const QString&) { ADD_FAILURE() << t.toStdString(); };
+    hooks.write = [](const QString&, CsvMode) { return kCsvDone; };
+    const CsvRunResult run = MakeCSV(queue, MARCH, PROCESS, hooks);
+    ASSERT_EQ(run.end, CsvRunEnd::Written);
+    QList<ReportStatKey> expected;
+    for (const QueueRow& q : queue)
+        expected.push_back({ db::kReportResult, q.patId, MARCH });
+    EXPECT_EQ(run.moved, expected);
+    // The rows stay under way until the person answers.
+    QStringList underWay;
+    for (qint32 i = 0; i < count; ++i)
+        underWay << rowOf(count - i);
+    EXPECT_FALSE(FixReportStat(false, run.moved).isFault());
+    for (qint32 i = 0; i < count; ++i) {
+        SCOPED_TRACE(cases[i].stat ? cases[i].stat : "no row");
+        EXPECT_EQ(underWay.value(i), QString::fromLatin1(cases[i].underWay));
+        EXPECT_EQ(rowOf(count - i), QString::fromLatin1(cases[i].back));
+    }
+}
+
+// A database of an older version has no column for the state a row came
+// from: the run moves the rows all the same, and No steps them back one.
+TEST_F(ClaimCsv, WithoutTheOldStateColumnTheRunMovesItsStatesAndNoStepsBack)
+{
+    exec(QStringLiteral("DROP TABLE t_report_printed"));
+    exec(QStringLiteral("CREATE TABLE t_report_printed (pat_id INTEGER, ym DATETIME, report_type TEXT(10), "
+                        "reported_stat TEXT(1))"));
+    for (const qint32 pat : { 1, 2 }) {
+        addClaimant(pat, "0000012345");
+        addStatement(pat, "1", 1852);
+    }
+    exec(QStringLiteral("INSERT INTO t_report_printed VALUES (1, ?, 'RESULT', '3')"), { date("2015-03-01") });
+    CsvRunHooks hooks;
+    hooks.ask = [](const OwnOffice& o, const QDate&) { return o.no == OFFICE; };
+    hooks.tell = [](const QString& t, int, const QString&) { ADD_FAILURE() << t.toStdString(); };
+    hooks.write = [](const QString&, CsvMode) { return kCsvDone; };
+    const CsvRunResult run = MakeCSV({ { 1, MARCH, -1 }, { 2, MARCH, -1 } }, MARCH, PROCESS, hooks);
+    ASSERT_EQ(run.end, CsvRunEnd::Written);
+    EXPECT_EQ(run.moved.size(), 2);
+    EXPECT_EQ(state(1, "2015-03-01"), QStringLiteral("4"));
+    EXPECT_EQ(state(2, "2015-03-01"), QStringLiteral("4"));
+    EXPECT_FALSE(FixReportStat(false, run.moved).isFault());
+    EXPECT_EQ(state(1, "2015-03-01"), QStringLiteral("3"));
+    EXPECT_EQ(state(2, "2015-03-01"), QStringLiteral("3"));
 }
 
 TEST_F(ClaimCsv, EmergencyTreatmentTotalsAndTheFacilityRecords)

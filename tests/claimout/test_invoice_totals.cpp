@@ -241,7 +241,7 @@ TEST_F(InvoiceTotals, AMissingClaimTableIsAFaultNotAnEmptyInvoice)
 }
 
 // A second program writes the totals and is killed after the row, after
-// each state, and after the run: the row and every state of the run stand
+// the states, and after the run: the row and every state of the run stand
 // together, or none of them.
 TEST_F(InvoiceTotals, AKilledWriteLeavesTheRowWithAllItsStatesOrNothing)
 {
@@ -251,7 +251,7 @@ TEST_F(InvoiceTotals, AKilledWriteLeavesTheRowWithAllItsStatesOrNothing)
         addBase(pat, kInvoiceMonth, "1");
         addSum(pat, kInvoiceMonth, "1", "13", 100, "10.00", 900, 100);
     }
-    for (int lines = 1; lines <= kPatients + 2; ++lines) {
+    for (int lines = 1; lines <= 3; ++lines) {
         SCOPED_TRACE(lines);
         exec(QStringLiteral("DELETE FROM t_report_printed"));
         exec(QStringLiteral("DELETE FROM r_nib_form011"));
@@ -261,7 +261,7 @@ TEST_F(InvoiceTotals, AKilledWriteLeavesTheRowWithAllItsStatesOrNothing)
                                "(?, ?, 'RESULT', '3')"),
                 { pat, ym(kInvoiceMonth) });
         conn.reset();
-        const bool done = lines > kPatients + 1;
+        const bool done = lines > 2;
         ASSERT_TRUE(test::KillAfterLines(QStringLiteral("tvn_invoice_child"),
             { dbPath, QString::number(kPatients) }, done ? "done" : "row", done ? 1 : lines));
         conn = dao::DBEngine::defaultWorkspace().OpenDatabase(dbPath);

@@ -491,21 +491,24 @@ protected:
 
 TEST_F(HubKills, TheConfirmationSettlesAllItsRowsOrNone)
 {
+    // The rows of one month are settled in one statement: killed after it,
+    // and after the end.
     constexpr int kRows = 6;
-    for (int lines = 1; lines <= kRows + 1; ++lines) {
+    constexpr int kStatements = 1;
+    for (int lines = 1; lines <= kStatements + 1; ++lines) {
         SCOPED_TRACE(lines);
         exec(QStringLiteral("DELETE FROM t_report_printed"));
         for (int p = 1; p <= kRows; ++p)
             setState(p, "2024-04-01", RESULT, "2", "1");
         conn.reset();
         ASSERT_TRUE(test::KillAfterLines(QStringLiteral("tvn_hub_states_child"),
-            { dbPath, QStringLiteral("fix"), QString::number(kRows) }, lines <= kRows ? "row" : "done",
-            lines <= kRows ? lines : 1));
+            { dbPath, QStringLiteral("fix"), QString::number(kRows) }, lines <= kStatements ? "row" : "done",
+            lines <= kStatements ? lines : 1));
         conn = dao::DBEngine::defaultWorkspace().OpenDatabase(dbPath);
         EXPECT_EQ(column(QStringLiteral("PRAGMA integrity_check")), QStringList { QStringLiteral("ok") });
         const QStringList states
             = column(QStringLiteral("SELECT DISTINCT reported_stat FROM t_report_printed"));
-        if (lines <= kRows)
+        if (lines <= kStatements)
             EXPECT_TRUE(states == QStringList { QStringLiteral("2") }
                 || states == QStringList { QStringLiteral("3") })
                 << states.join(u' ').toStdString();
