@@ -118,6 +118,17 @@ bool ReadCp932Lines(const QString& path, QList<QByteArray>& lines, QString& faul
     return true;
 }
 
+namespace {
+// A file writer's answer as the sets and the writer give it: on failure
+// fault names the file and the cause.
+bool written(bool ok, const QString& path, const QString& error, QString& fault)
+{
+    if (!ok)
+        fault = path + QStringLiteral(": ") + error;
+    return ok;
+}
+} // namespace
+
 bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString& fault)
 {
     // Written beside and renamed over the name only when whole, flushed and
@@ -125,10 +136,7 @@ bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString& fault
     // midway leaves no partial file under the name (a partial output would
     // also take the next letter's place), and the failure names its cause.
     QString error;
-    if (win::writeFileAtomically(path, bytes, &error))
-        return true;
-    fault = path + QStringLiteral(": ") + error;
-    return false;
+    return written(win::writeFileAtomically(path, bytes, &error), path, error, fault);
 }
 
 bool WriteWorkFile(const QString& path, const QByteArray& bytes, QString& fault)
@@ -137,10 +145,7 @@ bool WriteWorkFile(const QString& path, const QByteArray& bytes, QString& fault)
     // after it; a run stopped midway builds its sets again. So it is written
     // without the disk syncs of an output file.
     QString error;
-    if (win::writeScratchFile(path, bytes, &error))
-        return true;
-    fault = path + QStringLiteral(": ") + error;
-    return false;
+    return written(win::writeScratchFile(path, bytes, &error), path, error, fault);
 }
 
 bool ReadWorkSetHeader(const QString& path, WorkSetHeader& header, QString& fault)
