@@ -81,11 +81,46 @@ private:
     std::vector<Value> values_;
 };
 
-std::vector<BillRow> readBillRows(dao::Database& db, const QString& sql, const QList<Value>& params)
+} // namespace
+
+// The column maps of the run's queries by their text, so that the same
+// query of the next patient does not map its columns again; a map is used
+// again only while the query's columns are the same names in the same order.
+struct BillColumnCache {
+    struct Entry {
+        QStringList names;
+        BillColumns columns;
+    };
+    QHash<QString, Entry> bySql;
+
+    BillColumns of(const QString& sql, const dao::Recordset& rs)
+    {
+        const auto it = bySql.constFind(sql);
+        if (it != bySql.constEnd() && it->names.size() == rs.fieldCount()) {
+            bool same = true;
+            for (int i = 0; same && i < rs.fieldCount(); ++i)
+                same = it->names[i] == rs.fieldName(i);
+            if (same)
+                return it->columns;
+        }
+        Entry e;
+        for (int i = 0; i < rs.fieldCount(); ++i)
+            e.names << rs.fieldName(i);
+        e.columns = billColumns(rs);
+        bySql.insert(sql, e);
+        return e.columns;
+    }
+};
+
+namespace {
+
+// The rows of a query on the run's connection.
+std::vector<BillRow> readBillRows(
+    dao::Database& db, BillColumnCache& cache, const QString& sql, const QList<Value>& params)
 {
     std::vector<BillRow> rows;
     auto rs = db.OpenRecordset(sql, dao::dbOpenForwardOnly, dao::dbReadOnly, params);
-    const BillColumns columns = billColumns(*rs);
+    const BillColumns columns = cache.of(sql, *rs);
     for (; !rs->Eof(); rs->MoveNext())
         rows.emplace_back(*rs, columns);
     return rows;
@@ -120,6 +155,7 @@ QString faultText(const std::exception& e, const QString& fallback)
 InvoiceRun::InvoiceRun(dao::Database& db, const QDate& billDate)
     : db_(db)
     , billDate_(billDate)
+    , columns_(std::make_shared<BillColumnCache>())
 {
 }
 
@@ -154,19 +190,14 @@ void InvoiceRun::sumPatient(qint32 patId)
     }
     const Value ym(DateTime::fromDate(ym_));
     const QList<Value> key { patId, pvdNo_, ym };
+    BillColumnCache& cache = *columns_;
     const std::vector<BillRow> bases = readBillRows(
-        db, QStringLiteral("SELECT * FROM npb_base WHERE pat_id=? AND pvd_no=? AND ym=?"), key);
+        db, cache, QStringLiteral("SELECT * FROM npb_base WHERE pat_id=? AND pvd_no=? AND ym=?"), key);
     QHash<QString, std::vector<BillRow>> sums;
-    if (!bases.empty()) {
-        auto rs
-            = db.OpenRecordset(QStringLiteral("SELECT * FROM npb_sum WHERE pat_id=? AND pvd_no=? AND ym=?"),
-                dao::dbOpenForwardOnly, dao::dbReadOnly, key);
-        const BillColumns columns = billColumns(*rs);
-        for (; !rs->Eof(); rs->MoveNext()) {
-            BillRow row(*rs, columns);
+    if (!bases.empty())
+        for (BillRow& row : readBillRows(db, cache,
+                 QStringLiteral("SELECT * FROM npb_sum WHERE pat_id=? AND pvd_no=? AND ym=?"), key))
             sums[row.text("form_id")].push_back(std::move(row));
-        }
-    }
     auto& t = totals_;
     bool service = false;
     bool care = false;
@@ -191,11 +222,10 @@ void InvoiceRun::sumPatient(qint32 patId)
         }
 
     {
-        auto rs = db.OpenRecordset(
-            QStringLiteral("SELECT * FROM npb_nah WHERE pat_id=? AND pvd_no=? AND svc_ym=?"),
-            dao::dbOpenForwardOnly, dao::dbReadOnly, key);
-        if (!rs->Eof()) {
-            const BillRow nah(*rs, billColumns(*rs));
+        const std::vector<BillRow> nahs = readBillRows(
+            db, cache, QStringLiteral("SELECT * FROM npb_nah WHERE pat_id=? AND pvd_no=? AND svc_ym=?"), key);
+        if (!nahs.empty()) {
+            const BillRow& nah = nahs.front();
             const int c = seihoOnly ? 26 : 12;
             t[c] += Currency::fromInt(1);
             t[c + 1] += nah["svc_pts"];

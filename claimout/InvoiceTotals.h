@@ -8,6 +8,7 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -51,6 +52,8 @@ struct BillResult {
     // The offices and months (first days) that failed.
     std::vector<std::pair<QString, QDate>> failedMonths;
 };
+
+struct BillColumnCache;
 
 // One invoice run over db, the caller's connection (the claim connection
 // of the print run or the CSV): it owns the totals being summed and the
@@ -96,6 +99,7 @@ private:
     std::array<Currency, kBillTotals> totals_ {};
     std::vector<BillReportStat> stats_; // states to move with the row
     QString fault_; // the office and month failed: nothing more is summed
+    std::shared_ptr<BillColumnCache> columns_; // the column maps of the run's queries
     std::function<void()> writeHook_;
 };
 

@@ -173,8 +173,10 @@ void ReportStatRecorder::add(const ReportStatKey& key)
 {
     ReportStatKey k = key;
     k.ym = QDate(k.ym.year(), k.ym.month(), 1);
-    if (!moved_.contains(k))
+    if (!seen_.contains(k)) {
+        seen_.insert(k);
         moved_.push_back(k);
+    }
 }
 
 void SetReportStat(const QString& reportType, qint32 patId, const DateTime& ym, int state, bool create)

@@ -4,7 +4,9 @@
 #include "platform/types/DateTime.h"
 
 #include <QDate>
+#include <QHashFunctions>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 namespace tvn::db {
@@ -38,6 +40,10 @@ struct ReportStatKey {
     QDate ym; // the first day of the month
     friend bool operator==(const ReportStatKey&, const ReportStatKey&) = default;
 };
+inline size_t qHash(const ReportStatKey& k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.reportType, k.patId, k.ym);
+}
 
 // The write of WriteReportStat for many rows at once (state 0 or above):
 // each key's row is written as WriteReportStat writes it, and the rows under
@@ -71,6 +77,7 @@ public:
 
 private:
     QList<ReportStatKey> moved_;
+    QSet<ReportStatKey> seen_; // the keys of moved_, for a run of hundreds
     ReportStatRecorder* outer_ = nullptr;
 };
 
