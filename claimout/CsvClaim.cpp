@@ -6,7 +6,10 @@
 #include "platform/types/DateTime.h"
 
 #include <QFile>
+#include <QHash>
 #include <QSet>
+#include <optional>
+#include <utility>
 
 namespace tvn::claimout {
 
@@ -41,28 +44,121 @@ QList<qint32> queuedPatients(dao::Database& db, const QString& pvdNo, const QDat
     return pats;
 }
 
+// The rows the statements of an office's month are written from: the
+// statements' bases, their patients, details and totals, each table read
+// with one query for the whole month (or for one patient) instead of one
+// query per patient and table, and where each patient's and form's rows
+// stand in them.
+class StatementRows {
+public:
+    StatementRows(dao::Database& db, const QString& pvdNo, const QDate& month, const QStringList& forms,
+        std::optional<qint32> pat = std::nullopt)
+    {
+        QString where = QStringLiteral("pvd_no=? AND ym=? AND form_id IN (");
+        QList<Value> params { pvdNo, MonthToDbValue(month) };
+        for (const QString& form : forms) {
+            where += params.size() > 2 ? QStringLiteral(", ?") : QStringLiteral("?");
+            params << form;
+        }
+        where += u')';
+        if (pat) {
+            where += QStringLiteral(" AND pat_id=?");
+            params << Value(*pat);
+        }
+        const auto open = [&](const QString& sql) {
+            return db.OpenRecordset(sql, dao::dbOpenSnapshot, dao::dbReadOnly, params);
+        };
+        base_ = open(QStringLiteral("SELECT * FROM q_npb_base WHERE ") + where);
+        for (; !base_->Eof(); base_->MoveNext())
+            bases_.insert(keyOf(*base_), base_->bookmark());
+        patient_ = open(QStringLiteral("SELECT pat_id, insr_no, insd_no, pat_birthday, pat_sex FROM m_insd "
+                                       "WHERE pat_id IN (SELECT pat_id FROM npb_base WHERE ")
+            + where + u')');
+        for (; !patient_->Eof(); patient_->MoveNext())
+            patients_.insert(qint32(patient_->value(0).toInt()), patient_->bookmark());
+        // A statement's details in the order of their id, its totals in the
+        // order of their service type.
+        detail_ = open(QStringLiteral("SELECT * FROM npb_dtl WHERE ") + where
+            + QStringLiteral(" ORDER BY pat_id, form_id, id"));
+        details_ = rangesOf(*detail_);
+        total_ = open(QStringLiteral("SELECT * FROM npb_sum WHERE ") + where
+            + QStringLiteral(" ORDER BY pat_id, form_id, svc_type_cd"));
+        totals_ = rangesOf(*total_);
+    }
+
+    // The base of the patient's statement of the form, nullptr when there is
+    // none.
+    dao::Recordset* base(qint32 pat, const QString& form) { return at(*base_, bases_.value({ pat, form })); }
+    // The patient's row, nullptr without one.
+    dao::Recordset* patient(qint32 pat) { return at(*patient_, patients_.value(pat)); }
+    // The statement's details (totals), the recordset on the first of count.
+    dao::Recordset* details(qint32 pat, const QString& form, long& count)
+    {
+        return range(*detail_, details_, pat, form, count);
+    }
+    dao::Recordset* totals(qint32 pat, const QString& form, long& count)
+    {
+        return range(*total_, totals_, pat, form, count);
+    }
+
+private:
+    using Key = std::pair<qint32, QString>;
+    struct Range {
+        QByteArray first;
+        long count = 0;
+    };
+    static Key keyOf(const dao::Recordset& rs)
+    {
+        return { qint32(rs.value(QStringLiteral("pat_id")).toInt()),
+            rs.value(QStringLiteral("form_id")).toString() };
+    }
+    static QHash<Key, Range> rangesOf(dao::Recordset& rs)
+    {
+        QHash<Key, Range> ranges;
+        for (; !rs.Eof(); rs.MoveNext()) {
+            Range& r = ranges[keyOf(rs)];
+            if (r.count++ == 0)
+                r.first = rs.bookmark();
+        }
+        return ranges;
+    }
+    static dao::Recordset* at(dao::Recordset& rs, const QByteArray& bookmark)
+    {
+        if (bookmark.isEmpty())
+            return nullptr;
+        rs.setBookmark(bookmark);
+        return &rs;
+    }
+    static dao::Recordset* range(
+        dao::Recordset& rs, const QHash<Key, Range>& ranges, qint32 pat, const QString& form, long& count)
+    {
+        const Range r = ranges.value({ pat, form });
+        count = r.count;
+        return at(rs, r.first);
+    }
+
+    dao::RecordsetPtr base_, patient_, detail_, total_;
+    QHash<Key, QByteArray> bases_;
+    QHash<qint32, QByteArray> patients_;
+    QHash<Key, Range> details_, totals_;
+};
+
 // The records of one statement: base 01, details 02, the emergency
 // facility care 03 ("7152") or special treatment 04 ("7162"), totals 10.
 // False when the patient has no statement of the form.
-bool appendStatement(dao::Database& db, QStringList& out, qint32 patId, const QString& pvdNo,
-    const QDate& month, const QString& formId)
+bool appendStatement(dao::Database& db, StatementRows& rows, QStringList& out, qint32 patId,
+    const QString& pvdNo, const QDate& month, const QString& formId)
 {
     const QString xs = ClaimExchangeNumber(formId);
     const QString x = quotedNo(xs);
     const bool home = xs == u"7131" || xs == u"7132";
     const QString z8 = QStringLiteral("00000000");
     const QString z9 = QStringLiteral("000000000");
-    const QList<Value> key { Value(patId), pvdNo, MonthToDbValue(month), formId };
-    auto b = db.OpenRecordset(
-        QStringLiteral("SELECT * FROM q_npb_base WHERE pat_id=? AND pvd_no=? AND ym=? AND form_id=?"),
-        dao::dbOpenForwardOnly, 0, key);
-    if (b->Eof())
+    dao::Recordset* const b = rows.base(patId, formId);
+    if (!b)
         return false;
-    auto i = db.OpenRecordset(
-        QStringLiteral("SELECT insr_no, insd_no, pat_birthday, pat_sex FROM m_insd WHERE pat_id=?"),
-        dao::dbOpenForwardOnly, 0, { Value(patId) });
-    const CsvFields B { b.get() };
-    const CsvFields I { i.get() };
+    const CsvFields B { b };
+    const CsvFields I { rows.patient(patId) };
     const QString insr = I.numText("insr_no", 8);
     const QString insd = I.text("insd_no", 10);
 
@@ -95,17 +191,15 @@ bool appendStatement(dao::Database& db, QStringList& out, qint32 patId, const QS
           << (xs == u"7152" ? B.num(claimEm[k], 8) : z8) << (xs == u"7162" ? B.num(claimSp[k], 8) : z8) << z8;
     out << f.join(u',');
 
-    auto d = db.OpenRecordset(
-        QStringLiteral(
-            "SELECT * FROM npb_dtl WHERE pat_id=? AND pvd_no=? AND ym=? AND form_id=? ORDER BY id"),
-        dao::dbOpenForwardOnly, 0, key);
-    const CsvFields D { d.get() };
-    for (; !d->Eof(); d->MoveNext()) {
+    long details = 0;
+    dao::Recordset* const d = rows.details(patId, formId, details);
+    const CsvFields D { d };
+    for (long n = 0; n < details; ++n, d->MoveNext()) {
         const QString type = d->value(QStringLiteral("svc_type_cd")).toString();
         const QString code = d->value(QStringLiteral("svc_cd")).toString();
         QStringList g;
         g << x << QStringLiteral("02") << D.month6("ym") << D.text("pvd_no", 10) << insr << insd
-          << D.text("svc_type_cd", 2) << basFncFmtHanPart(d.get(), kFmtText, 3, 4, QStringLiteral("svc_cd"))
+          << D.text("svc_type_cd", 2) << basFncFmtHanPart(d, kFmtText, 3, 4, QStringLiteral("svc_cd"))
           << (type == u"17"                          ? QStringLiteral("0000")
                      : isSameBuildingReduction(code) ? QStringLiteral("0")
                                                      : D.num("pts", 4))
@@ -182,12 +276,11 @@ bool appendStatement(dao::Database& db, QStringList& out, qint32 patId, const QS
         }
     }
 
-    auto s = db.OpenRecordset(QStringLiteral("SELECT * FROM npb_sum WHERE pat_id=? AND pvd_no=? AND ym=? AND "
-                                             "form_id=? ORDER BY svc_type_cd"),
-        dao::dbOpenForwardOnly, 0, key);
-    const CsvFields S { s.get() };
+    long totals = 0;
+    dao::Recordset* const s = rows.totals(patId, formId, totals);
+    const CsvFields S { s };
     const bool itemised = xs != u"7131" && xs != u"7142";
-    for (; !s->Eof(); s->MoveNext()) {
+    for (long n = 0; n < totals; ++n, s->MoveNext()) {
         const QString type = s->value(QStringLiteral("svc_type_cd")).toString();
         const bool noPlan = type == u"31" || type == u"34";
         QStringList g;
@@ -302,7 +395,8 @@ QStringList ClaimStatementLines(
     dao::Database& db, qint32 patId, const QString& pvdNo, const QDate& month, const QString& formId)
 {
     QStringList out;
-    appendStatement(db, out, patId, pvdNo, month, formId);
+    StatementRows rows(db, pvdNo, month, { formId }, patId);
+    appendStatement(db, rows, out, patId, pvdNo, month, formId);
     return out;
 }
 
@@ -363,25 +457,15 @@ CsvBuild basFncMakeCSV(dao::Database& db, const QString& pvdNo, const QDate& mon
         // first statement attempted.
         header.pvdNo = pvdNo;
         header.procYm = CsvYyyymm(processMonth);
-        // Which of the queued patients have a statement of either form, read
-        // once for the office and month: a patient's form without one is not
-        // asked for.
-        QSet<std::pair<qint32, QString>> statements;
-        {
-            auto rs = db.OpenRecordset(QStringLiteral("SELECT pat_id, form_id FROM npb_base WHERE pvd_no=? "
-                                                      "AND ym=? AND form_id IN ('1', '6')"),
-                dao::dbOpenForwardOnly, dao::dbReadOnly, { pvdNo, MonthToDbValue(month) });
-            for (; !rs->Eof(); rs->MoveNext())
-                statements.insert({ qint32(rs->value(0).toInt()), rs->value(1).toString() });
-        }
+        const QStringList forms { QStringLiteral("1"), QStringLiteral("6") };
+        StatementRows rows(db, pvdNo, month, forms);
         QList<db::ReportStatKey> claimed;
         for (const qint32 pat : pats) {
             where = QStringLiteral("利用者 %1").arg(pat);
             bool any = false;
-            for (const QString& form : { QStringLiteral("1"), QStringLiteral("6") }) {
-                if (!statements.contains({ pat, form }))
-                    continue;
-                const QStringList lines = ClaimStatementLines(db, pat, pvdNo, month, form);
+            for (const QString& form : forms) {
+                QStringList lines;
+                appendStatement(db, rows, lines, pat, pvdNo, month, form);
                 any = any || !lines.isEmpty();
                 data[2] << lines;
             }
