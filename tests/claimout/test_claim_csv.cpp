@@ -340,6 +340,37 @@ TEST_F(ClaimCsv, TheDetailRecordStandsAsWrittenAndTheFileMatchesItsReference)
     expectGolden(file, "claim_201503.csv");
 }
 
+// The set reads the statements of all queued patients at once and writes
+// each patient's records, form by form, in the order of the queue: the same
+// lines as the statement of each patient read alone.
+TEST_F(ClaimCsv, TheSetHoldsEachQueuedPatientsStatementsInQueueOrder)
+{
+    addClaimant(1, "0000000001");
+    addStatement(1, "1", 1852);
+    addClaimant(2, "0000000002");
+    addStatement(2, "6", 926, "131211", 463, 2);
+    addClaimant(3, "0000000003");
+    addStatement(3, "1", 2778, "131111", 463, 6);
+    for (const char* code : { "134111", "131311" }) // more details of patient 3, after the first by id
+        exec(QStringLiteral(
+                 "INSERT INTO npb_dtl (pat_id, pvd_no, ym, form_id, svc_type_cd, svc_cd, pts, times, "
+                 "svc_pts) VALUES (3, ?, ?, '1', '13', ?, 463, 1, 463)"),
+            { OFFICE, date("2015-03-01"), text(code) });
+    for (const qint32 pat : { 3, 1, 2 })
+        queue(pat);
+    QStringList expected;
+    {
+        db::DbSession session = db::DbSession::Claim(kLockForPrint);
+        for (const qint32 pat : { 3, 1, 2 })
+            for (const QString& form : { QStringLiteral("1"), QStringLiteral("6") })
+                expected << ClaimStatementLines(session.db(), pat, OFFICE, MARCH, form);
+    }
+    ASSERT_EQ(expected.size(), 3 + 5 + 3);
+    const CsvBuild set = buildClaim();
+    ASSERT_TRUE(set.built()) << set.fault.toStdString();
+    EXPECT_EQ(textLines(CsvWorkSetPaths(set.name, CsvMode::Claim).data[2]), expected);
+}
+
 TEST_F(ClaimCsv, TheSummaryLinesComeFromTheInvoiceTotalsOfTheQueue)
 {
     addClaimant(12, "0000012345");
