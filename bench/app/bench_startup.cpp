@@ -14,7 +14,7 @@
 //
 // Run by hand, pinned to one core:
 //   taskset -c 3 build-bench/bench/bench_startup [--pairs 15] [--damaged-pairs 3]
-//       [--ballast 200] [--dir /dev/shm/start] [--junk bytes|text]
+//       [--ballast 200] [--dir /dev/shm/start] [--junk bytes|invalid|text]
 // --dir keeps the fixture in that folder and reuses it on the next run.
 
 #include "app/ProgramUi.h"
@@ -128,12 +128,14 @@ QByteArray settingsFileFor(const QString& dbPath)
 }
 
 // One line of 20 MB, no line break: arbitrary bytes (NULs, broken two-byte
-// characters, "=", "[") or valid CP932 text.
+// characters, "=", "["), bytes that are no CP932 at all, or valid CP932 text.
 QByteArray damagedLine(const QString& kind)
 {
     QByteArray line;
     line.reserve(kDamagedLineBytes);
     std::mt19937 random(55);
+    if (kind == QLatin1String("invalid"))
+        return QByteArray(kDamagedLineBytes, '\xFF');
     if (kind == QLatin1String("text")) {
         const QByteArray kanji = toCp932(QStringLiteral("訪問看護記録書の一部が壊れた行"));
         while (line.size() < kDamagedLineBytes)
