@@ -216,6 +216,9 @@ struct Connection {
     bool settingsChanged = false;
     // SQLite opened the file read-only.
     bool readOnly = false;
+    // Whether the layer's field and index tables exist (-1: not yet read);
+    // forgotten with the schema.
+    int metaTables = -1;
     // A read-write connection that serves a read-only opening: PRAGMA
     // query_only makes SQLite refuse every write on it, as on a read-only
     // connection.
@@ -295,6 +298,9 @@ struct DbCore {
 
 private:
     TableInfoPtr loadTable(const QString& name);
+    // Whether the layer's field and index tables exist, read once per schema
+    // version of the connection.
+    bool metaTablesPresent();
 };
 struct TableBinding {
     std::weak_ptr<DbCore> db;
