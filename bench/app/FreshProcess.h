@@ -90,6 +90,12 @@ inline ProcessSample RunFreshProcess(const QString& program, const QStringList& 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], kChildFd); // dup2 clears close-on-exec
+    // The child's own output (Qt's and the program's log lines) is not the
+    // driver's; TVN_BENCH_CHILD_OUTPUT=1 keeps it.
+    if (!std::getenv("TVN_BENCH_CHILD_OUTPUT")) {
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    }
 
     std::vector<QByteArray> argBytes;
     argBytes.push_back(program.toLocal8Bit());

@@ -14,8 +14,10 @@
 //
 // Run by hand, pinned to one core:
 //   taskset -c 3 build-bench/bench/bench_startup [--pairs 15] [--damaged-pairs 3]
-//       [--ballast 200] [--dir /dev/shm/start] [--junk bytes|invalid|text]
+//       [--ballast 200] [--dir /dev/shm/start] [--junk bytes|invalid|text] [--compare PATH]
 // --dir keeps the fixture in that folder and reuses it on the next run.
+// --compare names another build of this benchmark (an earlier version of the
+// program): its start is measured in the same pairs, as a third series.
 
 #include "app/ProgramUi.h"
 #include "app/SingleInstance.h"
@@ -251,6 +253,7 @@ int drive(int argc, char** argv)
     int ballastMb = 200;
     QString root;
     QString junk = QStringLiteral("bytes");
+    QString compare;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == QLatin1String("--pairs"))
@@ -263,6 +266,8 @@ int drive(int argc, char** argv)
             root = args[i + 1];
         else if (args[i] == QLatin1String("--junk"))
             junk = args[i + 1];
+        else if (args[i] == QLatin1String("--compare"))
+            compare = args[i + 1];
     }
     QTemporaryDir tmp(QDir::tempPath() + QStringLiteral("/bench_startup-XXXXXX"));
     if (root.isEmpty())
@@ -282,15 +287,24 @@ int drive(int argc, char** argv)
     Series bareSeries { "bare Qt + SQLite", {}, {} };
     Series startSeries { "start to main menu", {}, {} };
     Series damagedSeries { "start, damaged ini", {}, {} };
+    Series compareSeries { "compared: start", {}, {} };
+    Series compareDamagedSeries { "compared: damaged ini", {}, {} };
     // One unmeasured start of each, so the file's pages are in the page
     // cache for every sample alike.
     bench::RunFreshProcess(bare, { dataFile(start) });
     bench::RunFreshProcess(self, { QStringLiteral("--child"), start });
+    if (!compare.isEmpty())
+        bench::RunFreshProcess(compare, { QStringLiteral("--child"), start });
     for (int i = 0; i < pairs; ++i) {
         if (!sample(bareSeries, bare, { dataFile(start) })
             || !sample(startSeries, self, { QStringLiteral("--child"), start }))
             return 1;
+        if (!compare.isEmpty() && !sample(compareSeries, compare, { QStringLiteral("--child"), start }))
+            return 1;
         if (i < damagedPairs && !sample(damagedSeries, self, { QStringLiteral("--child"), damaged }))
+            return 1;
+        if (i < damagedPairs && !compare.isEmpty()
+            && !sample(compareDamagedSeries, compare, { QStringLiteral("--child"), damaged }))
             return 1;
     }
     std::printf("file %.1f MB in %s; damaged settings line %lld bytes (%s)\n",
@@ -300,6 +314,10 @@ int drive(int argc, char** argv)
     printSeries(startSeries, &bareSeries);
     if (!damagedSeries.wall.empty())
         printSeries(damagedSeries, &bareSeries);
+    if (!compareSeries.wall.empty())
+        printSeries(compareSeries, &bareSeries);
+    if (!compareDamagedSeries.wall.empty())
+        printSeries(compareDamagedSeries, &bareSeries);
     return 0;
 }
 
