@@ -181,11 +181,6 @@ std::optional<QByteArray> Text::find(const QString& section, const QString& key)
     return unquoted(e->value).toByteArray();
 }
 
-std::optional<QByteArray> find(const QByteArray& content, const QString& section, const QString& key)
-{
-    return Text(content).find(section, key);
-}
-
 std::optional<QByteArray> write(
     const QByteArray& content, const QString& section, const QString& key, const QString& value)
 {

@@ -51,7 +51,6 @@ public:
     // The raw CP932 bytes of the value (quotes removed, not cut), or nullopt.
     std::optional<QByteArray> find(const QString& section, const QString& key) const;
 
-    const QByteArray& content() const { return content_; }
     const QList<Line>& lines() const { return lines_; }
     // The line's text without its line break.
     QByteArrayView text(const Line& l) const
@@ -69,8 +68,6 @@ private:
     QList<Line> lines_;
 };
 
-// The raw CP932 bytes of the value (quotes removed, not cut), or nullopt.
-std::optional<QByteArray> find(const QByteArray& content, const QString& section, const QString& key);
 // The content with key=value written into section: the first matching entry
 // is replaced, or the entry is added at the end of the section, or the
 // section at the end of the file. nullopt for names or values the format
