@@ -143,22 +143,77 @@ std::optional<Currency> readCurrency(const QString& text)
     }
 }
 
-std::optional<QString> readKey(const QString& path, const QString& key)
+// The settings file read once: its bytes and lines, for every key looked up
+// in it. A file that is missing or cannot be read has no values.
+class IniFile {
+public:
+    explicit IniFile(const QString& path)
+    {
+        QFile f(path);
+        readable_ = !QFileInfo(path).isDir() && f.open(QIODevice::ReadOnly);
+        if (readable_)
+            text_ = win::profile::Text(f.readAll());
+    }
+
+    // ReadIniValue's value of key in this file.
+    std::optional<QString> value(const QString& key, const QString& separator) const;
+
+private:
+    bool readable_ = false;
+    win::profile::Text text_;
+};
+
+// Whether the line (given without the blanks and tabs before it), as the
+// older format reads it (tabs as blanks, blanks trimmed), can begin with
+// head. It decides on the few bytes that can hold head, so that a long line
+// is not decoded whole for every key: head.size() characters take at most
+// twice as many bytes, and decoding a prefix gives the line's own characters
+// but for the last one, which a cut may split.
+bool mayBeginWith(QByteArrayView line, const QString& head)
 {
-    return ReadIniValue(path, key, QStringLiteral(" "));
+    const qsizetype enough = 2 * head.size() + 2;
+    if (line.size() <= enough)
+        return true; // short: the whole line decides
+    QString start = fromCp932(line.first(enough));
+    start.replace(u'\t', u' ');
+    return QStringView(start).first(head.size()).compare(head, Qt::CaseInsensitive) == 0;
+}
+
+std::optional<QString> IniFile::value(const QString& key, const QString& separator) const
+{
+    const QString fromSection = win::GetPrivateProfileString(kSection, key, QString(), kIniBufferSize, text_);
+    if (!fromSection.isEmpty())
+        return fromSection;
+    if (!readable_)
+        return std::nullopt;
+
+    const QString head = key + separator;
+    for (const win::profile::Text::Line& l : text_.lines()) {
+        const QByteArrayView raw = text_.text(l);
+        if (!mayBeginWith(raw.sliced(l.trimBegin - l.begin), head))
+            continue;
+        QString line = fromCp932(raw);
+        line.replace(u'\t', u' ');
+        line = trimBlanks(line);
+        if (line.startsWith(head, Qt::CaseInsensitive)) {
+            const QString value = trimBlanks(line.mid(head.size()));
+            return value.isEmpty() ? std::nullopt : std::optional<QString>(value);
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<QString> readKey(const QString& key)
 {
-    return readKey(programContext().IniFilePath, key);
+    return IniFile(programContext().IniFilePath).value(key, QStringLiteral(" "));
 }
 
 // Reads key and, when it has a value that convert accepts, stores it; a value
 // it refuses leaves the setting as it was and is logged.
 template <typename T, typename Convert>
-void load(const QString& path, const char* key, T& setting, Convert convert)
+void load(const IniFile& file, const char* key, T& setting, Convert convert)
 {
-    const std::optional<QString> text = readKey(path, QString::fromLatin1(key));
+    const std::optional<QString> text = file.value(QString::fromLatin1(key), QStringLiteral(" "));
     if (!text)
         return;
     if (const auto v = convert(*text))
@@ -219,24 +274,7 @@ QString GetIniString(const QString& section, const QString& key, const QString& 
 
 std::optional<QString> ReadIniValue(const QString& path, const QString& key, const QString& separator)
 {
-    const QString fromSection = GetIniString(kSection, key, path);
-    if (!fromSection.isEmpty())
-        return fromSection;
-
-    QFile f(path);
-    if (QFileInfo(path).isDir() || !f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QString head = key + separator;
-    for (const QByteArray& raw : splitLines(f.readAll())) {
-        QString line = fromCp932(raw);
-        line.replace(u'\t', u' ');
-        line = trimBlanks(line);
-        if (line.startsWith(head, Qt::CaseInsensitive)) {
-            const QString value = trimBlanks(line.mid(head.size()));
-            return value.isEmpty() ? std::nullopt : std::optional<QString>(value);
-        }
-    }
-    return std::nullopt;
+    return IniFile(path).value(key, separator);
 }
 
 bool WriteIniValue(const QString& path, const QString& key, const QString& value)
@@ -287,40 +325,43 @@ Settings ReadSettings(const QString& path)
     const auto leadingRounded = [](const QString& t) { return toInteger16(Val(t)); };
     const auto yesNo = [](const QString& t) { return ini::readBool(t); };
 
-    load(path, "DailyFee", s.DailyFee, numericCurrency);
-    load(path, "DailyFeeMaxDays", s.DailyFeeMaxDays, numericCurrency);
-    load(path, "DailyFeeMaxFee", s.DailyFeeMaxFee, numericCurrency);
-    load(path, "PrintFormID", s.PrintFormID, numericRounded);
-    load(path, "PrintKasan", s.PrintKasan, yesNo);
-    load(path, "PrintPvdNmOnMedBill", s.PrintPvdNmOnMedBill, leadingRounded);
-    load(path, "PrintFurikomisakiwaku", s.PrintFurikomisakiwaku, yesNo);
-    load(path, "ShowSplashWindow", s.ShowSplashWindow,
+    // The file is read once for all the keys.
+    const IniFile file(path);
+
+    load(file, "DailyFee", s.DailyFee, numericCurrency);
+    load(file, "DailyFeeMaxDays", s.DailyFeeMaxDays, numericCurrency);
+    load(file, "DailyFeeMaxFee", s.DailyFeeMaxFee, numericCurrency);
+    load(file, "PrintFormID", s.PrintFormID, numericRounded);
+    load(file, "PrintKasan", s.PrintKasan, yesNo);
+    load(file, "PrintPvdNmOnMedBill", s.PrintPvdNmOnMedBill, leadingRounded);
+    load(file, "PrintFurikomisakiwaku", s.PrintFurikomisakiwaku, yesNo);
+    load(file, "ShowSplashWindow", s.ShowSplashWindow,
         [](const QString& t) { return std::optional<bool>(Val(t) != 0); });
-    load(path, "RepairDBOnStartUp", s.RepairDBOnStartUp, yesNo);
-    load(path, "SearchByInsdNo", s.SearchByInsdNo, yesNo);
-    load(path, "SvcPtnMode", s.SvcPtnMode, leadingRounded);
-    load(path, "UseTempSvcUsePtn", s.UseTempSvcUsePtn, yesNo);
-    load(path, "SvcUseListLineType", s.SvcUseListLineType, leadingRounded);
-    load(path, "BackupFileCutSize", s.BackupFileCutSize, [](const QString& t) -> std::optional<qint32> {
+    load(file, "RepairDBOnStartUp", s.RepairDBOnStartUp, yesNo);
+    load(file, "SearchByInsdNo", s.SearchByInsdNo, yesNo);
+    load(file, "SvcPtnMode", s.SvcPtnMode, leadingRounded);
+    load(file, "UseTempSvcUsePtn", s.UseTempSvcUsePtn, yesNo);
+    load(file, "SvcUseListLineType", s.SvcUseListLineType, leadingRounded);
+    load(file, "BackupFileCutSize", s.BackupFileCutSize, [](const QString& t) -> std::optional<qint32> {
         if (Val(t) <= 0)
             return std::nullopt;
         const auto v = ini::readNumber(t);
         return v ? toLong(*v) : std::nullopt;
     });
-    load(path, "KouhiKingakuHyouji", s.KouhiKingakuHyouji, yesNo);
-    load(path, "MeisaishoShahoWariai", s.MeisaishoShahoWariai, yesNo);
-    load(path, "VelboDaySvcMeal", s.VelboDaySvcMeal, numericCurrency);
-    load(path, "VelboDayCareMeal", s.VelboDayCareMeal, numericCurrency);
-    load(path, "VelboShortMeal", s.VelboShortMeal, numericCurrency);
-    load(path, "VelboShokujiFontSize", s.VelboShokujiFontSize, [](const QString& t) -> std::optional<float> {
+    load(file, "KouhiKingakuHyouji", s.KouhiKingakuHyouji, yesNo);
+    load(file, "MeisaishoShahoWariai", s.MeisaishoShahoWariai, yesNo);
+    load(file, "VelboDaySvcMeal", s.VelboDaySvcMeal, numericCurrency);
+    load(file, "VelboDayCareMeal", s.VelboDayCareMeal, numericCurrency);
+    load(file, "VelboShortMeal", s.VelboShortMeal, numericCurrency);
+    load(file, "VelboShokujiFontSize", s.VelboShokujiFontSize, [](const QString& t) -> std::optional<float> {
         const auto v = ini::readNumber(t);
         if (!v || std::fabs(*v) > double(std::numeric_limits<float>::max()))
             return std::nullopt;
         return float(*v);
     });
-    load(path, "VelboServiceCodes", s.VelboServiceCodes,
+    load(file, "VelboServiceCodes", s.VelboServiceCodes,
         [](const QString& t) { return std::optional<QString>(t); });
-    load(path, "UpdateCheckMode", s.UpdateCheckMode, [](const QString& t) { return toLong(Val(t)); });
+    load(file, "UpdateCheckMode", s.UpdateCheckMode, [](const QString& t) { return toLong(Val(t)); });
     return s;
 }
 

@@ -232,9 +232,8 @@ TableInfoPtr DbCore::loadTable(const QString& name)
 {
     QString realName, createSql;
     {
-        Stmt st(db,
-            QStringLiteral(
-                "SELECT name, sql FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE"));
+        Stmt st = cachedStmt(QStringLiteral(
+            "SELECT name, sql FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE"));
         bindValue(db, st.get(), 1, tvn::Value(name));
         const int rc = sqlite3_step(st.get());
         if (rc == SQLITE_DONE)
@@ -251,8 +250,8 @@ TableInfoPtr DbCore::loadTable(const QString& name)
     int pkField = -1;
     QStringList pkTypes;
     {
-        Stmt st(
-            db, QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)"));
+        Stmt st = cachedStmt(
+            QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)"));
         bindValue(db, st.get(), 1, tvn::Value(realName));
         int rc;
         while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
@@ -291,10 +290,10 @@ TableInfoPtr DbCore::loadTable(const QString& name)
             }
         }
     }
-    const bool meta = metaTablesExist(db);
+    const bool meta = metaTablesPresent();
     QStringList primaryNames;
     if (meta) {
-        Stmt st(db,
+        Stmt st = cachedStmt(
             QStringLiteral("SELECT field_name, required, allow_zero_length FROM %1 WHERE table_name=?")
                 .arg(QLatin1String(kFieldsMeta)));
         bindValue(db, st.get(), 1, tvn::Value(realName));
@@ -305,18 +304,17 @@ TableInfoPtr DbCore::loadTable(const QString& name)
             t->fields[i].Required = t->fields[i].Required || sqlite3_column_int(st.get(), 1) != 0;
             t->fields[i].AllowZeroLength = sqlite3_column_int(st.get(), 2) != 0;
         }
-        Stmt pi(db,
-            QStringLiteral("SELECT index_name FROM %1 WHERE table_name=? AND is_primary<>0")
-                .arg(QLatin1String(kIndexesMeta)));
+        Stmt pi = cachedStmt(QStringLiteral("SELECT index_name FROM %1 WHERE table_name=? AND is_primary<>0")
+                                 .arg(QLatin1String(kIndexesMeta)));
         bindValue(db, pi.get(), 1, tvn::Value(realName));
         while (sqlite3_step(pi.get()) == SQLITE_ROW)
             primaryNames << columnText(pi.get(), 0);
     }
     {
-        Stmt st(db,
+        Stmt st = cachedStmt(
             QStringLiteral("SELECT name, \"unique\", origin FROM pragma_index_list(?) ORDER BY seq DESC"));
         bindValue(db, st.get(), 1, tvn::Value(realName));
-        Stmt cols(db,
+        Stmt cols = cachedStmt(
             QStringLiteral("SELECT name, \"desc\" FROM pragma_index_xinfo(?) WHERE key=1 ORDER BY seqno"));
         const QString prefix = realName + QLatin1Char(':');
         while (sqlite3_step(st.get()) == SQLITE_ROW) {
@@ -360,6 +358,16 @@ TableInfoPtr DbCore::loadTable(const QString& name)
         }
     }
     return t;
+}
+
+bool DbCore::metaTablesPresent()
+{
+    // A table made or dropped on this connection changes its schema version,
+    // which forgets the answer.
+    checkSchemaVersion();
+    if (conn->metaTables < 0)
+        conn->metaTables = metaTablesExist(db) ? 1 : 0;
+    return conn->metaTables == 1;
 }
 
 void DbCore::syncRules(const QString& table)

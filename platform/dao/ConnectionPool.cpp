@@ -8,7 +8,9 @@
 // dropped, so that it reads every page from the file as a new connection
 // would. Changes other processes made meanwhile are read as they are: SQLite
 // checks the file's change counter and schema cookie on every read, and the
-// layer its catalogue against the schema version.
+// layer its catalogue against the schema version. A read-only opening may
+// take a kept read-write connection (Database.cpp says when), so that a
+// program that opens its file both ways parses the schema once.
 
 #include "platform/dao/DaoInternal.h"
 
@@ -61,7 +63,7 @@ FileIdentity fileIdentity(const QString& path)
 }
 
 std::unique_ptr<Connection> takeKeptConnection(
-    const QString& canonicalPath, bool readOnly, const FileIdentity& now)
+    const QString& canonicalPath, bool readOnly, const FileIdentity& now, bool readWriteServes)
 {
     std::unique_ptr<Connection> found;
     std::vector<std::unique_ptr<Connection>> stale;
@@ -85,6 +87,14 @@ std::unique_ptr<Connection> takeKeptConnection(
                 continue;
             }
             ++it;
+        }
+        // Else a read-write connection for a read-only opening.
+        for (auto it = p.kept.begin(); !found && readOnly && readWriteServes && it != p.kept.end(); ++it) {
+            if (it->path == canonicalPath && !it->readOnly && it->vfs == vfs) {
+                found = std::move(it->conn);
+                p.kept.erase(it);
+                break;
+            }
         }
     }
     if (found)

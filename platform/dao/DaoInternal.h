@@ -214,6 +214,15 @@ struct Connection {
     // Settings of the SQLite connection changed beyond what opening sets:
     // it is not kept for a later opening.
     bool settingsChanged = false;
+    // SQLite opened the file read-only.
+    bool readOnly = false;
+    // Whether the layer's field and index tables exist (-1: not yet read);
+    // forgotten with the schema.
+    int metaTables = -1;
+    // A read-write connection that serves a read-only opening: PRAGMA
+    // query_only makes SQLite refuse every write on it, as on a read-only
+    // connection.
+    bool queryOnly = false;
 
     Connection() = default;
     Connection(const Connection&) = delete;
@@ -289,6 +298,9 @@ struct DbCore {
 
 private:
     TableInfoPtr loadTable(const QString& name);
+    // Whether the layer's field and index tables exist, read once per schema
+    // version of the connection.
+    bool metaTablesPresent();
 };
 struct TableBinding {
     std::weak_ptr<DbCore> db;
@@ -326,10 +338,12 @@ void detachRecordset(RecordsetCore* rs) noexcept;
 DatabasePtr openDatabase(const QString& path, bool exclusive, bool readOnly);
 
 // Connections kept after their database closed, for the next opening of the
-// same file in the same mode (ConnectionPool.cpp). take() answers nullptr
-// when none is kept or the file at the path is no longer the one it had.
+// same file in the same mode (ConnectionPool.cpp); with readWriteServes a
+// read-only opening takes a read-write connection when no read-only one is
+// kept. take() answers nullptr when none is kept or the file at the path is
+// no longer the one it had.
 std::unique_ptr<Connection> takeKeptConnection(
-    const QString& canonicalPath, bool readOnly, const FileIdentity& now);
+    const QString& canonicalPath, bool readOnly, const FileIdentity& now, bool readWriteServes = false);
 void keepConnection(
     const QString& canonicalPath, bool readOnly, const FileIdentity& file, std::unique_ptr<Connection> c);
 // Closes the kept connections of a file (before it is replaced), or of every file.

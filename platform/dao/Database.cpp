@@ -80,7 +80,8 @@ void DbCore::close()
         auto kept = std::move(conn);
         conn = std::make_unique<Connection>();
         lock.release();
-        keepConnection(canonicalPath, readOnly, file, std::move(kept));
+        const bool sqliteReadOnly = kept->readOnly;
+        keepConnection(canonicalPath, sqliteReadOnly, file, std::move(kept));
         return;
     }
     conn->closeDb();
@@ -273,7 +274,14 @@ DatabasePtr openDatabase(const QString& path, bool exclusive, bool readOnly)
     core->exclusive = exclusive;
     core->readOnly = readOnly;
     core->lock = LockHandle::acquire(core->canonicalPath, exclusive, readOnly);
-    if (auto kept = takeKeptConnection(core->canonicalPath, readOnly, fileIdentity(core->canonicalPath))) {
+    // A read-only opening may take a kept read-write connection, refusing
+    // writes by query_only, unless a journal stands beside the file: a
+    // read-only connection cannot play back a hot journal and refuses the
+    // file, where a read-write one would write it back.
+    const bool readWriteServes
+        = readOnly && !QFileInfo::exists(core->canonicalPath + QStringLiteral("-journal"));
+    if (auto kept = takeKeptConnection(
+            core->canonicalPath, readOnly, fileIdentity(core->canonicalPath), readWriteServes)) {
         core->conn = std::move(kept);
         core->db = core->conn->db;
         // The file's header read as it is now; a file no longer readable as
@@ -283,6 +291,14 @@ DatabasePtr openDatabase(const QString& path, bool exclusive, bool readOnly)
         if (rc == SQLITE_OK)
             rc = sqlite3_step(probe);
         sqlite3_finalize(probe);
+        if (rc == SQLITE_ROW && !core->conn->readOnly && core->conn->queryOnly != readOnly) {
+            rc = sqlite3_exec(core->db, readOnly ? "PRAGMA query_only=1" : "PRAGMA query_only=0", nullptr,
+                     nullptr, nullptr)
+                    == SQLITE_OK
+                ? SQLITE_ROW
+                : SQLITE_ERROR;
+            core->conn->queryOnly = readOnly && rc == SQLITE_ROW;
+        }
         if (rc == SQLITE_ROW) {
             core->keepOnClose = true;
             return std::make_shared<Database>(std::move(core));
@@ -302,6 +318,7 @@ DatabasePtr openDatabase(const QString& path, bool exclusive, bool readOnly)
     }
     core->db = db;
     core->conn->db = db;
+    core->conn->readOnly = readOnly;
     sqlite3_rollback_hook(db, &countRollback, nullptr);
     sqlite3_busy_timeout(db, 3000);
     sqlite3_extended_result_codes(db, 1);

@@ -79,6 +79,7 @@ void Connection::forgetSchema() noexcept
     tables.clear();
     plans.clear();
     stmts.clear();
+    metaTables = -1;
 }
 
 void Connection::closeDb() noexcept

@@ -7,40 +7,54 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <algorithm>
+#include <cstring>
 
 namespace tvn::win {
 
 namespace {
 
-// One line of the file as byte offsets: [begin, textEnd) is its text,
-// [textEnd, end) its line break (empty on a last line without one).
-struct Line {
-    qsizetype begin;
-    qsizetype textEnd;
-    qsizetype end;
-};
-
-QList<Line> splitLines(const QByteArray& c)
-{
-    QList<Line> lines;
-    qsizetype i = 0;
-    const qsizetype n = c.size();
-    while (i < n) {
-        qsizetype j = i;
-        while (j < n && c[j] != '\n' && c[j] != '\r')
-            ++j;
-        qsizetype end = j;
-        if (end < n)
-            end += (c[end] == '\r' && end + 1 < n && c[end + 1] == '\n') ? 2 : 1;
-        lines.append({ i, j, end });
-        i = end;
-    }
-    return lines;
-}
+using Line = profile::Text::Line;
 
 bool isBlank(char ch)
 {
     return ch == ' ' || ch == '\t';
+}
+
+// The lines of the content, ended by CRLF, CR or LF. The bytes are looked
+// at once: the next CR and the next LF are each found with memchr and
+// looked for again only once the lines have passed them.
+QList<Line> splitLines(const QByteArray& c)
+{
+    QList<Line> lines;
+    const char* const data = c.constData();
+    const qsizetype n = c.size();
+    const auto next = [data, n](char ch, qsizetype from) {
+        const void* p = std::memchr(data + from, ch, size_t(n - from));
+        return p ? qsizetype(static_cast<const char*>(p) - data) : n;
+    };
+    qsizetype cr = -1;
+    qsizetype lf = -1;
+    qsizetype i = 0;
+    while (i < n) {
+        if (cr < i)
+            cr = next('\r', i);
+        if (lf < i)
+            lf = next('\n', i);
+        const qsizetype j = std::min(cr, lf);
+        qsizetype end = j;
+        if (end < n)
+            end += (data[end] == '\r' && end + 1 < n && data[end + 1] == '\n') ? 2 : 1;
+        qsizetype b = i;
+        qsizetype e = j;
+        while (b < e && isBlank(data[b]))
+            ++b;
+        while (e > b && isBlank(data[e - 1]))
+            --e;
+        lines.append({ i, j, end, b, e });
+        i = end;
+    }
+    return lines;
 }
 
 QByteArrayView trimmed(QByteArrayView v)
@@ -54,10 +68,10 @@ QByteArrayView trimmed(QByteArrayView v)
     return v.sliced(b, e - b);
 }
 
-// The section name of a "[name]" line, or nullopt for any other line.
-std::optional<QByteArrayView> sectionName(QByteArrayView text)
+// The section name of a "[name]" line (given without the blanks around
+// it), or nullopt for any other line.
+std::optional<QByteArrayView> sectionName(QByteArrayView t)
 {
-    const QByteArrayView t = trimmed(text);
     if (t.isEmpty() || t[0] != '[')
         return std::nullopt;
     const qsizetype close = t.indexOf(']');
@@ -71,10 +85,10 @@ struct Entry {
     QByteArrayView value;
 };
 
-// The key and value of an entry line; nullopt for an empty line.
-std::optional<Entry> entry(QByteArrayView text)
+// The key and value of an entry line (given without the blanks around it);
+// nullopt for an empty line.
+std::optional<Entry> entry(QByteArrayView t)
 {
-    const QByteArrayView t = trimmed(text);
     if (t.isEmpty())
         return std::nullopt;
     const qsizetype eq = t.indexOf('=');
@@ -85,6 +99,11 @@ std::optional<Entry> entry(QByteArrayView text)
 
 bool sameName(QByteArrayView bytes, const QString& name)
 {
+    // A CP932 character takes one or two bytes and is one UTF-16 unit, and
+    // a byte that starts none is one unit too: bytes of more than twice the
+    // name's length cannot read as the name, so a long line is not decoded.
+    if (bytes.size() > 2 * name.size())
+        return false;
     return fromCp932(bytes).compare(name, Qt::CaseInsensitive) == 0;
 }
 
@@ -95,13 +114,13 @@ struct Location {
     qsizetype entry = -1; // index of the entry line
 };
 
-Location locate(const QByteArray& c, const QList<Line>& lines, const QString& section, const QString& key)
+Location locate(const profile::Text& text, const QString& section, const QString& key)
 {
     Location loc;
+    const QList<Line>& lines = text.lines();
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QByteArrayView text
-            = QByteArrayView(c).sliced(lines[i].begin, lines[i].textEnd - lines[i].begin);
-        if (const auto name = sectionName(text)) {
+        const QByteArrayView t = text.trimmed(lines[i]);
+        if (const auto name = sectionName(t)) {
             if (loc.section >= 0)
                 break; // the next section ends ours
             if (sameName(*name, section)) {
@@ -112,7 +131,7 @@ Location locate(const QByteArray& c, const QList<Line>& lines, const QString& se
         }
         if (loc.section < 0)
             continue;
-        if (const auto e = entry(text)) {
+        if (const auto e = entry(t)) {
             loc.lastInSection = i;
             if (loc.entry < 0 && sameName(e->key, key))
                 loc.entry = i;
@@ -147,14 +166,18 @@ std::optional<QByteArray> readFile(const QString& file)
 
 namespace profile {
 
-std::optional<QByteArray> find(const QByteArray& content, const QString& section, const QString& key)
+Text::Text(QByteArray content)
+    : content_(std::move(content))
+    , lines_(splitLines(content_))
 {
-    const QList<Line> lines = splitLines(content);
-    const Location loc = locate(content, lines, section, key);
+}
+
+std::optional<QByteArray> Text::find(const QString& section, const QString& key) const
+{
+    const Location loc = locate(*this, section, key);
     if (loc.entry < 0)
         return std::nullopt;
-    const Line& l = lines[loc.entry];
-    const auto e = entry(QByteArrayView(content).sliced(l.begin, l.textEnd - l.begin));
+    const auto e = entry(trimmed(lines_[loc.entry]));
     return unquoted(e->value).toByteArray();
 }
 
@@ -169,8 +192,9 @@ std::optional<QByteArray> write(
     const QByteArray eol = bareLf ? QByteArray("\n") : QByteArray("\r\n");
     const QByteArray entryLine = toCp932(key.trimmed()) + '=' + toCp932(value);
 
-    const QList<Line> lines = splitLines(content);
-    const Location loc = locate(content, lines, section, key.trimmed());
+    const Text text(content);
+    const QList<Line>& lines = text.lines();
+    const Location loc = locate(text, section, key.trimmed());
     QByteArray out = content;
     if (loc.entry >= 0) {
         const Line& l = lines[loc.entry];
@@ -192,18 +216,23 @@ std::optional<QByteArray> write(
 } // namespace profile
 
 QString GetPrivateProfileString(const QString& section, const QString& key, const QString& defaultValue,
-    int bufferSize, const QString& file)
+    int bufferSize, const profile::Text& text)
 {
     const qsizetype room = qMax(0, bufferSize - 1);
     auto fit = [room](const QByteArray& bytes) {
         return fromCp932(QByteArrayView(bytes).first(cp932BoundaryBefore(bytes, room)));
     };
-    const std::optional<QByteArray> content = readFile(file);
-    if (content) {
-        if (const auto v = profile::find(*content, section, key))
-            return fit(*v);
-    }
+    if (const auto v = text.find(section, key))
+        return fit(*v);
     return fit(toCp932(defaultValue));
+}
+
+QString GetPrivateProfileString(const QString& section, const QString& key, const QString& defaultValue,
+    int bufferSize, const QString& file)
+{
+    const std::optional<QByteArray> content = readFile(file);
+    return GetPrivateProfileString(
+        section, key, defaultValue, bufferSize, content ? profile::Text(*content) : profile::Text());
 }
 
 } // namespace tvn::win

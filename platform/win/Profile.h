@@ -28,8 +28,46 @@ QString GetPrivateProfileString(const QString& section, const QString& key, cons
 // Reading and writing on the file's bytes: the settings rewrite the file
 // whole, so that one replacement writes it (WriteIniValue).
 namespace profile {
-// The raw CP932 bytes of the value (quotes removed, not cut), or nullopt.
-std::optional<QByteArray> find(const QByteArray& content, const QString& section, const QString& key);
+
+// A file's bytes with its lines found once, for many look-ups: each look-up
+// reads every line, and a long line (a damaged file) is looked at only
+// where its first bytes can still hold the name looked for.
+class Text {
+public:
+    // One line as byte offsets into the content: [begin, textEnd) is its
+    // text, [textEnd, end) its line break (empty on a last line without
+    // one); [trimBegin, trimEnd) is the text without blanks and tabs around.
+    struct Line {
+        qsizetype begin;
+        qsizetype textEnd;
+        qsizetype end;
+        qsizetype trimBegin;
+        qsizetype trimEnd;
+    };
+
+    Text() = default;
+    explicit Text(QByteArray content);
+
+    // The raw CP932 bytes of the value (quotes removed, not cut), or nullopt.
+    std::optional<QByteArray> find(const QString& section, const QString& key) const;
+
+    const QList<Line>& lines() const { return lines_; }
+    // The line's text without its line break.
+    QByteArrayView text(const Line& l) const
+    {
+        return QByteArrayView(content_).sliced(l.begin, l.textEnd - l.begin);
+    }
+    // The line's text without the blanks and tabs around it.
+    QByteArrayView trimmed(const Line& l) const
+    {
+        return QByteArrayView(content_).sliced(l.trimBegin, l.trimEnd - l.trimBegin);
+    }
+
+private:
+    QByteArray content_;
+    QList<Line> lines_;
+};
+
 // The content with key=value written into section: the first matching entry
 // is replaced, or the entry is added at the end of the section, or the
 // section at the end of the file. nullopt for names or values the format
@@ -37,5 +75,10 @@ std::optional<QByteArray> find(const QByteArray& content, const QString& section
 std::optional<QByteArray> write(
     const QByteArray& content, const QString& section, const QString& key, const QString& value);
 } // namespace profile
+
+// GetPrivateProfileString on a file's text read before: the same value, for
+// a caller that looks up many keys of one file.
+QString GetPrivateProfileString(const QString& section, const QString& key, const QString& defaultValue,
+    int bufferSize, const profile::Text& text);
 
 } // namespace tvn::win

@@ -14,6 +14,7 @@
 #include "platform/controls/SpreadGrid.h"
 #include "platform/report/Report.h"
 #include "platform/win/FileDialog.h"
+#include "tests/support/FaultVfs.h"
 
 #include <QCloseEvent>
 #include <QTest>
@@ -95,6 +96,23 @@ TEST_F(MainMenuTest, WithoutMasterScreensYesOpensNothing)
     EXPECT_EQ(msgs.prompts(),
         QStringList { QStringLiteral("保険者がまだ登録されていません。\n保険者の登録を行いますか？") });
     EXPECT_EQ(QApplication::topLevelWidgets(), QWidgetList { &menu }) << "no window but the main menu";
+}
+
+// The whole start (the opening and upgrade check, the first-start checks,
+// one of them read-only) works on one SQLite connection, so the file's
+// schema is read and parsed once.
+TEST_F(MainMenuTest, TheStartReadsTheSchemaOnce)
+{
+    registerProviderInsurerPatient();
+    // Installed after the fixture's own openings: their kept connections
+    // belong to the other VFS, so the start opens the file as a new process
+    // would.
+    test::FaultVfs vfs;
+    win::ScriptedMessages msgs;
+    frmMainMenu menu;
+    ASSERT_TRUE(menu.Load());
+    EXPECT_EQ(vfs.mainDbOpens(), 1);
+    EXPECT_TRUE(msgs.asked().isEmpty());
 }
 
 TEST_F(MainMenuTest, UnopenableDatabaseIsReportedOnceAndTheMenuStillComes)

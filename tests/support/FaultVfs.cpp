@@ -142,6 +142,7 @@ int vOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int flags
             | SQLITE_OPEN_TRANSIENT_DB | SQLITE_OPEN_SUBJOURNAL | SQLITE_OPEN_SUPER_JOURNAL
             | SQLITE_OPEN_WAL);
     f->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + kHeader);
+    f->owner->onOpen(f->kind);
     sqlite3_vfs* r = realOf(vfs);
     const int rc = r->xOpen(r, name, f->real, flags, outFlags);
     f->base.pMethods = f->real->pMethods ? methodsFor(f->real->pMethods->iVersion) : nullptr;
@@ -267,6 +268,12 @@ bool FaultVfs::hits(Target target, int fileKind) const
         return fileKind == SQLITE_OPEN_MAIN_JOURNAL;
     }
     return false;
+}
+
+void FaultVfs::onOpen(int fileKind)
+{
+    if (fileKind == SQLITE_OPEN_MAIN_DB)
+        ++mainDbOpens_;
 }
 
 int FaultVfs::onWrite(int fileKind)

@@ -29,8 +29,12 @@ public:
     void heal();
     // Writes and syncs refused so far.
     int refused() const { return refused_; }
+    // Database files opened so far: one for each SQLite connection, each of
+    // which reads and parses the file's schema.
+    int mainDbOpens() const { return mainDbOpens_; }
 
     // What the VFS's files call; not for tests.
+    void onOpen(int fileKind);
     int onWrite(int fileKind);
     int onSync(int fileKind);
 
@@ -47,6 +51,7 @@ private:
     Target syncTarget_ = Target::Any;
     int syncRc_ = SQLITE_OK;
     int refused_ = 0;
+    int mainDbOpens_ = 0;
 };
 
 } // namespace tvn::test

@@ -57,7 +57,9 @@ QByteArray windowsFile()
                 "Tilde=～Ⅰ\r\n"
                 "\r\n"
                 "[tvn]\r\n"
-                "Second=section\r\n");
+                "Second=section\r\n"
+                "[設定]\r\n"
+                "項目 = 値\r\n");
 }
 
 } // namespace
@@ -85,6 +87,7 @@ TEST(Profile, ReadsAWindowsFileAsWindowsDoes)
         { "missing key", "tvn", "Nothing", "(default)" },
         { "missing section", "none", "DailyFee", "(default)" },
         { "a comment is not a key", "tvn", "; 設定ファイル", "(default)" },
+        { "names of two-byte characters", "設定", "項目", "値" },
     };
     for (const Row& r : rows)
         EXPECT_EQ(GetPrivateProfileString(

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace tvn;
 using namespace tvn::dao;
@@ -163,6 +164,51 @@ TEST(DaoKeptConnections, AReopenedFileIsReadAsItIsNow)
         f.write(QByteArray(4096, 'x'));
     }
     EXPECT_EQ(errorOf([&] { workspace().OpenDatabase(path); }), errUnrecognizedFormat);
+}
+
+// A read-only opening takes the kept read-write connection of the file, so
+// that the schema is parsed once, and refuses every write on it as a
+// read-only connection would: the layer with 3027, SQLite itself under
+// query_only. The next read-write opening takes it back and writes. With a
+// journal beside the file (another program's write, or one it left), the
+// read-only opening gets a read-only connection of its own.
+TEST(DaoKeptConnections, AReadOnlyOpeningSharesTheReadWriteConnectionAndRefusesWrites)
+{
+    tvn::test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("data.tvn"));
+    makeBigDatabase(path, 3);
+    sqlite3* shared = nullptr;
+    {
+        auto rw = workspace().OpenDatabase(path);
+        shared = rw->handle();
+    }
+    {
+        auto ro = workspace().OpenDatabase(path, false, true);
+        EXPECT_EQ(ro->handle(), shared);
+        EXPECT_EQ(scalar(*ro, QStringLiteral("SELECT Count(*) FROM t_big")).toInt(), 3);
+        EXPECT_EQ(errorOf([&] { ro->Execute(QStringLiteral("DELETE FROM t_big")); }), errReadOnly);
+        EXPECT_EQ(errorOf([&] {
+            auto rs = ro->OpenRecordset(QStringLiteral("t_big"), dbOpenDynaset);
+            rs->AddNew();
+        }),
+            errReadOnly);
+        EXPECT_EQ(sqlite3_exec(ro->handle(), "DELETE FROM t_big", nullptr, nullptr, nullptr) & 0xff,
+            SQLITE_READONLY);
+    }
+    {
+        auto rw = workspace().OpenDatabase(path);
+        EXPECT_EQ(rw->handle(), shared);
+        rw->Execute(QStringLiteral("DELETE FROM t_big WHERE id = 1"));
+        EXPECT_EQ(rw->RecordsAffected(), 1);
+    }
+    QFile journal(path + QStringLiteral("-journal"));
+    ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+    journal.close();
+    {
+        auto ro = workspace().OpenDatabase(path, false, true);
+        EXPECT_NE(ro->handle(), shared);
+        EXPECT_EQ(scalar(*ro, QStringLiteral("SELECT Count(*) FROM t_big")).toInt(), 2);
+    }
 }
 
 // A connection held by a static object closes cleanly when the program ends.
