@@ -6,6 +6,7 @@
 #include "masters/modNursStat.h"
 
 #include <array>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -76,12 +77,9 @@ QList<PubExpMatrixRow> careMatrix(db::DbSession& session)
 // the text when the data keep it from its header; a failure when the
 // database refused a read or write. The header and the public-expense flags
 // it sets on the lines are written together or not at all.
-BuildResult Conv2NpbBase(const QString& formId, const QStringList& svcTypes, qint32 patId,
-    const QString& pvdNo, const QDate& month)
+BuildResult Conv2NpbBase(db::DbSession& session, const QString& formId, const QStringList& svcTypes,
+    qint32 patId, const QString& pvdNo, const QDate& month)
 {
-    db::DbSession session = db::DbSession::Claim({});
-    if (!session.ok())
-        return BuildResult::Failed(session.fault());
     dao::Database& db = session.db();
     const QDate first = FirstOfMonth(month);
     const QDate next = FirstOfNextMonth(month);
@@ -264,18 +262,18 @@ masters::clsNursPubExpList FilterNursPubExpBySvc(const QList<SvcDtlDay>& lines,
     return out;
 }
 
-BuildResult Conv2NpbBaseForms(qint32 patId, const QString& pvdNo, const QDate& month)
+BuildResult Conv2NpbBaseForms(db::DbSession& run, qint32 patId, const QString& pvdNo, const QDate& month)
 {
     static const QStringList visitTypes { QStringLiteral("11"), QStringLiteral("12"), QStringLiteral("13"),
         QStringLiteral("14"), QStringLiteral("15"), QStringLiteral("16"), QStringLiteral("17"),
         QStringLiteral("31") };
     static const QStringList form22Types { QStringLiteral("63"), QStringLiteral("34") };
     const BuildResult r1
-        = hdr::Conv2NpbBase(SvcTypeToFormId(QStringLiteral("11")), visitTypes, patId, pvdNo, month);
+        = hdr::Conv2NpbBase(run, SvcTypeToFormId(QStringLiteral("11")), visitTypes, patId, pvdNo, month);
     if (r1.failed())
         return r1;
     const BuildResult r6
-        = hdr::Conv2NpbBase(SvcTypeToFormId(QStringLiteral("63")), form22Types, patId, pvdNo, month);
+        = hdr::Conv2NpbBase(run, SvcTypeToFormId(QStringLiteral("63")), form22Types, patId, pvdNo, month);
     if (r6.failed())
         return r6;
     const QString r = r1.problem + r6.problem;

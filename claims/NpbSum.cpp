@@ -365,12 +365,10 @@ SumMoneyOut SumMoneyOfType(const SumMoneyIn& in)
     return out;
 }
 
-BuildResult Conv2NpbSum(qint32 patId, const QString& pvdNo, const QDate& month, const QString& formId)
+BuildResult Conv2NpbSum(
+    dao::Database& db, qint32 patId, const QString& pvdNo, const QDate& month, const QString& formId)
 {
-    db::DbSession session = db::DbSession::Claim({});
-    if (!session.ok())
-        return BuildResult::Failed(session.fault());
-    return Building([&] { return buildTotals(session.db(), patId, pvdNo, month, formId); });
+    return Building([&] { return buildTotals(db, patId, pvdNo, month, formId); });
 }
 
 Currency GetPubExpPatShare(int pubExpNo, const masters::clsNursPubExpList* list)

@@ -690,18 +690,14 @@ db::DbFault CheckMedCoverage(
     return {};
 }
 
-QString Conv2MedResultWithMedHist(
-    qint32 patId, const QString& pvdNo, const QDate& month, db::DbFault& failure, MedBillNumbering* numbering)
+QString Conv2MedResultWithMedHist(dao::Database& db, qint32 patId, const QString& pvdNo, const QDate& month,
+    db::DbFault& failure, MedBillNumbering* numbering)
 {
     failure = {};
     const auto failed = [&failure](const db::DbFault& fault) {
         failure = fault;
         return bracketed(fault);
     };
-    db::DbSession session = db::DbSession::Claim(QStringLiteral("Conv2MedResultWithMedHist"));
-    if (!session.ok())
-        return failed(session.fault());
-    dao::Database& db = session.db();
     const QDate first = firstOf(month);
     try {
         const Sources src = openSources(db, patId, pvdNo, first);
