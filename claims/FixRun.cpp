@@ -285,8 +285,8 @@ BuildResult MakeSvcDtlTable(dao::Database& db, qint32 patId, const QDate& month)
             { QStringLiteral("npb_dtl"), QStringLiteral("npb_base"), QStringLiteral("npb_sum") })
             db.Execute(QStringLiteral("DELETE FROM %1 WHERE pat_id=? AND ym=?").arg(table),
                 dao::dbFailOnError, { patId, dateValue(first) });
-        for (const QString& type : { db::kReportMedResult, db::kReportMedInsd, db::kReportResult })
-            db::WriteReportStat(db, type, patId, monthValue(first), 0, false);
+        db::ResetReportStats(
+            db, { db::kReportMedResult, db::kReportMedInsd, db::kReportResult }, patId, monthValue(first));
         if (!hasRow(db, QStringLiteral("SELECT pvd_no FROM m_pvd")))
             return BuildResult::Problem(QStringLiteral("事業所の情報が見つかりません"));
         if (!hasRow(db, QStringLiteral("SELECT pat_id FROM m_insd WHERE pat_id=?"), { patId }))

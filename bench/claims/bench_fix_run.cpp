@@ -17,9 +17,11 @@
 // FOLDER holds the files (default: a new folder under /tmp, on disk; give
 // /dev/shm for the RAM disk). --medical adds medical visits to every tenth
 // patient, so that the medical half writes statements and receipts.
-//   bench/bench_fix_run --keep FILE [--patients 300] [--medical]
+//   bench/bench_fix_run --keep FILE [--patients 300] [--medical] [--again]
 // prepares the month in FILE, fixes it once and writes the run's messages to
-// FILE.messages.txt, for comparing what the run writes.
+// FILE.messages.txt, for comparing what the run writes; with --again it then
+// sets the month's report states to every state a row can stand at and fixes
+// the month a second time.
 //   bench/bench_fix_run --prepare FILE [--patients 300] [--medical]
 // only prepares the month; then
 //   bench/bench_fix_run --child fix --work FILE [--patients 300]
@@ -55,6 +57,7 @@ struct Options {
     int samples = 11;
     int patients = 300;
     bool medical = false;
+    bool again = false; // --keep: fixes the month a second time, its report states stirred
     QString child; // "fix" or "bare" in a child process
     QString work, reference; // the child's files
 };
@@ -326,21 +329,45 @@ long countRows(const QString& path)
     return rows;
 }
 
+// Report states of every kind the fixing sets back, at every state a row
+// can stand at (none, 0 to 5, a character that is no number), for a second
+// run over a month fixed before.
+void stirReportStates(const QString& path)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_exec(db,
+        "UPDATE t_report_printed SET reported_stat = CASE pat_id % 8 WHEN 6 THEN NULL WHEN 7 THEN 'x' "
+        "ELSE CAST(pat_id % 6 AS TEXT) END, old_reported_stat = CAST(pat_id % 3 AS TEXT);"
+        "INSERT OR IGNORE INTO t_report_printed (pat_id, ym, report_type, reported_stat, old_reported_stat) "
+        "SELECT pat_id, ym, 'MedRSLT', CAST((pat_id + 2) % 6 AS TEXT), '1' FROM t_report_printed;"
+        "INSERT OR IGNORE INTO t_report_printed (pat_id, ym, report_type, reported_stat, old_reported_stat) "
+        "SELECT pat_id, ym, 'MedINSD', CAST((pat_id + 4) % 6 AS TEXT), NULL FROM t_report_printed;",
+        nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db);
+}
+
 int keep(const Options& o)
 {
     prepare(o.keep, o.patients, o.medical);
-    Progress progress;
-    progress.keepText = true;
-    const db::DbFault f = claims::CalCResult(targets(o.patients), progress);
     QFile messages(o.keep + QStringLiteral(".messages.txt"));
     if (!messages.open(QIODevice::WriteOnly))
         return 1;
-    messages.write(progress.text.toUtf8());
-    messages.write(QStringLiteral("\n-- fault: %1 %2\n-- fixed rows: %3\n")
-                       .arg(f.number)
-                       .arg(f.message)
-                       .arg(progress.fixedRows)
-                       .toUtf8());
+    Progress progress;
+    for (int pass = 0; pass < (o.again ? 2 : 1); ++pass) {
+        if (pass > 0)
+            stirReportStates(o.keep);
+        progress.text.clear();
+        progress.keepText = true;
+        progress.fixedRows = 0;
+        const db::DbFault f = claims::CalCResult(targets(o.patients), progress);
+        messages.write(progress.text.toUtf8());
+        messages.write(QStringLiteral("\n-- fault: %1 %2\n-- fixed rows: %3\n")
+                           .arg(f.number)
+                           .arg(f.message)
+                           .arg(progress.fixedRows)
+                           .toUtf8());
+    }
     std::printf("%ld rows written, %d rows fixed\n", countRows(o.keep), progress.fixedRows);
     return 0;
 }
@@ -407,8 +434,8 @@ int main(int argc, char** argv)
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
         const QString next = i + 1 < args.size() ? args[i + 1] : QString();
-        if (a == u"--medical") {
-            o.medical = true;
+        if (a == u"--medical" || a == u"--again") {
+            (a == u"--medical" ? o.medical : o.again) = true;
             continue;
         }
         if (a == u"--dir")
