@@ -184,6 +184,42 @@ struct TableRows {
     std::vector<sqlite3_value*> values;
 };
 
+// The bare program's work: the rows written again with one prepared INSERT
+// per table in one transaction; the rows written, or -1. (A function of its
+// own, so that a profiler can be told to count it alone.)
+[[gnu::noinline]] long writeRowsBare(const Options& o, const std::vector<TableRows>& tables)
+{
+    long rows = 0;
+    // The program's journal and sync settings: a rollback journal that is
+    // deleted at commit, SQLite's default synchronous setting.
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(o.work.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_busy_timeout(db, 3000);
+    sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    for (const TableRows& t : tables) {
+        sqlite3_stmt* ins = nullptr;
+        sqlite3_prepare_v2(db, t.insert.c_str(), -1, &ins, nullptr);
+        for (std::size_t r = 0; r < t.values.size(); r += std::size_t(t.columns)) {
+            for (int i = 0; i < t.columns; ++i)
+                sqlite3_bind_value(ins, i + 1, t.values[r + std::size_t(i)]);
+            if (sqlite3_step(ins) != SQLITE_DONE) {
+                std::fprintf(stderr, "bare insert failed: %s\n", sqlite3_errmsg(db));
+                return -1;
+            }
+            sqlite3_reset(ins);
+            ++rows;
+        }
+        sqlite3_finalize(ins);
+    }
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "bare commit failed: %s\n", sqlite3_errmsg(db));
+        return -1;
+    }
+    sqlite3_close_v2(db);
+    return rows;
+}
+
 int bareChild(const Options& o)
 {
     std::vector<TableRows> tables;
@@ -211,35 +247,10 @@ int bareChild(const Options& o)
         }
         sqlite3_close_v2(ref);
     }
-    long rows = 0;
     const Timer timer;
-    // The program's journal and sync settings: a rollback journal that is
-    // deleted at commit, SQLite's default synchronous setting.
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(o.work.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_busy_timeout(db, 3000);
-    sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    for (const TableRows& t : tables) {
-        sqlite3_stmt* ins = nullptr;
-        sqlite3_prepare_v2(db, t.insert.c_str(), -1, &ins, nullptr);
-        for (std::size_t r = 0; r < t.values.size(); r += std::size_t(t.columns)) {
-            for (int i = 0; i < t.columns; ++i)
-                sqlite3_bind_value(ins, i + 1, t.values[r + std::size_t(i)]);
-            if (sqlite3_step(ins) != SQLITE_DONE) {
-                std::fprintf(stderr, "bare insert failed: %s\n", sqlite3_errmsg(db));
-                return 1;
-            }
-            sqlite3_reset(ins);
-            ++rows;
-        }
-        sqlite3_finalize(ins);
-    }
-    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "bare commit failed: %s\n", sqlite3_errmsg(db));
+    const long rows = writeRowsBare(o, tables);
+    if (rows < 0)
         return 1;
-    }
-    sqlite3_close_v2(db);
     timer.report(rows, 0);
     return 0;
 }
