@@ -26,7 +26,7 @@ PrintRunResult PrintMedReceipts(
             for (const OwnOffice& office : offices) {
                 for (const int kind : kinds) {
                     const medical::MedBillCanvasResult printed = medical::PrintMedBillsToCanvas(
-                        row.patId, row.ym, office.no, container, kind, dateMode, now);
+                        db, row.patId, row.ym, office.no, container, kind, dateMode, now);
                     if (printed.failed()) {
                         result.end = PrintRunEnd::Failed;
                         result.fault = { 0, kPrintFailed + QStringLiteral("\r\n") + printed.fault.message,

@@ -94,7 +94,7 @@ struct MonthOutcome {
 // One patient's month, written into the progress window as it goes; its
 // receipts are numbered by the run's numbering. A failure ends it at once,
 // for the caller to roll the month back.
-MonthOutcome fixMonth(const FixTarget& t, const std::vector<Office>& offices,
+MonthOutcome fixMonth(db::DbSession& run, const FixTarget& t, const std::vector<Office>& offices,
     medical::MedBillNumbering& numbering, FixProgress& progress)
 {
     const QDate month = FirstOfMonth(t.month);
@@ -103,12 +103,12 @@ MonthOutcome fixMonth(const FixTarget& t, const std::vector<Office>& offices,
             QStringLiteral("→実績確定ができませんでした") + kCrLf + QStringLiteral("　") + why + kCrLf);
     };
     try {
-        const BuildResult r = MakeSvcDtlTable(t.patId, month);
+        const BuildResult r = MakeSvcDtlTable(run.db(), t.patId, month);
         if (r.failed()) {
             notFixed(r.failure.message);
             return { false, r.failure };
         }
-        DeleteNpbNah(t.patId, month);
+        DeleteNpbNah(run.db(), t.patId, month);
         if (!r.problem.isEmpty()) {
             notFixed(r.problem);
             return {};
@@ -117,7 +117,7 @@ MonthOutcome fixMonth(const FixTarget& t, const std::vector<Office>& offices,
         for (const Office& office : offices) {
             progress.write(QStringLiteral("事業所 ") + office.name + QStringLiteral(" (") + office.no
                 + QStringLiteral(") の実績を集計します") + kCrLf + QStringLiteral("→介護保険分："));
-            const BuildResult s = MakeSvcRecord(t.patId, office.no, month);
+            const BuildResult s = MakeSvcRecord(run, t.patId, office.no, month);
             if (s.failed()) {
                 progress.write(QStringLiteral("エラーが発生しました") + kCrLf + s.failure.message + kCrLf);
                 return { false, s.failure };
@@ -130,8 +130,8 @@ MonthOutcome fixMonth(const FixTarget& t, const std::vector<Office>& offices,
             }
             progress.write(QStringLiteral("→医療保険分："));
             db::DbFault medFailure;
-            const QString m
-                = medical::Conv2MedResultWithMedHist(t.patId, office.no, month, medFailure, &numbering);
+            const QString m = medical::Conv2MedResultWithMedHist(
+                run.db(), t.patId, office.no, month, medFailure, &numbering);
             if (medFailure.isFault()) {
                 progress.write(m + kCrLf);
                 return { false, medFailure };
@@ -144,7 +144,7 @@ MonthOutcome fixMonth(const FixTarget& t, const std::vector<Office>& offices,
             }
         }
         if (!fixed)
-            DeleteNpbNah(t.patId, month);
+            DeleteNpbNah(run.db(), t.patId, month);
         return { fixed, {} };
     } catch (const std::exception& e) {
         // The care-plan-support claim could not be deleted.
@@ -229,7 +229,7 @@ db::DbFault CalCResult(const std::vector<FixTarget>& targets, FixProgress& progr
             MonthOutcome outcome;
             {
                 dao::Transaction month(db, "fixing/month");
-                outcome = fixMonth(t, offices, numbering, progress);
+                outcome = fixMonth(session, t, offices, numbering, progress);
                 if (!outcome.failure.isFault())
                     month.commit();
             }
@@ -275,12 +275,8 @@ db::DbFault CalCResult(const std::vector<FixTarget>& targets, FixProgress& progr
     return {};
 }
 
-BuildResult MakeSvcDtlTable(qint32 patId, const QDate& month)
+BuildResult MakeSvcDtlTable(dao::Database& db, qint32 patId, const QDate& month)
 {
-    db::DbSession session = db::DbSession::Claim(QStringLiteral("MakeSvcDtlTable"));
-    if (!session.ok())
-        return BuildResult::Failed(session.fault());
-    dao::Database& db = session.db();
     const QDate first = FirstOfMonth(month);
     return Building([&] {
         db.Execute(QStringLiteral("DELETE FROM svc_dtl WHERE pat_id=? AND svc_date>=? AND svc_date<?"),
@@ -289,8 +285,8 @@ BuildResult MakeSvcDtlTable(qint32 patId, const QDate& month)
             { QStringLiteral("npb_dtl"), QStringLiteral("npb_base"), QStringLiteral("npb_sum") })
             db.Execute(QStringLiteral("DELETE FROM %1 WHERE pat_id=? AND ym=?").arg(table),
                 dao::dbFailOnError, { patId, dateValue(first) });
-        for (const QString& type : { db::kReportMedResult, db::kReportMedInsd, db::kReportResult })
-            db::WriteReportStat(db, type, patId, monthValue(first), 0, false);
+        db::ResetReportStats(
+            db, { db::kReportMedResult, db::kReportMedInsd, db::kReportResult }, patId, monthValue(first));
         if (!hasRow(db, QStringLiteral("SELECT pvd_no FROM m_pvd")))
             return BuildResult::Problem(QStringLiteral("事業所の情報が見つかりません"));
         if (!hasRow(db, QStringLiteral("SELECT pat_id FROM m_insd WHERE pat_id=?"), { patId }))
@@ -311,12 +307,9 @@ BuildResult MakeSvcDtlTable(qint32 patId, const QDate& month)
     });
 }
 
-BuildResult MakeSvcRecord(qint32 patId, const QString& pvdNo, const QDate& month)
+BuildResult MakeSvcRecord(db::DbSession& run, qint32 patId, const QString& pvdNo, const QDate& month)
 {
-    db::DbSession session = db::DbSession::Claim(QStringLiteral("MakeSvcRecord"));
-    if (!session.ok())
-        return BuildResult::Failed(session.fault());
-    dao::Database& db = session.db();
+    dao::Database& db = run.db();
     const QDate first = FirstOfMonth(month);
     return Building([&] {
         for (const QString& table : { QStringLiteral("npb_dtl"), QStringLiteral("npb_sum"),
@@ -342,7 +335,7 @@ BuildResult MakeSvcRecord(qint32 patId, const QString& pvdNo, const QDate& month
         if (QString c = CheckSeihoAndRate(insdNo, insRate, pubExps ? &*pubExps : nullptr); !c.isEmpty())
             return BuildResult::Problem(c);
 
-        const BuildResult b = Conv2NpbBaseForms(patId, pvdNo, first);
+        const BuildResult b = Conv2NpbBaseForms(run, patId, pvdNo, first);
         if (b.failed())
             return b;
         if (b.problem.contains(u'!'))
@@ -351,11 +344,11 @@ BuildResult MakeSvcRecord(qint32 patId, const QString& pvdNo, const QDate& month
         const bool noLines = b.problem == u"00";
         BuildResult t;
         if (b.built()) {
-            t = Conv2NpbDtl(patId, pvdNo, first);
+            t = Conv2NpbDtl(db, patId, pvdNo, first);
             if (t.built())
-                t = Conv2NpbSpTr(patId, pvdNo, first);
+                t = Conv2NpbSpTr(db, patId, pvdNo, first);
             if (t.built())
-                t = Conv2NpbSum(patId, pvdNo, first);
+                t = Conv2NpbSum(db, patId, pvdNo, first);
             if (t.failed())
                 return t;
             if (t.built())
@@ -368,7 +361,7 @@ BuildResult MakeSvcRecord(qint32 patId, const QString& pvdNo, const QDate& month
         // office is not fixed.
         const bool claimFailed = b.built() && !t.built();
 
-        const QString n = Conv2NpbNah(patId, pvdNo, first);
+        const QString n = Conv2NpbNah(db, patId, pvdNo, first);
         if (n.isEmpty()) {
             db::WriteReportStat(db, db::kReportSvcUse, patId, monthValue(first), 1, true);
             return claimFailed ? t : BuildResult();
@@ -401,12 +394,9 @@ QString CheckSeihoAndRate(
     }
 }
 
-void DeleteNpbNah(qint32 patId, const QDate& month)
+void DeleteNpbNah(dao::Database& db, qint32 patId, const QDate& month)
 {
-    db::DbSession session = db::DbSession::Claim({});
-    if (!session.ok())
-        throw std::runtime_error(session.fault().message.toStdString());
-    deleteCarePlanClaim(session.db(), patId, month);
+    deleteCarePlanClaim(db, patId, month);
 }
 
 } // namespace tvn::claims

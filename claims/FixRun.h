@@ -55,16 +55,18 @@ db::DbFault CalCResult(const std::vector<FixTarget>& targets, FixProgress& progr
 // exist to 0 and converts the confirmed results into svc_dtl lines. Answers
 // built, the problem ("事業所の情報が見つかりません", "利用者情報が見つかりません",
 // "要介護状態が決定していません", the conversion's message) or the failure of
-// the database (for the caller to roll back what was written).
-BuildResult MakeSvcDtlTable(qint32 patId, const QDate& month);
+// the database (for the caller to roll back what was written). Works on db,
+// the fixing run's connection, inside its transaction.
+BuildResult MakeSvcDtlTable(dao::Database& db, qint32 patId, const QDate& month);
 
 // Builds the long-term-care claim data of the patient's month at one own
 // office: headers, lines, special treatment, totals ("RESULT" to 1 when all
 // were built), then the care-plan-support claim ("SvcUse" to 1 when written,
 // its row deleted when there is none). Answers built when the claim was
 // built, else the problem (or "[サービス実績なし]"), or the failure of the
-// database (for the caller to roll back what was written).
-BuildResult MakeSvcRecord(qint32 patId, const QString& pvdNo, const QDate& month);
+// database (for the caller to roll back what was written). Works on run, the
+// fixing run's claim session, inside its transaction.
+BuildResult MakeSvcRecord(db::DbSession& run, qint32 patId, const QString& pvdNo, const QDate& month);
 
 // The public-assistance checks of a patient (insured number and benefit
 // rate of m_insd, the month's long-term-care public expenses): "" or the
@@ -72,8 +74,8 @@ BuildResult MakeSvcRecord(qint32 patId, const QString& pvdNo, const QDate& month
 QString CheckSeihoAndRate(
     const tvn::Value& insdNo, const tvn::Value& insRate, const masters::clsNursPubExpList* pubExps);
 
-// Deletes the patient's care-plan-support claim of the month. Throws
-// dao::Error when the database refuses.
-void DeleteNpbNah(qint32 patId, const QDate& month);
+// Deletes the patient's care-plan-support claim of the month on db, the
+// fixing run's connection. Throws dao::Error when the database refuses.
+void DeleteNpbNah(dao::Database& db, qint32 patId, const QDate& month);
 
 } // namespace tvn::claims

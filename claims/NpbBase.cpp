@@ -6,6 +6,7 @@
 #include "masters/modNursStat.h"
 
 #include <array>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -32,7 +33,7 @@ Value dateValue(const std::optional<QDate>& d)
 // A service-code line of the header's group, as the slot assignment walks
 // them (by code, units and date).
 struct GroupLine {
-    QByteArray bookmark;
+    qint64 rowid = 0;
     QDate svcDate;
     QString svcCd;
     QString svcTypeCd;
@@ -76,17 +77,16 @@ QList<PubExpMatrixRow> careMatrix(db::DbSession& session)
 // the text when the data keep it from its header; a failure when the
 // database refused a read or write. The header and the public-expense flags
 // it sets on the lines are written together or not at all.
-BuildResult Conv2NpbBase(const QString& formId, const QStringList& svcTypes, qint32 patId,
-    const QString& pvdNo, const QDate& month)
+BuildResult Conv2NpbBase(db::DbSession& session, const QString& formId, const QStringList& svcTypes,
+    qint32 patId, const QString& pvdNo, const QDate& month)
 {
-    db::DbSession session = db::DbSession::Claim({});
-    if (!session.ok())
-        return BuildResult::Failed(session.fault());
     dao::Database& db = session.db();
     const QDate first = FirstOfMonth(month);
     const QDate next = FirstOfNextMonth(month);
     BuildResult r = Building([&] {
-        dao::Transaction tx(db, "claims/base");
+        // Opened once the group has lines: a group without any writes
+        // nothing and needs no savepoint.
+        std::optional<dao::Transaction> tx;
 
         QStringList marks;
         QList<Value> params;
@@ -95,35 +95,36 @@ BuildResult Conv2NpbBase(const QString& formId, const QStringList& svcTypes, qin
             params << t;
         }
         params << patId << pvdNo << dateValue(first) << dateValue(next);
+        // The columns the slots are matched on, with the row's id for
+        // setting its flags: a read-only pass, and an UPDATE of the lines
+        // whose flags change.
         dao::RecordsetPtr rs = db.OpenRecordset(
-            QStringLiteral("SELECT * FROM svc_dtl WHERE svc_type_cd IN (%1) AND pat_id=? AND pvd_no=? AND "
-                           "svc_date>=? AND svc_date<? ORDER BY svc_cd , svc_pts , svc_date")
+            QStringLiteral(
+                "SELECT rowid, svc_date, svc_cd, svc_type_cd, pvd_no, pub1_flg, pub2_flg, pub3_flg "
+                "FROM svc_dtl WHERE svc_type_cd IN (%1) AND pat_id=? AND pvd_no=? AND "
+                "svc_date>=? AND svc_date<? ORDER BY svc_cd , svc_pts , svc_date")
                 .arg(marks.join(QStringLiteral(", "))),
-            dao::dbOpenDynaset, 0, params);
+            dao::dbOpenSnapshot, 0, params);
         std::vector<GroupLine> lines;
         QList<SvcDtlDay> days;
-        const int dateCol = rs->fieldIndex(QStringLiteral("svc_date"));
-        const int cdCol = rs->fieldIndex(QStringLiteral("svc_cd"));
-        const int typeCol = rs->fieldIndex(QStringLiteral("svc_type_cd"));
-        const int pvdCol = rs->fieldIndex(QStringLiteral("pvd_no"));
-        const std::array<int, 3> flagCols { rs->fieldIndex(QStringLiteral("pub1_flg")),
-            rs->fieldIndex(QStringLiteral("pub2_flg")), rs->fieldIndex(QStringLiteral("pub3_flg")) };
         for (; !rs->Eof(); rs->MoveNext()) {
             GroupLine l;
-            l.bookmark = rs->bookmark();
-            const std::optional<DateTime> d = rs->value(dateCol).toDate();
+            l.rowid = rs->valueRef(0).toInt();
+            const std::optional<DateTime> d = rs->valueRef(1).toDate();
             l.svcDate = d ? d->date() : QDate();
-            l.svcCd = rs->value(cdCol).toString();
-            l.svcTypeCd = rs->value(typeCol).toString();
-            l.pvdNo = rs->value(pvdCol).toString();
+            l.svcCd = rs->valueRef(2).toString();
+            l.svcTypeCd = rs->valueRef(3).toString();
+            l.pvdNo = rs->valueRef(4).toString();
             for (int k = 0; k < 3; ++k)
-                l.flag[size_t(k)] = rs->value(flagCols[size_t(k)]).toInt() != 0;
+                l.flag[size_t(k)] = rs->valueRef(5 + k).toInt() != 0;
             days << SvcDtlDay { l.svcDate, l.svcCd };
             lines.push_back(std::move(l));
         }
+        rs.reset();
 
         if (lines.empty())
             return BuildResult::Problem(QStringLiteral("0"));
+        tx.emplace(db, "claims/base");
 
         masters::clsNursPubExpList pubExps;
         pubExps.InitClass(db, patId, DateTime::fromDate(first), DateTime::fromDate(next.addDays(-1)));
@@ -194,12 +195,17 @@ BuildResult Conv2NpbBase(const QString& formId, const QStringList& svcTypes, qin
                 changed = changed || (l.newFlag[size_t(s)] && !l.flag[size_t(s)]);
             if (!changed)
                 continue;
-            rs->setBookmark(l.bookmark);
-            rs->Edit();
+            QStringList set;
+            QList<Value> values;
             for (int s = 0; s < 3; ++s)
-                if (l.newFlag[size_t(s)])
-                    rs->setValue(flagCols[size_t(s)], 1);
-            rs->Update();
+                if (l.newFlag[size_t(s)]) {
+                    set << QStringLiteral("pub%1_flg=?").arg(s + 1);
+                    values << 1;
+                }
+            values << l.rowid;
+            db.Execute(
+                QStringLiteral("UPDATE svc_dtl SET %1 WHERE rowid=?").arg(set.join(QStringLiteral(", "))),
+                dao::dbFailOnError, values);
         }
 
         QList<Value> values { patId, pvdNo, dateValue(first), formId, insd->value(0), insd->value(1),
@@ -220,8 +226,7 @@ BuildResult Conv2NpbBase(const QString& formId, const QStringList& svcTypes, qin
                                   "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             dao::dbFailOnError, values);
         insd.reset();
-        rs.reset();
-        tx.commit();
+        tx->commit();
         return BuildResult();
     });
     // The problems of the data read "!" + the text, as a failure once did:
@@ -264,18 +269,18 @@ masters::clsNursPubExpList FilterNursPubExpBySvc(const QList<SvcDtlDay>& lines,
     return out;
 }
 
-BuildResult Conv2NpbBaseForms(qint32 patId, const QString& pvdNo, const QDate& month)
+BuildResult Conv2NpbBaseForms(db::DbSession& run, qint32 patId, const QString& pvdNo, const QDate& month)
 {
     static const QStringList visitTypes { QStringLiteral("11"), QStringLiteral("12"), QStringLiteral("13"),
         QStringLiteral("14"), QStringLiteral("15"), QStringLiteral("16"), QStringLiteral("17"),
         QStringLiteral("31") };
     static const QStringList form22Types { QStringLiteral("63"), QStringLiteral("34") };
     const BuildResult r1
-        = hdr::Conv2NpbBase(SvcTypeToFormId(QStringLiteral("11")), visitTypes, patId, pvdNo, month);
+        = hdr::Conv2NpbBase(run, SvcTypeToFormId(QStringLiteral("11")), visitTypes, patId, pvdNo, month);
     if (r1.failed())
         return r1;
     const BuildResult r6
-        = hdr::Conv2NpbBase(SvcTypeToFormId(QStringLiteral("63")), form22Types, patId, pvdNo, month);
+        = hdr::Conv2NpbBase(run, SvcTypeToFormId(QStringLiteral("63")), form22Types, patId, pvdNo, month);
     if (r6.failed())
         return r6;
     const QString r = r1.problem + r6.problem;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "claims/BuildResult.h"
+#include "db/DbSession.h"
 #include "masters/clsPubExp.h"
 #include "platform/dao/Dao.h"
 
@@ -42,9 +43,10 @@ masters::clsNursPubExpList FilterNursPubExpBySvc(const QList<SvcDtlDay>& lines,
 // data kept neither group from its header; the problem "00" when neither
 // group has lines, else the joined answers of the two groups ("0" for a
 // group without lines, "!" and the text for one the data kept from its
-// header); a failure when the database refused a read or write. Runs on the
-// claim connection, inside the caller's transaction when one is open.
-BuildResult Conv2NpbBaseForms(qint32 patId, const QString& pvdNo, const QDate& month);
+// header); a failure when the database refused a read or write. Runs on run,
+// the fixing run's claim session (whose run values keep the public-expense
+// matrix), inside the caller's transaction when one is open.
+BuildResult Conv2NpbBaseForms(db::DbSession& run, qint32 patId, const QString& pvdNo, const QDate& month);
 
 // Writes enter_date and exit_date of the month's header of a short-stay form
 // ("2" to "4", or the service type whose form it is) from the day list (31

@@ -99,12 +99,8 @@ void writeLine(dao::Database& db, qint32 patId, const QString& pvdNo, const QDat
 } // namespace dtl
 } // namespace
 
-BuildResult Conv2NpbDtl(qint32 patId, const QString& pvdNo, const QDate& month)
+BuildResult Conv2NpbDtl(dao::Database& db, qint32 patId, const QString& pvdNo, const QDate& month)
 {
-    db::DbSession session = db::DbSession::Claim({});
-    if (!session.ok())
-        return BuildResult::Failed(session.fault());
-    dao::Database& db = session.db();
     BuildResult r = Building([&] {
         const std::vector<dtl::Row> rows = dtl::readRows(db, patId, pvdNo, month);
         size_t i = 0;

@@ -2,6 +2,8 @@
 
 #include "claims/BuildResult.h"
 
+#include "platform/dao/Dao.h"
+
 #include <QDate>
 #include <QString>
 
@@ -13,8 +15,8 @@ namespace tvn::claims {
 // public-expense slot and the remark. Answers built when written; a problem
 // "エラー発生：" + line break + what is wrong when a service-code line has no
 // units or no day; a failure when the database refused a read or write (the
-// lines written so far stay, for the caller to roll back). Runs on the claim
-// connection, inside the caller's transaction when one is open.
-BuildResult Conv2NpbDtl(qint32 patId, const QString& pvdNo, const QDate& month);
+// lines written so far stay, for the caller to roll back). Runs on db, the
+// fixing run's connection, inside the caller's transaction when one is open.
+BuildResult Conv2NpbDtl(dao::Database& db, qint32 patId, const QString& pvdNo, const QDate& month);
 
 } // namespace tvn::claims

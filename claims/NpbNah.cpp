@@ -37,9 +37,8 @@ Value optionalDate(const std::optional<DateTime>& d)
     throw std::runtime_error(what.toStdString());
 }
 
-QString build(db::DbSession& session, qint32 patId, const QString& pvdNo, const QDate& month)
+QString build(dao::Database& db, qint32 patId, const QString& pvdNo, const QDate& month)
 {
-    dao::Database& db = session.db();
     const QDate first = FirstOfMonth(month);
     const QDate next = FirstOfNextMonth(month);
 
@@ -105,7 +104,7 @@ QString build(db::DbSession& session, qint32 patId, const QString& pvdNo, const 
     if (maxLevel.isEmpty())
         fail(QStringLiteral("要介護度を読み込めませんでした"));
     const QString svcCd = GetCarePlanSvcCd(maxLevel, specialArea);
-    const qint32 svcPts = GetMasterSvcPts(svcCd);
+    const qint32 svcPts = GetMasterSvcPts(db, svcCd);
 
     QString payerNo;
     QString recipientNo;
@@ -150,12 +149,9 @@ QString build(db::DbSession& session, qint32 patId, const QString& pvdNo, const 
 } // namespace
 } // namespace nah
 
-QString Conv2NpbNah(qint32 patId, const QString& pvdNo, const QDate& month)
+QString Conv2NpbNah(dao::Database& db, qint32 patId, const QString& pvdNo, const QDate& month)
 {
-    db::DbSession session = db::DbSession::Claim(QStringLiteral("Conv2NpbSpTr"));
-    if (!session.ok())
-        throw dao::Error(session.fault().number, session.fault().message);
-    return nah::build(session, patId, pvdNo, month);
+    return nah::build(db, patId, pvdNo, month);
 }
 
 QString GetCarePlanSvcCd(const QString& nursStat, bool specialArea)
@@ -172,15 +168,12 @@ QString GetCarePlanSvcCd(const QString& nursStat, bool specialArea)
     return QString::number(specialArea ? code + 7000 : code);
 }
 
-qint32 GetMasterSvcPts(const QString& svcCd)
+qint32 GetMasterSvcPts(dao::Database& db, const QString& svcCd)
 {
-    db::DbSession session = db::DbSession::Claim({});
-    if (!session.ok())
-        throw dao::Error(session.fault().number, session.fault().message);
     // A query of its own rather than the shared table recordset of the
     // master: an open table recordset is read through before each later
     // write of the connection, which the fixing makes many of.
-    auto rs = session.db().OpenRecordset(
+    auto rs = db.OpenRecordset(
         QStringLiteral("SELECT svc_pts FROM m_svc_cd WHERE svc_cd=?"), dao::dbOpenSnapshot, 0, { svcCd });
     if (rs->Eof())
         return 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/dao/Dao.h"
+
 #include <QDate>
 #include <QString>
 
@@ -12,9 +14,9 @@ namespace tvn::claims {
 // "!公費単独なのに生保の対象ではありません" when a public-assistance-only
 // patient has no public-assistance entry. A database failure is thrown
 // (dao::Error or another std::exception) for the caller to report; the rows
-// it deleted before stay deleted within the caller's transaction. Holds the
-// claim connection under "Conv2NpbSpTr".
-QString Conv2NpbNah(qint32 patId, const QString& pvdNo, const QDate& month);
+// it deleted before stay deleted within the caller's transaction. Reads and
+// writes on db, the fixing run's connection, inside its transaction.
+QString Conv2NpbNah(dao::Database& db, qint32 patId, const QString& pvdNo, const QDate& month);
 
 // The care-plan-support service code of a care level: "431111" for "11",
 // "431112" for "21" and "22", "431113" for "23" to "25", each 7000 higher in
@@ -22,7 +24,7 @@ QString Conv2NpbNah(qint32 patId, const QString& pvdNo, const QDate& month);
 QString GetCarePlanSvcCd(const QString& nursStat, bool specialArea);
 
 // The units (svc_pts) of a code in the service-code master; 0 when the code
-// is missing. Rides along on the claim connection. Throws dao::Error.
-qint32 GetMasterSvcPts(const QString& svcCd);
+// is missing. Reads on db, the run's connection. Throws dao::Error.
+qint32 GetMasterSvcPts(dao::Database& db, const QString& svcCd);
 
 } // namespace tvn::claims

@@ -95,9 +95,8 @@ QString remark(int item, const Item& it)
                       .arg(it.count));
 }
 
-BuildResult build(db::DbSession& session, qint32 patId, const QString& pvdNo, const QDate& first)
+BuildResult build(dao::Database& db, qint32 patId, const QString& pvdNo, const QDate& first)
 {
-    dao::Database& db = session.db();
 
     std::array<Item, kItems + 1> items {};
     {
@@ -216,12 +215,9 @@ BuildResult build(db::DbSession& session, qint32 patId, const QString& pvdNo, co
 } // namespace
 } // namespace sptr
 
-BuildResult Conv2NpbSpTr(qint32 patId, const QString& pvdNo, const QDate& month)
+BuildResult Conv2NpbSpTr(dao::Database& db, qint32 patId, const QString& pvdNo, const QDate& month)
 {
-    db::DbSession session = db::DbSession::Claim(QStringLiteral("Conv2NpbSpTr"));
-    if (!session.ok())
-        return BuildResult::Failed(session.fault());
-    return Building([&] { return sptr::build(session, patId, pvdNo, FirstOfMonth(month)); });
+    return Building([&] { return sptr::build(db, patId, pvdNo, FirstOfMonth(month)); });
 }
 
 } // namespace tvn::claims

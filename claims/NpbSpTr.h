@@ -2,6 +2,8 @@
 
 #include "claims/BuildResult.h"
 
+#include "platform/dao/Dao.h"
+
 #include <QDate>
 #include <QString>
 
@@ -13,7 +15,7 @@ namespace tvn::claims {
 // per item used. Answers built when written or when there is nothing to
 // write, the problem "npbBase テーブルにデータがありません" when the claim has
 // no form-4 header, a failure when the database refused a read or write.
-// Holds the claim connection under "Conv2NpbSpTr".
-BuildResult Conv2NpbSpTr(qint32 patId, const QString& pvdNo, const QDate& month);
+// Reads and writes on db, the fixing run's connection, inside its transaction.
+BuildResult Conv2NpbSpTr(dao::Database& db, qint32 patId, const QString& pvdNo, const QDate& month);
 
 } // namespace tvn::claims

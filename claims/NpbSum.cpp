@@ -69,8 +69,9 @@ QString formOfType(const QString& type, const QString& previous)
 // read as a 16-bit integer.
 int areaClassOf(dao::Database& db, const QString& pvdNo, const QDate& month)
 {
-    auto rs = db.OpenRecordset(
-        QStringLiteral("SELECT * FROM m_pvd WHERE pvd_no=?"), dao::dbOpenSnapshot, 0, { pvdNo });
+    // The two columns read of the office's row, which has many.
+    auto rs = db.OpenRecordset(QStringLiteral("SELECT area_type, area_type_old FROM m_pvd WHERE pvd_no=?"),
+        dao::dbOpenSnapshot, 0, { pvdNo });
     if (rs->Eof())
         throw DataProblem(QStringLiteral("事業所（%1）の情報が見つかりません。").arg(pvdNo));
     const bool old = month < QDate(2012, 4, 1);
@@ -115,10 +116,43 @@ int slotNumber(const Value& v, const QString& what, int k)
     return int(v.toInt());
 }
 
-Currency sumOfColumn(dao::Database& db, const QString& sql, const QList<Value>& params)
+// The units of one service type of the claim's lines (npb_dtl), read in one
+// pass over its rows: within the benefit-limit management (every form),
+// outside it (the type's form), and under each public-expense slot (the
+// form asked for, or every form).
+struct TypeUnits {
+    Currency within;
+    Currency outside;
+    std::array<Currency, 3> pub;
+};
+
+TypeUnits unitsOfType(dao::Database& db, const QList<Value>& claim, const QString& formId,
+    const QString& form, const QString& type)
 {
-    auto rs = db.OpenRecordset(sql, dao::dbOpenSnapshot, 0, params);
-    return rs->Eof() ? Currency() : rs->value(0).toCurrency();
+    // Each sum adds the same rows in the same order as a query of its own
+    // would (the same claim index), so the totals are the same to the last
+    // digit; a sum over no row is NULL, read as 0.
+    QString pubSum = QStringLiteral("SUM(pub%1_pts)");
+    QList<Value> params { form };
+    if (!formId.isEmpty()) {
+        pubSum = QStringLiteral("SUM(IIf(form_id=?, pub%1_pts, NULL))");
+        params << formId << formId << formId;
+    }
+    params << claim << type;
+    auto rs
+        = db.OpenRecordset(QStringLiteral("SELECT SUM(IIf(lm_flg IS NULL OR lm_flg<>'1', svc_pts, NULL)), "
+                                          "SUM(IIf(form_id=? AND lm_flg='1', svc_pts, NULL)), ")
+                + pubSum.arg(1) + QStringLiteral(", ") + pubSum.arg(2) + QStringLiteral(", ") + pubSum.arg(3)
+                + QStringLiteral(" FROM npb_dtl WHERE pat_id=? AND pvd_no=? AND ym=? AND svc_type_cd=?"),
+            dao::dbOpenSnapshot, 0, params);
+    TypeUnits units;
+    if (rs->Eof())
+        return units;
+    units.within = rs->value(0).toCurrency();
+    units.outside = rs->value(1).toCurrency();
+    for (int k = 0; k < 3; ++k)
+        units.pub[size_t(k)] = rs->value(2 + k).toCurrency();
+    return units;
 }
 
 // The service days of a type's svc_dtl rows as a day list ("1" on each
@@ -234,22 +268,13 @@ BuildResult buildTotals(
                 in.classLimit = limit.toCurrency();
                 break;
             }
-        const QList<Value> ofType = claim + QList<Value> { type };
-        in.withinUnits = sumOfColumn(db,
-            QStringLiteral("SELECT SUM(svc_pts) FROM npb_dtl WHERE ") + claimWhere
-                + QStringLiteral(" AND svc_type_cd=? AND (lm_flg IS NULL OR lm_flg<>'1')"),
-            ofType);
-        in.outsideUnits = sumOfColumn(db,
-            QStringLiteral("SELECT SUM(svc_pts) FROM npb_dtl WHERE ") + claimWhere
-                + QStringLiteral(" AND form_id=? AND svc_type_cd=? AND lm_flg='1'"),
-            claim + QList<Value> { form, type });
+        const TypeUnits units = unitsOfType(db, claim, formId, form, type);
+        in.withinUnits = units.within;
+        in.outsideUnits = units.outside;
         in.unitPrice = svccode::GetUnitPriceByArea(areaClass, type, DateTime::fromDate(first));
         std::array<int, 3> pubExpNos {};
         for (int k = 0; k < 3; ++k) {
-            in.pubSlots[k].units = sumOfColumn(db,
-                QStringLiteral("SELECT SUM(pub%1_pts) FROM npb_dtl WHERE ").arg(k + 1) + claimWhere
-                    + formWhere + QStringLiteral(" AND svc_type_cd=?"),
-                claimOfForm + QList<Value> { type });
+            in.pubSlots[k].units = units.pub[size_t(k)];
             if (header != headers.constEnd()) {
                 in.pubSlots[k].rate = slotNumber(header->rates[k], QStringLiteral("給付率"), k + 1);
                 pubExpNos[k] = slotNumber(header->pubExpNos[k], QStringLiteral("公費番号"), k + 1);
@@ -365,12 +390,10 @@ SumMoneyOut SumMoneyOfType(const SumMoneyIn& in)
     return out;
 }
 
-BuildResult Conv2NpbSum(qint32 patId, const QString& pvdNo, const QDate& month, const QString& formId)
+BuildResult Conv2NpbSum(
+    dao::Database& db, qint32 patId, const QString& pvdNo, const QDate& month, const QString& formId)
 {
-    db::DbSession session = db::DbSession::Claim({});
-    if (!session.ok())
-        return BuildResult::Failed(session.fault());
-    return Building([&] { return buildTotals(session.db(), patId, pvdNo, month, formId); });
+    return Building([&] { return buildTotals(db, patId, pvdNo, month, formId); });
 }
 
 Currency GetPubExpPatShare(int pubExpNo, const masters::clsNursPubExpList* list)

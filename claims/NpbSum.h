@@ -1,6 +1,7 @@
 #pragma once
 
 #include "claims/BuildResult.h"
+#include "platform/dao/Dao.h"
 #include "platform/types/Currency.h"
 
 #include <QDate>
@@ -25,9 +26,10 @@ namespace tvn::claims {
 // month before 2012-04) when the office has no area class, and likewise when
 // the area class is no number or a header's public-expense slot has no rate
 // or number; a failure when the database refused a read or write (the rows
-// written so far stay, for the caller to roll back). Runs on the claim
-// connection, inside the caller's transaction when one is open.
-BuildResult Conv2NpbSum(qint32 patId, const QString& pvdNo, const QDate& month, const QString& formId = {});
+// written so far stay, for the caller to roll back). Runs on db, the
+// fixing run's connection, inside the caller's transaction when one is open.
+BuildResult Conv2NpbSum(
+    dao::Database& db, qint32 patId, const QString& pvdNo, const QDate& month, const QString& formId = {});
 
 // The fixed monthly share of the patient under the public expense of that
 // number: that of the list's first entry with the number; 0 without a list

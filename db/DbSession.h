@@ -100,10 +100,11 @@ DbFault PlainDbFault(const std::exception& e);
 //    program's user, host and process in the lock file) while the run lasts,
 //    and this process's own other connections go on working. A session that
 //    opens it anonymously keeps it shared for the sessions that join.
-//    Holder names of the claim work: "MakeSvcDtlTable", "MakeSvcRecord",
-//    "Conv2SvcDtl", "PrepareSvcUseLines", "Conv2NpbSpTr", "ConvNPB2R_NIB",
-//    "ConvNPB2R_Nah", "CreateMedBillForPat", "CalCResult", "LockForPrint",
-//    "Conv2MedResult", "Conv2MedResultWithMedHist".
+//    Holder names of the claim work: "MakeSvcDtlTable", "Conv2SvcDtl",
+//    "PrepareSvcUseLines", "ConvNPB2R_NIB", "CreateMedBillForPat",
+//    "CalCResult", "LockForPrint". The builders a run calls (the claim
+//    tables, the medical statements) take the run's connection as an
+//    argument and open none of their own.
 class DbSession {
 public:
     static DbSession Main(bool readOnly = false);

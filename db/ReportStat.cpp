@@ -158,6 +158,34 @@ void WriteReportStats(dao::Database& db, const QList<ReportStatKey>& keys, int s
                 currentRecorder->add(k);
 }
 
+void ResetReportStats(dao::Database& db, const QStringList& reportTypes, qint32 patId, const DateTime& ym)
+{
+    if (reportTypes.isEmpty())
+        return;
+    // Databases of older versions lack old_reported_stat: there each row is
+    // written as WriteReportStat writes it.
+    if (!HasOldReportStatColumn(db)) {
+        for (const QString& type : reportTypes)
+            WriteReportStat(db, type, patId, ym, 0, false);
+        return;
+    }
+    // What WriteReportStat(db, type, patId, ym, 0, false) does to each row,
+    // as one UPDATE of the row by its key (a row that is missing is no
+    // write): the row goes to "0", and keeps the state it came from in
+    // old_reported_stat unless it stood at 2 or 4 (a run under way, whose
+    // state to go back to is kept already). A state is one character (the
+    // table's rule), so its number is 2 or 4 exactly when the text is "2" or
+    // "4". The month written again by WriteReportStat is the one the row was
+    // found by, byte for byte: it is left as it is. One UPDATE a type, and
+    // no IN list: SQLite builds a table of its own for a list at every call.
+    for (const QString& type : reportTypes)
+        db.Execute(
+            QStringLiteral("UPDATE t_report_printed SET old_reported_stat = CASE WHEN reported_stat='2' OR "
+                           "reported_stat='4' THEN old_reported_stat ELSE reported_stat END, reported_stat=? "
+                           "WHERE pat_id=? AND ym=? AND report_type=?"),
+            dao::dbFailOnError, { Value(0), Value(patId), Value(ym.dateOnly()), Value(type) });
+}
+
 ReportStatRecorder::ReportStatRecorder()
     : outer_(currentRecorder)
 {

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 namespace tvn::db {
 
@@ -32,6 +33,11 @@ void SetReportStat(const QString& reportType, qint32 patId, const DateTime& ym, 
 // write goes or stays with the rest of the transaction.
 void WriteReportStat(
     dao::Database& db, const QString& reportType, qint32 patId, const DateTime& ym, int state, bool create);
+
+// WriteReportStat(db, type, patId, ym, 0, false) for each of reportTypes,
+// each as one UPDATE without reading the row first: the rows of the
+// patient's month that exist go to 0.
+void ResetReportStats(dao::Database& db, const QStringList& reportTypes, qint32 patId, const DateTime& ym);
 
 // One row of t_report_printed: its report type, patient and month.
 struct ReportStatKey {

@@ -5,16 +5,10 @@
 
 namespace tvn::medical {
 
-MedBillCanvasResult PrintMedBillsToCanvas(qint32 patId, const QDate& ym, const QString& pvdNo,
-    acrA4_Base& container, int kind, int dateMode, const DateTime& now)
+MedBillCanvasResult PrintMedBillsToCanvas(dao::Database& db, qint32 patId, const QDate& ym,
+    const QString& pvdNo, acrA4_Base& container, int kind, int dateMode, const DateTime& now)
 {
     MedBillCanvasResult result;
-    db::DbSession session = db::DbSession::Claim({});
-    if (!session.ok()) {
-        result.fault = session.fault();
-        return result;
-    }
-    dao::Database& db = session.db();
     try {
         auto patient = db.OpenRecordset(
             QStringLiteral("SELECT pat_id FROM m_insd WHERE pat_id=?"), dao::dbOpenSnapshot, 0, { patId });

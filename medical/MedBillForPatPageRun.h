@@ -24,11 +24,11 @@ struct MedBillCanvasResult {
 // receipts prints nothing. The first receipt's insured share is recomputed
 // from its lines; a receipt without lines is skipped; a receipt's issue
 // date is cleared in date mode 1 and filled with now in modes 0 and 2 where
-// it is missing, and a receipt whose date changed is stored. Works on the
-// shared claim connection (joined, or opened when nobody holds it). A
+// it is missing, and a receipt whose date changed is stored. Works on db, the
+// print run's connection (inside its transaction when one is open). A
 // failure ends the call: the pages appended until then stay, and the fault
 // says why.
-MedBillCanvasResult PrintMedBillsToCanvas(qint32 patId, const QDate& ym, const QString& pvdNo,
-    tvn::acrA4_Base& container, int kind, int dateMode, const DateTime& now);
+MedBillCanvasResult PrintMedBillsToCanvas(dao::Database& db, qint32 patId, const QDate& ym,
+    const QString& pvdNo, tvn::acrA4_Base& container, int kind, int dateMode, const DateTime& now);
 
 } // namespace tvn::medical

@@ -107,6 +107,28 @@ Sources openSources(dao::Database& db, qint32 patId, const QString& pvdNo, const
     return s;
 }
 
+// Whether the medical half has anything to do for the patient, office and
+// month: a medical visit of the days the month's statements read (from the
+// week before the month, as ReadMedVisitRows reads them, to its last day), a
+// statement or a receipt of the month. One query: without any of them the
+// answer is "no services" and nothing is read or written, as the full pass
+// would end after reading the sources and deleting nothing.
+bool hasMedicalWork(dao::Database& db, qint32 patId, const QString& pvdNo, const QDate& first)
+{
+    const Value month = dateValue(first);
+    auto rs = db.OpenRecordset(
+        QStringLiteral(
+            "SELECT EXISTS (SELECT 1 FROM t_svc_result WHERE pat_id=? AND pvd_no=? AND "
+            "svc_type_cd='00' AND plan_date BETWEEN ? AND ?) OR EXISTS (SELECT 1 FROM print_work01 "
+            "WHERE f00=? AND pvd_no=? AND f02=?) OR EXISTS (SELECT 1 FROM t_med_bill_header WHERE "
+            "pvd_no=? AND pat_id=? AND ym=?)"),
+        dao::dbOpenSnapshot, 0,
+        { patId, pvdNo, Value(DateTime::fromDate(first.addDays(-7))),
+            Value(DateTime::fromDate(first.addMonths(1).addDays(-1))), patId, pvdNo, month, pvdNo, patId,
+            month });
+    return rs->value(0).toInt() != 0;
+}
+
 void deleteStatement(dao::Database& db, qint32 id)
 {
     db.Execute(QStringLiteral("DELETE FROM med_meisai WHERE id=?"), dao::dbFailOnError, { id });
@@ -690,20 +712,19 @@ db::DbFault CheckMedCoverage(
     return {};
 }
 
-QString Conv2MedResultWithMedHist(
-    qint32 patId, const QString& pvdNo, const QDate& month, db::DbFault& failure, MedBillNumbering* numbering)
+QString Conv2MedResultWithMedHist(dao::Database& db, qint32 patId, const QString& pvdNo, const QDate& month,
+    db::DbFault& failure, MedBillNumbering* numbering)
 {
     failure = {};
     const auto failed = [&failure](const db::DbFault& fault) {
         failure = fault;
         return bracketed(fault);
     };
-    db::DbSession session = db::DbSession::Claim(QStringLiteral("Conv2MedResultWithMedHist"));
-    if (!session.ok())
-        return failed(session.fault());
-    dao::Database& db = session.db();
     const QDate first = firstOf(month);
     try {
+        // Most patients of a station have no medical visit: one query tells.
+        if (!hasMedicalWork(db, patId, pvdNo, first))
+            return kNoServices;
         const Sources src = openSources(db, patId, pvdNo, first);
         if (src.visits.isEmpty()) {
             dao::Transaction step(db, "medical/statements-dropped");

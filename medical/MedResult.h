@@ -25,11 +25,11 @@ namespace tvn::medical {
 // whose details do not fit ...), for which `failure` stays empty, or, with
 // "エラーが発生しました：", a failure of the database (a read or write
 // refused), which also goes to `failure`: then what it wrote may be half
-// done, and the caller rolls it back. Runs on the claim connection (inside
-// the fixing run's transaction when one is open; each period is a savepoint
-// of its own). The receipts take their numbers from the run's numbering when
-// one is given, else from the highest stored number.
-QString Conv2MedResultWithMedHist(qint32 patId, const QString& pvdNo, const QDate& month,
+// done, and the caller rolls it back. Runs on db, the fixing run's
+// connection (inside its transaction when one is open; each period is a
+// savepoint of its own). The receipts take their numbers from the run's
+// numbering when one is given, else from the highest stored number.
+QString Conv2MedResultWithMedHist(dao::Database& db, qint32 patId, const QString& pvdNo, const QDate& month,
     db::DbFault& failure, MedBillNumbering* numbering = nullptr);
 
 // Rebuilds and stores only the receipts of a patient, office and month from

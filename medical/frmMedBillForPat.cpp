@@ -803,8 +803,12 @@ void frmMedBillForPat::cmdReload_Click()
 bool frmMedBillForPat::PrintToCanvas(qint32 PatID, const QDate& YM, const QString& PvdNo, acrA4_Base& arpMain,
     int enmReportType, int aBlankIssueDate)
 {
-    const MedBillCanvasResult r
-        = PrintMedBillsToCanvas(PatID, YM, PvdNo, arpMain, enmReportType, aBlankIssueDate, DateTime::now());
+    // The screen's print opens the claim session the receipts are read and
+    // their issue dates stored on.
+    db::DbSession session = db::DbSession::Claim({});
+    const MedBillCanvasResult r = session.ok() ? PrintMedBillsToCanvas(session.db(), PatID, YM, PvdNo,
+                                      arpMain, enmReportType, aBlankIssueDate, DateTime::now())
+                                               : MedBillCanvasResult { false, false, session.fault() };
     if (r.failed()) {
         MsgBox(QString::number(r.fault.number) + QStringLiteral(":") + r.fault.message, vbCritical,
             QStringLiteral("PrintToCanvas"));

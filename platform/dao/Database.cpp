@@ -15,11 +15,25 @@ namespace detail {
 
 namespace {
 // Data definition is SQLite's own (Jet's DDL is not translated).
+// Whether the statement begins with CREATE, ALTER or DROP (after blanks, a
+// whole word, any case). Every statement run passes here: a look at its
+// first word, without a regular expression.
 bool isDataDefinition(const QString& sql)
 {
-    static const QRegularExpression re(
-        QStringLiteral("^\\s*(CREATE|ALTER|DROP)\\b"), QRegularExpression::CaseInsensitiveOption);
-    return re.match(sql).hasMatch();
+    qsizetype i = 0;
+    while (i < sql.size() && sql.at(i).isSpace())
+        ++i;
+    const QStringView rest = QStringView(sql).mid(i);
+    for (const QLatin1StringView word :
+        { QLatin1StringView("CREATE"), QLatin1StringView("ALTER"), QLatin1StringView("DROP") }) {
+        if (!rest.startsWith(word, Qt::CaseInsensitive))
+            continue;
+        if (rest.size() == word.size())
+            return true;
+        const QChar next = rest.at(word.size());
+        return !(next.isLetterOrNumber() || next == u'_' || next.isMark());
+    }
+    return false;
 }
 
 // The table an ALTER TABLE statement changes, or "".

@@ -14,6 +14,7 @@
 #include "tests/masters/MastersTest.h"
 #include "tests/medical/Yen.h"
 #include "tests/platform/report/ReportTestSupport.h"
+#include "tests/support/ClaimRun.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -234,7 +235,8 @@ TEST_F(MedReceiptPrintTest, ThePrintOfAPatientMonthSkipsReceiptsWithoutLinesAndK
     const DateTime now = DateTime::fromDateTime(QDate(2024, 6, 3), QTime(9, 30));
 
     acrA4_Base_Yoko container;
-    MedBillCanvasResult r = PrintMedBillsToCanvas(1, kMay, kOffice, container, 0, kMedBillDated, now);
+    MedBillCanvasResult r
+        = PrintMedBillsToCanvas(ClaimRun(), 1, kMay, kOffice, container, 0, kMedBillDated, now);
     ASSERT_FALSE(r.failed()) << r.fault.message.toStdString();
     EXPECT_TRUE(r.printed);
     EXPECT_EQ(container.pages().count(), 1);
@@ -244,18 +246,18 @@ TEST_F(MedReceiptPrintTest, ThePrintOfAPatientMonthSkipsReceiptsWithoutLinesAndK
                     .contains(QStringLiteral("令和6年6月3日")));
 
     // Mode 1 clears the stored date; mode 2 fills it again.
-    r = PrintMedBillsToCanvas(1, kMay, kOffice, container, 0, kMedBillNoDate, now);
+    r = PrintMedBillsToCanvas(ClaimRun(), 1, kMay, kOffice, container, 0, kMedBillNoDate, now);
     EXPECT_TRUE(r.printed);
     EXPECT_TRUE(issueDate(withLines).isNull());
-    r = PrintMedBillsToCanvas(1, kMay, kOffice, container, 1, kMedBillNoDateOnReceipt, now);
+    r = PrintMedBillsToCanvas(ClaimRun(), 1, kMay, kOffice, container, 1, kMedBillNoDateOnReceipt, now);
     EXPECT_TRUE(issueDate(withLines).isDate());
 
     // No receipts of the month, or no patient: nothing, and nothing created.
     const int pages = container.pages().count();
-    r = PrintMedBillsToCanvas(1, QDate(2024, 4, 1), kOffice, container, 0, 0, now);
+    r = PrintMedBillsToCanvas(ClaimRun(), 1, QDate(2024, 4, 1), kOffice, container, 0, 0, now);
     EXPECT_FALSE(r.printed);
     EXPECT_FALSE(r.failed());
-    r = PrintMedBillsToCanvas(5, kMay, kOffice, container, 0, 0, now);
+    r = PrintMedBillsToCanvas(ClaimRun(), 5, kMay, kOffice, container, 0, 0, now);
     EXPECT_FALSE(r.printed);
     EXPECT_TRUE(r.patientMissing);
     EXPECT_EQ(container.pages().count(), pages);

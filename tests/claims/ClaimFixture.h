@@ -4,6 +4,7 @@
 #include "db/DbSession.h"
 #include "masters/Question.h"
 #include "tests/medical/MedVisit.h"
+#include "tests/support/ClaimRun.h"
 #include "tests/svccode/MonthFixture.h"
 
 #include <QStringList>

@@ -173,6 +173,47 @@ TEST_F(FixRun, FixesTheMonthOfEachOwnOfficeAndSaysSo)
     EXPECT_EQ(claimData(1), first);
 }
 
+// The fixing sets the month's medical states back to 0 from every state a
+// row can stand at; the state it came from is kept as the one to go back to,
+// unless the row stood at 2 or 4 (a print or output under way), whose own
+// state to go back to stays. Patients 1 to 7, one state each; none has a
+// medical visit, so nothing writes the two states again.
+TEST_F(FixRun, FixingSetsTheMedicalStatesBackAndKeepsWhereEachCameFrom)
+{
+    struct Case {
+        const char* state; // nullptr: no state
+        const char* kept; // old_reported_stat after the run (nullptr: none)
+    };
+    const Case cases[] = { { "0", "0" }, { "1", "1" }, { "2", "7" }, { "3", "3" }, { "4", "7" },
+        { nullptr, nullptr }, { "x", "x" } };
+    std::vector<FixTarget> run;
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const qint32 pat = 11 + i;
+        addPatient(pat, "0123456789", 90);
+        for (const char* type : { "MedRSLT", "MedINSD" })
+            exec(QStringLiteral("INSERT INTO t_report_printed (pat_id, ym, report_type, reported_stat, "
+                                "old_reported_stat) VALUES (?, ?, ?, ?, '7')"),
+                { pat, date("2019-02-01"), text(type), text(cases[i].state) });
+        // Another month keeps its states.
+        exec(QStringLiteral("INSERT INTO t_report_printed (pat_id, ym, report_type, reported_stat, "
+                            "old_reported_stat) VALUES (?, ?, 'MedRSLT', '3', '7')"),
+            { pat, date("2019-03-01") });
+        run.push_back(target(pat));
+    }
+    Progress progress;
+    EXPECT_FALSE(CalCResult(run, progress).isFault()) << progress.text.toStdString();
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const qint32 pat = 11 + i;
+        const QString kept = cases[i].kept ? QString::fromLatin1(cases[i].kept) : QStringLiteral("-");
+        EXPECT_EQ(rows(QStringLiteral("t_report_printed"),
+                      QStringLiteral("report_type, ym, reported_stat, old_reported_stat"),
+                      QStringLiteral("pat_id=?"), { pat }, QStringLiteral("ym, report_type")),
+            QStringList({ QStringLiteral("MedINSD 2019-02-01 0 ") + kept,
+                QStringLiteral("MedRSLT 2019-02-01 0 ") + kept, QStringLiteral("MedRSLT 2019-03-01 3 7") }))
+            << "state " << (cases[i].state ? cases[i].state : "none");
+    }
+}
+
 // Problems of a patient or an office are written where they happen and the
 // run goes on with the next patient.
 TEST_F(FixRun, ProblemsAreWrittenAndTheRunGoesOn)

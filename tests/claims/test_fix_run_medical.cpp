@@ -114,23 +114,45 @@ TEST_F(FixRunMedical, AVisitDayInNoPeriodIsNamedAndNothingIsWritten)
 }
 
 // A month that lost its medical visits loses the office's statements and
-// receipts of the month.
+// receipts of the month, whichever of them is left.
 TEST_F(FixRunMedical, AMonthWithoutMedicalVisitsRemovesItsStatements)
 {
+    struct Case {
+        const char* name;
+        const char* removedByHand; // what goes before the run ("; " between statements), or nullptr
+    };
+    const Case cases[] = {
+        { "statement and receipt", nullptr },
+        { "receipt alone", "DELETE FROM med_meisai; DELETE FROM print_work01" },
+        { "statement alone", "DELETE FROM t_med_bill_detail; DELETE FROM t_med_bill_header" },
+    };
     addMedIns("2018-04-01", nullptr);
-    medVisit("2019-02-05");
-    fix();
-    ASSERT_EQ(rows(QStringLiteral("print_work01"), QStringLiteral("id"), QStringLiteral("1=1")),
-        QStringList({ "1" }));
-    exec(QStringLiteral("DELETE FROM t_svc_result WHERE svc_type_cd='00'"));
-    const MedicalProgress p = fix();
-    EXPECT_TRUE(p.ownLines().contains(QStringLiteral("→医療保険分：[サービス実績なし]")));
-    EXPECT_EQ(
-        rows(QStringLiteral("print_work01"), QStringLiteral("id"), QStringLiteral("1=1")), QStringList());
-    EXPECT_EQ(rows(QStringLiteral("med_meisai"), QStringLiteral("id"), QStringLiteral("1=1")), QStringList());
-    EXPECT_EQ(rows(QStringLiteral("t_med_bill_header"), QStringLiteral("mbid"), QStringLiteral("1=1")),
-        QStringList());
-    EXPECT_EQ(medState(), QStringList({ "0" }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("DELETE FROM t_svc_result WHERE svc_type_cd='00'"));
+        medVisit("2019-02-05");
+        fix();
+        ASSERT_EQ(rows(QStringLiteral("print_work01"), QStringLiteral("COUNT(*)"), QStringLiteral("1=1")),
+            QStringList({ "1" }));
+        ASSERT_EQ(
+            rows(QStringLiteral("t_med_bill_header"), QStringLiteral("COUNT(*)"), QStringLiteral("1=1")),
+            QStringList({ "1" }));
+        exec(QStringLiteral("DELETE FROM t_svc_result WHERE svc_type_cd='00'"));
+        if (c.removedByHand)
+            for (const QString& sql : QString::fromLatin1(c.removedByHand).split(QStringLiteral("; ")))
+                exec(sql);
+        const MedicalProgress p = fix();
+        EXPECT_TRUE(p.ownLines().contains(QStringLiteral("→医療保険分：[サービス実績なし]")));
+        EXPECT_EQ(
+            rows(QStringLiteral("print_work01"), QStringLiteral("id"), QStringLiteral("1=1")), QStringList());
+        EXPECT_EQ(
+            rows(QStringLiteral("med_meisai"), QStringLiteral("id"), QStringLiteral("1=1")), QStringList());
+        EXPECT_EQ(rows(QStringLiteral("t_med_bill_header"), QStringLiteral("mbid"), QStringLiteral("1=1")),
+            QStringList());
+        EXPECT_EQ(rows(QStringLiteral("t_med_bill_detail"), QStringLiteral("mbid"), QStringLiteral("1=1")),
+            QStringList());
+        EXPECT_EQ(medState(), QStringList({ "0" }));
+    }
 }
 
 // A patient whose home lies in a special area: the base fee of each of the

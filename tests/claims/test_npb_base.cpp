@@ -115,7 +115,8 @@ TEST_F(NpbBaseTest, OneHeaderPerFormGroupWithLines)
         exec(QStringLiteral("DELETE FROM npb_base"));
         for (const Line& l : c.lines)
             addLine(kPat, *l.pvd, l.iso, l.code, 500);
-        EXPECT_EQ(Answer(Conv2NpbBaseForms(kPat, OWN, QDate(2024, 6, 17))), QString::fromUtf8(c.result));
+        EXPECT_EQ(Answer(Conv2NpbBaseForms(ClaimRun(), kPat, OWN, QDate(2024, 6, 17))),
+            QString::fromUtf8(c.result));
         EXPECT_EQ(headers(QStringLiteral("form_id")), c.forms);
     }
 }
@@ -127,7 +128,7 @@ TEST_F(NpbBaseTest, HeaderCarriesPlannerAndLastCertifiedLevel)
     exec(QStringLiteral("UPDATE m_nurs_stat_hist SET ins_rate=80 WHERE pat_id=? AND nurs_stat='23'"),
         { kPat });
     addLine(kPat, OWN, "2024-06-03", "131111", 500);
-    ASSERT_EQ(Answer(Conv2NpbBaseForms(kPat, OWN, kJune)), QString());
+    ASSERT_EQ(Answer(Conv2NpbBaseForms(ClaimRun(), kPat, OWN, kJune)), QString());
     EXPECT_EQ(
         headers(QStringLiteral("pat_id, pvd_no, ym, form_id, planner, planner_no, planner_nm, nurs_stat, "
                                "valid_from, valid_thru, ins_rate, pub1_flg, pub2_flg, pub3_flg")),
@@ -137,7 +138,7 @@ TEST_F(NpbBaseTest, HeaderCarriesPlannerAndLastCertifiedLevel)
 TEST_F(NpbBaseTest, WithoutCertifiedLevelTheHeaderHasNoPeriodAndNoRate)
 {
     addLine(kPat, OWN, "2024-06-03", "131111", 500);
-    ASSERT_EQ(Answer(Conv2NpbBaseForms(kPat, OWN, kJune)), QString());
+    ASSERT_EQ(Answer(Conv2NpbBaseForms(ClaimRun(), kPat, OWN, kJune)), QString());
     EXPECT_EQ(headers(QStringLiteral("nurs_stat, valid_from, valid_thru, ins_rate")), texts({ "01 - - -" }));
 }
 
@@ -214,7 +215,7 @@ TEST_F(NpbBaseTest, PublicExpensesTakeSlotsAndFlagTheLinesTheyCover)
         }
         for (const Line& l : c.lines)
             addLine(kPat, OWN, l.iso, l.code, 500);
-        ASSERT_EQ(Answer(Conv2NpbBaseForms(kPat, OWN, kJune)), QString());
+        ASSERT_EQ(Answer(Conv2NpbBaseForms(ClaimRun(), kPat, OWN, kJune)), QString());
 
         QStringList slotTexts;
         for (const QString& h : headers(QStringLiteral(
@@ -260,7 +261,7 @@ TEST_F(NpbBaseTest, AFailedHeaderLeavesTheLinesUnflagged)
         { kPat, OWN, date("2024-06-01") });
     // The database refuses the second header of form 1: a failure, which
     // ends the headers there; the lines keep their flags.
-    EXPECT_TRUE(Conv2NpbBaseForms(kPat, OWN, kJune).failed());
+    EXPECT_TRUE(Conv2NpbBaseForms(ClaimRun(), kPat, OWN, kJune).failed());
     EXPECT_EQ(lineFlags(), texts({ "02 131111 000", "03 631111 000" }));
     EXPECT_EQ(headers(QStringLiteral("form_id, nurs_stat")), texts({ "1 99" }));
 }
@@ -269,7 +270,7 @@ TEST_F(NpbBaseTest, AnUnreadableCareLevelIsAFailure)
 {
     addLine(kPat, OWN, "2024-06-02", "131111", 500);
     exec(QStringLiteral("DROP TABLE m_nurs_stat_hist"));
-    const claims::BuildResult r = Conv2NpbBaseForms(kPat, OWN, kJune);
+    const claims::BuildResult r = Conv2NpbBaseForms(ClaimRun(), kPat, OWN, kJune);
     EXPECT_TRUE(r.failed()) << Answer(r).toStdString();
     EXPECT_TRUE(headers(QStringLiteral("form_id")).isEmpty());
 }
@@ -282,11 +283,11 @@ TEST_F(NpbBaseTest, BuildersWriteInsideTheCallersTransaction)
     for (bool commit : { false, true }) {
         SCOPED_TRACE(commit ? "committed" : "rolled back");
         {
-            db::DbSession run = db::DbSession::Claim(QStringLiteral("MakeSvcRecord"));
+            db::DbSession run = db::DbSession::Claim(QStringLiteral("CalCResult"));
             ASSERT_TRUE(run.ok());
             dao::Transaction tx(run.db());
-            ASSERT_EQ(Answer(Conv2NpbBaseForms(kPat, OWN, kJune)), QString());
-            ASSERT_EQ(Answer(Conv2NpbDtl(kPat, OWN, kJune)), QString());
+            ASSERT_EQ(Answer(Conv2NpbBaseForms(run, kPat, OWN, kJune)), QString());
+            ASSERT_EQ(Answer(Conv2NpbDtl(run.db(), kPat, OWN, kJune)), QString());
             EXPECT_EQ(run.db().transactionLevel(), 1);
             if (commit)
                 tx.commit();

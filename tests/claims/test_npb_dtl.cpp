@@ -120,7 +120,7 @@ TEST_F(NpbDtlTest, OneLinePerRunOfCodeAndUnits)
             line(l.iso, l.code, l.pts, l.flags, l.comment, l.lm);
         // lm_flg as the conversion leaves it on the type-31 and type-34 codes.
         exec(QStringLiteral("UPDATE svc_dtl SET lm_flg='1' WHERE svc_type_cd IN ('31', '34')"));
-        EXPECT_EQ(Answer(Conv2NpbDtl(kPat, OWN, QDate(2024, 6, 20))), QString());
+        EXPECT_EQ(Answer(Conv2NpbDtl(ClaimRun(), kPat, OWN, QDate(2024, 6, 20))), QString());
         EXPECT_EQ(claimLines(), c.expected);
     }
 }
@@ -130,7 +130,7 @@ TEST_F(NpbDtlTest, TheRemarkIsCutToTheColumnSize)
     const QByteArray longComment = QString(252, u'あ').toUtf8();
     line("2024-06-05", "311111", 507, "000", longComment.constData());
     line("2024-06-19", "311111", 507);
-    ASSERT_EQ(Answer(Conv2NpbDtl(kPat, OWN, kJune)), QString());
+    ASSERT_EQ(Answer(Conv2NpbDtl(ClaimRun(), kPat, OWN, kJune)), QString());
     const QStringList comments
         = rows(QStringLiteral("npb_dtl"), QStringLiteral("comment"), QStringLiteral("pat_id=?"), { kPat });
     ASSERT_EQ(comments.size(), 1);
@@ -141,7 +141,7 @@ TEST_F(NpbDtlTest, ALineWithoutUnitsIsAFailure)
 {
     line("2024-06-02", "131111", 311);
     line("2024-06-03", "131211", Value());
-    const QString r = Answer(Conv2NpbDtl(kPat, OWN, kJune));
+    const QString r = Answer(Conv2NpbDtl(ClaimRun(), kPat, OWN, kJune));
     EXPECT_TRUE(r.startsWith(QStringLiteral("エラー発生：\r\n"))) << r.toStdString();
     EXPECT_TRUE(r.contains(QStringLiteral("131211"))) << r.toStdString();
     EXPECT_TRUE(claimLines().isEmpty());

@@ -80,10 +80,10 @@ protected:
 
 TEST_F(NpbNahTest, ReadsTheUnitsOfTheServiceCodeMaster)
 {
-    EXPECT_EQ(GetMasterSvcPts(QStringLiteral("438113")), 1573);
-    EXPECT_EQ(GetMasterSvcPts(QStringLiteral("431112")), 1053);
-    EXPECT_EQ(GetMasterSvcPts(QStringLiteral("999999")), 0);
-    EXPECT_EQ(GetMasterSvcPts(QString()), 0);
+    EXPECT_EQ(GetMasterSvcPts(ClaimRun(), QStringLiteral("438113")), 1573);
+    EXPECT_EQ(GetMasterSvcPts(ClaimRun(), QStringLiteral("431112")), 1053);
+    EXPECT_EQ(GetMasterSvcPts(ClaimRun(), QStringLiteral("999999")), 0);
+    EXPECT_EQ(GetMasterSvcPts(ClaimRun(), QString()), 0);
 }
 
 TEST_F(NpbNahTest, CareLevel23InASpecialAreaClaimsTheSpecialAreaCode)
@@ -92,7 +92,7 @@ TEST_F(NpbNahTest, CareLevel23InASpecialAreaClaimsTheSpecialAreaCode)
     exec(QStringLiteral("UPDATE m_pvd SET designate_type='2' WHERE pvd_no=?"), { P1 });
     planned(1, P1, "23");
     staleClaim(1);
-    EXPECT_EQ(Conv2NpbNah(1, P1, kMay), QString());
+    EXPECT_EQ(Conv2NpbNah(ClaimRun(), 1, P1, kMay), QString());
     EXPECT_EQ(
         claim(1,
             QStringLiteral("svc_ym, pvd_no, pvd_type, insr_no, insd_no, pat_birthday, pat_sex, nurs_stat, "
@@ -107,7 +107,7 @@ TEST_F(NpbNahTest, CareLevel23InASpecialAreaClaimsTheSpecialAreaCode)
 TEST_F(NpbNahTest, SupportLevelHasNoCodeAndNoUnits)
 {
     planned(1, OWN, "12");
-    EXPECT_EQ(Conv2NpbNah(1, OWN, kMay), QString());
+    EXPECT_EQ(Conv2NpbNah(ClaimRun(), 1, OWN, kMay), QString());
     EXPECT_EQ(claim(1, QStringLiteral("pvd_no, nurs_stat, svc_cd = '', svc_pts, unit_price, ins_claim")),
         QStringList { OWN + QStringLiteral(" 12 1 0 10 0") });
 }
@@ -116,7 +116,7 @@ TEST_F(NpbNahTest, ThePlanOfAnotherOwnOfficeLeavesTheMonthAlone)
 {
     planned(1, P1, "23");
     staleClaim(1);
-    EXPECT_EQ(Conv2NpbNah(1, OWN, kMay), u8("別の自事業所"));
+    EXPECT_EQ(Conv2NpbNah(ClaimRun(), 1, OWN, kMay), u8("別の自事業所"));
     EXPECT_EQ(claim(1, QStringLiteral("pvd_no, svc_cd")), QStringList { P4 + QStringLiteral(" 431111") });
 }
 
@@ -140,7 +140,7 @@ TEST_F(NpbNahTest, NoClaimWithoutAnOwnPlanAVoucherOrAPlannedService)
         planned(1, OWN, "21");
         staleClaim(1);
         exec(QString::fromLatin1(c.sql));
-        EXPECT_TRUE(Conv2NpbNah(1, OWN, kMay).startsWith(u8("居宅介護支援実績なし"))) << c.name;
+        EXPECT_TRUE(Conv2NpbNah(ClaimRun(), 1, OWN, kMay).startsWith(u8("居宅介護支援実績なし"))) << c.name;
         // The month's rows go only when a claim is to be made.
         EXPECT_EQ(claim(1, QStringLiteral("pvd_no")), QStringList { P4 }) << c.name;
         for (const char* table : { "m_insd", "m_nurs_stat_hist", "svc_use_header", "t_report_printed",
@@ -153,7 +153,7 @@ TEST_F(NpbNahTest, PublicAssistanceOnlyTakesThe1201Numbers)
 {
     planned(1, OWN, "22", "H000000001");
     addPubExp(1, 1201, "2024-01-01", "2024-12-31", {}, "12131014", "1234567");
-    EXPECT_EQ(Conv2NpbNah(1, OWN, kMay), QString());
+    EXPECT_EQ(Conv2NpbNah(ClaimRun(), 1, OWN, kMay), QString());
     EXPECT_EQ(claim(1, QStringLiteral("insd_no, svc_cd, pub_f_no, pub_j_no")),
         QStringList { QStringLiteral("H000000001 431112 12131014 1234567") });
 
@@ -162,7 +162,7 @@ TEST_F(NpbNahTest, PublicAssistanceOnlyTakesThe1201Numbers)
     planned(2, OWN, "22", "H000000002");
     staleClaim(2);
     addPubExp(2, 1201, "2024-06-01", "2024-12-31");
-    EXPECT_EQ(Conv2NpbNah(2, OWN, kMay), u8("!公費単独なのに生保の対象ではありません"));
+    EXPECT_EQ(Conv2NpbNah(ClaimRun(), 2, OWN, kMay), u8("!公費単独なのに生保の対象ではありません"));
     EXPECT_TRUE(claim(2, QStringLiteral("pvd_no")).isEmpty());
 }
 
@@ -170,7 +170,7 @@ TEST_F(NpbNahTest, ADatabaseFailureIsThrownAndTheHolderReleased)
 {
     planned(1, OWN, "21");
     exec(QStringLiteral("ALTER TABLE npb_nah RENAME TO away"));
-    EXPECT_THROW(Conv2NpbNah(1, OWN, kMay), std::exception);
+    EXPECT_THROW(Conv2NpbNah(ClaimRun(), 1, OWN, kMay), std::exception);
     EXPECT_TRUE(db::ClaimHolders().isEmpty());
     exec(QStringLiteral("ALTER TABLE away RENAME TO npb_nah"));
 }

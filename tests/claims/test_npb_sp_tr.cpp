@@ -127,7 +127,7 @@ TEST_F(NpbSpTrTest, CountsEachItemOncePerPeriodAndWithinItsLimit)
         for (const Row& r : c.results)
             result(pat, r.date, r.dtl09, r.dtl08);
         header(pat);
-        EXPECT_EQ(Answer(Conv2NpbSpTr(pat, OWN, kMay)), QString()) << c.name;
+        EXPECT_EQ(Answer(Conv2NpbSpTr(ClaimRun(), pat, OWN, kMay)), QString()) << c.name;
         EXPECT_EQ(
             spTr(pat, QStringLiteral("ym, rec_no, tr1_pts, tr2_pts, tr3_pts, tr4_pts, comment01, comment02")),
             QStringList { u8("2024-05-01 99 ") + u8(c.units) + u8(" ") + u8(c.remark) + u8(" -") })
@@ -145,7 +145,7 @@ TEST_F(NpbSpTrTest, WritesNothingWithoutTreatmentResults)
     result(1, "2024-05-07", flags({ 1 }), nullptr, OWN, "22");
     result(1, "2024-05-08", flags({ 1 }), "2");
     header(1);
-    EXPECT_EQ(Answer(Conv2NpbSpTr(1, OWN, kMay)), QString());
+    EXPECT_EQ(Answer(Conv2NpbSpTr(ClaimRun(), 1, OWN, kMay)), QString());
     EXPECT_TRUE(spTr(1, QStringLiteral("ym")).isEmpty());
 }
 
@@ -153,7 +153,7 @@ TEST_F(NpbSpTrTest, WithoutTheForm4HeaderNothingIsWritten)
 {
     result(1, "2024-05-07", flags({ 1 }));
     header(1, 0, 0, 0, "3");
-    EXPECT_EQ(Answer(Conv2NpbSpTr(1, OWN, kMay)), u8("npbBase テーブルにデータがありません"));
+    EXPECT_EQ(Answer(Conv2NpbSpTr(ClaimRun(), 1, OWN, kMay)), u8("npbBase テーブルにデータがありません"));
     EXPECT_TRUE(spTr(1, QStringLiteral("ym")).isEmpty());
 }
 
@@ -171,7 +171,7 @@ TEST_F(NpbSpTrTest, UnitsGoUnderEachUsedSlotAndTheDiseaseComesFromTheLatestEarli
     result(1, "2024-05-07", flags({ 1, 2, 3 }));
     result(1, "2024-05-08", flags({ 1, 4 }));
     header(1, 1, 0, 1);
-    EXPECT_EQ(Answer(Conv2NpbSpTr(1, OWN, kMay)), QString());
+    EXPECT_EQ(Answer(Conv2NpbSpTr(ClaimRun(), 1, OWN, kMay)), QString());
     EXPECT_EQ(
         rows(QStringLiteral("npb_sp_tr"),
             QStringLiteral("disease, tr1_pts, tr2_pts, tr3_pts, tr4_pts, tr5_pts, tr6_pts, pub1_tr1_pts, "
@@ -188,7 +188,7 @@ TEST_F(NpbSpTrTest, TwentyRemarkLinesInItemOrderEachCutToTheColumn)
     exec(QStringLiteral("UPDATE m_tr_svc23 SET tr_nm=? WHERE tr_id=6"), { QString(62, QChar(u'長')) });
     result(1, "2024-05-07", QString(22, u'1') + QString(11, u'0'));
     header(1);
-    EXPECT_EQ(Answer(Conv2NpbSpTr(1, OWN, kMay)), QString());
+    EXPECT_EQ(Answer(Conv2NpbSpTr(ClaimRun(), 1, OWN, kMay)), QString());
     const QStringList r = rows(QStringLiteral("npb_sp_tr"),
         QStringLiteral("comment01, comment06, comment19, comment20"), QStringLiteral("pat_id=1"));
     ASSERT_EQ(r.size(), 1);

@@ -201,7 +201,7 @@ TEST_F(NpbSumTest, WritesTheTotalsOfAClaimWithAPublicExpense)
              "INSERT INTO npb_sum (pat_id, pvd_no, ym, svc_type_cd, ins_claim) VALUES (1, ?, ?, '15', 1)"),
         { OWN, date(kYm) });
 
-    ASSERT_EQ(Answer(Conv2NpbSum(1, OWN, kMonth)), QString());
+    ASSERT_EQ(Answer(Conv2NpbSum(ClaimRun(), 1, OWN, kMonth)), QString());
 
     // Area class 3 from 2015-04: 11.05 yen. U = 800 + 50, T = Fix(850 x 11.05)
     // = 9392, C = Fix(9392 x 0.9) = 8452; the slot takes the 940 left less the
@@ -235,7 +235,7 @@ TEST_F(NpbSumTest, TheFixedShareGoesToTheFirstServiceTypeOnly)
     addLine(8, OWN, "2016-05-02", "131111", 311);
     addLine(8, OWN, "2016-05-03", "141111", 302);
 
-    ASSERT_EQ(Answer(Conv2NpbSum(8, OWN, kMonth)), QString());
+    ASSERT_EQ(Answer(Conv2NpbSum(ClaimRun(), 8, OWN, kMonth)), QString());
     // Type 13: T = Fix(311 x 11.05) = 3436, C = 3092, the 344 left less 300.
     const QStringList got
         = sums(8, QStringLiteral("svc_type_cd, svc_days, ins_claim, pub1_claim, pub1_share, pat_share"));
@@ -253,7 +253,7 @@ TEST_F(NpbSumTest, DailyProratedRowsWithoutCommentsCountNoDay)
     addLine(2, OWN, "2016-05-03", "133112", 100);
     addLine(2, OWN, "2016-05-04", "133112", 100);
 
-    ASSERT_EQ(Answer(Conv2NpbSum(2, OWN, kMonth)), QString());
+    ASSERT_EQ(Answer(Conv2NpbSum(ClaimRun(), 2, OWN, kMonth)), QString());
     EXPECT_EQ(sums(2, QStringLiteral("svc_type_cd, svc_days, ins_pts, ins_unit_price, ins_claim, pat_share")),
         QStringList { QStringLiteral("13 0 200 11.05 1989 221") });
 }
@@ -270,7 +270,7 @@ TEST_F(NpbSumTest, ShortStayTotalsFillTheirHeadersDays)
         addLine(3, OWN, d, "211111", 700);
     addLine(3, OWN, "2016-05-10", "131111", 311);
 
-    ASSERT_EQ(Answer(Conv2NpbSum(3, OWN, kMonth, QStringLiteral("2"))), QString());
+    ASSERT_EQ(Answer(Conv2NpbSum(ClaimRun(), 3, OWN, kMonth, QStringLiteral("2"))), QString());
     EXPECT_EQ(sums(3, QStringLiteral("svc_type_cd, form_id, svc_days, ss_days, ins_pts")),
         QStringList { QStringLiteral("21 2 3 3 2100") });
     EXPECT_EQ(rows(QStringLiteral("npb_base"),
@@ -283,7 +283,7 @@ TEST_F(NpbSumTest, NothingToTotalIsDone)
 {
     addPatient(4, "0000000004", 90);
     addDtl(4, "131111", 311, 1); // lines without a header
-    EXPECT_EQ(Answer(Conv2NpbSum(4, OWN, kMonth)), QString());
+    EXPECT_EQ(Answer(Conv2NpbSum(ClaimRun(), 4, OWN, kMonth)), QString());
     EXPECT_TRUE(sums(4, QStringLiteral("svc_type_cd")).isEmpty());
 }
 
@@ -311,7 +311,7 @@ TEST_F(NpbSumTest, AnAreaClassThatCannotBeReadStopsTheTotals)
         SCOPED_TRACE(c.month.toString(Qt::ISODate).toStdString());
         exec(QStringLiteral("UPDATE m_pvd SET area_type=?, area_type_old=? WHERE pvd_no=?"),
             { text(c.areaType), text(c.areaTypeOld), OWN });
-        EXPECT_EQ(Answer(Conv2NpbSum(5, OWN, c.month)), c.result);
+        EXPECT_EQ(Answer(Conv2NpbSum(ClaimRun(), 5, OWN, c.month)), c.result);
         EXPECT_TRUE(sums(5, QStringLiteral("svc_type_cd")).isEmpty());
     }
 }

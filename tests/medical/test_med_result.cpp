@@ -3,6 +3,7 @@
 #include "tests/masters/MastersTest.h"
 #include "tests/medical/MedVisit.h"
 #include "tests/medical/Yen.h"
+#include "tests/support/ClaimRun.h"
 
 #include <gtest/gtest.h>
 
@@ -223,7 +224,10 @@ protected:
     }
 
     // The generator's answer; `failure` holds what it said of the database.
-    QString generate(int y, int m) { return Conv2MedResultWithMedHist(1, kOffice, QDate(y, m, 1), failure); }
+    QString generate(int y, int m)
+    {
+        return Conv2MedResultWithMedHist(ClaimRun(), 1, kOffice, QDate(y, m, 1), failure);
+    }
 
     db::DbFault failure;
 };
