@@ -159,7 +159,8 @@ int childRoad(const QString& path, const QString& pdf, bool keep)
         db::DbFaults printFaults;
         QString printFault;
         if (!schedule::LaySvcUsePages(container, job, printFaults, &printFault)) {
-            std::fprintf(stderr, "patient %d: the voucher did not lay out: %s\n", pat, qPrintable(printFault));
+            std::fprintf(
+                stderr, "patient %d: the voucher did not lay out: %s\n", pat, qPrintable(printFault));
             return 1;
         }
         all.append(container.pages());
@@ -191,84 +192,141 @@ int childRoad(const QString& path, const QString& pdf, bool keep)
     return 0;
 }
 
-// Baseline B: bare SQLite on the file at path, the rows of road A copied
-// from the reference file ref (road A run with --keep).
-int childBare(const QString& path, const QString& ref)
-{
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        return 1;
-    auto exec = [&](const char* sql) {
-        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
-            std::fprintf(stderr, "%s: %s\n", sql, sqlite3_errmsg(db));
-            std::exit(1);
-        }
-    };
-    sqlite3_busy_timeout(db, 3000);
-    exec("PRAGMA journal_mode=DELETE");
-    const std::string attach = "ATTACH '" + std::string(QFile::encodeName(ref).constData()) + "' AS ref";
-    exec(attach.c_str());
-    auto prepare = [&](const char* sql) {
+// Baseline B: bare SQLite on the file at path. The rows road A writes are
+// read first from the reference file ref (road A run with --keep); then per
+// patient the three units of the dialog, each a transaction of prepared
+// statements: the month's service-code lines deleted and inserted, the
+// voucher's rows inserted, the voucher deleted.
+class BareTable {
+public:
+    BareTable(sqlite3* ref, const char* table, const char* ofPatient)
+        : table_(table)
+    {
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
-            std::fprintf(stderr, "%s: %s\n", sql, sqlite3_errmsg(db));
-            std::exit(1);
-        }
-        return st;
-    };
-    const char* const lines[] = {
-        "DELETE FROM svc_dtl_temp_p WHERE pat_id=?1",
-        "DELETE FROM svc_dtl_temp_r WHERE pat_id=?1",
-        "INSERT INTO svc_dtl_temp_r SELECT * FROM ref.svc_dtl_temp_r WHERE pat_id=?1",
-    };
-    const char* const voucher[] = {
-        "INSERT INTO svc_use_header SELECT * FROM ref.svc_use_header WHERE pat_id=?1",
-        "INSERT INTO svc_use_limit_of_provision SELECT * FROM ref.svc_use_limit_of_provision WHERE "
-        "svc_use_id IN (SELECT svc_use_id FROM ref.svc_use_header WHERE pat_id=?1)",
-        "INSERT INTO svc_use_contents SELECT * FROM ref.svc_use_contents WHERE svc_use_id IN (SELECT "
-        "svc_use_id FROM ref.svc_use_header WHERE pat_id=?1)",
-        "INSERT INTO svc_use_monthly_plan_result SELECT * FROM ref.svc_use_monthly_plan_result WHERE "
-        "svc_con_id IN (SELECT svc_con_id FROM ref.svc_use_contents WHERE svc_use_id IN (SELECT svc_use_id "
-        "FROM ref.svc_use_header WHERE pat_id=?1))",
-    };
-    const char* const deletion[] = {
-        "DELETE FROM svc_use_monthly_plan_result WHERE svc_con_id IN (SELECT svc_con_id FROM "
-        "svc_use_contents WHERE svc_use_id IN (SELECT svc_use_id FROM svc_use_header WHERE pat_id=?1))",
-        "DELETE FROM svc_use_contents WHERE svc_use_id IN (SELECT svc_use_id FROM svc_use_header WHERE "
-        "pat_id=?1)",
-        "DELETE FROM svc_use_limit_of_provision WHERE svc_use_id IN (SELECT svc_use_id FROM svc_use_header "
-        "WHERE pat_id=?1)",
-        "DELETE FROM svc_use_header WHERE pat_id=?1",
-    };
-    // The fixture holds one month, so a patient's rows are the month's.
-    std::vector<std::vector<sqlite3_stmt*>> units;
-    for (const auto& unit : { std::vector<const char*>(std::begin(lines), std::end(lines)),
-             std::vector<const char*>(std::begin(voucher), std::end(voucher)),
-             std::vector<const char*>(std::begin(deletion), std::end(deletion)) }) {
-        units.emplace_back();
-        for (const char* sql : unit)
-            units.back().push_back(prepare(sql));
-    }
-    for (int pat = 1; pat <= kPatients; ++pat) {
-        for (const auto& unit : units) {
-            exec("BEGIN IMMEDIATE");
-            for (sqlite3_stmt* st : unit) {
-                sqlite3_bind_int(st, 1, pat);
-                if (sqlite3_step(st) != SQLITE_DONE) {
-                    std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));
-                    return 1;
-                }
-                sqlite3_reset(st);
+        const std::string sql = std::string("SELECT * FROM ") + table + " WHERE " + ofPatient;
+        sqlite3_prepare_v2(ref, sql.c_str(), -1, &st, nullptr);
+        columns_ = sqlite3_column_count(st);
+        rows_.resize(kPatients + 1);
+        for (int pat = 1; pat <= kPatients; ++pat) {
+            sqlite3_bind_int(st, 1, pat);
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                std::vector<sqlite3_value*> row;
+                for (int c = 0; c < columns_; ++c)
+                    row.push_back(sqlite3_value_dup(sqlite3_column_value(st, c)));
+                rows_[std::size_t(pat)].push_back(row);
             }
-            exec("COMMIT");
+            sqlite3_reset(st);
         }
+        sqlite3_finalize(st);
     }
-    for (const auto& unit : units)
-        for (sqlite3_stmt* st : unit)
-            sqlite3_finalize(st);
+    ~BareTable()
+    {
+        for (auto& rows : rows_)
+            for (auto& row : rows)
+                for (sqlite3_value* v : row)
+                    sqlite3_value_free(v);
+        sqlite3_finalize(insert_);
+    }
+    BareTable(const BareTable&) = delete;
+    BareTable& operator=(const BareTable&) = delete;
+
+    // Inserts the patient's rows with one prepared statement.
+    bool insert(sqlite3* db, int pat)
+    {
+        if (!insert_) {
+            std::string sql = "INSERT INTO " + table_ + " VALUES (";
+            for (int c = 0; c < columns_; ++c)
+                sql += c ? ",?" : "?";
+            sql += ")";
+            if (sqlite3_prepare_v2(db, sql.c_str(), -1, &insert_, nullptr) != SQLITE_OK)
+                return false;
+        }
+        for (const auto& row : rows_[std::size_t(pat)]) {
+            for (int c = 0; c < columns_; ++c)
+                sqlite3_bind_value(insert_, c + 1, row[std::size_t(c)]);
+            if (sqlite3_step(insert_) != SQLITE_DONE)
+                return false;
+            sqlite3_reset(insert_);
+        }
+        return true;
+    }
+
+private:
+    std::string table_;
+    int columns_ = 0;
+    std::vector<std::vector<std::vector<sqlite3_value*>>> rows_;
+    sqlite3_stmt* insert_ = nullptr;
+};
+
+int childBare(const QString& path, const QString& refPath)
+{
+    sqlite3* ref = nullptr;
+    sqlite3_open_v2(QFile::encodeName(refPath).constData(), &ref, SQLITE_OPEN_READONLY, nullptr);
+    // The fixture holds one month, so a patient's rows are the month's.
+    const char* const ofVoucher = "svc_use_id IN (SELECT svc_use_id FROM svc_use_header WHERE pat_id=?1)";
+    const std::string ofLine
+        = std::string("svc_con_id IN (SELECT svc_con_id FROM svc_use_contents WHERE ") + ofVoucher + ")";
+    BareTable lines(ref, "svc_dtl_temp_r", "pat_id=?1");
+    BareTable header(ref, "svc_use_header", "pat_id=?1");
+    BareTable limit(ref, "svc_use_limit_of_provision", ofVoucher);
+    BareTable contents(ref, "svc_use_contents", ofVoucher);
+    BareTable days(ref, "svc_use_monthly_plan_result", ofLine.c_str());
+    sqlite3_close(ref);
+
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
+        != SQLITE_OK)
+        return 1;
+    sqlite3_busy_timeout(db, 3000);
+    auto exec = [&](const std::string& sql) {
+        if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK)
+            return true;
+        std::fprintf(stderr, "%s: %s\n", sql.c_str(), sqlite3_errmsg(db));
+        return false;
+    };
+    std::vector<sqlite3_stmt*> deletions;
+    for (const std::string& sql : { std::string("DELETE FROM svc_dtl_temp_p WHERE pat_id=?1"),
+             std::string("DELETE FROM svc_dtl_temp_r WHERE pat_id=?1"),
+             "DELETE FROM svc_use_monthly_plan_result WHERE " + ofLine,
+             std::string("DELETE FROM svc_use_contents WHERE ") + ofVoucher,
+             std::string("DELETE FROM svc_use_limit_of_provision WHERE ") + ofVoucher,
+             std::string("DELETE FROM svc_use_header WHERE pat_id=?1") }) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+            return 1;
+        deletions.push_back(st);
+    }
+    auto remove = [&](std::size_t from, std::size_t to, int pat) {
+        for (std::size_t i = from; i < to; ++i) {
+            sqlite3_bind_int(deletions[i], 1, pat);
+            if (sqlite3_step(deletions[i]) != SQLITE_DONE)
+                return false;
+            sqlite3_reset(deletions[i]);
+        }
+        return true;
+    };
+    bool ok = exec("PRAGMA journal_mode=DELETE");
+    PhaseClock open, print, close;
+    for (int pat = 1; ok && pat <= kPatients; ++pat) {
+        open.start();
+        ok = exec("BEGIN IMMEDIATE") && remove(0, 2, pat) && lines.insert(db, pat) && exec("COMMIT");
+        open.stop();
+        print.start();
+        ok = ok && exec("BEGIN IMMEDIATE") && header.insert(db, pat) && limit.insert(db, pat)
+            && contents.insert(db, pat) && days.insert(db, pat) && exec("COMMIT");
+        print.stop();
+        close.start();
+        ok = ok && exec("BEGIN IMMEDIATE") && remove(2, deletions.size(), pat) && exec("COMMIT");
+        close.stop();
+    }
+    for (sqlite3_stmt* st : deletions)
+        sqlite3_finalize(st);
+    if (!ok)
+        std::fprintf(stderr, "bare: %s\n", sqlite3_errmsg(db));
     sqlite3_close(db);
-    std::printf("FIG bare\n");
-    return 0;
+    std::printf("FIG lines %.1f %.1f voucher %.1f %.1f delete %.1f %.1f\n", open.wallMs, open.cpuMs,
+        print.wallMs, print.cpuMs, close.wallMs, close.cpuMs);
+    return ok ? 0 : 1;
 }
 
 struct Sample {
