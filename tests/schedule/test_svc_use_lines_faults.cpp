@@ -11,9 +11,8 @@
 #include "svccode/SvcDtlLines.h"
 #include "tests/schedule/EstimateFixture.h"
 #include "tests/support/FaultVfs.h"
+#include "tests/support/KillChild.h"
 
-#include <QCoreApplication>
-#include <QProcess>
 #include <sqlite3.h>
 
 using namespace tvn;
@@ -142,16 +141,8 @@ TEST_F(SvcUseLinesFaults, KilledAtAnyMomentEachMonthHoldsItsOldLinesOrItsNewOnes
     int done = 0;
     for (int openings : { 1, 2, 3, 5, 8 }) {
         SCOPED_TRACE(openings);
-        QProcess child;
-        child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tvn_svc_use_lines_child"),
-            { dbPath, QString::number(kPatients) });
-        for (int read = 0; read < done + openings;)
-            if (child.canReadLine())
-                read += child.readLine().startsWith("prepared") ? 1 : 0;
-            else
-                ASSERT_TRUE(child.waitForReadyRead(10000)) << child.readAllStandardError().toStdString();
-        child.kill();
-        child.waitForFinished();
+        ASSERT_TRUE(KillAfterLines(QStringLiteral("tvn_svc_use_lines_child"),
+            { dbPath, QString::number(kPatients) }, "prepared", done + openings));
         done += openings;
 
         conn = dao::DBEngine::defaultWorkspace().OpenDatabase(dbPath);
