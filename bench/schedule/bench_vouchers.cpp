@@ -26,7 +26,12 @@
 //   cp D/template.tvn D/s.tvn
 //   strace -c -f -e trace=fdatasync,fsync bench/bench_vouchers --child road D/s.tvn D/s.pdf
 // "--child road FILE PDF --keep" keeps the vouchers (no closing), for a dump
-// of what the road writes.
+// of what the road writes. For a loaded disk, run a writer beside it, e.g.
+//   while :; do dd if=/dev/zero of=D/load bs=1M count=64 oflag=dsync; done
+// Each sample prints the child's wall and CPU time, then per phase its wall
+// and CPU milliseconds summed over the patients: A "open", "print" (build
+// and layout), "close", "pdf" (the goal counts open, print and pdf); B
+// "lines", "voucher", "delete", its units in the same order.
 #include "bench/BenchDatabase.h"
 #include "db/MainDatabase.h"
 #include "db/Schema.h"
