@@ -29,7 +29,8 @@ enum class SvcSourceTable { Results, MonthlyPlan }; // t_svc_result, t_monthly_s
 //
 // The callers empty the patient-month of `dest` first. Runs in a claim
 // session under the holder "Conv2SvcDtl" (joining the caller's session on
-// the shared connection, or opening it exclusively), in one transaction: a
+// the shared connection, or opening it exclusively), in one transaction (a
+// savepoint of the caller's transaction when one is open there): a
 // failure to open or to write leaves the lines as they were and returns what
 // the user is told (DbFaultOf), which also goes to `failure` when given; a
 // problem of the data (an undecided care level, a time that is no time)
