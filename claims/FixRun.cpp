@@ -103,7 +103,7 @@ MonthOutcome fixMonth(db::DbSession& run, const FixTarget& t, const std::vector<
             QStringLiteral("→実績確定ができませんでした") + kCrLf + QStringLiteral("　") + why + kCrLf);
     };
     try {
-        const BuildResult r = MakeSvcDtlTable(run.db(), t.patId, month);
+        const BuildResult r = MakeSvcDtlTable(run, t.patId, month);
         if (r.failed()) {
             notFixed(r.failure.message);
             return { false, r.failure };
@@ -275,8 +275,9 @@ db::DbFault CalCResult(const std::vector<FixTarget>& targets, FixProgress& progr
     return {};
 }
 
-BuildResult MakeSvcDtlTable(dao::Database& db, qint32 patId, const QDate& month)
+BuildResult MakeSvcDtlTable(db::DbSession& run, qint32 patId, const QDate& month)
 {
+    dao::Database& db = run.db();
     const QDate first = FirstOfMonth(month);
     return Building([&] {
         db.Execute(QStringLiteral("DELETE FROM svc_dtl WHERE pat_id=? AND svc_date>=? AND svc_date<?"),
@@ -301,7 +302,7 @@ BuildResult MakeSvcDtlTable(dao::Database& db, qint32 patId, const QDate& month)
         if (level.isEmpty())
             return BuildResult::Problem(QStringLiteral("要介護状態が決定していません"));
         db::DbFault failure;
-        QString r = svccode::Conv2SvcDtl(patId, monthValue(first), QString(), std::nullopt, true,
+        QString r = svccode::Conv2SvcDtl(run, patId, monthValue(first), QString(), std::nullopt, true,
             svccode::SvcDtlTable::SvcDtl, false, nullptr, &failure);
         return failure.isFault() ? BuildResult::Failed(failure) : BuildResult::Problem(std::move(r));
     });

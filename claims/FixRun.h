@@ -57,7 +57,7 @@ db::DbFault CalCResult(const std::vector<FixTarget>& targets, FixProgress& progr
 // "要介護状態が決定していません", the conversion's message) or the failure of
 // the database (for the caller to roll back what was written). Works on db,
 // the fixing run's connection, inside its transaction.
-BuildResult MakeSvcDtlTable(dao::Database& db, qint32 patId, const QDate& month);
+BuildResult MakeSvcDtlTable(db::DbSession& run, qint32 patId, const QDate& month);
 
 // Builds the long-term-care claim data of the patient's month at one own
 // office: headers, lines, special treatment, totals ("RESULT" to 1 when all

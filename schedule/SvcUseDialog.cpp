@@ -380,7 +380,7 @@ QString PrepareSvcUseLines(
     const DateTime next = DateTime::fromDate(first.addMonths(1));
     // The old lines go and the new ones come on the conversion's connection,
     // held from the one to the other.
-    const db::DbSession session = db::DbSession::Claim(QStringLiteral("PrepareSvcUseLines"));
+    db::DbSession session = db::DbSession::Claim(QStringLiteral("PrepareSvcUseLines"));
     if (!session.ok())
         return session.fault().message;
     dao::Database& db = session.db();
@@ -395,7 +395,7 @@ QString PrepareSvcUseLines(
             db.Execute(QStringLiteral("DELETE FROM %1 WHERE pat_id=? AND svc_date>=? AND svc_date<?")
                            .arg(QLatin1String(table)),
                 dao::dbFailOnError, { patId, from, next });
-        const QString converted = svccode::Conv2SvcDtl(patId, from, tempFlg,
+        const QString converted = svccode::Conv2SvcDtl(session, patId, from, tempFlg,
             resultsMode ? svccode::SvcSourceTable::Results : svccode::SvcSourceTable::MonthlyPlan, false,
             resultsMode ? svccode::SvcDtlTable::TempR : svccode::SvcDtlTable::TempP, false, faults);
         // A transaction the engine dropped under the conversion takes the
