@@ -16,8 +16,8 @@
 //   design   the run into a sink that drops each page: the layout's share.
 // Samples alternate product, bare, design, product, ... so that the load of
 // the machine falls on all alike. Each child times its own work (wall and
-// CPU, after the application has started) and the driver takes the whole
-// child's CPU and peak resident memory from wait4(). Medians are shown, and
+// CPU, after the application has started) and gives its peak resident
+// memory (VmHWM); the driver takes the whole child's wall and CPU. Medians are shown, and
 // the ratio of the product's pages per second to the bare drawing's.
 // --check draws one PDF with each and compares every page rendered by
 // pdftoppm, so the bare figure is known to draw the same pages.
@@ -73,33 +73,32 @@ namespace pdfbench {
 
 // ------------------------------------------------------------ draw list
 
-enum Op : qint8 { PageOp = 1, FontOp, TextOp, LineOp, ShapeOp, ImageOp, EndOp };
+enum Op : quint8 { PageOp = 1, FontOp, TextOp, LineOp, ShapeOp, ImageOp, EndOp };
 
-inline QPen penOf(double weight, report::LineStyle style, const QColor& color)
+// The draw list is raw native bytes, read back through one buffer, so that
+// the bare drawing spends next to nothing on reading it.
+struct RawPen {
+    double width;
+    quint8 style, cap;
+    quint64 rgba;
+};
+
+inline RawPen penOf(double weight, report::LineStyle style, const QColor& color)
 {
-    QPen pen(color);
-    switch (style) {
-    case report::LineStyle::None:
-        pen.setStyle(Qt::NoPen);
-        break;
-    case report::LineStyle::Solid:
-        pen.setStyle(Qt::SolidLine);
-        break;
-    case report::LineStyle::Dash:
-        pen.setStyle(Qt::DashLine);
-        break;
-    case report::LineStyle::Dot:
-        pen.setStyle(Qt::DotLine);
-        break;
-    case report::LineStyle::DashDot:
-        pen.setStyle(Qt::DashDotLine);
-        break;
-    case report::LineStyle::DashDotDot:
-        pen.setStyle(Qt::DashDotDotLine);
-        break;
-    }
-    pen.setWidthF(std::max(0.0, weight) * report::kTwipsPerLineWeight);
-    pen.setCapStyle(style == report::LineStyle::Solid ? Qt::SquareCap : Qt::FlatCap);
+    RawPen pen {};
+    pen.width = std::max(0.0, weight) * report::kTwipsPerLineWeight;
+    pen.style = quint8(style); // the line styles are numbered as Qt's pen styles
+    pen.cap = style == report::LineStyle::Solid ? 1 : 0;
+    pen.rgba = quint64(color.rgba64());
+    return pen;
+}
+
+inline QPen qPenOf(const RawPen& raw)
+{
+    QPen pen(QColor::fromRgba64(QRgba64::fromRgba64(raw.rgba)));
+    pen.setStyle(Qt::PenStyle(raw.style));
+    pen.setWidthF(raw.width);
+    pen.setCapStyle(raw.cap ? Qt::SquareCap : Qt::FlatCap);
     pen.setJoinStyle(Qt::MiterJoin);
     return pen;
 }
@@ -111,11 +110,10 @@ public:
         : file_(path)
     {
         file_.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        out_.setDevice(&file_);
     }
     ~DrawListWriter() override
     {
-        out_ << qint8(EndOp);
+        put(quint8(EndOp));
         file_.close();
     }
     int pages() const { return pages_; }
@@ -125,7 +123,10 @@ public:
         ++pages_;
         const QSizeF pt = page.size() / report::kTwipsPerPoint;
         const QSizeF portrait = pt.width() > pt.height() ? pt.transposed() : pt;
-        out_ << qint8(PageOp) << portrait << bool(page.isLandscape());
+        put(quint8(PageOp));
+        put(portrait.width());
+        put(portrait.height());
+        put(quint8(page.isLandscape()));
         report::Font current;
         bool fontSet = false;
         for (const report::PageItem& item : page.items()) {
@@ -133,42 +134,127 @@ public:
                 if (t->text.isEmpty())
                     continue;
                 if (!fontSet || !(t->font == current)) {
-                    out_ << qint8(FontOp) << report::mapFontFamily(t->font.name)
-                         << qint32(std::max(1, qRound(t->font.size * report::kTwipsPerPoint))) << t->font.bold
-                         << t->font.italic << t->font.underline << t->font.strikeout;
+                    put(quint8(FontOp));
+                    putText(report::mapFontFamily(t->font.name));
+                    put(qint32(std::max(1, qRound(t->font.size * report::kTwipsPerPoint))));
+                    put(quint8(t->font.bold | t->font.italic << 1 | t->font.underline << 2
+                        | t->font.strikeout << 3));
                     current = t->font;
                     fontSet = true;
                 }
-                out_ << qint8(TextOp) << t->rect << qint32(report::textFlags(t->alignment, t->wordWrap))
-                     << t->text << t->color;
+                put(quint8(TextOp));
+                putRect(t->rect);
+                put(qint32(report::textFlags(t->alignment, t->wordWrap)));
+                put(quint64(t->color.rgba64()));
+                putText(t->text);
             } else if (const auto* l = std::get_if<report::LineItem>(&item)) {
                 if (l->style == report::LineStyle::None)
                     continue;
-                out_ << qint8(LineOp) << l->line << penOf(l->weight, l->style, l->color);
+                put(quint8(LineOp));
+                put(l->line.x1());
+                put(l->line.y1());
+                put(l->line.x2());
+                put(l->line.y2());
+                put(penOf(l->weight, l->style, l->color));
             } else if (const auto* s = std::get_if<report::ShapeItem>(&item)) {
-                out_ << qint8(ShapeOp) << qint8(s->kind) << s->rect << s->radius
-                     << penOf(s->weight, s->style, s->color)
-                     << (s->fill ? QBrush(*s->fill) : QBrush(Qt::NoBrush));
+                put(quint8(ShapeOp));
+                put(quint8(s->kind));
+                putRect(s->rect);
+                put(s->radius);
+                put(penOf(s->weight, s->style, s->color));
+                put(quint8(s->fill.has_value()));
+                put(quint64(s->fill ? s->fill->rgba64() : QRgba64()));
             } else if (const auto* i = std::get_if<report::ImageItem>(&item)) {
-                out_ << qint8(ImageOp) << i->rect << i->image;
+                QByteArray bytes;
+                QDataStream image(&bytes, QIODevice::WriteOnly);
+                image << i->image;
+                put(quint8(ImageOp));
+                putRect(i->rect);
+                put(qint32(bytes.size()));
+                file_.write(bytes);
             }
         }
     }
 
 private:
+    template <typename T> void put(const T& v) { file_.write(reinterpret_cast<const char*>(&v), sizeof v); }
+    void putRect(const QRectF& r)
+    {
+        put(r.x());
+        put(r.y());
+        put(r.width());
+        put(r.height());
+    }
+    void putText(const QString& t)
+    {
+        put(qint32(t.size()));
+        file_.write(reinterpret_cast<const char*>(t.constData()), t.size() * qsizetype(sizeof(QChar)));
+    }
     QFile file_;
-    QDataStream out_;
     int pages_ = 0;
+};
+
+// Reads a draw list through one buffer.
+class DrawListReader {
+public:
+    explicit DrawListReader(const QString& path)
+        : file_(path)
+    {
+        ok_ = file_.open(QIODevice::ReadOnly);
+    }
+    bool ok() const { return ok_; }
+    bool get(void* to, qint64 n)
+    {
+        char* out = static_cast<char*>(to);
+        while (n > 0) {
+            if (at_ == buffer_.size()) {
+                buffer_ = file_.read(1 << 16);
+                at_ = 0;
+                if (buffer_.isEmpty())
+                    return ok_ = false;
+            }
+            const qint64 k = std::min<qint64>(n, buffer_.size() - at_);
+            memcpy(out, buffer_.constData() + at_, size_t(k));
+            at_ += k;
+            out += k;
+            n -= k;
+        }
+        return true;
+    }
+    template <typename T> T take()
+    {
+        T v {};
+        get(&v, sizeof v);
+        return v;
+    }
+    QRectF rect()
+    {
+        double r[4];
+        get(r, sizeof r);
+        return QRectF(r[0], r[1], r[2], r[3]);
+    }
+    QString text()
+    {
+        const qint32 n = take<qint32>();
+        QString t(n, Qt::Uninitialized);
+        get(t.data(), n * qint64(sizeof(QChar)));
+        return t;
+    }
+
+private:
+    QFile file_;
+    QByteArray buffer_;
+    qsizetype at_ = 0;
+    bool ok_ = false;
 };
 
 // The bare drawing: reads the draw list and replays it with QPainter on
 // a QPdfWriter writing to path. The number of pages, or -1.
 inline int drawBare(const QString& list, const QString& path, const QString& title)
 {
-    QFile in(list);
-    if (!in.open(QIODevice::ReadOnly))
+    DrawListReader in(list);
+    if (!in.ok())
         return -1;
-    QDataStream s(&in);
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return -1;
@@ -180,15 +266,14 @@ inline int drawBare(const QString& list, const QString& path, const QString& tit
     int pages = 0;
     bool open = false;
     for (;;) {
-        qint8 op = EndOp;
-        s >> op;
-        if (op == EndOp || s.status() != QDataStream::Ok)
+        const auto op = in.take<quint8>();
+        if (op == EndOp || !in.ok())
             break;
         if (op == PageOp) {
-            QSizeF portrait;
-            bool landscape = false;
-            s >> portrait >> landscape;
-            const QPageLayout layout(QPageSize(portrait, QPageSize::Point),
+            const double w = in.take<double>();
+            const double h = in.take<double>();
+            const bool landscape = in.take<quint8>();
+            const QPageLayout layout(QPageSize(QSizeF(w, h), QPageSize::Point),
                 landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(), QPageLayout::Point);
             if (open)
                 painter.restore();
@@ -201,54 +286,50 @@ inline int drawBare(const QString& list, const QString& path, const QString& tit
             open = true;
             ++pages;
         } else if (op == FontOp) {
-            QString family;
-            qint32 pixels = 0;
-            bool bold = false, italic = false, underline = false, strikeout = false;
-            s >> family >> pixels >> bold >> italic >> underline >> strikeout;
             QFont f;
-            f.setFamilies({ family });
-            f.setPixelSize(pixels);
-            f.setBold(bold);
-            f.setItalic(italic);
-            f.setUnderline(underline);
-            f.setStrikeOut(strikeout);
+            f.setFamilies({ in.text() });
+            f.setPixelSize(in.take<qint32>());
+            const auto style = in.take<quint8>();
+            f.setBold(style & 1);
+            f.setItalic(style & 2);
+            f.setUnderline(style & 4);
+            f.setStrikeOut(style & 8);
             f.setKerning(false);
             f.setHintingPreference(QFont::PreferNoHinting);
             painter.setFont(f);
         } else if (op == TextOp) {
-            QRectF rect;
-            qint32 flags = 0;
-            QString text;
-            QColor color;
-            s >> rect >> flags >> text >> color;
-            painter.setPen(color);
-            painter.drawText(rect, flags, text);
+            const QRectF rect = in.rect();
+            const auto flags = in.take<qint32>();
+            painter.setPen(QColor::fromRgba64(QRgba64::fromRgba64(in.take<quint64>())));
+            painter.drawText(rect, flags, in.text());
         } else if (op == LineOp) {
-            QLineF line;
-            QPen pen;
-            s >> line >> pen;
-            painter.setPen(pen);
-            painter.drawLine(line);
+            double l[4];
+            in.get(l, sizeof l);
+            painter.setPen(qPenOf(in.take<RawPen>()));
+            painter.drawLine(QLineF(l[0], l[1], l[2], l[3]));
         } else if (op == ShapeOp) {
-            qint8 kind = 0;
-            QRectF rect;
-            double radius = 0;
-            QPen pen;
-            QBrush brush;
-            s >> kind >> rect >> radius >> pen >> brush;
-            painter.setPen(pen);
-            painter.setBrush(brush);
-            if (kind == qint8(report::ShapeKind::Rectangle))
+            const auto kind = in.take<quint8>();
+            const QRectF rect = in.rect();
+            const auto radius = in.take<double>();
+            painter.setPen(qPenOf(in.take<RawPen>()));
+            const bool filled = in.take<quint8>();
+            const auto fill = in.take<quint64>();
+            painter.setBrush(
+                filled ? QBrush(QColor::fromRgba64(QRgba64::fromRgba64(fill))) : QBrush(Qt::NoBrush));
+            if (kind == quint8(report::ShapeKind::Rectangle))
                 painter.drawRect(rect);
-            else if (kind == qint8(report::ShapeKind::RoundRect))
+            else if (kind == quint8(report::ShapeKind::RoundRect))
                 painter.drawRoundedRect(rect, radius, radius);
             else
                 painter.drawEllipse(rect);
             painter.setBrush(Qt::NoBrush);
         } else if (op == ImageOp) {
-            QRectF rect;
+            const QRectF rect = in.rect();
+            QByteArray bytes(in.take<qint32>(), Qt::Uninitialized);
+            in.get(bytes.data(), bytes.size());
             QImage image;
-            s >> rect >> image;
+            QDataStream stream(bytes);
+            stream >> image;
             painter.drawImage(rect, image);
         }
     }
@@ -272,6 +353,19 @@ inline double cpuSeconds(const rusage& u)
 {
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec)
         + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// The peak resident memory of this program since it started (VmHWM): the
+// ru_maxrss that wait4() gives counts the parent's peak before the exec too.
+inline double peakKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble();
+    return 0;
 }
 
 // argv: --child kind patients database list output
@@ -307,7 +401,8 @@ inline int childMain(int argc, char** argv, const PdfRunBench& bench)
         fprintf(stderr, "%s: %s\n", argv[2], qPrintable(fault));
         return 1;
     }
-    printf("%d %.6f %.6f\n", pages, double(ns) / 1e9, cpuSeconds(u1) - cpuSeconds(u0));
+    printf(
+        "%d %.6f %.6f %.1f\n", pages, double(ns) / 1e9, cpuSeconds(u1) - cpuSeconds(u0), peakKb() / 1024.0);
     return 0;
 }
 
@@ -357,7 +452,7 @@ inline bool spawnChild(const QStringList& args, Sample& out)
     out.peakMb = double(u.ru_maxrss) / 1024.0;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return false;
-    return sscanf(text.constData(), "%d %lf %lf", &out.pages, &out.wall, &out.cpu) == 3;
+    return sscanf(text.constData(), "%d %lf %lf %lf", &out.pages, &out.wall, &out.cpu, &out.peakMb) == 4;
 }
 
 inline double median(std::vector<double> v)
