@@ -44,7 +44,8 @@ public:
         height = r.height();
     }
 
-    QString name;
+    // Fixed when the control is added: its section finds it by this name.
+    const QString name;
     double left = 0;
     double top = 0;
     double width = 0;

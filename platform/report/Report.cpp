@@ -94,11 +94,7 @@ PageBreak* Section::addPageBreak(const QString& name, double top)
 
 Control* Section::control(const QString& name) const
 {
-    for (const auto& c : controls_) {
-        if (c->name.compare(name, Qt::CaseInsensitive) == 0)
-            return c.get();
-    }
-    return nullptr;
+    return byName_.value(name.toCaseFolded());
 }
 
 // ---------------------------------------------------------------- Report
