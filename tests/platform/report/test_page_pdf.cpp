@@ -345,7 +345,7 @@ TEST(Pdf, EveryPageOfALongPrintReadsBackAsPrintedFromAnExactFile)
     }
     const QSet<char32_t> targets = textMapTargets(path);
     for (const char32_t replaced : { char32_t(0x2F49), char32_t(0x301C), char32_t(0x0009) })
-        EXPECT_FALSE(targets.contains(replaced)) << std::hex << replaced;
+        EXPECT_FALSE(targets.contains(replaced)) << std::hex << quint32(replaced);
 
     QPDF pdf;
     pdf.processFile(path.toLocal8Bit().constData());
