@@ -800,6 +800,8 @@ bool PdfPageWriter::finish(QString* error)
         return fail(d_->failure);
     if (d_->pages == 0)
         return fail(QStringLiteral("出力するページがありません。"));
+    if (!d_->stream)
+        return fail(QStringLiteral("PDFファイル「%1」は書き終えています。").arg(d_->path));
     d_->stream->holdTail();
     d_->painter.end();
     d_->writer.reset();
