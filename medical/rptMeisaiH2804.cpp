@@ -192,9 +192,9 @@ void rptMeisaiH2804::buildDetail()
     d->canGrow = false;
     // A fixed text of the form; framed when it is a box's caption.
     auto cap = [this, d](const QString& text, const QRectF& r, double size = 7,
-                   Qt::Alignment align = Qt::AlignHCenter, bool frame = true, const QString& name = {}) {
-        Label* l = d->addLabel(name.isEmpty() ? QStringLiteral("lblForm%1").arg(d->controls().size()) : name,
-            text, r, Font { kMeisaiMincho, size, false });
+                   Qt::Alignment align = Qt::AlignHCenter, bool frame = true) {
+        Label* l = d->addLabel(QStringLiteral("lblForm%1").arg(d->controls().size()), text, r,
+            Font { kMeisaiMincho, size, false });
         l->alignment = align;
         l->verticalAlignment = VAlign::Middle;
         l->wordWrap = text.contains(u'\n');
@@ -478,16 +478,16 @@ void rptMeisaiH2804::buildDetail()
     // 基本 (months before April 2004 only).
     {
         const double yy = y + 4 * h;
-        Label* a = cap(QStringLiteral("基本"), { 0, yy, 600, h }, 7, Qt::AlignHCenter, true,
-            QStringLiteral("lblKihon1"));
+        Label* a = cap(QStringLiteral("基本"), { 0, yy, 600, h }, 7);
+        a->name = QStringLiteral("lblKihon1");
         labels_.insert(a->name, a);
         field(QStringLiteral("txtIn86"), { 600, yy, 1300, h }, 9, Qt::AlignRight, false);
-        Label* b = cap(QStringLiteral("×"), { 1900, yy, 250, h }, 7, Qt::AlignHCenter, false,
-            QStringLiteral("lblKihon2"));
+        Label* b = cap(QStringLiteral("×"), { 1900, yy, 250, h }, 7, Qt::AlignHCenter, false);
+        b->name = QStringLiteral("lblKihon2");
         labels_.insert(b->name, b);
         field(QStringLiteral("txtIn87"), { 2150, yy, 700, h }, 9, Qt::AlignRight, false);
-        Label* c = cap(QStringLiteral("円　　　日"), { 2850, yy, 900, h }, 7, Qt::AlignLeft, false,
-            QStringLiteral("lblKihon3"));
+        Label* c = cap(QStringLiteral("円　　　日"), { 2850, yy, 900, h }, 7, Qt::AlignLeft, false);
+        c->name = QStringLiteral("lblKihon3");
         labels_.insert(c->name, c);
     }
     cap(QStringLiteral("情報提供先"), { 4700, y, 4400, 220 }, 6);

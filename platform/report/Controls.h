@@ -44,8 +44,7 @@ public:
         height = r.height();
     }
 
-    // Fixed when the control is added: its section finds it by this name.
-    const QString name;
+    QString name;
     double left = 0;
     double top = 0;
     double width = 0;

@@ -94,7 +94,11 @@ PageBreak* Section::addPageBreak(const QString& name, double top)
 
 Control* Section::control(const QString& name) const
 {
-    return byName_.value(name.toCaseFolded());
+    for (const auto& c : controls_) {
+        if (c->name.compare(name, Qt::CaseInsensitive) == 0)
+            return c.get();
+    }
+    return nullptr;
 }
 
 // ---------------------------------------------------------------- Report

@@ -6,7 +6,6 @@
 #include "platform/report/Page.h"
 #include "platform/report/Printer.h"
 
-#include <QHash>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -61,7 +60,7 @@ public:
     PageBreak* addPageBreak(const QString& name, double top);
 
     const std::vector<std::unique_ptr<Control>>& controls() const { return controls_; }
-    // The first control of that name, whatever its case; nullptr when none.
+    // The control of that name; nullptr when none.
     Control* control(const QString& name) const;
     template <class T> T* find(const QString& name) const { return dynamic_cast<T*>(control(name)); }
 
@@ -73,17 +72,11 @@ private:
     template <class T> T* adopt(std::unique_ptr<T> c)
     {
         T* raw = c.get();
-        const QString key = raw->name.toCaseFolded();
-        if (!byName_.contains(key))
-            byName_.insert(key, raw);
         controls_.push_back(std::move(c));
         return raw;
     }
     SectionType type_;
     std::vector<std::unique_ptr<Control>> controls_;
-    // The first control of each name, case folded: designs look their
-    // controls up by name for every record, among hundreds.
-    QHash<QString, Control*> byName_;
     double printedHeight_ = 0;
 };
 
