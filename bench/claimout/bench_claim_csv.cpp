@@ -24,6 +24,7 @@
 // (out/) for comparing outputs before and after a change. Besides the
 // process figures, each child tells its own time from main() to its end.
 
+#include "bench/ChildRun.h"
 #include "claimout/CsvInvoice.h"
 #include "claimout/CsvOutput.h"
 #include "claimout/CsvRun.h"
@@ -153,12 +154,6 @@ int bareChild(const char* folder); // bench_claim_csv_bare.cpp
 
 namespace {
 
-double cpuMsOf(const rusage& ru)
-{
-    return (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3
-        + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
-}
-
 // A child's work between two points, told to the driver on its output.
 class WorkTimer {
 public:
@@ -169,7 +164,7 @@ public:
         getrusage(RUSAGE_SELF, &now);
         const double wall
             = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count();
-        std::printf("%.3f %.3f\n", wall, cpuMsOf(now) - cpuMsOf(ru_));
+        std::printf("%.3f %.3f\n", wall, bench::CpuMsOf(now) - bench::CpuMsOf(ru_));
         std::fflush(stdout);
     }
 
@@ -187,43 +182,17 @@ struct Sample {
 
 Sample runSample(const char* self, const char* mode, const QString& folder)
 {
-    const QByteArray f = QFile::encodeName(folder);
-    int fds[2];
-    if (pipe(fds) != 0)
-        std::exit(1);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], STDOUT_FILENO);
-        execl(self, self, "--child", mode, f.constData(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    char buf[128] = {};
-    std::size_t got = 0;
-    for (ssize_t n; got + 1 < sizeof buf && (n = read(fds[0], buf + got, sizeof buf - 1 - got)) > 0;)
-        got += std::size_t(n);
-    close(fds[0]);
-    int status = 0;
-    rusage ru {};
-    wait4(pid, &status, 0, &ru);
-    const auto end = std::chrono::steady_clock::now();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "the %s child failed (status %d)\n", mode, status);
+    const bench::ChildRun r
+        = bench::RunChild(self, { "--child", mode, QFile::encodeName(folder).toStdString() });
+    if (!r.ok) {
+        std::fprintf(stderr, "the %s child failed (status %d)\n", mode, r.status);
         std::exit(1);
     }
     Sample s;
-    s.wallMs = std::chrono::duration<double, std::milli>(end - start).count();
-    s.cpuMs = cpuMsOf(ru);
-    std::sscanf(buf, "%lf %lf", &s.workWallMs, &s.workCpuMs);
+    s.wallMs = r.wallMs;
+    s.cpuMs = r.cpuMs;
+    std::sscanf(r.out.c_str(), "%lf %lf", &s.workWallMs, &s.workCpuMs);
     return s;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 QByteArray filesOf(const QString& folder, qint64* size = nullptr)
@@ -327,13 +296,14 @@ int main(int argc, char** argv)
         bareWork.push_back(b.workWallMs);
         bareWorkCpu.push_back(b.workCpuMs);
     }
-    const double rw = median(runWall), rc = median(runCpu), bw = median(bareWall), bc = median(bareCpu);
+    const double rw = bench::Median(runWall), rc = bench::Median(runCpu), bw = bench::Median(bareWall),
+                 bc = bench::Median(bareCpu);
     std::printf("folder %s, %d samples (pairs A B), median of a fresh process:\n", qPrintable(base), samples);
     std::printf("  run   wall %7.1f ms  cpu %7.1f ms\n", rw, rc);
     std::printf("  bare  wall %7.1f ms  cpu %7.1f ms\n", bw, bc);
     std::printf("  ratio wall %7.2f     cpu %7.2f\n", rw / bw, rc / bc);
-    const double ww = median(runWork), wc = median(runWorkCpu), bww = median(bareWork),
-                 bwc = median(bareWorkCpu);
+    const double ww = bench::Median(runWork), wc = bench::Median(runWorkCpu), bww = bench::Median(bareWork),
+                 bwc = bench::Median(bareWorkCpu);
     std::printf("the children's own figure of their work (start-up of the process left out):\n");
     std::printf("  run   wall %7.1f ms  cpu %7.1f ms\n", ww, wc);
     std::printf("  bare  wall %7.1f ms  cpu %7.1f ms\n", bww, bwc);

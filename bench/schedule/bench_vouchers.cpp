@@ -33,6 +33,7 @@
 // and layout), "close", "pdf" (the goal counts open, print and pdf); B
 // "lines", "voucher", "delete", its units in the same order.
 #include "bench/BenchDatabase.h"
+#include "bench/ChildRun.h"
 #include "db/MainDatabase.h"
 #include "db/Schema.h"
 #include "platform/dao/Dao.h"
@@ -343,41 +344,11 @@ struct Sample {
 // Runs this program as a child with args and measures it; false on a failure.
 bool runChild(const std::vector<std::string>& args, Sample& out)
 {
-    int pipeFd[2];
-    if (pipe(pipeFd) != 0)
-        return false;
-    QElapsedTimer wall;
-    wall.start();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipeFd[1], STDOUT_FILENO);
-        close(pipeFd[0]);
-        close(pipeFd[1]);
-        std::vector<char*> argv;
-        static std::string self = "/proc/self/exe";
-        argv.push_back(self.data());
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv("/proc/self/exe", argv.data());
-        _exit(127);
-    }
-    close(pipeFd[1]);
-    std::string text;
-    char buf[512];
-    for (ssize_t n; (n = read(pipeFd[0], buf, sizeof buf)) > 0;)
-        text.append(buf, std::size_t(n));
-    close(pipeFd[0]);
-    int status = 0;
-    rusage usage {};
-    wait4(pid, &status, 0, &usage);
-    out.wallMs = double(wall.nsecsElapsed()) / 1e6;
-    out.cpuMs = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
-    out.figures = text;
-    while (!out.figures.empty() && out.figures.back() == '\n')
-        out.figures.pop_back();
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const bench::ChildRun r = bench::RunChild("/proc/self/exe", args);
+    out.wallMs = r.wallMs;
+    out.cpuMs = r.cpuMs;
+    out.figures = r.out;
+    return r.ok;
 }
 
 bool freshCopy(const QString& from, const QString& to)
@@ -389,13 +360,6 @@ bool freshCopy(const QString& from, const QString& to)
     // The copy is synced, so that the samples start from the same disk state.
     sync();
     return true;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
 }
 
 int driver(const QString& dirPath, int samples, bool prepareOnly)
@@ -446,9 +410,9 @@ int driver(const QString& dirPath, int samples, bool prepareOnly)
             (which == 'A' ? cpuA : cpuB).push_back(s.cpuMs);
         }
     }
-    std::printf("median A (road): wall %.1f ms, cpu %.1f ms\n", median(wallA), median(cpuA));
-    std::printf("median B (bare): wall %.1f ms, cpu %.1f ms\n", median(wallB), median(cpuB));
-    std::printf("A/B wall %.2f\n", median(wallA) / median(wallB));
+    std::printf("median A (road): wall %.1f ms, cpu %.1f ms\n", bench::Median(wallA), bench::Median(cpuA));
+    std::printf("median B (bare): wall %.1f ms, cpu %.1f ms\n", bench::Median(wallB), bench::Median(cpuB));
+    std::printf("A/B wall %.2f\n", bench::Median(wallA) / bench::Median(wallB));
     return 0;
 }
 
