@@ -16,6 +16,7 @@
 #include "svccode/Conv2SvcDtl.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -220,9 +221,18 @@ db::DbFault CalCResult(const std::vector<FixTarget>& targets, FixProgress& progr
     };
     db::DbFault firstFailure;
     int rolledBack = 0;
+    // The month in the era calendar, written once per target: formatted once
+    // per month of the run (as a rule every target has the same month).
+    QHash<QDate, QString> monthNames;
+    auto monthName = [&](const QDate& month) {
+        auto it = monthNames.constFind(month);
+        if (it == monthNames.constEnd())
+            it = monthNames.insert(month, FormatWareki(month, QStringLiteral("ggge年m月")));
+        return *it;
+    };
     for (const FixTarget& t : targets) {
         progress.write(QStringLiteral("■ ") + t.patNm + QStringLiteral("(") + t.patCd
-            + QStringLiteral(") の ") + FormatWareki(FirstOfMonth(t.month), QStringLiteral("ggge年m月"))
+            + QStringLiteral(") の ") + monthName(FirstOfMonth(t.month))
             + QStringLiteral(" の 実績を集計します") + kCrLf);
         try {
             if (!chunk) {
@@ -320,8 +330,6 @@ BuildResult MakeSvcRecord(db::DbSession& run, qint32 patId, const QString& pvdNo
         for (const QString& table : { QStringLiteral("npb_dtl"), QStringLiteral("npb_sum"),
                  QStringLiteral("npb_base"), QStringLiteral("npb_sp_tr"), QStringLiteral("npb_em_tr") })
             deleteClaimRows(db, table, patId, pvdNo, first);
-        if (!hasRow(db, QStringLiteral("SELECT pvd_no FROM m_pvd WHERE pvd_no=?"), { pvdNo }))
-            return BuildResult::Problem(QStringLiteral("事業所の情報が見つかりません"));
         auto insd = db.OpenRecordset(QStringLiteral("SELECT insd_no, ins_rate FROM m_insd WHERE pat_id=?"),
             dao::dbOpenSnapshot, 0, { patId });
         if (insd->Eof())

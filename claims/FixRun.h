@@ -71,7 +71,9 @@ BuildResult MakeSvcDtlTable(
 // were built), then the care-plan-support claim ("SvcUse" to 1 when written,
 // its row deleted when there is none). Answers built when the claim was
 // built, else the problem (or "[サービス実績なし]"), or the failure of the
-// database (for the caller to roll back what was written). Works on run, the
+// database (for the caller to roll back what was written). pvdNo is one of
+// the own offices the run read at its start from the file it holds for
+// itself: it is not looked up again. Works on run, the
 // fixing run's claim session, inside its transaction; levels is the
 // patient's care-level table of the month that MakeSvcDtlTable read, and
 // pubExps the month's public expenses the run keeps for all its offices.

@@ -262,6 +262,23 @@ TEST_F(FixRun, TheMonthsCareLevelsAndPublicExpensesServeTheClaimOfEveryOffice)
             OWN + QStringLiteral(" 13 300"), OWN + QStringLiteral(" 63 0") }));
 }
 
+// Each target's month is named in the era calendar of that month, also when
+// the run's targets are of several months (across a change of era).
+TEST_F(FixRun, EachTargetsMonthIsNamedInItsEra)
+{
+    Progress progress;
+    EXPECT_FALSE(
+        CalCResult({ target(1, 0), target(1, 1, QDate(2019, 5, 1)), target(1, 2) }, progress).isFault());
+    QStringList heads;
+    for (const QString& line : progress.lines())
+        if (line.startsWith(u'■'))
+            heads << line;
+    EXPECT_EQ(heads,
+        QStringList({ QStringLiteral("■ 山田花子(0001) の 平成31年2月 の 実績を集計します"),
+            QStringLiteral("■ 山田花子(0001) の 令和1年5月 の 実績を集計します"),
+            QStringLiteral("■ 山田花子(0001) の 平成31年2月 の 実績を集計します") }));
+}
+
 // Problems of a patient or an office are written where they happen and the
 // run goes on with the next patient.
 TEST_F(FixRun, ProblemsAreWrittenAndTheRunGoesOn)
