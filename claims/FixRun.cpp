@@ -107,7 +107,7 @@ MonthOutcome fixMonth(db::DbSession& run, const FixTarget& t, const std::vector<
     try {
         masters::NursStatMonth levels;
         PubExpsOfMonth pubExps(t.patId, month);
-        const BuildResult r = MakeSvcDtlTable(run.db(), t.patId, month, levels);
+        const BuildResult r = MakeSvcDtlTable(run, t.patId, month, levels);
         if (r.failed()) {
             notFixed(r.failure.message);
             return { false, r.failure };
@@ -289,8 +289,9 @@ db::DbFault CalCResult(const std::vector<FixTarget>& targets, FixProgress& progr
 }
 
 BuildResult MakeSvcDtlTable(
-    dao::Database& db, qint32 patId, const QDate& month, masters::NursStatMonth& levels)
+    db::DbSession& run, qint32 patId, const QDate& month, masters::NursStatMonth& levels)
 {
+    dao::Database& db = run.db();
     const QDate first = FirstOfMonth(month);
     return Building([&] {
         db.Execute(QStringLiteral("DELETE FROM svc_dtl WHERE pat_id=? AND svc_date>=? AND svc_date<?"),
@@ -315,7 +316,7 @@ BuildResult MakeSvcDtlTable(
         if (level.isEmpty())
             return BuildResult::Problem(QStringLiteral("要介護状態が決定していません"));
         db::DbFault failure;
-        QString r = svccode::Conv2SvcDtl(patId, monthValue(first), QString(), std::nullopt, true,
+        QString r = svccode::Conv2SvcDtl(run, patId, monthValue(first), QString(), std::nullopt, true,
             svccode::SvcDtlTable::SvcDtl, false, nullptr, &failure, &levels);
         return failure.isFault() ? BuildResult::Failed(failure) : BuildResult::Problem(std::move(r));
     });

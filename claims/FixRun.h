@@ -64,7 +64,7 @@ db::DbFault CalCResult(const std::vector<FixTarget>& targets, FixProgress& progr
 // the claim builders of the month reuse (it is read once per patient-month:
 // the run writes no care level).
 BuildResult MakeSvcDtlTable(
-    dao::Database& db, qint32 patId, const QDate& month, masters::NursStatMonth& levels);
+    db::DbSession& run, qint32 patId, const QDate& month, masters::NursStatMonth& levels);
 
 // Builds the long-term-care claim data of the patient's month at one own
 // office: headers, lines, special treatment, totals ("RESULT" to 1 when all

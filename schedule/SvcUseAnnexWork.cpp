@@ -7,6 +7,7 @@
 #include "schedule/SvcUseVoucher.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace tvn::schedule {
 
@@ -32,6 +33,30 @@ void addWorkRow(
         dao::dbFailOnError, values);
 }
 
+// A work table that rows are added to. Its field list is read with the
+// first row: reading it refreshes the connection's table definitions, which
+// costs more than the rest of a print copy, and most vouchers (every one of
+// the results mode) have no annex lines to copy.
+class WorkTable {
+public:
+    WorkTable(dao::Database& db, QString table)
+        : db_(db)
+        , table_(std::move(table))
+    {
+    }
+    void add(const QHash<QString, tvn::Value>& row)
+    {
+        if (!fields_)
+            fields_ = GetFieldList(db_, table_).split(u',');
+        addWorkRow(db_, table_, *fields_, row);
+    }
+
+private:
+    dao::Database& db_;
+    QString table_;
+    std::optional<QStringList> fields_;
+};
+
 QHash<QString, tvn::Value> rowValues(const dao::Recordset& rs)
 {
     QHash<QString, tvn::Value> row;
@@ -49,8 +74,7 @@ tvn::Value nonZero(tvn::Currency sum)
 // provider and the other providers' totals.
 void copyShortStay(dao::Database& db, qint32 id, const QString& rpType, const QStringList& providers)
 {
-    const QString table = QStringLiteral("svc_use_dtl_2_work");
-    const QStringList fields = GetFieldList(db, table).split(u',');
+    WorkTable work(db, QStringLiteral("svc_use_dtl_2_work"));
     auto rs
         = db.OpenRecordset(QStringLiteral("SELECT * FROM svc_use_dtl_2 WHERE svc_use_id=? ORDER BY line_no"),
             dao::dbOpenForwardOnly, dao::dbReadOnly, { id });
@@ -62,7 +86,7 @@ void copyShortStay(dao::Database& db, qint32 id, const QString& rpType, const QS
     if (rpType == QLatin1String("U")) {
         for (auto line : lines) {
             line.insert(groupCd, QString());
-            addWorkRow(db, table, fields, line);
+            work.add(line);
         }
         return;
     }
@@ -75,7 +99,7 @@ void copyShortStay(dao::Database& db, qint32 id, const QString& rpType, const QS
                 continue;
             if (line.value(QStringLiteral("pvd_cd")).toString() == provider) {
                 line.insert(groupCd, provider);
-                addWorkRow(db, table, fields, line);
+                work.add(line);
             } else {
                 for (const char* c : kSums)
                     sums[QLatin1String(c)] += line.value(QLatin1String(c)).toCurrency();
@@ -95,7 +119,7 @@ void copyShortStay(dao::Database& db, qint32 id, const QString& rpType, const QS
         if (other.value(QStringLiteral("ins_cost")).isNull()
             && other.value(QStringLiteral("burden_excess")).isNull())
             continue;
-        addWorkRow(db, table, fields, other);
+        work.add(other);
     }
 }
 
@@ -124,10 +148,9 @@ bool CreateSvcUseWork(qint32 svcUseId, const QString& rpType, db::DbFaults& faul
                         dao::dbFailOnError, { svcUseId });
             }
             if (user || rpType == QLatin1String("P")) {
-                const QString table = QStringLiteral("svc_use_dtl_1_work");
-                const QStringList fields = GetFieldList(*db, table).split(u',');
+                WorkTable work(*db, QStringLiteral("svc_use_dtl_1_work"));
                 for (const StoredRow& line : LoadAnnexLines(*db, svcUseId, rpType))
-                    addWorkRow(*db, table, fields, line.values);
+                    work.add(line.values);
                 QStringList providers;
                 auto rs = db->OpenRecordset(
                     QStringLiteral("SELECT pvd_cd FROM svc_use_dtl_1 WHERE svc_use_id=? UNION "

@@ -380,23 +380,33 @@ QString PrepareSvcUseLines(
     const DateTime next = DateTime::fromDate(first.addMonths(1));
     // The old lines go and the new ones come on the conversion's connection,
     // held from the one to the other.
-    const db::DbSession session = db::DbSession::Claim(QStringLiteral("PrepareSvcUseLines"));
+    db::DbSession session = db::DbSession::Claim(QStringLiteral("PrepareSvcUseLines"));
     if (!session.ok())
         return session.fault().message;
+    dao::Database& db = session.db();
     try {
-        dao::Database& db = session.db();
+        // One transaction, so that the file is synced once for the
+        // deletion and the conversion together rather than once for each.
+        // The conversion joins it as a savepoint: a conversion that fails
+        // rolls back its own lines only, and the deletion is kept, as when
+        // each was a transaction of its own.
         dao::Transaction tx(db, "schedule/PrepareSvcUseLines");
         for (const char* table : { "svc_dtl_temp_p", "svc_dtl_temp_r" })
             db.Execute(QStringLiteral("DELETE FROM %1 WHERE pat_id=? AND svc_date>=? AND svc_date<?")
                            .arg(QLatin1String(table)),
                 dao::dbFailOnError, { patId, from, next });
+        const QString converted = svccode::Conv2SvcDtl(session, patId, from, tempFlg,
+            resultsMode ? svccode::SvcSourceTable::Results : svccode::SvcSourceTable::MonthlyPlan, false,
+            resultsMode ? svccode::SvcDtlTable::TempR : svccode::SvcDtlTable::TempP, false, faults);
+        // A transaction the engine dropped under the conversion takes the
+        // deletion with it; the user is told the conversion's failure.
+        if (!converted.isEmpty() && db.transactionLost())
+            return converted;
         tx.commit();
+        return converted;
     } catch (const std::exception& e) {
         return db::DbFaultOf(e).message;
     }
-    return svccode::Conv2SvcDtl(patId, from, tempFlg,
-        resultsMode ? svccode::SvcSourceTable::Results : svccode::SvcSourceTable::MonthlyPlan, false,
-        resultsMode ? svccode::SvcDtlTable::TempR : svccode::SvcDtlTable::TempP, false, faults);
 }
 
 qint32 CreateSvcUse(const SvcUseForm& form, db::DbFault* fault)

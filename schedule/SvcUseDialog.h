@@ -148,8 +148,11 @@ SvcUseBuildInput SvcUseBuildInputOf(const SvcUseForm& form);
 // Empties the month's lines of svc_dtl_temp_p and svc_dtl_temp_r and converts
 // the month into the lines of the mode: the confirmed results into
 // svc_dtl_temp_r in results mode, else the plan rows marked tempFlg into
-// svc_dtl_temp_p. "" on success, else the description of the failure. The
-// code-table faults met are added to faults.
+// svc_dtl_temp_p. Both in one transaction, the conversion a savepoint in
+// it: a conversion that fails leaves the month empty, a failure of the
+// deletion or of the commit leaves the earlier lines. "" on success, else
+// the description of the failure. The code-table faults met are added to
+// faults.
 QString PrepareSvcUseLines(
     qint32 patId, const QDate& month, const QString& tempFlg, bool resultsMode, svccode::SvcCdFaults* faults);
 

@@ -452,18 +452,13 @@ void writeLines(dao::Database& db, SvcDtlTable dest, const std::vector<SvcDtlLin
     AddSvcDtlLines(db, dest, lines);
 }
 
-QString convert(qint32 patId, const DateTime& month, const QString& tempFlg,
+QString convert(db::DbSession& session, qint32 patId, const DateTime& month, const QString& tempFlg,
     std::optional<SvcSourceTable> source, bool markFixed, SvcDtlTable dest, bool checkDecision,
     SvcCdFaults& faults, db::DbFault& failure, const masters::NursStatMonth* levels)
 {
     const QDate firstDay(month.year(), month.month(), 1);
     const DateTime first = DateTime::fromDate(firstDay);
     const DateTime next = DateTime::fromDate(firstDay.addMonths(1));
-    db::DbSession session = db::DbSession::Claim(kHolder);
-    if (!session.ok()) {
-        failure = session.fault();
-        return failure.message;
-    }
     dao::Database& db = session.db();
     try {
         dao::Transaction tx(db, "svccode/month-lines");
@@ -519,17 +514,32 @@ QString convert(qint32 patId, const DateTime& month, const QString& tempFlg,
 
 } // namespace
 
-QString Conv2SvcDtl(qint32 patId, const DateTime& month, const QString& tempFlg,
+QString Conv2SvcDtl(db::DbSession& run, qint32 patId, const DateTime& month, const QString& tempFlg,
     std::optional<SvcSourceTable> source, bool markFixed, SvcDtlTable dest, bool checkDecision,
     SvcCdFaults* faults, db::DbFault* failure, const masters::NursStatMonth* levels)
 {
     db::DbFault met;
     const QString r = CollectSvcCdFaults(faults, [&](SvcCdFaults& tables) {
-        return convert(patId, month, tempFlg, source, markFixed, dest, checkDecision, tables, met, levels);
+        return convert(
+            run, patId, month, tempFlg, source, markFixed, dest, checkDecision, tables, met, levels);
     });
     if (failure)
         *failure = met;
     return r;
+}
+
+QString Conv2SvcDtl(qint32 patId, const DateTime& month, const QString& tempFlg,
+    std::optional<SvcSourceTable> source, bool markFixed, SvcDtlTable dest, bool checkDecision,
+    SvcCdFaults* faults, db::DbFault* failure)
+{
+    db::DbSession session = db::DbSession::Claim(kHolder);
+    if (!session.ok()) {
+        if (failure)
+            *failure = session.fault();
+        return session.fault().message;
+    }
+    return Conv2SvcDtl(
+        session, patId, month, tempFlg, source, markFixed, dest, checkDecision, faults, failure);
 }
 
 } // namespace tvn::svccode

@@ -28,21 +28,27 @@ enum class SvcSourceTable { Results, MonthlyPlan }; // t_svc_result, t_monthly_s
 // checkDecision: stop at the first service day whose care level is not
 // decided, with "要介護度未確定 (mm月dd日)"; the lines of the days before stay.
 //
-// The callers empty the patient-month of `dest` first. Runs in a claim
-// session under the holder "Conv2SvcDtl" (joining the caller's session on
-// the shared connection, or opening it exclusively), in one transaction: a
+// The callers empty the patient-month of `dest` first. Runs on the session
+// of the run that calls it (`run`), or, in the form without one, in a claim
+// session of its own under the holder "Conv2SvcDtl" (joining a session of
+// this process on the shared connection, or opening it exclusively); in one
+// transaction (a savepoint of the caller's transaction when one is open
+// there): a
 // failure to open or to write leaves the lines as they were and returns what
 // the user is told (DbFaultOf), which also goes to `failure` when given; a
 // problem of the data (an undecided care level, a time that is no time)
 // leaves `failure` empty. The faults of the code tables met on the way are
 // added to `faults` (logged when there is none). Returns "" on success, else
-// a message for the user. levels, when given, is the patient's care-level
-// table of the month as the caller read it on the same connection (the
-// fixing run reads it once per patient-month); without it the conversion
-// reads it itself.
+// a message for the user. levels, when given (the form with a run), is the
+// patient's care-level table of the month as the caller read it on the
+// run's connection (the fixing run reads it once per patient-month); without
+// it the conversion reads it itself.
+[[nodiscard]] QString Conv2SvcDtl(db::DbSession& run, qint32 patId, const tvn::DateTime& month,
+    const QString& tempFlg, std::optional<SvcSourceTable> source, bool markFixed, SvcDtlTable dest,
+    bool checkDecision, SvcCdFaults* faults = nullptr, db::DbFault* failure = nullptr,
+    const masters::NursStatMonth* levels = nullptr);
 [[nodiscard]] QString Conv2SvcDtl(qint32 patId, const tvn::DateTime& month, const QString& tempFlg,
     std::optional<SvcSourceTable> source, bool markFixed, SvcDtlTable dest, bool checkDecision,
-    SvcCdFaults* faults = nullptr, db::DbFault* failure = nullptr,
-    const masters::NursStatMonth* levels = nullptr);
+    SvcCdFaults* faults = nullptr, db::DbFault* failure = nullptr);
 
 } // namespace tvn::svccode

@@ -1,13 +1,13 @@
-// The patients' bills and receipts of a month of 300 patients. Budget: the
-// bills and receipts of 300 patients (600 pages) to PDF under 10 s with
-// memory that does not grow with the number of pages.
-// BM_BillsAndReceiptsToPdf/n: the first n queued patients in bill-and-
-// receipt mode laid out page by page into one PDF; maxrss_mb is the
-// program's peak resident memory after the run (run 100 before 300: a flat
-// print leaves it where the smaller run left it).
-// Run by hand: build with -DTVN_BUILD_BENCHMARKS=ON, then
-// bench/bench_insdbill.
+// The patients' bills and receipts of a month. Budget: the bills and
+// receipts (two pages a patient) to PDF at 0.9 times the pages per second
+// of bare drawing or better, with peak memory that does not grow with the
+// number of pages (1,200 patients within 1.1 times 300).
+// bench/bench_insdbill: every queued patient in bill-and-receipt mode, 300
+// and 1,200 patients, measured against bare drawing, a fresh process per
+// sample (bench/report/PdfRunBench.h; --patients, --pairs, --dir, --check).
+// Run by hand: build with -DTVN_BUILD_BENCHMARKS=ON.
 #include "bench/BenchDatabase.h"
+#include "bench/report/PdfRunBench.h"
 #include "claimout/InsdBill.h"
 #include "claimout/rptInsdBill.h"
 #include "db/MainDatabase.h"
@@ -16,24 +16,18 @@
 #include "platform/report/Printer.h"
 
 #include <QGuiApplication>
-#include <QTemporaryDir>
-#include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 using namespace tvn;
 
 namespace {
 
-constexpr int kPatients = 300;
 constexpr int kLines = 8;
 const QString kOffice = QStringLiteral("1370000001");
 const QDate kMonth(2020, 6, 1);
 
-// Fills the database on the first call; later calls find it filled.
-void fillClaims()
+// Fills the database at db::DbFilePath with the claims of n patients.
+void fillClaims(int patients)
 {
-    if (!bench::NewBenchDatabase())
-        return;
     auto db = dao::DBEngine::defaultWorkspace().OpenDatabase(db::DbFilePath);
     dao::Transaction tx(*db);
     const Value ym(DateTime::fromDate(kMonth));
@@ -45,7 +39,7 @@ void fillClaims()
         dao::dbFailOnError, { kOffice });
     static const char* const codes[]
         = { "131111", "131112", "134111", "137000", "132111", "131211", "131311", "136111" };
-    for (int pat = 1; pat <= kPatients; ++pat) {
+    for (int pat = 1; pat <= patients; ++pat) {
         db->Execute(QStringLiteral("INSERT INTO m_insd (pat_id, pat_cd, pat_nm, pat_knm, insd_no, insr_no) "
                                    "VALUES (?, ?, ?, 'りようしゃ', ?, '131001')"),
             dao::dbFailOnError,
@@ -82,50 +76,21 @@ void queuePatients(int n)
     db->Close();
 }
 
-double maxRssMb()
-{
-    rusage u {};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_maxrss) / 1024.0;
-}
-
-void BM_BillsAndReceiptsToPdf(benchmark::State& state)
-{
-    fillClaims();
-    const int n = int(state.range(0));
-    queuePatients(n);
-    const claimout::InsdBillOptions options
-        = claimout::InsdBillOptionsOf({ 2, true, true, false }, QDate(2020, 7, 10), QDate(2020, 7, 15));
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("bills.pdf"));
-    int pages = 0;
-    for (auto _ : state) {
-        report::PdfPageWriter writer(pdf, QStringLiteral("利用者向け請求書"));
-        QString fault;
-        if (claimout::RunInsdBillReports(options, writer, &fault) <= 0) {
-            state.SkipWithError(("no bills: " + fault).toStdString().c_str());
-            break;
-        }
-        pages = writer.pageCount();
-        if (!writer.finish(&fault)) {
-            state.SkipWithError(fault.toStdString().c_str());
-            break;
-        }
-    }
-    state.counters["pages"] = pages;
-    state.counters["maxrss_mb"] = maxRssMb();
-}
-BENCHMARK(BM_BillsAndReceiptsToPdf)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(2);
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    report::setInstalledPrintersForTests(QStringList { QStringLiteral("bench") });
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    bench::PdfRunBench bills;
+    bills.name = QStringLiteral("bills");
+    bills.title = QStringLiteral("利用者向け請求書");
+    bills.fill = [](int patients) {
+        fillClaims(patients);
+        queuePatients(patients);
+    };
+    bills.run = [](report::PageSink& sink, int, QString* fault) {
+        const claimout::InsdBillOptions options
+            = claimout::InsdBillOptionsOf({ 2, true, true, false }, QDate(2020, 7, 10), QDate(2020, 7, 15));
+        return claimout::RunInsdBillReports(options, sink, fault);
+    };
+    return bench::RunPdfBench(argc, argv, bills);
 }

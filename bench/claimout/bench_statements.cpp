@@ -1,14 +1,15 @@
-// The benefit statements of a month of 300 patients. Budgets: the work rows
-// of 300 patients under 300 ms; their statements (one page each) to PDF
-// under 10 s with memory that does not grow with the number of pages.
-// BM_WorkRows: ConvNPB2R_NIB for each patient under the print run's holder,
-// as the print hub calls it. BM_StatementsToPdf/n: the statements of the
-// first n patients laid out page by page into one PDF; maxrss_mb is the
-// program's peak resident memory after the run (run 100 before 300: a flat
-// print leaves it where the smaller run left it).
-// Run by hand: build with -DTVN_BUILD_BENCHMARKS=ON, then
-// bench/bench_statements.
+// The benefit statements of a month. Budgets: the work rows of 300 patients
+// under 300 ms; their statements (one page each) to PDF at 0.9 times the
+// pages per second of bare drawing or better, with peak memory that does
+// not grow with the number of pages (1,200 patients within 1.1 times 300).
+// bench/bench_statements: the print of 300 and 1,200 patients' statements
+// measured against bare drawing, a fresh process per sample
+// (bench/report/PdfRunBench.h; --patients, --pairs, --dir, --check).
+// bench/bench_statements --work-rows: BM_WorkRows, ConvNPB2R_NIB for each
+// patient under the print run's holder, as the print hub calls it.
+// Run by hand: build with -DTVN_BUILD_BENCHMARKS=ON.
 #include "bench/BenchDatabase.h"
+#include "bench/report/PdfRunBench.h"
 #include "claimout/NibWork.h"
 #include "claimout/StatementPrint.h"
 #include "db/DbSession.h"
@@ -20,21 +21,19 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <optional>
-#include <sys/resource.h>
 
 using namespace tvn;
 
 namespace {
 
-constexpr int kPatients = 300;
+constexpr int kPatients = 300; // of the work-row benchmark
 constexpr int kLines = 8;
 const QString kOffice = QStringLiteral("1370000001");
 const QDate kMonth(2020, 6, 1);
 
-void fillClaims()
+// Fills the database at db::DbFilePath with the claims of n patients.
+void fillClaimsOf(int patients)
 {
-    if (!bench::NewBenchDatabase())
-        return;
     auto db = dao::DBEngine::defaultWorkspace().OpenDatabase(db::DbFilePath);
     dao::Transaction tx(*db);
     const Value ym(DateTime::fromDate(kMonth));
@@ -44,7 +43,7 @@ void fillClaims()
         dao::dbFailOnError, { kOffice });
     static const char* const codes[]
         = { "131111", "131112", "134111", "137000", "132111", "131211", "131311", "136111" };
-    for (int pat = 1; pat <= kPatients; ++pat) {
+    for (int pat = 1; pat <= patients; ++pat) {
         db->Execute(QStringLiteral("INSERT INTO m_insd (pat_id, pat_cd, pat_nm, pat_knm, insd_no, insr_no, "
                                    "pat_sex, pat_birthday) VALUES (?, ?, ?, ?, ?, '131001', '2', ?)"),
             dao::dbFailOnError,
@@ -75,11 +74,16 @@ void fillClaims()
     db->Close();
 }
 
+void fillClaims()
+{
+    if (bench::NewBenchDatabase())
+        fillClaimsOf(kPatients);
+}
+
 // The work rows of the first n patients under the print run's holder, in
 // one transaction of the run when inRun (each call then writes in a
-// savepoint), else each call in its own; false after SkipWithError on a
-// failure.
-bool buildWorkRows(benchmark::State& state, int n, bool inRun = true)
+// savepoint), else each call in its own; the first problem, or "".
+QString buildWorkRows(int n, bool inRun = true)
 {
     db::DbSession run = db::DbSession::Claim(QStringLiteral("LockForPrint"));
     std::optional<dao::Transaction> tx;
@@ -87,71 +91,53 @@ bool buildWorkRows(benchmark::State& state, int n, bool inRun = true)
         tx.emplace(run.db());
     for (int pat = 1; pat <= n; ++pat) {
         const QString answer = claimout::ConvNPB2R_NIB(pat, kOffice, kMonth, pat > 1);
-        if (!answer.isEmpty()) {
-            state.SkipWithError(answer.toStdString().c_str());
-            return false;
-        }
+        if (!answer.isEmpty())
+            return answer;
     }
     if (tx)
         tx->commit();
-    return true;
-}
-
-double maxRssMb()
-{
-    rusage u {};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_maxrss) / 1024.0;
+    return {};
 }
 
 // Arg 1: in one transaction of the run; 0: each patient in its own.
 void BM_WorkRows(benchmark::State& state)
 {
     fillClaims();
-    for (auto _ : state)
-        if (!buildWorkRows(state, kPatients, state.range(0) != 0))
-            break;
-    state.counters["patients"] = kPatients;
-}
-BENCHMARK(BM_WorkRows)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-void BM_StatementsToPdf(benchmark::State& state)
-{
-    fillClaims();
-    const int n = int(state.range(0));
-    if (!buildWorkRows(state, n))
-        return;
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("statements.pdf"));
-    int pages = 0;
     for (auto _ : state) {
-        report::PdfPageWriter writer(pdf, QStringLiteral("介護給付費明細書"));
-        claimout::StatementRunNotes notes;
-        if (claimout::RunStatementReports(QStringLiteral("02"), writer, &notes) != 1) {
-            state.SkipWithError(("no statements: " + notes.fault).toStdString().c_str());
-            break;
-        }
-        pages = writer.pageCount();
-        QString error;
-        if (!writer.finish(&error)) {
-            state.SkipWithError(error.toStdString().c_str());
+        if (const QString problem = buildWorkRows(kPatients, state.range(0) != 0); !problem.isEmpty()) {
+            state.SkipWithError(problem.toStdString().c_str());
             break;
         }
     }
-    state.counters["pages"] = pages;
-    state.counters["maxrss_mb"] = maxRssMb();
+    state.counters["patients"] = kPatients;
 }
-BENCHMARK(BM_StatementsToPdf)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_WorkRows)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    report::setInstalledPrintersForTests(QStringList { QStringLiteral("bench") });
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    if (argc > 1 && QByteArray(argv[1]) == "--work-rows") {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        return 0;
+    }
+    bench::PdfRunBench statements;
+    statements.name = QStringLiteral("statements");
+    statements.title = QStringLiteral("介護給付費明細書");
+    statements.fill = [](int patients) {
+        fillClaimsOf(patients);
+        if (const QString problem = buildWorkRows(patients); !problem.isEmpty())
+            qFatal("work rows: %s", qPrintable(problem));
+    };
+    statements.run = [](report::PageSink& sink, int, QString* fault) {
+        claimout::StatementRunNotes notes;
+        const int answer = claimout::RunStatementReports(QStringLiteral("02"), sink, &notes);
+        *fault = notes.fault;
+        return answer;
+    };
+    return bench::RunPdfBench(argc, argv, statements);
 }

@@ -1,15 +1,15 @@
-// The medical statement print. Budget: 300 statements to PDF under 10 s,
-// with memory that does not grow with the number of statements.
-// BM_StatementsToPdf/n: the first n statements (every fee line's items
-// stored, as the generation stores them, a calendar of visit marks)
-// laid out page by page into one PDF; maxrss_mb is the program's peak
-// resident memory after the run. Run each count in a process of its own
-// to compare the peaks (--benchmark_filter=BM_StatementsToPdf/100/, /300/).
-// BM_StatementsToNothing/n: the same pages handed to no writer, for the
-// design's own share of the memory.
-// Run by hand: build with -DTVN_BUILD_BENCHMARKS=ON, then
-// bench/bench_meisai_print.
+// The medical statement print. Budget: the statements (every fee line's
+// items stored, as the generation stores them, a calendar of visit marks)
+// to PDF at 0.9 times the pages per second of bare drawing or better, with
+// peak memory that does not grow with the number of statements (1,200
+// within 1.1 times 300).
+// bench/bench_meisai_print: 300 and 1,200 statements measured against bare
+// drawing, a fresh process per sample, with the design's own share (pages
+// handed to no writer) beside them (bench/report/PdfRunBench.h;
+// --patients, --pairs, --dir, --check).
+// Run by hand: build with -DTVN_BUILD_BENCHMARKS=ON.
 #include "bench/BenchDatabase.h"
+#include "bench/report/PdfRunBench.h"
 #include "db/DbSession.h"
 #include "medical/rptMeisaiH2804.h"
 #include "platform/dao/Dao.h"
@@ -17,22 +17,16 @@
 #include "platform/report/Printer.h"
 
 #include <QGuiApplication>
-#include <QTemporaryDir>
-#include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 using namespace tvn;
 
 namespace {
 
-constexpr int kStatements = 300;
 const QString kOffice = QStringLiteral("1370000001");
-QList<qint32> g_ids;
 
-void fillStatements()
+// Fills the database at db::DbFilePath with the statements of n patients.
+void fillStatements(int patients)
 {
-    if (!bench::NewBenchDatabase())
-        return;
     auto db = dao::DBEngine::defaultWorkspace().OpenDatabase(db::DbFilePath);
     dao::Transaction tx(*db);
     db->Execute(QStringLiteral("INSERT INTO m_pvd (pvd_no, pvd_nm, pvd_self_flg, pref_no, svc00_station_cd) "
@@ -45,7 +39,7 @@ void fillStatements()
     for (int c = 310; c <= 313; ++c)
         codes << c;
     codes << 160 << 170 << 400 << 540 << 570;
-    for (int pat = 1; pat <= kStatements; ++pat) {
+    for (int pat = 1; pat <= patients; ++pat) {
         db->Execute(
             QStringLiteral("INSERT INTO m_insd (pat_id, pat_cd, pat_nm, pat_knm) VALUES (?, ?, ?, ?)"),
             dao::dbFailOnError,
@@ -64,7 +58,6 @@ void fillStatements()
             { pat, pat, kOffice, QString::number(pat), QStringLiteral("利用者 %1").arg(pat) });
         const qint32 id
             = qint32(db->OpenRecordset(QStringLiteral("SELECT MAX(id) FROM print_work01"))->value(0).toInt());
-        g_ids << id;
         for (int code = 110; code <= 700; code += 1) {
             if (!codes.contains(code))
                 continue;
@@ -79,74 +72,26 @@ void fillStatements()
     db->Close();
 }
 
-double maxRssMb()
-{
-    rusage u {};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_maxrss) / 1024.0;
-}
-
-void BM_StatementsToPdf(benchmark::State& state)
-{
-    fillStatements();
-    const int n = int(state.range(0));
-    const QList<qint32> ids = g_ids.mid(0, n);
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("meisai.pdf"));
-    int pages = 0;
-    for (auto _ : state) {
-        db::DbSession session = db::DbSession::Claim({});
-        report::PdfPageWriter writer(pdf, QStringLiteral("訪問看護療養費明細書"));
-        medical::MeisaiPrintNotes notes;
-        if (medical::RunMeisaiReports(session.db(), writer, ids, &notes) <= 0) {
-            state.SkipWithError(("no statements: " + notes.fault).toStdString().c_str());
-            break;
-        }
-        pages = writer.pageCount();
-        QString fault;
-        if (!writer.finish(&fault)) {
-            state.SkipWithError(fault.toStdString().c_str());
-            break;
-        }
-    }
-    state.counters["pages"] = pages;
-    state.counters["maxrss_mb"] = maxRssMb();
-}
-BENCHMARK(BM_StatementsToPdf)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(2);
-
-// Hands every page on to nothing: the design's own memory, without the
-// PDF writer's.
-class NullSink : public report::PageSink {
-public:
-    void addPage(report::Page&&) override { }
-};
-
-void BM_StatementsToNothing(benchmark::State& state)
-{
-    fillStatements();
-    const QList<qint32> ids = g_ids.mid(0, int(state.range(0)));
-    for (auto _ : state) {
-        db::DbSession session = db::DbSession::Claim({});
-        NullSink sink;
-        medical::MeisaiPrintNotes notes;
-        if (medical::RunMeisaiReports(session.db(), sink, ids, &notes) <= 0) {
-            state.SkipWithError(("no statements: " + notes.fault).toStdString().c_str());
-            break;
-        }
-    }
-    state.counters["maxrss_mb"] = maxRssMb();
-}
-BENCHMARK(BM_StatementsToNothing)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(2);
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    report::setInstalledPrintersForTests(QStringList { QStringLiteral("bench") });
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    bench::PdfRunBench statements;
+    statements.name = QStringLiteral("meisai");
+    statements.title = QStringLiteral("訪問看護療養費明細書");
+    statements.fill = fillStatements;
+    // The statements chosen in the hub: every one of the month.
+    statements.run = [](report::PageSink& sink, int, QString* fault) {
+        db::DbSession session = db::DbSession::Claim({});
+        QList<qint32> ids;
+        auto rs = session.db().OpenRecordset(QStringLiteral("SELECT id FROM print_work01 ORDER BY id"));
+        for (; !rs->Eof(); rs->MoveNext())
+            ids << qint32(rs->value(0).toInt());
+        rs->Close();
+        medical::MeisaiPrintNotes notes;
+        const int answer = medical::RunMeisaiReports(session.db(), sink, ids, &notes);
+        *fault = notes.fault;
+        return answer;
+    };
+    return bench::RunPdfBench(argc, argv, statements);
 }

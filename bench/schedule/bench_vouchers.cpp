@@ -1,13 +1,39 @@
-// The vouchers of 100 patients to one PDF. Budget: under 5 s.
-// BM_HundredVouchersToOnePdf: 100 stored vouchers (each of 20 service lines,
-// so two pages, with day counts on eight days a line) laid out by the voucher
-// page design and written to one PDF, as a month's batch print would.
-// BM_HundredPatientsMonthToVouchersPdf: the whole road from the month's
-// recorded visits of 100 patients: each voucher built as the voucher dialog
-// builds it, then all of them printed to one PDF.
+// The provision vouchers of 100 patients' months of recorded visits, each
+// as the schedule's results mode prints it through the voucher dialog, all
+// pages written to one PDF. Goal: under 2 s of wall time on a loaded disk.
+//
+// Each sample is a fresh process working on a fresh copy of one database
+// file on disk, opened with the program's own settings (rollback journal,
+// SQLite's full sync), so the disk syncs of every commit are in the figures.
+// The driver measures wall time and the child's CPU (getrusage), and runs
+// the bare baseline in the same run, in pairs A B A B:
+//   A  the road the user runs, per patient: the dialog opens (the month's
+//      confirmed voucher looked up, the form loaded, the month's results
+//      converted into its service-code lines), "印刷" builds the voucher and
+//      lays its pages, and closing the dialog deletes it (results mode keeps
+//      no voucher); then all pages go to one PDF.
+//   B  bare SQLite on the same file: per patient the same rows written by
+//      prepared statements in the same three transactions the dialog's three
+//      steps need (the service-code lines replaced, the voucher written, the
+//      voucher deleted), copied from a reference file of road A; nothing is
+//      drawn. It is the floor that the disk's syncs put under road A.
+//
 // Run by hand: build with -DTVN_BUILD_BENCHMARKS=ON, then
-// bench/bench_vouchers.
+//   taskset -c N bench/bench_vouchers [--samples 5] [--dir /tmp/somewhere]
+// The folder must be on the disk to measure (not /dev/shm, unless a RAM-disk
+// figure is wanted). Count the disk syncs of one sample by hand:
+//   bench/bench_vouchers --dir D --prepare-only
+//   cp D/template.tvn D/s.tvn
+//   strace -c -f -e trace=fdatasync,fsync bench/bench_vouchers --child road D/s.tvn D/s.pdf
+// "--child road FILE PDF --keep" keeps the vouchers (no closing), for a dump
+// of what the road writes. For a loaded disk, run a writer beside it, e.g.
+//   while :; do dd if=/dev/zero of=D/load bs=1M count=64 oflag=dsync; done
+// Each sample prints the child's wall and CPU time, then per phase its wall
+// and CPU milliseconds summed over the patients: A "open", "print" (build
+// and layout), "close", "pdf" (the goal counts open, print and pdf); B
+// "lines", "voucher", "delete", its units in the same order.
 #include "bench/BenchDatabase.h"
+#include "db/MainDatabase.h"
 #include "db/Schema.h"
 #include "platform/dao/Dao.h"
 #include "platform/report/Pdf.h"
@@ -16,124 +42,42 @@
 #include "schedule/ScheduleTables.h"
 #include "schedule/SvcUse.h"
 #include "schedule/SvcUseDialog.h"
-#include "schedule/rptServiceVote.h"
+#include "schedule/SvcUsePageRun.h"
 
+#include <QCoreApplication>
 #include <QDate>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
-#include <QTime>
-#include <benchmark/benchmark.h>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <sqlite3.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 using namespace tvn;
 
 namespace {
-// The deletions between the timed builds; a benchmark run shows no faults.
-tvn::db::DbFaults g_deleteFaults;
 
 constexpr int kPatients = 100;
-constexpr int kLines = 20;
-
-QList<qint32> fillVouchers(const QString& path)
-{
-    db::createNewDatabase(path);
-    auto db = dao::DBEngine::defaultWorkspace().OpenDatabase(path);
-    dao::Transaction tx(*db);
-    QList<qint32> ids;
-    const Value month(DateTime::fromDate(QDate(2020, 6, 1)));
-    for (int pat = 1; pat <= kPatients; ++pat) {
-        db->Execute(
-            QStringLiteral("INSERT INTO svc_use_header (pat_id, svc_use_date, temp_flg, authorized, "
-                           "hokensha_no, hokensha_nm, jigyosha_nm, hihokensha_no, hihokensha_lnm, "
-                           "birthday, sex_cd, stat_level) VALUES (?, ?, '', '1', '131011', '千代田区', "
-                           "'自社居宅介護支援', ?, ?, ?, '2', 23)"),
-            dao::dbFailOnError,
-            { pat, month, QStringLiteral("%1").arg(pat, 10, 10, QLatin1Char('0')),
-                QStringLiteral("利用者 %1").arg(pat), Value(DateTime::fromDate(QDate(1935, 3, 3))) });
-        auto rs = db->OpenRecordset(QStringLiteral("SELECT MAX(svc_use_id) FROM svc_use_header"));
-        const qint32 id = qint32(rs->value(0).toInt());
-        rs->Close();
-        ids << id;
-        db->Execute(QStringLiteral("INSERT INTO svc_use_limit_of_provision (svc_use_id, svc_class_cd, "
-                                   "limit_per_month, apply_from, apply_to) VALUES (?, '1', 26931, ?, ?)"),
-            dao::dbFailOnError,
-            { id, Value(DateTime::fromDate(QDate(2020, 4, 1))),
-                Value(DateTime::fromDate(QDate(2021, 3, 1))) });
-        for (int line = 0; line < kLines; ++line) {
-            db->Execute(
-                QStringLiteral("INSERT INTO svc_use_contents (svc_use_id, svc_con_cd, svc_con, "
-                               "svc_type_cd, svc_class_cd, pvd_cd, pvd_nm, time_from, time_to, time_flg) "
-                               "VALUES (?, ?, '訪看Ｉ２', '13', '1', '1310000001', "
-                               "'訪問看護ステーション本店', ?, ?, '1')"),
-                dao::dbFailOnError,
-                { id, QStringLiteral("13%1").arg(1111 + line),
-                    Value(DateTime::fromTime(QTime(8 + line % 10, 0))),
-                    Value(DateTime::fromTime(QTime(9 + line % 10, 0))) });
-            auto con = db->OpenRecordset(QStringLiteral("SELECT MAX(svc_con_id) FROM svc_use_contents"));
-            const qint64 conId = con->value(0).toInt();
-            con->Close();
-            for (int day = 1 + line % 4; day <= 30; day += 4)
-                db->Execute(
-                    QStringLiteral("INSERT INTO svc_use_monthly_plan_result (svc_con_id, Day, PL, rs) "
-                                   "VALUES (?, ?, 1, 1)"),
-                    dao::dbFailOnError, { conId, day });
-        }
-    }
-    tx.commit();
-    db->Close();
-    return ids;
-}
-
-// Lays out the provision voucher of each id of the database at path and
-// writes all pages to one PDF; false after SkipWithError on a failure.
-bool printVouchers(
-    benchmark::State& state, const QList<qint32>& ids, const QString& path, const QString& pdf, int& pages)
-{
-    report::Pages all;
-    for (qint32 id : ids) {
-        schedule::rptServiceVote vote;
-        if (!vote.PRsvcExec(id, path, QStringLiteral("P"), false, g_deleteFaults) || !vote.run()) {
-            state.SkipWithError("a voucher did not lay out");
-            return false;
-        }
-        all.append(vote.pages());
-    }
-    if (!report::writePdf(all, pdf, QStringLiteral("vouchers"))) {
-        state.SkipWithError("the PDF was not written");
-        return false;
-    }
-    pages = all.count();
-    return true;
-}
-
-void BM_HundredVouchersToOnePdf(benchmark::State& state)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("data.tvn"));
-    const QList<qint32> ids = fillVouchers(path);
-    const QString pdf = dir.filePath(QStringLiteral("vouchers.pdf"));
-    int pages = 0;
-    for (auto _ : state)
-        if (!printVouchers(state, ids, path, pdf, pages))
-            break;
-    state.counters["pages"] = pages;
-}
-BENCHMARK(BM_HundredVouchersToOnePdf)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// The whole road ---------------------------------------------------------------
-
 constexpr int kVisits = 12;
 
 // The station's own care-plan office, an insurer, and kPatients patients
-// whose plans that office makes, each with a care level and kVisits
-// recorded nurse visits of bench::kVisitMonth.
-void fillMonthOfPatients()
+// whose plans that office makes, each with a care level and kVisits recorded
+// nurse visits of bench::kVisitMonth.
+void fillMonthOfPatients(const QString& path)
 {
-    if (!bench::NewBenchDatabase())
-        return;
+    db::DbFilePath = path;
+    db::createNewDatabase(path);
     bench::FillMonthOfVisits(kPatients, kVisits);
-    auto conn = dao::DBEngine::defaultWorkspace().OpenDatabase(db::DbFilePath);
+    auto conn = dao::DBEngine::defaultWorkspace().OpenDatabase(path);
     dao::Transaction tx(*conn);
     conn->Execute(QStringLiteral("INSERT INTO m_pvd (pvd_no, pvd_nm, pvd_tel, pvd_man_nm, pvd_self_flg, "
                                  "svc43_flg) VALUES ('1370000001', '自社居宅介護支援', '03-1234-5678', ?, "
@@ -155,105 +99,358 @@ void fillMonthOfPatients()
     conn->Close();
 }
 
-// Wall and CPU time (of the whole process) summed over the runs of a phase.
+double cpuMsNow()
+{
+    return double(std::clock()) * 1000.0 / CLOCKS_PER_SEC;
+}
+
+// Wall and CPU time of one phase of the child, summed over its patients.
 struct PhaseClock {
     QElapsedTimer wall;
-    std::clock_t cpuStart = 0;
+    double cpuStart = 0;
     double wallMs = 0;
     double cpuMs = 0;
-
     void start()
     {
-        cpuStart = std::clock();
+        cpuStart = cpuMsNow();
         wall.start();
     }
     void stop()
     {
         wallMs += double(wall.nsecsElapsed()) / 1e6;
-        cpuMs += double(std::clock() - cpuStart) * 1000.0 / CLOCKS_PER_SEC;
-    }
-    void report(benchmark::State& state, const std::string& name) const
-    {
-        state.counters[name + "_wall_ms"] = benchmark::Counter(wallMs, benchmark::Counter::kAvgIterations);
-        state.counters[name + "_cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
+        cpuMs += cpuMsNow() - cpuStart;
     }
 };
 
-// The voucher of each patient of the month as the voucher dialog opened from
-// the schedule's results mode builds it on "印刷": the form as it loads, the
-// month's results converted into service-code lines, the build. "" when
-// every patient has a voucher, else what failed.
-QString buildVouchers(QList<qint32>& ids)
+// Road A in this process on the file at path. Prints one line of figures;
+// 0 when every patient's voucher was built and printed.
+int childRoad(const QString& path, const QString& pdf, bool keep)
 {
+    db::DbFilePath = path;
+    report::setInstalledPrintersForTests(QStringList { QStringLiteral("bench") });
+    PhaseClock open, print, close, write;
+    report::Pages all;
+    const QDate month = bench::kVisitMonth;
     for (int pat = 1; pat <= kPatients; ++pat) {
+        // The dialog opens (ExecPrint in results mode).
+        open.start();
+        const qint32 found = schedule::FindSvcUseId(pat, month, true);
         const schedule::SvcUseForm form
-            = schedule::LoadSvcUseForm(pat, bench::kVisitMonth, schedule::kFlagResultVoucher, true);
+            = schedule::LoadSvcUseForm(pat, month, schedule::kFlagResultVoucher, true);
         svccode::SvcCdFaults faults;
-        const QString error = schedule::PrepareSvcUseLines(pat, bench::kVisitMonth, QString(), true, &faults);
-        if (!error.isEmpty() || svccode::AnyStops(faults))
-            return QStringLiteral("patient %1: the month did not convert: %2").arg(pat).arg(error);
-        const qint32 id = schedule::CreateSvcUse(form);
-        if (id <= 0)
-            return QStringLiteral("patient %1: no voucher: %2")
-                .arg(pat)
-                .arg(schedule::SvcUseBuildProblemText(id));
-        ids << id;
-    }
-    return {};
-}
-
-qint64 voucherLines()
-{
-    auto conn = dao::DBEngine::defaultWorkspace().OpenDatabase(db::DbFilePath);
-    const qint64 lines
-        = conn->OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM svc_use_contents"))->value(0).toInt();
-    conn->Close();
-    return lines;
-}
-
-// Build and print are timed together and, in the counters, apart. The
-// results-mode vouchers are deleted after each run, as the dialog does when
-// it closes; that is not timed.
-void BM_HundredPatientsMonthToVouchersPdf(benchmark::State& state)
-{
-    fillMonthOfPatients();
-    QTemporaryDir dir;
-    const QString pdf = dir.filePath(QStringLiteral("vouchers.pdf"));
-    PhaseClock build, print;
-    int pages = 0;
-    qint64 lines = 0;
-    for (auto _ : state) {
-        QList<qint32> ids;
-        build.start();
-        const QString error = buildVouchers(ids);
-        build.stop();
-        if (!error.isEmpty()) {
-            state.SkipWithError(error.toStdString().c_str());
-            break;
+        const QString error = schedule::PrepareSvcUseLines(pat, month, QString(), true, &faults);
+        open.stop();
+        if (!error.isEmpty() || svccode::AnyStops(faults)) {
+            std::fprintf(stderr, "patient %d: the month did not convert: %s\n", pat, qPrintable(error));
+            return 1;
         }
-        state.PauseTiming();
-        lines = voucherLines();
-        state.ResumeTiming();
-        if (lines == 0) {
-            state.SkipWithError("the vouchers hold no service lines");
-            break;
-        }
+        // "印刷": the voucher is built and its pages laid out.
         print.start();
-        const bool printed = printVouchers(state, ids, db::DbFilePath, pdf, pages);
+        db::DbFault fault;
+        const qint32 id = schedule::CreateSvcUse(form, &fault);
+        if (id <= 0) {
+            std::fprintf(stderr, "patient %d: no voucher: %s %s\n", pat,
+                qPrintable(schedule::SvcUseBuildProblemText(id)), qPrintable(fault.message));
+            return 1;
+        }
+        tvn::acrA4_Base_Yoko container;
+        container.run();
+        schedule::SvcUsePrintJob job;
+        job.svcUseId = id;
+        job.kind = QStringLiteral("P");
+        job.content = schedule::SvcUseContent::VoucherOnly;
+        job.dbName = db::DbFilePath;
+        job.month = month;
+        db::DbFaults printFaults;
+        QString printFault;
+        if (!schedule::LaySvcUsePages(container, job, printFaults, &printFault)) {
+            std::fprintf(
+                stderr, "patient %d: the voucher did not lay out: %s\n", pat, qPrintable(printFault));
+            return 1;
+        }
+        all.append(container.pages());
         print.stop();
-        if (!printed)
-            break;
-        state.PauseTiming();
-        for (qint32 id : ids)
-            static_cast<void>(schedule::DelSvcUse(id, g_deleteFaults));
-        state.ResumeTiming();
+        // The dialog closes: results mode keeps no voucher.
+        if (!keep) {
+            close.start();
+            const schedule::SvcUseExecEnd end
+                = schedule::FinishSvcUseExec(found, id, { id }, schedule::kFlagResultVoucher, true, true);
+            db::DbFaults deleteFaults;
+            for (qint32 gone : end.deleteIds)
+                if (!schedule::DelSvcUse(gone, deleteFaults)) {
+                    std::fprintf(stderr, "patient %d: the voucher was not deleted\n", pat);
+                    return 1;
+                }
+            close.stop();
+        }
     }
-    build.report(state, "build");
-    print.report(state, "print");
-    state.counters["lines"] = double(lines);
-    state.counters["pages"] = pages;
+    write.start();
+    const bool written = report::writePdf(all, pdf, QStringLiteral("vouchers"));
+    write.stop();
+    if (!written) {
+        std::fprintf(stderr, "the PDF was not written\n");
+        return 1;
+    }
+    std::printf("FIG open %.1f %.1f print %.1f %.1f close %.1f %.1f pdf %.1f %.1f pages %d\n", open.wallMs,
+        open.cpuMs, print.wallMs, print.cpuMs, close.wallMs, close.cpuMs, write.wallMs, write.cpuMs,
+        all.count());
+    return 0;
 }
-BENCHMARK(BM_HundredPatientsMonthToVouchersPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Baseline B: bare SQLite on the file at path. The rows road A writes are
+// read first from the reference file ref (road A run with --keep); then per
+// patient the three units of the dialog, each a transaction of prepared
+// statements: the month's service-code lines deleted and inserted, the
+// voucher's rows inserted, the voucher deleted.
+class BareTable {
+public:
+    BareTable(sqlite3* ref, const char* table, const char* ofPatient)
+        : table_(table)
+    {
+        sqlite3_stmt* st = nullptr;
+        const std::string sql = std::string("SELECT * FROM ") + table + " WHERE " + ofPatient;
+        sqlite3_prepare_v2(ref, sql.c_str(), -1, &st, nullptr);
+        columns_ = sqlite3_column_count(st);
+        rows_.resize(kPatients + 1);
+        for (int pat = 1; pat <= kPatients; ++pat) {
+            sqlite3_bind_int(st, 1, pat);
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                std::vector<sqlite3_value*> row;
+                for (int c = 0; c < columns_; ++c)
+                    row.push_back(sqlite3_value_dup(sqlite3_column_value(st, c)));
+                rows_[std::size_t(pat)].push_back(row);
+            }
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+    }
+    ~BareTable()
+    {
+        for (auto& rows : rows_)
+            for (auto& row : rows)
+                for (sqlite3_value* v : row)
+                    sqlite3_value_free(v);
+        sqlite3_finalize(insert_);
+    }
+    BareTable(const BareTable&) = delete;
+    BareTable& operator=(const BareTable&) = delete;
+
+    // Inserts the patient's rows with one prepared statement.
+    bool insert(sqlite3* db, int pat)
+    {
+        if (!insert_) {
+            std::string sql = "INSERT INTO " + table_ + " VALUES (";
+            for (int c = 0; c < columns_; ++c)
+                sql += c ? ",?" : "?";
+            sql += ")";
+            if (sqlite3_prepare_v2(db, sql.c_str(), -1, &insert_, nullptr) != SQLITE_OK)
+                return false;
+        }
+        for (const auto& row : rows_[std::size_t(pat)]) {
+            for (int c = 0; c < columns_; ++c)
+                sqlite3_bind_value(insert_, c + 1, row[std::size_t(c)]);
+            if (sqlite3_step(insert_) != SQLITE_DONE)
+                return false;
+            sqlite3_reset(insert_);
+        }
+        return true;
+    }
+
+private:
+    std::string table_;
+    int columns_ = 0;
+    std::vector<std::vector<std::vector<sqlite3_value*>>> rows_;
+    sqlite3_stmt* insert_ = nullptr;
+};
+
+int childBare(const QString& path, const QString& refPath)
+{
+    sqlite3* ref = nullptr;
+    sqlite3_open_v2(QFile::encodeName(refPath).constData(), &ref, SQLITE_OPEN_READONLY, nullptr);
+    // The fixture holds one month, so a patient's rows are the month's.
+    const char* const ofVoucher = "svc_use_id IN (SELECT svc_use_id FROM svc_use_header WHERE pat_id=?1)";
+    const std::string ofLine
+        = std::string("svc_con_id IN (SELECT svc_con_id FROM svc_use_contents WHERE ") + ofVoucher + ")";
+    BareTable lines(ref, "svc_dtl_temp_r", "pat_id=?1");
+    BareTable header(ref, "svc_use_header", "pat_id=?1");
+    BareTable limit(ref, "svc_use_limit_of_provision", ofVoucher);
+    BareTable contents(ref, "svc_use_contents", ofVoucher);
+    BareTable days(ref, "svc_use_monthly_plan_result", ofLine.c_str());
+    sqlite3_close(ref);
+
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
+        != SQLITE_OK)
+        return 1;
+    sqlite3_busy_timeout(db, 3000);
+    auto exec = [&](const std::string& sql) {
+        if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK)
+            return true;
+        std::fprintf(stderr, "%s: %s\n", sql.c_str(), sqlite3_errmsg(db));
+        return false;
+    };
+    std::vector<sqlite3_stmt*> deletions;
+    for (const std::string& sql : { std::string("DELETE FROM svc_dtl_temp_p WHERE pat_id=?1"),
+             std::string("DELETE FROM svc_dtl_temp_r WHERE pat_id=?1"),
+             "DELETE FROM svc_use_monthly_plan_result WHERE " + ofLine,
+             std::string("DELETE FROM svc_use_contents WHERE ") + ofVoucher,
+             std::string("DELETE FROM svc_use_limit_of_provision WHERE ") + ofVoucher,
+             std::string("DELETE FROM svc_use_header WHERE pat_id=?1") }) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+            return 1;
+        deletions.push_back(st);
+    }
+    auto remove = [&](std::size_t from, std::size_t to, int pat) {
+        for (std::size_t i = from; i < to; ++i) {
+            sqlite3_bind_int(deletions[i], 1, pat);
+            if (sqlite3_step(deletions[i]) != SQLITE_DONE)
+                return false;
+            sqlite3_reset(deletions[i]);
+        }
+        return true;
+    };
+    bool ok = exec("PRAGMA journal_mode=DELETE");
+    PhaseClock open, print, close;
+    for (int pat = 1; ok && pat <= kPatients; ++pat) {
+        open.start();
+        ok = exec("BEGIN IMMEDIATE") && remove(0, 2, pat) && lines.insert(db, pat) && exec("COMMIT");
+        open.stop();
+        print.start();
+        ok = ok && exec("BEGIN IMMEDIATE") && header.insert(db, pat) && limit.insert(db, pat)
+            && contents.insert(db, pat) && days.insert(db, pat) && exec("COMMIT");
+        print.stop();
+        close.start();
+        ok = ok && exec("BEGIN IMMEDIATE") && remove(2, deletions.size(), pat) && exec("COMMIT");
+        close.stop();
+    }
+    for (sqlite3_stmt* st : deletions)
+        sqlite3_finalize(st);
+    if (!ok)
+        std::fprintf(stderr, "bare: %s\n", sqlite3_errmsg(db));
+    sqlite3_close(db);
+    std::printf("FIG lines %.1f %.1f voucher %.1f %.1f delete %.1f %.1f\n", open.wallMs, open.cpuMs,
+        print.wallMs, print.cpuMs, close.wallMs, close.cpuMs);
+    return ok ? 0 : 1;
+}
+
+struct Sample {
+    double wallMs = 0;
+    double cpuMs = 0;
+    std::string figures;
+};
+
+// Runs this program as a child with args and measures it; false on a failure.
+bool runChild(const std::vector<std::string>& args, Sample& out)
+{
+    int pipeFd[2];
+    if (pipe(pipeFd) != 0)
+        return false;
+    QElapsedTimer wall;
+    wall.start();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeFd[1], STDOUT_FILENO);
+        close(pipeFd[0]);
+        close(pipeFd[1]);
+        std::vector<char*> argv;
+        static std::string self = "/proc/self/exe";
+        argv.push_back(self.data());
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv("/proc/self/exe", argv.data());
+        _exit(127);
+    }
+    close(pipeFd[1]);
+    std::string text;
+    char buf[512];
+    for (ssize_t n; (n = read(pipeFd[0], buf, sizeof buf)) > 0;)
+        text.append(buf, std::size_t(n));
+    close(pipeFd[0]);
+    int status = 0;
+    rusage usage {};
+    wait4(pid, &status, 0, &usage);
+    out.wallMs = double(wall.nsecsElapsed()) / 1e6;
+    out.cpuMs = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+    out.figures = text;
+    while (!out.figures.empty() && out.figures.back() == '\n')
+        out.figures.pop_back();
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool freshCopy(const QString& from, const QString& to)
+{
+    QFile::remove(to);
+    QFile::remove(to + QStringLiteral("-journal"));
+    if (!QFile::copy(from, to))
+        return false;
+    // The copy is synced, so that the samples start from the same disk state.
+    sync();
+    return true;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
+}
+
+int driver(const QString& dirPath, int samples, bool prepareOnly)
+{
+    QDir().mkpath(dirPath);
+    const QDir dir(dirPath);
+    const QString templ = dir.filePath(QStringLiteral("template.tvn"));
+    const QString ref = dir.filePath(QStringLiteral("reference.tvn"));
+    const QString sample = dir.filePath(QStringLiteral("sample.tvn"));
+    const QString pdf = dir.filePath(QStringLiteral("vouchers.pdf"));
+    QFile::remove(templ);
+    fillMonthOfPatients(templ);
+    // A month printed once before: its service-code lines are there, as
+    // they are after every earlier print of the dialog.
+    Sample warm;
+    if (!runChild({ "--child", "road", templ.toStdString(), pdf.toStdString() }, warm)) {
+        std::fprintf(stderr, "the road failed on the template\n");
+        return 1;
+    }
+    if (!freshCopy(templ, ref)) {
+        std::fprintf(stderr, "no reference copy\n");
+        return 1;
+    }
+    if (!runChild({ "--child", "road", ref.toStdString(), pdf.toStdString(), "--keep" }, warm)) {
+        std::fprintf(stderr, "the road failed on the reference\n");
+        return 1;
+    }
+    if (prepareOnly) {
+        std::printf("template %s, reference %s\n", qPrintable(templ), qPrintable(ref));
+        return 0;
+    }
+    std::vector<double> wallA, cpuA, wallB, cpuB;
+    for (int i = 0; i < samples; ++i) {
+        for (char which : { 'A', 'B' }) {
+            if (!freshCopy(templ, sample))
+                return 1;
+            Sample s;
+            const bool ok = which == 'A'
+                ? runChild({ "--child", "road", sample.toStdString(), pdf.toStdString() }, s)
+                : runChild({ "--child", "bare", sample.toStdString(), ref.toStdString() }, s);
+            if (!ok) {
+                std::fprintf(stderr, "sample %d %c failed: %s\n", i, which, s.figures.c_str());
+                return 1;
+            }
+            std::printf("%c wall %8.1f ms cpu %8.1f ms  %s\n", which, s.wallMs, s.cpuMs, s.figures.c_str());
+            std::fflush(stdout);
+            (which == 'A' ? wallA : wallB).push_back(s.wallMs);
+            (which == 'A' ? cpuA : cpuB).push_back(s.cpuMs);
+        }
+    }
+    std::printf("median A (road): wall %.1f ms, cpu %.1f ms\n", median(wallA), median(cpuA));
+    std::printf("median B (bare): wall %.1f ms, cpu %.1f ms\n", median(wallB), median(cpuB));
+    std::printf("A/B wall %.2f\n", median(wallA) / median(wallB));
+    return 0;
+}
 
 } // namespace
 
@@ -261,9 +458,27 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    report::setInstalledPrintersForTests(QStringList { QStringLiteral("bench") });
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() >= 5 && args[1] == QLatin1String("--child")) {
+        if (args[2] == QLatin1String("road"))
+            return childRoad(args[3], args[4], args.contains(QStringLiteral("--keep")));
+        if (args[2] == QLatin1String("bare"))
+            return childBare(args[3], args[4]);
+        return 2;
+    }
+    int samples = 5;
+    QString dir;
+    bool prepareOnly = false;
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--samples") && i + 1 < args.size())
+            samples = args[++i].toInt();
+        else if (args[i] == QLatin1String("--dir") && i + 1 < args.size())
+            dir = args[++i];
+        else if (args[i] == QLatin1String("--prepare-only"))
+            prepareOnly = true;
+    }
+    QTemporaryDir own(QDir::tempPath() + QStringLiteral("/bench_vouchers-XXXXXX"));
+    if (dir.isEmpty())
+        dir = own.path();
+    return driver(dir, samples, prepareOnly);
 }

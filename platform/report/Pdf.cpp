@@ -5,22 +5,16 @@
 #include "platform/report/Units.h"
 #include "platform/win/FileOps.h"
 
-#include <QFile>
 #include <QHash>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRawFont>
 #include <QSet>
-#include <QTemporaryFile>
+#include <algorithm>
 #include <map>
-
-// qpdf's smart-pointer transition: use std::shared_ptr throughout.
-#define POINTERHOLDER_TRANSITION 4
-#include <qpdf/Buffer.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/QPDFWriter.hh>
+#include <optional>
+#include <stdexcept>
 
 namespace tvn::report {
 
@@ -327,88 +321,415 @@ QHash<QString, FontUse> fontsUsed(const CharsPerFace& perFace)
     return out;
 }
 
-// Mends the text maps of the PDF file in and writes the result to out; false
-// when nothing needed mending (out is then not written). Objects are read
-// from the file as they are needed, so memory does not grow with its pages.
-bool mendPdfFile(const QString& in, const QString& out, const QHash<QString, FontUse>& fonts)
+// The character a glyph's text map should give back in place of c: the
+// printed character that shares c's glyph in the font (use, or any face in
+// use when the font was not found by name), else c's ideograph when c is a
+// radical, else c.
+char32_t mendedChar(char32_t c, const FontUse* use, const QHash<QString, FontUse>& fonts)
 {
-    QPDF pdf;
-    pdf.setSuppressWarnings(true);
-    pdf.processFile(QFile::encodeName(in).constData());
-    bool anyChange = false;
-    for (QPDFObjectHandle obj : pdf.getAllObjects()) {
-        if (!obj.isDictionary() || !obj.hasKey("/ToUnicode"))
-            continue;
-        QPDFObjectHandle type = obj.getKey("/Type");
-        if (!type.isName() || type.getName() != "/Font")
-            continue;
-        QPDFObjectHandle map = obj.getKey("/ToUnicode");
-        if (!map.isStream())
-            continue;
-        QString base;
-        if (QPDFObjectHandle b = obj.getKey("/BaseFont"); b.isName())
-            base = QString::fromStdString(b.getName()).mid(1);
-        const auto found = fonts.constFind(nameKey(base));
-        const FontUse* use = found == fonts.constEnd() ? nullptr : &*found;
-        auto fix = [use, &fonts](char32_t c) -> char32_t {
-            if (use) {
-                if (const char32_t p = use->printedFor(c))
-                    return p;
-            } else {
-                // A font not found by name (a fallback face): any printed
-                // character that the faces in use draw alike.
-                for (const FontUse& u : fonts) {
-                    if (const char32_t p = u.printedFor(c); p && p != c)
-                        return p;
-                }
-            }
-            return radicalToIdeograph(c);
-        };
-        const std::shared_ptr<Buffer> buf = map.getStreamData(qpdf_dl_generalized);
-        const QByteArray cmap(reinterpret_cast<const char*>(buf->getBuffer()), qsizetype(buf->getSize()));
-        bool changed = false;
-        const QByteArray mended = mendToUnicodeCMap(cmap, fix, &changed);
-        if (changed) {
-            map.replaceStreamData(
-                mended.toStdString(), QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
-            anyChange = true;
+    if (use) {
+        if (const char32_t p = use->printedFor(c))
+            return p;
+    } else {
+        // A font not found by name (a fallback face): any printed character
+        // that the faces in use draw alike.
+        for (const FontUse& u : fonts) {
+            if (const char32_t p = u.printedFor(c); p && p != c)
+                return p;
         }
     }
-    if (!anyChange)
+    return radicalToIdeograph(c);
+}
+
+// ------------------------------------------------------------ the file's tail
+
+// Reading the few objects of Qt's PDF that the mend touches. Qt writes a
+// plain PDF: objects one after the other, then one cross-reference table
+// and the trailer; fonts, with their text maps, only when the painter ends,
+// after the last page. The mend therefore needs only the bytes written at
+// the end (the tail), never the pages before it.
+
+bool isPdfSpace(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+}
+
+bool isPdfDelimiter(char c)
+{
+    return QByteArrayView("()<>[]{}/%").contains(c);
+}
+
+void skipPdfSpace(QByteArrayView s, qsizetype& at)
+{
+    while (at < s.size()) {
+        if (isPdfSpace(s[at])) {
+            ++at;
+        } else if (s[at] == '%') {
+            while (at < s.size() && s[at] != '\n' && s[at] != '\r')
+                ++at;
+        } else {
+            return;
+        }
+    }
+}
+
+// A token of regular characters (a number or a keyword) at at.
+QByteArrayView pdfWord(QByteArrayView s, qsizetype& at)
+{
+    const qsizetype start = at;
+    while (at < s.size() && !isPdfSpace(s[at]) && !isPdfDelimiter(s[at]))
+        ++at;
+    return s.sliced(start, at - start);
+}
+
+// Steps over one value (a name, number, reference, string, array or
+// dictionary) at at; false when the text ends first.
+bool skipPdfValue(QByteArrayView s, qsizetype& at)
+{
+    skipPdfSpace(s, at);
+    if (at >= s.size())
         return false;
-    // The writer keeps the name's pointer until it writes.
-    const QByteArray outName = QFile::encodeName(out);
-    QPDFWriter writer(pdf, outName.constData());
-    writer.write();
+    const char c = s[at];
+    if (c == '<' && at + 1 < s.size() && s[at + 1] == '<') {
+        at += 2;
+        for (;;) {
+            skipPdfSpace(s, at);
+            if (at + 1 < s.size() && s[at] == '>' && s[at + 1] == '>') {
+                at += 2;
+                return true;
+            }
+            if (!skipPdfValue(s, at))
+                return false;
+        }
+    }
+    if (c == '<') {
+        const qsizetype end = s.indexOf('>', at);
+        if (end < 0)
+            return false;
+        at = end + 1;
+        return true;
+    }
+    if (c == '(') {
+        int depth = 0;
+        for (; at < s.size(); ++at) {
+            if (s[at] == '\\')
+                ++at;
+            else if (s[at] == '(')
+                ++depth;
+            else if (s[at] == ')' && --depth == 0) {
+                ++at;
+                return true;
+            }
+        }
+        return false;
+    }
+    if (c == '[') {
+        ++at;
+        for (;;) {
+            skipPdfSpace(s, at);
+            if (at < s.size() && s[at] == ']') {
+                ++at;
+                return true;
+            }
+            if (!skipPdfValue(s, at))
+                return false;
+        }
+    }
+    if (c == '/') {
+        ++at;
+        pdfWord(s, at);
+        return true;
+    }
+    if (isPdfDelimiter(c))
+        return false;
+    // A number, a keyword, or a reference "12 0 R".
+    const QByteArrayView word = pdfWord(s, at);
+    bool number = false;
+    (void)word.toLongLong(&number);
+    if (number) {
+        qsizetype probe = at;
+        skipPdfSpace(s, probe);
+        const QByteArrayView generation = pdfWord(s, probe);
+        skipPdfSpace(s, probe);
+        bool isInt = false;
+        (void)generation.toInt(&isInt);
+        if (isInt && probe < s.size() && s[probe] == 'R'
+            && (probe + 1 == s.size() || isPdfSpace(s[probe + 1]) || isPdfDelimiter(s[probe + 1])))
+            at = probe + 1;
+    }
+    return !word.isEmpty();
+}
+
+// One object of the tail: "n g obj", its dictionary's entries (the values'
+// text), and where its stream's data lies when it has one.
+struct PdfObject {
+    QHash<QByteArray, QByteArrayView> entries;
+    qsizetype lengthAt = -1, lengthSize = 0; // the digits of a direct /Length
+    qsizetype dataAt = -1; // the first byte of the stream's data
+};
+
+// Reads the object whose text is s; false when it is no dictionary.
+bool readPdfObject(QByteArrayView s, PdfObject& out)
+{
+    qsizetype at = 0;
+    skipPdfSpace(s, at);
+    pdfWord(s, at); // number
+    skipPdfSpace(s, at);
+    pdfWord(s, at); // generation
+    skipPdfSpace(s, at);
+    if (pdfWord(s, at) != "obj")
+        return false;
+    skipPdfSpace(s, at);
+    if (!s.sliced(at).startsWith("<<"))
+        return false;
+    at += 2;
+    for (;;) {
+        skipPdfSpace(s, at);
+        if (at >= s.size() || s[at] != '/') {
+            if (!s.sliced(at).startsWith(">>"))
+                return false;
+            at += 2;
+            break;
+        }
+        ++at;
+        const QByteArray key = pdfWord(s, at).toByteArray();
+        skipPdfSpace(s, at);
+        const qsizetype start = at;
+        if (!skipPdfValue(s, at))
+            return false;
+        out.entries.insert(key, s.sliced(start, at - start));
+        if (key == "Length") {
+            out.lengthAt = start;
+            out.lengthSize = at - start;
+        }
+    }
+    skipPdfSpace(s, at);
+    if (pdfWord(s, at) == "stream") {
+        // The keyword ends with CR LF or LF.
+        if (at < s.size() && s[at] == '\r')
+            ++at;
+        if (at < s.size() && s[at] == '\n')
+            ++at;
+        out.dataAt = at;
+    }
     return true;
 }
 
-// Copies a file into an open device in pieces.
-bool copyInto(const QString& from, QIODevice& to)
+// A PDF name's text without its slash, #xx escapes decoded.
+QString pdfNameText(QByteArrayView value)
 {
-    QFile in(from);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    QByteArray chunk(1 << 16, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = in.read(chunk.data(), chunk.size());
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        if (to.write(chunk.constData(), n) != n)
-            return false;
+    if (!value.startsWith('/'))
+        return {};
+    QByteArray out;
+    for (qsizetype i = 1; i < value.size(); ++i) {
+        if (value[i] == '#' && i + 2 < value.size()) {
+            out += char(value.sliced(i + 1, 2).toInt(nullptr, 16));
+            i += 2;
+        } else {
+            out += value[i];
+        }
     }
+    return QString::fromUtf8(out);
+}
+
+// The object number of a reference "12 0 R"; 0 when value is none.
+int pdfReference(QByteArrayView value)
+{
+    if (!value.endsWith('R'))
+        return 0;
+    qsizetype at = 0;
+    return pdfWord(value, at).toInt();
+}
+
+struct TailFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Mends the text maps in the tail of a PDF that Qt wrote: tail holds the
+// bytes from tailStart to the end of the file, with every font, the
+// cross-reference table and the trailer. Each text map is mended where it
+// needs it (its object rewritten with the new map and length) and the table
+// and the trailer's "startxref" follow the objects that moved. Objects
+// before the tail do not move. Throws TailFailure when the tail is not laid
+// out as expected.
+QByteArray mendPdfTail(const QByteArray& tail, qint64 tailStart, const QHash<QString, FontUse>& fonts)
+{
+    const QByteArrayView s(tail);
+    // The trailer's pointer to the cross-reference table.
+    const qsizetype startxref = s.lastIndexOf("startxref");
+    if (startxref < 0)
+        throw TailFailure("no startxref");
+    qsizetype at = startxref + 9;
+    skipPdfSpace(s, at);
+    const qsizetype xrefNumberAt = at;
+    const QByteArrayView xrefNumber = pdfWord(s, at);
+    const qint64 xrefOffset = xrefNumber.toLongLong();
+    if (xrefOffset < tailStart || xrefOffset - tailStart >= startxref)
+        throw TailFailure("the cross-reference table is not in the tail");
+    const qsizetype xrefAt = qsizetype(xrefOffset - tailStart);
+
+    // The table's entries of objects in the tail: where each one's offset
+    // stands, and where its text lies.
+    struct Entry {
+        int number;
+        qsizetype offsetAt; // of the entry's ten digits
+        qint64 offset;
+    };
+    std::vector<Entry> inTail;
+    at = xrefAt;
+    if (pdfWord(s, at) != "xref")
+        throw TailFailure("no cross-reference table");
+    for (;;) {
+        skipPdfSpace(s, at);
+        qsizetype probe = at;
+        const QByteArrayView first = pdfWord(s, probe);
+        if (first == "trailer")
+            break;
+        skipPdfSpace(s, probe);
+        const QByteArrayView count = pdfWord(s, probe);
+        bool ok1 = false, ok2 = false;
+        const int from = first.toInt(&ok1);
+        const int n = count.toInt(&ok2);
+        if (!ok1 || !ok2)
+            throw TailFailure("a cross-reference section cannot be read");
+        at = probe;
+        for (int i = 0; i < n; ++i) {
+            skipPdfSpace(s, at);
+            if (at + 18 > s.size())
+                throw TailFailure("the cross-reference table is cut short");
+            const qint64 offset = s.sliced(at, 10).toLongLong();
+            if (s[at + 17] == 'n' && offset >= tailStart)
+                inTail.push_back({ from + i, at, offset });
+            at += 18;
+        }
+    }
+    std::sort(
+        inTail.begin(), inTail.end(), [](const Entry& a, const Entry& b) { return a.offset < b.offset; });
+    QHash<int, std::size_t> byNumber;
+    for (std::size_t i = 0; i < inTail.size(); ++i)
+        byNumber.insert(inTail[i].number, i);
+    auto textOf = [&](std::size_t i) {
+        const qsizetype begin = qsizetype(inTail[i].offset - tailStart);
+        const qsizetype end = i + 1 < inTail.size() ? qsizetype(inTail[i + 1].offset - tailStart) : xrefAt;
+        return s.sliced(begin, end - begin);
+    };
+
+    // The fonts with a text map, and the new text of each map that changes.
+    std::map<std::size_t, QByteArray> replaced; // by place in inTail
+    for (std::size_t i = 0; i < inTail.size(); ++i) {
+        PdfObject font;
+        if (!readPdfObject(textOf(i), font)
+            || pdfNameText(font.entries.value("Type")) != QLatin1String("Font"))
+            continue;
+        const int mapNumber = pdfReference(font.entries.value("ToUnicode"));
+        if (!mapNumber)
+            continue;
+        const auto found = byNumber.constFind(mapNumber);
+        if (found == byNumber.constEnd())
+            throw TailFailure("a font's text map is not in the tail");
+        const QString base = pdfNameText(font.entries.value("BaseFont"));
+        const auto use = fonts.constFind(nameKey(base));
+        const FontUse* printed = use == fonts.constEnd() ? nullptr : &*use;
+
+        const QByteArrayView text = textOf(*found);
+        PdfObject map;
+        bool direct = false;
+        if (!readPdfObject(text, map) || map.dataAt < 0 || map.entries.contains("Filter"))
+            throw TailFailure("a text map is no plain stream");
+        const qint64 size = map.entries.value("Length").toLongLong(&direct);
+        if (!direct || size < 0 || map.dataAt + size > text.size())
+            throw TailFailure("a text map's length cannot be read");
+        bool changed = false;
+        const QByteArray mended = mendToUnicodeCMap(
+            text.sliced(map.dataAt, qsizetype(size)).toByteArray(),
+            [printed, &fonts](char32_t c) { return mendedChar(c, printed, fonts); }, &changed);
+        if (!changed)
+            continue;
+        // The object as Qt wrote it, with the new length and data.
+        replaced[*found] = text.first(map.lengthAt).toByteArray() + QByteArray::number(mended.size())
+            + text.sliced(map.lengthAt + map.lengthSize, map.dataAt - map.lengthAt - map.lengthSize)
+                  .toByteArray()
+            + mended + text.sliced(map.dataAt + qsizetype(size)).toByteArray();
+    }
+    if (replaced.empty())
+        return tail;
+
+    // The tail anew: the objects, the table with the offsets that moved,
+    // the trailer with the table's new place.
+    QByteArray out;
+    out.reserve(tail.size() + 4096);
+    out += s.first(inTail.empty() ? xrefAt : qsizetype(inTail.front().offset - tailStart));
+    std::vector<qint64> moved(inTail.size());
+    for (std::size_t i = 0; i < inTail.size(); ++i) {
+        moved[i] = tailStart + out.size();
+        const auto r = replaced.find(i);
+        out += r != replaced.end() ? QByteArrayView(r->second) : textOf(i);
+    }
+    const qint64 newXrefOffset = tailStart + out.size();
+    QByteArray table = s.sliced(xrefAt, xrefNumberAt - xrefAt).toByteArray();
+    for (std::size_t i = 0; i < inTail.size(); ++i) {
+        if (moved[i] == inTail[i].offset)
+            continue;
+        const QByteArray digits = QByteArray::number(moved[i]).rightJustified(10, '0');
+        if (digits.size() != 10)
+            throw TailFailure("the file is too large");
+        table.replace(inTail[i].offsetAt - xrefAt, 10, digits);
+    }
+    out += table;
+    out += QByteArray::number(newXrefOffset);
+    out += s.sliced(xrefNumberAt + xrefNumber.size());
+    return out;
 }
 
 } // namespace
 
 // ------------------------------------------------------------ writing
 
+namespace {
+
+// Passes Qt's PDF on to the file as it is written. From holdTail() on it
+// keeps what follows in memory instead: what QPdfWriter writes when the
+// painter ends (the last page, the fonts, the page tree, the table and the
+// trailer), which finish() mends before it reaches the file.
+class PdfStream : public QIODevice {
+public:
+    explicit PdfStream(QIODevice& file)
+        : file_(file)
+    {
+        open(QIODevice::WriteOnly);
+    }
+    void holdTail() { holding_ = true; }
+    qint64 passed() const { return passed_; }
+    const QByteArray& tail() const { return tail_; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 len) override
+    {
+        if (holding_) {
+            tail_.append(data, qsizetype(len));
+            return len;
+        }
+        const qint64 written = file_.write(data, len);
+        if (written > 0)
+            passed_ += written;
+        return written;
+    }
+
+private:
+    QIODevice& file_;
+    bool holding_ = false;
+    qint64 passed_ = 0;
+    QByteArray tail_;
+};
+
+} // namespace
+
 struct PdfPageWriter::Impl {
     QString path;
     QString title;
-    QTemporaryFile raw; // Qt's PDF as it is painted, beside the path
+    std::optional<win::SafeFile> file; // beside the path, renamed over it by finish()
+    std::unique_ptr<PdfStream> stream;
     std::unique_ptr<QPdfWriter> writer;
     QPainter painter;
     CharsPerFace chars;
@@ -421,16 +742,20 @@ PdfPageWriter::PdfPageWriter(const QString& path, const QString& title)
 {
     d_->path = path;
     d_->title = title;
-    d_->raw.setFileTemplate(path + QStringLiteral(".XXXXXX.tmp"));
-    if (!d_->raw.open())
-        d_->failure
-            = QStringLiteral("PDFファイル「%1」に書き込めません。\n%2").arg(path, d_->raw.errorString());
+    d_->file.emplace(path);
+    QString reason;
+    if (!d_->file->openForWriting(&reason))
+        d_->failure = QStringLiteral("PDFファイル「%1」に書き込めません。\n%2").arg(path, reason);
 }
 
 PdfPageWriter::~PdfPageWriter()
 {
     if (d_->painter.isActive())
         d_->painter.end();
+    d_->writer.reset();
+    d_->stream.reset();
+    if (d_->file)
+        d_->file->cancel();
 }
 
 void PdfPageWriter::addPage(Page&& page)
@@ -438,7 +763,8 @@ void PdfPageWriter::addPage(Page&& page)
     if (!d_->failure.isEmpty())
         return;
     if (d_->pages == 0) {
-        d_->writer = std::make_unique<QPdfWriter>(&d_->raw);
+        d_->stream = std::make_unique<PdfStream>(*d_->file);
+        d_->writer = std::make_unique<QPdfWriter>(d_->stream.get());
         d_->writer->setResolution(int(kTwipsPerInch)); // one device unit is one twip
         d_->writer->setCreator(QStringLiteral("Tavenna"));
         d_->writer->setTitle(d_->title);
@@ -463,7 +789,9 @@ int PdfPageWriter::pageCount() const
 
 bool PdfPageWriter::finish(QString* error)
 {
-    auto fail = [error](const QString& message) {
+    win::SafeFile& file = *d_->file;
+    auto fail = [error, &file](const QString& message) {
+        file.cancel();
         if (error)
             *error = message;
         return false;
@@ -472,35 +800,27 @@ bool PdfPageWriter::finish(QString* error)
         return fail(d_->failure);
     if (d_->pages == 0)
         return fail(QStringLiteral("出力するページがありません。"));
+    if (!d_->stream)
+        return fail(QStringLiteral("PDFファイル「%1」は書き終えています。").arg(d_->path));
+    d_->stream->holdTail();
     d_->painter.end();
     d_->writer.reset();
-    if (!d_->raw.flush())
+    if (!file.failure().isEmpty())
         return fail(
-            QStringLiteral("PDFファイル「%1」に書き込めません。\n%2").arg(d_->path, d_->raw.errorString()));
+            QStringLiteral("PDFファイル「%1」に書き込めませんでした。\n%2").arg(d_->path, file.failure()));
 
-    QTemporaryFile mended(d_->path + QStringLiteral(".XXXXXX.tmp"));
-    QString source = d_->raw.fileName();
+    QByteArray tail;
     try {
-        if (!mended.open())
-            return fail(QStringLiteral("PDFファイル「%1」に書き込めません。\n%2")
-                            .arg(d_->path, mended.errorString()));
-        mended.close();
-        if (mendPdfFile(d_->raw.fileName(), mended.fileName(), fontsUsed(d_->chars)))
-            source = mended.fileName();
+        tail = mendPdfTail(d_->stream->tail(), d_->stream->passed(), fontsUsed(d_->chars));
     } catch (const std::exception& e) {
         return fail(QStringLiteral("PDFファイルの文字情報を修正できませんでした。\n%1")
                         .arg(QString::fromLocal8Bit(e.what())));
     }
-
-    win::SafeFile file(d_->path);
-    QString reason;
-    if (!file.openForWriting(&reason))
-        return fail(QStringLiteral("PDFファイル「%1」に書き込めません。\n%2").arg(d_->path, reason));
-    if (!copyInto(source, file)) {
-        file.cancel();
+    d_->stream.reset();
+    if (file.write(tail) != tail.size())
         return fail(
             QStringLiteral("PDFファイル「%1」に書き込めませんでした。\n%2").arg(d_->path, file.failure()));
-    }
+    QString reason;
     if (!file.commitOrCancel(&reason))
         return fail(QStringLiteral("PDFファイル「%1」に書き込めませんでした。\n%2").arg(d_->path, reason));
     return true;

@@ -23,8 +23,11 @@ bool writePdf(const Pages& pages, const QString& path, const QString& title = {}
 bool writePdf(Report& report, const QString& path, const QString& title = {}, QString* error = nullptr);
 
 // Writes pages to a PDF file as they come (Report::run(sink)): each page is
-// painted into a temporary file beside the path at once and dropped; finish()
-// mends the text map (below) and puts the file in place as writePdf does.
+// painted into a temporary file beside the path at once and dropped. Qt
+// writes the fonts with their text maps only when the painter ends, so
+// finish() holds back just that last part of the file, mends the text maps
+// in it (below) and puts the file in place as writePdf does: memory does not
+// grow with the pages.
 class PdfPageWriter : public PageSink {
 public:
     explicit PdfPageWriter(const QString& path, const QString& title = {});

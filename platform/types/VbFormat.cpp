@@ -526,7 +526,8 @@ std::vector<DateToken> dateTokens(const QString& s)
         bool matched = false;
         for (const char* tk : tokens) {
             const QLatin1String t(tk);
-            if (s.mid(i, t.size()).compare(t, Qt::CaseInsensitive) == 0) {
+            // Compared in place: a pattern is read for every value formatted.
+            if (QStringView(s).mid(i, t.size()).compare(t, Qt::CaseInsensitive) == 0) {
                 out.push_back({ DateToken::Tok, QString(t), s.mid(i, t.size()) });
                 i += t.size();
                 matched = true;

@@ -260,7 +260,7 @@ TEST_F(InsdBillTest, ServiceRowsTypeSharesAndUnitsOverTheLimit)
     addPatient(1, "0000000001", 90);
     line(1, "131111", 400, 2);
     line(1, "132111", 800, 1);
-    sum(1, "13", 1500, 1000, 50, 1047);
+    sum(1, "13", 1500, 1000, 50, 1046);
     const InsdBillPatient p = build(1);
     const QStringList rows = rowsOf(p.lists[0]);
     ASSERT_EQ(rows.size(), 4) << rows.join(u'\n').toStdString();
@@ -268,9 +268,10 @@ TEST_F(InsdBillTest, ServiceRowsTypeSharesAndUnitsOverTheLimit)
     EXPECT_FALSE(rows[0].startsWith(u'|')) << "the line is named";
     EXPECT_TRUE(rows[1].endsWith(QStringLiteral("|800|1|")));
     EXPECT_EQ(rows[2], QStringLiteral("訪問看護|||1500"));
-    EXPECT_EQ(rows[3], QStringLiteral("訪問看護 限度額超過分|||32")) << "3 units at 10.72 yen, truncated";
-    EXPECT_EQ(p.syoukei[0], Currency::fromInt(1532));
-    EXPECT_EQ(p.goukei, Currency::fromInt(1532));
+    EXPECT_EQ(rows[3], QStringLiteral("訪問看護 限度額超過分|||42"))
+        << "4 units at 10.72 yen: 42.88, truncated";
+    EXPECT_EQ(p.syoukei[0], Currency::fromInt(1542));
+    EXPECT_EQ(p.goukei, Currency::fromInt(1542));
     EXPECT_EQ(p.PageCount(), 1);
 }
 
@@ -519,7 +520,8 @@ TEST_F(InsdBillTest, PdfOfBothModeReadsBack)
 {
     addPatient(61, "0000000061", 90, nullptr, {}, "佐藤春子");
     line(61, "131111", 400, 2);
-    sum(61, "13", 1500, 1000, 50, 1047);
+    // 4 units over the limit at 10.72 yen: 42.88, billed 42.
+    sum(61, "13", 1500, 1000, 50, 1046);
     billLine("t_bill_cover_all", 61, 1, "おむつ代", yen(500));
     billLine("t_bill_for_pat", 61, 1, "交通費", yen(300));
     queue(61);
@@ -533,10 +535,10 @@ TEST_F(InsdBillTest, PdfOfBothModeReadsBack)
     ASSERT_EQ(test::pdfPageCount(pdf), 2);
     const QString bill = test::pdfText(pdf, 1);
     const QString receipt = test::pdfText(pdf, 2);
-    for (const char* t : { "介護保険サービス利用請求書", "佐藤春子", "訪問看護 限度額超過分", "2,332",
+    for (const char* t : { "介護保険サービス利用請求書", "佐藤春子", "訪問看護 限度額超過分", "42", "2,342",
              "おむつ代", "交通費", "振込口座", "みどり銀行", "訪問看護ステーション本店" })
         EXPECT_TRUE(bill.contains(QString::fromUtf8(t))) << t << "\n" << bill.toStdString();
-    for (const char* t : { "介護保険サービス利用領収書", "領収額", "2,332 円", "領収年月日" })
+    for (const char* t : { "介護保険サービス利用領収書", "領収額", "2,342 円", "領収年月日" })
         EXPECT_TRUE(receipt.contains(QString::fromUtf8(t))) << t << "\n" << receipt.toStdString();
 }
 

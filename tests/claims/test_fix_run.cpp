@@ -627,3 +627,20 @@ TEST(CheckSeihoAndRate, EveryCase)
 }
 
 } // namespace
+
+// The claim's money as the fixing run writes it: the units of the month at
+// the office's price, then the insurance's share of that at the patient's
+// benefit rate, each cut to whole yen toward zero; the patient pays the rest.
+// One visit of 816 units: 816 x 11.05 = 9016.8 -> 9016; 9016 x 0.8 = 7212.8
+// -> 7212; 9016 - 7212 = 1804.
+TEST_F(FixRun, TheClaimCutsEachAmountToWholeYen)
+{
+    addPatient(2, "0123456780", 80);
+    addCare(2, "23", "2018-04-01", "2020-03-31");
+    addVisit(2, "2019-02-07", "13", "", OWN);
+    Progress progress;
+    ASSERT_FALSE(CalCResult({ target(2) }, progress).isFault());
+    EXPECT_EQ(rows(QStringLiteral("npb_sum"), QStringLiteral("ins_pts, ins_unit_price, ins_claim, pat_share"),
+                  QStringLiteral("pat_id=2 AND pvd_no=?"), { OWN }),
+        QStringList({ QStringLiteral("816 11.05 7212 1804") }));
+}

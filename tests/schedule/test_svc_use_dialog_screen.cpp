@@ -11,6 +11,7 @@
 #include "schedule/SvcUse.h"
 #include "schedule/frmRPT_SvcUse.h"
 #include "schedule/frmSc_Main.h"
+#include "svccode/SvcDtlLines.h"
 #include "tests/platform/report/ReportTestSupport.h"
 #include "tests/schedule/EstimateFixture.h"
 #include "tests/schedule/ScheduleScreenFixture.h"
@@ -179,6 +180,40 @@ TEST_F(SvcUseDialogScreen, ResultsModePrintsTheProvisionVoucherAndClosingDeletes
     for (const char16_t* text : { u"サービス提供票", u"山田", u"花子", u"自社居宅", u"要介護１", u"訪看" })
         EXPECT_TRUE(read.contains(QString::fromUtf16(text))) << QString::fromUtf16(text).toStdString();
     keepSamplePdf(pdf, QStringLiteral("frmRPT_SvcUse_results.pdf"));
+    EXPECT_EQ(messages.asked().size(), 0);
+}
+
+// Each step of a results-mode print writes the file in one transaction, so
+// that it is synced once a step: the opening replaces the month's result
+// lines (those an earlier print left) with the conversion's, the print
+// writes the voucher, the closing deletes it.
+TEST_F(SvcUseDialogScreen, EachStepOfAResultsPrintCommitsOnce)
+{
+    svccode::SvcDtlLine earlier;
+    earlier.patId = 1;
+    earlier.svcDate = DateTime::fromDate(QDate(2015, 5, 3));
+    earlier.pvdNo = P1;
+    earlier.svcCd = QStringLiteral("139999");
+    earlier.svcTypeCd = QStringLiteral("13");
+    svccode::AddSvcDtlLine(*conn, svccode::SvcDtlTable::TempR, earlier);
+    const quint32 before = conn->FileChangeCounter();
+    quint32 opened = 0, printed = 0;
+    qint64 earlierLines = -1, lines = 0;
+    onDialog([&](frmRPT_SvcUse& d) {
+        opened = conn->FileChangeCounter();
+        earlierLines = count(QStringLiteral("SELECT COUNT(*) FROM svc_dtl_temp_r WHERE svc_cd='139999'"));
+        lines = count(QStringLiteral("SELECT COUNT(*) FROM svc_dtl_temp_r"));
+        EXPECT_EQ(print(d).count(), 1);
+        printed = conn->FileChangeCounter();
+    });
+    ASSERT_GT(execShown(QString(), kModeResult), 0);
+    ASSERT_TRUE(dialogShown);
+    const quint32 closed = conn->FileChangeCounter();
+    EXPECT_EQ(earlierLines, 0);
+    EXPECT_EQ(lines, 4) << "the four visits";
+    EXPECT_EQ(opened - before, 1u) << "the earlier lines deleted and the month converted together";
+    EXPECT_EQ(printed - opened, 1u) << "the voucher";
+    EXPECT_EQ(closed - printed, 1u) << "the voucher deleted";
     EXPECT_EQ(messages.asked().size(), 0);
 }
 

@@ -415,6 +415,23 @@ TEST_F(EngineTest, HiddenSectionsAndControlsDoNotPrint)
         << "a hidden record takes no room";
 }
 
+// Designs find their controls by name in their events: whatever the case,
+// the first control of a name, of the kind asked for.
+TEST_F(EngineTest, ASectionFindsTheFirstControlOfANameWhateverItsCase)
+{
+    Report r;
+    Section* d = r.addDetail(300);
+    Label* first = d->addLabel("lblTotal", QStringLiteral("合計"), { 0, 0, 2000, 300 });
+    d->addTextBox("LBLTOTAL", "name", { 2000, 0, 2000, 300 });
+    TextBox* box = d->addTextBox("txtName", "name", { 0, 300, 2000, 300 });
+    EXPECT_EQ(d->control("lbltotal"), first);
+    EXPECT_EQ(d->control("LblTotal"), first);
+    EXPECT_EQ(d->find<Label>("LBLTOTAL"), first);
+    EXPECT_EQ(d->find<TextBox>("lblTotal"), nullptr) << "the first of the name is a label";
+    EXPECT_EQ(d->find<TextBox>("TXTNAME"), box);
+    EXPECT_EQ(d->control("txtNam"), nullptr);
+}
+
 TEST_F(EngineTest, APageBreakControlSplitsItsSection)
 {
     Report r;

@@ -304,6 +304,95 @@ TEST(Pdf, AFullDiskIsReportedAndKeepsTheOldFile)
     }
 }
 
+// A long print streamed page by page, faces first used on late pages: Qt
+// writes the fonts and their text maps only after the last page, and the mend
+// of that end of the file must reach every page. Each page reads back as
+// printed, no map keeps a character the mend replaces, and the table of
+// objects is exact, so that a reader need not repair the file.
+TEST(Pdf, EveryPageOfALongPrintReadsBackAsPrintedFromAnExactFile)
+{
+    const char* const families[] = { "ＭＳ 明朝", "ＭＳ ゴシック", "ＭＳ Ｐ明朝", "ＭＳ Ｐゴシック" };
+    tvn::test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("long.pdf"));
+    PdfPageWriter writer(path, QStringLiteral("長い一覧"));
+    constexpr int kPages = 40;
+    std::vector<QStringList> printed;
+    for (int i = 0; i < kPages; ++i) {
+        const QStringList texts = { QStringLiteral("%1 ページ 見方 月～金").arg(i + 1),
+            QStringLiteral("長谷川 一郎 様 立%1（月）").arg(i) };
+        Page p = pageWith(texts);
+        const char* family = families[i < 30 ? i % 2 : 2 + i % 2];
+        for (const TextItem* t : p.texts())
+            const_cast<TextItem*>(t)->font.name = QString::fromUtf8(family);
+        writer.addPage(std::move(p));
+        printed.push_back(texts);
+    }
+    QString error;
+    ASSERT_TRUE(writer.finish(&error)) << error.toStdString();
+    ASSERT_EQ(tvn::test::pdfPageCount(path), kPages);
+
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"),
+        { QStringLiteral("-raw"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path,
+            QStringLiteral("-") });
+    p.waitForFinished(60000);
+    const QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\f'));
+    ASSERT_GE(pages.size(), kPages);
+    for (int i = 0; i < kPages; ++i) {
+        for (const QString& t : printed[std::size_t(i)])
+            EXPECT_TRUE(pages[i].contains(t)) << "page " << i + 1 << ": " << t.toStdString() << "\nread:\n"
+                                              << pages[i].toStdString();
+    }
+    const QSet<char32_t> targets = textMapTargets(path);
+    for (const char32_t replaced : { char32_t(0x2F49), char32_t(0x301C), char32_t(0x0009) })
+        EXPECT_FALSE(targets.contains(replaced)) << std::hex << quint32(replaced);
+
+    QPDF pdf;
+    pdf.processFile(path.toLocal8Bit().constData());
+    int fonts = 0;
+    for (QPDFObjectHandle obj : pdf.getAllObjects())
+        fonts += obj.isDictionary() && obj.hasKey("/ToUnicode");
+    EXPECT_EQ(fonts, 4);
+    EXPECT_FALSE(pdf.anyWarnings()) << "the file had to be repaired to be read";
+    EXPECT_EQ(tvn::test::namesIn(dir.path()), QStringList { QStringLiteral("long.pdf") });
+}
+
+// A write that fails anywhere in the print, the end of the file that is
+// written when the text maps are mended included, is reported and leaves the
+// earlier file as it was.
+TEST(Pdf, AWriteFailingAnywhereIsReportedAndKeepsTheOldFile)
+{
+    Pages pages;
+    pages.add(pageWith({ QStringLiteral("訪問看護報告書　月～金") }));
+    pages.add(pageWith({ QStringLiteral("見方 立") }));
+    tvn::test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("report.pdf"));
+    ASSERT_TRUE(writePdf(pages, path));
+    const QByteArray old = tvn::test::readFile(path);
+    const QString noSpace = tvn::test::noSpaceText();
+    int failed = 0;
+    for (int n = 1; n < 10000; ++n) {
+        for (const bool shortWrite : { false, true }) {
+            SCOPED_TRACE(QStringLiteral("write %1%2").arg(n).arg(shortWrite ? " short" : "").toStdString());
+            tvn::win::WriteFault fault;
+            (shortWrite ? fault.shortWrite : fault.failWrite) = n;
+            tvn::test::WriteFaultScope full(fault);
+            QString error;
+            if (writePdf(pages, path, QStringLiteral("別の題"), &error)) {
+                // Past the last write: the print is whole.
+                EXPECT_GT(failed, 2);
+                EXPECT_EQ(tvn::test::pdfText(path, 2).trimmed(), QStringLiteral("見方 立"));
+                return;
+            }
+            ++failed;
+            EXPECT_TRUE(error.contains(path) && error.contains(noSpace)) << error.toStdString();
+            EXPECT_TRUE(tvn::test::readFile(path) == old);
+            EXPECT_EQ(tvn::test::namesIn(dir.path()), QStringList { QStringLiteral("report.pdf") });
+        }
+    }
+    FAIL() << "the print never got past its writes";
+}
+
 // The page as a picture at dpi dots per inch, on white, drawn by the one
 // path that preview, printer and PDF share.
 QImage renderPage(const Page& page, double dpi)
