@@ -7,6 +7,7 @@
 #include "claims/NpbNah.h"
 #include "claims/NpbSpTr.h"
 #include "claims/NpbSum.h"
+#include "claims/PubExpsOfMonth.h"
 #include "common/Wareki.h"
 #include "db/ReportStat.h"
 #include "masters/clsPubExp.h"
@@ -15,6 +16,7 @@
 #include "svccode/Conv2SvcDtl.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -103,7 +105,9 @@ MonthOutcome fixMonth(db::DbSession& run, const FixTarget& t, const std::vector<
             QStringLiteral("→実績確定ができませんでした") + kCrLf + QStringLiteral("　") + why + kCrLf);
     };
     try {
-        const BuildResult r = MakeSvcDtlTable(run, t.patId, month);
+        masters::NursStatMonth levels;
+        PubExpsOfMonth pubExps(t.patId, month);
+        const BuildResult r = MakeSvcDtlTable(run, t.patId, month, levels);
         if (r.failed()) {
             notFixed(r.failure.message);
             return { false, r.failure };
@@ -117,7 +121,7 @@ MonthOutcome fixMonth(db::DbSession& run, const FixTarget& t, const std::vector<
         for (const Office& office : offices) {
             progress.write(QStringLiteral("事業所 ") + office.name + QStringLiteral(" (") + office.no
                 + QStringLiteral(") の実績を集計します") + kCrLf + QStringLiteral("→介護保険分："));
-            const BuildResult s = MakeSvcRecord(run, t.patId, office.no, month);
+            const BuildResult s = MakeSvcRecord(run, t.patId, office.no, month, levels, pubExps);
             if (s.failed()) {
                 progress.write(QStringLiteral("エラーが発生しました") + kCrLf + s.failure.message + kCrLf);
                 return { false, s.failure };
@@ -217,9 +221,18 @@ db::DbFault CalCResult(const std::vector<FixTarget>& targets, FixProgress& progr
     };
     db::DbFault firstFailure;
     int rolledBack = 0;
+    // The month in the era calendar, written once per target: formatted once
+    // per month of the run (as a rule every target has the same month).
+    QHash<QDate, QString> monthNames;
+    auto monthName = [&](const QDate& month) {
+        auto it = monthNames.constFind(month);
+        if (it == monthNames.constEnd())
+            it = monthNames.insert(month, FormatWareki(month, QStringLiteral("ggge年m月")));
+        return *it;
+    };
     for (const FixTarget& t : targets) {
         progress.write(QStringLiteral("■ ") + t.patNm + QStringLiteral("(") + t.patCd
-            + QStringLiteral(") の ") + FormatWareki(FirstOfMonth(t.month), QStringLiteral("ggge年m月"))
+            + QStringLiteral(") の ") + monthName(FirstOfMonth(t.month))
             + QStringLiteral(" の 実績を集計します") + kCrLf);
         try {
             if (!chunk) {
@@ -275,7 +288,8 @@ db::DbFault CalCResult(const std::vector<FixTarget>& targets, FixProgress& progr
     return {};
 }
 
-BuildResult MakeSvcDtlTable(db::DbSession& run, qint32 patId, const QDate& month)
+BuildResult MakeSvcDtlTable(
+    db::DbSession& run, qint32 patId, const QDate& month, masters::NursStatMonth& levels)
 {
     dao::Database& db = run.db();
     const QDate first = FirstOfMonth(month);
@@ -293,8 +307,8 @@ BuildResult MakeSvcDtlTable(db::DbSession& run, qint32 patId, const QDate& month
         if (!hasRow(db, QStringLiteral("SELECT pat_id FROM m_insd WHERE pat_id=?"), { patId }))
             return BuildResult::Problem(QStringLiteral("利用者情報が見つかりません"));
         QString fault;
-        const QString level = masters::GetLastNursStatOfMonth(
-            db, patId, DateTime::fromDate(first.addMonths(1).addDays(-1)), nullptr, &fault);
+        levels = masters::LoadNursStatMonth(&db, patId, first);
+        const QString level = masters::LastNursStatOfMonth(levels, nullptr, &fault);
         // The history could not be read: a failure, not a patient without a
         // care level.
         if (!fault.isEmpty())
@@ -303,12 +317,13 @@ BuildResult MakeSvcDtlTable(db::DbSession& run, qint32 patId, const QDate& month
             return BuildResult::Problem(QStringLiteral("要介護状態が決定していません"));
         db::DbFault failure;
         QString r = svccode::Conv2SvcDtl(run, patId, monthValue(first), QString(), std::nullopt, true,
-            svccode::SvcDtlTable::SvcDtl, false, nullptr, &failure);
+            svccode::SvcDtlTable::SvcDtl, false, nullptr, &failure, &levels);
         return failure.isFault() ? BuildResult::Failed(failure) : BuildResult::Problem(std::move(r));
     });
 }
 
-BuildResult MakeSvcRecord(db::DbSession& run, qint32 patId, const QString& pvdNo, const QDate& month)
+BuildResult MakeSvcRecord(db::DbSession& run, qint32 patId, const QString& pvdNo, const QDate& month,
+    const masters::NursStatMonth& levels, PubExpsOfMonth& pubExps)
 {
     dao::Database& db = run.db();
     const QDate first = FirstOfMonth(month);
@@ -316,8 +331,6 @@ BuildResult MakeSvcRecord(db::DbSession& run, qint32 patId, const QString& pvdNo
         for (const QString& table : { QStringLiteral("npb_dtl"), QStringLiteral("npb_sum"),
                  QStringLiteral("npb_base"), QStringLiteral("npb_sp_tr"), QStringLiteral("npb_em_tr") })
             deleteClaimRows(db, table, patId, pvdNo, first);
-        if (!hasRow(db, QStringLiteral("SELECT pvd_no FROM m_pvd WHERE pvd_no=?"), { pvdNo }))
-            return BuildResult::Problem(QStringLiteral("事業所の情報が見つかりません"));
         auto insd = db.OpenRecordset(QStringLiteral("SELECT insd_no, ins_rate FROM m_insd WHERE pat_id=?"),
             dao::dbOpenSnapshot, 0, { patId });
         if (insd->Eof())
@@ -327,16 +340,11 @@ BuildResult MakeSvcRecord(db::DbSession& run, qint32 patId, const QString& pvdNo
         insd.reset();
         // The public expenses count only for a patient of public assistance
         // alone.
-        std::optional<masters::clsNursPubExpList> pubExps;
-        if (seihoOnly(insdNo)) {
-            pubExps.emplace();
-            pubExps->InitClass(
-                db, patId, DateTime::fromDate(first), DateTime::fromDate(first.addMonths(1).addDays(-1)));
-        }
-        if (QString c = CheckSeihoAndRate(insdNo, insRate, pubExps ? &*pubExps : nullptr); !c.isEmpty())
+        const masters::clsNursPubExpList* seihoPubExps = seihoOnly(insdNo) ? &pubExps.get(db) : nullptr;
+        if (QString c = CheckSeihoAndRate(insdNo, insRate, seihoPubExps); !c.isEmpty())
             return BuildResult::Problem(c);
 
-        const BuildResult b = Conv2NpbBaseForms(run, patId, pvdNo, first);
+        const BuildResult b = Conv2NpbBaseForms(run, patId, pvdNo, first, &levels, &pubExps);
         if (b.failed())
             return b;
         if (b.problem.contains(u'!'))
@@ -349,7 +357,7 @@ BuildResult MakeSvcRecord(db::DbSession& run, qint32 patId, const QString& pvdNo
             if (t.built())
                 t = Conv2NpbSpTr(db, patId, pvdNo, first);
             if (t.built())
-                t = Conv2NpbSum(db, patId, pvdNo, first);
+                t = Conv2NpbSum(db, patId, pvdNo, first, {}, &pubExps);
             if (t.failed())
                 return t;
             if (t.built())

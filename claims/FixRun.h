@@ -2,6 +2,7 @@
 
 #include "claims/BuildResult.h"
 #include "db/DbSession.h"
+#include "masters/modNursStat.h"
 #include "platform/types/Value.h"
 
 #include <QDate>
@@ -13,6 +14,8 @@ class clsNursPubExpList;
 }
 
 namespace tvn::claims {
+
+class PubExpsOfMonth;
 
 // One ticked row of the fixing list: the patient's month to fix.
 struct FixTarget {
@@ -56,17 +59,26 @@ db::DbFault CalCResult(const std::vector<FixTarget>& targets, FixProgress& progr
 // built, the problem ("事業所の情報が見つかりません", "利用者情報が見つかりません",
 // "要介護状態が決定していません", the conversion's message) or the failure of
 // the database (for the caller to roll back what was written). Works on db,
-// the fixing run's connection, inside its transaction.
-BuildResult MakeSvcDtlTable(db::DbSession& run, qint32 patId, const QDate& month);
+// the fixing run's connection, inside its transaction. levels receives the
+// patient's care-level table of the month as read for the conversion, which
+// the claim builders of the month reuse (it is read once per patient-month:
+// the run writes no care level).
+BuildResult MakeSvcDtlTable(
+    db::DbSession& run, qint32 patId, const QDate& month, masters::NursStatMonth& levels);
 
 // Builds the long-term-care claim data of the patient's month at one own
 // office: headers, lines, special treatment, totals ("RESULT" to 1 when all
 // were built), then the care-plan-support claim ("SvcUse" to 1 when written,
 // its row deleted when there is none). Answers built when the claim was
 // built, else the problem (or "[サービス実績なし]"), or the failure of the
-// database (for the caller to roll back what was written). Works on run, the
-// fixing run's claim session, inside its transaction.
-BuildResult MakeSvcRecord(db::DbSession& run, qint32 patId, const QString& pvdNo, const QDate& month);
+// database (for the caller to roll back what was written). pvdNo is one of
+// the own offices the run read at its start from the file it holds for
+// itself: it is not looked up again. Works on run, the
+// fixing run's claim session, inside its transaction; levels is the
+// patient's care-level table of the month that MakeSvcDtlTable read, and
+// pubExps the month's public expenses the run keeps for all its offices.
+BuildResult MakeSvcRecord(db::DbSession& run, qint32 patId, const QString& pvdNo, const QDate& month,
+    const masters::NursStatMonth& levels, PubExpsOfMonth& pubExps);
 
 // The public-assistance checks of a patient (insured number and benefit
 // rate of m_insd, the month's long-term-care public expenses): "" or the

@@ -1,6 +1,7 @@
 #include "claims/NpbBase.h"
 
 #include "claims/NpbForms.h"
+#include "claims/PubExpsOfMonth.h"
 #include "common/DbHelpers.h"
 #include "db/DbSession.h"
 #include "masters/modNursStat.h"
@@ -76,9 +77,12 @@ QList<PubExpMatrixRow> careMatrix(db::DbSession& session)
 // written; the problem "0" when the group has no line of the month, "!" +
 // the text when the data keep it from its header; a failure when the
 // database refused a read or write. The header and the public-expense flags
-// it sets on the lines are written together or not at all.
+// it sets on the lines are written together or not at all. levels and
+// monthPubExps: the patient-month's care-level table and public expenses
+// when the caller keeps them.
 BuildResult Conv2NpbBase(db::DbSession& session, const QString& formId, const QStringList& svcTypes,
-    qint32 patId, const QString& pvdNo, const QDate& month)
+    qint32 patId, const QString& pvdNo, const QDate& month, const masters::NursStatMonth* levels,
+    PubExpsOfMonth* monthPubExps)
 {
     dao::Database& db = session.db();
     const QDate first = FirstOfMonth(month);
@@ -126,8 +130,9 @@ BuildResult Conv2NpbBase(db::DbSession& session, const QString& formId, const QS
             return BuildResult::Problem(QStringLiteral("0"));
         tx.emplace(db, "claims/base");
 
-        masters::clsNursPubExpList pubExps;
-        pubExps.InitClass(db, patId, DateTime::fromDate(first), DateTime::fromDate(next.addDays(-1)));
+        std::optional<PubExpsOfMonth> ownPubExps;
+        const masters::clsNursPubExpList& pubExps
+            = (monthPubExps ? *monthPubExps : ownPubExps.emplace(patId, first)).get(db);
         // Without a public expense there is nothing to match the matrix with.
         const QList<PubExpMatrixRow> matrix
             = pubExps.Count() > 0 ? careMatrix(session) : QList<PubExpMatrixRow>();
@@ -141,8 +146,9 @@ BuildResult Conv2NpbBase(db::DbSession& session, const QString& formId, const QS
 
         masters::NursStatDay care;
         QString fault;
-        const QString nursStat
-            = masters::GetLastNursStatOfMonth(db, patId, DateTime::fromDate(first), &care, &fault);
+        const QString nursStat = levels
+            ? masters::LastNursStatOfMonth(*levels, &care, &fault)
+            : masters::GetLastNursStatOfMonth(db, patId, DateTime::fromDate(first), &care, &fault);
         // The history could not be read: a failure, not a patient without a
         // care level.
         if (!fault.isEmpty())
@@ -269,18 +275,19 @@ masters::clsNursPubExpList FilterNursPubExpBySvc(const QList<SvcDtlDay>& lines,
     return out;
 }
 
-BuildResult Conv2NpbBaseForms(db::DbSession& run, qint32 patId, const QString& pvdNo, const QDate& month)
+BuildResult Conv2NpbBaseForms(db::DbSession& run, qint32 patId, const QString& pvdNo, const QDate& month,
+    const masters::NursStatMonth* levels, PubExpsOfMonth* pubExps)
 {
     static const QStringList visitTypes { QStringLiteral("11"), QStringLiteral("12"), QStringLiteral("13"),
         QStringLiteral("14"), QStringLiteral("15"), QStringLiteral("16"), QStringLiteral("17"),
         QStringLiteral("31") };
     static const QStringList form22Types { QStringLiteral("63"), QStringLiteral("34") };
-    const BuildResult r1
-        = hdr::Conv2NpbBase(run, SvcTypeToFormId(QStringLiteral("11")), visitTypes, patId, pvdNo, month);
+    const BuildResult r1 = hdr::Conv2NpbBase(
+        run, SvcTypeToFormId(QStringLiteral("11")), visitTypes, patId, pvdNo, month, levels, pubExps);
     if (r1.failed())
         return r1;
-    const BuildResult r6
-        = hdr::Conv2NpbBase(run, SvcTypeToFormId(QStringLiteral("63")), form22Types, patId, pvdNo, month);
+    const BuildResult r6 = hdr::Conv2NpbBase(
+        run, SvcTypeToFormId(QStringLiteral("63")), form22Types, patId, pvdNo, month, levels, pubExps);
     if (r6.failed())
         return r6;
     const QString r = r1.problem + r6.problem;

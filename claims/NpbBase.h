@@ -3,6 +3,7 @@
 #include "claims/BuildResult.h"
 #include "db/DbSession.h"
 #include "masters/clsPubExp.h"
+#include "masters/modNursStat.h"
 #include "platform/dao/Dao.h"
 
 #include <QDate>
@@ -11,6 +12,8 @@
 #include <optional>
 
 namespace tvn::claims {
+
+class PubExpsOfMonth;
 
 // What the public-expense filter reads of a service-code line.
 struct SvcDtlDay {
@@ -45,8 +48,12 @@ masters::clsNursPubExpList FilterNursPubExpBySvc(const QList<SvcDtlDay>& lines,
 // group without lines, "!" and the text for one the data kept from its
 // header); a failure when the database refused a read or write. Runs on run,
 // the fixing run's claim session (whose run values keep the public-expense
-// matrix), inside the caller's transaction when one is open.
-BuildResult Conv2NpbBaseForms(db::DbSession& run, qint32 patId, const QString& pvdNo, const QDate& month);
+// matrix), inside the caller's transaction when one is open. levels and
+// pubExps, when given, are the patient's care-level table and public
+// expenses of the month as the fixing run keeps them for the patient-month;
+// without them the builder reads its own.
+BuildResult Conv2NpbBaseForms(db::DbSession& run, qint32 patId, const QString& pvdNo, const QDate& month,
+    const masters::NursStatMonth* levels = nullptr, PubExpsOfMonth* pubExps = nullptr);
 
 // Writes enter_date and exit_date of the month's header of a short-stay form
 // ("2" to "4", or the service type whose form it is) from the day list (31

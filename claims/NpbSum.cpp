@@ -3,6 +3,7 @@
 #include "claims/Log.h"
 #include "claims/NpbBase.h"
 #include "claims/NpbForms.h"
+#include "claims/PubExpsOfMonth.h"
 #include "db/DbSession.h"
 #include "masters/clsPubExp.h"
 #include "svccode/SvcCdLookups.h"
@@ -186,16 +187,16 @@ QString serviceDayList(
     return days;
 }
 
-BuildResult buildTotals(
-    dao::Database& db, qint32 patId, const QString& pvdNo, const QDate& month, const QString& formId)
+BuildResult buildTotals(dao::Database& db, qint32 patId, const QString& pvdNo, const QDate& month,
+    const QString& formId, PubExpsOfMonth* monthPubExps)
 {
     const QDate first = FirstOfMonth(month);
     const Value ym = sumDateValue(first);
     const int areaClass = areaClassOf(db, pvdNo, first);
     const int insRate = insRateOf(db, patId);
-    masters::clsNursPubExpList pubExps;
-    pubExps.InitClass(
-        db, patId, DateTime::fromDate(first), DateTime::fromDate(first.addMonths(1).addDays(-1)));
+    std::optional<PubExpsOfMonth> ownPubExps;
+    const masters::clsNursPubExpList& pubExps
+        = (monthPubExps ? *monthPubExps : ownPubExps.emplace(patId, first)).get(db);
 
     const QList<Value> claim { patId, pvdNo, ym };
     const QString claimWhere = QStringLiteral("pat_id=? AND pvd_no=? AND ym=?");
@@ -390,10 +391,10 @@ SumMoneyOut SumMoneyOfType(const SumMoneyIn& in)
     return out;
 }
 
-BuildResult Conv2NpbSum(
-    dao::Database& db, qint32 patId, const QString& pvdNo, const QDate& month, const QString& formId)
+BuildResult Conv2NpbSum(dao::Database& db, qint32 patId, const QString& pvdNo, const QDate& month,
+    const QString& formId, PubExpsOfMonth* pubExps)
 {
-    return Building([&] { return buildTotals(db, patId, pvdNo, month, formId); });
+    return Building([&] { return buildTotals(db, patId, pvdNo, month, formId, pubExps); });
 }
 
 Currency GetPubExpPatShare(int pubExpNo, const masters::clsNursPubExpList* list)

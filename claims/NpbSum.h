@@ -15,6 +15,8 @@ class clsNursPubExpList;
 
 namespace tvn::claims {
 
+class PubExpsOfMonth;
+
 // The claim totals (npb_sum) of a patient's month at one own office, one row
 // per service type of the claim's lines (types beginning with "9" none):
 // service days, units within and outside the benefit-limit management, the
@@ -28,8 +30,10 @@ namespace tvn::claims {
 // or number; a failure when the database refused a read or write (the rows
 // written so far stay, for the caller to roll back). Runs on db, the
 // fixing run's connection, inside the caller's transaction when one is open.
-BuildResult Conv2NpbSum(
-    dao::Database& db, qint32 patId, const QString& pvdNo, const QDate& month, const QString& formId = {});
+// pubExps: the patient-month's public expenses as the fixing run keeps them;
+// without it the totals read the list themselves.
+BuildResult Conv2NpbSum(dao::Database& db, qint32 patId, const QString& pvdNo, const QDate& month,
+    const QString& formId = {}, PubExpsOfMonth* pubExps = nullptr);
 
 // The fixed monthly share of the patient under the public expense of that
 // number: that of the list's first entry with the number; 0 without a list

@@ -232,6 +232,22 @@ NursStatMonth ResolveNursStatMonth(const QList<NursStatHistRow>& rows, const QDa
     return m;
 }
 
+QString LastNursStatOfMonth(const NursStatMonth& m, NursStatDay* day, QString* fault)
+{
+    if (fault)
+        *fault = m.fault;
+    for (int d = m.daysInMonth; d >= 1; --d) {
+        if (certified(m.days[d].nursStat)) {
+            if (day)
+                *day = m.days[d];
+            return m.days[d].nursStat;
+        }
+    }
+    if (day)
+        *day = nullDates(NursStatDay());
+    return kCode01;
+}
+
 namespace {
 
 QString nursStat(
@@ -282,19 +298,7 @@ QString firstNursStatOfMonth(
 QString lastNursStatOfMonth(
     dao::Database* run, qint32 patID, const DateTime& date, NursStatDay* day, QString* fault)
 {
-    const NursStatMonth m = loadMonth(run, patID, date);
-    if (fault)
-        *fault = m.fault;
-    for (int d = m.daysInMonth; d >= 1; --d) {
-        if (certified(m.days[d].nursStat)) {
-            if (day)
-                *day = m.days[d];
-            return m.days[d].nursStat;
-        }
-    }
-    if (day)
-        *day = nullDates(NursStatDay());
-    return kCode01;
+    return LastNursStatOfMonth(loadMonth(run, patID, date), day, fault);
 }
 
 std::optional<DateTime> nursStatChangeOfMonth(dao::Database* run, qint32 patID, const DateTime& date,

@@ -111,6 +111,8 @@ QString GetLastNursStatOfMonth(
     qint32 patID, const DateTime& date, NursStatDay* day = nullptr, QString* fault = nullptr);
 QString GetLastNursStatOfMonth(dao::Database& run, qint32 patID, const DateTime& date,
     NursStatDay* day = nullptr, QString* fault = nullptr);
+// The same of a month's day table read already (LoadNursStatMonth).
+QString LastNursStatOfMonth(const NursStatMonth& month, NursStatDay* day = nullptr, QString* fault = nullptr);
 // The day on which the certified level first changes within the month, or
 // nullopt. before and after receive the two codes (before the first certified
 // code and after "" when nothing changes); limit receives the monthly limit in

@@ -273,13 +273,13 @@ struct SourceRows {
 class MonthRun {
 public:
     MonthRun(dao::Database& db, qint32 patId, SvcDtlTable dest, SvcCdFaults& faults,
-        QHash<QString, QVariant>& runValues)
+        QHash<QString, QVariant>& runValues, const masters::NursStatMonth* levels)
         : db_(db)
         , patId_(patId)
         , dest_(dest)
         , faults_(faults)
         , runValues_(runValues)
-        , nursStat_(db, patId)
+        , nursStat_(db, patId, levels)
     {
     }
 
@@ -454,7 +454,7 @@ void writeLines(dao::Database& db, SvcDtlTable dest, const std::vector<SvcDtlLin
 
 QString convert(db::DbSession& session, qint32 patId, const DateTime& month, const QString& tempFlg,
     std::optional<SvcSourceTable> source, bool markFixed, SvcDtlTable dest, bool checkDecision,
-    SvcCdFaults& faults, db::DbFault& failure)
+    SvcCdFaults& faults, db::DbFault& failure, const masters::NursStatMonth* levels)
 {
     const QDate firstDay(month.year(), month.month(), 1);
     const DateTime first = DateTime::fromDate(firstDay);
@@ -477,7 +477,7 @@ QString convert(db::DbSession& session, qint32 patId, const DateTime& month, con
                 source && !tempFlg.isEmpty() ? std::optional<QString>(tempFlg) : std::nullopt, markFixed);
             dao::Recordset& results = session.keep(rows.select(), dao::dbOpenSnapshot, 0, rows.params);
             // The care levels are read through this connection and its transaction.
-            MonthRun run(db, patId, dest, faults, runValues);
+            MonthRun run(db, patId, dest, faults, runValues, levels);
             stopped = run.convertRows(results, rows, markFixed, checkDecision);
             lines = run.takeLines();
         }
@@ -516,11 +516,12 @@ QString convert(db::DbSession& session, qint32 patId, const DateTime& month, con
 
 QString Conv2SvcDtl(db::DbSession& run, qint32 patId, const DateTime& month, const QString& tempFlg,
     std::optional<SvcSourceTable> source, bool markFixed, SvcDtlTable dest, bool checkDecision,
-    SvcCdFaults* faults, db::DbFault* failure)
+    SvcCdFaults* faults, db::DbFault* failure, const masters::NursStatMonth* levels)
 {
     db::DbFault met;
     const QString r = CollectSvcCdFaults(faults, [&](SvcCdFaults& tables) {
-        return convert(run, patId, month, tempFlg, source, markFixed, dest, checkDecision, tables, met);
+        return convert(
+            run, patId, month, tempFlg, source, markFixed, dest, checkDecision, tables, met, levels);
     });
     if (failure)
         *failure = met;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/DbSession.h"
+#include "masters/modNursStat.h"
 #include "platform/types/DateTime.h"
 #include "svccode/SvcCdFault.h"
 #include "svccode/SvcDtlLines.h"
@@ -38,10 +39,14 @@ enum class SvcSourceTable { Results, MonthlyPlan }; // t_svc_result, t_monthly_s
 // problem of the data (an undecided care level, a time that is no time)
 // leaves `failure` empty. The faults of the code tables met on the way are
 // added to `faults` (logged when there is none). Returns "" on success, else
-// a message for the user.
+// a message for the user. levels, when given (the form with a run), is the
+// patient's care-level table of the month as the caller read it on the
+// run's connection (the fixing run reads it once per patient-month); without
+// it the conversion reads it itself.
 [[nodiscard]] QString Conv2SvcDtl(db::DbSession& run, qint32 patId, const tvn::DateTime& month,
     const QString& tempFlg, std::optional<SvcSourceTable> source, bool markFixed, SvcDtlTable dest,
-    bool checkDecision, SvcCdFaults* faults = nullptr, db::DbFault* failure = nullptr);
+    bool checkDecision, SvcCdFaults* faults = nullptr, db::DbFault* failure = nullptr,
+    const masters::NursStatMonth* levels = nullptr);
 [[nodiscard]] QString Conv2SvcDtl(qint32 patId, const tvn::DateTime& month, const QString& tempFlg,
     std::optional<SvcSourceTable> source, bool markFixed, SvcDtlTable dest, bool checkDecision,
     SvcCdFaults* faults = nullptr, db::DbFault* failure = nullptr);

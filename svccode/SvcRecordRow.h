@@ -28,11 +28,15 @@ private:
 // (one read of the patient's history per month asked).
 class NursStatOfPatient {
 public:
-    // Reads through db, the connection of the caller's run.
-    NursStatOfPatient(dao::Database& db, qint32 patId)
+    // Reads through db, the connection of the caller's run; known, when
+    // given, is the patient's day table of a month the caller has read
+    // already, used for that month instead of a read of its own.
+    NursStatOfPatient(dao::Database& db, qint32 patId, const masters::NursStatMonth* known = nullptr)
         : db_(db)
         , patId_(patId)
     {
+        if (known)
+            month_ = *known;
     }
     // The day's code and decision state ("" and 2 when the history could not
     // be read).

@@ -1,4 +1,6 @@
 #include "claims/FixRun.h"
+#include "claims/NpbBase.h"
+#include "claims/NpbSum.h"
 #include "masters/clsPubExp.h"
 #include "tests/claims/ClaimFixture.h"
 #include "tests/support/FaultVfs.h"
@@ -212,6 +214,69 @@ TEST_F(FixRun, FixingSetsTheMedicalStatesBackAndKeepsWhereEachCameFrom)
                 QStringLiteral("MedRSLT 2019-02-01 0 ") + kept, QStringLiteral("MedRSLT 2019-03-01 3 7") }))
             << "state " << (cases[i].state ? cases[i].state : "none");
     }
+}
+
+// The run reads a patient-month's care levels and public expenses once and
+// hands them to the conversion and to the claim of every own office: a
+// patient of public assistance alone (rate 0, public expense 1201 with a
+// fixed share) whose care level changes within the month, with visits at
+// both own offices, gets the claims that the headers and totals build when
+// each reads the patient's rows itself.
+TEST_F(FixRun, TheMonthsCareLevelsAndPublicExpensesServeTheClaimOfEveryOffice)
+{
+    addPatient(2, "H123456789", 0);
+    addCare(2, "12", "2018-04-01", "2019-02-14");
+    addCare(2, "23", "2019-02-15", "2020-03-31");
+    addPubExp(2, 1201, "2018-04-01", nullptr, Value(300));
+    exec(QStringLiteral("UPDATE m_pvd SET area_type='3', area_type_old='3' WHERE pvd_no=?"), { P1 });
+    for (const char* day : { "2019-02-05", "2019-02-19" }) {
+        addVisit(2, day, "13", "", OWN);
+        addVisit(2, day, "13", "", P1);
+    }
+    Progress progress;
+    ASSERT_FALSE(CalCResult({ target(2) }, progress).isFault());
+    EXPECT_EQ(progress.lines().count(QStringLiteral("→介護保険分：[確定しました]")), 2)
+        << progress.text.toStdString();
+    const QStringList headers = rows(QStringLiteral("npb_base"),
+        QStringLiteral("pvd_no, form_id, nurs_stat, pub1_type_cd, pub1_rate"), QStringLiteral("pat_id=2"), {},
+        QStringLiteral("pvd_no, form_id"));
+    EXPECT_EQ(headers,
+        QStringList({ P1 + QStringLiteral(" 1 23 1201 100"), P1 + QStringLiteral(" 6 23 1201 100"),
+            OWN + QStringLiteral(" 1 23 1201 100"), OWN + QStringLiteral(" 6 23 1201 100") }));
+    const QStringList run = claimData(2);
+
+    // The headers and totals of each office built again, each reading the
+    // care levels and public expenses itself.
+    exec(QStringLiteral("DELETE FROM npb_base WHERE pat_id=2"));
+    exec(QStringLiteral("DELETE FROM npb_sum WHERE pat_id=2"));
+    exec(QStringLiteral("UPDATE svc_dtl SET pub1_flg=NULL, pub2_flg=NULL, pub3_flg=NULL WHERE pat_id=2"));
+    for (const QString& office : { P1, OWN }) {
+        ASSERT_TRUE(Conv2NpbBaseForms(ClaimRun(), 2, office, kFeb2019).built());
+        ASSERT_TRUE(Conv2NpbSum(ClaimRun(), 2, office, kFeb2019).built());
+    }
+    EXPECT_EQ(claimData(2), run);
+    // The fixed share is charged once per claim, on its first service type.
+    EXPECT_EQ(rows(QStringLiteral("npb_sum"), QStringLiteral("pvd_no, svc_type_cd, pub1_share"),
+                  QStringLiteral("pat_id=2"), {}, QStringLiteral("pvd_no, svc_type_cd")),
+        QStringList({ P1 + QStringLiteral(" 13 300"), P1 + QStringLiteral(" 63 0"),
+            OWN + QStringLiteral(" 13 300"), OWN + QStringLiteral(" 63 0") }));
+}
+
+// Each target's month is named in the era calendar of that month, also when
+// the run's targets are of several months (across a change of era).
+TEST_F(FixRun, EachTargetsMonthIsNamedInItsEra)
+{
+    Progress progress;
+    EXPECT_FALSE(
+        CalCResult({ target(1, 0), target(1, 1, QDate(2019, 5, 1)), target(1, 2) }, progress).isFault());
+    QStringList heads;
+    for (const QString& line : progress.lines())
+        if (line.startsWith(u'■'))
+            heads << line;
+    EXPECT_EQ(heads,
+        QStringList({ QStringLiteral("■ 山田花子(0001) の 平成31年2月 の 実績を集計します"),
+            QStringLiteral("■ 山田花子(0001) の 令和1年5月 の 実績を集計します"),
+            QStringLiteral("■ 山田花子(0001) の 平成31年2月 の 実績を集計します") }));
 }
 
 // Problems of a patient or an office are written where they happen and the
