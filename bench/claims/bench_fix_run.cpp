@@ -27,6 +27,7 @@
 //   bench/bench_fix_run --child fix --work FILE [--patients 300]
 // fixes it once (under valgrind --tool=callgrind, say).
 #include "bench/BenchDatabase.h"
+#include "bench/ChildRun.h"
 #include "claims/FixRun.h"
 
 #include <QCoreApplication>
@@ -140,12 +141,6 @@ std::vector<claims::FixTarget> targets(int patients)
 const char* const kOutputTables[] = { "svc_dtl", "npb_base", "npb_dtl", "npb_sp_tr", "npb_em_tr", "npb_sum",
     "npb_nah", "t_report_printed", "print_work01", "med_meisai", "t_med_bill_header", "t_med_bill_detail" };
 
-double cpuMs(const rusage& u)
-{
-    return (double(u.ru_utime.tv_sec) + double(u.ru_stime.tv_sec)) * 1e3
-        + (double(u.ru_utime.tv_usec) + double(u.ru_stime.tv_usec)) / 1e3;
-}
-
 // The child's own measure of its work: wall and CPU milliseconds and rows.
 struct Timer {
     std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
@@ -157,7 +152,7 @@ struct Timer {
         getrusage(RUSAGE_SELF, &u1);
         const double wall
             = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        std::printf("%.3f %.3f %ld %d\n", wall, cpuMs(u1) - cpuMs(u0), rows, fixed);
+        std::printf("%.3f %.3f %ld %d\n", wall, bench::CpuMsOf(u1) - bench::CpuMsOf(u0), rows, fixed);
         std::fflush(stdout);
     }
 };
@@ -276,51 +271,21 @@ Sample runChild(const char* kind, const Options& o, const QString& prepared, con
         std::fprintf(stderr, "cannot copy %s\n", qPrintable(prepared));
         std::exit(1);
     }
-    int out[2];
-    if (pipe(out) != 0)
-        std::exit(1);
     const std::string self = QCoreApplication::applicationFilePath().toStdString();
-    const std::string workPath = work.toStdString();
-    const std::string refPath = (o.dir + QStringLiteral("/reference.tvn")).toStdString();
-    const std::string patients = std::to_string(o.patients);
     // What the child logs (the rollbacks of the builders it names) goes to
     // a file, as the program's log does.
-    const std::string logPath = (o.dir + QStringLiteral("/child.log")).toStdString();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (FILE* log = std::fopen(logPath.c_str(), "a"))
-            dup2(fileno(log), 2);
-        dup2(out[1], 1);
-        close(out[0]);
-        close(out[1]);
-        execl(self.c_str(), self.c_str(), "--child", kind, "--work", workPath.c_str(), "--reference",
-            refPath.c_str(), "--patients", patients.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    std::string text;
-    char buf[256];
-    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
-        text.append(buf, std::size_t(n));
-    close(out[0]);
-    int status = 0;
-    rusage usage {};
-    wait4(pid, &status, 0, &usage);
+    const bench::ChildRun r = bench::RunChild(self,
+        { "--child", kind, "--work", work.toStdString(), "--reference",
+            (o.dir + QStringLiteral("/reference.tvn")).toStdString(), "--patients",
+            std::to_string(o.patients) },
+        (o.dir + QStringLiteral("/child.log")).toStdString());
     Sample s;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0
-        || std::sscanf(text.c_str(), "%lf %lf %ld %d", &s.wall, &s.cpu, &s.rows, &s.fixed) != 4) {
+    if (!r.ok || std::sscanf(r.out.c_str(), "%lf %lf %ld %d", &s.wall, &s.cpu, &s.rows, &s.fixed) != 4) {
         std::fprintf(stderr, "the %s child failed\n", kind);
         std::exit(1);
     }
-    s.childCpu = cpuMs(usage);
+    s.childCpu = r.cpuMs;
     return s;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 long countRows(const QString& path)
@@ -428,10 +393,10 @@ int drive(Options o)
     QFile::remove(reference);
     QFile::remove(prepared);
     QFile::remove(o.dir + QStringLiteral("/child.log"));
-    std::printf("%-8s %10.1f %10.1f %12.1f %10.1f %10.1f %12.1f\n", "median", median(fw), median(fc),
-        median(fp), median(bw), median(bc), median(bp));
-    std::printf(
-        "ratio (fixing / bare): wall %.2f x, cpu %.2f x\n", median(fw) / median(bw), median(fc) / median(bc));
+    std::printf("%-8s %10.1f %10.1f %12.1f %10.1f %10.1f %12.1f\n", "median", bench::Median(fw),
+        bench::Median(fc), bench::Median(fp), bench::Median(bw), bench::Median(bc), bench::Median(bp));
+    std::printf("ratio (fixing / bare): wall %.2f x, cpu %.2f x\n", bench::Median(fw) / bench::Median(bw),
+        bench::Median(fc) / bench::Median(bc));
     return 0;
 }
 
