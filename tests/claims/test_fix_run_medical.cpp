@@ -309,3 +309,72 @@ TEST_F(FixRunMedical, ARefusedReadOfTheMedicalHalfRollsTheMonthBackAndIsReported
         << p.text.toStdString();
     EXPECT_EQ(own[3], QStringLiteral("→データベースのエラーのため、この月の実績確定を取り消しました"));
 }
+
+// The patient's burden under a public expense on the statement (f89) and the
+// share on the receipt, each rounded to ten yen; four patients fixed in one
+// run, each with 社保 and visits from 2019-02-04 (5,550 yen a visit, 7,400 for
+// the first day's management and 2,980 for each later day's: 12,950 yen for
+// one visit, 38,540 for four, 47,070 for five). The three with a public
+// expense have a high-cost limit of 8,000 yen, which the insurance's share
+// reaches (3割 of 38,540 is 11,562; 2割 of 47,070 is 9,414).
+TEST_F(FixRunMedical, TheBurdensOfTheStatementAndTheReceiptAreRoundedToTens)
+{
+    struct Case {
+        const char* name;
+        qint32 pat;
+        const char* self; // 1 本人, 4 高一
+        int rate; // benefit rate in tenths
+        int pubExp; // 0: none, and no high-cost limit
+        int visits;
+        QString statement; // f84 f85 f88 f89
+        QString receipt; // futan kingaku11
+    };
+    const Case cases[] = {
+        // 2割 of 38,540 is 7,708: 7,710 on the statement (ten yen, half away
+        // from zero) and on the receipt (7,708 and half a ten, 7,713, cut
+        // toward zero).
+        { "難病 of a 本人", 1, "1", 7, 5402, 4, QStringLiteral("38540 8000 38540 7710"),
+            QStringLiteral("2割 7710") },
+        // 1割 of 47,070 is 4,707: 4,710 on both.
+        { "更生医療 of a 高一", 2, "4", 8, 1502, 5, QStringLiteral("47070 8000 47070 4710"),
+            QStringLiteral("1割 4710") },
+        // 1割 of 38,540 is 3,854: whole yen on the statement for a 本人; the
+        // receipt still takes ten yen (3,854 and half a ten, 3,859, cut to
+        // 3,850).
+        { "更生医療 of a 本人", 3, "1", 7, 1502, 4, QStringLiteral("38540 8000 38540 3854"),
+            QStringLiteral("1割 3850") },
+        // 3割 of 12,950 is 3,885: 3,890 on the receipt (3,885 and half a ten,
+        // 3,890).
+        { "社保 alone", 4, "1", 7, 0, 1, QStringLiteral("12950 - - -"), QStringLiteral("3割 3890") },
+    };
+    const char* days[] = { "2019-02-04", "2019-02-06", "2019-02-08", "2019-02-12", "2019-02-14" };
+    std::vector<FixTarget> targets;
+    for (const Case& c : cases) {
+        if (c.pat != 1) {
+            addPatient(c.pat, QByteArray::number(1234567890 + c.pat).constData(), 90);
+            addCare(c.pat, "23", "2018-04-01", "2020-03-31");
+        }
+        addMedIns("2018-04-01", nullptr, "06130012", c.pat);
+        exec(QStringLiteral("UPDATE m_med_ins_hist SET ins_self_flg=?, med_ins_rate=? WHERE pat_id=?"),
+            { text(c.self), c.rate, c.pat });
+        if (c.pubExp) {
+            exec(QStringLiteral("UPDATE m_insd SET kougakuryouyouhi=8000 WHERE pat_id=?"), { c.pat });
+            addPubExp(c.pat, c.pubExp, "2018-04-01", nullptr);
+        }
+        for (int d = 0; d < c.visits; ++d)
+            medVisit(days[d], c.pat);
+        targets.push_back({ int(targets.size()), c.pat, QDate(2019, 2, 1), QStringLiteral("山田花子"),
+            QString::number(c.pat) });
+    }
+    MedicalProgress p;
+    ASSERT_FALSE(CalCResult(targets, p).isFault()) << p.text.toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(rows(QStringLiteral("print_work01"), QStringLiteral("f84, f85, f88, f89"),
+                      QStringLiteral("pat_id=?"), { c.pat }),
+            QStringList({ c.statement }));
+        EXPECT_EQ(rows(QStringLiteral("t_med_bill_header"), QStringLiteral("futan, kingaku11"),
+                      QStringLiteral("pat_id=?"), { c.pat }),
+            QStringList({ c.receipt }));
+    }
+}

@@ -341,6 +341,13 @@ TEST_F(MedReceiptEditor, ThreeStoredReceiptsTypedAmountsAndClosingWithoutPrintin
         EXPECT_EQ(f.imKingakuKei->value(), yen(1500));
         f.editCell(0, 1, 3, QStringLiteral("3"));
         EXPECT_EQ(f.imKingaku11->value(), yen(5000));
+        // A line typed with a negative quantity (visits taken back) gives a
+        // negative share: 3割 of -16,650 is -4,995; half a ten added is
+        // -4,990, cut toward zero.
+        f.editCell(0, 1, 3, QStringLiteral("-3"));
+        EXPECT_EQ(f.vasList[0]->item(0, 3)->text(), QStringLiteral("-16650"));
+        EXPECT_EQ(f.imKingaku11->value(), yen(-4990));
+        EXPECT_EQ(f.imKingakuKei->value(), yen(-4990));
         // Deleting the only insured line leaves the share 0.
         f.vasList[0]->setCurrentCell(0, 0);
         QTest::mouseClick(f.cmdDel[0], Qt::LeftButton);
