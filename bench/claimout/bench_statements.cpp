@@ -31,16 +31,22 @@ constexpr int kLines = 8;
 const QString kOffice = QStringLiteral("1370000001");
 const QDate kMonth(2020, 6, 1);
 
+// The office that claims.
+void addOffice(const dao::DatabasePtr& db)
+{
+    db->Execute(QStringLiteral("INSERT INTO m_pvd (pvd_no, pvd_nm, pvd_self_flg, pvd_zip_code, pvd_address, "
+                               "pvd_tel) VALUES (?, '訪問看護ステーション本店', '2', '1600023', "
+                               "'東京都新宿区西新宿1-1', '03-1234-5678')"),
+        dao::dbFailOnError, { kOffice });
+}
+
 // Fills the database at db::DbFilePath with the claims of n patients.
 void fillClaimsOf(int patients)
 {
     auto db = dao::DBEngine::defaultWorkspace().OpenDatabase(db::DbFilePath);
     dao::Transaction tx(*db);
     const Value ym(DateTime::fromDate(kMonth));
-    db->Execute(QStringLiteral("INSERT INTO m_pvd (pvd_no, pvd_nm, pvd_self_flg, pvd_zip_code, pvd_address, "
-                               "pvd_tel) VALUES (?, '訪問看護ステーション本店', '2', '1600023', "
-                               "'東京都新宿区西新宿1-1', '03-1234-5678')"),
-        dao::dbFailOnError, { kOffice });
+    addOffice(db);
     static const char* const codes[]
         = { "131111", "131112", "134111", "137000", "132111", "131211", "131311", "136111" };
     for (int pat = 1; pat <= patients; ++pat) {
@@ -85,10 +91,7 @@ void fillVariedClaimsOf(int patients)
     auto db = dao::DBEngine::defaultWorkspace().OpenDatabase(db::DbFilePath);
     dao::Transaction tx(*db);
     const Value ym(DateTime::fromDate(kMonth));
-    db->Execute(QStringLiteral("INSERT INTO m_pvd (pvd_no, pvd_nm, pvd_self_flg, pvd_zip_code, pvd_address, "
-                               "pvd_tel) VALUES (?, '訪問看護ステーション本店', '2', '1600023', "
-                               "'東京都新宿区西新宿1-1', '03-1234-5678')"),
-        dao::dbFailOnError, { kOffice });
+    addOffice(db);
     static const char* const careTypes[] = { "13", "11", "31", "12", "14", "15" };
     static const char* const supportTypes[] = { "63", "61", "34", "62", "64", "65" };
     static const char* const careLevels[] = { "21", "22", "23", "24", "25", "01" };
