@@ -108,6 +108,12 @@ int runStatements(const QString& rptType, report::PageSink& sink, StatementRunNo
     auto sameGroup = [](const Statement& a, const Statement& b) {
         return a.patId == b.patId && a.pvdNo == b.pvdNo && a.ym.toString() == b.ym.toString();
     };
+    // One design lays out every page of the run: building the form's
+    // hundreds of controls is most of a page's cost, and each run of the
+    // design starts from the state a newly built one has (see
+    // acrf2_form02); only the page's own values are set per page.
+    StatementDesign design;
+    design.SetYosikiType(rptType == u"07" ? 1 : 0);
     QSet<QString> told; // patient and field already noted
     int groupTotal = 0;
     int pageNo = 0;
@@ -195,8 +201,6 @@ int runStatements(const QString& rptType, report::PageSink& sink, StatementRunNo
             page.ShowRates = plan.showRates;
             page.IsContPage = plan.contPage;
 
-            StatementDesign design;
-            design.SetYosikiType(rptType == u"07" ? 1 : 0);
             design.setAllDataCnt(groupTotal);
             design.setDataCnt(++pageNo);
             design.setPage(&page);

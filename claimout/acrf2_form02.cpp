@@ -122,11 +122,82 @@ acrf2_form02::acrf2_form02()
     addReportFooter(0);
     SetYosikiType(0);
     setAllDataCnt(1);
+    resolveSlots();
 }
 
 TextBox* acrf2_form02::field(const QString& name) const
 {
     return fields_.value(name);
+}
+
+const acrf2_form02::Boxed* acrf2_form02::boxed(const QString& name) const
+{
+    const auto it = boxed_.find(name);
+    if (it == boxed_.end())
+        throw std::logic_error(("the statement has no boxed field " + name).toStdString());
+    return &it->second;
+}
+
+void acrf2_form02::resolveSlots()
+{
+    Slots& s = slots_;
+    auto label = [this](const QString& name) { return detail()->find<Label>(name); };
+    auto date = [&](const QString& stem, const QString& eraLabel) {
+        DateSlots d;
+        for (int i = 0; i < 3; ++i)
+            d.parts[std::size_t(i)] = boxed(stem + QStringLiteral("0%1").arg(i + 1));
+        d.era = label(eraLabel);
+        return d;
+    };
+    s.pubFNo = boxed(QStringLiteral("pub_f_no"));
+    s.pubJNo = boxed(QStringLiteral("pub_j_no"));
+    s.ymEra = label(QStringLiteral("lblYmEra"));
+    s.ym01 = boxed(QStringLiteral("ym01"));
+    s.ym02 = boxed(QStringLiteral("ym02"));
+    s.insrNo = boxed(QStringLiteral("insr_no"));
+    s.insdNo = boxed(QStringLiteral("insd_no"));
+    for (int i = 0; i < 3; ++i)
+        s.birthday[std::size_t(i)] = boxed(QStringLiteral("pat_birthday0%1").arg(i + 2));
+    s.termStart = date(QStringLiteral("term_start"), QStringLiteral("lblTermStartEra"));
+    s.termEnd = date(QStringLiteral("term_end"), QStringLiteral("lblTermEndEra"));
+    s.startDate = date(QStringLiteral("start_date"), QStringLiteral("lblStartEra"));
+    s.stopDate = date(QStringLiteral("stop_date"), QStringLiteral("lblStopEra"));
+    s.pvdNo = boxed(QStringLiteral("pvd_no"));
+    for (int i = 0; i < 7; ++i)
+        s.zip[std::size_t(i)] = field(QStringLiteral("pvd_zip_code0%1").arg(i + 1));
+    s.plannerNo = boxed(QStringLiteral("planner_no"));
+    for (int r = 1; r <= 9; ++r)
+        s.stopReasons[std::size_t(r)] = label(QStringLiteral("lblSR%1").arg(r));
+    for (int i = 0; i < 10; ++i) {
+        const QString n = QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0'));
+        LineSlots& l = s.lines[std::size_t(i)];
+        l.svcNm = field(QStringLiteral("svc_nm") + n);
+        l.svcCd = boxed(QStringLiteral("svc_cd") + n);
+        l.pts = boxed(QStringLiteral("pts") + n);
+        l.times = boxed(QStringLiteral("times") + n);
+        l.svcPts = boxed(QStringLiteral("service_pts") + n);
+        l.pubTimes = boxed(QStringLiteral("pub_times") + n);
+        l.pubTarg = boxed(QStringLiteral("pub_targ") + n);
+        l.comment = field(QStringLiteral("comment") + n);
+    }
+    const char* values[] = { "svc_days", "plan_pts", "wi_lm_pts", "wo_lm_pts", "kyufu_tani", "pub_pts",
+        "unit_price", "ins_claim", "riyou_futan", "pub_claim", "pub_share" };
+    for (int c = 0; c < 4; ++c) {
+        const QString n = QStringLiteral("0%1").arg(c + 1);
+        ColumnSlots& col = s.columns[std::size_t(c)];
+        col.svcTypeCd = boxed(QStringLiteral("svc_type_cd") + n);
+        col.svcType = field(QStringLiteral("svc_type") + n);
+        for (std::size_t v = 0; v < col.values.size(); ++v)
+            col.values[v] = boxed(QLatin1String(values[v]) + n);
+    }
+    s.insRate = boxed(QStringLiteral("ins_rate"));
+    s.pubRate = boxed(QStringLiteral("pub_rate"));
+    const char* totals[]
+        = { "ins_claim_goukei", "riyou_futan_goukei", "pub_claim_goukei", "pub_share_goukei" };
+    for (std::size_t i = 0; i < 4; ++i)
+        s.totals[i] = boxed(QLatin1String(totals[i]));
+    s.allDataCnt = field(QStringLiteral("All_Data_Cnt"));
+    s.dataCnt = field(QStringLiteral("Data_Cnt"));
 }
 
 void acrf2_form02::buildHeader()
@@ -173,8 +244,7 @@ TextBox* acrf2_form02::boxedField(Section* s, const QString& name, const QString
     t->verticalAlignment = VAlign::Middle;
     t->wordWrap = false;
     fields_.insert(name, t);
-    boxes_.insert(name, boxes);
-    captions_.insert(name, caption);
+    boxed_[name] = Boxed { t, boxes, caption };
     return t;
 }
 
@@ -581,29 +651,23 @@ void acrf2_form02::placeMark(Shape* mark, double top, double left)
     mark->visible = true;
 }
 
-void acrf2_form02::setBoxed(const QString& name, const QString& text, int style)
+void acrf2_form02::setBoxed(const Boxed* field, const QString& text, int style)
 {
-    TextBox* t = field(name);
-    if (!t)
-        return;
-    const int boxes = boxes_.value(name);
-    if (boxes > 0 && text.size() > boxes)
-        overflows_.push_back({ captions_.value(name), text, boxes });
-    t->text = SpaceChars(text, style);
+    if (field->boxes > 0 && text.size() > field->boxes)
+        overflows_.push_back({ field->caption, text, field->boxes });
+    field->box->text = SpaceChars(text, style);
 }
 
-void acrf2_form02::setNumberText(const QString& name, const QString& text)
+void acrf2_form02::setNumberText(const Boxed* field, const QString& text)
 {
-    const int boxes = boxes_.value(name);
-    if (text.size() > boxes)
-        overflows_.push_back({ captions_.value(name), text, boxes });
-    if (TextBox* t = field(name))
-        t->text = SpaceChars(RightAlign(text, boxes), 0);
+    if (text.size() > field->boxes)
+        overflows_.push_back({ field->caption, text, field->boxes });
+    field->box->text = SpaceChars(RightAlign(text, field->boxes), 0);
 }
 
-void acrf2_form02::setNumber(const QString& name, qint64 value)
+void acrf2_form02::setNumber(const Boxed* field, qint64 value)
 {
-    setNumberText(name, BlankIfZero(value));
+    setNumberText(field, BlankIfZero(value));
 }
 
 void acrf2_form02::formatDetail()
@@ -617,8 +681,8 @@ void acrf2_form02::formatDetail()
         fillLines();
         fillColumns();
     }
-    field(QStringLiteral("All_Data_Cnt"))->text = RightAlign(QString::number(allDataCnt_), 2);
-    field(QStringLiteral("Data_Cnt"))->text = RightAlign(QString::number(dataCnt_), 2);
+    slots_.allDataCnt->text = RightAlign(QString::number(allDataCnt_), 2);
+    slots_.dataCnt->text = RightAlign(QString::number(dataCnt_), 2);
 }
 
 void setStatementFillFaultForTests(std::optional<QString> fault)
@@ -630,16 +694,16 @@ void acrf2_form02::fillHeaderRow()
 {
     auto value = [this](const char* column) { return fields().value(QLatin1String(column)); };
     const Value ym = value("ym");
-    setBoxed(QStringLiteral("pub_f_no"), value("pub_f_no").toString());
-    setBoxed(QStringLiteral("pub_j_no"), value("pub_j_no").toString());
+    const Slots& s = slots_;
+    setBoxed(s.pubFNo, value("pub_f_no").toString());
+    setBoxed(s.pubJNo, value("pub_j_no").toString());
     const QStringList month = SplitWareki(ym);
     const QString ymEra = WarekiPart(ym, QStringLiteral("ggg"));
-    detail()->find<Label>(QStringLiteral("lblYmEra"))->text
-        = ymEra.size() == 2 ? QString(ymEra.at(0)) + u' ' + ymEra.at(1) : ymEra;
-    setBoxed(QStringLiteral("ym01"), month[1]);
-    setBoxed(QStringLiteral("ym02"), month[2]);
-    setBoxed(QStringLiteral("insr_no"), value("insr_no").toString());
-    setBoxed(QStringLiteral("insd_no"), value("insd_no").toString());
+    s.ymEra->text = ymEra.size() == 2 ? QString(ymEra.at(0)) + u' ' + ymEra.at(1) : ymEra;
+    setBoxed(s.ym01, month[1]);
+    setBoxed(s.ym02, month[2]);
+    setBoxed(s.insrNo, value("insr_no").toString());
+    setBoxed(s.insdNo, value("insd_no").toString());
 
     const QStringList birth = SplitWareki(value("pat_birthday"));
     const QString letter = birth[0];
@@ -650,7 +714,7 @@ void acrf2_form02::fillHeaderRow()
     else if (letter == u"S")
         placeMark(markBirthEra_, 2400, 2870);
     for (int i = 1; i <= 3; ++i)
-        setBoxed(QStringLiteral("pat_birthday0%1").arg(i + 1), birth[i], 3);
+        setBoxed(s.birthday[std::size_t(i - 1)], birth[i], 3);
     const QString sex = value("pat_sex").toString().trimmed();
     if (sex == u"1")
         placeMark(markSex_, 2560, 3960);
@@ -668,38 +732,39 @@ void acrf2_form02::fillHeaderRow()
     else if (kind_ == 1 && level == u"13")
         placeMark(markNursStat_, 3120, 3663);
 
-    auto dates = [&](const char* column, const QString& stem, const QString& eraLabel) {
-        const Value v = value(column);
-        const QStringList parts = SplitWareki(v);
-        for (int i = 1; i <= 3; ++i)
-            setBoxed(stem + QStringLiteral("0%1").arg(i), parts[i], 1);
-        detail()->find<Label>(eraLabel)->text = eraName(v, ym);
-    };
-    dates("term_start", QStringLiteral("term_start"), QStringLiteral("lblTermStartEra"));
-    dates("term_end", QStringLiteral("term_end"), QStringLiteral("lblTermEndEra"));
+    fillDate(s.termStart, value("term_start"), ym);
+    fillDate(s.termEnd, value("term_end"), ym);
 
-    setBoxed(QStringLiteral("pvd_no"), value("pvd_no").toString(), 2);
+    setBoxed(s.pvdNo, value("pvd_no").toString(), 2);
     const QString zipCode = value("pvd_zip_code").toString();
     const QString zip = ZipCodePlaces(zipCode);
     if (zipCode.size() > 8 || (zipCode.size() == 8 && zipCode.at(3) != u'-'))
         overflows_.push_back({ QStringLiteral("郵便番号"), zipCode, 7 });
     for (int i = 1; i <= 7; ++i)
-        field(QStringLiteral("pvd_zip_code0%1").arg(i))->text = zip.mid(i <= 3 ? i - 1 : i, 1).trimmed();
+        s.zip[std::size_t(i - 1)]->text = zip.mid(i <= 3 ? i - 1 : i, 1).trimmed();
 
     const QString planner = value("planner").toString().trimmed();
     if (planner == (kind_ == 0 ? u"1" : u"2"))
         placeMark(markPlanner_, 4130, 1730);
     else if (planner == (kind_ == 0 ? u"2" : u"3"))
         placeMark(markPlanner_, 4130, 4730);
-    setBoxed(QStringLiteral("planner_no"), value("planner_no").toString());
+    setBoxed(s.plannerNo, value("planner_no").toString());
 
-    dates("start_date", QStringLiteral("start_date"), QStringLiteral("lblStartEra"));
-    dates("stop_date", QStringLiteral("stop_date"), QStringLiteral("lblStopEra"));
+    fillDate(s.startDate, value("start_date"), ym);
+    fillDate(s.stopDate, value("stop_date"), ym);
     const QString reason = value("stop_reason").toString().trimmed();
     if (reason.size() == 1 && reason != u"2" && reason.at(0) >= u'1' && reason.at(0) <= u'9') {
-        if (auto* l = detail()->find<Label>(QStringLiteral("lblSR") + reason))
+        if (Label* l = s.stopReasons[std::size_t(reason.at(0).unicode() - u'0')])
             placeMark(markStopReason_, l->top, l->left - 90);
     }
+}
+
+void acrf2_form02::fillDate(const DateSlots& date, const Value& value, const Value& month)
+{
+    const QStringList parts = SplitWareki(value);
+    for (int i = 1; i <= 3; ++i)
+        setBoxed(date.parts[std::size_t(i - 1)], parts[i], 1);
+    date.era->text = eraName(value, month);
 }
 
 void acrf2_form02::fillLines()
@@ -712,17 +777,15 @@ void acrf2_form02::fillLines()
         const StmtLineRec& l = page_->StmtLines[std::size_t(i)];
         if (!l.used)
             break;
-        const QString n = QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0'));
-        field(QStringLiteral("svc_nm") + n)->text
-            = shortNames ? svccode::modSvcCdConverter::GetSvcNmByCd(l.svcCd) : l.svcNm;
-        setBoxed(QStringLiteral("svc_cd") + n, l.svcCd);
-        setNumber(QStringLiteral("pts") + n,
-            svccode::modSvcCdConverter::IsDouitsuTatemonoGensan(l.svcCd) ? 0 : l.pts);
-        setNumber(QStringLiteral("times") + n, l.times);
-        setNumber(QStringLiteral("service_pts") + n, l.svcPts);
-        setNumber(QStringLiteral("pub_times") + n, l.pubTimes);
-        setNumber(QStringLiteral("pub_targ") + n, l.pubPts);
-        field(QStringLiteral("comment") + n)->text = l.comment;
+        const LineSlots& f = slots_.lines[std::size_t(i)];
+        f.svcNm->text = shortNames ? svccode::modSvcCdConverter::GetSvcNmByCd(l.svcCd) : l.svcNm;
+        setBoxed(f.svcCd, l.svcCd);
+        setNumber(f.pts, svccode::modSvcCdConverter::IsDouitsuTatemonoGensan(l.svcCd) ? 0 : l.pts);
+        setNumber(f.times, l.times);
+        setNumber(f.svcPts, l.svcPts);
+        setNumber(f.pubTimes, l.pubTimes);
+        setNumber(f.pubTarg, l.pubPts);
+        f.comment->text = l.comment;
     }
 }
 
@@ -732,32 +795,25 @@ void acrf2_form02::fillColumns()
         const StmtSumRec& s = page_->StmtSums[std::size_t(c)];
         if (!s.used)
             break;
-        const QString n = QStringLiteral("0%1").arg(c + 1);
-        setBoxed(QStringLiteral("svc_type_cd") + n, RightAlign(s.svcTypeCd, 2));
-        field(QStringLiteral("svc_type") + n)->text = s.svcType;
-        setNumber(QStringLiteral("svc_days") + n, s.svcDays);
+        const ColumnSlots& f = slots_.columns[std::size_t(c)];
+        setBoxed(f.svcTypeCd, RightAlign(s.svcTypeCd, 2));
+        f.svcType->text = s.svcType;
         const bool noLimit
             = s.svcTypeCd.startsWith(QLatin1String("31")) || s.svcTypeCd.startsWith(QLatin1String("34"));
-        setNumber(QStringLiteral("plan_pts") + n, noLimit ? 0 : s.planPts);
-        setNumber(QStringLiteral("wi_lm_pts") + n, noLimit ? 0 : s.wiLmPts);
-        setNumber(QStringLiteral("wo_lm_pts") + n, noLimit ? 0 : s.woLmPts);
-        setNumber(QStringLiteral("kyufu_tani") + n, s.kyufuTani);
-        setNumber(QStringLiteral("pub_pts") + n, s.pubPts);
-        setNumber(QStringLiteral("unit_price") + n, s.unitPrice);
-        setNumber(QStringLiteral("ins_claim") + n, s.insClaim);
-        setNumber(QStringLiteral("riyou_futan") + n, s.patShare);
-        setNumber(QStringLiteral("pub_claim") + n, s.pubClaim);
-        setNumber(QStringLiteral("pub_share") + n, s.pubShare);
+        // In the order of ColumnSlots::values.
+        const qint64 values[]
+            = { s.svcDays, noLimit ? 0 : s.planPts, noLimit ? 0 : s.wiLmPts, noLimit ? 0 : s.woLmPts,
+                  s.kyufuTani, s.pubPts, s.unitPrice, s.insClaim, s.patShare, s.pubClaim, s.pubShare };
+        for (std::size_t v = 0; v < f.values.size(); ++v)
+            setNumber(f.values[v], values[v]);
     }
     if (page_->ShowRates) {
-        setNumberText(QStringLiteral("ins_rate"), BlankIfZero(fields().value(QStringLiteral("ins_rate"))));
-        setNumberText(QStringLiteral("pub_rate"), BlankIfZero(fields().value(QStringLiteral("pub_rate"))));
+        setNumberText(slots_.insRate, BlankIfZero(fields().value(QStringLiteral("ins_rate"))));
+        setNumberText(slots_.pubRate, BlankIfZero(fields().value(QStringLiteral("pub_rate"))));
     }
     if (!page_->IsContPage) {
-        const char* totals[]
-            = { "ins_claim_goukei", "riyou_futan_goukei", "pub_claim_goukei", "pub_share_goukei" };
-        for (int i = 0; i < 4; ++i)
-            setNumber(QLatin1String(totals[i]), page_->StmtTotals[std::size_t(i)]);
+        for (std::size_t i = 0; i < 4; ++i)
+            setNumber(slots_.totals[i], page_->StmtTotals[i]);
     }
 }
 

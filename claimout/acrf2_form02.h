@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -94,6 +95,15 @@ void setStatementFillFaultForTests(std::optional<QString> fault);
 // kind 1 様式第二の二 (介護予防サービス・地域密着型介護予防サービス). One run
 // prints one page: the statement's r_nib_header row (the bound record) with
 // the lines, columns, rates and totals of the page set by setPage.
+//
+// One design may run page after page: every run starts from the state a
+// newly built design of the same kind has. Each run clears the texts of the
+// unbound fields and hides the marks before the record is filled, the bound
+// fields take the new record, the labels the events write (the eras) are
+// written on every page, the page numbers' visibility follows
+// setAllDataCnt, the page header's form number follows the setting on
+// every page, and the font adjustment of the run start leaves adjusted
+// sizes as they are.
 class acrf2_form02 : public tvn::acrA4_Base {
 public:
     // Layout in twips.
@@ -133,6 +143,58 @@ protected:
     void fetchData(bool& eof) override;
 
 private:
+    // A boxed field: its text box, its boxes and the form's caption of it.
+    struct Boxed {
+        tvn::report::TextBox* box = nullptr;
+        int boxes = 0;
+        QString caption;
+    };
+    // The fields and labels a page fills, found by name once when the
+    // design is built, so that filling a page looks nothing up.
+    struct LineSlots {
+        tvn::report::TextBox* svcNm = nullptr;
+        const Boxed* svcCd = nullptr;
+        const Boxed* pts = nullptr;
+        const Boxed* times = nullptr;
+        const Boxed* svcPts = nullptr;
+        const Boxed* pubTimes = nullptr;
+        const Boxed* pubTarg = nullptr;
+        tvn::report::TextBox* comment = nullptr;
+    };
+    struct ColumnSlots {
+        const Boxed* svcTypeCd = nullptr;
+        tvn::report::TextBox* svcType = nullptr;
+        // svc_days, plan_pts, wi_lm_pts, wo_lm_pts, kyufu_tani, pub_pts,
+        // unit_price, ins_claim, riyou_futan, pub_claim, pub_share
+        std::array<const Boxed*, 11> values {};
+    };
+    struct DateSlots {
+        std::array<const Boxed*, 3> parts {}; // year, month, day
+        tvn::report::Label* era = nullptr;
+    };
+    struct Slots {
+        const Boxed* pubFNo = nullptr;
+        const Boxed* pubJNo = nullptr;
+        tvn::report::Label* ymEra = nullptr;
+        const Boxed* ym01 = nullptr;
+        const Boxed* ym02 = nullptr;
+        const Boxed* insrNo = nullptr;
+        const Boxed* insdNo = nullptr;
+        std::array<const Boxed*, 3> birthday {};
+        DateSlots termStart, termEnd, startDate, stopDate;
+        const Boxed* pvdNo = nullptr;
+        std::array<tvn::report::TextBox*, 7> zip {};
+        const Boxed* plannerNo = nullptr;
+        std::array<tvn::report::Label*, 10> stopReasons {}; // by the reason's digit
+        std::array<LineSlots, 10> lines;
+        std::array<ColumnSlots, 4> columns;
+        const Boxed* insRate = nullptr;
+        const Boxed* pubRate = nullptr;
+        std::array<const Boxed*, 4> totals {};
+        tvn::report::TextBox* allDataCnt = nullptr;
+        tvn::report::TextBox* dataCnt = nullptr;
+    };
+
     void buildHeader();
     void buildDetail();
     void formatDetail();
@@ -143,13 +205,17 @@ private:
     tvn::report::TextBox* boxedField(tvn::report::Section* s, const QString& name, const QString& caption,
         double x, double y, int boxes, int style, double height = 270);
     tvn::report::TextBox* field(const QString& name) const;
+    // The boxed field of that name; it must exist.
+    const Boxed* boxed(const QString& name) const;
+    void resolveSlots();
+    void fillDate(const DateSlots& date, const tvn::Value& value, const tvn::Value& month);
     // Sets a boxed field: the text spread in its style; a text longer than
     // the field's boxes is noted.
-    void setBoxed(const QString& name, const QString& text, int style = 0);
-    // A number right-aligned in the field's boxes (empty when 0 unless
-    // keepZero), spread in style 0.
-    void setNumber(const QString& name, qint64 value);
-    void setNumberText(const QString& name, const QString& text);
+    void setBoxed(const Boxed* field, const QString& text, int style = 0);
+    // A number right-aligned in the field's boxes (empty when 0), spread in
+    // style 0.
+    void setNumber(const Boxed* field, qint64 value);
+    void setNumberText(const Boxed* field, const QString& text);
 
     long kind_ = 0;
     long dataCnt_ = 1;
@@ -157,8 +223,8 @@ private:
     const StatementPage* page_ = nullptr;
     std::vector<FieldOverflow> overflows_;
     QHash<QString, tvn::report::TextBox*> fields_;
-    QHash<QString, int> boxes_; // boxes of each boxed field
-    QHash<QString, QString> captions_; // the form's caption of each boxed field
+    std::map<QString, Boxed> boxed_; // every boxed field by name (nodes stay put)
+    Slots slots_;
 
     tvn::report::Shape* markBirthEra_ = nullptr;
     tvn::report::Shape* markSex_ = nullptr;

@@ -12,6 +12,7 @@
 #include "tests/claimout/StatementFixture.h"
 #include "tests/platform/report/ReportTestSupport.h"
 
+#include <QDebug>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cmath>
@@ -64,6 +65,29 @@ QString pageNumbers(const Page& page)
             total = t->text.trimmed();
     }
     return n.isEmpty() && total.isEmpty() ? QString() : n + u'/' + total;
+}
+
+// Every item of a page as text, in drawing order: two pages are drawn alike
+// when these are equal.
+QStringList itemsOf(const Page& page)
+{
+    QStringList out;
+    for (const PageItem& item : page.items()) {
+        QString line;
+        QDebug d(&line);
+        if (const auto* t = std::get_if<TextItem>(&item))
+            d << "text" << t->rect << t->text << t->font.name << t->font.size << t->font.bold << t->alignment
+              << t->wordWrap << t->color;
+        else if (const auto* l = std::get_if<LineItem>(&item))
+            d << "line" << l->line << l->weight << int(l->style) << l->color;
+        else if (const auto* s = std::get_if<ShapeItem>(&item))
+            d << "shape" << int(s->kind) << s->rect << s->radius << s->weight << int(s->style) << s->color
+              << s->fill.has_value();
+        else
+            d << "image";
+        out << line;
+    }
+    return out;
 }
 
 TEST(StatementPagination, TenLinesAndFourTypesAPage)
@@ -265,6 +289,38 @@ TEST_F(StatementPages, PagesAreNumberedAcrossAPatientsStatementsInKanaOrder)
     EXPECT_TRUE(pub.contains(QStringLiteral("7654322")));
     EXPECT_TRUE(pub.contains(QStringLiteral("100")));
     EXPECT_FALSE(pub.contains(QStringLiteral("46000")));
+}
+
+// One design lays out every page of a run: a page that follows pages with
+// every mark, public expenses, page numbers, continuation and more columns
+// is drawn exactly as when it is the run's only page.
+TEST_F(StatementPages, APageAfterOthersIsDrawnAsInARunOfItsOwn)
+{
+    claim(1, 11, { "11", "12", "13", "14", "31" }, { 100, 100 }, "あべ");
+    exec(QStringLiteral("UPDATE m_insd SET pat_sex='1', pat_birthday=? WHERE pat_id=1"),
+        { Value(DateTime::fromDate(QDate(1910, 5, 6))) });
+    exec(QStringLiteral("UPDATE npb_base SET nurs_stat='25', planner='2', end_reason=5, end_date=? "
+                        "WHERE pat_id=1"),
+        { Value(DateTime::fromDate(QDate(2020, 6, 20))) });
+    exec(QStringLiteral("UPDATE npb_dtl SET comment='摘要あり' WHERE pat_id=1"));
+    claim(2, 1, { "13" }, {}, "わたなべ");
+    exec(QStringLiteral("UPDATE m_insd SET pat_birthday=NULL WHERE pat_id=2"));
+    exec(QStringLiteral("UPDATE npb_base SET nurs_stat='21', start_date=NULL, end_reason=NULL, ins_rate=NULL "
+                        "WHERE pat_id=2"));
+    build({ 1, 2 });
+    ASSERT_EQ(print02(), 1);
+    ASSERT_EQ(container.pages().count(), 5);
+    EXPECT_EQ(pageNumbers(container.pages()[3]), QStringLiteral("4/4"));
+    EXPECT_EQ(marks(container.pages()[3]).size(), 5);
+    const QStringList after = itemsOf(container.pages()[4]);
+
+    build({ 2 });
+    ASSERT_EQ(print02(), 1);
+    ASSERT_EQ(container.pages().count(), 1);
+    const QStringList alone = itemsOf(container.pages()[0]);
+    EXPECT_EQ(after, alone);
+    EXPECT_EQ(
+        marks(container.pages()[0]), (QList<QPointF> { { 4500, 2560 }, { 2755, 3120 }, { 1730, 4130 } }));
 }
 
 TEST_F(StatementPages, PreventiveStatementsPrintOnlyThroughTheirRoutine)
