@@ -25,6 +25,7 @@
 // Options: --patients 300,1200  --pairs 5  --dir <folder on disk>  --check
 // Pin the driver to one core (taskset -c N); its children inherit it.
 
+#include "bench/ChildRun.h"
 #include "db/MainDatabase.h"
 #include "db/Schema.h"
 #include "platform/report/Font.h"
@@ -48,13 +49,10 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace tvn::bench {
 
@@ -415,53 +413,16 @@ struct Sample {
 
 inline bool spawnChild(const QStringList& args, Sample& out)
 {
-    std::vector<QByteArray> keep { QFile::encodeName(QCoreApplication::applicationFilePath()) };
+    std::vector<std::string> argv;
     for (const QString& a : args)
-        keep.push_back(QFile::encodeName(a));
-    std::vector<char*> argv;
-    for (QByteArray& a : keep)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    QElapsedTimer wall;
-    wall.start();
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-    if (rc != 0) {
-        close(pipeFds[0]);
-        return false;
-    }
-    QByteArray text;
-    char buf[256];
-    for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;)
-        text.append(buf, n);
-    close(pipeFds[0]);
-    int status = 0;
-    rusage u {};
-    wait4(pid, &status, 0, &u);
-    out.processWall = double(wall.nsecsElapsed()) / 1e9;
-    out.processCpu = cpuSeconds(u);
-    out.peakMb = double(u.ru_maxrss) / 1024.0;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return false;
-    return sscanf(text.constData(), "%d %lf %lf %lf", &out.pages, &out.wall, &out.cpu, &out.peakMb) == 4;
-}
-
-inline double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    if (v.empty())
-        return 0;
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+        argv.push_back(QFile::encodeName(a).toStdString());
+    const ChildRun r
+        = RunChild(QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString(), argv);
+    out.processWall = r.wallMs / 1e3;
+    out.processCpu = r.cpuMs / 1e3;
+    // The peak is the child's own (VmHWM), from its report: wait4's counts
+    // the driver's memory the child started with too.
+    return r.ok && sscanf(r.out.c_str(), "%d %lf %lf %lf", &out.pages, &out.wall, &out.cpu, &out.peakMb) == 4;
 }
 
 struct Figures {
@@ -481,11 +442,11 @@ inline Figures medianOf(const std::vector<Sample>& s)
         pc.push_back(x.processCpu);
         m.push_back(x.peakMb);
     }
-    f.wall = median(w);
-    f.cpu = median(c);
-    f.processWall = median(pw);
-    f.processCpu = median(pc);
-    f.peakMb = median(m);
+    f.wall = Median(w);
+    f.cpu = Median(c);
+    f.processWall = Median(pw);
+    f.processCpu = Median(pc);
+    f.peakMb = Median(m);
     return f;
 }
 
