@@ -188,6 +188,20 @@ int InsdBillPatient::PageCount() const
 
 InsdBillPatient BuildInsdBillRows(dao::Database& db, qint32 patId, const QString& pvdNo, const QDate& ym)
 {
+    return InsdBillReader(db).read(patId, pvdNo, ym);
+}
+
+QString InsdBillReader::shortName(const QString& svcCd)
+{
+    auto it = shortNames_.constFind(svcCd);
+    if (it == shortNames_.constEnd())
+        it = shortNames_.insert(svcCd, svccode::modSvcCdConverter::GetSvcNmByCd(svcCd));
+    return *it;
+}
+
+InsdBillPatient InsdBillReader::read(qint32 patId, const QString& pvdNo, const QDate& ym)
+{
+    dao::Database& db = db_;
     InsdBillPatient p;
     for (std::size_t k = 0; k < p.lists.size(); ++k)
         p.lists[k].Init(kInsdBillRowsInPage[k]);
@@ -209,8 +223,7 @@ InsdBillPatient BuildInsdBillRows(dao::Database& db, qint32 patId, const QString
             dao::dbOpenForwardOnly, dao::dbReadOnly, key);
         for (; !rs->Eof(); rs->MoveNext()) {
             const QString cd = rs->value(1).toString();
-            lines.push_back({ rs->value(0).toString(),
-                shortNames ? svccode::modSvcCdConverter::GetSvcNmByCd(cd) : rs->value(4).toString(),
+            lines.push_back({ rs->value(0).toString(), shortNames ? shortName(cd) : rs->value(4).toString(),
                 rs->value(2), rs->value(3) });
         }
     }

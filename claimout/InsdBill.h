@@ -5,6 +5,7 @@
 #include "platform/types/Value.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <array>
@@ -135,6 +136,24 @@ struct InsdBillPatient {
 // the claim headers' public-expense slots and the bill editor's lines. Every
 // key reaches SQL as a bound parameter. Throws dao::Error.
 InsdBillPatient BuildInsdBillRows(dao::Database& db, qint32 patId, const QString& pvdNo, const QDate& ym);
+
+// Builds the lists of patient after patient on one connection, as
+// BuildInsdBillRows does, for a print run: the short name of each service
+// code is looked up once in the run instead of once per line.
+class InsdBillReader {
+public:
+    explicit InsdBillReader(dao::Database& db)
+        : db_(db)
+    {
+    }
+    InsdBillPatient read(qint32 patId, const QString& pvdNo, const QDate& ym);
+
+private:
+    QString shortName(const QString& svcCd);
+
+    dao::Database& db_;
+    QHash<QString, QString> shortNames_;
+};
 
 // One row of the print queue with the office and patient it names.
 struct InsdBillQueueRow {

@@ -8,6 +8,8 @@
 #include "platform/report/Report.h"
 #include "platform/types/VbFormat.h"
 
+#include <stdexcept>
+
 namespace tvn::claimout {
 
 using namespace tvn::report;
@@ -71,21 +73,65 @@ rptInsdBill::rptInsdBill(const InsdBillOptions& options, const QDate& today)
     documentName = QStringLiteral("rptInsdBill");
     pageSettings() = PageSettings { kLeftMargin, kTopMargin, 0, 0 };
     buildDetail();
+    resolveSlots();
 }
 
 rptInsdBill::~rptInsdBill() = default;
 
 TextBox* rptInsdBill::field(const QString& name) const
 {
-    return fields_.value(name);
+    TextBox* t = fields_.value(name);
+    if (!t)
+        throw std::logic_error(("the bill has no field " + name).toStdString());
+    return t;
 }
 
-void rptInsdBill::setText(const char* name, const QString& text)
+Label* rptInsdBill::labelNamed(const QString& name) const
 {
-    if (TextBox* t = field(QLatin1String(name)))
-        t->text = text;
-    else if (Label* l = labels_.value(QLatin1String(name)))
-        l->text = text;
+    Label* l = labels_.value(name);
+    if (!l)
+        throw std::logic_error(("the bill has no label " + name).toStdString());
+    return l;
+}
+
+void rptInsdBill::resolveSlots()
+{
+    Slots& s = slots_;
+    s.name = field(QStringLiteral("txtName11"));
+    s.nengetu11 = field(QStringLiteral("txtNengetu11"));
+    s.nengetu12 = field(QStringLiteral("txtNengetu12"));
+    for (int k = 0; k < 4; ++k)
+        s.pvd[std::size_t(k)] = field(QStringLiteral("txtPvd1%1").arg(k + 1));
+    for (int k = 0; k < 5; ++k)
+        s.ginkou[std::size_t(k)] = field(QStringLiteral("fldGinkou%1").arg(k + 1));
+    for (int n = 1; n <= 21; ++n) {
+        s.sname[std::size_t(n - 1)] = field(QStringLiteral("txtSname1%1").arg(n));
+        s.riyou[std::size_t(n - 1)] = field(QStringLiteral("txtRiyou1%1").arg(n));
+        if (n <= 10) {
+            s.tanisuu[std::size_t(n - 1)] = field(QStringLiteral("txtTanisuu1%1").arg(n));
+            s.kaisuu[std::size_t(n - 1)] = field(QStringLiteral("txtKaisuu1%1").arg(n));
+        }
+    }
+    for (int k = 0; k < 5; ++k) {
+        s.ryoushuu[std::size_t(k)] = field(QStringLiteral("fldRyoushuu%1").arg(k + 1));
+        s.ryoushuuLabels[std::size_t(k)] = labelNamed(QStringLiteral("lblRyoushuu%1").arg(k + 1));
+    }
+    s.pageNo = field(QStringLiteral("fldPageNo"));
+    s.gouKei11 = field(QStringLiteral("txtGouKei11"));
+    s.gouKei12 = field(QStringLiteral("txtGouKei12"));
+    s.shouhizei11 = field(QStringLiteral("txtShouhizei11"));
+    for (int k = 0; k < 4; ++k)
+        s.syouKei[std::size_t(k)] = field(QStringLiteral("txtSyouKei1%1").arg(k + 1));
+    s.printDate = labelNamed(QStringLiteral("lblPrintDate"));
+    s.nengetu1 = labelNamed(QStringLiteral("lblNengetu1"));
+    s.title = labelNamed(QStringLiteral("lblTitle"));
+    s.kei = labelNamed(QStringLiteral("lblKei"));
+    s.ginkouCaption = labelNamed(QStringLiteral("lblGinkou1"));
+    s.ginkouBox = detail()->find<Shape>(QStringLiteral("shpGinkou"));
+    if (!s.ginkouBox)
+        throw std::logic_error("the bill has no transfer box");
+    for (auto it = fields_.cbegin(); it != fields_.cend(); ++it)
+        allFields_.push_back(it.value());
 }
 
 void rptInsdBill::buildDetail()
@@ -243,29 +289,29 @@ void rptInsdBill::buildDetail()
 
 void rptInsdBill::clearTexts()
 {
-    for (auto it = fields_.cbegin(); it != fields_.cend(); ++it)
-        it.value()->text.clear();
+    for (TextBox* t : allFields_)
+        t->text.clear();
 }
 
 void rptInsdBill::applyMode(bool receipt)
 {
+    const Slots& s = slots_;
     receiptMode_ = receipt;
-    setText("lblTitle",
-        receipt ? QStringLiteral("介護保険サービス利用領収書")
-                : QStringLiteral("介護保険サービス利用請求書"));
-    setText("lblKei", receipt ? QStringLiteral("領収額") : QStringLiteral("請求額"));
+    s.title->text = receipt ? QStringLiteral("介護保険サービス利用領収書")
+                            : QStringLiteral("介護保険サービス利用請求書");
+    s.kei->text = receipt ? QStringLiteral("領収額") : QStringLiteral("請求額");
     const bool frame = db::settings().PrintFurikomisakiwaku;
     const bool bank = !receipt && frame;
-    labels_.value(QStringLiteral("lblGinkou1"))->visible = bank;
-    for (int k = 1; k <= 5; ++k)
-        field(QStringLiteral("fldGinkou%1").arg(k))->visible = bank;
-    for (int k = 1; k <= 4; ++k) {
-        labels_.value(QStringLiteral("lblRyoushuu%1").arg(k))->visible = receipt && options_.printDeduction;
-        field(QStringLiteral("fldRyoushuu%1").arg(k))->visible = receipt && options_.printDeduction;
+    s.ginkouCaption->visible = bank;
+    for (TextBox* t : s.ginkou)
+        t->visible = bank;
+    for (std::size_t k = 0; k < 4; ++k) {
+        s.ryoushuuLabels[k]->visible = receipt && options_.printDeduction;
+        s.ryoushuu[k]->visible = receipt && options_.printDeduction;
     }
-    labels_.value(QStringLiteral("lblRyoushuu5"))->visible = receipt;
-    field(QStringLiteral("fldRyoushuu5"))->visible = receipt;
-    detail()->find<Shape>(QStringLiteral("shpGinkou"))->visible = frame;
+    s.ryoushuuLabels[4]->visible = receipt;
+    s.ryoushuu[4]->visible = receipt;
+    s.ginkouBox->visible = frame;
 }
 
 void rptInsdBill::reportStart()
@@ -275,6 +321,9 @@ void rptInsdBill::reportStart()
     fault_.clear();
     applyMode(options_.printKind == kInsdBillReceipt);
     clearTexts();
+    billDateText_ = InsdBillDateText(options_.billDate, today_);
+    receiptDateText_ = InsdBillDateText(options_.receiptDate, today_);
+    receiptLineText_ = InsdBillReceiptDateText(options_.receiptDate, today_);
     double used = pageSettings().topMargin + kDetailHeight;
     pageSettings().bottomMargin = std::max(0.0, pageSize().height() - used - 5);
 }
@@ -282,11 +331,13 @@ void rptInsdBill::reportStart()
 void rptInsdBill::dataInitialize()
 {
     queuePos_ = 0;
+    reader_.reset();
     try {
         session_.emplace(db::DbSession::Main(true));
         if (!session_->ok())
             throw dao::Error(session_->fault().number, session_->fault().message);
         queue_ = ReadInsdBillQueue(session_->db());
+        reader_.emplace(session_->db());
     } catch (const std::exception& e) {
         fault_ = db::DbFaultOf(e).message;
         queue_.clear();
@@ -302,8 +353,7 @@ bool rptInsdBill::nextPage()
             if (queuePos_ >= queue_.size())
                 return false;
             patientRow_ = queue_[queuePos_++];
-            patient_
-                = BuildInsdBillRows(session_->db(), patientRow_.patId, patientRow_.pvdNo, patientRow_.ym);
+            patient_ = reader_->read(patientRow_.patId, patientRow_.pvdNo, patientRow_.ym);
             if (patient_.goukei || !options_.skipNoCharge)
                 break;
         }
@@ -372,52 +422,52 @@ void rptInsdBill::fetchData(bool& eof)
 void rptInsdBill::formatDetail()
 {
     clearTexts();
+    const Slots& s = slots_;
     const PageData& p = page_;
     const QDate& ym = p.queue.ym;
-    setText("txtName11", p.queue.patNm);
-    setText("lblNengetu1", QStringLiteral("（") + InsdBillMonthEra(ym));
-    setText("txtNengetu11", WarekiPart(Value(DateTime::fromDate(ym)), QStringLiteral("ee")));
-    setText("txtNengetu12", ym.isValid() ? QString::number(ym.month()) : QString());
-    setText("txtPvd11", p.queue.pvdNm);
-    setText("txtPvd12", p.queue.pvdAddress);
-    setText("txtPvd13", p.queue.pvdTel);
-    setText("txtPvd14", p.queue.managerNm);
-    for (int k = 0; k < 5; ++k)
-        field(QStringLiteral("fldGinkou%1").arg(k + 1))->text = p.queue.bank[std::size_t(k)];
-    for (int n = 1; n <= 21; ++n) {
-        field(QStringLiteral("txtSname1%1").arg(n))->text = p.sname[std::size_t(n - 1)];
-        field(QStringLiteral("txtRiyou1%1").arg(n))->text = p.riyou[std::size_t(n - 1)];
-        if (n <= 10) {
-            field(QStringLiteral("txtTanisuu1%1").arg(n))->text = p.tanisuu[std::size_t(n - 1)];
-            field(QStringLiteral("txtKaisuu1%1").arg(n))->text = p.kaisuu[std::size_t(n - 1)];
+    s.name->text = p.queue.patNm;
+    s.nengetu1->text = QStringLiteral("（") + InsdBillMonthEra(ym);
+    s.nengetu11->text = WarekiPart(Value(DateTime::fromDate(ym)), QStringLiteral("ee"));
+    s.nengetu12->text = ym.isValid() ? QString::number(ym.month()) : QString();
+    s.pvd[0]->text = p.queue.pvdNm;
+    s.pvd[1]->text = p.queue.pvdAddress;
+    s.pvd[2]->text = p.queue.pvdTel;
+    s.pvd[3]->text = p.queue.managerNm;
+    for (std::size_t k = 0; k < 5; ++k)
+        s.ginkou[k]->text = p.queue.bank[k];
+    for (std::size_t r = 0; r < 21; ++r) {
+        s.sname[r]->text = p.sname[r];
+        s.riyou[r]->text = p.riyou[r];
+        if (r < 10) {
+            s.tanisuu[r]->text = p.tanisuu[r];
+            s.kaisuu[r]->text = p.kaisuu[r];
         }
     }
 
-    // The date line, and the receipt's date at the bottom.
-    const std::optional<QDate> date = receiptMode_ ? options_.receiptDate : options_.billDate;
-    setText("lblPrintDate", InsdBillDateText(date, today_));
+    // The date line, and the receipt's date at the bottom: the run's own
+    // texts (see reportStart).
+    s.printDate->text = receiptMode_ ? receiptDateText_ : billDateText_;
     if (receiptMode_)
-        setText("fldRyoushuu5", InsdBillReceiptDateText(options_.receiptDate, today_));
+        s.ryoushuu[4]->text = receiptLineText_;
 
     // The receipt box.
-    setText("fldRyoushuu1", InsdBillYenText(p.goukei));
-    setText("fldRyoushuu2", InsdBillYenText(p.shouhizei));
-    setText("fldRyoushuu3", InsdBillYenText(p.iryouhikoujo));
-    setText("fldRyoushuu4", p.kyotakujigyousho);
+    s.ryoushuu[0]->text = InsdBillYenText(p.goukei);
+    s.ryoushuu[1]->text = InsdBillYenText(p.shouhizei);
+    s.ryoushuu[2]->text = InsdBillYenText(p.iryouhikoujo);
+    s.ryoushuu[3]->text = p.kyotakujigyousho;
 
     ++printed_;
-    setText("fldPageNo", InsdBillPageMark(p.pageNo, p.pageCount));
+    s.pageNo->text = InsdBillPageMark(p.pageNo, p.pageCount);
 
     // Totals and subtotals only on the patient's first page, and only when
     // asked for.
     if (options_.printSums && p.pageNo == 1) {
-        setText("txtGouKei11", InsdBillAmountText(p.goukei));
-        setText("txtGouKei12", InsdBillAmountText(p.goukei));
-        setText("txtShouhizei11",
-            InsdBillAmountText(p.shouhizei && !p.shouhizei->isZero() ? p.shouhizei : std::nullopt));
-        for (int k = 0; k < 4; ++k)
-            field(QStringLiteral("txtSyouKei1%1").arg(k + 1))->text
-                = InsdBillAmountText(p.syoukei[std::size_t(k)]);
+        s.gouKei11->text = InsdBillAmountText(p.goukei);
+        s.gouKei12->text = InsdBillAmountText(p.goukei);
+        s.shouhizei11->text
+            = InsdBillAmountText(p.shouhizei && !p.shouhizei->isZero() ? p.shouhizei : std::nullopt);
+        for (std::size_t k = 0; k < 4; ++k)
+            s.syouKei[k]->text = InsdBillAmountText(p.syoukei[k]);
     }
 }
 
@@ -425,6 +475,7 @@ void rptInsdBill::reportEnd()
 {
     queue_.clear();
     patient_ = {};
+    reader_.reset();
     session_.reset();
 }
 

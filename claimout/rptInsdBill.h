@@ -9,6 +9,7 @@
 #include <QString>
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace tvn::report {
 class PageSink;
@@ -65,14 +66,43 @@ private:
         int pageCount = 1;
     };
 
+    // The controls a page fills, found by name once when the design is
+    // built, so that laying out a page looks nothing up and builds no names.
+    struct Slots {
+        tvn::report::TextBox* name = nullptr; // txtName11
+        tvn::report::TextBox* nengetu11 = nullptr;
+        tvn::report::TextBox* nengetu12 = nullptr;
+        std::array<tvn::report::TextBox*, 4> pvd {}; // txtPvd11..14
+        std::array<tvn::report::TextBox*, 5> ginkou {}; // fldGinkou1..5
+        // The list rows, design rows 1..21 (units and counts rows 1..10).
+        std::array<tvn::report::TextBox*, 21> sname {};
+        std::array<tvn::report::TextBox*, 21> riyou {};
+        std::array<tvn::report::TextBox*, 10> tanisuu {};
+        std::array<tvn::report::TextBox*, 10> kaisuu {};
+        std::array<tvn::report::TextBox*, 5> ryoushuu {}; // fldRyoushuu1..5
+        std::array<tvn::report::Label*, 5> ryoushuuLabels {}; // lblRyoushuu1..5
+        tvn::report::TextBox* pageNo = nullptr;
+        tvn::report::TextBox* gouKei11 = nullptr;
+        tvn::report::TextBox* gouKei12 = nullptr;
+        tvn::report::TextBox* shouhizei11 = nullptr;
+        std::array<tvn::report::TextBox*, 4> syouKei {}; // txtSyouKei11..14
+        tvn::report::Label* printDate = nullptr;
+        tvn::report::Label* nengetu1 = nullptr;
+        tvn::report::Label* title = nullptr;
+        tvn::report::Label* kei = nullptr;
+        tvn::report::Label* ginkouCaption = nullptr; // lblGinkou1
+        tvn::report::Shape* ginkouBox = nullptr; // shpGinkou
+    };
+
     void buildDetail();
+    void resolveSlots();
     void formatDetail();
     void applyMode(bool receipt);
     void clearTexts();
     // The next page of the queue's patients; false at the end.
     bool nextPage();
     tvn::report::TextBox* field(const QString& name) const;
-    void setText(const char* name, const QString& text);
+    tvn::report::Label* labelNamed(const QString& name) const;
 
     InsdBillOptions options_;
     QDate today_;
@@ -80,6 +110,7 @@ private:
     int printed_ = 0;
 
     std::optional<db::DbSession> session_; // read-only, from the data's start to the report's end
+    std::optional<InsdBillReader> reader_; // on session_, for the run
     QList<InsdBillQueueRow> queue_;
     int queuePos_ = 0;
     InsdBillPatient patient_;
@@ -89,9 +120,15 @@ private:
     PageData page_;
     bool receiptMode_ = false;
     bool receiptDue_ = false; // the receipt of the page just printed as a bill
+    // The date lines of the run: they depend on the options and today only.
+    QString billDateText_;
+    QString receiptDateText_;
+    QString receiptLineText_; // fldRyoushuu5
 
     QHash<QString, tvn::report::TextBox*> fields_;
     QHash<QString, tvn::report::Label*> labels_;
+    std::vector<tvn::report::TextBox*> allFields_; // every text box, cleared on each page
+    Slots slots_;
 };
 
 // Lays out the bills and receipts of the queued patients as the options ask

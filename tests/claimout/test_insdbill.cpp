@@ -542,6 +542,40 @@ TEST_F(InsdBillTest, PdfOfBothModeReadsBack)
         EXPECT_TRUE(receipt.contains(QString::fromUtf8(t))) << t << "\n" << receipt.toStdString();
 }
 
+// One design lays out every page of a run: a patient's bill and receipt
+// that follow a patient of two pages with every list, the receipt box, the
+// page marks and the sums are drawn exactly as in a run of their own.
+TEST_F(InsdBillTest, APageAfterOthersIsDrawnAsInARunOfItsOwn)
+{
+    addPatient(71, "0000000071", 90, nullptr, {}, "佐藤春子");
+    for (int i = 0; i < 12; ++i)
+        line(71, "131111", 400 + i, 2);
+    sum(71, "13", 1500, 1000, 50, 1046, { 301, 0, 0 });
+    addBase(71, "2", { 100 });
+    pubKind(11, "難病医療");
+    billLine("t_bill_cover_all", 71, 1, "おむつ代", yen(500));
+    billLine("t_bill_cover_all", 71, -1, "", yen(40));
+    billLine("t_bill_cover_all", 71, -2, "", yen(1200));
+    billLine("t_bill_cover_all", 71, -3, "居宅介護支援ひまわり", Value());
+    billLine("t_bill_for_pat", 71, 1, "交通費", yen(300));
+    addPatient(72, "0000000072", 90, nullptr, {}, "鈴木一郎");
+    sum(72, "13", 900);
+    queue(71);
+    queue(72);
+    const InsdBillOptions o = options(2, true, false, true);
+    acrA4_Base run;
+    ASSERT_EQ(runPages(o, run), 6);
+    EXPECT_TRUE(has(run.pages()[0], QStringLiteral("1/2")));
+    EXPECT_TRUE(has(run.pages()[1], QStringLiteral("居宅介護支援ひまわり")));
+
+    exec(QStringLiteral("DELETE FROM w_print_queue"));
+    queue(72);
+    acrA4_Base alone;
+    ASSERT_EQ(runPages(o, alone), 2);
+    EXPECT_EQ(test::itemsOf(run.pages()[4]), test::itemsOf(alone.pages()[0])) << "the bill";
+    EXPECT_EQ(test::itemsOf(run.pages()[5]), test::itemsOf(alone.pages()[1])) << "the receipt";
+}
+
 TEST_F(InsdBillTest, AFailedReadFailsTheRun)
 {
     addPatient(71, "0000000071", 90);

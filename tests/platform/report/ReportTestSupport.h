@@ -3,6 +3,7 @@
 #include "platform/report/Page.h"
 #include "platform/report/Printer.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -60,6 +61,29 @@ inline int pdfPageCount(const QString& pdf)
             return line.mid(6).trimmed().toInt();
     }
     return -1;
+}
+
+// Every item of a page as text, in drawing order: two pages are drawn alike
+// when these are equal.
+inline QStringList itemsOf(const tvn::report::Page& page)
+{
+    QStringList out;
+    for (const tvn::report::PageItem& item : page.items()) {
+        QString line;
+        QDebug d(&line);
+        if (const auto* t = std::get_if<tvn::report::TextItem>(&item))
+            d << "text" << t->rect << t->text << t->font.name << t->font.size << t->font.bold << t->alignment
+              << t->wordWrap << t->color;
+        else if (const auto* l = std::get_if<tvn::report::LineItem>(&item))
+            d << "line" << l->line << l->weight << int(l->style) << l->color;
+        else if (const auto* s = std::get_if<tvn::report::ShapeItem>(&item))
+            d << "shape" << int(s->kind) << s->rect << s->radius << s->weight << int(s->style) << s->color
+              << s->fill.has_value();
+        else
+            d << "image";
+        out << line;
+    }
+    return out;
 }
 
 } // namespace tvn::test
