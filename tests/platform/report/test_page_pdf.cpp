@@ -355,6 +355,13 @@ TEST(Pdf, EveryPageOfALongPrintReadsBackAsPrintedFromAnExactFile)
     EXPECT_EQ(fonts, 4);
     EXPECT_FALSE(pdf.anyWarnings()) << "the file had to be repaired to be read";
     EXPECT_EQ(tvn::test::namesIn(dir.path()), QStringList { QStringLiteral("long.pdf") });
+
+    // Finishing again is refused and leaves the written file as it is.
+    const QByteArray written = tvn::test::readFile(path);
+    EXPECT_FALSE(writer.finish(&error));
+    EXPECT_TRUE(error.contains(QStringLiteral("書き終えています"))) << error.toStdString();
+    EXPECT_TRUE(tvn::test::readFile(path) == written);
+    EXPECT_EQ(tvn::test::namesIn(dir.path()), QStringList { QStringLiteral("long.pdf") });
 }
 
 // A write that fails anywhere in the print, the end of the file that is
