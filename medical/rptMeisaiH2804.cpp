@@ -63,6 +63,10 @@ struct MeisaiFeeCode {
     const char16_t* caption = nullptr; // instead of the item's name
 };
 
+// The statement's columns the page shows as they are (f01 into txtIn01 ...).
+constexpr int kMeisaiColumns[] = { 1, 4, 10, 11, 13, 14, 15, 17, 18, 21, 22, 23, 25, 27, 28, 71, 72, 73, 74,
+    75, 76, 77, 78, 79, 80, 84, 85, 86, 87, 88, 89, 90, 91, 92, 111 };
+
 int MeisaiItemId(double code, int sub)
 {
     const int whole = int(code);
@@ -174,6 +178,29 @@ rptMeisaiH2804::rptMeisaiH2804(dao::Database& db, const QList<qint32>& ids)
     documentName = QStringLiteral("rptMeisaiH2804");
     pageSettings() = PageSettings { kMargin, kMargin, 0, 0 };
     buildDetail();
+    resolveSlots();
+}
+
+QString* rptMeisaiH2804::textSlot(const QString& name) const
+{
+    if (TextBox* t = fields_.value(name))
+        return &t->text;
+    if (Label* l = labels_.value(name))
+        return &l->text;
+    return nullptr;
+}
+
+void rptMeisaiH2804::resolveSlots()
+{
+    for (int id : std::as_const(itemIds_))
+        itemSlots_.push_back({ id, textSlot(QStringLiteral("txtIn%1").arg(id, 5, 10, QLatin1Char('0'))) });
+    for (int n : kMeisaiColumns)
+        columnSlots_.insert(n,
+            { QStringLiteral("f%1").arg(n, 2, 10, QLatin1Char('0')),
+                textSlot(QStringLiteral("txtIn%1").arg(n, 2, 10, QLatin1Char('0'))) });
+    for (int cell = 1; cell <= int(calendarSlots_.size()); ++cell)
+        calendarSlots_[std::size_t(cell - 1)]
+            = textSlot(QStringLiteral("lblC%1").arg(cell, 2, 10, QLatin1Char('0')));
 }
 
 rptMeisaiH2804::~rptMeisaiH2804() = default;
@@ -672,25 +699,25 @@ void rptMeisaiH2804::formatDetail()
         setText(QLatin1String(l), {});
 
     // Items.
-    for (int id : std::as_const(itemIds_)) {
+    for (const auto& [id, slot] : std::as_const(itemSlots_)) {
         const Value v = items_.value(id);
-        if (!v.isNull())
-            setText(QStringLiteral("txtIn%1").arg(id, 5, 10, QLatin1Char('0')),
-                MeisaiFormatted(v, MeisaiItemFormat(id)));
+        if (!v.isNull() && slot)
+            *slot = MeisaiFormatted(v, MeisaiItemFormat(id));
     }
 
     notes_.printed.push_back({ qint32(row_.value(QStringLiteral("pat_id")).toInt()), month_ });
 
     // Columns.
     auto column = [this](int n, const QString& format = {}) {
-        const QString name = QStringLiteral("f%1").arg(n, 2, 10, QLatin1Char('0'));
-        const Value v = row_.value(name);
+        const ColumnSlot& c = columnSlots_[n];
+        const Value v = row_.value(c.column);
         QString text;
         if (!format.isEmpty() && v.isDate())
             text = FormatWareki(v, format);
         else
             text = MeisaiFormatted(v, format);
-        setText(QStringLiteral("txtIn%1").arg(n, 2, 10, QLatin1Char('0')), MeisaiZeroAmountText(n, text));
+        if (c.text)
+            *c.text = MeisaiZeroAmountText(n, text);
     };
     column(1);
     setText(QStringLiteral("txtIn02"), dateCol("f02", QStringLiteral("gggee年mm月分")));
@@ -731,9 +758,10 @@ void rptMeisaiH2804::formatDetail()
     if (end >= 1 && end <= 5 && end == std::trunc(end))
         shapes_.value(QStringLiteral("shpA%1").arg(int(end), 2, 10, QLatin1Char('0')))->visible = true;
 
-    for (int cell = 1; cell <= 35; ++cell)
-        setText(QStringLiteral("lblC%1").arg(cell, 2, 10, QLatin1Char('0')),
-            MeisaiCalendarCellText(cell, month_));
+    for (int cell = 1; cell <= int(calendarSlots_.size()); ++cell) {
+        if (QString* slot = calendarSlots_[std::size_t(cell - 1)])
+            *slot = MeisaiCalendarCellText(cell, month_);
+    }
 
     const MeisaiTopBoxes top
         = MeisaiTopBoxesOf(row_.value(QStringLiteral("f05")), row_.value(QStringLiteral("f06")),
@@ -785,14 +813,21 @@ void rptMeisaiH2804::formatDetail()
     setText(QStringLiteral("txtIn83"), marks.details);
 
     // 記号・番号 at the largest size that fits its box.
+    // The size depends only on the text (the box and its face are fixed),
+    // so a text fitted on an earlier page takes the size found then.
     TextBox* symbol = fields_.value(QStringLiteral("txtIn17"));
-    canvas().font = symbol->fontValue;
     const QString symbolText = symbol->text;
-    symbol->fontValue.size = MeisaiFitFontDown(kMeisaiSymbolFontFrom, kMeisaiSymbolFontStep,
-        kMeisaiSymbolFontFloor, symbol->width, 50, [this, &symbolText](double size) {
-            canvas().font.size = size;
-            return canvas().measureText(symbolText).width();
-        });
+    auto fittedSymbol = symbolSizes_.constFind(symbolText);
+    if (fittedSymbol == symbolSizes_.cend()) {
+        canvas().font = symbol->fontValue;
+        fittedSymbol = symbolSizes_.insert(symbolText,
+            MeisaiFitFontDown(kMeisaiSymbolFontFrom, kMeisaiSymbolFontStep, kMeisaiSymbolFontFloor,
+                symbol->width, 50, [this, &symbolText](double size) {
+                    canvas().font.size = size;
+                    return canvas().measureText(symbolText).width();
+                }));
+    }
+    symbol->fontValue.size = fittedSymbol.value();
 
     setText(QStringLiteral("txtTokubetuSijiKetugou"),
         MeisaiCombinedPeriods({ { dateCol("f29", kMeisaiShortDate), dateCol("f30", kMeisaiShortDate) },
@@ -810,7 +845,16 @@ void rptMeisaiH2804::formatDetail()
             MeisaiInfoTargetCaption(
                 k, !fields_.value(QStringLiteral("txtJouhouTeikyousaki%1").arg(k))->text.isEmpty()));
 
-    FitFontToWidth(*this, *fields_.value(QStringLiteral("txtIn24")), kMeisaiStationFontFrom);
+    // The station's name likewise: fitted once per text.
+    TextBox* station = fields_.value(QStringLiteral("txtIn24"));
+    auto fittedStation = stationSizes_.constFind(station->text);
+    if (fittedStation == stationSizes_.cend()) {
+        FitFontToWidth(*this, *station, kMeisaiStationFontFrom);
+        fittedStation = stationSizes_.insert(station->text, station->fontValue.size);
+    }
+    station->fontValue.size = fittedStation.value();
+    // The canvas is left as the fitting leaves it: in the station's font.
+    canvas().font = station->fontValue;
 }
 
 void rptMeisaiH2804::drawCalendar()

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <utility>
 
 namespace tvn::report {
@@ -79,6 +80,10 @@ private:
     void drawCalendar();
     bool loadStatement(qint32 id);
     void setText(const QString& name, const QString& text);
+    // The text of the field, else of the label, of that name; null when
+    // the page has neither (as setText does nothing then).
+    QString* textSlot(const QString& name) const;
+    void resolveSlots();
     QString col(const char* name) const;
     QString col(const QString& name) const;
     QString dateCol(const char* name, const QString& pattern) const;
@@ -96,6 +101,19 @@ private:
     QHash<QString, tvn::report::Label*> labels_;
     QHash<QString, tvn::report::Shape*> shapes_;
     QList<int> itemIds_; // the item fields of the page
+
+    // The texts a page fills in loops, found by name once when the design
+    // is built, so that laying out a page builds no names and looks none up.
+    struct ColumnSlot {
+        QString column; // of the statement's row (f01 ...)
+        QString* text = nullptr; // of its field (txtIn01 ...)
+    };
+    QList<std::pair<int, QString*>> itemSlots_; // item id and its field's text
+    QHash<int, ColumnSlot> columnSlots_;
+    std::array<QString*, 35> calendarSlots_ {}; // lblC01 ... lblC35
+    // The sizes the fitted fields took for each text met in this run.
+    QHash<QString, double> symbolSizes_; // 記号・番号 (txtIn17)
+    QHash<QString, double> stationSizes_; // the station (txtIn24)
 };
 
 // Appends one page per statement to the container (A4 portrait). Answers 1
