@@ -198,6 +198,19 @@ void rptMeisaiH2804::resolveSlots()
         columnSlots_.insert(n,
             { QStringLiteral("f%1").arg(n, 2, 10, QLatin1Char('0')),
                 textSlot(QStringLiteral("txtIn%1").arg(n, 2, 10, QLatin1Char('0'))) });
+    for (std::size_t k = 0; k < infoTargets_.size(); ++k) {
+        const int n = int(k) + 1;
+        infoTargets_[k]
+            = { QStringLiteral("f300%1").arg(n), textSlot(QStringLiteral("txtJouhouTeikyousaki%1").arg(n)),
+                  textSlot(QStringLiteral("lblJouhouTeikyousaki%1").arg(n)) };
+    }
+    for (std::size_t k = 0; k < reductionShapes_.size(); ++k)
+        reductionShapes_[k]
+            = shapes_.value(QStringLiteral("ShpC%1").arg(int(k) + 1, 2, 10, QLatin1Char('0')));
+    for (std::size_t k = 0; k < kijunShapes_.size(); ++k)
+        kijunShapes_[k] = shapes_.value(QStringLiteral("shpKijunKokuji2_1_Beppyou_%1").arg(int(k) + 1));
+    for (std::size_t k = 0; k < tokkiColumns_.size(); ++k)
+        tokkiColumns_[k] = QStringLiteral("tokki%1").arg(int(k) + 1);
     for (int cell = 1; cell <= int(calendarSlots_.size()); ++cell)
         calendarSlots_[std::size_t(cell - 1)]
             = textSlot(QStringLiteral("lblC%1").arg(cell, 2, 10, QLatin1Char('0')));
@@ -641,9 +654,16 @@ bool rptMeisaiH2804::loadStatement(qint32 id)
             dao::dbOpenSnapshot, 0, { Value(id) });
     if (rs->Eof())
         return false;
+    // The query is the same for every statement: its column names are
+    // lowered once.
+    if (rowNames_.size() != rs->fieldCount()) {
+        rowNames_.clear();
+        for (int i = 0; i < rs->fieldCount(); ++i)
+            rowNames_.push_back(rs->fieldName(i).toLower());
+    }
     row_.clear();
     for (int i = 0; i < rs->fieldCount(); ++i)
-        row_.insert(rs->fieldName(i).toLower(), rs->value(i));
+        row_.insert(rowNames_[i], rs->value(i));
     items_.clear();
     auto items = db_.OpenRecordset(QStringLiteral("SELECT itemid, itemvalue FROM med_meisai WHERE id = ?"),
         dao::dbOpenSnapshot, 0, { Value(id) });
@@ -741,8 +761,10 @@ void rptMeisaiH2804::formatDetail()
     setText(QStringLiteral("Field1"), col("f95"));
     setText(QStringLiteral("txtIn24"), col("f24"));
     setText(QStringLiteral("txtInKijunKokuji2_1_cd"), col("kijunkokuji2_1_cd"));
-    for (int k = 1; k <= 3; ++k)
-        setText(QStringLiteral("txtJouhouTeikyousaki%1").arg(k), col(QStringLiteral("f300%1").arg(k)));
+    for (const InfoTargetSlot& t : infoTargets_) {
+        if (t.text)
+            *t.text = col(t.column);
+    }
 
     // 基本 only before April 2004.
     const bool kihon = month_.isValid() && month_ < kMeisaiKihonUntil;
@@ -779,8 +801,7 @@ void rptMeisaiH2804::formatDetail()
 
     const std::array<bool, 4> reduction = MeisaiReductionCircles(col("f111"), col("f112"), col("f113"));
     for (int k = 0; k < 4; ++k)
-        shapes_.value(QStringLiteral("ShpC%1").arg(k + 1, 2, 10, QLatin1Char('0')))->visible
-            = reduction[size_t(k)];
+        reductionShapes_[size_t(k)]->visible = reduction[size_t(k)];
 
     const std::array<QString, 4> diseases = MeisaiDiseaseLines(col("f26"));
     setText(QStringLiteral("txtIn26_1"), diseases[0]);
@@ -797,7 +818,7 @@ void rptMeisaiH2804::formatDetail()
 
     const std::array<bool, 3> kijun = MeisaiKijunCircles(col("kijunkokuji2_1"));
     for (int k = 0; k < 3; ++k)
-        shapes_.value(QStringLiteral("shpKijunKokuji2_1_Beppyou_%1").arg(k + 1))->visible = kijun[size_t(k)];
+        kijunShapes_[size_t(k)]->visible = kijun[size_t(k)];
     setText(QStringLiteral("txtKijunKokuji2_1"), MeisaiKijunText());
 
     const MeisaiPlaceDead place = MeisaiPlaceDeadOf(col("placedead"));
@@ -807,7 +828,7 @@ void rptMeisaiH2804::formatDetail()
 
     std::array<QString, 10> tokki;
     for (int k = 0; k < 10; ++k)
-        tokki[size_t(k)] = col(QStringLiteral("tokki%1").arg(k + 1));
+        tokki[size_t(k)] = col(tokkiColumns_[size_t(k)]);
     const MeisaiTokki marks = MeisaiTokkiOf(tokki, col("f83"));
     setText(QStringLiteral("txtTokkiMark"), marks.marks);
     setText(QStringLiteral("txtIn83"), marks.details);
@@ -840,10 +861,11 @@ void rptMeisaiH2804::formatDetail()
 
     setText(QStringLiteral("txtIn03"), MeisaiPrefectureNumber(col("f03"), col("pvd_no"), col("pref_no")));
 
-    for (int k = 1; k <= 3; ++k)
-        setText(QStringLiteral("lblJouhouTeikyousaki%1").arg(k),
-            MeisaiInfoTargetCaption(
-                k, !fields_.value(QStringLiteral("txtJouhouTeikyousaki%1").arg(k))->text.isEmpty()));
+    for (std::size_t k = 0; k < infoTargets_.size(); ++k) {
+        const InfoTargetSlot& t = infoTargets_[k];
+        if (t.caption)
+            *t.caption = MeisaiInfoTargetCaption(int(k) + 1, !t.text->isEmpty());
+    }
 
     // The station's name likewise: fitted once per text.
     TextBox* station = fields_.value(QStringLiteral("txtIn24"));

@@ -111,6 +111,16 @@ private:
     QList<std::pair<int, QString*>> itemSlots_; // item id and its field's text
     QHash<int, ColumnSlot> columnSlots_;
     std::array<QString*, 35> calendarSlots_ {}; // lblC01 ... lblC35
+    struct InfoTargetSlot {
+        QString column; // f3001 ...
+        QString* text = nullptr; // txtJouhouTeikyousaki1 ...
+        QString* caption = nullptr; // lblJouhouTeikyousaki1 ...
+    };
+    std::array<InfoTargetSlot, 3> infoTargets_ {};
+    std::array<tvn::report::Shape*, 4> reductionShapes_ {}; // ShpC01 ... ShpC04
+    std::array<tvn::report::Shape*, 3> kijunShapes_ {}; // shpKijunKokuji2_1_Beppyou_1 ... 3
+    std::array<QString, 10> tokkiColumns_; // tokki1 ... tokki10
+    QStringList rowNames_; // the statement query's column names, lower case
     // The sizes the fitted fields took for each text met in this run.
     QHash<QString, double> symbolSizes_; // 記号・番号 (txtIn17)
     QHash<QString, double> stationSizes_; // the station (txtIn24)
