@@ -14,6 +14,8 @@
 #include "platform/win/MsgBox.h"
 
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 namespace tvn::medical {
 
@@ -613,6 +615,9 @@ void rptMeisaiH2804::reportStart()
 {
     acrA4_Base::reportStart();
     notes_ = {};
+    // A run fits its texts afresh (a test may narrow a box between runs).
+    symbolSizes_.clear();
+    stationSizes_.clear();
     const double used = pageSettings().topMargin + kDetailHeight;
     pageSettings().bottomMargin = std::max(0.0, pageSize().height() - used - 5);
 }
@@ -729,7 +734,10 @@ void rptMeisaiH2804::formatDetail()
 
     // Columns.
     auto column = [this](int n, const QString& format = {}) {
-        const ColumnSlot& c = columnSlots_[n];
+        const auto slot = columnSlots_.constFind(n);
+        if (slot == columnSlots_.cend())
+            throw std::logic_error("the statement print has no column " + std::to_string(n));
+        const ColumnSlot& c = slot.value();
         const Value v = row_.value(c.column);
         QString text;
         if (!format.isEmpty() && v.isDate())

@@ -39,6 +39,13 @@ struct MeisaiPrintNotes {
 // kind, 後期/退職 marker, insurer name, month, reading, id). Statements of
 // months before April 2016 are passed over and named. After each page the
 // visit calendar's marks are drawn from the day codes.
+//
+// One design lays out every page of a run, and each page starts as on a
+// newly built design: every field's text is emptied and every circle hidden
+// before the statement is filled; the labels, visibilities and font sizes
+// the page sets are set on every page whatever the statement holds; the
+// fitted sizes kept per text are what fitting that text gives on any page;
+// the canvas is left in the station's font as the fitting leaves it.
 class rptMeisaiH2804 : public tvn::acrA4_Base {
 public:
     // Layout in twips from the page's top left margin.

@@ -67,28 +67,7 @@ QString pageNumbers(const Page& page)
     return n.isEmpty() && total.isEmpty() ? QString() : n + u'/' + total;
 }
 
-// Every item of a page as text, in drawing order: two pages are drawn alike
-// when these are equal.
-QStringList itemsOf(const Page& page)
-{
-    QStringList out;
-    for (const PageItem& item : page.items()) {
-        QString line;
-        QDebug d(&line);
-        if (const auto* t = std::get_if<TextItem>(&item))
-            d << "text" << t->rect << t->text << t->font.name << t->font.size << t->font.bold << t->alignment
-              << t->wordWrap << t->color;
-        else if (const auto* l = std::get_if<LineItem>(&item))
-            d << "line" << l->line << l->weight << int(l->style) << l->color;
-        else if (const auto* s = std::get_if<ShapeItem>(&item))
-            d << "shape" << int(s->kind) << s->rect << s->radius << s->weight << int(s->style) << s->color
-              << s->fill.has_value();
-        else
-            d << "image";
-        out << line;
-    }
-    return out;
-}
+using tvn::test::itemsOf;
 
 TEST(StatementPagination, TenLinesAndFourTypesAPage)
 {

@@ -3,6 +3,7 @@
 #include "platform/report/Page.h"
 #include "platform/report/Printer.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -11,6 +12,30 @@
 #include <gtest/gtest.h>
 
 namespace tvn::test {
+
+// Every item of a page, one line each with all it draws (place, text, font,
+// pen, fill), in drawing order: two pages drawn alike give equal lists.
+inline QStringList itemsOf(const tvn::report::Page& page)
+{
+    using namespace tvn::report;
+    QStringList out;
+    for (const PageItem& item : page.items()) {
+        QString line;
+        QDebug d(&line);
+        if (const auto* t = std::get_if<TextItem>(&item))
+            d << "text" << t->rect << t->text << t->font.name << t->font.size << t->font.bold << t->alignment
+              << t->wordWrap << t->color;
+        else if (const auto* l = std::get_if<LineItem>(&item))
+            d << "line" << l->line << l->weight << int(l->style) << l->color;
+        else if (const auto* s = std::get_if<ShapeItem>(&item))
+            d << "shape" << int(s->kind) << s->rect << s->radius << s->weight << int(s->style) << s->color
+              << s->fill.has_value();
+        else
+            d << "image";
+        out << line;
+    }
+    return out;
+}
 
 // Runs every test of a fixture with a known list of installed printers.
 class WithPrinters : public ::testing::Test {
