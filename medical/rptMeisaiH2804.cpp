@@ -14,6 +14,8 @@
 #include "platform/win/MsgBox.h"
 
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 namespace tvn::medical {
 
@@ -62,6 +64,10 @@ struct MeisaiFeeCode {
     MeisaiLineKind kind;
     const char16_t* caption = nullptr; // instead of the item's name
 };
+
+// The statement's columns the page shows as they are (f01 into txtIn01 ...).
+constexpr int kMeisaiColumns[] = { 1, 4, 10, 11, 13, 14, 15, 17, 18, 21, 22, 23, 25, 27, 28, 71, 72, 73, 74,
+    75, 76, 77, 78, 79, 80, 84, 85, 86, 87, 88, 89, 90, 91, 92, 111 };
 
 int MeisaiItemId(double code, int sub)
 {
@@ -174,6 +180,42 @@ rptMeisaiH2804::rptMeisaiH2804(dao::Database& db, const QList<qint32>& ids)
     documentName = QStringLiteral("rptMeisaiH2804");
     pageSettings() = PageSettings { kMargin, kMargin, 0, 0 };
     buildDetail();
+    resolveSlots();
+}
+
+QString* rptMeisaiH2804::textSlot(const QString& name) const
+{
+    if (TextBox* t = fields_.value(name))
+        return &t->text;
+    if (Label* l = labels_.value(name))
+        return &l->text;
+    return nullptr;
+}
+
+void rptMeisaiH2804::resolveSlots()
+{
+    for (int id : std::as_const(itemIds_))
+        itemSlots_.push_back({ id, textSlot(QStringLiteral("txtIn%1").arg(id, 5, 10, QLatin1Char('0'))) });
+    for (int n : kMeisaiColumns)
+        columnSlots_.insert(n,
+            { QStringLiteral("f%1").arg(n, 2, 10, QLatin1Char('0')),
+                textSlot(QStringLiteral("txtIn%1").arg(n, 2, 10, QLatin1Char('0'))) });
+    for (std::size_t k = 0; k < infoTargets_.size(); ++k) {
+        const int n = int(k) + 1;
+        infoTargets_[k]
+            = { QStringLiteral("f300%1").arg(n), textSlot(QStringLiteral("txtJouhouTeikyousaki%1").arg(n)),
+                  textSlot(QStringLiteral("lblJouhouTeikyousaki%1").arg(n)) };
+    }
+    for (std::size_t k = 0; k < reductionShapes_.size(); ++k)
+        reductionShapes_[k]
+            = shapes_.value(QStringLiteral("ShpC%1").arg(int(k) + 1, 2, 10, QLatin1Char('0')));
+    for (std::size_t k = 0; k < kijunShapes_.size(); ++k)
+        kijunShapes_[k] = shapes_.value(QStringLiteral("shpKijunKokuji2_1_Beppyou_%1").arg(int(k) + 1));
+    for (std::size_t k = 0; k < tokkiColumns_.size(); ++k)
+        tokkiColumns_[k] = QStringLiteral("tokki%1").arg(int(k) + 1);
+    for (int cell = 1; cell <= int(calendarSlots_.size()); ++cell)
+        calendarSlots_[std::size_t(cell - 1)]
+            = textSlot(QStringLiteral("lblC%1").arg(cell, 2, 10, QLatin1Char('0')));
 }
 
 rptMeisaiH2804::~rptMeisaiH2804() = default;
@@ -573,6 +615,9 @@ void rptMeisaiH2804::reportStart()
 {
     acrA4_Base::reportStart();
     notes_ = {};
+    // A run fits its texts afresh (a test may narrow a box between runs).
+    symbolSizes_.clear();
+    stationSizes_.clear();
     const double used = pageSettings().topMargin + kDetailHeight;
     pageSettings().bottomMargin = std::max(0.0, pageSize().height() - used - 5);
 }
@@ -614,9 +659,16 @@ bool rptMeisaiH2804::loadStatement(qint32 id)
             dao::dbOpenSnapshot, 0, { Value(id) });
     if (rs->Eof())
         return false;
+    // The query is the same for every statement: its column names are
+    // lowered once.
+    if (rowNames_.size() != rs->fieldCount()) {
+        rowNames_.clear();
+        for (int i = 0; i < rs->fieldCount(); ++i)
+            rowNames_.push_back(rs->fieldName(i).toLower());
+    }
     row_.clear();
     for (int i = 0; i < rs->fieldCount(); ++i)
-        row_.insert(rs->fieldName(i).toLower(), rs->value(i));
+        row_.insert(rowNames_[i], rs->value(i));
     items_.clear();
     auto items = db_.OpenRecordset(QStringLiteral("SELECT itemid, itemvalue FROM med_meisai WHERE id = ?"),
         dao::dbOpenSnapshot, 0, { Value(id) });
@@ -672,25 +724,28 @@ void rptMeisaiH2804::formatDetail()
         setText(QLatin1String(l), {});
 
     // Items.
-    for (int id : std::as_const(itemIds_)) {
+    for (const auto& [id, slot] : std::as_const(itemSlots_)) {
         const Value v = items_.value(id);
-        if (!v.isNull())
-            setText(QStringLiteral("txtIn%1").arg(id, 5, 10, QLatin1Char('0')),
-                MeisaiFormatted(v, MeisaiItemFormat(id)));
+        if (!v.isNull() && slot)
+            *slot = MeisaiFormatted(v, MeisaiItemFormat(id));
     }
 
     notes_.printed.push_back({ qint32(row_.value(QStringLiteral("pat_id")).toInt()), month_ });
 
     // Columns.
     auto column = [this](int n, const QString& format = {}) {
-        const QString name = QStringLiteral("f%1").arg(n, 2, 10, QLatin1Char('0'));
-        const Value v = row_.value(name);
+        const auto slot = columnSlots_.constFind(n);
+        if (slot == columnSlots_.cend())
+            throw std::logic_error("the statement print has no column " + std::to_string(n));
+        const ColumnSlot& c = slot.value();
+        const Value v = row_.value(c.column);
         QString text;
         if (!format.isEmpty() && v.isDate())
             text = FormatWareki(v, format);
         else
             text = MeisaiFormatted(v, format);
-        setText(QStringLiteral("txtIn%1").arg(n, 2, 10, QLatin1Char('0')), MeisaiZeroAmountText(n, text));
+        if (c.text)
+            *c.text = MeisaiZeroAmountText(n, text);
     };
     column(1);
     setText(QStringLiteral("txtIn02"), dateCol("f02", QStringLiteral("gggee年mm月分")));
@@ -714,8 +769,10 @@ void rptMeisaiH2804::formatDetail()
     setText(QStringLiteral("Field1"), col("f95"));
     setText(QStringLiteral("txtIn24"), col("f24"));
     setText(QStringLiteral("txtInKijunKokuji2_1_cd"), col("kijunkokuji2_1_cd"));
-    for (int k = 1; k <= 3; ++k)
-        setText(QStringLiteral("txtJouhouTeikyousaki%1").arg(k), col(QStringLiteral("f300%1").arg(k)));
+    for (const InfoTargetSlot& t : infoTargets_) {
+        if (t.text)
+            *t.text = col(t.column);
+    }
 
     // 基本 only before April 2004.
     const bool kihon = month_.isValid() && month_ < kMeisaiKihonUntil;
@@ -731,9 +788,10 @@ void rptMeisaiH2804::formatDetail()
     if (end >= 1 && end <= 5 && end == std::trunc(end))
         shapes_.value(QStringLiteral("shpA%1").arg(int(end), 2, 10, QLatin1Char('0')))->visible = true;
 
-    for (int cell = 1; cell <= 35; ++cell)
-        setText(QStringLiteral("lblC%1").arg(cell, 2, 10, QLatin1Char('0')),
-            MeisaiCalendarCellText(cell, month_));
+    for (int cell = 1; cell <= int(calendarSlots_.size()); ++cell) {
+        if (QString* slot = calendarSlots_[std::size_t(cell - 1)])
+            *slot = MeisaiCalendarCellText(cell, month_);
+    }
 
     const MeisaiTopBoxes top
         = MeisaiTopBoxesOf(row_.value(QStringLiteral("f05")), row_.value(QStringLiteral("f06")),
@@ -751,8 +809,7 @@ void rptMeisaiH2804::formatDetail()
 
     const std::array<bool, 4> reduction = MeisaiReductionCircles(col("f111"), col("f112"), col("f113"));
     for (int k = 0; k < 4; ++k)
-        shapes_.value(QStringLiteral("ShpC%1").arg(k + 1, 2, 10, QLatin1Char('0')))->visible
-            = reduction[size_t(k)];
+        reductionShapes_[size_t(k)]->visible = reduction[size_t(k)];
 
     const std::array<QString, 4> diseases = MeisaiDiseaseLines(col("f26"));
     setText(QStringLiteral("txtIn26_1"), diseases[0]);
@@ -769,7 +826,7 @@ void rptMeisaiH2804::formatDetail()
 
     const std::array<bool, 3> kijun = MeisaiKijunCircles(col("kijunkokuji2_1"));
     for (int k = 0; k < 3; ++k)
-        shapes_.value(QStringLiteral("shpKijunKokuji2_1_Beppyou_%1").arg(k + 1))->visible = kijun[size_t(k)];
+        kijunShapes_[size_t(k)]->visible = kijun[size_t(k)];
     setText(QStringLiteral("txtKijunKokuji2_1"), MeisaiKijunText());
 
     const MeisaiPlaceDead place = MeisaiPlaceDeadOf(col("placedead"));
@@ -779,20 +836,27 @@ void rptMeisaiH2804::formatDetail()
 
     std::array<QString, 10> tokki;
     for (int k = 0; k < 10; ++k)
-        tokki[size_t(k)] = col(QStringLiteral("tokki%1").arg(k + 1));
+        tokki[size_t(k)] = col(tokkiColumns_[size_t(k)]);
     const MeisaiTokki marks = MeisaiTokkiOf(tokki, col("f83"));
     setText(QStringLiteral("txtTokkiMark"), marks.marks);
     setText(QStringLiteral("txtIn83"), marks.details);
 
     // 記号・番号 at the largest size that fits its box.
+    // The size depends only on the text (the box and its face are fixed),
+    // so a text fitted on an earlier page takes the size found then.
     TextBox* symbol = fields_.value(QStringLiteral("txtIn17"));
-    canvas().font = symbol->fontValue;
     const QString symbolText = symbol->text;
-    symbol->fontValue.size = MeisaiFitFontDown(kMeisaiSymbolFontFrom, kMeisaiSymbolFontStep,
-        kMeisaiSymbolFontFloor, symbol->width, 50, [this, &symbolText](double size) {
-            canvas().font.size = size;
-            return canvas().measureText(symbolText).width();
-        });
+    auto fittedSymbol = symbolSizes_.constFind(symbolText);
+    if (fittedSymbol == symbolSizes_.cend()) {
+        canvas().font = symbol->fontValue;
+        fittedSymbol = symbolSizes_.insert(symbolText,
+            MeisaiFitFontDown(kMeisaiSymbolFontFrom, kMeisaiSymbolFontStep, kMeisaiSymbolFontFloor,
+                symbol->width, 50, [this, &symbolText](double size) {
+                    canvas().font.size = size;
+                    return canvas().measureText(symbolText).width();
+                }));
+    }
+    symbol->fontValue.size = fittedSymbol.value();
 
     setText(QStringLiteral("txtTokubetuSijiKetugou"),
         MeisaiCombinedPeriods({ { dateCol("f29", kMeisaiShortDate), dateCol("f30", kMeisaiShortDate) },
@@ -805,12 +869,22 @@ void rptMeisaiH2804::formatDetail()
 
     setText(QStringLiteral("txtIn03"), MeisaiPrefectureNumber(col("f03"), col("pvd_no"), col("pref_no")));
 
-    for (int k = 1; k <= 3; ++k)
-        setText(QStringLiteral("lblJouhouTeikyousaki%1").arg(k),
-            MeisaiInfoTargetCaption(
-                k, !fields_.value(QStringLiteral("txtJouhouTeikyousaki%1").arg(k))->text.isEmpty()));
+    for (std::size_t k = 0; k < infoTargets_.size(); ++k) {
+        const InfoTargetSlot& t = infoTargets_[k];
+        if (t.caption)
+            *t.caption = MeisaiInfoTargetCaption(int(k) + 1, !t.text->isEmpty());
+    }
 
-    FitFontToWidth(*this, *fields_.value(QStringLiteral("txtIn24")), kMeisaiStationFontFrom);
+    // The station's name likewise: fitted once per text.
+    TextBox* station = fields_.value(QStringLiteral("txtIn24"));
+    auto fittedStation = stationSizes_.constFind(station->text);
+    if (fittedStation == stationSizes_.cend()) {
+        FitFontToWidth(*this, *station, kMeisaiStationFontFrom);
+        fittedStation = stationSizes_.insert(station->text, station->fontValue.size);
+    }
+    station->fontValue.size = fittedStation.value();
+    // The canvas is left as the fitting leaves it: in the station's font.
+    canvas().font = station->fontValue;
 }
 
 void rptMeisaiH2804::drawCalendar()

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <utility>
 
 namespace tvn::report {
@@ -38,6 +39,13 @@ struct MeisaiPrintNotes {
 // kind, 後期/退職 marker, insurer name, month, reading, id). Statements of
 // months before April 2016 are passed over and named. After each page the
 // visit calendar's marks are drawn from the day codes.
+//
+// One design lays out every page of a run, and each page starts as on a
+// newly built design: every field's text is emptied and every circle hidden
+// before the statement is filled; the labels, visibilities and font sizes
+// the page sets are set on every page whatever the statement holds; the
+// fitted sizes kept per text are what fitting that text gives on any page;
+// the canvas is left in the station's font as the fitting leaves it.
 class rptMeisaiH2804 : public tvn::acrA4_Base {
 public:
     // Layout in twips from the page's top left margin.
@@ -79,6 +87,10 @@ private:
     void drawCalendar();
     bool loadStatement(qint32 id);
     void setText(const QString& name, const QString& text);
+    // The text of the field, else of the label, of that name; null when
+    // the page has neither (as setText does nothing then).
+    QString* textSlot(const QString& name) const;
+    void resolveSlots();
     QString col(const char* name) const;
     QString col(const QString& name) const;
     QString dateCol(const char* name, const QString& pattern) const;
@@ -96,6 +108,29 @@ private:
     QHash<QString, tvn::report::Label*> labels_;
     QHash<QString, tvn::report::Shape*> shapes_;
     QList<int> itemIds_; // the item fields of the page
+
+    // The texts a page fills in loops, found by name once when the design
+    // is built, so that laying out a page builds no names and looks none up.
+    struct ColumnSlot {
+        QString column; // of the statement's row (f01 ...)
+        QString* text = nullptr; // of its field (txtIn01 ...)
+    };
+    QList<std::pair<int, QString*>> itemSlots_; // item id and its field's text
+    QHash<int, ColumnSlot> columnSlots_;
+    std::array<QString*, 35> calendarSlots_ {}; // lblC01 ... lblC35
+    struct InfoTargetSlot {
+        QString column; // f3001 ...
+        QString* text = nullptr; // txtJouhouTeikyousaki1 ...
+        QString* caption = nullptr; // lblJouhouTeikyousaki1 ...
+    };
+    std::array<InfoTargetSlot, 3> infoTargets_ {};
+    std::array<tvn::report::Shape*, 4> reductionShapes_ {}; // ShpC01 ... ShpC04
+    std::array<tvn::report::Shape*, 3> kijunShapes_ {}; // shpKijunKokuji2_1_Beppyou_1 ... 3
+    std::array<QString, 10> tokkiColumns_; // tokki1 ... tokki10
+    QStringList rowNames_; // the statement query's column names, lower case
+    // The sizes the fitted fields took for each text met in this run.
+    QHash<QString, double> symbolSizes_; // 記号・番号 (txtIn17)
+    QHash<QString, double> stationSizes_; // the station (txtIn24)
 };
 
 // Appends one page per statement to the container (A4 portrait). Answers 1

@@ -260,6 +260,50 @@ TEST_F(MeisaiPrintTest, AVeryLongSymbolStopsAtTheSmallestSize)
     EXPECT_DOUBLE_EQ(fits->field(QStringLiteral("txtIn17"))->fontValue.size, 14.5);
 }
 
+TEST_F(MeisaiPrintTest, APageAfterOthersIsDrawnAsInARunOfItsOwn)
+{
+    // Statements that set what a page may leave behind: circles, boxes,
+    // dates, items, shown and hidden public amounts, the fitted sizes of the
+    // station and of 記号・番号, the calendar of a 31-day month.
+    const QString station
+        = QStringLiteral("東京都新宿区西新宿二丁目8番1号 青空ビル3階\r\n訪問看護ステーション青空\r\n"
+                         "03-1234-5678");
+    days_ = QString(31, u'0');
+    days_[0] = markCodeOf(QStringLiteral("○")).at(0);
+    days_[30] = markCodeOf(QStringLiteral("○▽")).at(0);
+    const qint32 full = addStatement(1, "2024-05-01", 1,
+        QStringLiteral(
+            "f93 = 4, kijunkokuji2_1 = '41', f111 = 2, f112 = 1, f113 = 2, f88 = 500, f90 = 100, "
+            "f74 = 10, f29 = #2024-05-01#, f30 = #2024-05-14#, f3001 = '主治医', f3002 = '第一小学校', "
+            "f72 = #2024-05-20 14:05:00#, f71 = #2023-04-01#, f27 = #2024-04-01#, "
+            "f17 = '記号１２３４５６７・番号１２３４５６７８', tokki1 = '特記', f83 = '詳細', "
+            "placedead = '5 その他', f92 = '備考の文', f25 = '独居。'"));
+    const qint32 other = addStatement(2, "2024-06-01", 2,
+        QStringLiteral("f17 = 'A1', f16 = 7, f06 = 1, f08 = 2, kijunkokuji2_1 = '3', f93 = 1"));
+    exec(QStringLiteral("UPDATE print_work01 SET f24 = ? WHERE id = ?"), { Value(station), full });
+    exec(QStringLiteral("UPDATE print_work01 SET f24 = '訪問看護ステーション' WHERE id = ?"), { other });
+    // The last: few values, the station and symbol of the first statement.
+    days_ = QString(30, u'0');
+    const qint32 last = addStatement(2, "2024-09-01", 3, QStringLiteral("f84 = 0, f73 = 0, f26 = NULL"));
+    exec(QStringLiteral("UPDATE print_work01 SET f24 = ?, f17 = '記号１２３４５６７・番号１２３４５６７８' "
+                        "WHERE id = ?"),
+        { Value(station), last });
+    exec(QStringLiteral("DELETE FROM med_meisai WHERE id = ? AND itemid <> 11001"), { last });
+
+    acrA4_Base container;
+    MeisaiPrintNotes notes;
+    ASSERT_EQ(RunMeisaiReports(*conn, container, { full, other, last }, &notes), 1);
+    ASSERT_EQ(container.pages().count(), 3);
+    ASSERT_EQ(notes.printed.back(), (std::pair { qint32(2), QDate(2024, 9, 1) })) << "the last page is last";
+    const QStringList after = itemsOf(container.pages()[2]);
+    EXPECT_NE(itemsOf(container.pages()[0]), after);
+
+    acrA4_Base alone;
+    ASSERT_EQ(RunMeisaiReports(*conn, alone, { last }, &notes), 1);
+    ASSERT_EQ(alone.pages().count(), 1);
+    EXPECT_EQ(after, itemsOf(alone.pages()[0]));
+}
+
 TEST_F(MeisaiPrintTest, OldMonthsAreNamedAndThePrintedListIsThisRunsInTheHubsOrder)
 {
     const qint32 old = addStatement(1, "2016-03-01");

@@ -13,6 +13,30 @@
 
 namespace tvn::test {
 
+// Every item of a page, one line each with all it draws (place, text, font,
+// pen, fill), in drawing order: two pages drawn alike give equal lists.
+inline QStringList itemsOf(const tvn::report::Page& page)
+{
+    using namespace tvn::report;
+    QStringList out;
+    for (const PageItem& item : page.items()) {
+        QString line;
+        QDebug d(&line);
+        if (const auto* t = std::get_if<TextItem>(&item))
+            d << "text" << t->rect << t->text << t->font.name << t->font.size << t->font.bold << t->alignment
+              << t->wordWrap << t->color;
+        else if (const auto* l = std::get_if<LineItem>(&item))
+            d << "line" << l->line << l->weight << int(l->style) << l->color;
+        else if (const auto* s = std::get_if<ShapeItem>(&item))
+            d << "shape" << int(s->kind) << s->rect << s->radius << s->weight << int(s->style) << s->color
+              << s->fill.has_value();
+        else
+            d << "image";
+        out << line;
+    }
+    return out;
+}
+
 // Runs every test of a fixture with a known list of installed printers.
 class WithPrinters : public ::testing::Test {
 protected:
@@ -61,29 +85,6 @@ inline int pdfPageCount(const QString& pdf)
             return line.mid(6).trimmed().toInt();
     }
     return -1;
-}
-
-// Every item of a page as text, in drawing order: two pages are drawn alike
-// when these are equal.
-inline QStringList itemsOf(const tvn::report::Page& page)
-{
-    QStringList out;
-    for (const tvn::report::PageItem& item : page.items()) {
-        QString line;
-        QDebug d(&line);
-        if (const auto* t = std::get_if<tvn::report::TextItem>(&item))
-            d << "text" << t->rect << t->text << t->font.name << t->font.size << t->font.bold << t->alignment
-              << t->wordWrap << t->color;
-        else if (const auto* l = std::get_if<tvn::report::LineItem>(&item))
-            d << "line" << l->line << l->weight << int(l->style) << l->color;
-        else if (const auto* s = std::get_if<tvn::report::ShapeItem>(&item))
-            d << "shape" << int(s->kind) << s->rect << s->radius << s->weight << int(s->style) << s->color
-              << s->fill.has_value();
-        else
-            d << "image";
-        out << line;
-    }
-    return out;
 }
 
 } // namespace tvn::test
