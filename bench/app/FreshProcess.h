@@ -9,6 +9,8 @@
 // report (getrusage of the child itself, every thread), so what the child
 // does after the report (closing, freeing) counts in neither.
 
+#include "bench/ChildRun.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -152,15 +154,6 @@ inline ProcessSample RunFreshProcess(const QString& program, const QStringList& 
         s.failure = QStringLiteral("the child ended without a report (status %1)").arg(status);
     }
     return s;
-}
-
-inline double Median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 } // namespace tvn::bench
