@@ -186,11 +186,6 @@ int InsdBillPatient::PageCount() const
 
 // Building a patient's rows --------------------------------------------------
 
-InsdBillPatient BuildInsdBillRows(dao::Database& db, qint32 patId, const QString& pvdNo, const QDate& ym)
-{
-    return InsdBillReader(db).read(patId, pvdNo, ym);
-}
-
 QString InsdBillReader::shortName(const QString& svcCd)
 {
     auto it = shortNames_.constFind(svcCd);

@@ -130,16 +130,13 @@ struct InsdBillPatient {
     int PageCount() const;
 };
 
-// Builds the lists of a patient's month at an office from the claim totals
-// (npb_sum with the type names), the claim lines (npb_dtl with the code
-// names: the short converter names from 2012-04, the master's names before),
-// the claim headers' public-expense slots and the bill editor's lines. Every
-// key reaches SQL as a bound parameter. Throws dao::Error.
-InsdBillPatient BuildInsdBillRows(dao::Database& db, qint32 patId, const QString& pvdNo, const QDate& ym);
-
-// Builds the lists of patient after patient on one connection, as
-// BuildInsdBillRows does, for a print run: the short name of each service
-// code is looked up once in the run instead of once per line.
+// Builds the lists of patient after patient on one connection for a print
+// run: each patient's month at an office from the claim totals (npb_sum with
+// the type names), the claim lines (npb_dtl with the code names: the short
+// converter names from 2012-04, the master's names before; each short name
+// looked up once in the run), the claim headers' public-expense slots and
+// the bill editor's lines. Every key reaches SQL as a bound parameter.
+// read() throws dao::Error.
 class InsdBillReader {
 public:
     explicit InsdBillReader(dao::Database& db)

@@ -227,7 +227,7 @@ protected:
         return out;
     }
 
-    InsdBillPatient build(qint32 pat) { return BuildInsdBillRows(*conn, pat, OWN, kStatementMonth); }
+    InsdBillPatient build(qint32 pat) { return InsdBillReader(*conn).read(pat, OWN, kStatementMonth); }
 
     // Runs the design into a container.
     int runPages(const InsdBillOptions& o, acrA4_Base& container, QString* fault = nullptr)
@@ -482,8 +482,8 @@ TEST_F(InsdBillTest, LinesBeforeApril2012AreNamedByTheCodeMaster)
                            "(81, ?, ?, '13', '2', 400)"),
             { OWN, m });
     }
-    const QStringList before = rowsOf(BuildInsdBillRows(*conn, 81, OWN, QDate(2012, 3, 1)).lists[0]);
-    const QStringList after = rowsOf(BuildInsdBillRows(*conn, 81, OWN, QDate(2012, 4, 1)).lists[0]);
+    const QStringList before = rowsOf(InsdBillReader(*conn).read(81, OWN, QDate(2012, 3, 1)).lists[0]);
+    const QStringList after = rowsOf(InsdBillReader(*conn).read(81, OWN, QDate(2012, 4, 1)).lists[0]);
     ASSERT_EQ(before.size(), 2);
     ASSERT_EQ(after.size(), 2);
     EXPECT_EQ(before[0], masterName + QStringLiteral("|400|1|"));
