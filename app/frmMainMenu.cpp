@@ -68,24 +68,28 @@ frmMainMenu::frmMainMenu(QWidget* parent)
             { 7, QStringLiteral("プログラムの設定変更も行えます") } });
 
     // The About picture and, over it, the second picture of the animation.
+    // The pressed picture and the second one (both of the About picture's
+    // size) stay hidden until a press or the animation shows them, and are
+    // drawn then (drawHiddenPicture): the start draws only what it shows.
     const QPixmap normal = aboutPicture(false);
     picFrame_ = new QWidget(this);
     picFrame_->setObjectName(QStringLiteral("picAbout"));
     picFrame_->setFixedSize(normal.size());
-    const auto makePicture = [this](int index, const QPixmap& pm, QWidget* parent) {
+    const auto makePicture = [this, &normal](int index, const QPixmap& pm, QWidget* parent) {
         auto* l = new QLabel(parent);
         l->setObjectName(QStringLiteral("imgAbout_%1").arg(index));
-        l->setPixmap(pm);
+        if (!pm.isNull())
+            l->setPixmap(pm);
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        l->setGeometry(QRect(QPoint(0, 0), pm.size()));
+        l->setGeometry(QRect(QPoint(0, 0), normal.size()));
         imgAbout.add(index, l);
         return l;
     };
     makePicture(0, normal, picFrame_)->setToolTip(kPictureTip);
     makePicture(1, normal, this)->hide();
     makePicture(3, normal, this)->hide();
-    makePicture(4, aboutPicture(true), this)->hide();
-    QLabel* second = makePicture(5, secondAboutPicture(), picFrame_);
+    makePicture(4, QPixmap(), this)->hide();
+    QLabel* second = makePicture(5, QPixmap(), picFrame_);
     second->setToolTip(kPictureTip);
     second->hide();
     for (int i : { 0, 5 }) {
@@ -249,6 +253,7 @@ bool frmMainMenu::eventFilter(QObject* watched, QEvent* e)
     }
     if (watched == imgAbout[0] || watched == imgAbout[5]) {
         if (e->type() == QEvent::MouseButtonPress) {
+            drawHiddenPicture(4);
             imgAbout[0]->setPixmap(imgAbout[4]->pixmap());
             return true;
         }
@@ -259,6 +264,13 @@ bool frmMainMenu::eventFilter(QObject* watched, QEvent* e)
         }
     }
     return MenuForm::eventFilter(watched, e);
+}
+
+void frmMainMenu::drawHiddenPicture(int index)
+{
+    QLabel* l = imgAbout[index];
+    if (l->pixmap().isNull())
+        l->setPixmap(index == 4 ? aboutPicture(true) : secondAboutPicture());
 }
 
 void frmMainMenu::openAbout()
@@ -299,6 +311,8 @@ void frmMainMenu::applyRoll()
     const RollAnimation::Layout l = roll_.layout(h);
     imgAbout[0]->setGeometry(0, 0, w, l.aboutHeight);
     imgAbout[5]->setGeometry(0, l.secondTop, w, l.secondHeight);
+    if (l.secondVisible)
+        drawHiddenPicture(5);
     imgAbout[5]->setVisible(l.secondVisible);
     imgAbout[5]->raise();
     imgAbout[5]->repaint();

@@ -39,7 +39,8 @@ public:
     bool Load();
 
     // The pictures: imgAbout(0) visible, (1) full size, (3) normal,
-    // (4) pressed, (5) the second picture over (0).
+    // (4) pressed, (5) the second picture over (0); (4) and (5) get their
+    // pictures when first shown.
     controls::ControlArray<QLabel> imgAbout;
     QTimer* tmrScr = nullptr;
     QTimer* tmrStaff = nullptr;
@@ -71,6 +72,8 @@ private:
     void LoadInfoPage();
     void applyRoll();
     void openAbout();
+    // Draws the hidden picture imgAbout(4) or (5) the first time it is needed.
+    void drawHiddenPicture(int index);
 
     bool loading_ = false;
     RollAnimation roll_;

@@ -9,6 +9,7 @@
 #include "platform/win/MsgBox.h"
 
 #include <QDate>
+#include <sqlite3.h>
 
 namespace tvn::db {
 
@@ -380,10 +381,65 @@ std::optional<dao::TableDef> findTable(dao::Database& db, const QString& name)
     }
 }
 
+namespace {
+// True when SQLite finds the table (and the column, when one is named);
+// false when either does not exist.
+bool findInSchema(dao::Database& db, const QString& table, const QString* column)
+{
+    const QByteArray t = table.toUtf8();
+    const QByteArray c = column ? column->toUtf8() : QByteArray();
+    const int rc = sqlite3_table_column_metadata(db.handle(), "main", t.constData(),
+        column ? c.constData() : nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        return true;
+    if (rc == SQLITE_ERROR)
+        return false; // no such table or column
+    throw dao::Error(dao::errSyntax, QString::fromUtf8(sqlite3_errmsg(db.handle())));
+}
+
+bool isRowIdName(const QString& name)
+{
+    for (const char* n : { "rowid", "oid", "_rowid_" })
+        if (name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+}
+
+bool tableExists(dao::Database& db, const QString& table)
+{
+    return findInSchema(db, table, nullptr);
+}
+
+bool fieldExists(dao::Database& db, const QString& table, const QString& field)
+{
+    // SQLite finds the row id's own names on a table that does not declare
+    // them; those are looked for among the declared fields.
+    if (isRowIdName(field)) {
+        const auto def = findTable(db, table);
+        return def && def->Fields().contains(field);
+    }
+    return findInSchema(db, table, &field);
+}
+
+bool lacksAnyField(dao::Database& db, const QString& table, const QStringList& fields)
+{
+    try {
+        if (!tableExists(db, table))
+            return false;
+        for (const QString& f : fields)
+            if (!fieldExists(db, table, f))
+                return true;
+        return false;
+    } catch (const std::exception&) {
+        return true; // the step's own look-up meets the failure and reports it
+    }
+}
+
 bool hasTable(dao::Database& db, const QString& name)
 {
     try {
-        return db.TableDefs().contains(name);
+        return tableExists(db, name);
     } catch (const std::exception& e) {
         logSkipped(e, QStringLiteral("looking for the table ") + name);
         return false;

@@ -3,7 +3,6 @@
 #include "db/UpgradeSteps.h"
 #include "db/UpgradeSupport.h"
 
-#include <QHash>
 #include <QSet>
 #include <sqlite3.h>
 
@@ -13,47 +12,26 @@ using namespace upgrade;
 
 namespace {
 
-// The columns of every table of the file, names in lower case, read in one
-// query: this runs at every start.
-using Columns = QHash<QString, QSet<QString>>;
-
-// Calls take(first, second) with the two texts (lower case) of every row
-// of a catalogue query of two columns. Throws dao::Error when it fails.
-template <class Take> void eachPair(dao::Database& db, const char* sql, Take take)
+// The first column of each index of the table (lower case), read from the
+// table's own index list.
+QSet<QString> indexedColumns(dao::Database& db, const QString& table)
 {
+    QSet<QString> out;
     sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(db.handle(), sql, -1, &st, nullptr);
+    int rc = sqlite3_prepare_v2(db.handle(),
+        "SELECT i.name FROM pragma_index_list(?1) l JOIN pragma_index_info(l.name) i WHERE i.seqno=0", -1,
+        &st, nullptr);
+    const QByteArray t = table.toUtf8();
+    if (rc == SQLITE_OK)
+        rc = sqlite3_bind_text(st, 1, t.constData(), int(t.size()), SQLITE_STATIC);
     while (rc == SQLITE_OK || rc == SQLITE_ROW) {
         if ((rc = sqlite3_step(st)) != SQLITE_ROW)
             break;
-        auto text = [&](int i) {
-            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i))).toLower();
-        };
-        take(text(0), text(1));
+        out.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))).toLower());
     }
     sqlite3_finalize(st);
     if (rc != SQLITE_DONE)
         throw dao::Error(dao::errSyntax, QString::fromUtf8(sqlite3_errmsg(db.handle())));
-}
-
-Columns presentColumns(dao::Database& db)
-{
-    Columns out;
-    eachPair(db,
-        "SELECT m.name, p.name FROM sqlite_master m JOIN pragma_table_info(m.name) p WHERE m.type='table'",
-        [&](const QString& table, const QString& column) { out[table].insert(column); });
-    return out;
-}
-
-// "table.column" (lower case) of the first column of every index of the
-// file, read in one query.
-QSet<QString> indexedColumns(dao::Database& db)
-{
-    QSet<QString> out;
-    eachPair(db,
-        "SELECT m.name, i.name FROM sqlite_master m JOIN pragma_index_list(m.name) l "
-        "JOIN pragma_index_info(l.name) i WHERE m.type='table' AND i.seqno=0",
-        [&](const QString& table, const QString& column) { out.insert(table + u'.' + column); });
     return out;
 }
 
@@ -115,12 +93,8 @@ void renameReceiptKey(dao::Database& db, const TableSpec& spec)
 bool AddMissingTables(DatabasePtr& db, const QString&)
 {
     bool added = false;
-    Columns present;
-    if (!attempt([&] { present = presentColumns(*db); }))
-        return false;
     for (const TableSpec& table : currentTables()) {
-        const auto have = present.constFind(table.name.toLower());
-        if (have == present.constEnd()) {
+        if (!tableExists(*db, table.name)) {
             // A table that cannot be made is logged; its users then fail with
             // their own message, and the next start tries again.
             attempt([&] {
@@ -129,10 +103,9 @@ bool AddMissingTables(DatabasePtr& db, const QString&)
             });
             continue;
         }
-        QSet<QString> columns = *have;
         // The print queue is refilled by every run: a queue without its line
         // number is made anew, since a counter cannot join a table with rows.
-        if (table.name == u"w_print_queue" && !columns.contains(QStringLiteral("id"))) {
+        if (table.name == u"w_print_queue" && !fieldExists(*db, table.name, QStringLiteral("id"))) {
             attempt([&] {
                 db->TableDefs().Delete(table.name);
                 createTables(*db, { table });
@@ -140,17 +113,14 @@ bool AddMissingTables(DatabasePtr& db, const QString&)
             });
             continue;
         }
-        if (table.name == u"t_med_bill_header" && columns.contains(QStringLiteral("id"))
-            && !columns.contains(QStringLiteral("mbid"))) {
-            if (attempt([&] { renameReceiptKey(*db, table); })) {
-                columns.remove(QStringLiteral("id"));
-                columns.insert(QStringLiteral("mbid"));
+        if (table.name == u"t_med_bill_header" && fieldExists(*db, table.name, QStringLiteral("id"))
+            && !fieldExists(*db, table.name, QStringLiteral("mbid"))) {
+            if (attempt([&] { renameReceiptKey(*db, table); }))
                 added = true;
-            }
         }
         for (const ColumnSpec& c : table.columns) {
             // A counter column cannot join a table that has rows.
-            if (c.autoIncrement || columns.contains(c.name.toLower()))
+            if (c.autoIncrement || fieldExists(*db, table.name, c.name))
                 continue;
             attempt([&] {
                 db->TableDefs()[table.name].Fields().Append(fieldOf(c));
@@ -163,17 +133,16 @@ bool AddMissingTables(DatabasePtr& db, const QString&)
     // The document tables of older files lack the indexes by patient (and
     // by plan) that the preparation of a month's row reads through; they
     // join like missing columns. They are not unique, so no data can refuse
-    // them. The indexed columns are read in one query; a table's definition
-    // is loaded only when an index is missing.
-    QSet<QString> indexed;
-    if (!attempt([&] { indexed = indexedColumns(*db); }))
-        return added;
+    // them. The indexed columns of a table are read from its index list; its
+    // definition is loaded only when an index is missing.
     for (const TableSpec& table : documentTables()) {
-        if (!present.contains(table.name.toLower()))
+        if (!tableExists(*db, table.name))
             continue;
+        QSet<QString> indexed;
+        if (!attempt([&] { indexed = indexedColumns(*db, table.name); }))
+            return added;
         for (const IndexSpec& i : table.indexes) {
-            if (i.primary || i.unique || i.fields.size() != 1
-                || indexed.contains(table.name.toLower() + u'.' + i.fields.first().toLower()))
+            if (i.primary || i.unique || i.fields.size() != 1 || indexed.contains(i.fields.first().toLower()))
                 continue;
             attempt([&] {
                 db->TableDefs()[table.name].Indexes().Append(dao::Index { i.name, i.fields, false, false });

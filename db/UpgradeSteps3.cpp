@@ -78,7 +78,11 @@ bool isItemFieldName(const QString& name)
 bool UpdateDB_3_00_00(DatabasePtr& db, const QString&)
 {
     bool changed = false;
-    if (auto pvd = findTable(*db, QStringLiteral("m_pvd"))) {
+    std::optional<dao::TableDef> pvd;
+    if (lacksAnyField(*db, QStringLiteral("m_pvd"),
+            { QStringLiteral("area_type_old"), QStringLiteral("svc13_douitutatemono") }))
+        pvd = findTable(*db, QStringLiteral("m_pvd"));
+    if (pvd) {
         if (!pvd->Fields().contains(QStringLiteral("area_type_old"))) {
             if (attempt(
                     [&] { pvd->Fields().Append(textField(QStringLiteral("area_type_old"), 1, false)); })) {
@@ -129,10 +133,13 @@ bool UpdateDB_3_01_00(DatabasePtr& db, const QString&)
     bool changed = false;
     if (auto sub = findTable(*db, QStringLiteral("f08sub")))
         changed |= addOrAllowZeroLength(*sub, memoField(QStringLiteral("t01"), true));
-    if (auto insd = findTable(*db, QStringLiteral("m_insd")))
-        attempt([&] { changed |= addIfMissing(*insd, currencyField(QStringLiteral("kougakuryouyouhi"))); });
-    if (auto header = findTable(*db, QStringLiteral("t_med_bill_header")))
-        attempt([&] { changed |= addIfMissing(*header, longField(QStringLiteral("meisaishoid"))); });
+    if (lacksAnyField(*db, QStringLiteral("m_insd"), { QStringLiteral("kougakuryouyouhi") }))
+        if (auto insd = findTable(*db, QStringLiteral("m_insd")))
+            attempt(
+                [&] { changed |= addIfMissing(*insd, currencyField(QStringLiteral("kougakuryouyouhi"))); });
+    if (lacksAnyField(*db, QStringLiteral("t_med_bill_header"), { QStringLiteral("meisaishoid") }))
+        if (auto header = findTable(*db, QStringLiteral("t_med_bill_header")))
+            attempt([&] { changed |= addIfMissing(*header, longField(QStringLiteral("meisaishoid"))); });
     if (!hasTable(*db, QStringLiteral("f10meisai")))
         changed |= createKeyedTable(*db, QStringLiteral("f10meisai"),
             { required(longField(QStringLiteral("f10id"))), required(longField(QStringLiteral("nid"))),
@@ -180,14 +187,16 @@ bool UpdateDB_3_02_01(DatabasePtr& db, const QString&)
     }
 
     auto documentFields = [&](const QString& tableName, int from, int to) {
+        QStringList names;
+        for (int n = from; n <= to; ++n)
+            names << QStringLiteral("t%1").arg(n, 2, 10, QLatin1Char('0'));
+        if (!lacksAnyField(*db, tableName, names + QStringList { QStringLiteral("o20") }))
+            return;
         auto table = findTable(*db, tableName);
         if (!table)
             return;
-        for (int n = from; n <= to; ++n)
-            attempt([&] {
-                changed |= addIfMissing(
-                    *table, memoField(QStringLiteral("t%1").arg(n, 2, 10, QLatin1Char('0')), true));
-            });
+        for (const QString& name : names)
+            attempt([&] { changed |= addIfMissing(*table, memoField(name, true)); });
         // No size given: the engine's default size for text.
         attempt([&] { changed |= addIfMissing(*table, textField(QStringLiteral("o20"), 0, true)); });
     };
@@ -206,10 +215,14 @@ bool UpdateDB_3_02_01(DatabasePtr& db, const QString&)
 bool UpdateDB_3_02_05(DatabasePtr& db, const QString&)
 {
     bool changed = false;
+    const QStringList names { QStringLiteral("command_start_m"), QStringLiteral("command_end_m"),
+        QStringLiteral("sp_command_start_m"), QStringLiteral("sp_command_end_m"),
+        QStringLiteral("sp_command_start2_m"), QStringLiteral("sp_command_end2_m") };
+    if (!lacksAnyField(*db, QStringLiteral("m_insd"), names))
+        return false;
     if (auto insd = findTable(*db, QStringLiteral("m_insd"))) {
-        for (const char16_t* name : { u"command_start_m", u"command_end_m", u"sp_command_start_m",
-                 u"sp_command_end_m", u"sp_command_start2_m", u"sp_command_end2_m" })
-            attempt([&] { changed |= addIfMissing(*insd, dateField(QString::fromUtf16(name))); });
+        for (const QString& name : names)
+            attempt([&] { changed |= addIfMissing(*insd, dateField(name)); });
     }
     if (changed)
         writeVersion(*db, QStringLiteral("3.02.05"));

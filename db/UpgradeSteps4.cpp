@@ -392,23 +392,24 @@ bool UpdateDB_5_00_07(DatabasePtr& db, const QString& stored)
     bool added = false;
     for (const char16_t* n : { u"f09", u"f09kouki" }) {
         const QString tableName = QString::fromUtf16(n);
-        auto table = findTable(*db, tableName);
-        if (!table)
-            continue;
         // First and last text field, first and last number field.
         const QString ranges = tableName.toUpper() == QLatin1String("F09") ? QStringLiteral("6,20,41,100")
                                                                            : QStringLiteral("6,20,21,80");
         const QStringList r = ranges.split(u',');
+        QStringList texts, numbers;
         for (int i = r[0].toInt(); i <= r[1].toInt(); ++i)
-            attempt([&] {
-                added |= addIfMissing(
-                    *table, textField(QStringLiteral("t%1").arg(i, 2, 10, QLatin1Char('0')), 255, true));
-            });
+            texts << QStringLiteral("t%1").arg(i, 2, 10, QLatin1Char('0'));
         for (int i = r[2].toInt(); i <= r[3].toInt(); ++i)
-            attempt([&] {
-                added
-                    |= addIfMissing(*table, longField(QStringLiteral("n%1").arg(i, 2, 10, QLatin1Char('0'))));
-            });
+            numbers << QStringLiteral("n%1").arg(i, 2, 10, QLatin1Char('0'));
+        if (!lacksAnyField(*db, tableName, texts + numbers))
+            continue;
+        auto table = findTable(*db, tableName);
+        if (!table)
+            continue;
+        for (const QString& name : texts)
+            attempt([&] { added |= addIfMissing(*table, textField(name, 255, true)); });
+        for (const QString& name : numbers)
+            attempt([&] { added |= addIfMissing(*table, longField(name)); });
     }
     if (added && versionBelow(stored, QStringLiteral("5.00.07")))
         writeVersion(*db, QStringLiteral("5.00.07"));

@@ -33,6 +33,19 @@ void commitStepWork(dao::Database& db);
 // RunEnds.
 void compact(dao::DatabasePtr& db);
 
+// Whether the file has the table, and the table the field, answered from the
+// schema SQLite keeps for the connection: no statement runs and no table
+// definition is loaded, so the tests that run at every start stay cheap.
+// Names compare without regard to case, as the catalogue's do. Throw
+// dao::Error when the schema cannot be read.
+bool tableExists(dao::Database& db, const QString& table);
+bool fieldExists(dao::Database& db, const QString& table, const QString& field);
+// True when the table exists and lacks at least one of the fields: only then
+// has a step that adds missing fields anything to do with the table. True
+// also when the schema cannot be read, so that the step's own look-up meets
+// the failure and reports it as before.
+bool lacksAnyField(dao::Database& db, const QString& table, const QStringList& fields);
+
 // The table's live definition, or nullopt when the table does not exist or
 // the catalogue cannot be read.
 std::optional<dao::TableDef> findTable(dao::Database& db, const QString& name);

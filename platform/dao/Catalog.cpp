@@ -27,6 +27,9 @@ namespace detail {
 
 int TableInfo::fieldIndex(const QString& name) const
 {
+    if (const auto it = byFoldedName.constFind(name.toCaseFolded());
+        it != byFoldedName.constEnd() && fields[*it].Name.compare(name, Qt::CaseInsensitive) == 0)
+        return *it;
     for (int i = 0; i < fields.size(); ++i)
         if (fields[i].Name.compare(name, Qt::CaseInsensitive) == 0)
             return i;
@@ -245,7 +248,8 @@ TableInfoPtr DbCore::loadTable(const QString& name)
     }
     auto t = std::make_shared<TableInfo>();
     t->name = realName;
-    const bool withoutRowid = createSql.simplified().toUpper().contains(QLatin1String("WITHOUT ROWID"));
+    const QString upperSql = createSql.toUpper();
+    const bool withoutRowid = upperSql.simplified().contains(QLatin1String("WITHOUT ROWID"));
     int pkCount = 0;
     int pkField = -1;
     QStringList pkTypes;
@@ -281,7 +285,7 @@ TableInfoPtr DbCore::loadTable(const QString& name)
         f.Attributes = dbFixedField | dbAutoIncrField;
         t->autoField = pkField;
         t->rowidName = f.Name;
-        t->sequence = createSql.toUpper().contains(QLatin1String("AUTOINCREMENT"));
+        t->sequence = upperSql.contains(QLatin1String("AUTOINCREMENT"));
     } else if (!withoutRowid) {
         for (const char* candidate : { "rowid", "_rowid_", "oid" }) {
             if (t->fieldIndex(QLatin1String(candidate)) < 0) {
@@ -290,6 +294,9 @@ TableInfoPtr DbCore::loadTable(const QString& name)
             }
         }
     }
+    t->byFoldedName.reserve(t->fields.size());
+    for (int i = int(t->fields.size()) - 1; i >= 0; --i)
+        t->byFoldedName.insert(t->fields[i].Name.toCaseFolded(), i); // the first field of a name stays
     const bool meta = metaTablesPresent();
     QStringList primaryNames;
     if (meta) {

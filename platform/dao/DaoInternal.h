@@ -155,6 +155,10 @@ struct TableInfo {
     QString rowidName; // how to address the row id; empty for a table without one
     int autoField = -1; // the AutoNumber field (the row id alias), or -1
     bool sequence = false; // AUTOINCREMENT: numbers are never used twice (sqlite_sequence)
+    // The fields by case-folded name (the first field of a name), made when
+    // the table is loaded, so that a wide table is not searched field by
+    // field for every name a recordset or the catalogue looks up.
+    QHash<QString, int> byFoldedName;
     int fieldIndex(const QString& name) const;
 };
 using TableInfoPtr = std::shared_ptr<const TableInfo>;

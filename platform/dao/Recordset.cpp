@@ -430,6 +430,9 @@ struct RecordsetCore {
         colType.assign(size_t(n), 0);
         baseColumn.assign(size_t(n), -1);
         names.clear();
+        // The table of the column before: the columns of a table come
+        // together, and the schema cannot change while they are set up.
+        TableInfoPtr lastTable;
         for (int i = 0; i < n; ++i) {
             const int c = i + valueOffset;
             const QString name = QString::fromUtf8(sqlite3_column_name(st, c));
@@ -440,9 +443,13 @@ struct RecordsetCore {
             if (tbl && origin) {
                 const QString tname = QString::fromUtf8(tbl);
                 const QString fname = QString::fromUtf8(origin);
-                TableInfoPtr ti = (table && table->name.compare(tname, Qt::CaseInsensitive) == 0)
-                    ? table
-                    : db->table(tname);
+                TableInfoPtr ti;
+                if (table && table->name.compare(tname, Qt::CaseInsensitive) == 0)
+                    ti = table;
+                else if (lastTable && lastTable->name.compare(tname, Qt::CaseInsensitive) == 0)
+                    ti = lastTable;
+                else
+                    ti = lastTable = db->table(tname);
                 const int fi = ti ? ti->fieldIndex(fname) : -1;
                 if (fi >= 0) {
                     f = ti->fields[fi];

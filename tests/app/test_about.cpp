@@ -1,5 +1,6 @@
 #include "AppFixture.h"
 
+#include "app/PicturesUi.h"
 #include "app/frmAbout.h"
 
 #include <QTest>
@@ -71,6 +72,7 @@ TEST_F(AboutTest, ReleasingTheMenuPictureOpensTheBoxModally)
     });
     QTest::mousePress(menu.imgAbout[0], Qt::LeftButton, {}, QPoint(3, 3));
     EXPECT_EQ(menu.imgAbout[0]->pixmap().cacheKey(), menu.imgAbout[4]->pixmap().cacheKey());
+    EXPECT_EQ(menu.imgAbout[0]->pixmap().toImage(), aboutPicture(true).toImage());
     QTest::mouseRelease(menu.imgAbout[0], Qt::LeftButton, {}, QPoint(3, 3));
     EXPECT_TRUE(sawAbout);
 }

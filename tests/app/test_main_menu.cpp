@@ -1,6 +1,7 @@
 #include "AppFixture.h"
 
 #include "app/MenuFormUi.h"
+#include "app/PicturesUi.h"
 #include "app/ProgramUi.h"
 #include "app/frmMainMenu.h"
 #include "app/frmOtherMenu.h"
@@ -252,6 +253,8 @@ TEST_F(MainMenuTest, BothButtonsOverTheTitleRollTheSecondPictureInAndBack)
         menu.tmrScr_Timer();
     EXPECT_EQ(menu.roll().position(), 0);
     EXPECT_FALSE(menu.imgAbout[5]->isHidden());
+    // Drawn when the roll first shows it.
+    EXPECT_EQ(menu.imgAbout[5]->pixmap().toImage(), secondAboutPicture().toImage());
     EXPECT_EQ(menu.imgAbout[5]->height(), menu.imgAbout[1]->pixmap().height());
     EXPECT_EQ(menu.imgAbout[0]->height(), 0);
 

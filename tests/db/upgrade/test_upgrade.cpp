@@ -133,9 +133,11 @@ TEST_F(Upgrade, CurrentDatabasePassesUnchangedWithAFewReads)
     trace.detach(*db);
     db->Close();
     EXPECT_TRUE(trace.writes.isEmpty()) << trace.writes.join(u'\n').toStdString();
-    // The definitions of the tables that the steps without a version test
-    // look at, the version row twice and three key rows.
-    EXPECT_LE(trace.tableLoads, 15);
+    // Whether a table or field exists is read from the schema SQLite holds;
+    // only the tables whose fields' permission of the empty text the steps
+    // check (f08sub, print_work01) and the tables of the version row and the
+    // key rows are loaded. Then the version row twice and three key rows.
+    EXPECT_LE(trace.tableLoads, 5);
     EXPECT_LE(trace.lookups.size(), 5) << trace.lookups.join(u'\n').toStdString();
     EXPECT_EQ(fileHash(dbPath), before);
 }
