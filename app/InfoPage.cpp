@@ -53,6 +53,10 @@ QString decodeInfoPage(const QByteArray& body)
 
 QString stripActiveContent(const QString& html)
 {
+    // No page (no host, or the fetch failed) has nothing to strip; the
+    // expressions are made only for a page.
+    if (html.isEmpty())
+        return html;
     using RE = QRegularExpression;
     const auto opts = RE::CaseInsensitiveOption | RE::DotMatchesEverythingOption;
     static const RE elements[] = {
