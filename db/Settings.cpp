@@ -29,6 +29,8 @@ std::optional<double> readNumber(const QString& text)
     static const QRegularExpression decimal(
         QStringLiteral(R"(^\s*[+-]?\s*(?:\d{1,3}(?:,\d{3})+|\d+)?(?:\.\d*)?(?:[eEdD][+-]?\d+)?\s*$)"));
     static const QRegularExpression based(QStringLiteral(R"(^\s*&([hHoO])([0-9A-Fa-f]+)\s*$)"));
+    static const QRegularExpression exponentMark(QStringLiteral("[eEdD]"));
+    static const QRegularExpression digit(QStringLiteral("\\d"));
     if (const auto m = based.match(text); m.hasMatch()) {
         bool ok = false;
         const bool hex = m.captured(1).compare(u"h", Qt::CaseInsensitive) == 0;
@@ -38,8 +40,8 @@ std::optional<double> readNumber(const QString& text)
     if (!decimal.match(text).hasMatch())
         return std::nullopt;
     // At least one digit before the exponent.
-    const QString mantissa = text.section(QRegularExpression(QStringLiteral("[eEdD]")), 0, 0);
-    if (!mantissa.contains(QRegularExpression(QStringLiteral("\\d"))))
+    const QString mantissa = text.section(exponentMark, 0, 0);
+    if (!mantissa.contains(digit))
         return std::nullopt;
     QString plain = text;
     plain.remove(u',');
