@@ -9,8 +9,6 @@
 #include "schedule/Log.h"
 #include "schedule/ScheduleDb.h"
 
-#include <QSet>
-
 namespace tvn::schedule {
 
 using namespace tvn::report;
@@ -126,23 +124,20 @@ double rptServiceVote::ruleX(int n)
     return kWidth;
 }
 
-// Each section answers a name with its first control of that name (in any
-// case), which counts only when it is a text box; the first section that
-// has one wins, as a search of the sections in order would find.
+// The first text box of a name (in any case) in the order of the sections,
+// as a search of the sections would find it: no other control of this
+// design shares a text box's name (text boxes are "txt..." and "Field1",
+// the rest "lbl...", "shp...", "lin...").
 void rptServiceVote::indexBoxes()
 {
     boxes_.clear();
-    for (Section* s : sections()) {
-        QSet<QString> named;
-        for (const auto& c : s->controls()) {
-            const QString key = c->name.toLower();
-            if (named.contains(key))
-                continue;
-            named.insert(key);
-            if (c->kind() == ControlKind::TextBox && !boxes_.contains(key))
-                boxes_.insert(key, static_cast<TextBox*>(c.get()));
-        }
-    }
+    for (Section* s : sections())
+        for (const auto& c : s->controls())
+            if (c->kind() == ControlKind::TextBox) {
+                const QString key = c->name.toLower();
+                if (!boxes_.contains(key))
+                    boxes_.insert(key, static_cast<TextBox*>(c.get()));
+            }
 }
 
 TextBox* rptServiceVote::box(const QString& name) const

@@ -312,12 +312,22 @@ DatabasePtr openDatabase(const QString& path, bool exclusive, bool readOnly)
         core->conn = std::move(kept);
         core->db = core->conn->db;
         // The file's header read as it is now; a file no longer readable as
-        // a database gets a new connection, which says why.
-        sqlite3_stmt* probe = nullptr;
-        int rc = sqlite3_prepare_v2(core->db, "PRAGMA schema_version", -1, &probe, nullptr);
-        if (rc == SQLITE_OK)
-            rc = sqlite3_step(probe);
-        sqlite3_finalize(probe);
+        // a database gets a new connection, which says why. The question is
+        // the connection's kept statement of the schema version, prepared
+        // once rather than at every opening.
+        Connection& c = *core->conn;
+        int rc = SQLITE_OK;
+        if (!c.schemaVersionStmt) {
+            try {
+                c.schemaVersionStmt = Stmt(core->db, QStringLiteral("PRAGMA schema_version"));
+            } catch (const Error&) {
+                rc = SQLITE_ERROR;
+            }
+        }
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_step(c.schemaVersionStmt.get());
+            sqlite3_reset(c.schemaVersionStmt.get());
+        }
         // A read-write opening takes the connection back from query_only;
         // a read-only one switches it only when it is about to write
         // (DbCore::guardReadOnly).
