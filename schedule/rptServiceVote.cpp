@@ -110,6 +110,7 @@ rptServiceVote::rptServiceVote()
     buildHeader();
     buildDetail();
     addPageFooter(kFooterHeight);
+    indexBoxes();
     ClearVoteHeader();
 }
 
@@ -123,12 +124,25 @@ double rptServiceVote::ruleX(int n)
     return kWidth;
 }
 
+// The first text box of a name (in any case) in the order of the sections,
+// as a search of the sections would find it: no other control of this
+// design shares a text box's name (text boxes are "txt..." and "Field1",
+// the rest "lbl...", "shp...", "lin...").
+void rptServiceVote::indexBoxes()
+{
+    boxes_.clear();
+    for (Section* s : sections())
+        for (const auto& c : s->controls())
+            if (c->kind() == ControlKind::TextBox) {
+                const QString key = c->name.toLower();
+                if (!boxes_.contains(key))
+                    boxes_.insert(key, static_cast<TextBox*>(c.get()));
+            }
+}
+
 TextBox* rptServiceVote::box(const QString& name) const
 {
-    for (Section* s : sections())
-        if (auto* t = s->find<TextBox>(name))
-            return t;
-    return nullptr;
+    return boxes_.value(name.toLower());
 }
 
 void rptServiceVote::buildHeader()
@@ -245,7 +259,8 @@ void rptServiceVote::buildHeader()
         txtWeek[std::size_t(d - 1)] = voteField(ph, QStringLiteral("txtWeek%1").arg(d),
             { x, 3078, kDayWidth, 222 }, kSmallFont, Qt::AlignHCenter);
         if (d < 31)
-            ph->addLine(QStringLiteral("linH%1").arg(d + 4), x + kDayWidth, 2820, x + kDayWidth, 3300);
+            dividers_.push_back(
+                ph->addLine(QStringLiteral("linH%1").arg(d + 4), x + kDayWidth, 2820, x + kDayWidth, 3300));
     }
     ph->onFormat = [this] {
         rowsOnPage_ = 0;
@@ -290,8 +305,10 @@ void rptServiceVote::buildDetail()
     for (int n = 0; n <= 36; ++n) {
         Line* l = d->addLine(
             QStringLiteral("linT%1").arg(n), ruleX(n), 0, ruleX(n), kRowHeight, n == 0 || n == 36 ? 2 : 1);
-        if (n >= 5 && n <= 34)
+        if (n >= 5 && n <= 34) {
             l->style = LineStyle::Dash;
+            dividers_.push_back(l);
+        }
     }
     d->addLine("linMiddle", ruleX(3), 255, kWidth, 255);
     d->addLine("linBottom", 0, kRowHeight, kWidth, kRowHeight);
@@ -490,12 +507,8 @@ void rptServiceVote::reportStart()
 {
     acrA4_Base_Yoko::reportStart();
     dividerStyle_ = lineStyleFromNumber(db::settings().SvcUseListLineType);
-    for (int n = 5; n <= 34; ++n) {
-        if (auto* l = detail()->find<Line>(QStringLiteral("linT%1").arg(n)))
-            l->style = dividerStyle_;
-        if (auto* l = pageHeader()->find<Line>(QStringLiteral("linH%1").arg(n)))
-            l->style = dividerStyle_;
-    }
+    for (Line* l : dividers_) // linT5 to linT34 of the rows, linH5 to linH34 of the heading
+        l->style = dividerStyle_;
     next_ = 0;
 }
 

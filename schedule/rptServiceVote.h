@@ -5,8 +5,10 @@
 #include "schedule/SvcUseVoucher.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <array>
+#include <vector>
 
 namespace tvn::schedule {
 
@@ -57,6 +59,7 @@ private:
     void SetVoteWeekdays();
     void fillRow(const SvcUseLine& line);
     tvn::report::TextBox* box(const QString& name) const;
+    void indexBoxes();
 
     qint32 id_ = 0;
     QString kind_ = QStringLiteral("P");
@@ -66,6 +69,12 @@ private:
     std::size_t next_ = 0;
     int rowsOnPage_ = 0;
     tvn::report::LineStyle dividerStyle_ = tvn::report::LineStyle::Dash;
+    // The text boxes by lower-case name, found once when the design is
+    // built (box() answers from it), and the day rules that take the
+    // divider style of the settings: what every voucher and row of a run
+    // fills, without looking through the controls by name each time.
+    QHash<QString, tvn::report::TextBox*> boxes_;
+    std::vector<tvn::report::Line*> dividers_;
 
     tvn::report::Label* lblTitle = nullptr;
     tvn::report::Label* lblTItle2 = nullptr;

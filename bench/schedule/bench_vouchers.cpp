@@ -26,7 +26,13 @@
 //   cp D/template.tvn D/s.tvn
 //   strace -c -f -e trace=fdatasync,fsync bench/bench_vouchers --child road D/s.tvn D/s.pdf
 // "--child road FILE PDF --keep" keeps the vouchers (no closing), for a dump
-// of what the road writes. For a loaded disk, run a writer beside it, e.g.
+// of what the road writes. "--child road FILE PDF --draw-bare" (or
+// "--draw-bare-last") also replays the run's pages, every painter call of
+// them recorded as bench/report/PdfRunBench.h records them, with bare
+// QPainter on QPdfWriter into PDF.bare.pdf, before (after) the product
+// writes PDF, and prints both drawings' wall and CPU milliseconds; under
+// callgrind it gives their instructions (drawBare against writePdf). For a loaded disk, run a writer beside
+// it, e.g.
 //   while :; do dd if=/dev/zero of=D/load bs=1M count=64 oflag=dsync; done
 // Each sample prints the child's wall and CPU time, then per phase its wall
 // and CPU milliseconds summed over the patients: A "open", "print" (build
@@ -34,6 +40,7 @@
 // "lines", "voucher", "delete", its units in the same order.
 #include "bench/BenchDatabase.h"
 #include "bench/ChildRun.h"
+#include "bench/report/PdfRunBench.h"
 #include "db/MainDatabase.h"
 #include "db/Schema.h"
 #include "platform/dao/Dao.h"
@@ -125,7 +132,22 @@ struct PhaseClock {
 
 // Road A in this process on the file at path. Prints one line of figures;
 // 0 when every patient's voucher was built and printed.
-int childRoad(const QString& path, const QString& pdf, bool keep)
+// The run's pages drawn bare (see the header): the number of pages, or -1.
+int drawPagesBare(const report::Pages& all, const QString& pdf)
+{
+    const QString list = pdf + QStringLiteral(".draw");
+    {
+        bench::pdfbench::DrawListWriter writer(list);
+        for (int i = 0; i < all.count(); ++i)
+            writer.addPage(report::Page(all[i]));
+    }
+    return bench::pdfbench::drawBare(list, pdf + QStringLiteral(".bare.pdf"), QStringLiteral("vouchers"));
+}
+
+// Which drawing of the pages goes first (see the header).
+enum class BareDraw { None, First, Last };
+
+int childRoad(const QString& path, const QString& pdf, bool keep, BareDraw bare = BareDraw::None)
 {
     db::DbFilePath = path;
     report::setInstalledPrintersForTests(QStringList { QStringLiteral("bench") });
@@ -185,9 +207,24 @@ int childRoad(const QString& path, const QString& pdf, bool keep)
             close.stop();
         }
     }
+    PhaseClock bareDraw;
+    int barePages = 0;
+    if (bare == BareDraw::First) {
+        bareDraw.start();
+        barePages = drawPagesBare(all, pdf);
+        bareDraw.stop();
+    }
     write.start();
     const bool written = report::writePdf(all, pdf, QStringLiteral("vouchers"));
     write.stop();
+    if (bare == BareDraw::Last) {
+        bareDraw.start();
+        barePages = drawPagesBare(all, pdf);
+        bareDraw.stop();
+    }
+    if (bare != BareDraw::None)
+        std::printf("DRAW bare %.1f %.1f pages %d product %.1f %.1f\n", bareDraw.wallMs, bareDraw.cpuMs,
+            barePages, write.wallMs, write.cpuMs);
     if (!written) {
         std::fprintf(stderr, "the PDF was not written\n");
         return 1;
@@ -425,7 +462,10 @@ int main(int argc, char** argv)
     const QStringList args = QCoreApplication::arguments();
     if (args.size() >= 5 && args[1] == QLatin1String("--child")) {
         if (args[2] == QLatin1String("road"))
-            return childRoad(args[3], args[4], args.contains(QStringLiteral("--keep")));
+            return childRoad(args[3], args[4], args.contains(QStringLiteral("--keep")),
+                args.contains(QStringLiteral("--draw-bare"))            ? BareDraw::First
+                    : args.contains(QStringLiteral("--draw-bare-last")) ? BareDraw::Last
+                                                                        : BareDraw::None);
         if (args[2] == QLatin1String("bare"))
             return childBare(args[3], args[4]);
         return 2;

@@ -223,9 +223,8 @@ struct Connection {
     // Whether the layer's field and index tables exist (-1: not yet read);
     // forgotten with the schema.
     int metaTables = -1;
-    // A read-write connection that serves a read-only opening: PRAGMA
-    // query_only makes SQLite refuse every write on it, as on a read-only
-    // connection.
+    // PRAGMA query_only is on: SQLite refuses every write on this
+    // read-write connection, as on a read-only one (DbCore::guardReadOnly).
     bool queryOnly = false;
 
     Connection() = default;
@@ -267,6 +266,14 @@ struct DbCore {
     // Before any write on this connection: open recordsets read the rest of
     // their rows, so that no statement is stepping over rows that change.
     void beforeWrite();
+    // A read-only opening served by a kept read-write connection switches
+    // it to query_only only when something could write on it: a statement
+    // of the layer that is not read-only, any write path (beforeWrite), the
+    // raw handle given out. Switching is a flag pragma, and SQLite expires
+    // every prepared statement of the connection at each one; an opening
+    // that only reads keeps them. SQLite then refuses the write as on a
+    // read-only connection; the layer's own writes are refused before (3027).
+    void guardReadOnly();
     // Open and not read-only, and no lost transaction (checkTransaction).
     void checkWritable() const;
     // True while the layer holds a transaction that SQLite has rolled back

@@ -151,6 +151,7 @@ void DbCore::checkTransaction() const
 
 void DbCore::beforeWrite()
 {
+    guardReadOnly();
     for (RecordsetCore* rs : std::as_const(recordsets))
         drainRecordset(rs);
 }
@@ -171,9 +172,21 @@ void DbCore::rollback(const char* name) noexcept
     sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
 }
 
+void DbCore::guardReadOnly()
+{
+    if (!readOnly || !db || conn->readOnly || conn->queryOnly)
+        return;
+    if (sqlite3_exec(db, "PRAGMA query_only=1", nullptr, nullptr, nullptr) != SQLITE_OK)
+        fail(errReadOnly);
+    conn->queryOnly = true;
+}
+
 Stmt DbCore::cachedStmt(const QString& sqliteSql)
 {
-    return conn->stmts.take(db, sqliteSql);
+    Stmt st = conn->stmts.take(db, sqliteSql);
+    if (readOnly && st && !sqlite3_stmt_readonly(st.get()))
+        guardReadOnly();
+    return st;
 }
 
 QString DbCore::translated(const QString& jetSql)
@@ -289,7 +302,7 @@ DatabasePtr openDatabase(const QString& path, bool exclusive, bool readOnly)
     core->readOnly = readOnly;
     core->lock = LockHandle::acquire(core->canonicalPath, exclusive, readOnly);
     // A read-only opening may take a kept read-write connection, refusing
-    // writes by query_only, unless a journal stands beside the file: a
+    // writes by query_only (DbCore::guardReadOnly), unless a journal stands beside the file: a
     // read-only connection cannot play back a hot journal and refuses the
     // file, where a read-write one would write it back.
     const bool readWriteServes
@@ -299,19 +312,30 @@ DatabasePtr openDatabase(const QString& path, bool exclusive, bool readOnly)
         core->conn = std::move(kept);
         core->db = core->conn->db;
         // The file's header read as it is now; a file no longer readable as
-        // a database gets a new connection, which says why.
-        sqlite3_stmt* probe = nullptr;
-        int rc = sqlite3_prepare_v2(core->db, "PRAGMA schema_version", -1, &probe, nullptr);
-        if (rc == SQLITE_OK)
-            rc = sqlite3_step(probe);
-        sqlite3_finalize(probe);
-        if (rc == SQLITE_ROW && !core->conn->readOnly && core->conn->queryOnly != readOnly) {
-            rc = sqlite3_exec(core->db, readOnly ? "PRAGMA query_only=1" : "PRAGMA query_only=0", nullptr,
-                     nullptr, nullptr)
-                    == SQLITE_OK
+        // a database gets a new connection, which says why. The question is
+        // the connection's kept statement of the schema version, prepared
+        // once rather than at every opening.
+        Connection& c = *core->conn;
+        int rc = SQLITE_OK;
+        if (!c.schemaVersionStmt) {
+            try {
+                c.schemaVersionStmt = Stmt(core->db, QStringLiteral("PRAGMA schema_version"));
+            } catch (const Error&) {
+                rc = SQLITE_ERROR;
+            }
+        }
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_step(c.schemaVersionStmt.get());
+            sqlite3_reset(c.schemaVersionStmt.get());
+        }
+        // A read-write opening takes the connection back from query_only;
+        // a read-only one switches it only when it is about to write
+        // (DbCore::guardReadOnly).
+        if (rc == SQLITE_ROW && !readOnly && core->conn->queryOnly) {
+            rc = sqlite3_exec(core->db, "PRAGMA query_only=0", nullptr, nullptr, nullptr) == SQLITE_OK
                 ? SQLITE_ROW
                 : SQLITE_ERROR;
-            core->conn->queryOnly = readOnly && rc == SQLITE_ROW;
+            core->conn->queryOnly = rc != SQLITE_ROW;
         }
         if (rc == SQLITE_ROW) {
             core->keepOnClose = true;
@@ -449,6 +473,8 @@ bool Database::readOnly() const
 
 sqlite3* Database::handle() const
 {
+    // What is run on the raw handle is not the layer's to check.
+    core_->guardReadOnly();
     return core_->db;
 }
 

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QSet>
 #include <QSysInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -137,7 +138,13 @@ struct SlotScan {
 SlotScan scanSlots(int fd)
 {
     SlotScan scan;
-    QByteArray area(int(kSlots * kRecordSize), '\0');
+    // Only what the file holds is read: it is as long as the furthest
+    // record ever written, seldom more than a few of the 255 (every
+    // opening of a process that holds no other scans it).
+    const off_t whole = off_t(kSlots) * kRecordSize;
+    struct stat st = {};
+    const off_t size = fstat(fd, &st) == 0 ? std::min<off_t>(st.st_size, whole) : whole;
+    QByteArray area(qsizetype(size), Qt::Uninitialized);
     const ssize_t n = pread(fd, area.data(), size_t(area.size()), 0);
     for (int i = 0; i < kSlots && off_t(i) * kRecordSize < n; ++i) {
         if (area[int(i * kRecordSize)] == '\0')

@@ -159,6 +159,45 @@ TEST_F(VotePrint, TheEmptyGridFollowsThePitchOfTheRows)
     }
 }
 
+// The day rules of the heading, of the printed rows and of the empty grid
+// below them are drawn in the line type of the settings; the outer rules
+// and those of the first columns stay solid, as does the rule after day 31.
+TEST_F(VotePrint, TheDayRulesTakeTheLineTypeOfTheSettings)
+{
+    int& type = db::programContext().settings.SvcUseListLineType;
+    const int before = type;
+    for (const LineStyle style : { LineStyle::Dot, LineStyle::Solid, LineStyle::DashDotDot }) {
+        SCOPED_TRACE(int(style));
+        type = int(style);
+        auto r = run(voucher(3));
+        ASSERT_EQ(r->pages().count(), 1);
+        int heading = 0;
+        int rows = 0;
+        for (const LineItem* l : r->pages()[0].lines()) {
+            const QLineF& line = l->line;
+            if (line.x1() != line.x2())
+                continue;
+            int n = -1;
+            for (int k = 0; k <= 36; ++k)
+                if (std::abs(line.x1() - (kLeft + rptServiceVote::ruleX(k))) < 0.01)
+                    n = k;
+            if (n < 0)
+                continue;
+            const bool day = n >= 5 && n <= 34;
+            const bool inHeading = line.y2() <= kTop + 0.5;
+            if (inHeading && !(n >= 4 && n <= 35))
+                continue; // the heading's other frames are cells, not rules
+            EXPECT_EQ(l->style, day ? style : LineStyle::Solid) << n << " at " << line.y1();
+            if (day)
+                ++(inHeading ? heading : rows);
+        }
+        EXPECT_EQ(heading, 30);
+        // Each of the three rows and the empty grid below them.
+        EXPECT_EQ(rows, 30 * 4);
+    }
+    type = before;
+}
+
 TEST_F(VotePrint, WeekdaysSundayCirclesAndAShortMonth)
 {
     auto r = run(voucher(1));

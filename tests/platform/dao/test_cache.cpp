@@ -211,6 +211,65 @@ TEST(DaoKeptConnections, AReadOnlyOpeningSharesTheReadWriteConnectionAndRefusesW
     }
 }
 
+// Read-only and read-write openings taking turns on the kept connection
+// keep its prepared statements while the read-only ones only read: switching
+// the connection to query_only expires every statement (SQLite re-prepares
+// each at its next step), so a read-only opening switches it only when
+// something is about to write. A write then is refused as before, by the
+// layer or by SQLite.
+TEST(DaoKeptConnections, ReadOnlyOpeningsThatOnlyReadKeepTheConnectionsStatements)
+{
+    tvn::test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("data.tvn"));
+    makeBigDatabase(path, 3);
+    const QString count = QStringLiteral("SELECT Count(*) FROM t_big WHERE id > ?");
+    sqlite3* shared = nullptr;
+    const auto reprepared = [&] {
+        int n = 0;
+        for (sqlite3_stmt* st = sqlite3_next_stmt(shared, nullptr); st; st = sqlite3_next_stmt(shared, st))
+            n += sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 0);
+        return n;
+    };
+    const auto countOn = [&](Database& db) {
+        auto rs = db.OpenRecordset(count, dbOpenSnapshot, dbReadOnly, { tvn::Value(0) });
+        return rs->value(0).toInt();
+    };
+    {
+        auto rw = workspace().OpenDatabase(path);
+        shared = rw->handle();
+        EXPECT_EQ(countOn(*rw), 3);
+    }
+    for (int round = 0; round < 3; ++round) {
+        {
+            auto ro = workspace().OpenDatabase(path, false, true);
+            EXPECT_EQ(countOn(*ro), 3);
+        }
+        {
+            auto rw = workspace().OpenDatabase(path);
+            EXPECT_EQ(countOn(*rw), 3);
+        }
+    }
+    EXPECT_EQ(reprepared(), 0);
+
+    {
+        auto ro = workspace().OpenDatabase(path, false, true);
+        EXPECT_EQ(countOn(*ro), 3);
+        EXPECT_EQ(
+            errorOf([&] { ro->Execute(QStringLiteral("UPDATE t_big SET id = id + 10")); }), errReadOnly);
+        // A write the layer does not check itself: SQLite refuses it.
+        EXPECT_NE(
+            errorOf([&] { ro->OpenRecordset(QStringLiteral("DELETE FROM t_big"), dbOpenForwardOnly); }), 0);
+        EXPECT_EQ(countOn(*ro), 3);
+    }
+    {
+        auto rw = workspace().OpenDatabase(path);
+        EXPECT_EQ(rw->handle(), shared);
+        rw->Execute(QStringLiteral("DELETE FROM t_big WHERE id = 1"));
+        EXPECT_EQ(rw->RecordsAffected(), 1);
+        EXPECT_EQ(countOn(*rw), 2);
+    }
+}
+
 // A connection held by a static object closes cleanly when the program ends.
 TEST(DaoKeptConnections, AStaticConnectionClosesAtTheEndOfTheProgram)
 {
