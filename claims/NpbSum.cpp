@@ -4,6 +4,7 @@
 #include "claims/NpbBase.h"
 #include "claims/NpbForms.h"
 #include "claims/PubExpsOfMonth.h"
+#include "claims/SvcDtlOfMonth.h"
 #include "db/DbSession.h"
 #include "masters/clsPubExp.h"
 #include "svccode/SvcCdLookups.h"
@@ -187,8 +188,29 @@ QString serviceDayList(
     return days;
 }
 
+// The same from the handed svc_dtl rows of the month (each has its day):
+// a remark emptied is written by row id and emptied in the handed row.
+QString serviceDayList(dao::Database& db, SvcDtlOfMonth& handed, const QString& pvdNo, const QString& type)
+{
+    QString days(31, u'0');
+    for (SvcDtlOfMonth::Row* r : handed.dayRows(pvdNo, type)) {
+        const int day = r->svcDate.date().day();
+        if (isDailyProrated(r->svcCd)) {
+            if (r->comment.isEmpty() || days.at(day - 1) != u'0')
+                continue;
+            days[day - 1] = u'1';
+            db.Execute(QStringLiteral("UPDATE svc_dtl SET comment=? WHERE rowid=?"), dao::dbFailOnError,
+                { Value(), r->rowid });
+            r->comment.clear();
+        } else if (!countsNoDay(r->svcCd)) {
+            days[day - 1] = u'1';
+        }
+    }
+    return days;
+}
+
 BuildResult buildTotals(dao::Database& db, qint32 patId, const QString& pvdNo, const QDate& month,
-    const QString& formId, PubExpsOfMonth* monthPubExps)
+    const QString& formId, PubExpsOfMonth* monthPubExps, SvcDtlOfMonth* handed)
 {
     const QDate first = FirstOfMonth(month);
     const Value ym = sumDateValue(first);
@@ -257,7 +279,8 @@ BuildResult buildTotals(dao::Database& db, qint32 patId, const QString& pvdNo, c
         if (type == u"17") {
             days = first.daysInMonth();
         } else {
-            dayList = serviceDayList(db, patId, pvdNo, first, type);
+            dayList = handed && handed->held(first) ? serviceDayList(db, *handed, pvdNo, type)
+                                                    : serviceDayList(db, patId, pvdNo, first, type);
             days = int(dayList.count(u'1'));
         }
 
@@ -392,9 +415,9 @@ SumMoneyOut SumMoneyOfType(const SumMoneyIn& in)
 }
 
 BuildResult Conv2NpbSum(dao::Database& db, qint32 patId, const QString& pvdNo, const QDate& month,
-    const QString& formId, PubExpsOfMonth* pubExps)
+    const QString& formId, PubExpsOfMonth* pubExps, SvcDtlOfMonth* handed)
 {
-    return Building([&] { return buildTotals(db, patId, pvdNo, month, formId, pubExps); });
+    return Building([&] { return buildTotals(db, patId, pvdNo, month, formId, pubExps, handed); });
 }
 
 Currency GetPubExpPatShare(int pubExpNo, const masters::clsNursPubExpList* list)
