@@ -11,16 +11,27 @@ namespace {
 using svccode::CompareAsColumn;
 
 // svc_pts as the table gives it back: the units go in as a floating-point
-// number and are read back from it.
+// number and are read back from it. Whole units (as a rule every line's)
+// below 2^53 come back as they went: such a number is exact as a double.
 Currency storedUnits(const Currency& units)
 {
+    constexpr std::int64_t kExact = std::int64_t(1) << 53;
+    if (units.raw() % Currency::Scale == 0 && units.wholePart() > -kExact && units.wholePart() < kExact)
+        return units;
     return Currency::fromDouble(units.toDouble());
+}
+
+// A text column's value equal to a bound text (both not empty: an empty
+// text is stored as null, which equals nothing).
+bool equalAsColumn(const QString& stored, const QString& bound)
+{
+    return !stored.isEmpty() && !bound.isEmpty() && (stored == bound || CompareAsColumn(stored, bound) == 0);
 }
 
 bool isType(const SvcDtlOfMonth::Row& r, const QStringList& types)
 {
     for (const QString& t : types)
-        if (CompareAsColumn(r.svcTypeCd, t) == 0)
+        if (equalAsColumn(r.svcTypeCd, t))
             return true;
     return false;
 }
@@ -68,7 +79,7 @@ std::vector<SvcDtlOfMonth::Row*> SvcDtlOfMonth::ofOffice(const QString& pvdNo)
 {
     std::vector<Row*> out;
     for (Row& r : rows_)
-        if (CompareAsColumn(r.pvdNo, pvdNo) == 0 && !r.pvdNo.isEmpty())
+        if (equalAsColumn(r.pvdNo, pvdNo))
             out.push_back(&r);
     return out;
 }
@@ -106,9 +117,8 @@ std::vector<SvcDtlOfMonth::Row*> SvcDtlOfMonth::claimRows(const QString& pvdNo)
 std::vector<SvcDtlOfMonth::Row*> SvcDtlOfMonth::dayRows(const QString& pvdNo, const QString& type)
 {
     std::vector<Row*> out = ofOffice(pvdNo);
-    out.erase(
-        std::remove_if(out.begin(), out.end(),
-            [&](const Row* r) { return r->svcTypeCd.isEmpty() || CompareAsColumn(r->svcTypeCd, type) != 0; }),
+    out.erase(std::remove_if(
+                  out.begin(), out.end(), [&](const Row* r) { return !equalAsColumn(r->svcTypeCd, type); }),
         out.end());
     std::stable_sort(out.begin(), out.end(), [](const Row* a, const Row* b) {
         if (a->svcDate != b->svcDate)
