@@ -209,8 +209,10 @@ db::DbFault CalCResult(const std::vector<FixTarget>& targets, FixProgress& progr
     bool handLines = false;
     try {
         handLines = highestSvcDtlRowId(db) < std::numeric_limits<qint64>::max() - kRowIdRoom;
-    } catch (const std::exception& e) {
-        return db::DbFaultOf(e);
+    } catch (const std::exception&) {
+        // Not known: the builders read the lines back, and the run meets
+        // the database's refusal where it always has.
+        handLines = false;
     }
     std::vector<int> fixedRows;
     QElapsedTimer chunkAge;
