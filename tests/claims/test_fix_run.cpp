@@ -435,6 +435,33 @@ TEST_F(FixRun, TheHandedLinesAnswerTheBuildersQueriesAsTheTableDoes)
     }
 }
 
+// With a row of svc_dtl at the largest row id SQLite numbers new rows at
+// random, so the run cannot know the ids of the lines it writes: the
+// builders read the lines back, and the public-expense flags land on the
+// lines of the days the public expense covers, as without that row.
+TEST_F(FixRun, WithoutRoomAboveTheHighestRowIdTheBuildersReadTheirLines)
+{
+    addPatient(2, "0123456782", 90);
+    addCare(2, "23", "2018-04-01", "2020-03-31");
+    addPubExp(2, 1201, "2019-02-12", "2019-03-31");
+    for (const char* day : { "2019-02-05", "2019-02-12", "2019-02-19", "2019-02-26" })
+        addVisit(2, day, "13", "", OWN);
+    Progress first;
+    ASSERT_FALSE(CalCResult({ target(2) }, first).isFault());
+    const QStringList handed = claimData(2);
+    EXPECT_EQ(rows(QStringLiteral("svc_dtl"), QStringLiteral("svc_date, pub1_flg"),
+                  QStringLiteral("pat_id=2"), {}, QStringLiteral("svc_date")),
+        QStringList({ QStringLiteral("2019-02-05 0"), QStringLiteral("2019-02-12 1"),
+            QStringLiteral("2019-02-19 1"), QStringLiteral("2019-02-26 1") }));
+
+    exec(QStringLiteral("INSERT INTO svc_dtl (rowid, pat_id, svc_date) VALUES (9223372036854775807, 99, ?)"),
+        { date("2019-01-01") });
+    Progress again;
+    ASSERT_FALSE(CalCResult({ target(2) }, again).isFault());
+    EXPECT_EQ(again.text, first.text);
+    EXPECT_EQ(claimData(2), handed);
+}
+
 // Each target's month is named in the era calendar of that month, also when
 // the run's targets are of several months (across a change of era).
 TEST_F(FixRun, EachTargetsMonthIsNamedInItsEra)
