@@ -36,6 +36,16 @@ bool isType(const SvcDtlOfMonth::Row& r, const QStringList& types)
     return false;
 }
 
+// ORDER BY svc_cd, svc_pts, svc_date.
+bool byCodeUnitsDate(const SvcDtlOfMonth::Row* a, const SvcDtlOfMonth::Row* b)
+{
+    if (const int c = CompareAsColumn(a->svcCd, b->svcCd); c != 0)
+        return c < 0;
+    if (a->svcPts != b->svcPts)
+        return a->svcPts < b->svcPts;
+    return a->svcDate < b->svcDate;
+}
+
 } // namespace
 
 SvcDtlOfMonth::SvcDtlOfMonth(const QDate& month, svccode::AddedSvcDtlLines&& added)
@@ -89,13 +99,7 @@ std::vector<SvcDtlOfMonth::Row*> SvcDtlOfMonth::headerRows(const QStringList& ty
     std::vector<Row*> out = ofOffice(pvdNo);
     out.erase(
         std::remove_if(out.begin(), out.end(), [&](const Row* r) { return !isType(*r, types); }), out.end());
-    std::stable_sort(out.begin(), out.end(), [](const Row* a, const Row* b) {
-        if (const int c = CompareAsColumn(a->svcCd, b->svcCd); c != 0)
-            return c < 0;
-        if (a->svcPts != b->svcPts)
-            return a->svcPts < b->svcPts;
-        return a->svcDate < b->svcDate;
-    });
+    std::stable_sort(out.begin(), out.end(), byCodeUnitsDate);
     return out;
 }
 
@@ -105,11 +109,7 @@ std::vector<SvcDtlOfMonth::Row*> SvcDtlOfMonth::claimRows(const QString& pvdNo)
     std::stable_sort(out.begin(), out.end(), [](const Row* a, const Row* b) {
         if (const int c = CompareAsColumn(a->svcTypeCd, b->svcTypeCd); c != 0)
             return c < 0;
-        if (const int c = CompareAsColumn(a->svcCd, b->svcCd); c != 0)
-            return c < 0;
-        if (a->svcPts != b->svcPts)
-            return a->svcPts < b->svcPts;
-        return a->svcDate < b->svcDate;
+        return byCodeUnitsDate(a, b);
     });
     return out;
 }
