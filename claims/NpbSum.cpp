@@ -209,6 +209,30 @@ QString serviceDayList(dao::Database& db, SvcDtlOfMonth& handed, const QString& 
     return days;
 }
 
+// The header's slot columns, by slot.
+const QString kSlotRates[]
+    = { QStringLiteral("pub1_rate"), QStringLiteral("pub2_rate"), QStringLiteral("pub3_rate") };
+const QString kSlotPubExpNos[]
+    = { QStringLiteral("pub1_type_cd"), QStringLiteral("pub2_type_cd"), QStringLiteral("pub3_type_cd") };
+
+// The INSERT of a type's totals, made once: each type binds its values.
+const QString& insertSumText()
+{
+    static const QString text = [] {
+        QString columns
+            = QStringLiteral("pat_id, pvd_no, ym, svc_type_cd, form_id, svc_days, plan_pts, "
+                             "wi_lm_pts, wo_lm_pts, ins_pts, ins_unit_price, ins_claim, pat_share, "
+                             "ss_plan_days, ss_days, ins_d_pts, ins_d_claim, ins_d_share");
+        for (int k = 0; k < 3; ++k)
+            columns += QStringLiteral(", pub%1_pts, pub%1_claim, pub%1_share").arg(k + 1);
+        QString marks = QStringLiteral("?");
+        for (int i = 1; i < 27; ++i)
+            marks += QStringLiteral(", ?");
+        return QStringLiteral("INSERT INTO npb_sum (%1) VALUES (%2)").arg(columns, marks);
+    }();
+    return text;
+}
+
 BuildResult buildTotals(dao::Database& db, qint32 patId, const QString& pvdNo, const QDate& month,
     const QString& formId, PubExpsOfMonth* monthPubExps, SvcDtlOfMonth* handed)
 {
@@ -236,8 +260,8 @@ BuildResult buildTotals(dao::Database& db, qint32 patId, const QString& pvdNo, c
         for (; !rs->Eof(); rs->MoveNext()) {
             SumHeader h;
             for (int k = 0; k < 3; ++k) {
-                h.rates[k] = rs->value(QStringLiteral("pub%1_rate").arg(k + 1));
-                h.pubExpNos[k] = rs->value(QStringLiteral("pub%1_type_cd").arg(k + 1));
+                h.rates[k] = rs->value(kSlotRates[k]);
+                h.pubExpNos[k] = rs->value(kSlotPubExpNos[k]);
             }
             headers.insert(rs->value(QStringLiteral("form_id")).toString(), h);
         }
@@ -324,22 +348,12 @@ BuildResult buildTotals(dao::Database& db, qint32 patId, const QString& pvdNo, c
                 qCWarning(lcClaims) << "Conv2NpbSum: enter/exit dates of" << patId << pvdNo << form << r;
         }
 
-        QString columns
-            = QStringLiteral("pat_id, pvd_no, ym, svc_type_cd, form_id, svc_days, plan_pts, "
-                             "wi_lm_pts, wo_lm_pts, ins_pts, ins_unit_price, ins_claim, pat_share, "
-                             "ss_plan_days, ss_days, ins_d_pts, ins_d_claim, ins_d_share");
         QList<Value> values { patId, pvdNo, ym, type, form, days, out.planUnits, in.withinUnits,
             in.outsideUnits, out.insUnits, in.unitPrice, out.insClaim, out.patShare, Value(), days,
             Currency(), Currency(), Currency() };
-        for (int k = 0; k < 3; ++k) {
-            columns += QStringLiteral(", pub%1_pts, pub%1_claim, pub%1_share").arg(k + 1);
+        for (int k = 0; k < 3; ++k)
             values << out.pubSlots[k].units << out.pubSlots[k].claim << out.pubSlots[k].share;
-        }
-        QString marks = QStringLiteral("?");
-        for (qsizetype i = 1; i < values.size(); ++i)
-            marks += QStringLiteral(", ?");
-        db.Execute(QStringLiteral("INSERT INTO npb_sum (%1) VALUES (%2)").arg(columns, marks),
-            dao::dbFailOnError, values);
+        db.Execute(insertSumText(), dao::dbFailOnError, values);
     }
     return {};
 }
