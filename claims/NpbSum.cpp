@@ -255,7 +255,12 @@ BuildResult buildTotals(dao::Database& db, qint32 patId, const QString& pvdNo, c
 
     QHash<QString, SumHeader> headers;
     {
-        auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM npb_base WHERE ") + claimWhere + formWhere,
+        // The columns read of the header, which has many; the unique key
+        // gives one header a form.
+        auto rs = db.OpenRecordset(
+            QStringLiteral("SELECT form_id, pub1_rate, pub2_rate, pub3_rate, pub1_type_cd, "
+                           "pub2_type_cd, pub3_type_cd FROM npb_base WHERE ")
+                + claimWhere + formWhere,
             dao::dbOpenSnapshot, 0, claimOfForm);
         for (; !rs->Eof(); rs->MoveNext()) {
             SumHeader h;
