@@ -8,6 +8,7 @@
 #include "claims/NpbSpTr.h"
 #include "claims/NpbSum.h"
 #include "claims/PubExpsOfMonth.h"
+#include "claims/SvcDtlOfMonth.h"
 #include "common/Wareki.h"
 #include "db/ReportStat.h"
 #include "masters/clsPubExp.h"
@@ -17,6 +18,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -97,7 +99,7 @@ struct MonthOutcome {
 // receipts are numbered by the run's numbering. A failure ends it at once,
 // for the caller to roll the month back.
 MonthOutcome fixMonth(db::DbSession& run, const FixTarget& t, const std::vector<Office>& offices,
-    medical::MedBillNumbering& numbering, FixProgress& progress)
+    bool handLines, medical::MedBillNumbering& numbering, FixProgress& progress)
 {
     const QDate month = FirstOfMonth(t.month);
     const auto notFixed = [&](const QString& why) {
@@ -107,7 +109,11 @@ MonthOutcome fixMonth(db::DbSession& run, const FixTarget& t, const std::vector<
     try {
         masters::NursStatMonth levels;
         PubExpsOfMonth pubExps(t.patId, month);
-        const BuildResult r = MakeSvcDtlTable(run, t.patId, month, levels);
+        // The lines the conversion writes go on to the claim builders of
+        // every office, which then do not read them back.
+        svccode::AddedSvcDtlLines added;
+        const BuildResult r = MakeSvcDtlTable(run, t.patId, month, levels, handLines ? &added : nullptr);
+        SvcDtlOfMonth handed(month, std::move(added));
         if (r.failed()) {
             notFixed(r.failure.message);
             return { false, r.failure };
@@ -121,7 +127,7 @@ MonthOutcome fixMonth(db::DbSession& run, const FixTarget& t, const std::vector<
         for (const Office& office : offices) {
             progress.write(QStringLiteral("事業所 ") + office.name + QStringLiteral(" (") + office.no
                 + QStringLiteral(") の実績を集計します") + kCrLf + QStringLiteral("→介護保険分："));
-            const BuildResult s = MakeSvcRecord(run, t.patId, office.no, month, levels, pubExps);
+            const BuildResult s = MakeSvcRecord(run, t.patId, office.no, month, levels, pubExps, &handed);
             if (s.failed()) {
                 progress.write(QStringLiteral("エラーが発生しました") + kCrLf + s.failure.message + kCrLf);
                 return { false, s.failure };
@@ -158,6 +164,15 @@ MonthOutcome fixMonth(db::DbSession& run, const FixTarget& t, const std::vector<
     }
 }
 
+// More service lines than any run adds.
+constexpr qint64 kRowIdRoom = qint64(1) << 40;
+
+qint64 highestSvcDtlRowId(dao::Database& db)
+{
+    const auto rs = db.OpenRecordset(QStringLiteral("SELECT max(rowid) FROM svc_dtl"), dao::dbOpenSnapshot);
+    return rs->Eof() || rs->value(0).isNull() ? 0 : rs->value(0).toInt();
+}
+
 const QString kMonthRolledBack
     = QStringLiteral("→データベースのエラーのため、この月の実績確定を取り消しました");
 
@@ -187,6 +202,18 @@ db::DbFault CalCResult(const std::vector<FixTarget>& targets, FixProgress& progr
     // The run holds the file for itself: the receipts count on from one read
     // of the highest receipt number.
     medical::MedBillNumbering numbering;
+    // Likewise the row ids of the service lines the conversion adds follow
+    // one another from svc_dtl's highest id (AddSvcDtlLines), as long as
+    // that leaves room below the largest id: then the lines go to the claim
+    // builders with their ids; else the builders read them back.
+    bool handLines = false;
+    try {
+        handLines = highestSvcDtlRowId(db) < std::numeric_limits<qint64>::max() - kRowIdRoom;
+    } catch (const std::exception&) {
+        // Not known: the builders read the lines back, and the run meets
+        // the database's refusal where it always has.
+        handLines = false;
+    }
     std::vector<int> fixedRows;
     QElapsedTimer chunkAge;
     auto commitChunk = [&] {
@@ -242,7 +269,7 @@ db::DbFault CalCResult(const std::vector<FixTarget>& targets, FixProgress& progr
             MonthOutcome outcome;
             {
                 dao::Transaction month(db, "fixing/month");
-                outcome = fixMonth(session, t, offices, numbering, progress);
+                outcome = fixMonth(session, t, offices, handLines, numbering, progress);
                 if (!outcome.failure.isFault())
                     month.commit();
             }
@@ -288,8 +315,8 @@ db::DbFault CalCResult(const std::vector<FixTarget>& targets, FixProgress& progr
     return {};
 }
 
-BuildResult MakeSvcDtlTable(
-    db::DbSession& run, qint32 patId, const QDate& month, masters::NursStatMonth& levels)
+BuildResult MakeSvcDtlTable(db::DbSession& run, qint32 patId, const QDate& month,
+    masters::NursStatMonth& levels, svccode::AddedSvcDtlLines* added)
 {
     dao::Database& db = run.db();
     const QDate first = FirstOfMonth(month);
@@ -317,13 +344,13 @@ BuildResult MakeSvcDtlTable(
             return BuildResult::Problem(QStringLiteral("要介護状態が決定していません"));
         db::DbFault failure;
         QString r = svccode::Conv2SvcDtl(run, patId, monthValue(first), QString(), std::nullopt, true,
-            svccode::SvcDtlTable::SvcDtl, false, nullptr, &failure, &levels);
+            svccode::SvcDtlTable::SvcDtl, false, nullptr, &failure, &levels, added);
         return failure.isFault() ? BuildResult::Failed(failure) : BuildResult::Problem(std::move(r));
     });
 }
 
 BuildResult MakeSvcRecord(db::DbSession& run, qint32 patId, const QString& pvdNo, const QDate& month,
-    const masters::NursStatMonth& levels, PubExpsOfMonth& pubExps)
+    const masters::NursStatMonth& levels, PubExpsOfMonth& pubExps, SvcDtlOfMonth* handed)
 {
     dao::Database& db = run.db();
     const QDate first = FirstOfMonth(month);
@@ -344,7 +371,7 @@ BuildResult MakeSvcRecord(db::DbSession& run, qint32 patId, const QString& pvdNo
         if (QString c = CheckSeihoAndRate(insdNo, insRate, seihoPubExps); !c.isEmpty())
             return BuildResult::Problem(c);
 
-        const BuildResult b = Conv2NpbBaseForms(run, patId, pvdNo, first, &levels, &pubExps);
+        const BuildResult b = Conv2NpbBaseForms(run, patId, pvdNo, first, &levels, &pubExps, handed);
         if (b.failed())
             return b;
         if (b.problem.contains(u'!'))
@@ -353,11 +380,11 @@ BuildResult MakeSvcRecord(db::DbSession& run, qint32 patId, const QString& pvdNo
         const bool noLines = b.problem == u"00";
         BuildResult t;
         if (b.built()) {
-            t = Conv2NpbDtl(db, patId, pvdNo, first);
+            t = Conv2NpbDtl(db, patId, pvdNo, first, handed);
             if (t.built())
                 t = Conv2NpbSpTr(db, patId, pvdNo, first);
             if (t.built())
-                t = Conv2NpbSum(db, patId, pvdNo, first, {}, &pubExps);
+                t = Conv2NpbSum(db, patId, pvdNo, first, {}, &pubExps, handed);
             if (t.failed())
                 return t;
             if (t.built())

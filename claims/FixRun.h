@@ -4,6 +4,7 @@
 #include "db/DbSession.h"
 #include "masters/modNursStat.h"
 #include "platform/types/Value.h"
+#include "svccode/SvcDtlLines.h"
 
 #include <QDate>
 #include <QString>
@@ -16,6 +17,7 @@ class clsNursPubExpList;
 namespace tvn::claims {
 
 class PubExpsOfMonth;
+class SvcDtlOfMonth;
 
 // One ticked row of the fixing list: the patient's month to fix.
 struct FixTarget {
@@ -62,9 +64,11 @@ db::DbFault CalCResult(const std::vector<FixTarget>& targets, FixProgress& progr
 // the fixing run's connection, inside its transaction. levels receives the
 // patient's care-level table of the month as read for the conversion, which
 // the claim builders of the month reuse (it is read once per patient-month:
-// the run writes no care level).
-BuildResult MakeSvcDtlTable(
-    db::DbSession& run, qint32 patId, const QDate& month, masters::NursStatMonth& levels);
+// the run writes no care level). added, when given, receives the lines the
+// conversion wrote with their row ids (svccode::AddedSvcDtlLines), for the
+// claim builders of the month; the caller makes sure of the row ids' terms.
+BuildResult MakeSvcDtlTable(db::DbSession& run, qint32 patId, const QDate& month,
+    masters::NursStatMonth& levels, svccode::AddedSvcDtlLines* added = nullptr);
 
 // Builds the long-term-care claim data of the patient's month at one own
 // office: headers, lines, special treatment, totals ("RESULT" to 1 when all
@@ -76,9 +80,12 @@ BuildResult MakeSvcDtlTable(
 // itself: it is not looked up again. Works on run, the
 // fixing run's claim session, inside its transaction; levels is the
 // patient's care-level table of the month that MakeSvcDtlTable read, and
-// pubExps the month's public expenses the run keeps for all its offices.
+// pubExps the month's public expenses the run keeps for all its offices;
+// handed, when it holds them, the month's svc_dtl rows as the conversion
+// wrote them, which the headers, lines and totals then take instead of
+// reading svc_dtl (and change as they write it).
 BuildResult MakeSvcRecord(db::DbSession& run, qint32 patId, const QString& pvdNo, const QDate& month,
-    const masters::NursStatMonth& levels, PubExpsOfMonth& pubExps);
+    const masters::NursStatMonth& levels, PubExpsOfMonth& pubExps, SvcDtlOfMonth* handed = nullptr);
 
 // The public-assistance checks of a patient (insured number and benefit
 // rate of m_insd, the month's long-term-care public expenses): "" or the

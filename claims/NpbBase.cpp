@@ -2,6 +2,7 @@
 
 #include "claims/NpbForms.h"
 #include "claims/PubExpsOfMonth.h"
+#include "claims/SvcDtlOfMonth.h"
 #include "common/DbHelpers.h"
 #include "db/DbSession.h"
 #include "masters/modNursStat.h"
@@ -79,10 +80,11 @@ QList<PubExpMatrixRow> careMatrix(db::DbSession& session)
 // database refused a read or write. The header and the public-expense flags
 // it sets on the lines are written together or not at all. levels and
 // monthPubExps: the patient-month's care-level table and public expenses
-// when the caller keeps them.
+// when the caller keeps them; handed: the month's svc_dtl rows when the
+// fixing run hands them over (else the group's lines are read).
 BuildResult Conv2NpbBase(db::DbSession& session, const QString& formId, const QStringList& svcTypes,
     qint32 patId, const QString& pvdNo, const QDate& month, const masters::NursStatMonth* levels,
-    PubExpsOfMonth* monthPubExps)
+    PubExpsOfMonth* monthPubExps, SvcDtlOfMonth* handed)
 {
     dao::Database& db = session.db();
     const QDate first = FirstOfMonth(month);
@@ -92,39 +94,56 @@ BuildResult Conv2NpbBase(db::DbSession& session, const QString& formId, const QS
         // nothing and needs no savepoint.
         std::optional<dao::Transaction> tx;
 
-        QStringList marks;
-        QList<Value> params;
-        for (const QString& t : svcTypes) {
-            marks << QStringLiteral("?");
-            params << t;
-        }
-        params << patId << pvdNo << dateValue(first) << dateValue(next);
-        // The columns the slots are matched on, with the row's id for
-        // setting its flags: a read-only pass, and an UPDATE of the lines
-        // whose flags change.
-        dao::RecordsetPtr rs = db.OpenRecordset(
-            QStringLiteral(
-                "SELECT rowid, svc_date, svc_cd, svc_type_cd, pvd_no, pub1_flg, pub2_flg, pub3_flg "
-                "FROM svc_dtl WHERE svc_type_cd IN (%1) AND pat_id=? AND pvd_no=? AND "
-                "svc_date>=? AND svc_date<? ORDER BY svc_cd , svc_pts , svc_date")
-                .arg(marks.join(QStringLiteral(", "))),
-            dao::dbOpenSnapshot, 0, params);
         std::vector<GroupLine> lines;
         QList<SvcDtlDay> days;
-        for (; !rs->Eof(); rs->MoveNext()) {
-            GroupLine l;
-            l.rowid = rs->valueRef(0).toInt();
-            const std::optional<DateTime> d = rs->valueRef(1).toDate();
-            l.svcDate = d ? d->date() : QDate();
-            l.svcCd = rs->valueRef(2).toString();
-            l.svcTypeCd = rs->valueRef(3).toString();
-            l.pvdNo = rs->valueRef(4).toString();
-            for (int k = 0; k < 3; ++k)
-                l.flag[size_t(k)] = rs->valueRef(5 + k).toInt() != 0;
-            days << SvcDtlDay { l.svcDate, l.svcCd };
-            lines.push_back(std::move(l));
+        // The handed rows of the lines, in the same order, whose flags are
+        // set as they are written.
+        std::vector<SvcDtlOfMonth::Row*> handedRows;
+        if (handed && handed->held(first)) {
+            handedRows = handed->headerRows(svcTypes, pvdNo);
+            for (const SvcDtlOfMonth::Row* r : handedRows) {
+                GroupLine l;
+                l.rowid = r->rowid;
+                l.svcDate = r->svcDate.date();
+                l.svcCd = r->svcCd;
+                l.svcTypeCd = r->svcTypeCd;
+                l.pvdNo = r->pvdNo;
+                l.flag = r->pub;
+                days << SvcDtlDay { l.svcDate, l.svcCd };
+                lines.push_back(std::move(l));
+            }
+        } else {
+            QStringList marks;
+            QList<Value> params;
+            for (const QString& t : svcTypes) {
+                marks << QStringLiteral("?");
+                params << t;
+            }
+            params << patId << pvdNo << dateValue(first) << dateValue(next);
+            // The columns the slots are matched on, with the row's id for
+            // setting its flags: a read-only pass, and an UPDATE of the lines
+            // whose flags change.
+            dao::RecordsetPtr rs = db.OpenRecordset(
+                QStringLiteral(
+                    "SELECT rowid, svc_date, svc_cd, svc_type_cd, pvd_no, pub1_flg, pub2_flg, pub3_flg "
+                    "FROM svc_dtl WHERE svc_type_cd IN (%1) AND pat_id=? AND pvd_no=? AND "
+                    "svc_date>=? AND svc_date<? ORDER BY svc_cd , svc_pts , svc_date")
+                    .arg(marks.join(QStringLiteral(", "))),
+                dao::dbOpenSnapshot, 0, params);
+            for (; !rs->Eof(); rs->MoveNext()) {
+                GroupLine l;
+                l.rowid = rs->valueRef(0).toInt();
+                const std::optional<DateTime> d = rs->valueRef(1).toDate();
+                l.svcDate = d ? d->date() : QDate();
+                l.svcCd = rs->valueRef(2).toString();
+                l.svcTypeCd = rs->valueRef(3).toString();
+                l.pvdNo = rs->valueRef(4).toString();
+                for (int k = 0; k < 3; ++k)
+                    l.flag[size_t(k)] = rs->valueRef(5 + k).toInt() != 0;
+                days << SvcDtlDay { l.svcDate, l.svcCd };
+                lines.push_back(std::move(l));
+            }
         }
-        rs.reset();
 
         if (lines.empty())
             return BuildResult::Problem(QStringLiteral("0"));
@@ -233,6 +252,11 @@ BuildResult Conv2NpbBase(db::DbSession& session, const QString& formId, const QS
             dao::dbFailOnError, values);
         insd.reset();
         tx->commit();
+        // The handed rows hold the flags now written.
+        for (size_t i = 0; i < handedRows.size(); ++i)
+            for (size_t s = 0; s < 3; ++s)
+                if (lines[i].newFlag[s])
+                    handedRows[i]->pub[s] = true;
         return BuildResult();
     });
     // The problems of the data read "!" + the text, as a failure once did:
@@ -276,18 +300,18 @@ masters::clsNursPubExpList FilterNursPubExpBySvc(const QList<SvcDtlDay>& lines,
 }
 
 BuildResult Conv2NpbBaseForms(db::DbSession& run, qint32 patId, const QString& pvdNo, const QDate& month,
-    const masters::NursStatMonth* levels, PubExpsOfMonth* pubExps)
+    const masters::NursStatMonth* levels, PubExpsOfMonth* pubExps, SvcDtlOfMonth* handed)
 {
     static const QStringList visitTypes { QStringLiteral("11"), QStringLiteral("12"), QStringLiteral("13"),
         QStringLiteral("14"), QStringLiteral("15"), QStringLiteral("16"), QStringLiteral("17"),
         QStringLiteral("31") };
     static const QStringList form22Types { QStringLiteral("63"), QStringLiteral("34") };
     const BuildResult r1 = hdr::Conv2NpbBase(
-        run, SvcTypeToFormId(QStringLiteral("11")), visitTypes, patId, pvdNo, month, levels, pubExps);
+        run, SvcTypeToFormId(QStringLiteral("11")), visitTypes, patId, pvdNo, month, levels, pubExps, handed);
     if (r1.failed())
         return r1;
-    const BuildResult r6 = hdr::Conv2NpbBase(
-        run, SvcTypeToFormId(QStringLiteral("63")), form22Types, patId, pvdNo, month, levels, pubExps);
+    const BuildResult r6 = hdr::Conv2NpbBase(run, SvcTypeToFormId(QStringLiteral("63")), form22Types, patId,
+        pvdNo, month, levels, pubExps, handed);
     if (r6.failed())
         return r6;
     const QString r = r1.problem + r6.problem;

@@ -14,6 +14,7 @@
 namespace tvn::claims {
 
 class PubExpsOfMonth;
+class SvcDtlOfMonth;
 
 // What the public-expense filter reads of a service-code line.
 struct SvcDtlDay {
@@ -51,9 +52,12 @@ masters::clsNursPubExpList FilterNursPubExpBySvc(const QList<SvcDtlDay>& lines,
 // matrix), inside the caller's transaction when one is open. levels and
 // pubExps, when given, are the patient's care-level table and public
 // expenses of the month as the fixing run keeps them for the patient-month;
-// without them the builder reads its own.
+// without them the builder reads its own. handed, when it holds the month's
+// svc_dtl rows (the fixing run hands over what its conversion wrote), gives
+// the groups' lines instead of a read of svc_dtl, and receives the flags set.
 BuildResult Conv2NpbBaseForms(db::DbSession& run, qint32 patId, const QString& pvdNo, const QDate& month,
-    const masters::NursStatMonth* levels = nullptr, PubExpsOfMonth* pubExps = nullptr);
+    const masters::NursStatMonth* levels = nullptr, PubExpsOfMonth* pubExps = nullptr,
+    SvcDtlOfMonth* handed = nullptr);
 
 // Writes enter_date and exit_date of the month's header of a short-stay form
 // ("2" to "4", or the service type whose form it is) from the day list (31

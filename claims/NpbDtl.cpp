@@ -1,6 +1,7 @@
 #include "claims/NpbDtl.h"
 
 #include "claims/NpbForms.h"
+#include "claims/SvcDtlOfMonth.h"
 #include "common/DbHelpers.h"
 #include "db/DbSession.h"
 
@@ -71,6 +72,25 @@ std::vector<Row> readRows(dao::Database& db, qint32 patId, const QString& pvdNo,
     return rows;
 }
 
+// The same rows from the handed svc_dtl rows of the month: every handed row
+// has its units and its day.
+std::vector<Row> handedRows(SvcDtlOfMonth& handed, const QString& pvdNo)
+{
+    std::vector<Row> rows;
+    for (const SvcDtlOfMonth::Row* h : handed.claimRows(pvdNo)) {
+        Row r;
+        r.svcTypeCd = h->svcTypeCd;
+        r.svcCd = h->svcCd;
+        r.pts = Value(h->svcPts).toInt();
+        r.svcDate = h->svcDate.date();
+        r.comment = h->comment;
+        r.lmFlg = h->lmFlg;
+        r.pub = h->pub;
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
 void writeLine(dao::Database& db, qint32 patId, const QString& pvdNo, const QDate& month, const Row& first,
     const QString& comment, const QString& dayList, qint64 times, const std::array<qint64, 3>& covered)
 {
@@ -99,10 +119,13 @@ void writeLine(dao::Database& db, qint32 patId, const QString& pvdNo, const QDat
 } // namespace dtl
 } // namespace
 
-BuildResult Conv2NpbDtl(dao::Database& db, qint32 patId, const QString& pvdNo, const QDate& month)
+BuildResult Conv2NpbDtl(
+    dao::Database& db, qint32 patId, const QString& pvdNo, const QDate& month, SvcDtlOfMonth* handed)
 {
     BuildResult r = Building([&] {
-        const std::vector<dtl::Row> rows = dtl::readRows(db, patId, pvdNo, month);
+        const std::vector<dtl::Row> rows = handed && handed->held(month)
+            ? dtl::handedRows(*handed, pvdNo)
+            : dtl::readRows(db, patId, pvdNo, month);
         size_t i = 0;
         while (i < rows.size()) {
             const dtl::Row& first = rows[i];

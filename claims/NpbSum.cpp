@@ -4,6 +4,7 @@
 #include "claims/NpbBase.h"
 #include "claims/NpbForms.h"
 #include "claims/PubExpsOfMonth.h"
+#include "claims/SvcDtlOfMonth.h"
 #include "db/DbSession.h"
 #include "masters/clsPubExp.h"
 #include "svccode/SvcCdLookups.h"
@@ -187,8 +188,53 @@ QString serviceDayList(
     return days;
 }
 
+// The same from the handed svc_dtl rows of the month (each has its day):
+// a remark emptied is written by row id and emptied in the handed row.
+QString serviceDayList(dao::Database& db, SvcDtlOfMonth& handed, const QString& pvdNo, const QString& type)
+{
+    QString days(31, u'0');
+    for (SvcDtlOfMonth::Row* r : handed.dayRows(pvdNo, type)) {
+        const int day = r->svcDate.date().day();
+        if (isDailyProrated(r->svcCd)) {
+            if (r->comment.isEmpty() || days.at(day - 1) != u'0')
+                continue;
+            days[day - 1] = u'1';
+            db.Execute(QStringLiteral("UPDATE svc_dtl SET comment=? WHERE rowid=?"), dao::dbFailOnError,
+                { Value(), r->rowid });
+            r->comment.clear();
+        } else if (!countsNoDay(r->svcCd)) {
+            days[day - 1] = u'1';
+        }
+    }
+    return days;
+}
+
+// The header's slot columns, by slot.
+const QString kSlotRates[]
+    = { QStringLiteral("pub1_rate"), QStringLiteral("pub2_rate"), QStringLiteral("pub3_rate") };
+const QString kSlotPubExpNos[]
+    = { QStringLiteral("pub1_type_cd"), QStringLiteral("pub2_type_cd"), QStringLiteral("pub3_type_cd") };
+
+// The INSERT of a type's totals, made once: each type binds its values.
+const QString& insertSumText()
+{
+    static const QString text = [] {
+        QString columns
+            = QStringLiteral("pat_id, pvd_no, ym, svc_type_cd, form_id, svc_days, plan_pts, "
+                             "wi_lm_pts, wo_lm_pts, ins_pts, ins_unit_price, ins_claim, pat_share, "
+                             "ss_plan_days, ss_days, ins_d_pts, ins_d_claim, ins_d_share");
+        for (int k = 0; k < 3; ++k)
+            columns += QStringLiteral(", pub%1_pts, pub%1_claim, pub%1_share").arg(k + 1);
+        QString marks = QStringLiteral("?");
+        for (int i = 1; i < 27; ++i)
+            marks += QStringLiteral(", ?");
+        return QStringLiteral("INSERT INTO npb_sum (%1) VALUES (%2)").arg(columns, marks);
+    }();
+    return text;
+}
+
 BuildResult buildTotals(dao::Database& db, qint32 patId, const QString& pvdNo, const QDate& month,
-    const QString& formId, PubExpsOfMonth* monthPubExps)
+    const QString& formId, PubExpsOfMonth* monthPubExps, SvcDtlOfMonth* handed)
 {
     const QDate first = FirstOfMonth(month);
     const Value ym = sumDateValue(first);
@@ -209,13 +255,18 @@ BuildResult buildTotals(dao::Database& db, qint32 patId, const QString& pvdNo, c
 
     QHash<QString, SumHeader> headers;
     {
-        auto rs = db.OpenRecordset(QStringLiteral("SELECT * FROM npb_base WHERE ") + claimWhere + formWhere,
+        // The columns read of the header, which has many; the unique key
+        // gives one header a form.
+        auto rs = db.OpenRecordset(
+            QStringLiteral("SELECT form_id, pub1_rate, pub2_rate, pub3_rate, pub1_type_cd, "
+                           "pub2_type_cd, pub3_type_cd FROM npb_base WHERE ")
+                + claimWhere + formWhere,
             dao::dbOpenSnapshot, 0, claimOfForm);
         for (; !rs->Eof(); rs->MoveNext()) {
             SumHeader h;
             for (int k = 0; k < 3; ++k) {
-                h.rates[k] = rs->value(QStringLiteral("pub%1_rate").arg(k + 1));
-                h.pubExpNos[k] = rs->value(QStringLiteral("pub%1_type_cd").arg(k + 1));
+                h.rates[k] = rs->value(kSlotRates[k]);
+                h.pubExpNos[k] = rs->value(kSlotPubExpNos[k]);
             }
             headers.insert(rs->value(QStringLiteral("form_id")).toString(), h);
         }
@@ -257,7 +308,8 @@ BuildResult buildTotals(dao::Database& db, qint32 patId, const QString& pvdNo, c
         if (type == u"17") {
             days = first.daysInMonth();
         } else {
-            dayList = serviceDayList(db, patId, pvdNo, first, type);
+            dayList = handed && handed->held(first) ? serviceDayList(db, *handed, pvdNo, type)
+                                                    : serviceDayList(db, patId, pvdNo, first, type);
             days = int(dayList.count(u'1'));
         }
 
@@ -301,22 +353,12 @@ BuildResult buildTotals(dao::Database& db, qint32 patId, const QString& pvdNo, c
                 qCWarning(lcClaims) << "Conv2NpbSum: enter/exit dates of" << patId << pvdNo << form << r;
         }
 
-        QString columns
-            = QStringLiteral("pat_id, pvd_no, ym, svc_type_cd, form_id, svc_days, plan_pts, "
-                             "wi_lm_pts, wo_lm_pts, ins_pts, ins_unit_price, ins_claim, pat_share, "
-                             "ss_plan_days, ss_days, ins_d_pts, ins_d_claim, ins_d_share");
         QList<Value> values { patId, pvdNo, ym, type, form, days, out.planUnits, in.withinUnits,
             in.outsideUnits, out.insUnits, in.unitPrice, out.insClaim, out.patShare, Value(), days,
             Currency(), Currency(), Currency() };
-        for (int k = 0; k < 3; ++k) {
-            columns += QStringLiteral(", pub%1_pts, pub%1_claim, pub%1_share").arg(k + 1);
+        for (int k = 0; k < 3; ++k)
             values << out.pubSlots[k].units << out.pubSlots[k].claim << out.pubSlots[k].share;
-        }
-        QString marks = QStringLiteral("?");
-        for (qsizetype i = 1; i < values.size(); ++i)
-            marks += QStringLiteral(", ?");
-        db.Execute(QStringLiteral("INSERT INTO npb_sum (%1) VALUES (%2)").arg(columns, marks),
-            dao::dbFailOnError, values);
+        db.Execute(insertSumText(), dao::dbFailOnError, values);
     }
     return {};
 }
@@ -392,9 +434,9 @@ SumMoneyOut SumMoneyOfType(const SumMoneyIn& in)
 }
 
 BuildResult Conv2NpbSum(dao::Database& db, qint32 patId, const QString& pvdNo, const QDate& month,
-    const QString& formId, PubExpsOfMonth* pubExps)
+    const QString& formId, PubExpsOfMonth* pubExps, SvcDtlOfMonth* handed)
 {
-    return Building([&] { return buildTotals(db, patId, pvdNo, month, formId, pubExps); });
+    return Building([&] { return buildTotals(db, patId, pvdNo, month, formId, pubExps, handed); });
 }
 
 Currency GetPubExpPatShare(int pubExpNo, const masters::clsNursPubExpList* list)

@@ -16,6 +16,7 @@ class clsNursPubExpList;
 namespace tvn::claims {
 
 class PubExpsOfMonth;
+class SvcDtlOfMonth;
 
 // The claim totals (npb_sum) of a patient's month at one own office, one row
 // per service type of the claim's lines (types beginning with "9" none):
@@ -32,8 +33,11 @@ class PubExpsOfMonth;
 // fixing run's connection, inside the caller's transaction when one is open.
 // pubExps: the patient-month's public expenses as the fixing run keeps them;
 // without it the totals read the list themselves.
+// handed, when it holds the month's svc_dtl rows (the fixing run hands over
+// what its conversion wrote), gives the service days instead of a read of
+// svc_dtl, and receives the remarks emptied.
 BuildResult Conv2NpbSum(dao::Database& db, qint32 patId, const QString& pvdNo, const QDate& month,
-    const QString& formId = {}, PubExpsOfMonth* pubExps = nullptr);
+    const QString& formId = {}, PubExpsOfMonth* pubExps = nullptr, SvcDtlOfMonth* handed = nullptr);
 
 // The fixed monthly share of the patient under the public expense of that
 // number: that of the list's first entry with the number; 0 without a list

@@ -447,14 +447,15 @@ bool monthHasLines(
     return rs->value(0).toInt() > 0;
 }
 
-void writeLines(dao::Database& db, SvcDtlTable dest, const std::vector<SvcDtlLine>& lines)
+void writeLines(dao::Database& db, SvcDtlTable dest, const std::vector<SvcDtlLine>& lines,
+    std::vector<qint64>* rowids = nullptr)
 {
-    AddSvcDtlLines(db, dest, lines);
+    AddSvcDtlLines(db, dest, lines, rowids);
 }
 
 QString convert(db::DbSession& session, qint32 patId, const DateTime& month, const QString& tempFlg,
     std::optional<SvcSourceTable> source, bool markFixed, SvcDtlTable dest, bool checkDecision,
-    SvcCdFaults& faults, db::DbFault& failure, const masters::NursStatMonth* levels)
+    SvcCdFaults& faults, db::DbFault& failure, const masters::NursStatMonth* levels, AddedSvcDtlLines* added)
 {
     const QDate firstDay(month.year(), month.month(), 1);
     const DateTime first = DateTime::fromDate(firstDay);
@@ -498,7 +499,14 @@ QString convert(db::DbSession& session, qint32 patId, const DateTime& month, con
             // memory, and only the lines that stay are written.
             enforceCalcUnits(lines, first, next);
             attachAdditions(db, dest, patId, first, next, &lines, runValues);
-            writeLines(db, dest, lines);
+            std::vector<qint64> rowids;
+            writeLines(db, dest, lines, added ? &rowids : nullptr);
+            tx.commit();
+            // The month's lines are exactly the ones just written: handed
+            // on with their row ids, for the caller not to read them back.
+            if (added)
+                *added = { true, std::move(lines), std::move(rowids) };
+            return {};
         }
         tx.commit();
     } catch (const SourceProblem& e) {
@@ -516,12 +524,14 @@ QString convert(db::DbSession& session, qint32 patId, const DateTime& month, con
 
 QString Conv2SvcDtl(db::DbSession& run, qint32 patId, const DateTime& month, const QString& tempFlg,
     std::optional<SvcSourceTable> source, bool markFixed, SvcDtlTable dest, bool checkDecision,
-    SvcCdFaults* faults, db::DbFault* failure, const masters::NursStatMonth* levels)
+    SvcCdFaults* faults, db::DbFault* failure, const masters::NursStatMonth* levels, AddedSvcDtlLines* added)
 {
     db::DbFault met;
+    if (added)
+        *added = {};
     const QString r = CollectSvcCdFaults(faults, [&](SvcCdFaults& tables) {
         return convert(
-            run, patId, month, tempFlg, source, markFixed, dest, checkDecision, tables, met, levels);
+            run, patId, month, tempFlg, source, markFixed, dest, checkDecision, tables, met, levels, added);
     });
     if (failure)
         *failure = met;

@@ -42,11 +42,14 @@ enum class SvcSourceTable { Results, MonthlyPlan }; // t_svc_result, t_monthly_s
 // a message for the user. levels, when given (the form with a run), is the
 // patient's care-level table of the month as the caller read it on the
 // run's connection (the fixing run reads it once per patient-month); without
-// it the conversion reads it itself.
+// it the conversion reads it itself. added, when given, receives the lines
+// written with their row ids when the conversion wrote the whole month into
+// an empty one (AddedSvcDtlLines; the row ids on the terms AddSvcDtlLines
+// states), for the fixing run to hand them to the claim builders.
 [[nodiscard]] QString Conv2SvcDtl(db::DbSession& run, qint32 patId, const tvn::DateTime& month,
     const QString& tempFlg, std::optional<SvcSourceTable> source, bool markFixed, SvcDtlTable dest,
     bool checkDecision, SvcCdFaults* faults = nullptr, db::DbFault* failure = nullptr,
-    const masters::NursStatMonth* levels = nullptr);
+    const masters::NursStatMonth* levels = nullptr, AddedSvcDtlLines* added = nullptr);
 [[nodiscard]] QString Conv2SvcDtl(qint32 patId, const tvn::DateTime& month, const QString& tempFlg,
     std::optional<SvcSourceTable> source, bool markFixed, SvcDtlTable dest, bool checkDecision,
     SvcCdFaults* faults = nullptr, db::DbFault* failure = nullptr);

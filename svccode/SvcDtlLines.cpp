@@ -56,7 +56,8 @@ void AddSvcDtlLine(dao::Database& db, SvcDtlTable table, const SvcDtlLine& line)
     db.Execute(texts[int(table)], dao::dbFailOnError, params);
 }
 
-void AddSvcDtlLines(dao::Database& db, SvcDtlTable table, const std::vector<SvcDtlLine>& lines)
+void AddSvcDtlLines(
+    dao::Database& db, SvcDtlTable table, const std::vector<SvcDtlLine>& lines, std::vector<qint64>* rowids)
 {
     static const auto texts = [] {
         std::vector<QString> t;
@@ -73,6 +74,11 @@ void AddSvcDtlLines(dao::Database& db, SvcDtlTable table, const std::vector<SvcD
         for (int r = 0; r < rows; ++r)
             appendParams(params, lines[from + std::size_t(r)]);
         db.Execute(texts[std::size_t(int(table) * kMaxRowsPerInsert + rows - 1)], dao::dbFailOnError, params);
+        if (rowids) {
+            const qint64 last = db.LastInsertedRowId();
+            for (int r = rows - 1; r >= 0; --r)
+                rowids->push_back(last - r);
+        }
     }
 }
 

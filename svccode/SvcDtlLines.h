@@ -45,6 +45,24 @@ void AddSvcDtlLine(dao::Database& db, SvcDtlTable table, const SvcDtlLine& line)
 // Adds the lines in their order, several to a statement (a run in a
 // savepoint journals each page a statement touches once per statement). A
 // failure throws; the lines of the failing statement are not added.
-void AddSvcDtlLines(dao::Database& db, SvcDtlTable table, const std::vector<SvcDtlLine>& lines);
+// rowids, when given, receives the row id of each line added, in order: the
+// lines of a statement take the ids before the last one it inserted, one
+// apart, as SQLite numbers new rows one above the table's highest row id.
+// That holds while the highest id is below the largest possible one (SQLite
+// then picks ids at random): a caller that relies on the ids makes sure of
+// that, and that no other connection writes the table meanwhile.
+void AddSvcDtlLines(dao::Database& db, SvcDtlTable table, const std::vector<SvcDtlLine>& lines,
+    std::vector<qint64>* rowids = nullptr);
+
+// The lines of a patient's month as the conversion added them to an empty
+// month, in the order added, each with the row id it was stored under
+// (AddSvcDtlLines); complete is false when the conversion did not add the
+// month's lines that way (the month held lines already, or the run
+// stopped), and then the lines are not given.
+struct AddedSvcDtlLines {
+    bool complete = false;
+    std::vector<SvcDtlLine> lines;
+    std::vector<qint64> rowids;
+};
 
 } // namespace tvn::svccode

@@ -196,6 +196,9 @@ public:
     // and always throws, with or without dbFailOnError.
     void Execute(const QString& sql, int options = dbFailOnError, const QList<tvn::Value>& params = {});
     qint64 RecordsAffected() const;
+    // The row id SQLite gave the last row inserted through this connection
+    // (by any statement; 0 before the first).
+    qint64 LastInsertedRowId() const;
     // The change counter of the file's header: it moves with every
     // transaction that commits a change to the file, on any connection of
     // this process or another. Read through this connection's own handle of

@@ -483,6 +483,12 @@ qint64 Database::RecordsAffected() const
     return core_->recordsAffected;
 }
 
+qint64 Database::LastInsertedRowId() const
+{
+    core_->checkOpen();
+    return sqlite3_last_insert_rowid(core_->db);
+}
+
 quint32 Database::FileChangeCounter()
 {
     DbCore& c = *core_;

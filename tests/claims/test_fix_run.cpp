@@ -1,12 +1,15 @@
 #include "claims/FixRun.h"
 #include "claims/NpbBase.h"
 #include "claims/NpbSum.h"
+#include "claims/PubExpsOfMonth.h"
+#include "claims/SvcDtlOfMonth.h"
 #include "masters/clsPubExp.h"
 #include "tests/claims/ClaimFixture.h"
 #include "tests/support/FaultVfs.h"
 #include "tests/support/OtherPc.h"
 #include "tests/support/OtherProcess.h"
 
+#include <random>
 #include <sqlite3.h>
 
 using namespace tvn;
@@ -260,6 +263,203 @@ TEST_F(FixRun, TheMonthsCareLevelsAndPublicExpensesServeTheClaimOfEveryOffice)
                   QStringLiteral("pat_id=2"), {}, QStringLiteral("pvd_no, svc_type_cd")),
         QStringList({ P1 + QStringLiteral(" 13 300"), P1 + QStringLiteral(" 63 0"),
             OWN + QStringLiteral(" 13 300"), OWN + QStringLiteral(" 63 0") }));
+}
+
+// The run hands the service lines its conversion wrote to the claim
+// builders of every office instead of their reading svc_dtl back: the
+// claims, the lines' public-expense flags and the remarks the totals empty
+// are those the builders make when each reads the rows itself. A varied
+// month at five own offices: visits at offices with a discount, in a
+// special or hilly area, periodic patrol with its daily-prorated code,
+// preventive (type 63) lines, same-building and emergency additions, two
+// visits on one day, a care level changing mid-month, public expenses
+// covering part of the month, and a patient of public assistance alone.
+TEST_F(FixRun, TheHandedServiceLinesBuildTheClaimsTheTableWouldGive)
+{
+    exec(QStringLiteral("UPDATE m_pvd SET pvd_self_flg='2', area_type='3', area_type_old='3'"));
+    struct V {
+        qint32 pat;
+        const char* day;
+        const char* dtl;
+        const QString& pvd;
+    };
+    const V visits[] = { { 2, "2019-02-07", "5=2,14=2", P1 }, { 2, "2019-02-14", "5=2,14=2", P1 },
+        { 2, "2019-02-21", "14=2", P1 }, { 2, "2019-02-08", "", P2 }, { 2, "2019-02-08", "", P2 },
+        { 2, "2019-02-22", "", OWN }, { 3, "2019-02-02", "1=3,18=1", P3 },
+        { 3, "2019-02-09", "1=3,18=1", P3 }, { 3, "2019-02-16", "1=3,18=1", P3 },
+        { 3, "2019-02-23", "1=3,18=2", P3 }, { 3, "2019-02-23", "1=3,18=2", P3 },
+        { 4, "2019-02-11", "9=2", P4 }, { 4, "2019-02-18", "9=2", P4 }, { 4, "2019-02-25", "", OWN },
+        { 5, "2019-02-05", "", OWN }, { 5, "2019-02-19", "", P1 }, { 5, "2019-02-26", "", P1 } };
+    addPatient(2, "0123456782", 90);
+    addCare(2, "21", "2018-04-01", "2020-03-31");
+    addPubExp(2, 1201, "2019-02-12", "2019-03-31");
+    addPatient(3, "0123456783", 90);
+    addCare(3, "23", "2018-04-01", "2020-03-31");
+    addPatient(4, "0123456784", 90);
+    addCare(4, "13", "2018-04-01", "2019-02-20");
+    addCare(4, "21", "2019-02-21", "2020-03-31");
+    addPatient(5, "H123456785", 0);
+    addCare(5, "22", "2018-04-01", "2020-03-31");
+    addPubExp(5, 1201, "2018-04-01", nullptr, Value(300));
+    for (const V& v : visits)
+        addVisit(v.pat, v.day, "13", v.dtl, v.pvd);
+    std::vector<FixTarget> run;
+    for (qint32 pat = 1; pat <= 5; ++pat)
+        run.push_back(target(pat, pat));
+
+    // Every row of the tables the builders write, in the order written, but
+    // for the ids each building gives anew.
+    const auto tables = [&] {
+        QStringList out;
+        for (const char* t :
+            { "svc_dtl", "npb_base", "npb_dtl", "npb_sum", "npb_sp_tr", "t_report_printed" }) {
+            QStringList columns;
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(conn->handle(), (std::string("SELECT * FROM ") + t).c_str(), -1, &st, nullptr);
+            for (int i = 0; i < sqlite3_column_count(st); ++i)
+                if (const QString name = QString::fromUtf8(sqlite3_column_name(st, i)); name != u"id")
+                    columns << name;
+            sqlite3_finalize(st);
+            out << QString::fromLatin1(t);
+            out << rows(QString::fromLatin1(t), columns.join(QStringLiteral(", ")), QStringLiteral("1=1"), {},
+                QStringLiteral("rowid"));
+        }
+        return out;
+    };
+    Progress progress;
+    ASSERT_FALSE(CalCResult(run, progress).isFault()) << progress.text.toStdString();
+    const QStringList handed = tables();
+    // The run built the claims at every office with visits, flags and the
+    // emptied remark of the daily-prorated line among them.
+    for (const QString& office : { P1, P2, P3, P4, OWN })
+        EXPECT_FALSE(
+            rows(QStringLiteral("npb_dtl"), QStringLiteral("pat_id"), QStringLiteral("pvd_no=?"), { office })
+                .isEmpty())
+            << office.toStdString();
+    EXPECT_FALSE(
+        rows(QStringLiteral("svc_dtl"), QStringLiteral("pat_id"), QStringLiteral("pub1_flg=1")).isEmpty());
+    EXPECT_FALSE(
+        rows(QStringLiteral("svc_dtl"), QStringLiteral("pat_id"), QStringLiteral("pub1_flg=0")).isEmpty());
+
+    // The same months built again, each builder reading svc_dtl itself,
+    // from the report states the run began with (none).
+    exec(QStringLiteral("DELETE FROM t_report_printed"));
+    {
+        ClaimRun session;
+        db::DbSession& s = session;
+        dao::Transaction tx(s.db());
+        for (const FixTarget& t : run) {
+            masters::NursStatMonth levels;
+            ASSERT_EQ(Answer(MakeSvcDtlTable(s, t.patId, t.month, levels)), QString());
+            PubExpsOfMonth pubExps(t.patId, t.month);
+            for (const QString& office : { P1, P2, P3, P4, OWN })
+                ASSERT_FALSE(MakeSvcRecord(s, t.patId, office, t.month, levels, pubExps).failed());
+        }
+        tx.commit();
+    }
+    EXPECT_EQ(tables(), handed);
+}
+
+// The handed rows answer each builder's query as svc_dtl does, row for row
+// and in its order, for lines that tie on every key, codes, types and
+// offices that differ only in the case of a letter, empty texts (stored as
+// null), units with a fraction, and days with a time or outside the month:
+// the lines are written as the run's conversion writes them (with their row
+// ids) and each selection is compared with the query over the table.
+TEST_F(FixRun, TheHandedLinesAnswerTheBuildersQueriesAsTheTableDoes)
+{
+    std::mt19937 random(55);
+    const auto pick = [&](std::initializer_list<const char*> from) {
+        return QString::fromLatin1(from.begin()[random() % from.size()]);
+    };
+    const DateTime month = DateTime::fromDate(QDate(2019, 2, 1));
+    std::vector<svccode::SvcDtlLine> lines;
+    for (int i = 0; i < 400; ++i) {
+        svccode::SvcDtlLine l;
+        l.patId = 9;
+        const int day = int(random() % 31) - 1; // from the last day of January to 2 March
+        l.svcDate = month.addDays(day).addSeconds(random() % 4 == 0 ? 3600 * 9 : 0);
+        l.pvdNo = pick({ "1370000001", "1370000001", "137000000a", "137000000A", "" });
+        l.svcTypeCd = pick({ "13", "13", "63", "1a", "1A", "31", "" });
+        l.svcCd = pick({ "131211", "131211", "13111a", "13111A", "133112", "631211", "138000", "" });
+        l.svcPts = Currency::fromRaw(qint64(random() % 5) * 5000 - 10000);
+        l.comment = pick({ "", "x", "y" });
+        l.lmFlg = pick({ "", "1" });
+        lines.push_back(std::move(l));
+    }
+    svccode::AddedSvcDtlLines added { true, lines, {} };
+    {
+        dao::Transaction tx(*conn);
+        svccode::AddSvcDtlLines(*conn, svccode::SvcDtlTable::SvcDtl, lines, &added.rowids);
+        tx.commit();
+    }
+    SvcDtlOfMonth handed(month.date(), std::move(added));
+    ASSERT_TRUE(handed.held(month.date()));
+    const auto ids = [](const std::vector<SvcDtlOfMonth::Row*>& rows) {
+        QStringList out;
+        for (const SvcDtlOfMonth::Row* r : rows)
+            out << QString::number(r->rowid) + u' ' + r->svcDate.toIso() + u' ' + r->svcCd + u' '
+                    + r->svcPts.toString() + u' ' + r->comment;
+        return out;
+    };
+    // The rows a builder's query reads, its values as it reads them.
+    const auto query = [&](const QString& where, const QString& order, const QList<Value>& params) {
+        QStringList out;
+        for (auto rs = conn->OpenRecordset(
+                 QStringLiteral(
+                     "SELECT rowid, svc_date, svc_cd, svc_pts, comment FROM svc_dtl WHERE pat_id=9 "
+                     "AND svc_date>=? AND svc_date<? AND %1 ORDER BY %2")
+                     .arg(where, order),
+                 dao::dbOpenSnapshot, 0, params);
+             !rs->Eof(); rs->MoveNext())
+            out << rs->value(0).toString() + u' ' + rs->value(1).toDate()->toIso() + u' '
+                    + rs->value(2).toString() + u' ' + rs->value(3).toCurrency().toString() + u' '
+                    + rs->value(4).toString();
+        return out;
+    };
+    const Value first(month), next(month.addMonths(1));
+    for (const char* office : { "1370000001", "137000000A", "" }) {
+        SCOPED_TRACE(office);
+        const QString pvd = QString::fromLatin1(office);
+        EXPECT_EQ(ids(handed.headerRows({ QStringLiteral("13"), QStringLiteral("1A") }, pvd)),
+            query(QStringLiteral("svc_type_cd IN ('13', '1A') AND pvd_no=?"),
+                QStringLiteral("svc_cd, svc_pts, svc_date"), { first, next, pvd }));
+        EXPECT_EQ(ids(handed.claimRows(pvd)),
+            query(QStringLiteral("pvd_no=?"), QStringLiteral("svc_type_cd, svc_cd, svc_pts, svc_date"),
+                { first, next, pvd }));
+        for (const char* type : { "13", "1A", "31" })
+            EXPECT_EQ(ids(handed.dayRows(pvd, QString::fromLatin1(type))),
+                query(QStringLiteral("pvd_no=? AND svc_type_cd=?"), QStringLiteral("svc_date, svc_cd"),
+                    { first, next, pvd, text(type) }))
+                << type;
+    }
+}
+
+// With a row of svc_dtl at the largest row id SQLite numbers new rows at
+// random, so the run cannot know the ids of the lines it writes: the
+// builders read the lines back, and the public-expense flags land on the
+// lines of the days the public expense covers, as without that row.
+TEST_F(FixRun, WithoutRoomAboveTheHighestRowIdTheBuildersReadTheirLines)
+{
+    addPatient(2, "0123456782", 90);
+    addCare(2, "23", "2018-04-01", "2020-03-31");
+    addPubExp(2, 1201, "2019-02-12", "2019-03-31");
+    for (const char* day : { "2019-02-05", "2019-02-12", "2019-02-19", "2019-02-26" })
+        addVisit(2, day, "13", "", OWN);
+    Progress first;
+    ASSERT_FALSE(CalCResult({ target(2) }, first).isFault());
+    const QStringList handed = claimData(2);
+    EXPECT_EQ(rows(QStringLiteral("svc_dtl"), QStringLiteral("svc_date, pub1_flg"),
+                  QStringLiteral("pat_id=2"), {}, QStringLiteral("svc_date")),
+        QStringList({ QStringLiteral("2019-02-05 0"), QStringLiteral("2019-02-12 1"),
+            QStringLiteral("2019-02-19 1"), QStringLiteral("2019-02-26 1") }));
+
+    exec(QStringLiteral("INSERT INTO svc_dtl (rowid, pat_id, svc_date) VALUES (9223372036854775807, 99, ?)"),
+        { date("2019-01-01") });
+    Progress again;
+    ASSERT_FALSE(CalCResult({ target(2) }, again).isFault());
+    EXPECT_EQ(again.text, first.text);
+    EXPECT_EQ(claimData(2), handed);
 }
 
 // Each target's month is named in the era calendar of that month, also when
