@@ -6,6 +6,7 @@
 #include <QHash>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace tvn::report {
 
@@ -58,10 +59,14 @@ Kind kindOf(const QString& key)
 
 QString mapFontFamily(const QString& designName)
 {
-    static QHash<QString, QString> cache;
-    auto it = cache.constFind(designName);
-    if (it != cache.constEnd())
-        return *it;
+    // The answers so far. Designs use a handful of font names, and the
+    // painter asks at every change of font, so the few names are compared in
+    // turn rather than hashed.
+    static std::vector<std::pair<QString, QString>> cache;
+    for (const auto& [name, mapped] : cache) {
+        if (name == designName)
+            return mapped;
+    }
 
     QString family;
     switch (kindOf(familyKey(designName))) {
@@ -84,7 +89,7 @@ QString mapFontFamily(const QString& designName)
             family = firstInstalled({ "IPAexGothic", "IPAPGothic", "Noto Sans CJK JP" });
         break;
     }
-    cache.insert(designName, family);
+    cache.emplace_back(designName, family);
     return family;
 }
 

@@ -12,9 +12,11 @@
 #include <QRawFont>
 #include <QSet>
 #include <algorithm>
+#include <bit>
 #include <map>
 #include <optional>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace tvn::report {
 
@@ -281,43 +283,123 @@ struct FontUse {
     }
 };
 
-// The characters printed in each font face (sizes share the glyphs).
-using CharsPerFace = QHash<QString, QPair<Font, QSet<char32_t>>>;
-
-void collectChars(const Page& page, CharsPerFace& perFace)
-{
-    for (const PageItem& item : page.items()) {
-        const auto* t = std::get_if<TextItem>(&item);
-        if (!t || t->text.isEmpty())
-            continue;
-        const QString face
-            = mapFontFamily(t->font.name) + (t->font.bold ? "|b" : "|") + (t->font.italic ? "i" : "");
-        auto it = perFace.find(face);
-        if (it == perFace.end())
-            it = perFace.insert(face, { t->font, {} });
-        for (char32_t c : t->text.toUcs4())
-            it->second.insert(c);
+// The characters printed in one font face: a bit for each character of the
+// Basic Multilingual Plane, a set for the few beyond it.
+class PrintedChars {
+public:
+    void add(char32_t c)
+    {
+        if (c < 0x10000)
+            bmp_[c >> 6] |= quint64(1) << (c & 63);
+        else
+            beyond_.insert(c);
     }
-}
+    void addText(QStringView text)
+    {
+        const qsizetype n = text.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const QChar c = text[i];
+            if (!c.isSurrogate()) {
+                add(c.unicode());
+            } else if (c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) {
+                add(QChar::surrogateToUcs4(c, text[i + 1]));
+                ++i;
+            } else {
+                add(QChar::ReplacementCharacter); // as QString::toUcs4 reads a lone surrogate
+            }
+        }
+    }
+    template <typename F> void forEach(F&& f) const
+    {
+        for (std::size_t w = 0; w < bmp_.size(); ++w) {
+            for (quint64 bits = bmp_[w]; bits; bits &= bits - 1)
+                f(char32_t(w * 64 + std::size_t(std::countr_zero(bits))));
+        }
+        for (char32_t c : beyond_)
+            f(c);
+    }
+
+private:
+    std::vector<quint64> bmp_ = std::vector<quint64>(0x10000 / 64);
+    QSet<char32_t> beyond_;
+};
+
+// The characters printed in each font face (sizes share the glyphs), by
+// the face's key: its family, bold and italic.
+class CharsPerFace {
+public:
+    // Adds the texts of a page. The face is looked up only where the font
+    // changes from one text to the next, as the painter sets it.
+    void addPage(const Page& page)
+    {
+        const Font* last = nullptr;
+        PrintedChars* into = nullptr;
+        for (const PageItem& item : page.items()) {
+            const auto* t = std::get_if<TextItem>(&item);
+            if (!t || t->text.isEmpty())
+                continue;
+            if (!last || !(t->font == *last)) {
+                into = &faceOf(t->font);
+                last = &t->font;
+            }
+            into->addText(t->text);
+        }
+    }
+    template <typename F> void forEachFace(F&& f) const
+    {
+        for (const Face& face : faces_)
+            f(face.font, *face.chars);
+    }
+
+private:
+    // Each font seen keeps its face, found by the font's size and style
+    // without hashing its name (a run prints in a few names); only a font
+    // not seen before is put to its face by name.
+    PrintedChars& faceOf(const Font& font)
+    {
+        if (const auto seen = fonts_.find(font); seen != fonts_.end())
+            return *seen->second;
+        const QString key = mapFontFamily(font.name) + (font.bold ? "|b" : "|") + (font.italic ? "i" : "");
+        auto it = std::find_if(faces_.begin(), faces_.end(), [&key](const Face& f) { return f.key == key; });
+        if (it == faces_.end())
+            it = faces_.insert(faces_.end(), { key, font, std::make_unique<PrintedChars>() });
+        fonts_.emplace(font, it->chars.get());
+        return *it->chars;
+    }
+    struct FontHash {
+        std::size_t operator()(const Font& f) const noexcept
+        {
+            return std::hash<double>()(f.size) ^ (std::size_t(f.name.size()) << 4)
+                ^ std::size_t(f.bold | f.italic << 1 | f.underline << 2 | f.strikeout << 3);
+        }
+    };
+    struct Face {
+        QString key;
+        Font font; // the first font of the face printed
+        std::unique_ptr<PrintedChars> chars;
+    };
+    std::vector<Face> faces_;
+    std::unordered_map<Font, PrintedChars*, FontHash> fonts_;
+};
 
 QHash<QString, FontUse> fontsUsed(const CharsPerFace& perFace)
 {
     QHash<QString, FontUse> out;
-    for (const auto& [font, chars] : std::as_const(perFace)) {
+    perFace.forEachFace([&out](const Font& font, const PrintedChars& chars) {
         QFont qf = toQFont(font);
         QRawFont raw = QRawFont::fromFont(qf);
         if (!raw.isValid())
-            continue;
+            return;
         const QString key = nameKey(postscriptName(raw));
         FontUse& use = out[key];
         if (!use.raw.isValid())
             use.raw = raw;
-        for (char32_t c : chars) {
+        chars.forEach([&use](char32_t c) {
             use.printed.insert(c);
             if (const quint32 g = use.glyphOf(c))
                 use.byGlyph[g].insert(c);
-        }
-    }
+        });
+    });
     return out;
 }
 
@@ -778,7 +860,7 @@ void PdfPageWriter::addPage(Page&& page)
         d_->writer->newPage();
     }
     paintPage(page, d_->painter);
-    collectChars(page, d_->chars);
+    d_->chars.addPage(page);
     ++d_->pages;
 }
 
