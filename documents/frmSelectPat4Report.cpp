@@ -414,6 +414,9 @@ void frmSelectPat4Report::cmdJob_Click(int index)
     case 5:
         subSelectAll();
         break;
+    case 6:
+        subSetRecipientBatch();
+        break;
     default:
         break;
     }
@@ -445,6 +448,12 @@ void frmSelectPat4Report::subSelect()
 qint32 frmSelectPat4Report::MakeData(
     bool bDontCreateNewOne, int T, const QString& sFormType, bool psychiatric)
 {
+    return prepareRow(bDontCreateNewOne, T, sFormType, psychiatric).key;
+}
+
+PrepareResult frmSelectPat4Report::prepareRow(
+    bool bDontCreateNewOne, int T, const QString& sFormType, bool psychiatric)
+{
     PrepareRequest r;
     r.bDontCreateNewOne = bDontCreateNewOne;
     r.type = T;
@@ -455,7 +464,7 @@ qint32 frmSelectPat4Report::MakeData(
     r.month = chosenMonth().value_or(QDate());
     r.batchRecipient = BatchRecipient;
     if (!r.month.isValid())
-        return -1;
+        return {};
     for (;;) {
         db::DbFault fault;
         PrepareResult result;
@@ -469,10 +478,13 @@ qint32 frmSelectPat4Report::MakeData(
         if (!fault.isFault())
             fault = result.fault;
         if (!fault.isFault())
-            return result.key;
+            return result;
         DefaultPointer();
-        if (db::ShowDBError(fault.number, QStringLiteral("MakeData"), fault.message) != vbRetry)
-            return -1;
+        if (db::ShowDBError(fault.number, QStringLiteral("MakeData"), fault.message) != vbRetry) {
+            PrepareResult gaveUp;
+            gaveUp.fault = fault;
+            return gaveUp;
+        }
     }
 }
 
@@ -505,6 +517,9 @@ void frmSelectPat4Report::subPrintChosen()
             vasList->setChecked(kColTick, r, true);
     }
     acrA4_Base container;
+    // The preview, the print job and a saved PDF carry the document's name,
+    // as the print of a single document does.
+    container.documentName = DocumentName(reportType_);
     container.run();
     container.pages().clear();
     ContainerPageSink sink(container);
@@ -561,6 +576,54 @@ void frmSelectPat4Report::subSelectAll()
     }
     for (int r = 1; r <= vasList->maxRows(); ++r)
         vasList->setChecked(kColTick, r, true);
+}
+
+void frmSelectPat4Report::subSetRecipientBatch()
+{
+    if (vasList->maxRows() == 0) {
+        MsgBox(QStringLiteral("設定対象がありません。"), vbExclamation);
+        return;
+    }
+    QString recipient;
+    {
+        frmSelectJouhouteikyousaki dialog(this);
+        if (dialog.ShowDialog(QString()) != 1)
+            return;
+        recipient = dialog.GetText();
+    }
+    QList<int> rows = tickedRows();
+    if (rows.isEmpty()) {
+        if (MsgBox(QStringLiteral("表示されている全利用者の市町村を一括設定しますか？"), vbYesNo | vbQuestion)
+            != vbYes)
+            return;
+        for (int r = 1; r <= vasList->maxRows(); ++r)
+            rows << r;
+    }
+    HourglassPointer();
+    int set = 0;
+    for (int row : rows) {
+        takeRow(row);
+        BatchRecipient = recipient;
+        const PrepareResult r = prepareRow(true, kDocInfo, QString(), false);
+        if (r.fault.isFault()) {
+            // The documents set so far stay set; the user is told where the
+            // batch stopped.
+            BatchRecipient.clear();
+            DefaultPointer();
+            MsgBox(QStringLiteral("エラーが発生したため一括設定を中断しました。\r\n")
+                    + QStringLiteral("中断までに%1人の利用者の市町村情報を設定しました。\r\n").arg(set)
+                    + r.fault.message,
+                vbCritical, QStringLiteral("一括設定"));
+            return;
+        }
+        if (r.key != -1)
+            ++set;
+    }
+    BatchRecipient.clear();
+    DefaultPointer();
+    MsgBox(QString::number(rows.size()) + QStringLiteral("人の利用者の市町村情報を\r\n") + recipient
+            + QStringLiteral(" に一括設定しました。"),
+        vbInformation, QStringLiteral("一括設定"));
 }
 
 void frmSelectPat4Report::closeEvent(QCloseEvent* e)

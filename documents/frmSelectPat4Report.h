@@ -2,6 +2,7 @@
 
 #include "common/acrA4_Base.h"
 #include "documents/DocumentEditorUi.h"
+#include "documents/MakeData.h"
 #include "platform/controls/ImDate.h"
 #include "platform/controls/ImNumber.h"
 #include "platform/controls/ImText.h"
@@ -115,7 +116,17 @@ private:
     void subOpenEditor(int T, qint32 key);
     void subPrintChosen();
     void subSelectAll();
+    // 一括設定 (cmdJob(6), never shown): one recipient for the month's
+    // information documents of the ticked patients (of every listed patient
+    // when none is ticked, after asking). Each such patient gets a new
+    // version of the document with that recipient; the others are passed
+    // over. A failure the user does not retry ends the batch and says how
+    // many patients were set before it.
+    void subSetRecipientBatch();
     void subAppendDocument(int T, qint32 key, report::PageSink& sink);
+    // MakeData with its offer to try again: the key, or -1 with the fault
+    // when the user gave up (none when no row was due).
+    PrepareResult prepareRow(bool bDontCreateNewOne, int T, const QString& sFormType, bool psychiatric);
     // Takes the patient of a list row as the one being processed.
     void takeRow(int row);
     QList<int> tickedRows() const;

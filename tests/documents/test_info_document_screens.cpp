@@ -7,6 +7,7 @@
 #include "documents/frmSelectJouhouteikyousaki.h"
 #include "tests/documents/ChooserFixture.h"
 #include "tests/documents/PrintMarks.h"
+#include "tests/support/OtherProcess.h"
 #include "tests/support/ScreenFit.h"
 
 namespace tvn::documents {
@@ -15,7 +16,9 @@ namespace {
 using test::circled;
 using test::date;
 using win::ScriptedMessages;
+using win::vbCancel;
 using win::vbNo;
+using win::vbRetry;
 using win::vbYes;
 
 class InfoDocument : public test::ChooserTest {
@@ -366,6 +369,167 @@ TEST_F(InfoDocument, TickedPatientsWithADocumentOfTheMonthPrint)
     QTest::mouseClick(w->cmdJob[4], Qt::LeftButton);
     EXPECT_EQ(msgs.prompts().last(), QStringLiteral("印刷対象がありませんでした。"));
     EXPECT_EQ(f05(), 3);
+}
+
+// 一括設定 is never shown; pressed by program it sets one recipient on the
+// month's information document of every patient taken, as a new version,
+// and passes over the patients without one.
+class RecipientBatch : public InfoDocument {
+protected:
+    void SetUp() override
+    {
+        InfoDocument::SetUp();
+        addPatient(3, "阿部三郎", "あべさぶろう", "1", "1945-05-06");
+        // 0001 and 0003 have a document of June, 0002 only one of May.
+        exec(QStringLiteral("INSERT INTO f05 (key_id, pat_id, d00, t14, t10) VALUES (0, 1, ?, '新宿区', "
+                            "'肺炎'), (0, 2, ?, '新宿区', NULL), (0, 3, ?, NULL, '骨折')"),
+            { date("2020-06-05"), date("2020-05-20"), date("2020-06-10") });
+    }
+    // Presses the hidden 一括設定; the picker, when it opens, gets the text
+    // and 設定, or キャンセル for a null text.
+    void setBatch(const char* recipient)
+    {
+        bool picked = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* d = qobject_cast<frmSelectJouhouteikyousaki*>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            poll.stop();
+            picked = true;
+            EXPECT_EQ(d->cmbJouhouTeikyousaki->currentText(), QString()) << "the picker opens empty";
+            if (!recipient) {
+                QTest::mouseClick(d->cmdCancel, Qt::LeftButton);
+                return;
+            }
+            d->cmbJouhouTeikyousaki->setEditText(QString::fromUtf8(recipient));
+            QTest::mouseClick(d->cmdSet, Qt::LeftButton);
+        });
+        poll.start();
+        ASSERT_TRUE(w->cmdJob[6]->isHidden());
+        w->cmdJob[6]->click();
+        EXPECT_EQ(picked, w->vasList->maxRows() > 0) << "the picker opens for a listed row only";
+        EXPECT_TRUE(w->BatchRecipient.isEmpty());
+    }
+    // Each patient's documents as "pat_id d00 t14 t10", oldest first.
+    QStringList documents()
+    {
+        return rows(QStringLiteral("f05"), QStringLiteral("pat_id, d00, t14, t10"), QStringLiteral("1=1"), {},
+            QStringLiteral("pat_id, ID"));
+    }
+};
+
+TEST_F(RecipientBatch, IsHiddenForEveryTypeAndAsksBeforeItSets)
+{
+    {
+        ScriptedMessages officeWarning; // no own office of type 5's service
+        for (int type = kDocInfo; type <= kDocGuidance; ++type) {
+            open(type);
+            EXPECT_TRUE(w->cmdJob[6]->isHidden()) << type;
+            EXPECT_EQ(w->cmdJob[6]->text(), QStringLiteral("一括設定"));
+        }
+    }
+    open(kDocInfo);
+    const QStringList stored = documents();
+    ScriptedMessages msgs;
+    setBatch("中野区");
+    ASSERT_EQ(msgs.prompts(), QStringList { QStringLiteral("設定対象がありません。") }) << "an empty list";
+    EXPECT_EQ(msgs.asked()[0].icon(), win::vbExclamation);
+
+    openMonth(QDate(2020, 6, 1));
+    setBatch(nullptr);
+    EXPECT_EQ(msgs.prompts().size(), 1) << "cancelled in the picker: nothing asked";
+    msgs.then(vbNo);
+    setBatch("中野区");
+    ASSERT_EQ(msgs.prompts().size(), 2);
+    EXPECT_EQ(msgs.prompts()[1], QStringLiteral("表示されている全利用者の市町村を一括設定しますか？"));
+    EXPECT_EQ(msgs.asked()[1].style, win::vbYesNo | win::vbQuestion);
+    EXPECT_EQ(documents(), stored) << "nothing set";
+    EXPECT_TRUE(msgs.allAnswered());
+}
+
+// Nothing ticked and Yes: every listed patient is taken and the box counts
+// them all; only the documents of the month get a new version.
+TEST_F(RecipientBatch, SetsTheMonthsDocumentsOfEveryListedPatient)
+{
+    openMonth(QDate(2020, 6, 1));
+    ASSERT_EQ(listed(), (QStringList { "0003 阿部三郎", "0002 佐藤一郎", "0001 山田花子" }));
+    ScriptedMessages msgs;
+    msgs.then(vbYes);
+    setBatch("中野区");
+    ASSERT_EQ(msgs.prompts().size(), 2);
+    EXPECT_EQ(msgs.prompts()[1], QStringLiteral("3人の利用者の市町村情報を\r\n中野区 に一括設定しました。"));
+    EXPECT_EQ(msgs.asked()[1].title, QStringLiteral("一括設定"));
+    EXPECT_EQ(msgs.asked()[1].icon(), win::vbInformation);
+    EXPECT_EQ(documents(),
+        (QStringList { "1 2020-06-05 新宿区 肺炎", "1 2020-06-05 中野区 肺炎", "2 2020-05-20 新宿区 -",
+            "3 2020-06-10 - 骨折", "3 2020-06-10 中野区 骨折" }));
+
+    // Ticked rows only; the search by the new recipient finds the new versions.
+    w->vasList->setChecked(1, rowOf("0001"), true);
+    w->vasList->setChecked(1, rowOf("0002"), true);
+    setBatch("杉並区");
+    EXPECT_EQ(
+        msgs.prompts().last(), QStringLiteral("2人の利用者の市町村情報を\r\n杉並区 に一括設定しました。"));
+    EXPECT_EQ(rows(QStringLiteral("f05"), QStringLiteral("t14"), QStringLiteral("pat_id=1"), {},
+                  QStringLiteral("ID DESC"))
+                  .first(),
+        QStringLiteral("杉並区"));
+    EXPECT_EQ(count("f05"), 6) << "0002 has no document of June";
+    w->cmbJouhouTeikyousaki->setEditText(QStringLiteral("中野区"));
+    QTest::mouseClick(w->cmdSearch, Qt::LeftButton);
+    EXPECT_EQ(listed(), QStringList { "0003 阿部三郎" });
+}
+
+// A write refused midway ends the batch: the patients set before it stay
+// set, the rest are not touched, and the box says how many were set.
+TEST_F(RecipientBatch, AFailureEndsTheBatchAndSaysHowManyWereSet)
+{
+    exec(QStringLiteral("INSERT INTO f05 (key_id, pat_id, d00) VALUES (0, 2, ?)"), { date("2020-06-15") });
+    exec(QStringLiteral("CREATE TRIGGER refuse_second BEFORE INSERT ON f05 WHEN NEW.pat_id = 2 "
+                        "BEGIN SELECT RAISE(ABORT, '書き込みが拒否されました'); END"));
+    openMonth(QDate(2020, 6, 1));
+    const int stored = count("f05");
+    for (int r = 1; r <= 3; ++r)
+        w->vasList->setChecked(1, r, true);
+    ScriptedMessages msgs;
+    msgs.then(vbRetry).then(vbCancel);
+    setBatch("中野区");
+    const QStringList prompts = msgs.prompts();
+    ASSERT_EQ(prompts.size(), 3) << prompts.join(u'|').toStdString();
+    EXPECT_TRUE(prompts[0].contains(QStringLiteral("書き込みが拒否されました")));
+    EXPECT_EQ(msgs.asked()[0].title, QStringLiteral("MakeData")) << "the preparation's offer to try again";
+    EXPECT_EQ(prompts[1], prompts[0]);
+    const QString stopped = QStringLiteral("エラーが発生したため一括設定を中断しました。\r\n")
+        + QStringLiteral("中断までに%1人の利用者の市町村情報を設定しました。\r\n");
+    EXPECT_TRUE(prompts[2].startsWith(stopped.arg(1))) << prompts[2].toStdString();
+    EXPECT_TRUE(prompts[2].contains(QStringLiteral("書き込みが拒否されました")));
+    EXPECT_EQ(msgs.asked()[2].title, QStringLiteral("一括設定"));
+    EXPECT_EQ(msgs.asked()[2].icon(), win::vbCritical);
+    EXPECT_EQ(count("f05"), stored + 1);
+    EXPECT_EQ(rows(QStringLiteral("f05"), QStringLiteral("pat_id, t14"), QStringLiteral("t14='中野区'")),
+        QStringList { "3 中野区" })
+        << "the first listed patient is set, the one after the failure is not";
+
+    // Another program writing to the file: given up at once, nothing is set.
+    exec(QStringLiteral("DROP TRIGGER refuse_second"));
+    exec(QStringLiteral("CREATE TABLE t_big (body TEXT)")); // what the other program writes
+    {
+        test::OtherProcess other(dbPath, "hold-transaction");
+        ASSERT_EQ(other.firstLine(), QStringLiteral("ready"));
+        msgs.then(vbCancel);
+        setBatch("杉並区");
+        ASSERT_EQ(msgs.prompts().size(), 5);
+        EXPECT_TRUE(msgs.prompts()[4].startsWith(stopped.arg(0)));
+        other.finish();
+    }
+    EXPECT_EQ(count("f05"), stored + 1);
+    setBatch("杉並区");
+    EXPECT_EQ(
+        msgs.prompts().last(), QStringLiteral("3人の利用者の市町村情報を\r\n杉並区 に一括設定しました。"));
+    EXPECT_EQ(count("f05"), stored + 4);
+    EXPECT_TRUE(msgs.allAnswered());
 }
 
 } // namespace

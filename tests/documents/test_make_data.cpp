@@ -97,6 +97,50 @@ TEST_F(MakeDataTest, InformationDocumentInBatchNeedsOneOfTheMonth)
         row(QStringLiteral("f05"), QStringLiteral("d00, t14"), edit), QStringLiteral("2020-05-31 新宿区"));
 }
 
+// Which earlier information document a new one copies: the month's own
+// before any other, and among equals the newest; never one dated after the
+// month.
+TEST_F(MakeDataTest, TheInformationDocumentCopiesTheMonthsOwnBeforeTheNewest)
+{
+    struct Doc {
+        const char* d00;
+        const char* t10;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Doc> docs; // in the order they were written
+        bool batch;
+        const char* copied; // "d00 t10" of the new row; nullptr: none made
+    };
+    const Case cases[] = {
+        { "the month's own before a newer one of an earlier month",
+            { { "2020-06-05", "六月" }, { "2020-05-20", "五月" } }, false, "2020-06-05 六月" },
+        { "the newest of the month's own", { { "2020-06-05", "古い" }, { "2020-06-01", "新しい" } }, false,
+            "2020-06-01 新しい" },
+        { "none of the month: the newest written, whatever its date",
+            { { "2020-05-20", "五月" }, { "2020-04-10", "四月" } }, false, "2020-04-10 四月" },
+        { "one dated after the month is not copied", { { "2020-07-01", "七月" } }, false, "2020-07-09 -" },
+        { "in batch the month's own", { { "2020-06-05", "六月" }, { "2020-05-20", "五月" } }, true,
+            "2020-06-05 六月" },
+        { "in batch none of the month makes none", { { "2020-05-20", "五月" } }, true, nullptr },
+    };
+    qint32 pat = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        addPatient(++pat);
+        for (const Doc& d : c.docs)
+            exec(QStringLiteral("INSERT INTO f05 (key_id, pat_id, d00, t10) VALUES (0, ?, ?, ?)"),
+                { pat, date(d.d00), text(d.t10) });
+        const PrepareResult r = prepare(kDocInfo, pat, "2020-06-01", c.batch);
+        EXPECT_FALSE(r.fault.isFault());
+        if (!c.copied) {
+            EXPECT_EQ(r.key, -1);
+            continue;
+        }
+        EXPECT_EQ(row(QStringLiteral("f05"), QStringLiteral("d00, t10"), r.key), QString::fromUtf8(c.copied));
+    }
+}
+
 // The heaviest care level of the month as option code of the report and
 // the care plan.
 TEST_F(MakeDataTest, TheHeaviestCareLevelOfTheMonthIsTheOptionCode)
@@ -136,16 +180,20 @@ TEST_F(MakeDataTest, FirstReportTakesItsMarksFromTheResults)
 {
     addPatient(1, "山田花子", "やまだはなこ", "2", "1940-01-02", "1", "21");
     addPatient(2, "佐藤一郎", "さとういちろう", "1", "1950-03-04", "2", "21");
+    // A day with both kinds is "C" whichever visit was written first.
     for (qint32 pat : { 1, 2 }) {
         addVisit(pat, "2020-06-01", "13");
         addVisit(pat, "2020-06-02", "13");
         addVisit(pat, "2020-06-02", "00");
+        addVisit(pat, "2020-06-15", "00");
+        addVisit(pat, "2020-06-15", "13");
         addVisit(pat, "2020-06-30", "00");
     }
     addStatement(2, "2020-06-01", "1011");
     QString expected(31, u'A');
     expected[0] = u'B';
     expected[1] = u'C';
+    expected[14] = u'C';
     expected[29] = u'C';
     const qint32 care = prepare(kDocReport, 1, "2020-06-01").key;
     EXPECT_EQ(row(QStringLiteral("f07"), QStringLiteral("form_type, b00, b01, d01, d02, t03, t02"), care),

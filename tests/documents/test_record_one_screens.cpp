@@ -3,6 +3,13 @@
 // of ticked patients.
 
 #include "documents/DocumentKinds.h"
+#include "documents/rptF4b.h"
+#include "documents/rptF5.h"
+#include "documents/rptF6.h"
+#include "documents/rptF7.h"
+#include "documents/rptF8.h"
+#include "platform/report/PreviewUi.h"
+#include "platform/win/FileDialog.h"
 #include "tests/documents/ChooserFixture.h"
 
 namespace tvn::documents {
@@ -393,6 +400,55 @@ TEST_F(RecordOne, TickedPatientsPrintIntoOnePreview)
     ASSERT_EQ(batchPages.size(), 2u);
     EXPECT_EQ(batchPages[1].count(), 4);
     EXPECT_EQ(f06(), 4);
+}
+
+// The batch preview of every document type, and the PDF saved from it,
+// carry the name the document's own print carries, never the container's.
+TEST_F(RecordOne, TheBatchPreviewAndItsPdfAreNamedByTheDocument)
+{
+    exec(QStringLiteral("UPDATE m_pvd SET svc31_flg='2'"));
+    exec(QStringLiteral("INSERT INTO f05 (key_id, pat_id, d00) VALUES (0, 1, ?)"), { date("2020-06-05") });
+    exec(QStringLiteral("INSERT INTO f07 (key_id, pat_id, d02, form_type) VALUES (0, 1, ?, '1')"),
+        { date("2020-06-01") });
+    struct Case {
+        int type;
+        QString single; // the name of the document's own print
+    };
+    const Case cases[] = {
+        { kDocInfo, rptF5().documentName },
+        { kDocRecord1, rptF6().documentName },
+        { kDocCarePlan, rptF8KaigoH3004().documentName },
+        { kDocReport, rptF7KaigoH3004().documentName },
+        { kDocGuidance, rptF4b().documentName },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        EXPECT_EQ(c.single, DocumentName(c.type));
+        // The chooser as the menu shows it, with its own preview.
+        w = frmSelectPat4Report::instance();
+        w->setReportType(c.type);
+        w->show();
+        w->setChosenMonth(QDate(2020, 6, 1));
+        QTest::mouseClick(w->cmdSearch, Qt::LeftButton);
+        w->vasList->setChecked(1, rowOf("0001"), true);
+        QTest::mouseClick(w->cmdJob[4], Qt::LeftButton);
+        auto* preview = w->findChild<report::PreviewDialog*>();
+        ASSERT_NE(preview, nullptr);
+        EXPECT_EQ(preview->windowTitle(), c.single);
+
+        const QString pdf = dir.file(QStringLiteral("batch%1.pdf").arg(c.type));
+        win::ScriptedFileDialogs files;
+        files.then(pdf);
+        ASSERT_TRUE(preview->savePdf());
+        ASSERT_EQ(files.asked().size(), 1);
+        EXPECT_EQ(files.asked()[0].fileName, report::PdfFilePathFor(c.single, report::DocumentsFolder()));
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), { QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf });
+        info.waitForFinished(60000);
+        EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput())
+                        .contains(QRegularExpression(QStringLiteral("Title:\\s+") + c.single + u'\n')));
+        delete w.data();
+    }
 }
 
 // The information document's chooser also asks for the recipient of the
