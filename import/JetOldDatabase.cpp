@@ -102,10 +102,12 @@ JetOldDatabase::JetOldDatabase(const QString& path, const QStringList& tables)
     : dir_(QDir(QDir::tempPath()).filePath(QStringLiteral("tvn-import-XXXXXX")))
 {
     if (!QFileInfo(path).isFile())
-        throw dao::Error(dao::errFileNotFound, QStringLiteral("ファイル '%1' が見つかりませんでした。").arg(path));
+        throw dao::Error(
+            dao::errFileNotFound, QStringLiteral("ファイル '%1' が見つかりませんでした。").arg(path));
     if (!dir_.isValid())
         refuse(dao::errCannotOpenFile,
-            QStringLiteral("一時フォルダを作成できません。(%1)").arg(QDir::toNativeSeparators(QDir::tempPath())));
+            QStringLiteral("一時フォルダを作成できません。(%1)")
+                .arg(QDir::toNativeSeparators(QDir::tempPath())));
     const QString copy = dir_.filePath(QStringLiteral("ver4.tvn"));
     read(path, copy, tables);
     copy_ = std::make_unique<SqliteOldDatabase>(
@@ -137,7 +139,8 @@ void JetOldDatabase::read(const QString& path, const QString& copy, const QStrin
             p.kill();
             p.waitForFinished(-1);
             refuse(dao::errCorrupt,
-                QStringLiteral("データベース '%1' を%2秒以内に読めませんでした。ファイルが壊れている可能性があります。")
+                QStringLiteral(
+                    "データベース '%1' を%2秒以内に読めませんでした。ファイルが壊れている可能性があります。")
                     .arg(path)
                     .arg((limit + 999) / 1000));
         }
@@ -149,17 +152,20 @@ void JetOldDatabase::read(const QString& path, const QString& copy, const QStrin
     case jetreader::kRead:
         return;
     case jetreader::kNoFile:
-        throw dao::Error(dao::errFileNotFound, QStringLiteral("ファイル '%1' が見つかりませんでした。").arg(path));
+        throw dao::Error(
+            dao::errFileNotFound, QStringLiteral("ファイル '%1' が見つかりませんでした。").arg(path));
     case jetreader::kNotJet:
         throw dao::Error(dao::errUnrecognizedFormat,
             QStringLiteral("'%1' はTavennaVer.4のデータベース ファイルとして認識できません。").arg(path));
     case jetreader::kTableUnreadable:
         refuse(dao::errCorrupt,
-            QStringLiteral("データベース '%1' のテーブル '%2' を読めません。ファイルが壊れている可能性があります。")
+            QStringLiteral(
+                "データベース '%1' のテーブル '%2' を読めません。ファイルが壊れている可能性があります。")
                 .arg(path, QString::fromUtf8(p.readAllStandardOutput().left(1024))));
     case jetreader::kDiskFull:
         refuse(dao::errDiskFull,
-            QStringLiteral("ディスクの空き容量が不足しています。(%1)").arg(QDir::toNativeSeparators(QDir::tempPath())));
+            QStringLiteral("ディスクの空き容量が不足しています。(%1)")
+                .arg(QDir::toNativeSeparators(QDir::tempPath())));
     default:
         refuse(dao::errCorrupt, damaged(path));
     }

@@ -25,8 +25,7 @@ namespace tvn::import::jetreader {
 namespace {
 
 // A value of the table could not be read: the table is unreadable.
-struct Unreadable {
-};
+struct Unreadable { };
 
 // Which value type of the program's engine holds a Jet column; 0 for the
 // kinds the import does not read (binary, OLE objects, GUIDs, decimals),
@@ -331,9 +330,22 @@ StageResult StageJetFile(const QString& jetPath, const QString& copyPath, const 
         return { kCopyFailed, {} };
     JetFile file;
     file.mdb = mdb_open(QFile::encodeName(jetPath).constData(), MDB_NOFLAGS);
-    if (!file.mdb || !mdb_read_catalog(file.mdb, MDB_TABLE))
+    if (!file.mdb || !mdb_read_catalog(file.mdb, MDB_ANY))
         return { kNotJet, {} };
     MdbHandle* mdb = file.mdb;
+    // The catalogue is a table too: a page of it that cannot be read would
+    // hide whole tables, so it must give every row it counts.
+    {
+        MdbCatalogEntry objects {};
+        objects.mdb = mdb;
+        objects.object_type = MDB_TABLE;
+        objects.table_pg = 2;
+        std::strcpy(objects.object_name, "MSysObjects");
+        JetTable catalog;
+        catalog.def = mdb_read_table(&objects);
+        if (!catalog.def || catalog.def->num_rows != mdb->num_catalog)
+            return { kTableUnreadable, QStringLiteral("MSysObjects") };
+    }
     QString current;
     try {
         dao::DBEngine::CreateDatabase(copyPath);

@@ -18,8 +18,8 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QtEndian>
-#include <sqlite3.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace tvn;
 using namespace tvn::test;
@@ -270,7 +270,8 @@ QList<JetTableData> stationTables()
                 { "pat_nm", QStringLiteral("利用者%1").arg(i) } });
     JetTableData docs = OldTable(QStringLiteral("f05"), {}, { { QStringLiteral("note"), JetType::Memo } });
     for (int i = 1; i <= 40; ++i)
-        AddOldRow(docs, { { "id", i }, { "pat_id", i }, { "note", kMemoLine.repeated(i % 4 == 0 ? 300 : i) } });
+        AddOldRow(
+            docs, { { "id", i }, { "pat_id", i }, { "note", kMemoLine.repeated(i % 4 == 0 ? 300 : i) } });
     JetTableData kinds = OldTable(QStringLiteral("m_pub_exp"));
     for (int i = 1; i <= 60; ++i)
         AddOldRow(kinds, { { "pub_exp_no", i }, { "pub_exp_nm", QStringLiteral("公費%1").arg(i) } });
@@ -445,7 +446,8 @@ TEST_F(OldDatabaseTest, AReaderThatDoesNotEndWellRefusesTheFile)
         } catch (const dao::Error& e) {
             EXPECT_EQ(e.number(), c.number) << e.description().toStdString();
             if (c.number == dao::errDiskFull) {
-                EXPECT_EQ(e.description(), QStringLiteral("ディスクの空き容量が不足しています。(%1)").arg(temp));
+                EXPECT_EQ(
+                    e.description(), QStringLiteral("ディスクの空き容量が不足しています。(%1)").arg(temp));
             }
         }
         EXPECT_LT(clock.elapsed(), 10'000);
@@ -484,8 +486,15 @@ TEST_F(OldDatabaseTest, TextsArriveAsTheFileHoldsThem)
         QString text;
     } forms[] = {
         { "UTF-16 with a pair", QByteArray("\x42\xD8\xB7\xDF\x3D\xD8\x00\xDE", 8), QStringLiteral("𠮷😀") },
-        { "compressed", QByteArray("\xFF\xFE" "ab\xE9", 5), QStringLiteral("abé") },
-        { "compressed, then UTF-16 and back", QByteArray("\xFF\xFE" "a\x00\x42\xD8\xB7\xDF\x00z", 10),
+        { "compressed",
+            QByteArray("\xFF\xFE"
+                       "ab\xE9",
+                5),
+            QStringLiteral("abé") },
+        { "compressed, then UTF-16 and back",
+            QByteArray("\xFF\xFE"
+                       "a\x00\x42\xD8\xB7\xDF\x00z",
+                10),
             QStringLiteral("a𠮷z") },
         { "an odd byte at the end", QByteArray("a\x00q", 3), QStringLiteral("a") },
     };
