@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 
 namespace tvn::import {
@@ -73,6 +74,13 @@ QString damaged(const QString& path)
     return QStringLiteral("データベース '%1' を読めません。ファイルが壊れている可能性があります。").arg(path);
 }
 
+// A full disk where the copy is written, with the folder to make room in.
+QString diskFull()
+{
+    return QStringLiteral("ディスクの空き容量が不足しています。(%1)")
+        .arg(QDir::toNativeSeparators(QDir::tempPath()));
+}
+
 class JetOldDatabase : public OldDatabase {
 public:
     JetOldDatabase(const QString& path, const QStringList& tables);
@@ -104,10 +112,13 @@ JetOldDatabase::JetOldDatabase(const QString& path, const QStringList& tables)
     if (!QFileInfo(path).isFile())
         throw dao::Error(
             dao::errFileNotFound, QStringLiteral("ファイル '%1' が見つかりませんでした。").arg(path));
-    if (!dir_.isValid())
+    if (!dir_.isValid()) {
+        if (QStorageInfo(QDir::tempPath()).bytesAvailable() == 0)
+            refuse(dao::errDiskFull, diskFull());
         refuse(dao::errCannotOpenFile,
             QStringLiteral("一時フォルダを作成できません。(%1)")
                 .arg(QDir::toNativeSeparators(QDir::tempPath())));
+    }
     const QString copy = dir_.filePath(QStringLiteral("ver4.tvn"));
     read(path, copy, tables);
     copy_ = std::make_unique<SqliteOldDatabase>(
@@ -163,9 +174,7 @@ void JetOldDatabase::read(const QString& path, const QString& copy, const QStrin
                 "データベース '%1' のテーブル '%2' を読めません。ファイルが壊れている可能性があります。")
                 .arg(path, QString::fromUtf8(p.readAllStandardOutput().left(1024))));
     case jetreader::kDiskFull:
-        refuse(dao::errDiskFull,
-            QStringLiteral("ディスクの空き容量が不足しています。(%1)")
-                .arg(QDir::toNativeSeparators(QDir::tempPath())));
+        refuse(dao::errDiskFull, diskFull());
     default:
         refuse(dao::errCorrupt, damaged(path));
     }
