@@ -14,7 +14,6 @@
 
 #include <QFile>
 #include <QStringList>
-#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -26,6 +25,11 @@ int main(int argc, char** argv)
     close_range(3, ~0U, 0);
     if (argc < 3)
         return kUsage;
+    // stdout carries only the answer below: whatever libmdb prints goes to
+    // stderr with its warnings.
+    const int answer = dup(STDOUT_FILENO);
+    if (answer < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0)
+        return EXIT_FAILURE;
     // Access 97 files keep their texts in the Japanese Windows code page.
     setenv("MDB_JET3_CHARSET", "CP932", 1);
     QStringList tables;
@@ -34,8 +38,8 @@ int main(int argc, char** argv)
     const StageResult r = StageJetFile(QFile::decodeName(argv[1]), QFile::decodeName(argv[2]), tables);
     if (r.exit == kTableUnreadable) {
         const QByteArray name = r.table.toUtf8();
-        std::fwrite(name.constData(), 1, size_t(name.size()), stdout);
-        std::fflush(stdout);
+        // Without the name the file is refused all the same.
+        [[maybe_unused]] const ssize_t written = write(answer, name.constData(), size_t(name.size()));
     }
     return r.exit;
 }
