@@ -1,5 +1,7 @@
 #pragma once
 
+#include "import/SourceTables.h"
+#include "platform/dao/Error.h"
 #include "platform/types/Value.h"
 
 #include <QList>
@@ -60,10 +62,32 @@ public:
     bool hasColumn(const QString& table, const QString& column);
 };
 
-// Opens a Jet database file (Access 2000 or 97 format) through mdbtools,
-// read-only. Throws dao::Error: errFileNotFound when there is no file,
-// errUnrecognizedFormat when it is no Jet database.
-std::unique_ptr<OldDatabase> OpenJetOldDatabase(const QString& path);
+// A source that was found but cannot be read: a table of it is damaged, its
+// reader crashed or ran out of time, or the temporary folder is full. The
+// description names the cause (the table, or the folder).
+class UnreadableSource : public dao::Error {
+public:
+    using dao::Error::Error;
+};
+
+// Opens a Jet database file (Access 2000 or 97 format), read-only: the
+// reader program copies the tables (SourceTables() unless named) into a
+// temporary file, each whole, before anything is answered, so a damaged
+// file is refused here and never reaches a run. tables() answers the tables
+// copied (those the file has). Throws dao::Error: errFileNotFound when there
+// is no file, errUnrecognizedFormat when it is no Jet database, and
+// UnreadableSource when it cannot be read whole.
+std::unique_ptr<OldDatabase> OpenJetOldDatabase(
+    const QString& path, const QStringList& tables = SourceTables());
+
+// Test seam: the reader program to start (when not empty; else
+// tvn-jet-reader beside the running program) and its time limit in
+// milliseconds (when above 0; else one that grows with the file's size).
+struct JetReaderForTests {
+    QString program;
+    int timeLimitMs = 0;
+};
+void SetJetReaderForTests(const JetReaderForTests& reader);
 
 // Opens a database file of the program's own engine that holds the earlier
 // version's tables (with their Jet types), read-only: the form in which the

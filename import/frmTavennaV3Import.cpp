@@ -233,6 +233,14 @@ bool frmTavennaV3Import::OpenImportDBs()
         try {
             source_ = OpenJetOldDatabase(path);
             break;
+        } catch (const UnreadableSource& e) {
+            // Found but not readable whole (a damaged table, a reader that
+            // crashed or ran out of time, a full temporary folder): the
+            // refusal of a source that cannot be opened, with its cause.
+            failed(texts::kDbError);
+            MsgBox(QStringLiteral("データベースを開く際にエラーが発生しました。\r\n") + e.description(),
+                vbCritical);
+            return false;
         } catch (const dao::Error& e) {
             DefaultPointer();
             const int answer = MsgBox(QStringLiteral("%1:%2").arg(e.number()).arg(e.description()),

@@ -11,9 +11,11 @@
 #include "bench/BenchDatabase.h"
 #include "import/MasterImport.h"
 #include "import/PatientImport.h"
+#include "import/jetreader/JetStage.h"
 #include "tests/import/OldSource.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -241,5 +243,35 @@ void MasterRuns(benchmark::State& state)
     state.counters["three_runs_ms"] = ms / double(state.iterations());
 }
 BENCHMARK(MasterRuns)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Opening the source of 1,000 patients: every table the import reads staged
+// whole by the reader process, against the same staging in this process.
+// Reports both, and the file's size.
+void OpenSource(benchmark::State& state)
+{
+    const QString source = sourceFor(int(state.range(0)));
+    double readerMs = 0;
+    double inProcessMs = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        import::OpenJetOldDatabase(source).reset();
+        auto t1 = std::chrono::steady_clock::now();
+        readerMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        QTemporaryDir dir;
+        const QString copy = dir.filePath(QStringLiteral("copy.tvn"));
+        t0 = std::chrono::steady_clock::now();
+        if (import::jetreader::StageJetFile(source, copy, import::SourceTables()).exit != 0) {
+            state.SkipWithError("the staging did not go through");
+            return;
+        }
+        import::OpenSqliteOldDatabase(copy).reset();
+        t1 = std::chrono::steady_clock::now();
+        inProcessMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+    }
+    state.counters["reader_process_ms"] = readerMs / double(state.iterations());
+    state.counters["in_process_ms"] = inProcessMs / double(state.iterations());
+    state.counters["file_MB"] = double(QFileInfo(source).size()) / (1024.0 * 1024.0);
+}
+BENCHMARK(OpenSource)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -11,11 +11,13 @@
 #include "tests/import/PatientSource.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <QtEndian>
 
 using namespace tvn;
 using namespace tvn::test;
@@ -283,6 +285,77 @@ TEST_F(ImportScreenTest, WhatIsNoVer4DatabaseIsRefusedBeforeAnythingChanges)
     EXPECT_EQ(masters(), before);
     EXPECT_EQ(msgs.unexpected(), 0);
     w->close();
+}
+
+// A damaged Jet file picked for the whole import is refused at its opening,
+// with the cause, before the mapping dialog and before anything is cleared;
+// panel 1 shows the failure. So is a sound file whose copy finds the
+// temporary folder full.
+TEST_F(ImportScreenTest, ADamagedFileIsRefusedBeforeAnythingChanges)
+{
+    addCurrentPatient();
+    const QString sound = writeSource(OldForm::Jet, TwoPatients());
+    QFile f(sound);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    f.close();
+    // The first data page of a table of the file (not of its catalogue on
+    // page 2) no longer counts its rows.
+    QByteArray uncounted = bytes;
+    for (int page = 3; page * 4096 < uncounted.size(); ++page) {
+        char* p = uncounted.data() + page * 4096;
+        if (p[0] == 0x01 && p[1] == 0x01 && qFromLittleEndian<quint32>(p + 4) != 2
+            && qFromLittleEndian<quint16>(p + 12) > 0) {
+            qToLittleEndian<quint16>(0, p + 12);
+            break;
+        }
+    }
+    const QString fullDisk = dir.file(QStringLiteral("full.sh"));
+    QFile script(fullDisk);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nexit 6\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString reader;
+        QString cause;
+    } cases[] = {
+        { "the last page cut off", bytes.left(bytes.size() - 4096), {}, QStringLiteral("データベース '") },
+        { "a table read short", uncounted, {}, QStringLiteral("のテーブル '") },
+        { "the temporary folder full", bytes, fullDisk,
+            QStringLiteral("ディスクの空き容量が不足しています。(%1)").arg(QDir::tempPath()) },
+    };
+    const QStringList before = rowsOf(QStringLiteral("SELECT pat_id, pat_cd FROM m_insd"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        import::SetJetReaderForTests({ c.reader, 0 });
+        const QString path = dir.file(QStringLiteral("damaged.tvn"));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(c.bytes);
+        out.close();
+        win::ScriptedMessages msgs;
+        win::ScriptedFileDialogs dialogs;
+        dialogs.then(path);
+        QPointer<frmTavennaV3Import> w = open();
+        msgs.then(win::vbOK).then(win::vbOK);
+        w->cmdImport[2]->click();
+        ASSERT_EQ(msgs.asked().size(), 2);
+        const QString prompt = msgs.asked()[0].prompt;
+        EXPECT_TRUE(prompt.startsWith(QStringLiteral("データベースを開く際にエラーが発生しました。\r\n")))
+            << prompt.toStdString();
+        EXPECT_TRUE(prompt.contains(c.cause)) << prompt.toStdString();
+        EXPECT_EQ(msgs.asked()[0].style, win::vbCritical);
+        EXPECT_EQ(msgs.asked()[1].prompt, QStringLiteral("データベースが開けませんでした。"));
+        EXPECT_EQ(statusText(w, 1), QStringLiteral("DBエラー発生"));
+        EXPECT_EQ(w->findChild<frmTavennaV3ImportReports*>(), nullptr);
+        EXPECT_EQ(rowsOf(QStringLiteral("SELECT pat_id, pat_cd FROM m_insd")), before);
+        EXPECT_EQ(perPatient(QStringLiteral("f05")), QStringList { "50000|1" });
+        EXPECT_EQ(msgs.unexpected(), 0);
+        w->close();
+    }
 }
 
 TEST_F(ImportScreenTest, TheWholeImportAsksBeforeClearingAndTakesEveryPatient)

@@ -4,13 +4,22 @@
 
 #include "db/Schema.h"
 #include "import/OldDatabase.h"
+#include "import/jetreader/JetReaderExit.h"
+#include "import/jetreader/JetStage.h"
 #include "platform/dao/Error.h"
 #include "tests/import/OldSource.h"
+#include "tests/support/FaultVfs.h"
 #include "tests/support/TempDir.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QtEndian>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace tvn;
 using namespace tvn::test;
@@ -67,6 +76,9 @@ JetTableData fixedTable()
     return t;
 }
 
+// The tables of the files written by OldDatabaseTest::write.
+const QStringList kSampleTables { "t_sample", "m_insr", "t_fixed" };
+
 class OldDatabaseTest : public ::testing::Test {
 protected:
     QString write(OldForm form)
@@ -112,8 +124,10 @@ QList<QStringList> exportRows(const QString& file, const QString& table)
 TEST_F(OldDatabaseTest, TheJetReaderReadsWhatMdbExportReads)
 {
     const QString file = write(OldForm::Jet);
-    auto db = import::OpenJetOldDatabase(file);
-    EXPECT_EQ(db->tables(), QStringList({ "t_sample", "m_insr", "t_fixed" }));
+    auto db = import::OpenJetOldDatabase(file, kSampleTables);
+    QStringList tables = db->tables();
+    tables.sort();
+    EXPECT_EQ(tables, QStringList({ "m_insr", "t_fixed", "t_sample" }));
     for (const QString& table : db->tables()) {
         SCOPED_TRACE(table.toStdString());
         const QList<QList<Value>> ours = readAll(*db->rows(table));
@@ -148,7 +162,7 @@ TEST_F(OldDatabaseTest, BothReadersGiveTheSameValues)
     const JetTableData sample = sampleTable();
     const QString jetFile = write(OldForm::Jet);
     const QString sqliteFile = write(OldForm::Sqlite);
-    auto jet = import::OpenJetOldDatabase(jetFile);
+    auto jet = import::OpenJetOldDatabase(jetFile, kSampleTables);
     auto own = import::OpenSqliteOldDatabase(sqliteFile);
     for (OldDatabase* db : { jet.get(), own.get() }) {
         EXPECT_EQ(db->columns(QStringLiteral("T_SAMPLE")).size(), sample.columns.size());
@@ -241,3 +255,271 @@ TEST_F(OldDatabaseTest, TheJetReaderRefusesWhatIsNoJetDatabase)
 }
 
 } // namespace
+
+namespace {
+
+// A source of the import's own tables: the patients span many data pages,
+// the documents carry memos in the row, on one long-value page and on
+// chains of them, and the public-expense kinds fill one page.
+QList<JetTableData> stationTables()
+{
+    JetTableData insd = OldTable(QStringLiteral("m_insd"));
+    for (int i = 1; i <= 400; ++i)
+        AddOldRow(insd,
+            { { "pat_id", i }, { "pat_cd", QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')) },
+                { "pat_nm", QStringLiteral("利用者%1").arg(i) } });
+    JetTableData docs = OldTable(QStringLiteral("f05"), {}, { { QStringLiteral("note"), JetType::Memo } });
+    for (int i = 1; i <= 40; ++i)
+        AddOldRow(
+            docs, { { "id", i }, { "pat_id", i }, { "note", kMemoLine.repeated(i % 4 == 0 ? 300 : i) } });
+    JetTableData kinds = OldTable(QStringLiteral("m_pub_exp"));
+    for (int i = 1; i <= 60; ++i)
+        AddOldRow(kinds, { { "pub_exp_no", i }, { "pub_exp_nm", QStringLiteral("公費%1").arg(i) } });
+    return { insd, docs, kinds };
+}
+
+// The rows of each table of an opened source, by table.
+QMap<QString, int> rowCounts(OldDatabase& db)
+{
+    QMap<QString, int> out;
+    for (const QString& t : db.tables())
+        out.insert(t.toLower(), int(readAll(*db.rows(t)).size()));
+    return out;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// The data pages of a Jet 4 file (page type 1) by the page of the table
+// definition that owns them.
+QMap<quint32, QList<int>> dataPages(const QByteArray& file)
+{
+    QMap<quint32, QList<int>> out;
+    for (int page = 1; page * 4096 < file.size(); ++page) {
+        const char* p = file.constData() + page * 4096;
+        if (p[0] == 0x01 && p[1] == 0x01)
+            out[qFromLittleEndian<quint32>(p + 4)] << page;
+    }
+    return out;
+}
+
+} // namespace
+
+// Damaged copies of a sound file (cut at many lengths, bytes changed at
+// fixed seeds, bytes at random) are each refused or read whole: every table
+// with the rows of the sound file. None takes the test's process down (the
+// reader runs apart) or runs past the reader's time limit.
+TEST_F(OldDatabaseTest, ADamagedFileIsRefusedOrReadWhole)
+{
+    import::SetJetReaderForTests({ {}, 30'000 });
+    const QString sound = dir.file(QStringLiteral("sound.tvn"));
+    WriteJetFile(sound, stationTables());
+    const QMap<QString, int> whole = rowCounts(*import::OpenJetOldDatabase(sound));
+    ASSERT_EQ(whole, (QMap<QString, int> { { "m_insd", 400 }, { "f05", 40 }, { "m_pub_exp", 60 } }));
+    const QByteArray bytes = readFile(sound);
+    ASSERT_EQ(bytes.size() % 4096, 0);
+
+    struct Damage {
+        QString name;
+        QByteArray bytes;
+        bool refused = false; // must be refused, not merely may
+    };
+    QList<Damage> cases;
+    cases << Damage { QStringLiteral("the last page cut off"), bytes.left(bytes.size() - 4096), true };
+    for (const qsizetype cut : { qsizetype(0), qsizetype(100), qsizetype(4096), qsizetype(4096 * 3 + 7),
+             bytes.size() / 2, bytes.size() / 2 + 123, bytes.size() - 4096 * 3, bytes.size() - 4096 * 2,
+             bytes.size() - 2048, bytes.size() - 1 })
+        cases << Damage { QStringLiteral("cut at %1").arg(cut), bytes.left(cut) };
+    for (quint32 seed = 1; seed <= 24; ++seed) {
+        QRandomGenerator random(seed);
+        QByteArray changed = bytes;
+        for (int i = 0; i < 40; ++i)
+            changed[random.bounded(qsizetype(changed.size()))] = char(random.bounded(256));
+        cases << Damage { QStringLiteral("40 bytes changed, seed %1").arg(seed), changed };
+    }
+    for (quint32 seed = 1; seed <= 3; ++seed) {
+        QRandomGenerator random(seed);
+        QByteArray noise(4096 * 8, '\0');
+        random.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+        cases << Damage { QStringLiteral("random bytes, seed %1").arg(seed), noise };
+        // The sound file's header page, then noise.
+        cases << Damage { QStringLiteral("a sound header and random bytes, seed %1").arg(seed),
+            bytes.left(4096) + noise };
+    }
+
+    int refused = 0;
+    for (const Damage& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString path = dir.file(QStringLiteral("damaged.tvn"));
+        writeFile(path, c.bytes);
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            auto db = import::OpenJetOldDatabase(path);
+            EXPECT_FALSE(c.refused) << "opened";
+            const QMap<QString, int> read = rowCounts(*db);
+            for (auto it = read.begin(); it != read.end(); ++it)
+                EXPECT_EQ(it.value(), whole.value(it.key())) << it.key().toStdString();
+        } catch (const dao::Error& e) {
+            ++refused;
+            EXPECT_FALSE(e.description().isEmpty());
+        }
+        EXPECT_LT(clock.elapsed(), 40'000);
+    }
+    EXPECT_GT(refused, cases.size() / 2);
+}
+
+// A table whose rows read fall short of its definition's row count (a data
+// page that no longer counts its rows) is refused with the table named,
+// though libmdb ends its reading as at the last row.
+TEST_F(OldDatabaseTest, ATableReadShortIsRefusedWithItsName)
+{
+    // The patients and the public-expense kinds, whose data pages hold rows
+    // alone (the documents' long-value pages would count as data pages).
+    const QString path = dir.file(QStringLiteral("short.tvn"));
+    const QList<JetTableData> tables = stationTables();
+    WriteJetFile(path, { tables[0], tables[2] });
+    QByteArray bytes = readFile(path);
+    // The table with the most data pages is m_insd; its second page loses
+    // the count of its rows.
+    const QMap<quint32, QList<int>> pages = dataPages(bytes);
+    QList<int> most;
+    for (const QList<int>& p : pages)
+        if (p.size() > most.size())
+            most = p;
+    ASSERT_GE(most.size(), 3);
+    qToLittleEndian<quint16>(0, bytes.data() + most[1] * 4096 + 12);
+    writeFile(path, bytes);
+    try {
+        auto db = import::OpenJetOldDatabase(path);
+        ADD_FAILURE() << "opened with " << readAll(*db->rows(QStringLiteral("m_insd"))).size() << " patients";
+    } catch (const import::UnreadableSource& e) {
+        EXPECT_EQ(e.number(), dao::errCorrupt);
+        EXPECT_TRUE(e.description().contains(QStringLiteral("テーブル 'm_insd' を読めません")))
+            << e.description().toStdString();
+    }
+}
+
+// A reader that crashes, hangs, fails or leaves no copy refuses the file;
+// a hang is cut at the time limit.
+TEST_F(OldDatabaseTest, AReaderThatDoesNotEndWellRefusesTheFile)
+{
+    const QString source = write(OldForm::Jet);
+    const struct {
+        const char* name;
+        const char* script;
+        int number;
+    } cases[] = {
+        { "crashes", "kill -SEGV $$", dao::errCorrupt },
+        { "hangs", "exec sleep 60", dao::errCorrupt },
+        { "ends with 1", "exit 1", dao::errCorrupt },
+        { "names an unreadable table", "printf m_insd; exit 5", dao::errCorrupt },
+        { "finds the temporary folder full", "exit 6", dao::errDiskFull },
+        { "ends well but leaves no copy", "exit 0", dao::errFileNotFound },
+    };
+    // The temporary folders go to a folder of the test's own.
+    const QByteArray tmp = qgetenv("TMPDIR");
+    const QString temp = dir.file(QStringLiteral("temp"));
+    ASSERT_TRUE(QDir().mkpath(temp));
+    qputenv("TMPDIR", QFile::encodeName(temp));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString reader = dir.file(QStringLiteral("reader.sh"));
+        writeFile(reader, QByteArray("#!/bin/sh\n") + c.script + "\n");
+        QFile::setPermissions(reader, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        import::SetJetReaderForTests({ reader, 1500 });
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            import::OpenJetOldDatabase(source, kSampleTables);
+            ADD_FAILURE() << "opened";
+        } catch (const dao::Error& e) {
+            EXPECT_EQ(e.number(), c.number) << e.description().toStdString();
+            if (c.number == dao::errDiskFull) {
+                EXPECT_EQ(
+                    e.description(), QStringLiteral("ディスクの空き容量が不足しています。(%1)").arg(temp));
+            }
+        }
+        EXPECT_LT(clock.elapsed(), 10'000);
+    }
+    const QStringList left = QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
+    if (tmp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", tmp);
+}
+
+// Characters beyond the basic plane (surrogate pairs) and texts of Jet 4's
+// compressed form arrive as the file holds them, for the import's checks to
+// see; nothing is turned into "?".
+TEST_F(OldDatabaseTest, TextsArriveAsTheFileHoldsThem)
+{
+    const QString name = QStringLiteral("𠮷田😀花子");
+    JetTableData insd = OldTable(QStringLiteral("m_insd"));
+    AddOldRow(insd, { { "pat_id", 1 }, { "pat_nm", name } });
+    JetTableData docs = OldTable(QStringLiteral("f05"), {}, { { QStringLiteral("note"), JetType::Memo } });
+    AddOldRow(docs, { { "id", 1 }, { "pat_id", 1 }, { "note", name.repeated(400) } });
+    const QString path = dir.file(QStringLiteral("plane.tvn"));
+    WriteJetFile(path, { insd, docs });
+    auto db = import::OpenJetOldDatabase(path);
+    auto patient = db->rows(QStringLiteral("m_insd"));
+    ASSERT_TRUE(patient->next());
+    EXPECT_EQ(patient->value(QStringLiteral("pat_nm")).toString(), name);
+    auto doc = db->rows(QStringLiteral("f05"));
+    ASSERT_TRUE(doc->next());
+    EXPECT_EQ(doc->value(QStringLiteral("note")).toString(), name.repeated(400));
+
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString text;
+    } forms[] = {
+        { "UTF-16 with a pair", QByteArray("\x42\xD8\xB7\xDF\x3D\xD8\x00\xDE", 8), QStringLiteral("𠮷😀") },
+        { "compressed",
+            QByteArray("\xFF\xFE"
+                       "ab\xE9",
+                5),
+            QStringLiteral("abé") },
+        { "compressed, then UTF-16 and back",
+            QByteArray("\xFF\xFE"
+                       "a\x00\x42\xD8\xB7\xDF\x00z",
+                10),
+            QStringLiteral("a𠮷z") },
+        { "an odd byte at the end", QByteArray("a\x00q", 3), QStringLiteral("a") },
+    };
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.name);
+        EXPECT_EQ(import::jetreader::DecodeJet4Text(
+                      reinterpret_cast<const unsigned char*>(f.bytes.constData()), size_t(f.bytes.size())),
+            f.text);
+    }
+}
+
+// The disk of the temporary folder fills while the reader writes its copy:
+// the reader says so (and the screen names the folder).
+TEST_F(OldDatabaseTest, AFullTemporaryFolderIsToldApart)
+{
+    const QString source = write(OldForm::Jet);
+    for (int nth : { 1, 3, 10 }) {
+        SCOPED_TRACE(nth);
+        const QString copy = dir.file(QStringLiteral("copy%1.tvn").arg(nth));
+        import::jetreader::StageResult r;
+        {
+            FaultVfs vfs;
+            vfs.failWrites(nth, SQLITE_FULL);
+            r = import::jetreader::StageJetFile(source, copy, kSampleTables);
+        }
+        EXPECT_EQ(r.exit, import::jetreader::kDiskFull);
+    }
+}
