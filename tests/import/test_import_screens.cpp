@@ -265,8 +265,9 @@ TEST_F(ImportScreenTest, WhatIsNoVer4DatabaseIsRefusedBeforeAnythingChanges)
     w->txtDir->setText(dbPath);
     msgs.then(win::vbOK).then(win::vbOK);
     w->cmdImport[3]->click();
-    EXPECT_TRUE(
-        msgs.asked()[5].prompt.startsWith(QStringLiteral("現在使用中のデータベースが選択されています。")));
+    EXPECT_EQ(msgs.asked()[5].prompt,
+        QStringLiteral("現在使用中のデータベースが選択されています。\r\n"
+                       "TavennaVer.4のデータベースファイルを選択してください。"));
     EXPECT_EQ(msgs.asked()[6].prompt, QStringLiteral("データベースが開けませんでした。"));
 
     // A Jet file without the offices.
@@ -276,9 +277,10 @@ TEST_F(ImportScreenTest, WhatIsNoVer4DatabaseIsRefusedBeforeAnythingChanges)
     msgs.then(win::vbOK);
     w->cmdImport[0]->click();
     EXPECT_EQ(msgs.asked().last().prompt,
-        QStringLiteral("選択されたファイルには m_pvd (pvd_no) がありません。\n"
+        QStringLiteral("選択されたファイルには m_pvd (pvd_no) がありません。\r\n"
                        "TavennaVer.4のデータベースファイルを選択してください。"));
     EXPECT_EQ(w->ListView1->topLevelItemCount(), 0);
+    EXPECT_EQ(statusText(w, 1), QStringLiteral("DBエラー発生"));
 
     EXPECT_EQ(masters(), before);
     EXPECT_EQ(msgs.unexpected(), 0);
@@ -308,7 +310,7 @@ TEST_F(ImportScreenTest, TheWholeImportAsksBeforeClearingAndTakesEveryPatient)
             QStringLiteral("1|%1|【新規追加】|1").arg(kLabelB) }));
     ASSERT_EQ(msgs.asked().size(), 2);
     EXPECT_EQ(msgs.asked()[0].prompt,
-        QStringLiteral("この操作を行うと、Ver.5で入力した利用者情報・実績・帳票情報がクリアされます。\n"
+        QStringLiteral("この操作を行うと、Ver.5で入力した利用者情報・実績・帳票情報がクリアされます。\r\n"
                        "取り込みを実行してよろしいですか？"));
     EXPECT_EQ(msgs.asked()[0].style, win::vbOKCancel | win::vbExclamation | win::vbDefaultButton2);
     EXPECT_EQ(msgs.asked()[1].prompt, QStringLiteral("2件のデータを処理しました。"));
@@ -365,8 +367,8 @@ TEST_F(ImportScreenTest, TheReimportPreselectsTheSamePatientAndReplacesOnlyItsIn
             QStringLiteral("1|%1|%1|4").arg(kLabelA), QStringLiteral("1|%1|【新規追加】|4").arg(kLabelB) }));
     ASSERT_EQ(msgs.asked().size(), 2);
     EXPECT_EQ(msgs.asked()[0].prompt,
-        QStringLiteral("この操作を行うと、\n「移行先利用者」に新規追加以外を選んだ1名の利用者について、\n"
-                       "Ver.5で入力した指示書履歴情報がクリアされ、Ver.4で作成した情報で上書きされます。\n"
+        QStringLiteral("この操作を行うと、\r\n「移行先利用者」に新規追加以外を選んだ1名の利用者について、\r\n"
+                       "Ver.5で入力した指示書履歴情報がクリアされ、Ver.4で作成した情報で上書きされます。\r\n"
                        "取り込みを実行してよろしいですか？"));
     EXPECT_EQ(msgs.asked()[1].prompt, QStringLiteral("2件のデータを処理しました。"));
     EXPECT_EQ(listRows(w),

@@ -112,7 +112,7 @@ TEST_F(PatientImportTest, APatientThatFailsIsRolledBackAndTheOtherArrives)
     EXPECT_EQ(list.rows[1][3], QStringLiteral("○"));
     // Nothing of A stays; B is whole.
     EXPECT_EQ(rowsOf(QStringLiteral("SELECT pat_cd FROM m_insd")), QStringList { "0002" });
-    for (const QString& t : kPatientTables)
+    for (const QString& t : ClearedPatientTables())
         EXPECT_EQ(
             rowsOf(
                 QStringLiteral("SELECT COUNT(*) FROM %1 WHERE pat_id <> (SELECT pat_id FROM m_insd)").arg(t)),
@@ -127,7 +127,7 @@ TEST_F(PatientImportTest, TheReimportReplacesOnlyTheInstructionHistoryOfAMappedP
 {
     const qint64 current = addCurrentPatient(QStringLiteral("0001"), "2");
     const QStringList kept
-        = kPatientTables.filter(QRegularExpression(QStringLiteral("^(?!m_med_sijisho_hist)")))
+        = ClearedPatientTables().filter(QRegularExpression(QStringLiteral("^(?!m_med_sijisho_hist)")))
         + QStringList { "m_insd" };
     const auto rowsOfCurrent = [&] {
         QStringList out;
