@@ -70,7 +70,7 @@ TEST_P(WholeImportTest, EachPatientArrivesWithWhatBelongsToItAndNothingOfThePati
     // Gaps of the care-level history come from the patient row.
     EXPECT_EQ(rowsOf(QStringLiteral("SELECT pat_id, nurs_stat, planner, planner_no, ins_rate FROM "
                                     "m_nurs_stat_hist ORDER BY nurs_stat")),
-        (QStringList { "50001|23|1|1370000002|90", "50001|24|2|X|80" }));
+        (QStringList { "50001|23|1|1370000002|90", "50001|24|2|X|80", "50001|25|1|Y|70" }));
     // Each document a new row whose key_id is its id; the plan's three
     // problem rows on the new plan.
     for (const char* t : { "f04b", "f05", "f06", "f07", "f08" }) {
