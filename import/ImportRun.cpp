@@ -120,11 +120,6 @@ QString shownValue(const QString& value, qsizetype at)
 
 } // namespace
 
-QString StoredTextRefusal(const QString& text, bool memo)
-{
-    return firstRefused(text, memo).second;
-}
-
 RefusedText::RefusedText(
     const QString& table, const QString& column, const QString& value, const QString& reason)
     : message_(QStringLiteral("%1.%2 の値「%3」: %4").arg(table, column, value, reason))

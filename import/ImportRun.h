@@ -71,14 +71,8 @@ QString ErrorText(const std::exception& e);
 // What "結果" says of a row that failed: "× " and ErrorText.
 QString FailureMark(const std::exception& e);
 
-// What keeps a text out of the current database, "" when it may be stored:
-// a character CP932 cannot encode (every claim file and form writes CP932),
-// or a control character other than TAB, of which a Memo column (memo true)
-// takes CR LF as a pair.
-QString StoredTextRefusal(const QString& text, bool memo);
-
 // A value of the source that the current database does not store
-// (StoredTextRefusal): the row, or the patient, it belongs to is not taken.
+// (CheckStoredText): the row, or the patient, it belongs to is not taken.
 class RefusedText : public std::exception {
 public:
     RefusedText(const QString& table, const QString& column, const QString& value, const QString& reason);
@@ -91,8 +85,10 @@ private:
     QString message_;
     QByteArray utf8_;
 };
-// Throws RefusedText when the text may not be stored in the column (a Memo
-// column when memo) of the table.
+// Throws RefusedText when the text may not be stored in the column of the
+// table: when it holds a character CP932 cannot encode (every claim file and
+// form writes CP932), or a control character other than TAB, of which a Memo
+// column (memo true) takes CR LF as a pair.
 void CheckStoredText(const QString& table, const QString& column, const QString& text, bool memo);
 
 // The table and key column without which a run cannot work; "" when the
@@ -116,7 +112,7 @@ bool IsCurrentDatabase(const QString& path);
 // lacks, and the columns the run sets itself or leaves out, are passed
 // over; a value the column refuses (its type, its length, an empty text
 // where it allows none) leaves the column as it was. A text the current
-// database does not store (StoredTextRefusal) is not passed over: the copy
+// database does not store (CheckStoredText) is not passed over: the copy
 // throws RefusedText, naming the table, the column and the value.
 class ColumnCopy {
 public:

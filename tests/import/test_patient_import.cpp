@@ -211,15 +211,15 @@ TEST(PatientTables, EveryTableOfTheSchemaWithAPatientColumnIsInOneOfTheTwoGroups
             "present_mng_header", "print_work01", "r_nib_header", "svc_dtl", "svc_dtl_temp_p",
             "svc_dtl_temp_r", "t_bill_cover_all", "t_bill_for_pat", "t_med_bill_detail",
             "t_med_bill_header" }));
-    // The tables that hang from a cleared table are in the schema, their
-    // parents cleared.
+    // The tables that hang from a cleared table are in the schema, each
+    // under a cleared table or under one that hangs from a cleared table.
+    QStringList hanging;
+    for (const import::DependentTable& d : import::TablesClearedByWholeImport().dependents)
+        hanging << d.table;
     for (const import::DependentTable& d : import::TablesClearedByWholeImport().dependents) {
         EXPECT_TRUE(schemaTables.contains(d.table.toLower())) << d.table.toStdString();
         EXPECT_TRUE(import::GroupOfPatientTable(d.parent) == import::PatientTableGroup::Cleared
-            || import::TablesClearedByWholeImport().dependents.end()
-                != std::find_if(import::TablesClearedByWholeImport().dependents.begin(),
-                    import::TablesClearedByWholeImport().dependents.end(),
-                    [&](const import::DependentTable& p) { return p.table == d.parent; }))
+            || hanging.contains(d.parent))
             << d.table.toStdString();
     }
 }

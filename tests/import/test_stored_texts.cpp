@@ -26,7 +26,7 @@ struct TextCase {
     QString refusal; // "" when the text is stored
 };
 
-TEST(StoredTextRefusal, OnlyWhatCp932LacksAndControlCharactersButTabAreRefused)
+TEST(StoredText, OnlyWhatCp932LacksAndControlCharactersButTabAreRefused)
 {
     const QString notInCp932 = QStringLiteral("」はShift-JIS (CP932) にない文字です");
     const TextCase cases[] = {
@@ -55,8 +55,15 @@ TEST(StoredTextRefusal, OnlyWhatCp932LacksAndControlCharactersButTabAreRefused)
             QStringLiteral("制御文字 <0x85> は保存できません") },
         { "question mark", QStringLiteral("？?"), false, {} },
     };
-    for (const TextCase& c : cases)
-        EXPECT_EQ(import::StoredTextRefusal(c.text, c.memo), c.refusal) << c.name;
+    for (const TextCase& c : cases) {
+        QString refusal;
+        try {
+            import::CheckStoredText(QStringLiteral("t"), QStringLiteral("c"), c.text, c.memo);
+        } catch (const import::RefusedText& e) {
+            refusal = e.message().mid(e.message().indexOf(QStringLiteral("」: ")) + 3);
+        }
+        EXPECT_EQ(refusal, c.refusal) << c.name;
+    }
 }
 
 class StoredTextImportTest : public ImportTest { };
