@@ -75,6 +75,12 @@ private:
     QTimer timer_;
 };
 
+// The tests' own form of a source whose table f05 cannot be read to its end.
+std::unique_ptr<import::OldDatabase> sourceFailingInF05(const QString& path)
+{
+    return std::make_unique<FailingSource>(import::OpenSqliteOldDatabase(path), QStringLiteral("f05"));
+}
+
 class ImportScreenTest : public ImportTest {
 protected:
     // Shows the screen; its file dialog is answered from the script.
@@ -84,6 +90,13 @@ protected:
         w->show();
         QTest::qWait(0);
         return w;
+    }
+    // Shows the screen, its file dialog answered with the file.
+    frmTavennaV3Import* openOn(const QString& file)
+    {
+        win::ScriptedFileDialogs dialogs;
+        dialogs.then(file);
+        return open();
     }
 
     QString mastersFile()
@@ -187,9 +200,7 @@ TEST_F(ImportScreenTest, TheMasterRunsTakeTheMastersOfAJetFile)
 {
     const QString file = mastersFile();
     win::ScriptedMessages msgs;
-    win::ScriptedFileDialogs dialogs;
-    dialogs.then(file);
-    QPointer<frmTavennaV3Import> w = open();
+    QPointer<frmTavennaV3Import> w = openOn(file);
     EXPECT_EQ(w->txtDir->text(), file);
 
     msgs.then(win::vbOK);
@@ -294,9 +305,7 @@ TEST_F(ImportScreenTest, TheWholeImportAsksBeforeClearingAndTakesEveryPatient)
     addCurrentPatient();
     const QString file = writeSource(OldForm::Jet, TwoPatients());
     InspectingMessages msgs;
-    win::ScriptedFileDialogs dialogs;
-    dialogs.then(file);
-    QPointer<frmTavennaV3Import> w = open();
+    QPointer<frmTavennaV3Import> w = openOn(file);
     QStringList grid;
     msgs.onAsk = [&](const win::MsgBoxRequest&) {
         if (auto* d = w->findChild<frmTavennaV3ImportReports*>(); d && grid.isEmpty()) {
@@ -346,9 +355,7 @@ TEST_F(ImportScreenTest, TheReimportPreselectsTheSamePatientAndReplacesOnlyItsIn
     }
     const QString file = writeSource(OldForm::Jet, TwoPatients());
     win::ScriptedMessages msgs;
-    win::ScriptedFileDialogs dialogs;
-    dialogs.then(file);
-    QPointer<frmTavennaV3Import> w = open();
+    QPointer<frmTavennaV3Import> w = openOn(file);
     w->chkSijishoOnly->setChecked(true);
     QStringList grid;
     QStringList targets;
@@ -390,9 +397,7 @@ TEST_F(ImportScreenTest, AnEmptyDatabaseIsFilledAtOnceAndADialogLeftWithoutAList
 {
     const QString file = writeSource(OldForm::Jet, TwoPatients());
     win::ScriptedMessages msgs;
-    win::ScriptedFileDialogs dialogs;
-    dialogs.then(file);
-    QPointer<frmTavennaV3Import> w = open();
+    QPointer<frmTavennaV3Import> w = openOn(file);
     // No patient yet: no question, the dialog closes as soon as it shows.
     msgs.then(win::vbOK);
     w->cmdImport[2]->click();
@@ -438,28 +443,24 @@ TEST_F(ImportScreenTest, ASourceThatCannotBeReadWholeIsRefusedBeforeAnyQuestionA
     addCurrentPatient();
     const QStringList before = rowsOf(QStringLiteral("SELECT * FROM f05"));
     const QString file = writeSource(OldForm::Sqlite, TwoPatients());
-    import::setSourceOpenerForTests([](const QString& path) {
-        return std::make_unique<FailingSource>(import::OpenSqliteOldDatabase(path), QStringLiteral("f05"));
-});
-win::ScriptedMessages msgs;
-win::ScriptedFileDialogs dialogs;
-dialogs.then(file);
-QPointer<frmTavennaV3Import> w = open();
-WhenDialogShows dialog(w, [](frmTavennaV3ImportReports* d) { d->cmdJob[3]->click(); });
-msgs.then(win::vbOK);
-w->cmdImport[2]->click();
-EXPECT_FALSE(dialog.seen) << "no patient is offered from a source that cannot be read";
-EXPECT_EQ(msgs.prompts(),
-    QStringList {
-        QStringLiteral("TavennaVer.4のデータベースのテーブル f05 を読めないため、取り込みを中止しました。"
-                       "現在のデータベースは変更していません。\r\n"
-                       "3049:テーブル 'f05' のページを読めません。") });
-EXPECT_EQ(msgs.asked()[0].icon(), win::vbCritical);
-EXPECT_EQ(statusText(w, 1), QStringLiteral("DBエラー発生"));
-EXPECT_EQ(rowsOf(QStringLiteral("SELECT pat_id FROM m_insd")), QStringList { "50000" });
-EXPECT_EQ(rowsOf(QStringLiteral("SELECT * FROM f05")), before);
-EXPECT_EQ(msgs.unexpected(), 0);
-w->close();
+    import::setSourceOpenerForTests(&sourceFailingInF05);
+    win::ScriptedMessages msgs;
+    QPointer<frmTavennaV3Import> w = openOn(file);
+    WhenDialogShows dialog(w, [](frmTavennaV3ImportReports* d) { d->cmdJob[3]->click(); });
+    msgs.then(win::vbOK);
+    w->cmdImport[2]->click();
+    EXPECT_FALSE(dialog.seen) << "no patient is offered from a source that cannot be read";
+    EXPECT_EQ(msgs.prompts(),
+        QStringList {
+            QStringLiteral("TavennaVer.4のデータベースのテーブル f05 を読めないため、取り込みを中止しました。"
+                           "現在のデータベースは変更していません。\r\n"
+                           "3049:テーブル 'f05' のページを読めません。") });
+    EXPECT_EQ(msgs.asked()[0].icon(), win::vbCritical);
+    EXPECT_EQ(statusText(w, 1), QStringLiteral("DBエラー発生"));
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT pat_id FROM m_insd")), QStringList { "50000" });
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT * FROM f05")), before);
+    EXPECT_EQ(msgs.unexpected(), 0);
+    w->close();
 }
 
 TEST_F(ImportScreenTest, CurrentPatientsThatCannotBeReadAreToldAndNothingIsClearedWithoutTheQuestion)
@@ -469,9 +470,7 @@ TEST_F(ImportScreenTest, CurrentPatientsThatCannotBeReadAreToldAndNothingIsClear
     openCurrent()->Execute(QStringLiteral("ALTER TABLE m_insd RENAME COLUMN hidden_pat TO hidden_pat_old"));
     const QString file = writeSource(OldForm::Jet, TwoPatients());
     win::ScriptedMessages msgs;
-    win::ScriptedFileDialogs dialogs;
-    dialogs.then(file);
-    QPointer<frmTavennaV3Import> w = open();
+    QPointer<frmTavennaV3Import> w = openOn(file);
     msgs.then(win::vbOK);
     w->cmdImport[2]->click();
     ASSERT_EQ(msgs.asked().size(), 1);
@@ -505,9 +504,7 @@ TEST_F(ImportScreenTest,
     tables[0].rows[1][column("pat_address")] = QStringLiteral("1丁目\x01");
     const QString bothRefused = writeSource(OldForm::Jet, tables);
     win::ScriptedMessages msgs;
-    win::ScriptedFileDialogs dialogs;
-    dialogs.then(oneRefused);
-    QPointer<frmTavennaV3Import> w = open();
+    QPointer<frmTavennaV3Import> w = openOn(oneRefused);
     msgs.then(win::vbOK).then(win::vbOK);
     w->cmdImport[2]->click();
     EXPECT_EQ(listRows(w),
