@@ -2,8 +2,10 @@
 
 #include "db/MainDatabase.h"
 #include "platform/dao/Error.h"
+#include "platform/types/Sjis.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 namespace tvn::import {
 
@@ -25,19 +27,119 @@ QList<ListColumn> ResultListColumns(int mode)
     }
 }
 
-QString FailureMark(const std::exception& e)
+QString ErrorText(const std::exception& e)
 {
     if (const auto* d = dynamic_cast<const dao::Error*>(&e))
-        return QStringLiteral("× %1:%2").arg(d->number()).arg(d->description());
-    return QStringLiteral("× 0:") + QString::fromLocal8Bit(e.what());
+        return QStringLiteral("%1:%2").arg(d->number()).arg(d->description());
+    if (const auto* r = dynamic_cast<const RefusedText*>(&e))
+        return r->message();
+    return QStringLiteral("0:") + QString::fromLocal8Bit(e.what());
+}
+
+QString FailureMark(const std::exception& e)
+{
+    return QStringLiteral("× ") + ErrorText(e);
+}
+
+namespace {
+
+bool isControl(char16_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+// How a message shows a control character.
+QString controlName(char16_t c)
+{
+    switch (c) {
+    case u'\r':
+        return QStringLiteral("<CR>");
+    case u'\n':
+        return QStringLiteral("<LF>");
+    case u'\t':
+        return QStringLiteral("<TAB>");
+    default:
+        return QStringLiteral("<0x%1>").arg(QString::number(int(c), 16).toUpper().rightJustified(2, u'0'));
+    }
+}
+
+// The first character of text that may not be stored: its position and
+// what refuses it; position -1 when there is none.
+std::pair<qsizetype, QString> firstRefused(const QString& text, bool memo)
+{
+    bool ascii = true;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80)
+            ascii = false;
+        if (!isControl(c) || c == u'\t')
+            continue;
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+            if (memo) {
+                ++i;
+                continue;
+            }
+            return { i, QStringLiteral("改行は1行の欄には保存できません") };
+        }
+        return { i, QStringLiteral("制御文字 %1 は保存できません").arg(controlName(c)) };
+    }
+    if (ascii)
+        return { -1, {} };
+    // One conversion of the whole text tells whether any character became
+    // "?"; only then is the character looked for.
+    if (toCp932(text).count('?') == text.count(u'?'))
+        return { -1, {} };
+    const QString c = firstOutsideCp932(text);
+    if (c.isEmpty())
+        return { -1, {} };
+    return { text.indexOf(c), QStringLiteral("「%1」はShift-JIS (CP932) にない文字です").arg(c) };
+}
+
+// The value as the message shows it: control characters by name, and a
+// long value cut to the part around the character at `at`.
+QString shownValue(const QString& value, qsizetype at)
+{
+    constexpr qsizetype kBefore = 20;
+    constexpr qsizetype kAfter = 20;
+    qsizetype from = std::max<qsizetype>(0, at - kBefore);
+    qsizetype to = std::min<qsizetype>(value.size(), at + kAfter);
+    // A cut never splits a surrogate pair.
+    if (from > 0 && value[from].isLowSurrogate())
+        --from;
+    if (to < value.size() && value[to].isLowSurrogate())
+        ++to;
+    QString out = from > 0 ? QStringLiteral("…") : QString();
+    for (qsizetype i = from; i < to; ++i) {
+        const char16_t c = value[i].unicode();
+        out += isControl(c) ? controlName(c) : QString(value[i]);
+    }
+    if (to < value.size())
+        out += QStringLiteral("…");
+    return out;
+}
+
+} // namespace
+
+RefusedText::RefusedText(
+    const QString& table, const QString& column, const QString& value, const QString& reason)
+    : message_(QStringLiteral("%1.%2 の値「%3」: %4").arg(table, column, value, reason))
+    , utf8_(message_.toUtf8())
+{
+}
+
+void CheckStoredText(const QString& table, const QString& column, const QString& text, bool memo)
+{
+    const auto [at, reason] = firstRefused(text, memo);
+    if (at >= 0)
+        throw RefusedText(table, column, shownValue(text, at), reason);
 }
 
 QString MissingForRun(OldDatabase& source, const QString& table, const QString& key)
 {
     if (source.hasColumn(table, key))
         return {};
-    return QStringLiteral("選択されたファイルには %1 (%2) がありません。\n"
-                          "TavennaVer.4のデータベースファイルを選択してください。")
+    return (QStringLiteral("選択されたファイルには %1 (%2) がありません。") + texts::kCrLf
+        + QStringLiteral("TavennaVer.4のデータベースファイルを選択してください。"))
         .arg(table, key);
 }
 
@@ -75,6 +177,11 @@ bool IsCurrentDatabase(const QString& path)
     return !current.isEmpty() && QFileInfo(path).canonicalFilePath() == current;
 }
 
+QString Bracketed(const QString& name)
+{
+    return QLatin1Char('[') + name + QLatin1Char(']');
+}
+
 bool HasTable(dao::Database& db, const QString& table)
 {
     return db.TableDefs().contains(table);
@@ -99,6 +206,7 @@ void ColumnCopy::copy(const OldRows& source, dao::Recordset& target) const
         const dao::Field& f = target.fieldInfo(t);
         if (!v.isNull() && (f.Type == dao::dbText || f.Type == dao::dbMemo)) {
             const QString text = v.toString();
+            CheckStoredText(f.SourceTable, f.Name, text, f.Type == dao::dbMemo);
             if ((f.Type == dao::dbText && text.size() > f.Size) || (text.isEmpty() && !f.AllowZeroLength))
                 continue;
         }

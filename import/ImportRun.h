@@ -38,11 +38,12 @@ struct RunEnd {
         Refused, // the source lacks the run's table or key: nothing read or written
         OpenFailed, // a table could not be opened: nothing written
         Failed, // the database refused what was written: nothing of the run stays
+        NothingTaken, // a whole import took no patient: its clearing is rolled back
     };
     Kind kind = Kind::Completed;
     int count = 0; // rows handled without error
     int imported = 0; // public-expense kinds added
-    db::DbFault fault; // Refused and Failed: what the user is told
+    db::DbFault fault; // Refused, Failed and NothingTaken: what the user is told
 };
 
 // The columns of the result list in each mode of SetupResultList: 0 the
@@ -58,12 +59,37 @@ namespace texts {
 inline const QString kTaking = QStringLiteral("Tavenna(Ver.4)DBから取込中...");
 inline const QString kDone = QStringLiteral("取込完了");
 inline const QString kDbError = QStringLiteral("DBエラー発生");
+inline const QString kStopped = QStringLiteral("取込中止");
 inline const QString kOk = QStringLiteral("○");
+// The line break of the messages.
+inline const QString kCrLf = QStringLiteral("\r\n");
 } // namespace texts
 
-// What "結果" says of a row that failed: "× ", the error's number, ":" and
-// its description.
+// A failure as the user is told it: the error's number, ":" and its
+// description; a refused text (RefusedText) by what refuses it.
+QString ErrorText(const std::exception& e);
+// What "結果" says of a row that failed: "× " and ErrorText.
 QString FailureMark(const std::exception& e);
+
+// A value of the source that the current database does not store
+// (CheckStoredText): the row, or the patient, it belongs to is not taken.
+class RefusedText : public std::exception {
+public:
+    RefusedText(const QString& table, const QString& column, const QString& value, const QString& reason);
+    const char* what() const noexcept override { return utf8_.constData(); }
+    // The table, the column and the value (shown in part when it is long,
+    // control characters as <CR>, <LF>, <0x01>), and what refuses it.
+    const QString& message() const { return message_; }
+
+private:
+    QString message_;
+    QByteArray utf8_;
+};
+// Throws RefusedText when the text may not be stored in the column of the
+// table: when it holds a character CP932 cannot encode (every claim file and
+// form writes CP932), or a control character other than TAB, of which a Memo
+// column (memo true) takes CR LF as a pair.
+void CheckStoredText(const QString& table, const QString& column, const QString& text, bool memo);
 
 // The table and key column without which a run cannot work; "" when the
 // source has both, else the message that refuses the file.
@@ -85,7 +111,9 @@ bool IsCurrentDatabase(const QString& path);
 // (names compared without regard to case). A column the current table
 // lacks, and the columns the run sets itself or leaves out, are passed
 // over; a value the column refuses (its type, its length, an empty text
-// where it allows none) leaves the column as it was.
+// where it allows none) leaves the column as it was. A text the current
+// database does not store (CheckStoredText) is not passed over: the copy
+// throws RefusedText, naming the table, the column and the value.
 class ColumnCopy {
 public:
     ColumnCopy(const OldRows& source, const dao::Recordset& target, const QStringList& excluded);
@@ -95,6 +123,9 @@ public:
 private:
     std::vector<std::pair<int, int>> pairs_; // source column, target column
 };
+
+// The name between brackets, as a statement names a table or column.
+QString Bracketed(const QString& name);
 
 // Whether the current database has the table.
 bool HasTable(dao::Database& db, const QString& table);

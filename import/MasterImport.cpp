@@ -96,6 +96,16 @@ struct Target {
     dao::RecordsetPtr rs;
     bool found = false;
 };
+// Sets the key of a new row; a key the current database does not store
+// (a text CP932 lacks, a control character) refuses the row.
+void setKey(dao::Recordset& rs, const QString& table, const QString& keyCol, const Value& key)
+{
+    const dao::Field& f = rs.fieldInfo(rs.fieldIndex(keyCol));
+    if (!key.isNull() && (f.Type == dao::dbText || f.Type == dao::dbMemo))
+        CheckStoredText(table, f.Name, key.toString(), f.Type == dao::dbMemo);
+    rs.setValue(keyCol, key);
+}
+
 Target openTarget(dao::Database& db, const QString& table, const QString& keyCol, const Value& match)
 {
     Target t;
@@ -118,7 +128,7 @@ RowWrite writeMaster(const OldRows& row, dao::Database& db, const QString& table
         w.action = QStringLiteral("更新");
     } else {
         t.rs->AddNew();
-        t.rs->setValue(keyCol, key);
+        setKey(*t.rs, table, keyCol, key);
         w.action = QStringLiteral("新規");
         w.added = true;
     }
@@ -185,7 +195,7 @@ RunEnd ImportPubExpMaster(OldDatabase& source, dao::Database& db, ImportList& li
             return w;
         }
         t.rs->AddNew();
-        t.rs->setValue(QStringLiteral("pub_exp_no"), key);
+        setKey(*t.rs, QStringLiteral("m_pub_exp"), QStringLiteral("pub_exp_no"), key);
         if (!copy)
             copy.emplace(row, *t.rs, QStringList { QStringLiteral("pub_exp_no") });
         copy->copy(row, *t.rs);

@@ -73,6 +73,18 @@ bool OldDatabase::hasColumn(const QString& table, const QString& column)
     return !FindName(columns(table), column).isEmpty();
 }
 
+void OldDatabase::readWhole(const QString& table)
+{
+    const QString key = table.toLower();
+    if (readWhole_.contains(key))
+        return;
+    auto r = rows(table);
+    while (r->next())
+        for (int i = 0; i < r->columnCount(); ++i)
+            r->value(i);
+    readWhole_.insert(key);
+}
+
 std::unique_ptr<OldRows> NoOldRows()
 {
     return std::make_unique<EmptyOldRows>();

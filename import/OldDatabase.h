@@ -5,6 +5,7 @@
 #include "platform/types/Value.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -60,6 +61,14 @@ public:
     bool hasTable(const QString& table);
     // Whether the table exists and has the column.
     bool hasColumn(const QString& table, const QString& column);
+
+    // Reads every row and value of the table through to its end, once for
+    // each opening: a table read whole before is not read again. A missing
+    // table reads as empty. Throws dao::Error when the file cannot be read.
+    void readWhole(const QString& table);
+
+private:
+    QSet<QString> readWhole_; // the tables read whole, by name in lower case
 };
 
 // A source that was found but cannot be read: a table of it is damaged, its

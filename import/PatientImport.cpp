@@ -1,6 +1,8 @@
 #include "import/PatientImport.h"
 
 #include "import/Log.h"
+#include "import/PatientTables.h"
+#include "import/SourceTables.h"
 #include "platform/dao/Error.h"
 
 #include <QHash>
@@ -13,20 +15,6 @@ namespace {
 const QString kPatId = QStringLiteral("pat_id");
 const QString kInsd = QStringLiteral("m_insd");
 
-// What a whole import clears before it takes the patients: the patients,
-// everything that belongs to them, and their documents.
-const QStringList kClearedByWholeImport { QStringLiteral("m_insd"), QStringLiteral("m_insd_pub_exp"),
-    QStringLiteral("m_med_ins_hist"), QStringLiteral("m_nurs_stat_hist"),
-    QStringLiteral("m_med_sijisho_hist"), QStringLiteral("f04b"), QStringLiteral("f05"),
-    QStringLiteral("f06"), QStringLiteral("f07"), QStringLiteral("f08"), QStringLiteral("f08sub"),
-    QStringLiteral("m_pub_exp_hist"), QStringLiteral("t_svc_result"), QStringLiteral("t_weekly_svc_plan"),
-    QStringLiteral("t_svc_ptn") };
-
-// The rows a patient taken whole replaces (those of its target pat_id).
-const QStringList kReplacedPatientRows { QStringLiteral("m_insd"), QStringLiteral("m_insd_pub_exp"),
-    QStringLiteral("m_med_ins_hist"), QStringLiteral("m_nurs_stat_hist"), QStringLiteral("m_pub_exp_hist"),
-    QStringLiteral("t_svc_result"), QStringLiteral("t_weekly_svc_plan"), QStringLiteral("t_svc_ptn") };
-
 // The month of results and weekly plans that is taken over.
 const QList<OldCondition> kMarch2015 { { QStringLiteral("svc_y"), 2015 }, { QStringLiteral("svc_m"), 3 } };
 
@@ -36,11 +24,6 @@ struct SippeiFlag {
 };
 constexpr SippeiFlag kSippeiFlags[] = { { "kijunkokuji2_1_1", "20" }, { "kijunkokuji2_1_2", "43" },
     { "kijunkokuji2_1_3", "56" }, { "kijunkokuji2_1_4", "91" }, { "kijunkokuji2_1_5", "92" } };
-
-QString quoted(const QString& name)
-{
-    return QLatin1Char('[') + name + QLatin1Char(']');
-}
 
 // The copy of one patient's rows into the current database. Keeps the
 // current tables' columns and the copy rule of each table for the run.
@@ -71,7 +54,7 @@ public:
     {
         for (const QString& t : tables)
             if (currentHas(t, kPatId))
-                db_.Execute(QStringLiteral("DELETE FROM %1 WHERE pat_id = ?").arg(quoted(t)),
+                db_.Execute(QStringLiteral("DELETE FROM %1 WHERE pat_id = ?").arg(Bracketed(t)),
                     dao::dbFailOnError, { patId });
     }
 
@@ -191,7 +174,7 @@ private:
     {
         if (!rs)
             rs = db_.OpenRecordset(
-                QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(quoted(table), quoted(keyCol)),
+                QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(Bracketed(table), Bracketed(keyCol)),
                 dao::dbOpenDynaset, dao::dbAppendOnly, { key });
         rs->AddNew();
         rs->setValue(keyCol, key);
@@ -215,9 +198,9 @@ private:
 };
 
 // Takes one patient whole as a new patient; answers its new pat_id.
-qint64 takeWhole(PatientCopier& c, const OldRows& patient, qint64 oldId, qint64 target)
+qint64 takeWhole(PatientCopier& c, dao::Database& db, const OldRows& patient, qint64 oldId, qint64 target)
 {
-    c.deleteRows(kReplacedPatientRows, target);
+    DeletePatientRows(db, target);
     target = c.addPatient(patient, target);
     c.copyRows(QStringLiteral("m_insd_pub_exp"), {}, oldId, target);
     c.copyRows(QStringLiteral("m_med_ins_hist"), QStringLiteral("id"), oldId, target);
@@ -270,31 +253,45 @@ QString SippeiJoutaiCdFromFlags(const OldRows& patient)
     return cd;
 }
 
+QString UnreadablePatientSource(OldDatabase& source)
+{
+    for (const QString& table : PatientSourceTables()) {
+        try {
+            source.readWhole(table);
+        } catch (const std::exception& e) {
+            qCWarning(lcImport) << "source table" << table << "cannot be read:" << e.what();
+            return QStringLiteral(
+                       "TavennaVer.4のデータベースのテーブル %1 を読めないため、取り込みを中止しました。"
+                       "現在のデータベースは変更していません。")
+                       .arg(table)
+                + texts::kCrLf + ErrorText(e);
+        }
+    }
+    return {};
+}
+
 RunEnd ImportPatients(OldDatabase& source, dao::Database& db, bool wholeImport,
     const QList<clsImportPatInfo>& patients, ImportList& list)
 {
     if (const QString missing = MissingForRun(source, kInsd, kPatId); !missing.isEmpty())
         return RefusedRun(missing);
+    // Everything the run takes is read before anything is cleared.
+    if (const QString unreadable = UnreadablePatientSource(source); !unreadable.isEmpty())
+        return RefusedRun(unreadable);
     RunEnd end;
     constexpr int resultCol = 3;
     std::vector<int> taken;
     try {
-        dao::Transaction tx(db, "import/ImportPatients");
-        if (wholeImport)
-            for (const QString& t : kClearedByWholeImport)
-                if (HasTable(db, t))
-                    db.Execute(QStringLiteral("DELETE FROM %1").arg(quoted(t)));
-        list.setState(texts::kTaking);
-        try {
-            if (!HasTable(db, kInsd))
-                throw dao::Error(dao::errInputTableNotFound, kInsd);
-            source.rows(kInsd, {}, { kPatId });
-        } catch (const std::exception& e) {
-            qCWarning(lcImport) << "patients:" << e.what();
+        if (!HasTable(db, kInsd)) {
+            qCWarning(lcImport) << "the current database has no" << kInsd;
             list.setState(texts::kDbError);
             end.kind = RunEnd::Kind::OpenFailed;
             return end;
         }
+        dao::Transaction tx(db, "import/ImportPatients");
+        if (wholeImport)
+            ClearAllPatients(db);
+        list.setState(texts::kTaking);
         PatientCopier copier(source, db);
         for (const clsImportPatInfo& p : patients) {
             const bool whole = wholeImport || p.ImportBasicInfo;
@@ -315,7 +312,7 @@ RunEnd ImportPatients(OldDatabase& source, dao::Database& db, bool wholeImport,
                         QStringLiteral("移行元の利用者 (pat_id %1) が見つかりません。").arg(p.OldPatID));
                 qint64 target = p.NewPatID;
                 if (whole) {
-                    target = takeWhole(copier, *patient, p.OldPatID, target);
+                    target = takeWhole(copier, db, *patient, p.OldPatID, target);
                     takeDocuments(copier, db, p.OldPatID, target);
                 }
                 replaceInstructions(copier, p.OldPatID, target);
@@ -331,6 +328,17 @@ RunEnd ImportPatients(OldDatabase& source, dao::Database& db, bool wholeImport,
                 list.setText(r, resultCol, FailureMark(e));
             }
             list.showRow(r);
+        }
+        if (wholeImport && end.count == 0) {
+            // The clearing goes back with the transaction.
+            list.setState(texts::kStopped);
+            list.setProgress(QStringLiteral("0件"));
+            end.kind = RunEnd::Kind::NothingTaken;
+            end.fault = db::DbFault(0,
+                QStringLiteral("利用者を1件も取り込めなかったため、取り込みを取り消しました。"
+                               "現在の利用者情報・実績・帳票情報は消去されずに元のままです。"),
+                win::vbExclamation);
+            return end;
         }
         tx.commit();
     } catch (const std::exception& e) {

@@ -17,17 +17,27 @@ namespace tvn::import {
 // from the patient row. A patient mapped to a current patient ("帳票") gets
 // only that patient's instruction history replaced by the source's.
 //
-// A whole import first clears the current patients with everything that
-// belongs to them (also the public-expense periods, results, weekly plans
-// and patterns, so that no row is left without its patient); pat_ids are
-// never given again.
+// Before it changes anything the run reads every table of the source that
+// it takes through to its end (UnreadablePatientSource); a table it cannot
+// read refuses the run, naming the table and the cause. A whole import then
+// clears the current patients with everything that belongs to them
+// (PatientTables.h: not their claim and bill history); pat_ids are never
+// given again.
 //
 // The run writes in one transaction, each patient in a savepoint: a patient
-// that fails is rolled back and marked "× number:description", the others
-// go on; a failure outside a patient, or a crash, leaves the current
-// database as it was. A table that either database lacks is passed over.
+// that fails (the database refuses a row, or a text is one the current
+// database does not store) is rolled back and marked "× " with the cause,
+// the others go on. A whole import that takes no patient at all rolls its
+// clearing back (NothingTaken); a failure outside a patient, or a crash,
+// leaves the current database as it was. A table that either database lacks
+// is passed over.
 RunEnd ImportPatients(OldDatabase& source, dao::Database& db, bool wholeImport,
     const QList<clsImportPatInfo>& patients, ImportList& list);
+
+// Reads every table of the source that the patient run takes through to its
+// end (each once for the opening); "" when all could be read, else the
+// message that refuses the run, naming the table and the cause.
+QString UnreadablePatientSource(OldDatabase& source);
 
 // The codes of 疾病・状態等 that the earlier version kept as five flags
 // (kijunkokuji2_1_1 .. kijunkokuji2_1_5): the code of each flag whose

@@ -1,7 +1,5 @@
 #include "import/PatientMapping.h"
 
-#include "import/Log.h"
-
 namespace tvn::import {
 
 namespace {
@@ -23,16 +21,12 @@ QString MakePatLabel(const tvn::Value& hiddenPat, const tvn::Value& patCd, const
 QList<PatientEntry> LoadSourcePatients(OldDatabase& source)
 {
     QList<PatientEntry> out;
-    try {
-        auto rows = source.rows(QStringLiteral("m_insd"), {}, kPatientOrder);
-        while (rows->next())
-            out << PatientEntry { rows->value(QStringLiteral("pat_id")).toInt(),
-                MakePatLabel(rows->value(QStringLiteral("hidden_pat")), rows->value(QStringLiteral("pat_cd")),
-                    rows->value(QStringLiteral("pat_nm")), rows->value(QStringLiteral("insr_no")),
-                    rows->value(QStringLiteral("insd_no"))) };
-    } catch (const std::exception& e) {
-        qCWarning(lcImport) << "source patients:" << e.what();
-    }
+    auto rows = source.rows(QStringLiteral("m_insd"), {}, kPatientOrder);
+    while (rows->next())
+        out << PatientEntry { rows->value(QStringLiteral("pat_id")).toInt(),
+            MakePatLabel(rows->value(QStringLiteral("hidden_pat")), rows->value(QStringLiteral("pat_cd")),
+                rows->value(QStringLiteral("pat_nm")), rows->value(QStringLiteral("insr_no")),
+                rows->value(QStringLiteral("insd_no"))) };
     return out;
 }
 
@@ -41,22 +35,17 @@ QList<PatientEntry> LoadTargetPatients(dao::Database& db, bool wholeImport, bool
     QList<PatientEntry> out { { -1, kNewPatientLabel } };
     if (patientsPresent)
         *patientsPresent = false;
-    try {
-        dao::RecordsetPtr rs = db.OpenRecordset(
-            QStringLiteral(
-                "SELECT pat_id, pat_cd, pat_nm, hidden_pat, insr_no, insd_no FROM m_insd ORDER BY %1")
-                .arg(kPatientOrder.join(QStringLiteral(", "))),
-            dao::dbOpenForwardOnly, dao::dbReadOnly);
-        if (patientsPresent)
-            *patientsPresent = !rs->Eof();
-        if (wholeImport)
-            return out;
-        for (; !rs->Eof(); rs->MoveNext())
-            out << PatientEntry { rs->value(0).toInt(),
-                MakePatLabel(rs->value(3), rs->value(1), rs->value(2), rs->value(4), rs->value(5)) };
-    } catch (const std::exception& e) {
-        qCWarning(lcImport) << "current patients:" << e.what();
-    }
+    dao::RecordsetPtr rs = db.OpenRecordset(
+        QStringLiteral("SELECT pat_id, pat_cd, pat_nm, hidden_pat, insr_no, insd_no FROM m_insd ORDER BY %1")
+            .arg(kPatientOrder.join(QStringLiteral(", "))),
+        dao::dbOpenForwardOnly, dao::dbReadOnly);
+    if (patientsPresent)
+        *patientsPresent = !rs->Eof();
+    if (wholeImport)
+        return out;
+    for (; !rs->Eof(); rs->MoveNext())
+        out << PatientEntry { rs->value(0).toInt(),
+            MakePatLabel(rs->value(3), rs->value(1), rs->value(2), rs->value(4), rs->value(5)) };
     return out;
 }
 
@@ -72,7 +61,7 @@ QString ImportWarning(bool wholeImport, bool patientsPresent, int existing, int 
 {
     if (!wholeImport && existing > 0)
         return QStringLiteral(
-            "この操作を行うと、\n「移行先利用者」に新規追加以外を選んだ%1名の利用者について、\n"
+            "この操作を行うと、\r\n「移行先利用者」に新規追加以外を選んだ%1名の利用者について、\r\n"
             "Ver.5で入力した指示書履歴情報がクリアされ、Ver.4で作成した情報で上書きされます。")
             .arg(existing);
     if (!wholeImport && added > 0)

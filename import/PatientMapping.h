@@ -29,12 +29,13 @@ QString MakePatLabel(const tvn::Value& hiddenPat, const tvn::Value& patCd, const
     const tvn::Value& insrNo, const tvn::Value& insdNo);
 
 // The patients of the earlier version in the order pat_cd, pat_knm, pat_nm,
-// hidden_pat, pat_id. A failure to read ends the list where it happened.
+// hidden_pat, pat_id. Throws when they cannot be read: a list cut short
+// would leave patients out of a whole import without a word.
 QList<PatientEntry> LoadSourcePatients(OldDatabase& source);
 // The targets: entry 0 is "【新規追加】" (pat_id -1); in the re-import mode
 // the current patients follow in the same order. patientsPresent gets
-// whether the current database holds a patient. A failure to read ends the
-// list where it happened.
+// whether the current database holds a patient. Throws when they cannot be
+// read: whether patients are present decides the whole import's warning.
 QList<PatientEntry> LoadTargetPatients(dao::Database& db, bool wholeImport, bool* patientsPresent);
 // The entry preselected for a source patient: the first from entry 1 on
 // whose label equals the source's exactly ("※" included), else 0.

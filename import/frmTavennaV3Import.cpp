@@ -7,6 +7,7 @@
 #include "db/MainDatabase.h"
 #include "platform/controls/Twips.h"
 #include "platform/dao/Error.h"
+#include "platform/types/Seams.h"
 #include "platform/win/FileDialog.h"
 #include "platform/win/MsgBox.h"
 
@@ -20,6 +21,16 @@
 namespace tvn::import {
 
 using namespace tvn::win;
+
+namespace {
+std::function<std::unique_ptr<OldDatabase>(const QString&)> g_sourceOpenerForTests;
+const SeamReset resetSourceOpener([] { g_sourceOpenerForTests = nullptr; });
+} // namespace
+
+void setSourceOpenerForTests(std::function<std::unique_ptr<OldDatabase>(const QString&)> opener)
+{
+    g_sourceOpenerForTests = std::move(opener);
+}
 
 // The result list and the status bar of the screen, as the runs see them.
 class ScreenImportList : public ImportList {
@@ -224,21 +235,21 @@ bool frmTavennaV3Import::OpenImportDBs()
     };
     if (IsCurrentDatabase(path)) {
         DefaultPointer();
-        MsgBox(QStringLiteral("現在使用中のデータベースが選択されています。\n"
-                              "TavennaVer.4のデータベースファイルを選択してください。"),
+        MsgBox(QStringLiteral("現在使用中のデータベースが選択されています。") + texts::kCrLf
+                + QStringLiteral("TavennaVer.4のデータベースファイルを選択してください。"),
             vbCritical);
         return failed(QStringLiteral("Tavenna(Ver.4)DBに接続失敗"));
     }
     for (;;) {
         try {
-            source_ = OpenJetOldDatabase(path);
+            source_ = g_sourceOpenerForTests ? g_sourceOpenerForTests(path) : OpenJetOldDatabase(path);
             break;
         } catch (const UnreadableSource& e) {
             // Found but not readable whole (a damaged table, a reader that
             // crashed or ran out of time, a full temporary folder): the
             // refusal of a source that cannot be opened, with its cause.
             failed(texts::kDbError);
-            MsgBox(QStringLiteral("データベースを開く際にエラーが発生しました。\r\n") + e.description(),
+            MsgBox(QStringLiteral("データベースを開く際にエラーが発生しました。") + texts::kCrLf + e.description(),
                 vbCritical);
             return false;
         } catch (const dao::Error& e) {
@@ -276,7 +287,11 @@ bool frmTavennaV3Import::endRun(const RunEnd& end, const QString& doneMessage)
     CloseImportDBs();
     switch (end.kind) {
     case RunEnd::Kind::Refused:
+        list_->setState(texts::kDbError);
         MsgBox(end.fault.message, vbCritical);
+        return false;
+    case RunEnd::Kind::NothingTaken:
+        db::ShowDbFault(end.fault);
         return false;
     case RunEnd::Kind::OpenFailed:
         MsgBox(QStringLiteral("データベースを開く際にエラーが発生しました。"), vbCritical);
@@ -331,21 +346,28 @@ bool frmTavennaV3Import::ImportPatients()
         MsgBox(QStringLiteral("データベースが開けませんでした。"), vbCritical);
         return false;
     }
-    if (const QString missing = MissingForRun(*source_, QStringLiteral("m_insd"), QStringLiteral("pat_id"));
-        !missing.isEmpty()) {
-        CloseImportDBs();
-        MsgBox(missing, vbCritical);
-        return false;
+    // No question is asked about a source that cannot be read whole.
+    QString refusal = MissingForRun(*source_, QStringLiteral("m_insd"), QStringLiteral("pat_id"));
+    if (refusal.isEmpty()) {
+        HourglassPointer();
+        refusal = UnreadablePatientSource(*source_);
+        DefaultPointer();
     }
+    if (!refusal.isEmpty())
+        return endRun(RefusedRun(refusal), {});
     const bool whole = !chkSijishoOnly->isChecked();
     std::optional<QList<clsImportPatInfo>> chosen;
+    bool loadFailed = false;
     {
         frmTavennaV3ImportReports dialog(this);
         dialog.SetDBs(source_.get(), current_.get(), whole);
         dialog.exec();
         chosen = dialog.PatListToImport();
+        loadFailed = dialog.LoadFailed();
     }
     keepAlive(true);
+    if (loadFailed)
+        list_->setState(texts::kDbError);
     if (!chosen || chosen->isEmpty()) {
         CloseImportDBs();
         return false;

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTreeWidget>
+#include <functional>
 #include <memory>
 
 namespace tvn::import {
@@ -80,5 +81,9 @@ private:
 // Shows the import screen modally over owner (the settings screen) and
 // returns when it has closed.
 void ShowImportScreen(QWidget* owner);
+
+// Test seam: opens the source file in place of the Jet reader (a source in
+// the tests' own form, or one whose reading fails). Reset before each test.
+void setSourceOpenerForTests(std::function<std::unique_ptr<OldDatabase>(const QString&)> opener);
 
 } // namespace tvn::import

@@ -1,6 +1,7 @@
 #include "import/frmTavennaV3ImportReports.h"
 
 #include "common/WindowUi.h"
+#include "import/ImportRun.h"
 #include "platform/win/MsgBox.h"
 
 #include <QHBoxLayout>
@@ -79,10 +80,17 @@ void frmTavennaV3ImportReports::showEvent(QShowEvent* e)
         return;
     loaded_ = true;
     LoadGrid();
-    // In a whole import nothing is mapped: 取込実行 runs as soon as the
-    // dialog is up, and its warning shows at once. (Only on the first
-    // showing: the warning's box closing would bring the next.)
-    if (whole_)
+    // A list that could not be read is told, and the dialog closes without
+    // a list: no warning is asked on what was not read. In a whole import
+    // nothing is mapped: 取込実行 runs as soon as the dialog is up, and its
+    // warning shows at once. (Only on the first showing: the warning's box
+    // closing would bring the next.)
+    if (!loadFault_.isEmpty())
+        QTimer::singleShot(0, this, [this] {
+            MsgBox(loadFault_, vbCritical);
+            reject();
+        });
+    else if (whole_)
         QTimer::singleShot(0, this, [this] { ImportNow(); });
 }
 
@@ -90,9 +98,26 @@ void frmTavennaV3ImportReports::LoadGrid()
 {
     vaSpread1->setRedraw(false);
     vaSpread1->setMaxRows(0);
-    sources_ = old_ ? LoadSourcePatients(*old_) : QList<PatientEntry>();
-    targets_ = current_ ? LoadTargetPatients(*current_, whole_, &patientsPresent_)
-                        : QList<PatientEntry> { { -1, kNewPatientLabel } };
+    sources_.clear();
+    targets_ = { { -1, kNewPatientLabel } };
+    try {
+        if (old_)
+            sources_ = LoadSourcePatients(*old_);
+    } catch (const std::exception& e) {
+        sources_.clear();
+        loadFault_
+            = QStringLiteral("TavennaVer.4のデータベースの利用者を読めないため、取り込みを中止しました。")
+            + texts::kCrLf + ErrorText(e);
+    }
+    try {
+        if (current_ && loadFault_.isEmpty())
+            targets_ = LoadTargetPatients(*current_, whole_, &patientsPresent_);
+    } catch (const std::exception& e) {
+        sources_.clear();
+        loadFault_ = QStringLiteral("現在のデータベースの利用者を読めないため、取り込みを中止しました。"
+                                    "現在のデータベースは変更していません。")
+            + texts::kCrLf + ErrorText(e);
+    }
     QStringList labels;
     for (const PatientEntry& t : targets_)
         labels << t.label;
@@ -145,7 +170,7 @@ void frmTavennaV3ImportReports::ImportNow()
     }
     const QString warning = ImportWarning(whole_, patientsPresent_, existing, added);
     if (!warning.isEmpty()
-        && MsgBox(warning + QStringLiteral("\n取り込みを実行してよろしいですか？"),
+        && MsgBox(warning + texts::kCrLf + QStringLiteral("取り込みを実行してよろしいですか？"),
                vbOKCancel | vbExclamation | vbDefaultButton2)
             == vbCancel) {
         list_->clear();

@@ -17,7 +17,8 @@ namespace tvn::import {
 // goes to ("【新規追加】" for a new patient; in the re-import mode any
 // current patient, preselected where the labels are the same). 取込実行
 // makes the list of chosen patients, after a warning where the run will
-// clear or overwrite data. Writes nothing. The patient run shows it
+// clear or overwrite data. When the patients of either database cannot be
+// read, it says so and closes without a list. Writes nothing. The patient run shows it
 // modally and reads PatListToImport afterwards.
 class frmTavennaV3ImportReports : public QDialog {
     Q_OBJECT
@@ -29,6 +30,9 @@ public:
     void SetDBs(OldDatabase* aDBOld, dao::Database* aDBNew, bool aImportWholeInfoMode);
     // The chosen patients in the grid's order; nullopt until 取込実行 ran.
     const std::optional<QList<clsImportPatInfo>>& PatListToImport() const { return list_; }
+    // Whether the patients of either database could not be read: the
+    // dialog then told it and closed without a list.
+    bool LoadFailed() const { return !loadFault_.isEmpty(); }
 
     controls::SpreadGrid* vaSpread1 = nullptr;
     // 0 全選択, 1 全クリア, 2 取込実行, 3 閉じる
@@ -47,6 +51,7 @@ private:
     bool whole_ = true;
     bool loaded_ = false;
     bool patientsPresent_ = false;
+    QString loadFault_; // what is told when the patients could not be read
     QList<PatientEntry> sources_;
     QList<PatientEntry> targets_;
     std::optional<QList<clsImportPatInfo>> list_;

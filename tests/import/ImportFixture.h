@@ -30,18 +30,40 @@ public:
     QList<int> shown;
 };
 
-// Every table of the current database that holds rows of a patient.
-extern const QStringList kPatientTables;
+// The tables a whole import clears that hold a patient column, but the
+// patient row (m_insd) itself.
+QStringList ClearedPatientTables();
+
+// A source whose reading fails: every read of the table throws where it
+// would have ended, after its last row (a page that cannot be read at the
+// end of the table). The other tables read as the inner source gives them.
+class FailingSource : public import::OldDatabase {
+public:
+    FailingSource(std::unique_ptr<import::OldDatabase> inner, QString failing);
+    QStringList tables() override { return inner_->tables(); }
+    QStringList columns(const QString& table) override { return inner_->columns(table); }
+    std::unique_ptr<import::OldRows> rows(
+        const QString& table, const QList<import::OldCondition>& where, const QStringList& orderBy) override;
+    // The tables asked for, in lower case, in the order first asked.
+    QStringList read;
+
+private:
+    std::unique_ptr<import::OldDatabase> inner_;
+    QString failing_;
+};
 
 // A current database (DbTest) and sources of the earlier version beside it.
 class ImportTest : public DbTest {
 protected:
     // A patient of the current database (pat_id 50000) with a row in every
-    // table of a patient; answers its pat_id.
+    // table of the schema that holds a patient column, and in every table
+    // that hangs from one of them (its care plan ID 900 with a problem row,
+    // its usage voucher svc_use_id 700 with its lines); answers its pat_id.
     qint64 addCurrentPatient(const QString& patCd = QStringLiteral("0009"), const QString& hidden = "1");
     // "pat_id|count" of a table's rows, by pat_id.
     QStringList perPatient(const QString& table);
-    // The tables with rows whose patient (or, for f08sub, plan) is missing.
+    // The tables a whole import clears with rows whose patient is missing
+    // (or, for a table that hangs from another, whose row there is missing).
     QStringList orphans();
 
     // Writes the tables into a new source file of the form; answers its path.

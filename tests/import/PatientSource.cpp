@@ -55,6 +55,9 @@ QList<JetTableData> TwoPatients()
     AddOldRow(nurs,
         { { "id", 2 }, { "pat_id", kOldA }, { "nurs_stat", "24" }, { "valid_from", day(2015, 4, 1) },
             { "planner", "2" }, { "planner_no", "X" }, { "ins_rate", 80 } });
+    AddOldRow(nurs,
+        { { "id", 3 }, { "pat_id", kOldA }, { "nurs_stat", "25" }, { "valid_from", day(2016, 4, 1) },
+            { "planner", "" }, { "planner_no", "Y" }, { "ins_rate", 70 } });
 
     JetTableData pubHist = OldTable(QStringLiteral("m_pub_exp_hist"));
     AddOldRow(pubHist,

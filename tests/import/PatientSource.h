@@ -8,8 +8,9 @@ namespace tvn::test {
 //
 // A (pat_id 40000, above 16 bits): "[0001] 山田太郎 (131011/0000012345)",
 // hidden; the flags of 疾病・状態等 _1 Yes, _2 2, _3 "1", _4 0, _5 "2" (so
-// "43 92"); two medical-insurance rows, two care-level rows (the first
-// without planner, planner's number and rate), a public-expense period, a
+// "43 92"); two medical-insurance rows, three care-level rows (the first
+// without planner, planner's number and rate, the third with an empty
+// planner), a public-expense period, a
 // public expense of the older kind (m_insd_pub_exp), results of February,
 // March (two) and April 2015 and of March 2014, weekly plans of February
 // and March 2015, two patterns, one document of each kind, a care plan

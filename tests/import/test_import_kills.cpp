@@ -42,7 +42,7 @@ TEST_F(ImportKills, AWholeImportKilledAnywhereLeavesThePatientsOfBeforeOrOfAfter
         EXPECT_TRUE(orphans().isEmpty()) << orphans().join(' ').toStdString();
         const QStringList patients = rowsOf(QStringLiteral("SELECT pat_cd FROM m_insd ORDER BY pat_cd"));
         if (patients == QStringList { "0009" }) {
-            for (const QString& t : kPatientTables)
+            for (const QString& t : ClearedPatientTables())
                 EXPECT_EQ(perPatient(t), QStringList { "50000|1" }) << t.toStdString();
             continue;
         }

@@ -10,6 +10,8 @@
 #include "tests/import/ImportFixture.h"
 #include "tests/import/PatientSource.h"
 
+#include "import/PatientImport.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -75,6 +77,12 @@ private:
     QTimer timer_;
 };
 
+// The tests' own form of a source whose table f05 cannot be read to its end.
+std::unique_ptr<import::OldDatabase> sourceFailingInF05(const QString& path)
+{
+    return std::make_unique<FailingSource>(import::OpenSqliteOldDatabase(path), QStringLiteral("f05"));
+}
+
 class ImportScreenTest : public ImportTest {
 protected:
     // Shows the screen; its file dialog is answered from the script.
@@ -84,6 +92,13 @@ protected:
         w->show();
         QTest::qWait(0);
         return w;
+    }
+    // Shows the screen, its file dialog answered with the file.
+    frmTavennaV3Import* openOn(const QString& file)
+    {
+        win::ScriptedFileDialogs dialogs;
+        dialogs.then(file);
+        return open();
     }
 
     QString mastersFile()
@@ -187,9 +202,7 @@ TEST_F(ImportScreenTest, TheMasterRunsTakeTheMastersOfAJetFile)
 {
     const QString file = mastersFile();
     win::ScriptedMessages msgs;
-    win::ScriptedFileDialogs dialogs;
-    dialogs.then(file);
-    QPointer<frmTavennaV3Import> w = open();
+    QPointer<frmTavennaV3Import> w = openOn(file);
     EXPECT_EQ(w->txtDir->text(), file);
 
     msgs.then(win::vbOK);
@@ -267,8 +280,9 @@ TEST_F(ImportScreenTest, WhatIsNoVer4DatabaseIsRefusedBeforeAnythingChanges)
     w->txtDir->setText(dbPath);
     msgs.then(win::vbOK).then(win::vbOK);
     w->cmdImport[3]->click();
-    EXPECT_TRUE(
-        msgs.asked()[5].prompt.startsWith(QStringLiteral("現在使用中のデータベースが選択されています。")));
+    EXPECT_EQ(msgs.asked()[5].prompt,
+        QStringLiteral("現在使用中のデータベースが選択されています。\r\n"
+                       "TavennaVer.4のデータベースファイルを選択してください。"));
     EXPECT_EQ(msgs.asked()[6].prompt, QStringLiteral("データベースが開けませんでした。"));
 
     // A Jet file without the offices.
@@ -278,9 +292,10 @@ TEST_F(ImportScreenTest, WhatIsNoVer4DatabaseIsRefusedBeforeAnythingChanges)
     msgs.then(win::vbOK);
     w->cmdImport[0]->click();
     EXPECT_EQ(msgs.asked().last().prompt,
-        QStringLiteral("選択されたファイルには m_pvd (pvd_no) がありません。\n"
+        QStringLiteral("選択されたファイルには m_pvd (pvd_no) がありません。\r\n"
                        "TavennaVer.4のデータベースファイルを選択してください。"));
     EXPECT_EQ(w->ListView1->topLevelItemCount(), 0);
+    EXPECT_EQ(statusText(w, 1), QStringLiteral("DBエラー発生"));
 
     EXPECT_EQ(masters(), before);
     EXPECT_EQ(msgs.unexpected(), 0);
@@ -363,9 +378,7 @@ TEST_F(ImportScreenTest, TheWholeImportAsksBeforeClearingAndTakesEveryPatient)
     addCurrentPatient();
     const QString file = writeSource(OldForm::Jet, TwoPatients());
     InspectingMessages msgs;
-    win::ScriptedFileDialogs dialogs;
-    dialogs.then(file);
-    QPointer<frmTavennaV3Import> w = open();
+    QPointer<frmTavennaV3Import> w = openOn(file);
     QStringList grid;
     msgs.onAsk = [&](const win::MsgBoxRequest&) {
         if (auto* d = w->findChild<frmTavennaV3ImportReports*>(); d && grid.isEmpty()) {
@@ -381,7 +394,7 @@ TEST_F(ImportScreenTest, TheWholeImportAsksBeforeClearingAndTakesEveryPatient)
             QStringLiteral("1|%1|【新規追加】|1").arg(kLabelB) }));
     ASSERT_EQ(msgs.asked().size(), 2);
     EXPECT_EQ(msgs.asked()[0].prompt,
-        QStringLiteral("この操作を行うと、Ver.5で入力した利用者情報・実績・帳票情報がクリアされます。\n"
+        QStringLiteral("この操作を行うと、Ver.5で入力した利用者情報・実績・帳票情報がクリアされます。\r\n"
                        "取り込みを実行してよろしいですか？"));
     EXPECT_EQ(msgs.asked()[0].style, win::vbOKCancel | win::vbExclamation | win::vbDefaultButton2);
     EXPECT_EQ(msgs.asked()[1].prompt, QStringLiteral("2件のデータを処理しました。"));
@@ -415,9 +428,7 @@ TEST_F(ImportScreenTest, TheReimportPreselectsTheSamePatientAndReplacesOnlyItsIn
     }
     const QString file = writeSource(OldForm::Jet, TwoPatients());
     win::ScriptedMessages msgs;
-    win::ScriptedFileDialogs dialogs;
-    dialogs.then(file);
-    QPointer<frmTavennaV3Import> w = open();
+    QPointer<frmTavennaV3Import> w = openOn(file);
     w->chkSijishoOnly->setChecked(true);
     QStringList grid;
     QStringList targets;
@@ -438,8 +449,8 @@ TEST_F(ImportScreenTest, TheReimportPreselectsTheSamePatientAndReplacesOnlyItsIn
             QStringLiteral("1|%1|%1|4").arg(kLabelA), QStringLiteral("1|%1|【新規追加】|4").arg(kLabelB) }));
     ASSERT_EQ(msgs.asked().size(), 2);
     EXPECT_EQ(msgs.asked()[0].prompt,
-        QStringLiteral("この操作を行うと、\n「移行先利用者」に新規追加以外を選んだ1名の利用者について、\n"
-                       "Ver.5で入力した指示書履歴情報がクリアされ、Ver.4で作成した情報で上書きされます。\n"
+        QStringLiteral("この操作を行うと、\r\n「移行先利用者」に新規追加以外を選んだ1名の利用者について、\r\n"
+                       "Ver.5で入力した指示書履歴情報がクリアされ、Ver.4で作成した情報で上書きされます。\r\n"
                        "取り込みを実行してよろしいですか？"));
     EXPECT_EQ(msgs.asked()[1].prompt, QStringLiteral("2件のデータを処理しました。"));
     EXPECT_EQ(listRows(w),
@@ -459,9 +470,7 @@ TEST_F(ImportScreenTest, AnEmptyDatabaseIsFilledAtOnceAndADialogLeftWithoutAList
 {
     const QString file = writeSource(OldForm::Jet, TwoPatients());
     win::ScriptedMessages msgs;
-    win::ScriptedFileDialogs dialogs;
-    dialogs.then(file);
-    QPointer<frmTavennaV3Import> w = open();
+    QPointer<frmTavennaV3Import> w = openOn(file);
     // No patient yet: no question, the dialog closes as soon as it shows.
     msgs.then(win::vbOK);
     w->cmdImport[2]->click();
@@ -498,6 +507,102 @@ TEST_F(ImportScreenTest, AnEmptyDatabaseIsFilledAtOnceAndADialogLeftWithoutAList
     EXPECT_EQ(msgs.asked().size(), 2);
     EXPECT_EQ(msgs.asked()[1].prompt.left(13), QStringLiteral("この操作を行うと、Ver."));
     EXPECT_EQ(rowsOf(QStringLiteral("SELECT * FROM m_insd ORDER BY pat_id")), taken);
+    EXPECT_EQ(msgs.unexpected(), 0);
+    w->close();
+}
+
+TEST_F(ImportScreenTest, ASourceThatCannotBeReadWholeIsRefusedBeforeAnyQuestionAndChangesNothing)
+{
+    addCurrentPatient();
+    const QStringList before = rowsOf(QStringLiteral("SELECT * FROM f05"));
+    const QString file = writeSource(OldForm::Sqlite, TwoPatients());
+    import::setSourceOpenerForTests(&sourceFailingInF05);
+    win::ScriptedMessages msgs;
+    QPointer<frmTavennaV3Import> w = openOn(file);
+    WhenDialogShows dialog(w, [](frmTavennaV3ImportReports* d) { d->cmdJob[3]->click(); });
+    msgs.then(win::vbOK);
+    w->cmdImport[2]->click();
+    EXPECT_FALSE(dialog.seen) << "no patient is offered from a source that cannot be read";
+    EXPECT_EQ(msgs.prompts(),
+        QStringList {
+            QStringLiteral("TavennaVer.4のデータベースのテーブル f05 を読めないため、取り込みを中止しました。"
+                           "現在のデータベースは変更していません。\r\n"
+                           "3049:テーブル 'f05' のページを読めません。") });
+    EXPECT_EQ(msgs.asked()[0].icon(), win::vbCritical);
+    EXPECT_EQ(statusText(w, 1), QStringLiteral("DBエラー発生"));
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT pat_id FROM m_insd")), QStringList { "50000" });
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT * FROM f05")), before);
+    EXPECT_EQ(msgs.unexpected(), 0);
+    w->close();
+}
+
+TEST_F(ImportScreenTest, CurrentPatientsThatCannotBeReadAreToldAndNothingIsClearedWithoutTheQuestion)
+{
+    addCurrentPatient();
+    // The current patients cannot be read as the dialog reads them.
+    openCurrent()->Execute(QStringLiteral("ALTER TABLE m_insd RENAME COLUMN hidden_pat TO hidden_pat_old"));
+    const QString file = writeSource(OldForm::Jet, TwoPatients());
+    win::ScriptedMessages msgs;
+    QPointer<frmTavennaV3Import> w = openOn(file);
+    msgs.then(win::vbOK);
+    w->cmdImport[2]->click();
+    ASSERT_EQ(msgs.asked().size(), 1);
+    EXPECT_TRUE(msgs.asked()[0].prompt.startsWith(
+        QStringLiteral("現在のデータベースの利用者を読めないため、取り込みを中止しました。"
+                       "現在のデータベースは変更していません。\r\n")))
+        << msgs.asked()[0].prompt.toStdString();
+    EXPECT_EQ(msgs.asked()[0].icon(), win::vbCritical);
+    EXPECT_EQ(statusText(w, 1), QStringLiteral("DBエラー発生"));
+    EXPECT_EQ(w->ListView1->topLevelItemCount(), 0);
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT pat_id FROM m_insd")), QStringList { "50000" });
+    for (const QString& t : ClearedPatientTables())
+        EXPECT_EQ(perPatient(t), QStringList { "50000|1" }) << t.toStdString();
+    EXPECT_EQ(msgs.unexpected(), 0);
+    w->close();
+}
+
+TEST_F(ImportScreenTest,
+    APatientWithATextTheDatabaseDoesNotStoreIsMarkedAndAWholeImportThatTakesNoneChangesNothing)
+{
+    addCurrentPatient();
+    QList<JetTableData> tables = TwoPatients();
+    ASSERT_EQ(tables[0].name, QStringLiteral("m_insd"));
+    const auto column = [&](const char* name) {
+        return std::find_if(tables[0].columns.begin(), tables[0].columns.end(), [name](const JetColumn& c) {
+            return c.name == QLatin1String(name);
+        }) - tables[0].columns.begin();
+    };
+    tables[0].rows[0][column("pat_nm")] = QStringLiteral("김영희");
+    const QString oneRefused = writeSource(OldForm::Jet, tables);
+    tables[0].rows[1][column("pat_address")] = QStringLiteral("1丁目\x01");
+    const QString bothRefused = writeSource(OldForm::Jet, tables);
+    win::ScriptedMessages msgs;
+    QPointer<frmTavennaV3Import> w = openOn(oneRefused);
+    msgs.then(win::vbOK).then(win::vbOK);
+    w->cmdImport[2]->click();
+    EXPECT_EQ(listRows(w),
+        (QList<QStringList> {
+            { "0001", "김영희", "新規",
+                "× m_insd.pat_nm の値「김영희」: 「김」はShift-JIS (CP932) にない文字です" },
+            { "0002", "鈴木花子", "新規", "○" } }));
+    EXPECT_EQ(msgs.asked().last().prompt, QStringLiteral("1件のデータを処理しました。"));
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT pat_cd FROM m_insd")), QStringList { "0002" });
+    const QStringList taken = rowsOf(QStringLiteral("SELECT * FROM m_insd"));
+
+    // Every patient refused: the clearing goes back.
+    w->txtDir->setText(bothRefused);
+    msgs.then(win::vbOK).then(win::vbOK);
+    w->cmdImport[2]->click();
+    ASSERT_EQ(msgs.asked().size(), 4);
+    EXPECT_EQ(msgs.asked()[3].prompt,
+        QStringLiteral("利用者を1件も取り込めなかったため、取り込みを取り消しました。"
+                       "現在の利用者情報・実績・帳票情報は消去されずに元のままです。"));
+    EXPECT_EQ(msgs.asked()[3].icon(), win::vbExclamation);
+    EXPECT_EQ(listRows(w)[1][3],
+        QStringLiteral("× m_insd.pat_address の値「1丁目<0x01>」: 制御文字 <0x01> は保存できません"));
+    EXPECT_EQ(statusText(w, 1), QStringLiteral("取込中止"));
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT * FROM m_insd")), taken);
+    EXPECT_TRUE(orphans().isEmpty());
     EXPECT_EQ(msgs.unexpected(), 0);
     w->close();
 }

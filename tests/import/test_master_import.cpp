@@ -166,7 +166,7 @@ TEST_P(MasterImportTest, ASourceWithoutTheRunsTableOrKeyIsRefused)
     RunEnd end = import::ImportInsrMaster(*source, *openCurrent(), list);
     EXPECT_EQ(end.kind, RunEnd::Kind::Refused);
     EXPECT_EQ(end.fault.message,
-        QStringLiteral("選択されたファイルには m_insr (insr_no) がありません。\n"
+        QStringLiteral("選択されたファイルには m_insr (insr_no) がありません。\r\n"
                        "TavennaVer.4のデータベースファイルを選択してください。"));
     end = import::ImportPvdMaster(*source, *openCurrent(), list);
     EXPECT_EQ(end.kind, RunEnd::Kind::Refused);

@@ -1,7 +1,9 @@
 // The patient run: the whole import and the re-import of the doctor's
 // instructions, on a current database that already holds a patient.
 
+#include "db/Schema.h"
 #include "import/PatientImport.h"
+#include "import/PatientTables.h"
 #include "tests/import/ImportFixture.h"
 #include "tests/import/PatientSource.h"
 
@@ -68,7 +70,7 @@ TEST_P(WholeImportTest, EachPatientArrivesWithWhatBelongsToItAndNothingOfThePati
     // Gaps of the care-level history come from the patient row.
     EXPECT_EQ(rowsOf(QStringLiteral("SELECT pat_id, nurs_stat, planner, planner_no, ins_rate FROM "
                                     "m_nurs_stat_hist ORDER BY nurs_stat")),
-        (QStringList { "50001|23|1|1370000002|90", "50001|24|2|X|80" }));
+        (QStringList { "50001|23|1|1370000002|90", "50001|24|2|X|80", "50001|25|1|Y|70" }));
     // Each document a new row whose key_id is its id; the plan's three
     // problem rows on the new plan.
     for (const char* t : { "f04b", "f05", "f06", "f07", "f08" }) {
@@ -112,7 +114,7 @@ TEST_F(PatientImportTest, APatientThatFailsIsRolledBackAndTheOtherArrives)
     EXPECT_EQ(list.rows[1][3], QStringLiteral("○"));
     // Nothing of A stays; B is whole.
     EXPECT_EQ(rowsOf(QStringLiteral("SELECT pat_cd FROM m_insd")), QStringList { "0002" });
-    for (const QString& t : kPatientTables)
+    for (const QString& t : ClearedPatientTables())
         EXPECT_EQ(
             rowsOf(
                 QStringLiteral("SELECT COUNT(*) FROM %1 WHERE pat_id <> (SELECT pat_id FROM m_insd)").arg(t)),
@@ -127,7 +129,7 @@ TEST_F(PatientImportTest, TheReimportReplacesOnlyTheInstructionHistoryOfAMappedP
 {
     const qint64 current = addCurrentPatient(QStringLiteral("0001"), "2");
     const QStringList kept
-        = kPatientTables.filter(QRegularExpression(QStringLiteral("^(?!m_med_sijisho_hist)")))
+        = ClearedPatientTables().filter(QRegularExpression(QStringLiteral("^(?!m_med_sijisho_hist)")))
         + QStringList { "m_insd" };
     const auto rowsOfCurrent = [&] {
         QStringList out;
@@ -182,6 +184,142 @@ TEST_F(PatientImportTest, AnEarlyFileWithoutMostTablesAndColumnsIsTaken)
     EXPECT_EQ(run(OldForm::Sqlite, { flags }, true, newPatients({ 2, 3 }), again).count, 2);
     EXPECT_EQ(rowsOf(QStringLiteral("SELECT pat_cd, kijunkokuji2_1_cd FROM m_insd ORDER BY pat_cd")),
         (QStringList { "B|20 43 56 91 92", "C|" }));
+}
+
+TEST(PatientTables, EveryTableOfTheSchemaWithAPatientColumnIsInOneOfTheTwoGroups)
+{
+    QStringList schemaTables;
+    QStringList withPatient;
+    for (const db::TableSpec& t : db::currentTables()) {
+        schemaTables << t.name.toLower();
+        for (const db::ColumnSpec& c : t.columns)
+            if (c.name.compare(QLatin1String("pat_id"), Qt::CaseInsensitive) == 0)
+                withPatient << t.name;
+    }
+    EXPECT_EQ(import::SchemaPatientTables(), withPatient);
+    QStringList kept;
+    for (const QString& t : withPatient) {
+        const import::PatientTableGroup g = import::GroupOfPatientTable(t);
+        EXPECT_NE(g, import::PatientTableGroup::Unsorted) << t.toStdString() << " is in neither group";
+        if (g == import::PatientTableGroup::Kept)
+            kept << t;
+    }
+    // The claim and bill history stays; what the warning announces goes.
+    kept.sort();
+    EXPECT_EQ(kept,
+        (QStringList { "npb_base", "npb_dtl", "npb_em_tr", "npb_nah", "npb_sp_tr", "npb_sum",
+            "present_mng_header", "print_work01", "r_nib_header", "svc_dtl", "svc_dtl_temp_p",
+            "svc_dtl_temp_r", "t_bill_cover_all", "t_bill_for_pat", "t_med_bill_detail",
+            "t_med_bill_header" }));
+    // The tables that hang from a cleared table are in the schema, each
+    // under a cleared table or under one that hangs from a cleared table.
+    QStringList hanging;
+    for (const import::DependentTable& d : import::TablesClearedByWholeImport().dependents)
+        hanging << d.table;
+    for (const import::DependentTable& d : import::TablesClearedByWholeImport().dependents) {
+        EXPECT_TRUE(schemaTables.contains(d.table.toLower())) << d.table.toStdString();
+        EXPECT_TRUE(import::GroupOfPatientTable(d.parent) == import::PatientTableGroup::Cleared
+            || hanging.contains(d.parent))
+            << d.table.toStdString();
+    }
+}
+
+TEST_F(PatientImportTest, AWholeImportLeavesNoRowOfARemovedPatientButTheirClaimHistoryAndGivesNoRemovedPatID)
+{
+    // A patient removed before, of whom only claim history is left, and the
+    // current patient with a row in every table that holds a patient.
+    {
+        dao::DatabasePtr db = openCurrent();
+        db->Execute(QStringLiteral("INSERT INTO m_insd (pat_id, pat_cd) VALUES (60000, 'gone')"));
+        db->Execute(QStringLiteral("DELETE FROM m_insd WHERE pat_id = 60000"));
+        db->Execute(QStringLiteral(
+            "INSERT INTO npb_base (pat_id, pvd_no, ym, form_id) VALUES (60000, '1', #2014/04/01#, '1')"));
+    }
+    const qint64 removed = addCurrentPatient();
+    RecordingList list;
+    ASSERT_EQ(run(OldForm::Sqlite, TwoPatients(), true, newPatients({ kOldA, kOldB }), list).count, 2);
+    for (const QString& t : import::SchemaPatientTables()) {
+        SCOPED_TRACE(t.toStdString());
+        const QStringList rows
+            = rowsOf(QStringLiteral("SELECT COUNT(*) FROM [%1] WHERE pat_id = ?").arg(t), { removed });
+        if (import::GroupOfPatientTable(t) == import::PatientTableGroup::Kept)
+            EXPECT_EQ(rows, QStringList { "1" });
+        else
+            EXPECT_EQ(rows, QStringList { "0" });
+    }
+    EXPECT_TRUE(orphans().isEmpty()) << orphans().join(' ').toStdString();
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT pat_id FROM m_insd ORDER BY pat_id")),
+        (QStringList { "60001", "60002" }));
+}
+
+TEST_F(PatientImportTest, ASourceTableThatCannotBeReadWholeRefusesTheRunBeforeAnythingChanges)
+{
+    const QString path = writeSource(OldForm::Sqlite, TwoPatients());
+    // The tables a run reads, found on another database.
+    QStringList read;
+    {
+        const QString other = dir.file(QStringLiteral("other.tvn"));
+        db::createNewDatabase(other);
+        FailingSource recording(openSource(OldForm::Sqlite, path), {});
+        RecordingList list;
+        ASSERT_EQ(import::ImportPatients(recording, *dao::DBEngine::defaultWorkspace().OpenDatabase(other),
+                      true, newPatients({ kOldA, kOldB }), list)
+                      .count,
+            2);
+        read = recording.read;
+    }
+    EXPECT_EQ(read.size(), 15) << read.join(' ').toStdString();
+    addCurrentPatient();
+    const auto state = [this] {
+        QStringList out;
+        for (const QString& t : import::SchemaPatientTables())
+            out << t + QLatin1Char(':') + perPatient(t).join(QLatin1Char(','));
+        return out;
+    };
+    const QStringList before = state();
+    for (const QString& table : read) {
+        SCOPED_TRACE(table.toStdString());
+        FailingSource source(openSource(OldForm::Sqlite, path), table);
+        RecordingList list;
+        const RunEnd end
+            = import::ImportPatients(source, *openCurrent(), true, newPatients({ kOldA, kOldB }), list);
+        EXPECT_EQ(end.kind, RunEnd::Kind::Refused);
+        EXPECT_TRUE(end.fault.message.startsWith(
+            QStringLiteral("TavennaVer.4のデータベースのテーブル %1 を読めないため、取り込みを中止しました。")
+                .arg(table)))
+            << end.fault.message.toStdString();
+        EXPECT_TRUE(end.fault.message.endsWith(
+            QStringLiteral("\r\n3049:テーブル '%1' のページを読めません。").arg(table)))
+            << end.fault.message.toStdString();
+        EXPECT_TRUE(list.rows.isEmpty());
+        EXPECT_EQ(state(), before);
+    }
+}
+
+TEST_F(PatientImportTest, AWholeImportThatTakesNoPatientRollsItsClearingBack)
+{
+    addCurrentPatient();
+    const QStringList before = rowsOf(QStringLiteral("SELECT * FROM m_insd"));
+    QList<JetTableData> tables = TwoPatients();
+    // Both patients refused: a text CP932 lacks in each name.
+    ASSERT_EQ(tables[0].name, QStringLiteral("m_insd"));
+    const qsizetype name = std::find_if(tables[0].columns.begin(), tables[0].columns.end(),
+                               [](const JetColumn& c) { return c.name == QLatin1String("pat_nm"); })
+        - tables[0].columns.begin();
+    for (QList<Value>& row : tables[0].rows)
+        row[name] = QStringLiteral("김");
+    RecordingList list;
+    const RunEnd end = run(OldForm::Sqlite, tables, true, newPatients({ kOldA, kOldB }), list);
+    EXPECT_EQ(end.kind, RunEnd::Kind::NothingTaken);
+    EXPECT_EQ(end.fault.message,
+        QStringLiteral("利用者を1件も取り込めなかったため、取り込みを取り消しました。"
+                       "現在の利用者情報・実績・帳票情報は消去されずに元のままです。"));
+    ASSERT_EQ(list.rows.size(), 2);
+    EXPECT_TRUE(list.rows[0][3].startsWith(QStringLiteral("× m_insd.")));
+    EXPECT_EQ(list.states.last(), QStringLiteral("取込中止"));
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT * FROM m_insd")), before);
+    for (const QString& t : ClearedPatientTables())
+        EXPECT_EQ(perPatient(t), QStringList { "50000|1" }) << t.toStdString();
 }
 
 } // namespace

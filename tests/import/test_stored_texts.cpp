@@ -1,0 +1,202 @@
+// Texts of the earlier version that the current database does not store:
+// characters CP932 lacks and control characters (but TAB, and CR LF in Memo
+// columns). The patient or master row that holds one is refused with its
+// table, column and value named; the others are taken.
+
+#include "import/MasterImport.h"
+#include "import/PatientImport.h"
+#include "platform/types/Sjis.h"
+#include "tests/import/ImportFixture.h"
+#include "tests/import/PatientSource.h"
+
+using namespace tvn;
+using namespace tvn::test;
+using import::clsImportPatInfo;
+using import::RunEnd;
+
+namespace {
+
+// é: refused only when the program's own CP932 encoder lacks it.
+const bool kEAcuteInCp932 = firstOutsideCp932(u"é").isEmpty();
+
+struct TextCase {
+    const char* name;
+    QString text;
+    bool memo;
+    QString refusal; // "" when the text is stored
+};
+
+TEST(StoredText, OnlyWhatCp932LacksAndControlCharactersButTabAreRefused)
+{
+    const QString notInCp932 = QStringLiteral("」はShift-JIS (CP932) にない文字です");
+    const TextCase cases[] = {
+        { "plain", QStringLiteral("山田 太郎 ①髙～Ⅰ ｱｲ"), false, {} },
+        { "surrogate pair", QStringLiteral("𠮷野家"), false, QStringLiteral("「𠮷") + notInCp932 },
+        { "emoji in a memo", QStringLiteral("元気😀です"), true, QStringLiteral("「😀") + notInCp932 },
+        { "hangul", QStringLiteral("김"), false, QStringLiteral("「김") + notInCp932 },
+        { "e acute", QStringLiteral("café"), false,
+            kEAcuteInCp932 ? QString() : QStringLiteral("「é") + notInCp932 },
+        { "lone surrogate", QString(QChar(0xD842)), false,
+            QStringLiteral("「") + QChar(0xD842) + notInCp932 },
+        { "tab", QStringLiteral("a\tb"), false, {} },
+        { "tab in a memo", QStringLiteral("a\tb"), true, {} },
+        { "CR LF in a memo", QStringLiteral("一行目\r\n二行目\r\n"), true, {} },
+        { "CR LF in one line", QStringLiteral("一行目\r\n二行目"), false,
+            QStringLiteral("改行は1行の欄には保存できません") },
+        { "LF alone in a memo", QStringLiteral("一行目\n二行目"), true,
+            QStringLiteral("制御文字 <LF> は保存できません") },
+        { "CR alone in a memo", QStringLiteral("一行目\r"), true,
+            QStringLiteral("制御文字 <CR> は保存できません") },
+        { "NUL", QString(QChar(0)), false, QStringLiteral("制御文字 <0x00> は保存できません") },
+        { "unit separator", QStringLiteral("a\x1f"), true,
+            QStringLiteral("制御文字 <0x1F> は保存できません") },
+        { "DEL", QStringLiteral("a\x7f"), false, QStringLiteral("制御文字 <0x7F> は保存できません") },
+        { "C1 control", QStringLiteral("a") + QChar(0x85), false,
+            QStringLiteral("制御文字 <0x85> は保存できません") },
+        { "question mark", QStringLiteral("？?"), false, {} },
+    };
+    for (const TextCase& c : cases) {
+        QString refusal;
+        try {
+            import::CheckStoredText(QStringLiteral("t"), QStringLiteral("c"), c.text, c.memo);
+        } catch (const import::RefusedText& e) {
+            refusal = e.message().mid(e.message().indexOf(QStringLiteral("」: ")) + 3);
+        }
+        EXPECT_EQ(refusal, c.refusal) << c.name;
+    }
+}
+
+class StoredTextImportTest : public ImportTest { };
+
+// One patient of the source for each case, the value in the given column.
+struct PatientCase {
+    const char* name;
+    const char* table; // m_insd, f08sub, or t_svc_result (of March 2015; of 2014 with year 2014)
+    const char* column;
+    QString value;
+    QString mark; // "結果"
+    int year = 2015;
+};
+
+TEST_F(StoredTextImportTest, APatientWithATextTheDatabaseDoesNotStoreIsMarkedAndTheOthersAreTaken)
+{
+    const QString ok = QStringLiteral("○");
+    const QList<PatientCase> cases {
+        { "name outside CP932", "m_insd", "pat_nm", QStringLiteral("𠮷田花子"),
+            QStringLiteral("× m_insd.pat_nm の値「𠮷田花子」: 「𠮷」はShift-JIS (CP932) にない文字です") },
+        { "emoji in a memo", "m_insd", "disease", QStringLiteral("経過良好😀"),
+            QStringLiteral("× m_insd.disease の値「経過良好😀」: 「😀」はShift-JIS (CP932) にない文字です") },
+        { "hangul in a care plan's problem", "f08sub", "t01", QStringLiteral("김"),
+            QStringLiteral("× f08sub.t01 の値「김」: 「김」はShift-JIS (CP932) にない文字です") },
+        { "e acute in an address", "m_insd", "pat_address", QStringLiteral("Café 1丁目"),
+            kEAcuteInCp932
+                ? ok
+                : QStringLiteral(
+                    "× m_insd.pat_address の値「Café 1丁目」: 「é」はShift-JIS (CP932) にない文字です") },
+        { "control character in a result", "t_svc_result", "dtl01", QStringLiteral("1\x01"),
+            QStringLiteral("× t_svc_result.dtl01 の値「1<0x01>」: 制御文字 <0x01> は保存できません") },
+        { "control character in a result not taken", "t_svc_result", "dtl01", QStringLiteral("1\x01"), ok,
+            2014 },
+        { "CR LF in one line", "m_insd", "pat_address", QStringLiteral("1丁目\r\n2番"),
+            QStringLiteral(
+                "× m_insd.pat_address の値「1丁目<CR><LF>2番」: 改行は1行の欄には保存できません") },
+        { "CR LF in a memo", "m_insd", "disease", QStringLiteral("一行目\r\n二行目"), ok },
+        { "LF alone in a memo", "m_insd", "disease", QStringLiteral("一行目\n二行目"),
+            QStringLiteral("× m_insd.disease の値「一行目<LF>二行目」: 制御文字 <LF> は保存できません") },
+        { "tab in one line", "m_insd", "pat_address", QStringLiteral("1丁目\t2番"), ok },
+        { "a long memo is shown around the character", "m_insd", "disease",
+            QStringLiteral("あ").repeated(100) + QStringLiteral("\x02") + QStringLiteral("い").repeated(100),
+            QStringLiteral("× m_insd.disease の値「…") + QStringLiteral("あ").repeated(20)
+                + QStringLiteral("<0x02>") + QStringLiteral("い").repeated(19)
+                + QStringLiteral("…」: 制御文字 <0x02> は保存できません") },
+    };
+    JetTableData insd = OldTable(QStringLiteral("m_insd"));
+    JetTableData plans = OldTable(QStringLiteral("f08"));
+    JetTableData problems = OldTable(QStringLiteral("f08sub"));
+    JetTableData results = OldTable(QStringLiteral("t_svc_result"));
+    QList<clsImportPatInfo> chosen;
+    for (int i = 0; i < cases.size(); ++i) {
+        const PatientCase& c = cases[i];
+        const qint64 patId = 100 + i;
+        QList<std::pair<QString, Value>> patient { { "pat_id", patId },
+            { "pat_cd", QStringLiteral("C%1").arg(i, 2, 10, QLatin1Char('0')) },
+            { "pat_nm", QStringLiteral("患者%1").arg(i) } };
+        const QString table = QString::fromLatin1(c.table);
+        const QString column = QString::fromLatin1(c.column);
+        if (table == QLatin1String("m_insd")) {
+            patient.removeIf([&](const auto& v) { return v.first == column; });
+            patient << std::pair<QString, Value> { column, c.value };
+        } else if (table == QLatin1String("f08sub")) {
+            AddOldRow(plans, { { "ID", 1000 + i }, { "key_id", 1000 + i }, { "pat_id", patId } });
+            AddOldRow(problems, { { "F8_ID", 1000 + i }, { column, c.value } });
+        } else {
+            AddOldRow(results,
+                { { "pat_id", patId }, { "svc_y", c.year }, { "svc_m", 3 }, { "svc_type_cd", "13" },
+                    { column, c.value } });
+        }
+        AddOldRow(insd, patient);
+        chosen << clsImportPatInfo { patId, -1, true };
+    }
+    auto source
+        = openSource(OldForm::Sqlite, writeSource(OldForm::Sqlite, { insd, plans, problems, results }));
+    RecordingList list;
+    const RunEnd end = import::ImportPatients(*source, *openCurrent(), true, chosen, list);
+    ASSERT_EQ(end.kind, RunEnd::Kind::Completed);
+    ASSERT_EQ(list.rows.size(), cases.size());
+    QStringList taken;
+    for (int i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(list.rows[i][3], cases[i].mark) << cases[i].name;
+        if (cases[i].mark == ok)
+            taken << list.rows[i][0];
+    }
+    EXPECT_EQ(end.count, taken.size());
+    // Nothing of a refused patient is stored.
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT pat_cd FROM m_insd ORDER BY pat_cd")), taken);
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT COUNT(*) FROM f08sub")), QStringList { "0" });
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT COUNT(*) FROM t_svc_result")), QStringList { "0" });
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT disease FROM m_insd WHERE pat_cd = 'C07'")),
+        QStringList { QStringLiteral("一行目\r\n二行目") });
+    EXPECT_TRUE(orphans().isEmpty());
+}
+
+TEST_F(StoredTextImportTest, AMasterRowWithATextTheDatabaseDoesNotStoreIsNamedAndNotStored)
+{
+    JetTableData insr = OldTable(QStringLiteral("m_insr"));
+    AddOldRow(insr, { { "insr_no", "131011" }, { "insr_nm", QStringLiteral("千代田区") } });
+    AddOldRow(insr, { { "insr_no", "131029" }, { "insr_nm", QStringLiteral("中央区😀") } });
+    AddOldRow(insr, { { "insr_no", QStringLiteral("1310\t37") }, { "insr_nm", QStringLiteral("港区") } });
+    AddOldRow(insr, { { "insr_no", QStringLiteral("1310\x0b") }, { "insr_nm", QStringLiteral("新宿区") } });
+    AddOldRow(insr, { { "insr_no", "131045" }, { "insr_nm", QStringLiteral("新宿区") } });
+    JetTableData pvd = OldTable(QStringLiteral("m_pvd"));
+    AddOldRow(pvd,
+        { { "pvd_no", "1310000001" }, { "pvd_nm", QStringLiteral("さくら") },
+            { "pvd_address", QStringLiteral("1丁目\r\n2番") } });
+    AddOldRow(pvd, { { "pvd_no", "1310000002" }, { "pvd_nm", QStringLiteral("ひまわり") } });
+    auto source = openSource(OldForm::Sqlite, writeSource(OldForm::Sqlite, { insr, pvd }));
+    RecordingList list;
+    RunEnd end = import::ImportInsrMaster(*source, *openCurrent(), list);
+    ASSERT_EQ(end.kind, RunEnd::Kind::Completed);
+    EXPECT_EQ(end.count, 3);
+    EXPECT_EQ(list.rows,
+        (QList<QStringList> {
+            { "131011", QStringLiteral("千代田区"), QStringLiteral("新規"), QStringLiteral("○") },
+            { "131029", QStringLiteral("中央区😀"), QString(),
+                QStringLiteral("× m_insr.insr_nm の値「中央区😀」: 「😀」はShift-JIS (CP932) にない文字です") },
+            { QStringLiteral("1310\t37"), QStringLiteral("港区"), QStringLiteral("新規"),
+                QStringLiteral("○") },
+            { QStringLiteral("1310\x0b"), QStringLiteral("新宿区"), QString(),
+                QStringLiteral("× m_insr.insr_no の値「1310<0x0B>」: 制御文字 <0x0B> は保存できません") },
+            { "131045", QStringLiteral("新宿区"), QStringLiteral("新規"), QStringLiteral("○") } }));
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT insr_no FROM m_insr ORDER BY insr_no")),
+        (QStringList { QStringLiteral("1310\t37"), "131011", "131045" }));
+
+    RecordingList offices;
+    end = import::ImportPvdMaster(*source, *openCurrent(), offices);
+    EXPECT_EQ(end.count, 1);
+    EXPECT_EQ(offices.rows[0][5],
+        QStringLiteral("× m_pvd.pvd_address の値「1丁目<CR><LF>2番」: 改行は1行の欄には保存できません"));
+    EXPECT_EQ(offices.rows[1][5], QStringLiteral("○"));
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT pvd_no FROM m_pvd")), QStringList { "1310000002" });
+}
+
+} // namespace
