@@ -122,8 +122,11 @@ function(tvn_test name)
     add_custom_target(tvn_tests_${folder})
   endif()
   add_dependencies(tvn_tests_${folder} ${name})
+  # The test list is read when ctest starts; a loaded machine or the
+  # sanitizer build can take more than the default 5 s to print it.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Asia/Tokyo;LC_ALL=C.UTF-8" LABELS ${folder}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 endfunction()

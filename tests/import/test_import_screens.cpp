@@ -572,7 +572,9 @@ TEST_F(ImportScreenTest,
             return c.name == QLatin1String(name);
         }) - tables[0].columns.begin();
     };
-    tables[0].rows[0][column("pat_nm")] = QStringLiteral("김영희");
+    // A character outside the basic plane, which the Jet file holds as a
+    // surrogate pair, reaches the check as itself.
+    tables[0].rows[0][column("pat_nm")] = QStringLiteral("𠮷田花子");
     const QString oneRefused = writeSource(OldForm::Jet, tables);
     tables[0].rows[1][column("pat_address")] = QStringLiteral("1丁目\x01");
     const QString bothRefused = writeSource(OldForm::Jet, tables);
@@ -582,8 +584,8 @@ TEST_F(ImportScreenTest,
     w->cmdImport[2]->click();
     EXPECT_EQ(listRows(w),
         (QList<QStringList> {
-            { "0001", "김영희", "新規",
-                "× m_insd.pat_nm の値「김영희」: 「김」はShift-JIS (CP932) にない文字です" },
+            { "0001", "𠮷田花子", "新規",
+                "× m_insd.pat_nm の値「𠮷田花子」: 「𠮷」はShift-JIS (CP932) にない文字です" },
             { "0002", "鈴木花子", "新規", "○" } }));
     EXPECT_EQ(msgs.asked().last().prompt, QStringLiteral("1件のデータを処理しました。"));
     EXPECT_EQ(rowsOf(QStringLiteral("SELECT pat_cd FROM m_insd")), QStringList { "0002" });
