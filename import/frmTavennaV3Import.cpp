@@ -249,7 +249,8 @@ bool frmTavennaV3Import::OpenImportDBs()
             // crashed or ran out of time, a full temporary folder): the
             // refusal of a source that cannot be opened, with its cause.
             failed(texts::kDbError);
-            MsgBox(QStringLiteral("データベースを開く際にエラーが発生しました。") + texts::kCrLf + e.description(),
+            MsgBox(QStringLiteral("データベースを開く際にエラーが発生しました。") + texts::kCrLf
+                    + e.description(),
                 vbCritical);
             return false;
         } catch (const dao::Error& e) {
