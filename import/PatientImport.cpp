@@ -2,6 +2,7 @@
 
 #include "import/Log.h"
 #include "platform/dao/Error.h"
+#include "platform/dao/StatementJournals.h"
 
 #include <QHash>
 #include <map>
@@ -278,6 +279,7 @@ RunEnd ImportPatients(OldDatabase& source, dao::Database& db, bool wholeImport,
     RunEnd end;
     constexpr int resultCol = 3;
     std::vector<int> taken;
+    const dao::StatementJournalsInMemory journals(db); // a savepoint for each patient
     try {
         dao::Transaction tx(db, "import/ImportPatients");
         if (wholeImport)
