@@ -14,6 +14,7 @@
 #include "masters/clsPubExp.h"
 #include "masters/modNursStat.h"
 #include "medical/MedResult.h"
+#include "platform/dao/StatementJournals.h"
 #include "svccode/Conv2SvcDtl.h"
 
 #include <QElapsedTimer>
@@ -184,6 +185,7 @@ db::DbFault CalCResult(const std::vector<FixTarget>& targets, FixProgress& progr
     if (!session.ok())
         return session.fault();
     dao::Database& db = session.db();
+    const dao::StatementJournalsInMemory journals(db); // a savepoint for each patient's month
     std::vector<Office> offices;
     try {
         offices = ownOffices(db);

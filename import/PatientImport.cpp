@@ -4,6 +4,7 @@
 #include "import/PatientTables.h"
 #include "import/SourceTables.h"
 #include "platform/dao/Error.h"
+#include "platform/dao/StatementJournals.h"
 
 #include <QHash>
 #include <map>
@@ -281,6 +282,7 @@ RunEnd ImportPatients(OldDatabase& source, dao::Database& db, bool wholeImport,
     RunEnd end;
     constexpr int resultCol = 3;
     std::vector<int> taken;
+    const dao::StatementJournalsInMemory journals(db); // a savepoint for each patient
     try {
         if (!HasTable(db, kInsd)) {
             qCWarning(lcImport) << "the current database has no" << kInsd;

@@ -6,7 +6,10 @@
 // into the current database; and the three master runs on 200 offices,
 // 1,000 insurers and 200 public-expense kinds. Reports the time, the rows
 // written and the peak memory of the run (VmHWM, reset before each run), for
-// 250 and 1,000 patients so that the growth shows. Run by hand: build with
+// 250 and 1,000 patients so that the growth shows. Beside it, the bare
+// import (BareImport): mdb-export writes each of the same tables as INSERT
+// statements, which plain SQLite runs into a new current database in one
+// transaction; its CPU time counts mdb-export's too. Run by hand: build with
 // -DTVN_BUILD_BENCHMARKS=ON, then bench/bench_import.
 #include "bench/BenchDatabase.h"
 #include "import/MasterImport.h"
@@ -19,9 +22,12 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <functional>
+#include <sqlite3.h>
 #include <string>
+#include <sys/resource.h>
 
 using namespace tvn;
 using namespace tvn::test;
@@ -108,10 +114,9 @@ QString writeSource(const QString& path, int patients)
             { { "ID", p * 2 + n }, { "key_id", p * 2 + n }, { "pat_id", p },
                 { "t07", QStringLiteral("在宅での生活を続けられるよう支援する。") } });
     });
-    writeTable(w, OldTable(QStringLiteral("f08sub"), {}, { { QStringLiteral("F8_ID"), JetType::Long } }),
-        patients, 16, [](JetTableData& t, int p, int n) {
-            AddOldRow(t, { { "F8_ID", p * 2 + n % 2 }, { "t01", QStringLiteral("問題と解決策%1").arg(n) } });
-        });
+    writeTable(w, OldTable(QStringLiteral("f08sub")), patients, 16, [](JetTableData& t, int p, int n) {
+        AddOldRow(t, { { "F8_ID", p * 2 + n % 2 }, { "t01", QStringLiteral("問題と解決策%1").arg(n) } });
+    });
     writeTable(
         w, OldTable(QStringLiteral("m_med_sijisho_hist")), patients, 2, [](JetTableData& t, int p, int n) {
             AddOldRow(t,
@@ -163,6 +168,11 @@ struct Quiet : import::ImportList {
     int rows = 0;
 };
 
+// The tables the patient run takes.
+const char* const kTakenTables[]
+    = { "m_insd", "m_med_ins_hist", "m_nurs_stat_hist", "m_pub_exp_hist", "t_svc_result", "t_weekly_svc_plan",
+          "t_svc_ptn", "f04b", "f05", "f06", "f07", "f08", "f08sub", "m_med_sijisho_hist" };
+
 QString sourceFor(int patients)
 {
     static QTemporaryDir dir;
@@ -177,12 +187,6 @@ void WholeImport(benchmark::State& state)
     bench::NewBenchDatabase();
     const int patients = int(state.range(0));
     const QString source = sourceFor(patients);
-    {
-        auto db = dao::DBEngine::defaultWorkspace().OpenDatabase(db::DbFilePath);
-        if (!db->TableDefs()[QStringLiteral("f08sub")].Fields().contains(QStringLiteral("F8_ID")))
-            db->TableDefs()[QStringLiteral("f08sub")].Fields().Append(
-                dao::TableDef::CreateField(QStringLiteral("F8_ID"), dao::dbLong));
-    }
     double ms = 0;
     long peak = 0;
     long rows = 0;
@@ -205,9 +209,7 @@ void WholeImport(benchmark::State& state)
         ms += std::chrono::duration<double, std::milli>(t1 - t0).count();
         peak = std::max(peak, peakKb() - before);
         rows = 0;
-        for (const char* t : { "m_insd", "m_med_ins_hist", "m_nurs_stat_hist", "m_pub_exp_hist",
-                 "t_svc_result", "t_weekly_svc_plan", "t_svc_ptn", "f04b", "f05", "f06", "f07", "f08",
-                 "f08sub", "m_med_sijisho_hist" }) {
+        for (const char* t : kTakenTables) {
             dao::RecordsetPtr rs
                 = db->OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(t)),
                     dao::dbOpenForwardOnly, dao::dbReadOnly);
@@ -219,6 +221,82 @@ void WholeImport(benchmark::State& state)
     state.counters["peak_growth_MB"] = double(peak) / 1024.0;
 }
 BENCHMARK(WholeImport)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+double childCpuMs()
+{
+    rusage ru {};
+    getrusage(RUSAGE_CHILDREN, &ru);
+    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3
+        + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
+}
+
+// What mdb-export writes of one table: INSERT statements for SQLite.
+std::string exportedInserts(const QString& source, const char* table)
+{
+    const QByteArray cmd = QStringLiteral("mdb-export -I sqlite -D '%Y-%m-%d %H:%M:%S' '%1' %2")
+                               .arg(source, QLatin1String(table))
+                               .toLocal8Bit();
+    std::string out;
+    if (FILE* p = popen(cmd.constData(), "r")) {
+        char buf[65536];
+        for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
+            out.append(buf, n);
+        if (pclose(p) != 0)
+            out.clear();
+    }
+    return out;
+}
+
+void BareImport(benchmark::State& state)
+{
+    const int patients = int(state.range(0));
+    const QString source = sourceFor(patients);
+    static QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("bare.tvn"));
+    double ms = 0;
+    double cpu = 0;
+    long rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(target);
+        db::createNewDatabase(target);
+        state.ResumeTiming();
+        const double cpu0 = childCpuMs();
+        const auto t0 = std::chrono::steady_clock::now();
+        sqlite3* db = nullptr;
+        bool ok
+            = sqlite3_open_v2(target.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+            && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+        for (const char* t : kTakenTables) {
+            const std::string inserts = exportedInserts(source, t);
+            ok = ok && !inserts.empty()
+                && sqlite3_exec(db, inserts.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        }
+        ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+        const auto t1 = std::chrono::steady_clock::now();
+        if (!ok) {
+            state.SkipWithError(sqlite3_errmsg(db));
+            sqlite3_close(db);
+            return;
+        }
+        ms += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        cpu += childCpuMs() - cpu0;
+        rows = 0;
+        for (const char* t : kTakenTables) {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(
+                db, QByteArray("SELECT COUNT(*) FROM ").append(t).constData(), -1, &st, nullptr);
+            if (sqlite3_step(st) == SQLITE_ROW)
+                rows += sqlite3_column_int64(st, 0);
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(db);
+    }
+    state.counters["import_ms"] = ms / double(state.iterations());
+    state.counters["mdb_export_cpu_ms"] = cpu / double(state.iterations());
+    state.counters["rows_taken"] = double(rows);
+}
+BENCHMARK(BareImport)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void MasterRuns(benchmark::State& state)
 {

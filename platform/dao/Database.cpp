@@ -2,6 +2,7 @@
 #include "platform/dao/JetFunctions.h"
 #include "platform/dao/JetSql.h"
 #include "platform/dao/Log.h"
+#include "platform/dao/StatementJournals.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -691,6 +692,34 @@ Transaction::~Transaction()
         } catch (...) {
         }
     }
+}
+
+StatementJournalsInMemory::StatementJournalsInMemory(Database& db)
+    : db_(db.isOpen() ? db.core()->db : nullptr)
+{
+    if (!db_)
+        return;
+    sqlite3_stmt* st = nullptr;
+    int before = -1;
+    if (sqlite3_prepare_v2(db_, "PRAGMA temp_store", -1, &st, nullptr) == SQLITE_OK
+        && sqlite3_step(st) == SQLITE_ROW)
+        before = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    if (before == 2)
+        return; // already in memory
+    if (before >= 0 && sqlite3_exec(db_, "PRAGMA temp_store=MEMORY", nullptr, nullptr, nullptr) == SQLITE_OK)
+        before_ = before;
+    else
+        qCInfo(lcDao) << "statement journals stay in temporary files:" << sqlite3_errmsg(db_);
+}
+
+StatementJournalsInMemory::~StatementJournalsInMemory()
+{
+    if (before_ < 0)
+        return;
+    const QByteArray sql = "PRAGMA temp_store=" + QByteArray::number(before_);
+    if (sqlite3_exec(db_, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        qCInfo(lcDao) << "temp_store stays in memory:" << sqlite3_errmsg(db_);
 }
 
 } // namespace tvn::dao

@@ -8,6 +8,7 @@
 #include "tests/support/FaultVfs.h"
 #include "tests/support/OtherPc.h"
 #include "tests/support/OtherProcess.h"
+#include "tests/support/TempStore.h"
 
 #include <random>
 #include <sqlite3.h>
@@ -502,6 +503,23 @@ TEST_F(FixRun, ProblemsAreWrittenAndTheRunGoesOn)
     EXPECT_EQ(progress.fixedRows, std::vector<int>({ 2 }));
     EXPECT_TRUE(rows(QStringLiteral("npb_base"), QStringLiteral("pat_id"), QStringLiteral("pat_id IN (2, 3)"))
                     .isEmpty());
+}
+
+// Each patient's month has a savepoint; their statement journals stay in
+// memory while the run lasts, rather than in temporary files on disk, and
+// afterwards the connection is back to its own setting.
+TEST_F(FixRun, TheRunKeepsItsSavepointJournalsInMemoryWhileItLasts)
+{
+    const db::DbSession lookup = db::DbSession::Claim(QString()); // the connection the run joins
+    ASSERT_TRUE(lookup.ok());
+    EXPECT_EQ(TempStoreOf(lookup.db()), 0);
+    int during = -1;
+    Progress progress;
+    progress.onFirstWrite = [&] { during = TempStoreOf(lookup.db()); };
+    EXPECT_FALSE(CalCResult({ target(1, 4) }, progress).isFault());
+    EXPECT_EQ(progress.fixedRows, std::vector<int>({ 4 }));
+    EXPECT_EQ(during, 2);
+    EXPECT_EQ(TempStoreOf(lookup.db()), 0);
 }
 
 TEST_F(FixRun, WithoutOfficesNothingIsFixed)

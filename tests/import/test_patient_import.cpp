@@ -6,6 +6,7 @@
 #include "import/PatientTables.h"
 #include "tests/import/ImportFixture.h"
 #include "tests/import/PatientSource.h"
+#include "tests/support/TempStore.h"
 
 #include <QRegularExpression>
 
@@ -96,6 +97,31 @@ INSTANTIATE_TEST_SUITE_P(BothForms, WholeImportTest, ::testing::Values(OldForm::
     [](const ::testing::TestParamInfo<OldForm>& i) {
         return std::string(i.param == OldForm::Jet ? "Jet" : "Sqlite");
     });
+
+// Each patient has a savepoint; their statement journals stay in memory
+// while the run lasts, rather than in temporary files on disk, and
+// afterwards the connection is back to its own setting.
+TEST_F(PatientImportTest, TheRunKeepsItsSavepointJournalsInMemoryWhileItLasts)
+{
+    struct Watching : RecordingList {
+        dao::Database* db = nullptr;
+        QList<int> stores;
+        int addRow(const QStringList& texts) override
+        {
+            stores << TempStoreOf(*db);
+            return RecordingList::addRow(texts);
+        }
+    } list;
+    auto source = openSource(OldForm::Sqlite, writeSource(OldForm::Sqlite, TwoPatients()));
+    const dao::DatabasePtr current = openCurrent();
+    list.db = current.get();
+    EXPECT_EQ(TempStoreOf(*current), 0);
+    const RunEnd end = import::ImportPatients(*source, *current, true, newPatients({ kOldA, kOldB }), list);
+    ASSERT_EQ(end.kind, RunEnd::Kind::Completed);
+    EXPECT_EQ(end.count, 2);
+    EXPECT_EQ(list.stores, (QList<int> { 2, 2 }));
+    EXPECT_EQ(TempStoreOf(*current), 0);
+}
 
 TEST_F(PatientImportTest, APatientThatFailsIsRolledBackAndTheOtherArrives)
 {
