@@ -318,10 +318,10 @@ int DocumentEditor::fncSaveData(bool ask)
             values.append({ b.column, timeValue(static_cast<controls::ImTime*>(b.widget)->time()) });
             break;
         case Kind::Number: {
-            const std::optional<Value> n = numberToSave(b);
-            if (!n)
+            Value n;
+            if (!numberToSave(b, n))
                 return vbCancel;
-            values.append({ b.column, *n });
+            values.append({ b.column, n });
             break;
         }
         case Kind::List:
@@ -350,14 +350,18 @@ int DocumentEditor::fncSaveData(bool ask)
     return vbYes;
 }
 
-std::optional<Value> DocumentEditor::numberToSave(const Binding& b)
+bool DocumentEditor::numberToSave(const Binding& b, Value& out)
 {
     auto* field = static_cast<controls::ImNumber*>(b.widget);
     const std::optional<Currency> n = field->value();
-    if (n == b.shown && !b.loaded.isNull())
-        return b.loaded;
-    if (!n || field->fits(*n))
-        return Value(n ? n->toDouble() : 0.0);
+    if (n == b.shown && !b.loaded.isNull()) {
+        out = b.loaded;
+        return true;
+    }
+    if (!n || field->fits(*n)) {
+        out = Value(n ? n->toDouble() : 0.0);
+        return true;
+    }
     DefaultPointer();
     const int places = field->decimals();
     const QString range
@@ -374,7 +378,7 @@ std::optional<Value> DocumentEditor::numberToSave(const Binding& b)
             tabs && tabs->indexOf(w) >= 0)
             tabs->setCurrentWidget(w);
     field->setFocus();
-    return std::nullopt;
+    return false;
 }
 
 void DocumentEditor::writeRow(dao::Database& db, const DocumentValues& values)
@@ -450,29 +454,32 @@ void DocumentEditor::subSaveClick()
         comCom[1]->setEnabled(false);
         break;
     case vbNo:
-        // The edits are thrown away: the controls are emptied and filled from
-        // the row read anew, so nothing typed stays on screen to be saved
-        // later. When the row cannot be read (another program holds the
-        // file), the editor closes as when it could not be opened: a screen
-        // not filled from the row is never left to be saved or printed.
-        comCom[1]->setEnabled(false);
-        if (!fncLoadData()) {
-            fncCloseEditor();
-            done(QDialog::Rejected);
-            return;
-        }
-        updateAge();
-        ownLoading();
-        if (unloaded_) {
-            done(QDialog::Rejected);
-            return;
-        }
-        subFormType();
-        comCom[1]->setEnabled(false);
+        // The edits are thrown away: nothing typed stays on screen to be
+        // saved later.
+        reloadRow();
         break;
     default:
         break;
     }
+}
+
+bool DocumentEditor::reloadRow()
+{
+    comCom[1]->setEnabled(false);
+    if (!fncLoadData()) {
+        fncCloseEditor();
+        done(QDialog::Rejected);
+        return false;
+    }
+    updateAge();
+    ownLoading();
+    if (unloaded_) {
+        done(QDialog::Rejected);
+        return false;
+    }
+    subFormType();
+    comCom[1]->setEnabled(false);
+    return true;
 }
 
 void DocumentEditor::subPrintClick()

@@ -176,6 +176,13 @@ protected:
     void subPrintClick();
     // The close routine: true when the editor unloads.
     bool fncCloseEditor();
+    // Reads the row again and, once it was read, empties the controls and
+    // fills them from it, with the editor's own loading; Save ends disabled.
+    // When the row cannot be read (another program holds the file) the
+    // editor closes as when it could not be opened, without a question, so
+    // that a screen not filled from the row is never left to be saved or
+    // printed; false then.
+    bool reloadRow();
     // Enables Save (a change the frame's tracking does not see).
     void markChanged();
     // A control whose focus is highlighted, whose change between getting
@@ -222,10 +229,11 @@ private:
         int resetValue = 0;
     };
     QString valueText(QWidget* w) const;
-    // The value a number field writes: the one read while the field shows
-    // it unchanged, else the field's own (0 when empty). nullopt after the
-    // refusal of a value outside the field's range or decimals (shown).
-    std::optional<Value> numberToSave(const Binding& b);
+    // The value a number field writes, into out: the one read while the
+    // field shows it unchanged, else the field's own (0 when empty). False
+    // after the refusal of a value outside the field's range or decimals
+    // (shown).
+    bool numberToSave(const Binding& b, Value& out);
     // The value of the focused data control is settled (as when it loses
     // the focus), so that a button pressed by its access key sees the edit.
     void settleFocus();
