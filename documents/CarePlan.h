@@ -39,8 +39,9 @@ struct CarePlanLineChanges {
 };
 
 // Writes the plan's row (key_id key of f08) and its line changes in one
-// transaction: all of it or nothing. An edited or deleted line whose row is
-// gone is passed over. Answers the IDs the added lines got, in their order.
+// transaction: all of it or nothing. A plan row that is gone refuses the
+// whole save (3167) before any line is written; an edited or deleted line
+// whose row is gone is passed over. Answers the IDs the added lines got, in their order.
 // Throws dao::Error.
 QList<qint32> SaveCarePlan(
     dao::Database& db, qint32 key, const DocumentValues& values, const CarePlanLineChanges& lines);

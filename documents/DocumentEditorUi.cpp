@@ -100,7 +100,7 @@ void DocumentEditor::track(QWidget* w)
 
 void DocumentEditor::bindText(controls::ImText* field, const QString& column)
 {
-    bindings_.push_back({ Kind::Text, field, column });
+    bindings_.emplace_back(Kind::Text, field, column);
     track(field);
 }
 
@@ -137,31 +137,32 @@ controls::ImDate* DocumentEditor::newDateField(int n, const QString& column, QWi
 
 void DocumentEditor::bindMemo(controls::ImTextMulti* field, const QString& column)
 {
-    bindings_.push_back({ Kind::Memo, field, column });
+    bindings_.emplace_back(Kind::Memo, field, column);
     track(field);
 }
 
 void DocumentEditor::bindDate(controls::ImDate* field, const QString& column)
 {
-    bindings_.push_back({ Kind::Date, field, column });
+    bindings_.emplace_back(Kind::Date, field, column);
     track(field);
 }
 
 void DocumentEditor::bindTime(controls::ImTime* field, const QString& column)
 {
-    bindings_.push_back({ Kind::Time, field, column });
+    bindings_.emplace_back(Kind::Time, field, column);
     track(field);
 }
 
-void DocumentEditor::bindNumber(controls::ImNumber* field, const QString& column)
+void DocumentEditor::bindNumber(controls::ImNumber* field, const QString& column, const QString& caption)
 {
-    bindings_.push_back({ Kind::Number, field, column });
+    field->setOwnerChecksRange(true);
+    bindings_.emplace_back(Kind::Number, field, column, 0, caption);
     track(field);
 }
 
 void DocumentEditor::bindList(controls::VbComboBox* list, const QString& column, int otherIndex)
 {
-    bindings_.push_back({ Kind::List, list, column, otherIndex });
+    bindings_.emplace_back(Kind::List, list, column, otherIndex);
     track(list);
 }
 
@@ -226,6 +227,8 @@ bool DocumentEditor::fncLoadData()
         db::ShowDbFault(load.fault);
         return false;
     }
+    // Only a row that was read replaces what the controls show.
+    subClearControls();
     if (load.created)
         return true;
     subSetControls(*load.row);
@@ -235,7 +238,7 @@ bool DocumentEditor::fncLoadData()
 
 void DocumentEditor::subSetControls(const DocumentRow& row)
 {
-    for (const Binding& b : bindings_) {
+    for (Binding& b : bindings_) {
         const Value v = row.value(b.column);
         switch (b.kind) {
         case Kind::Text:
@@ -253,9 +256,19 @@ void DocumentEditor::subSetControls(const DocumentRow& row)
                 static_cast<controls::ImTime*>(b.widget)->setTime(t->time());
             break;
         case Kind::Number: {
+            // Null shows 0. A value beyond what a field can hold at all
+            // (a damaged row) leaves it empty; unchanged, it is written
+            // back as it was read.
             auto* n = static_cast<controls::ImNumber*>(b.widget);
-            if (!n->setValue(Currency::fromDouble(v.toDouble())))
-                n->setValue(std::int64_t(0));
+            std::optional<Currency> shown;
+            try {
+                shown = Currency::fromDouble(v.isNull() ? 0.0 : v.toDouble());
+            } catch (const std::exception&) {
+                shown = std::nullopt;
+            }
+            n->setValue(shown);
+            b.loaded = v;
+            b.shown = n->value();
             break;
         }
         case Kind::List: {
@@ -305,8 +318,10 @@ int DocumentEditor::fncSaveData(bool ask)
             values.append({ b.column, timeValue(static_cast<controls::ImTime*>(b.widget)->time()) });
             break;
         case Kind::Number: {
-            const std::optional<Currency> n = static_cast<controls::ImNumber*>(b.widget)->value();
-            values.append({ b.column, n ? n->toDouble() : 0.0 });
+            Value n;
+            if (!numberToSave(b, n))
+                return vbCancel;
+            values.append({ b.column, n });
             break;
         }
         case Kind::List:
@@ -335,6 +350,37 @@ int DocumentEditor::fncSaveData(bool ask)
     return vbYes;
 }
 
+bool DocumentEditor::numberToSave(const Binding& b, Value& out)
+{
+    auto* field = static_cast<controls::ImNumber*>(b.widget);
+    const std::optional<Currency> n = field->value();
+    if (n == b.shown && !b.loaded.isNull()) {
+        out = b.loaded;
+        return true;
+    }
+    if (!n || field->fits(*n)) {
+        out = Value(n ? n->toDouble() : 0.0);
+        return true;
+    }
+    DefaultPointer();
+    const int places = field->decimals();
+    const QString range
+        = QStringLiteral("%1～%2").arg(QString::number(field->minimum().toDouble(), 'f', places),
+            QString::number(field->maximum().toDouble(), 'f', places));
+    MsgBox(places > 0 ? QStringLiteral("「%1」には %2 の数値（小数点以下 %3 桁まで）を入力してください。")
+                            .arg(b.caption, range)
+                            .arg(places)
+                      : QStringLiteral("「%1」には %2 の整数を入力してください。").arg(b.caption, range),
+        vbOKOnly | vbExclamation, kMessageTitle);
+    // The tabs that hold the field are shown, so that it takes the focus.
+    for (QWidget* w = field; w->parentWidget(); w = w->parentWidget())
+        if (auto* tabs = qobject_cast<QTabWidget*>(w->parentWidget()->parentWidget());
+            tabs && tabs->indexOf(w) >= 0)
+            tabs->setCurrentWidget(w);
+    field->setFocus();
+    return false;
+}
+
 void DocumentEditor::writeRow(dao::Database& db, const DocumentValues& values)
 {
     SaveDocumentRow(db, tableName_, key_, values);
@@ -350,7 +396,7 @@ void DocumentEditor::replaceRow(qint32 newKey)
 
 void DocumentEditor::subClearControls()
 {
-    for (const Binding& b : bindings_) {
+    for (Binding& b : bindings_) {
         switch (b.kind) {
         case Kind::Text:
             static_cast<controls::ImText*>(b.widget)->setText(QString());
@@ -366,6 +412,8 @@ void DocumentEditor::subClearControls()
             break;
         case Kind::Number:
             static_cast<controls::ImNumber*>(b.widget)->clear();
+            b.loaded = Value();
+            b.shown = std::nullopt;
             break;
         case Kind::List:
             static_cast<controls::VbComboBox*>(b.widget)->setListIndex(0);
@@ -408,21 +456,30 @@ void DocumentEditor::subSaveClick()
     case vbNo:
         // The edits are thrown away: nothing typed stays on screen to be
         // saved later.
-        subClearControls();
-        if (fncLoadData()) {
-            updateAge();
-            ownLoading();
-            if (unloaded_) {
-                done(QDialog::Rejected);
-                return;
-            }
-            subFormType();
-            comCom[1]->setEnabled(false);
-        }
+        reloadRow();
         break;
     default:
         break;
     }
+}
+
+bool DocumentEditor::reloadRow()
+{
+    comCom[1]->setEnabled(false);
+    if (!fncLoadData()) {
+        fncCloseEditor();
+        done(QDialog::Rejected);
+        return false;
+    }
+    updateAge();
+    ownLoading();
+    if (unloaded_) {
+        done(QDialog::Rejected);
+        return false;
+    }
+    subFormType();
+    comCom[1]->setEnabled(false);
+    return true;
 }
 
 void DocumentEditor::subPrintClick()

@@ -47,10 +47,15 @@ QWidget* CaptionWithHint(const QString& text, const QString& hint, QWidget* pare
 //   highlighted in light yellow.
 // - Saving writes every data control into the row in one statement. An
 //   emptied date or time is stored empty, so the screen and the row always
-//   agree. A write the database refuses is shown and the editor stays open
-//   with its edits.
-// - Save asks "データを保存しますか？": No empties every data control and
-//   reads the row again. Print saves unsaved edits without asking, then
+//   agree. A number typed outside its field's range or decimals is refused
+//   with the field named; a stored number its field could not take is shown
+//   in full and written back as it was read while it is not changed. A
+//   write the database refuses, or a row that is gone, is shown and the
+//   editor stays open with its edits.
+// - Save asks "データを保存しますか？": No reads the row again and, once it
+//   was read, empties every data control and fills it from the row; when
+//   the row cannot be read the editor closes (nothing is left on screen to
+//   be saved). Print saves unsaved edits without asking, then
 //   shows the print. Closing asks while there are unsaved changes; Cancel
 //   keeps the editor open.
 // - The row is kept once it was written or handed to a batch print;
@@ -116,7 +121,11 @@ protected:
     void bindMemo(controls::ImTextMulti* field, const QString& column);
     void bindDate(controls::ImDate* field, const QString& column);
     void bindTime(controls::ImTime* field, const QString& column);
-    void bindNumber(controls::ImNumber* field, const QString& column);
+    // A number field: caption names it in a refusal. The field's range and
+    // decimals hold for what is typed and are checked at the save; a stored
+    // value outside them is shown in full and, while it is not changed,
+    // written back exactly as it was read (a Null reads and writes 0).
+    void bindNumber(controls::ImNumber* field, const QString& column, const QString& caption);
     // A list: index := the column's number when it is 0 .. count-1, else
     // `otherIndex`; saved as the index.
     void bindList(controls::VbComboBox* list, const QString& column, int otherIndex = 0);
@@ -167,6 +176,13 @@ protected:
     void subPrintClick();
     // The close routine: true when the editor unloads.
     bool fncCloseEditor();
+    // Reads the row again and, once it was read, empties the controls and
+    // fills them from it, with the editor's own loading; Save ends disabled.
+    // When the row cannot be read (another program holds the file) the
+    // editor closes as when it could not be opened, without a question, so
+    // that a screen not filled from the row is never left to be saved or
+    // printed; false then.
+    bool reloadRow();
     // Enables Save (a change the frame's tracking does not see).
     void markChanged();
     // A control whose focus is highlighted, whose change between getting
@@ -190,10 +206,21 @@ protected:
 private:
     enum class Kind { Text, Memo, Date, Time, Number, List };
     struct Binding {
+        Binding(Kind kind, QWidget* widget, QString column, int otherIndex = 0, QString caption = {})
+            : kind(kind)
+            , widget(widget)
+            , column(std::move(column))
+            , otherIndex(otherIndex)
+            , caption(std::move(caption))
+        {
+        }
         Kind kind;
         QWidget* widget;
         QString column;
         int otherIndex = 0;
+        QString caption; // a number field's name in a refusal
+        Value loaded; // a number field: the column's value as read
+        std::optional<Currency> shown; // and the field's value it was shown as
     };
     struct OptionGroup {
         QString column;
@@ -202,6 +229,11 @@ private:
         int resetValue = 0;
     };
     QString valueText(QWidget* w) const;
+    // The value a number field writes, into out: the one read while the
+    // field shows it unchanged, else the field's own (0 when empty). False
+    // after the refusal of a value outside the field's range or decimals
+    // (shown).
+    bool numberToSave(const Binding& b, Value& out);
     // The value of the focused data control is settled (as when it loses
     // the focus), so that a button pressed by its access key sees the edit.
     void settleFocus();

@@ -19,9 +19,13 @@ DocumentRow rowOf(const dao::Recordset& rs)
     return row;
 }
 
-db::DbFault phaseFault(const QString& message)
+// The phase's message as the heading, the cause (the engine's refusal:
+// for a busy file who has it open) on the next line.
+db::DbFault phaseFault(const QString& message, const std::exception& cause)
 {
-    return db::DbFault(dao::errEngine, message, win::vbOKOnly, QStringLiteral("メッセージ"));
+    const db::DbFault c = db::DbFaultOf(cause);
+    return db::DbFault(c.number ? c.number : dao::errEngine, message + QStringLiteral("\r\n") + c.message,
+        win::vbOKOnly, QStringLiteral("メッセージ"));
 }
 } // namespace
 
@@ -55,8 +59,8 @@ DocumentLoad LoadDocumentRow(dao::Database& db, const QString& table, qint32 key
     try {
         requireTable(table);
         rs = db.OpenRecordset(sql, dao::dbOpenDynaset, 0, { key });
-    } catch (const std::exception&) {
-        load.fault = phaseFault(QStringLiteral("SQLが不正です。\r\nSQL:") + shownSql);
+    } catch (const std::exception& e) {
+        load.fault = phaseFault(QStringLiteral("SQLが不正です。\r\nSQL:") + shownSql, e);
         return load;
     }
     try {
@@ -67,14 +71,14 @@ DocumentLoad LoadDocumentRow(dao::Database& db, const QString& table, qint32 key
             load.created = true;
             rs = db.OpenRecordset(sql, dao::dbOpenSnapshot, dao::dbReadOnly, { key });
         }
-    } catch (const std::exception&) {
-        load.fault = phaseFault(QStringLiteral("データを新規作成できませんでした。\r\n") + shownSql);
+    } catch (const std::exception& e) {
+        load.fault = phaseFault(QStringLiteral("データを新規作成できませんでした。\r\n") + shownSql, e);
         return load;
     }
     try {
         load.row = rowOf(*rs);
-    } catch (const std::exception&) {
-        load.fault = phaseFault(QStringLiteral("データ読み込みに失敗しました。"));
+    } catch (const std::exception& e) {
+        load.fault = phaseFault(QStringLiteral("データ読み込みに失敗しました。"), e);
     }
     return load;
 }
@@ -92,8 +96,6 @@ std::optional<DocumentRow> ReadDocumentRow(dao::Database& db, const QString& tab
 void SaveDocumentRow(dao::Database& db, const QString& table, qint32 key, const DocumentValues& values)
 {
     requireTable(table);
-    if (values.isEmpty())
-        return;
     QStringList sets;
     QList<Value> params;
     const dao::TableDef def = db.TableDefs()[table];
@@ -105,9 +107,18 @@ void SaveDocumentRow(dao::Database& db, const QString& table, qint32 key, const 
         sets << def.Fields()[column].Name + QStringLiteral("=?");
         params << value;
     }
+    if (sets.isEmpty())
+        sets << QStringLiteral("key_id=key_id"); // nothing to write: only whether the row is there
     params << key;
     db.Execute(QStringLiteral("UPDATE %1 SET %2 WHERE key_id=?").arg(table, sets.join(u',')),
         dao::dbFailOnError, params);
+    // The row went while the editor had it open (the whole import, or
+    // another computer's editor of the same row closing without a save):
+    // nothing was written, and the save must not count as done.
+    if (db.RecordsAffected() == 0)
+        throw dao::Error(dao::errRecordDeleted,
+            QStringLiteral("この文書はデータベースにもうありません（ほかのコンピューターで削除されたか、"
+                           "取り込みで置き換えられました）。入力した内容は画面に残っています。"));
 }
 
 void DeleteDocumentRow(dao::Database& db, const QString& table, qint32 key)

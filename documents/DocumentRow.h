@@ -54,7 +54,8 @@ DocumentLoad LoadDocumentRow(dao::Database& db, const QString& table, qint32 key
 std::optional<DocumentRow> ReadDocumentRow(dao::Database& db, const QString& table, qint32 key);
 
 // Writes the values into the row of key_id key in one statement: every
-// value or none. Throws dao::Error (the row is then as it was).
+// value or none. Throws dao::Error (the row is then as it was); 3167 when
+// the table has no row of that key_id any more.
 void SaveDocumentRow(dao::Database& db, const QString& table, qint32 key, const DocumentValues& values);
 
 // Deletes the row of key_id key; a care plan's problem rows (f08sub) whose

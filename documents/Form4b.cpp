@@ -207,7 +207,7 @@ QWidget* Form4b::buildHead()
     // Whatever it holds is written back as it was read.
     auto* n00 = number(0, head, 999999999, 4);
     n00->setRange(Currency::fromInt(-999999999), Currency::fromInt(999999999));
-    bindNumber(n00, QStringLiteral("n00"));
+    bindNumber(n00, QStringLiteral("n00"), QStringLiteral("n00"));
     n00->hide();
     return head;
 }
@@ -254,7 +254,7 @@ QWidget* Form4b::buildPatientSheet()
     auto* advice = new QHBoxLayout;
     advice->addWidget(new QLabel(QStringLiteral("("), page));
     controls::ImNumber* n01 = number(1, page, 12);
-    bindNumber(n01, QStringLiteral("n01"));
+    bindNumber(n01, QStringLiteral("n01"), QStringLiteral("月のアドバイス"));
     advice->addWidget(n01);
     advice->addWidget(new QLabel(QStringLiteral(")　月のアドバイス"), page));
     advice->addStretch(1);
@@ -400,11 +400,11 @@ QWidget* Form4b::buildCareManagerSheet()
     auto* pressure = new QHBoxLayout;
     pressure->addWidget(new QLabel(QStringLiteral("(血圧H"), cautions));
     controls::ImNumber* n02 = number(2, cautions, 300);
-    bindNumber(n02, QStringLiteral("n02"));
+    bindNumber(n02, QStringLiteral("n02"), QStringLiteral("血圧H"));
     pressure->addWidget(n02);
     pressure->addWidget(new QLabel(QStringLiteral("/L"), cautions));
     controls::ImNumber* n03 = number(3, cautions, 300);
-    bindNumber(n03, QStringLiteral("n03"));
+    bindNumber(n03, QStringLiteral("n03"), QStringLiteral("血圧L"));
     pressure->addWidget(n03);
     pressure->addWidget(new QLabel(QStringLiteral(")"), cautions));
     pressure->addStretch(1);
@@ -412,7 +412,7 @@ QWidget* Form4b::buildCareManagerSheet()
     auto* fever = new QHBoxLayout;
     fever->addWidget(new QLabel(QStringLiteral("(体温"), cautions));
     controls::ImNumber* n04 = number(4, cautions, 45, 1);
-    bindNumber(n04, QStringLiteral("n04"));
+    bindNumber(n04, QStringLiteral("n04"), QStringLiteral("体温"));
     fever->addWidget(n04);
     fever->addWidget(new QLabel(QStringLiteral("℃)"), cautions));
     fever->addStretch(1);

@@ -223,7 +223,9 @@ QWidget* Form5::buildIllness()
         n->setAlignment(Qt::AlignRight);
         n->setFixedWidth(56);
         imNumber1.add(i, n);
-        bindNumber(n, DocumentColumn("n", i));
+        bindNumber(n, DocumentColumn("n", i),
+            i == 1 ? QStringLiteral("１月当たりの訪問日数（日）")
+                   : QStringLiteral("１月当たりの訪問日数（回）"));
         visits->addWidget(n);
         visits->addWidget(new QLabel(i == 1 ? QStringLiteral("日") : QStringLiteral("回"), page));
     }

@@ -166,7 +166,7 @@ QWidget* Form6::buildFamily()
         age->setAlignment(Qt::AlignRight);
         age->setFixedWidth(56);
         imNumber1.add(r, age);
-        bindNumber(age, DocumentColumn("n", r));
+        bindNumber(age, DocumentColumn("n", r), QStringLiteral("家族構成 %1 行目の年齢").arg(r + 1));
         grid->addWidget(age, r + 1, 1);
         grid->addWidget(text(first + 1, family, 5), r + 1, 2);
         grid->addWidget(text(first + 2, family, 7), r + 1, 3);

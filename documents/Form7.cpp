@@ -386,16 +386,7 @@ void Form7::cmdRecreate_Click()
     if (newKey < 0)
         return;
     replaceRow(newKey);
-    subClearControls();
-    if (!fncLoadData()) {
-        fncCloseEditor();
-        done(QDialog::Rejected);
-        return;
-    }
-    updateAge();
-    ownLoading();
-    subFormType();
-    comCom[1]->setEnabled(false);
+    reloadRow();
 }
 
 std::unique_ptr<report::Report> Form7::createPrintDesign(dao::Database& db)

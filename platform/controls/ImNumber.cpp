@@ -20,8 +20,9 @@ ImNumber::ImNumber(QWidget* parent)
 
 void ImNumber::updateValidator()
 {
-    const QString sign = min_ < Currency() ? QStringLiteral("-?") : QString();
-    const QString fraction = decimals_ > 0 ? QStringLiteral("(\\.[0-9]{0,%1})?").arg(decimals_) : QString();
+    const QString sign = min_ < Currency() || ownerChecksRange_ ? QStringLiteral("-?") : QString();
+    const int places = ownerChecksRange_ ? 4 : decimals_;
+    const QString fraction = places > 0 ? QStringLiteral("(\\.[0-9]{0,%1})?").arg(places) : QString();
     delete validator();
     setValidator(
         new QRegularExpressionValidator(QRegularExpression(u'^' + sign + "[0-9,]*" + fraction + u'$'), this));
@@ -53,9 +54,20 @@ void ImNumber::setSpin(std::optional<Currency> step, bool wrap)
     wrap_ = wrap;
 }
 
+void ImNumber::setOwnerChecksRange(bool on)
+{
+    ownerChecksRange_ = on;
+    updateValidator();
+}
+
+bool ImNumber::fits(const Currency& v) const
+{
+    return !(v < min_ || v > max_ || v.rounded(decimals_, Rounding::TowardZero) != v);
+}
+
 bool ImNumber::setValue(std::optional<Currency> v)
 {
-    if (v && (*v < min_ || *v > max_ || v->rounded(decimals_, Rounding::TowardZero) != *v)) {
+    if (v && !ownerChecksRange_ && !fits(*v)) {
         refreshText();
         return false;
     }
@@ -71,15 +83,17 @@ bool ImNumber::setValue(std::optional<Currency> v)
 
 QString ImNumber::plain(Currency v) const
 {
-    // Shows exactly `decimals_` places.
+    // Shows `decimals_` places, and more where the value has them (a value
+    // the owner checks).
     const std::int64_t raw = v.raw();
     const std::int64_t whole = raw / Currency::Scale;
     QString s = QString::number(whole < 0 ? -whole : whole);
-    if (decimals_ > 0) {
-        std::int64_t frac = (raw < 0 ? -raw : raw) % Currency::Scale;
-        QString f = QStringLiteral("%1").arg(frac, 4, 10, QLatin1Char('0')).left(decimals_);
-        s += u'.' + f;
-    }
+    const std::int64_t frac = (raw < 0 ? -raw : raw) % Currency::Scale;
+    int places = decimals_;
+    while (places < 4 && v.rounded(places, Rounding::TowardZero) != v)
+        ++places;
+    if (places > 0)
+        s += u'.' + QStringLiteral("%1").arg(frac, 4, 10, QLatin1Char('0')).left(places);
     return raw < 0 ? u'-' + s : s;
 }
 

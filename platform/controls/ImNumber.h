@@ -20,7 +20,8 @@ public:
     // The value's whole part (toward zero); 0 when empty.
     std::int64_t intValue() const { return value_ ? value_->wholePart() : 0; }
     // Sets the value; one outside the range, or with more decimals than the
-    // field keeps, is refused (returns false, the value stays).
+    // field keeps, is refused (returns false, the value stays), unless the
+    // owner checks the range.
     bool setValue(std::optional<Currency> v);
     bool setValue(std::int64_t whole) { return setValue(Currency::fromInt(whole)); }
     void clear() { setValue(std::nullopt); }
@@ -31,6 +32,17 @@ public:
     void setRange(Currency min, Currency max);
     Currency minimum() const { return min_; }
     Currency maximum() const { return max_; }
+    // With the owner checking the range, the field takes any number (either
+    // sign, up to four decimals), typed or set, and shows it in full (with
+    // more decimals than it keeps where the value has them); the owner
+    // tells with fits() whether it is within the range and decimals and
+    // refuses it where it must (a form's save). Off by default: a value
+    // outside is refused as it is typed.
+    void setOwnerChecksRange(bool on);
+    // Whether v lies within the range and has no more decimals than the
+    // field keeps.
+    bool fits(const Currency& v) const;
+
     // "#,##0" display while the field does not have the focus.
     void setThousandsSeparator(bool on);
 
@@ -62,6 +74,7 @@ private:
     Currency min_;
     Currency max_;
     bool thousands_ = false;
+    bool ownerChecksRange_ = false;
     std::optional<Currency> step_;
     bool wrap_ = false;
 };

@@ -1,5 +1,6 @@
 #include "platform/dao/DaoInternal.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
@@ -151,7 +152,13 @@ Error mappedError(sqlite3* db, int rc, int primary, bool opening)
     auto e = [](int n, const QString& arg = {}) { return Error(n, describe(n, arg)); };
     switch (primary & 0xff) {
     case SQLITE_BUSY:
-        return opening ? e(errDatabaseLocked, file) : e(errTableLocked);
+        if (opening)
+            return e(errDatabaseLocked, file);
+        // Another program holds the file (a long write of its own): the
+        // refusal names who has it open, as a refused exclusive opening does.
+        return Error(errTableLocked,
+            QStringLiteral("データベース '%1' は %2 が使用中のため、ロックできませんでした。")
+                .arg(file, holdersOf(QFileInfo(file).canonicalFilePath())));
     case SQLITE_LOCKED:
         return e(errTableInUse, msg);
     case SQLITE_READONLY:

@@ -219,6 +219,8 @@ QString describeRecord(const QByteArray& record)
             kv.value(QStringLiteral("pid")), kv.value(QStringLiteral("since")));
 }
 
+const QString kOtherUsers = QStringLiteral("ほかのユーザー");
+
 // Every other process that has the file open, by the records of the
 // slots they hold; "ほかのユーザー" when none has left a record.
 QString readHolders(int fd)
@@ -233,7 +235,7 @@ QString readHolders(int fd)
         if (!record.isEmpty())
             names << describeRecord(record);
     }
-    return names.isEmpty() ? QStringLiteral("ほかのユーザー") : names.join(QStringLiteral("、"));
+    return names.isEmpty() ? kOtherUsers : names.join(QStringLiteral("、"));
 }
 
 [[noreturn]] void failHeldExclusively(int fd, const QString& dbPath)
@@ -295,6 +297,23 @@ bool openedInProcess(const QString& canonicalDbPath)
 {
     std::lock_guard g(registryMutex());
     return registry().contains(canonicalDbPath);
+}
+
+QString holdersOf(const QString& canonicalDbPath)
+{
+    {
+        // This process's own description: its slot does not count as another.
+        std::lock_guard g(registryMutex());
+        const auto it = registry().constFind(canonicalDbPath);
+        if (it != registry().constEnd() && it->fd >= 0)
+            return readHolders(it->fd);
+    }
+    const int fd = ::open(QFile::encodeName(lockFilePath(canonicalDbPath)).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return kOtherUsers;
+    const QString holders = readHolders(fd);
+    ::close(fd); // held no lock
+    return holders;
 }
 
 LockHandle::LockHandle(LockHandle&& o) noexcept

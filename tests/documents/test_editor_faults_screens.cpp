@@ -1,0 +1,282 @@
+// The document editors where the file or the row does not answer as
+// expected: another program holding the file while the user saves or
+// throws the edits away, a row removed from another computer while it is
+// open, and stored numbers their fields cannot take.
+
+#include "documents/DocumentKinds.h"
+#include "documents/DocumentRow.h"
+#include "documents/Form4b.h"
+#include "documents/Form5.h"
+#include "documents/Form8.h"
+#include "tests/documents/ChooserFixture.h"
+#include "tests/support/OtherProcess.h"
+
+namespace tvn::documents {
+namespace {
+
+using test::date;
+using win::ScriptedMessages;
+using win::vbNo;
+using win::vbYes;
+
+const QString kSaveQuestion = QStringLiteral("データを保存しますか？");
+
+class EditorFaults : public test::FormTypeChooserTest {
+protected:
+    // A table big enough that another program's change of every row spills
+    // into the file before its commit, so that reading waits too.
+    void addBigTable()
+    {
+        exec(QStringLiteral("CREATE TABLE t_big (body MEMO)"));
+        dao::Transaction tx(*conn);
+        for (int i = 0; i < 300; ++i)
+            exec(QStringLiteral("INSERT INTO t_big (body) VALUES (?)"), { QString(1000, u'x') });
+        tx.commit();
+    }
+
+    // Opens the editor E straight on the row key of table (as the chooser
+    // opens it for editing) and runs drive on it; drive closes it.
+    template <class E>
+    void editRow(const QString& table, qint32 key, const std::type_identity_t<std::function<void(E*)>>& drive)
+    {
+        auto* e = new E;
+        bool ran = false;
+        auto* poll = new QTimer;
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, [&, poll] {
+            if (QApplication::activeModalWidget() != e)
+                return;
+            poll->stop();
+            poll->deleteLater();
+            ran = true;
+            e->activateWindow();
+            (void)QTest::qWaitForWindowActive(e);
+            e->showPrint = [this](report::Report& design, QWidget*) { printed.push_back(design.pages()); };
+            drive(e);
+            if (e->isVisible()) {
+                ADD_FAILURE() << "the editor stayed open";
+                e->done(0);
+            }
+        });
+        poll->start();
+        e->FMExec(nullptr, dbPath, table, key, true, QDate(2020, 6, 1));
+        EXPECT_TRUE(ran) << "no editor opened";
+        if (!ran)
+            delete poll;
+        delete e;
+    }
+
+    static void typeNumber(DocumentEditor* e, controls::ImNumber* f, const QString& text)
+    {
+        for (QWidget* w = f; w->parentWidget(); w = w->parentWidget())
+            if (auto* tabs = qobject_cast<QTabWidget*>(w->parentWidget()->parentWidget());
+                tabs && tabs->indexOf(w) >= 0)
+                tabs->setCurrentWidget(w);
+        f->setFocus();
+        QApplication::processEvents();
+        f->selectAll();
+        QTest::keyClicks(f, text);
+        leave(e);
+    }
+};
+
+// Another program holds the file (its transaction has already written into
+// it): 保存 with はい is refused naming it, and the editor keeps the typed
+// text; いいえ then cannot read the row again, so the editor closes without
+// a question instead of staying open blank, and the row keeps what was
+// saved before.
+TEST_F(EditorFaults, NoWhoseReloadFailsClosesTheEditorAndNeverWritesBlanks)
+{
+    addBigTable();
+    open();
+    QTest::mouseClick(w->cmdSearch, Qt::LeftButton);
+    ScriptedMessages msgs;
+    qint32 key = -1;
+    qint64 holder = 0;
+    choose("0001", [&](Form6* e) {
+        key = e->key();
+        type(e, e->imText1[3], QStringLiteral("看護一郎"));
+        msgs.then(vbYes);
+        QTest::mouseClick(e->comCom[1], Qt::LeftButton);
+        ASSERT_TRUE(e->KeptFlag());
+
+        type(e, e->imText1[3], QStringLiteral("看護二郎"));
+        test::OtherProcess other(dbPath, "hold-spilled-transaction");
+        ASSERT_EQ(other.firstLine(), QStringLiteral("ready"));
+        holder = other.pid();
+        msgs.then(vbYes);
+        QTest::mouseClick(e->comCom[1], Qt::LeftButton);
+        EXPECT_TRUE(e->isVisible());
+        EXPECT_TRUE(e->comCom[1]->isEnabled());
+        EXPECT_EQ(e->imText1[3]->text(), QStringLiteral("看護二郎"));
+
+        msgs.then(vbNo);
+        QTest::mouseClick(e->comCom[1], Qt::LeftButton);
+        EXPECT_FALSE(e->isVisible()) << "closed as when it could not be opened";
+        other.finish();
+    });
+    const QString held = QStringLiteral("（プロセス %1、").arg(holder);
+    ASSERT_EQ(msgs.prompts().size(), 5) << msgs.prompts().join(u'|').toStdString();
+    EXPECT_EQ(msgs.prompts()[0], kSaveQuestion);
+    EXPECT_EQ(msgs.prompts()[1], kSaveQuestion);
+    EXPECT_TRUE(msgs.prompts()[2].startsWith(QStringLiteral("データを保存できませんでした。\r\n")));
+    EXPECT_TRUE(msgs.prompts()[2].contains(held)) << msgs.prompts()[2].toStdString();
+    EXPECT_EQ(msgs.prompts()[3], kSaveQuestion);
+    const QString reload = msgs.prompts()[4];
+    EXPECT_TRUE(reload.startsWith(
+        QStringLiteral("SQLが不正です。\r\nSQL:SELECT * FROM f06 WHERE key_id = %1\r\n").arg(key)))
+        << reload.toStdString();
+    EXPECT_TRUE(reload.contains(QStringLiteral("使用中"))) << reload.toStdString();
+    EXPECT_TRUE(reload.contains(held)) << reload.toStdString();
+    EXPECT_EQ(row(QStringLiteral("f06"), QStringLiteral("t00, t01, t03, d00"), key),
+        QStringLiteral("山田花子 東京都新宿区1-2-3 看護一郎 1940-01-02"));
+}
+
+// The care plan's row is removed from another computer while it is open:
+// 保存, 印刷 and はい on closing are each told the document is gone, write
+// nothing (no problem row without its plan) and print nothing; the editor
+// stays open with the typed text until the user closes it with いいえ.
+TEST_F(EditorFaults, ASaveIntoARowThatIsGoneIsRefusedAndWritesNothing)
+{
+    openAt(kDocCarePlan, QDate(2020, 6, 1));
+    ScriptedMessages msgs;
+    qint32 key = -1;
+    const QString goals = QStringLiteral("転倒を防ぐ");
+    choose<Form8>("0001", [&](Form8* e) {
+        key = e->key();
+        showTabOf(e, e->comVsf[0]);
+        QTest::mouseClick(e->comVsf[0], Qt::LeftButton);
+        e->imText2->setFocus();
+        QApplication::processEvents();
+        e->imText2->setText(QStringLiteral("歩行が不安定"));
+        leave(e);
+        showTabOf(e, e->imMemo1[5]);
+        e->imMemo1[5]->setFocus();
+        QApplication::processEvents();
+        e->imMemo1[5]->setText(goals);
+        leave(e);
+        {
+            dao::DatabasePtr other = dao::DBEngine::defaultWorkspace().OpenDatabase(dbPath);
+            DeleteDocumentRow(*other, QStringLiteral("f08"), key);
+        }
+        msgs.then(vbYes);
+        QTest::mouseClick(e->comCom[1], Qt::LeftButton); // 保存, はい
+        QTest::mouseClick(e->comCom[2], Qt::LeftButton); // 印刷
+        msgs.then(vbYes);
+        QTest::mouseClick(e->comCom[0], Qt::LeftButton); // 閉じる, はい
+        EXPECT_TRUE(e->isVisible());
+        EXPECT_TRUE(e->comCom[1]->isEnabled());
+        EXPECT_EQ(e->imMemo1[5]->text(), goals);
+        EXPECT_EQ(e->vsFlexArray1->textMatrix(1, Form8::kColProblem), QStringLiteral("歩行が不安定"));
+        msgs.then(vbNo);
+        QTest::mouseClick(e->comCom[0], Qt::LeftButton);
+    });
+    const QString gone
+        = QStringLiteral("データを保存できませんでした。\r\nこの文書はデータベースにもうありません");
+    ASSERT_EQ(msgs.prompts().size(), 6) << msgs.prompts().join(u'|').toStdString();
+    for (int i : { 1, 2, 4 })
+        EXPECT_TRUE(msgs.prompts()[i].startsWith(gone)) << msgs.prompts()[i].toStdString();
+    for (int i : { 0, 3, 5 })
+        EXPECT_EQ(msgs.prompts()[i], kSaveQuestion);
+    EXPECT_TRUE(printed.empty());
+    EXPECT_EQ(row(QStringLiteral("f08"), QStringLiteral("t05"), key), QStringLiteral("none"));
+    EXPECT_EQ(rows(QStringLiteral("f08sub"), QStringLiteral("COUNT(*)"),
+                  QStringLiteral("F8_ID NOT IN (SELECT ID FROM f08)"), {}, QStringLiteral("1")),
+        QStringList { "0" });
+    EXPECT_EQ(rows(QStringLiteral("f08sub"), QStringLiteral("COUNT(*)"), QStringLiteral("t00=?"),
+                  { QStringLiteral("歩行が不安定") }, QStringLiteral("1")),
+        QStringList { "0" });
+}
+
+// A stored number its field cannot take (outside the range, or with more
+// decimals than it keeps) is shown in full and, untouched, written back as
+// it was read at a save of another field; Null shows and saves 0. What is
+// typed outside the field's range or decimals is refused at the save with
+// the field named, and nothing is written.
+TEST_F(EditorFaults, StoredNumbersTheFieldsCannotTakeAreShownAndKept)
+{
+    struct Case {
+        const char* name;
+        const char* table;
+        std::function<controls::ImNumber*(DocumentEditor*)> field;
+        const char* column;
+        QString stored; // "" for Null
+        QString shown;
+        QString saved;
+        QString typed; // outside the field: refused naming it
+        QString refusal;
+    };
+    const auto guidance
+        = [](int n) { return [n](DocumentEditor* e) { return static_cast<Form4b*>(e)->imNumber1[n]; }; };
+    const auto info
+        = [](int n) { return [n](DocumentEditor* e) { return static_cast<Form5*>(e)->imNumber1[n]; }; };
+    const auto record
+        = [](int n) { return [n](DocumentEditor* e) { return static_cast<Form6*>(e)->imNumber1[n]; }; };
+    const Case cases[] = {
+        { "guidance n02 above 300", "f04b", guidance(2), "n02", "320", "320", "320", "301",
+            "「血圧H」には 0～300 の整数を入力してください。" },
+        { "guidance n03 with decimals", "f04b", guidance(3), "n03", "80.5", "80.5", "80.5", "", "" },
+        { "guidance n04 with two decimals", "f04b", guidance(4), "n04", "37.25", "37.25", "37.25", "36.55",
+            "「体温」には 0.0～45.0 の数値（小数点以下 1 桁まで）を入力してください。" },
+        { "guidance n04 Null", "f04b", guidance(4), "n04", "", "0.0", "0", "", "" },
+        { "information n00 above 999", "f05", info(0), "n00", "1200", "1200", "1200", "1000",
+            "「１月当たりの訪問日数（回）」には 0～999 の整数を入力してください。" },
+        { "information n01 above 31", "f05", info(1), "n01", "45", "45", "45", "32",
+            "「１月当たりの訪問日数（日）」には 0～31 の整数を入力してください。" },
+        { "record I age negative", "f06", record(0), "n00", "-3", "-3", "-3", "", "" },
+        { "record I age with decimals", "f06", record(1), "n01", "12.5", "12.5", "12.5", "7.5",
+            "「家族構成 2 行目の年齢」には 0～999 の整数を入力してください。" },
+        { "record I age Null", "f06", record(2), "n02", "", "0", "0", "", "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString table = QString::fromLatin1(c.table);
+        const QString column = QString::fromLatin1(c.column);
+        const qint32 key = 900;
+        exec(QStringLiteral("DELETE FROM %1").arg(table));
+        // The guidance's blood pressure and fever fields are open (c10).
+        const bool guidanceRow = table == u"f04b";
+        exec(QStringLiteral("INSERT INTO %1 (key_id, pat_id, %2%3) VALUES (?, 1, ?%4)")
+                 .arg(table, column, guidanceRow ? QStringLiteral(", c10") : QString(),
+                     guidanceRow ? QStringLiteral(", '101'") : QString()),
+            { key, c.stored.isEmpty() ? Value() : Value(c.stored.toDouble()) });
+        const auto drive = [&](DocumentEditor* e) {
+            controls::ImNumber* f = c.field(e);
+            EXPECT_EQ(f->text(), c.shown);
+            ScriptedMessages msgs;
+            // Another field changed and saved: the number stays as read.
+            QLineEdit* other = guidanceRow ? static_cast<Form4b*>(e)->imText1[2]
+                : table == u"f05"          ? static_cast<Form5*>(e)->imText1[0]
+                                           : static_cast<Form6*>(e)->imText1[3];
+            type(e, other, QStringLiteral("追記"));
+            msgs.then(vbYes);
+            QTest::mouseClick(e->comCom[1], Qt::LeftButton);
+            EXPECT_EQ(msgs.prompts(), QStringList { kSaveQuestion });
+            EXPECT_EQ(row(table, column, key), c.saved);
+            if (!c.typed.isEmpty()) {
+                typeNumber(e, f, c.typed);
+                EXPECT_EQ(f->text(), c.typed) << "the typed value stays to be corrected";
+                msgs.then(vbYes);
+                QTest::mouseClick(e->comCom[1], Qt::LeftButton);
+                ASSERT_EQ(msgs.prompts().size(), 3);
+                EXPECT_EQ(msgs.prompts()[2], c.refusal);
+                EXPECT_TRUE(f->hasFocus());
+                EXPECT_EQ(row(table, column, key), c.saved) << "nothing written";
+                QTest::mouseClick(e->comCom[2], Qt::LeftButton);
+                EXPECT_EQ(msgs.prompts().size(), 4) << "印刷 is refused alike";
+                EXPECT_TRUE(printed.empty());
+                msgs.then(vbNo);
+            }
+            QTest::mouseClick(e->comCom[0], Qt::LeftButton);
+        };
+        if (table == u"f04b")
+            editRow<Form4b>(table, key, drive);
+        else if (table == u"f05")
+            editRow<Form5>(table, key, drive);
+        else
+            editRow<Form6>(table, key, drive);
+    }
+}
+
+} // namespace
+} // namespace tvn::documents
