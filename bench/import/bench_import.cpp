@@ -106,10 +106,9 @@ QString writeSource(const QString& path, int patients)
             { { "ID", p * 2 + n }, { "key_id", p * 2 + n }, { "pat_id", p },
                 { "t07", QStringLiteral("在宅での生活を続けられるよう支援する。") } });
     });
-    writeTable(w, OldTable(QStringLiteral("f08sub"), {}, { { QStringLiteral("F8_ID"), JetType::Long } }),
-        patients, 16, [](JetTableData& t, int p, int n) {
-            AddOldRow(t, { { "F8_ID", p * 2 + n % 2 }, { "t01", QStringLiteral("問題と解決策%1").arg(n) } });
-        });
+    writeTable(w, OldTable(QStringLiteral("f08sub")), patients, 16, [](JetTableData& t, int p, int n) {
+        AddOldRow(t, { { "F8_ID", p * 2 + n % 2 }, { "t01", QStringLiteral("問題と解決策%1").arg(n) } });
+    });
     writeTable(
         w, OldTable(QStringLiteral("m_med_sijisho_hist")), patients, 2, [](JetTableData& t, int p, int n) {
             AddOldRow(t,
@@ -175,12 +174,6 @@ void WholeImport(benchmark::State& state)
     bench::NewBenchDatabase();
     const int patients = int(state.range(0));
     const QString source = sourceFor(patients);
-    {
-        auto db = dao::DBEngine::defaultWorkspace().OpenDatabase(db::DbFilePath);
-        if (!db->TableDefs()[QStringLiteral("f08sub")].Fields().contains(QStringLiteral("F8_ID")))
-            db->TableDefs()[QStringLiteral("f08sub")].Fields().Append(
-                dao::TableDef::CreateField(QStringLiteral("F8_ID"), dao::dbLong));
-    }
     double ms = 0;
     long peak = 0;
     long rows = 0;
