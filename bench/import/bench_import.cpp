@@ -9,6 +9,7 @@
 // 250 and 1,000 patients so that the growth shows. Run by hand: build with
 // -DTVN_BUILD_BENCHMARKS=ON, then bench/bench_import.
 #include "bench/BenchDatabase.h"
+#include "bench/BenchMode.h"
 #include "import/MasterImport.h"
 #include "import/PatientImport.h"
 #include "tests/import/OldSource.h"
@@ -209,7 +210,11 @@ void WholeImport(benchmark::State& state)
     state.counters["rows_taken"] = double(rows);
     state.counters["peak_growth_MB"] = double(peak) / 1024.0;
 }
-BENCHMARK(WholeImport)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(WholeImport)
+    ->Arg(tvn::bench::Scaled(250, 5))
+    ->Arg(tvn::bench::Scaled(1000, 10))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(tvn::bench::Scaled(3, 1));
 
 void MasterRuns(benchmark::State& state)
 {
@@ -233,6 +238,6 @@ void MasterRuns(benchmark::State& state)
     }
     state.counters["three_runs_ms"] = ms / double(state.iterations());
 }
-BENCHMARK(MasterRuns)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(MasterRuns)->Unit(benchmark::kMillisecond)->Iterations(tvn::bench::Scaled(3, 1));
 
 } // namespace
