@@ -234,9 +234,18 @@ function(tvn_benchmark name)
     endif()
     target_link_libraries(${name} PRIVATE tvn_bench_main)
   endif()
-  if(TVN_BUILD_TESTS AND NOT ARG_BARE)
-    add_test(NAME bench.${name} COMMAND ${name} ${ARG_SMALL})
-    set_tests_properties(bench.${name} PROPERTIES LABELS bench
+  if(NOT ARG_BARE)
+    tvn_benchmark_small(bench.${name} ${name} ${ARG_SMALL})
+  endif()
+endfunction()
+
+# tvn_benchmark_small(test program [arg...]): with the tests, the test `test`
+# runs the benchmark program once in its small mode with the arguments given
+# (label "bench").
+function(tvn_benchmark_small test program)
+  if(TVN_BUILD_TESTS)
+    add_test(NAME ${test} COMMAND ${program} ${ARGN})
+    set_tests_properties(${test} PROPERTIES LABELS bench
       ENVIRONMENT "TVN_BENCH_SMALL=1;QT_QPA_PLATFORM=offscreen;TZ=Asia/Tokyo;LC_ALL=C.UTF-8"
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   endif()

@@ -27,7 +27,7 @@ using namespace tvn;
 
 namespace {
 
-constexpr int kPatients = 300; // of the work-row benchmark
+const int kPatients = tvn::bench::Scaled(300, 20); // of the work-row benchmark
 constexpr int kLines = 8;
 const QString kOffice = QStringLiteral("1370000001");
 const QDate kMonth(2020, 6, 1);
