@@ -1,12 +1,9 @@
 // The main() of the benchmark programs that need nothing but Qt Core.
+#include "bench/BenchMode.h"
 #include <QCoreApplication>
-#include <benchmark/benchmark.h>
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tvn::bench::RunBenchmarks(argc, argv);
 }

@@ -73,9 +73,12 @@ endfunction()
 
 # Test code is mostly assertions and runs briefly; compiled with -O2 it took
 # most of a clean build's time, so a release build compiles it without
-# optimisation (the code under test keeps -O2).
+# optimisation (the code under test keeps its -O2 or -O1). The sanitizer
+# build (configuration Asan) does the same: a test unity batch took 83 s of
+# CPU at -O1 with the sanitizers and 33 s at -O0, still instrumented, while
+# the code under test keeps -O1.
 function(tvn_test_optimisation target)
-  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O0>)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release,Asan>:-O0>)
 endfunction()
 
 # Fails the configure step when `user` links a library of ours that has no
@@ -202,13 +205,19 @@ function(tvn_layer name)
   endif()
 endfunction()
 
-# tvn_benchmark(name [OWN_MAIN|GUI] SOURCES ... LIBS ...): a timing program,
-# built only with -DTVN_BUILD_BENCHMARKS=ON and run by hand, never by ctest.
-# A program with OWN_MAIN brings its main(); the others get a shared one:
-# bench/bench_main.cpp (a QCoreApplication), or with GUI
+# tvn_benchmark(name [OWN_MAIN|GUI] SOURCES ... LIBS ... [SMALL arg...]): a
+# timing program, built with -DTVN_BUILD_BENCHMARKS=ON (on with the tests) and
+# timed by hand. A program with OWN_MAIN brings its main(); the others get a
+# shared one: bench/bench_main.cpp (a QCoreApplication), or with GUI
 # bench/bench_main_gui.cpp (a QApplication, offscreen by default).
+# With the tests, ctest runs it once in its small mode (bench/BenchMode.h:
+# TVN_BENCH_SMALL in the environment, and the arguments after SMALL), as the
+# test bench.<name> with the label "bench": it must end with status 0, and a
+# benchmark with a bare program checks there that the two agree. Nothing
+# there is timed. BARE marks a benchmark's bare program, which that
+# benchmark runs: it has no test of its own.
 function(tvn_benchmark name)
-  cmake_parse_arguments(ARG "OWN_MAIN;GUI" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_MAIN;GUI;BARE" "" "SOURCES;LIBS;SMALL" ${ARGN})
   _tvn_check_targets(${name} ${ARG_LIBS})
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
@@ -216,14 +225,31 @@ function(tvn_benchmark name)
   if(ARG_GUI)
     if(NOT TARGET tvn_bench_main_gui)
       add_library(tvn_bench_main_gui STATIC ${CMAKE_SOURCE_DIR}/bench/bench_main_gui.cpp)
+      target_include_directories(tvn_bench_main_gui PRIVATE ${CMAKE_SOURCE_DIR})
       target_link_libraries(tvn_bench_main_gui PUBLIC Qt6::Widgets benchmark::benchmark)
     endif()
     target_link_libraries(${name} PRIVATE tvn_bench_main_gui)
   elseif(NOT ARG_OWN_MAIN)
     if(NOT TARGET tvn_bench_main)
       add_library(tvn_bench_main STATIC ${CMAKE_SOURCE_DIR}/bench/bench_main.cpp)
+      target_include_directories(tvn_bench_main PRIVATE ${CMAKE_SOURCE_DIR})
       target_link_libraries(tvn_bench_main PUBLIC Qt6::Core benchmark::benchmark)
     endif()
     target_link_libraries(${name} PRIVATE tvn_bench_main)
+  endif()
+  if(NOT ARG_BARE)
+    tvn_benchmark_small(bench.${name} ${name} ${ARG_SMALL})
+  endif()
+endfunction()
+
+# tvn_benchmark_small(test program [arg...]): with the tests, the test `test`
+# runs the benchmark program once in its small mode with the arguments given
+# (label "bench").
+function(tvn_benchmark_small test program)
+  if(TVN_BUILD_TESTS)
+    add_test(NAME ${test} COMMAND ${program} ${ARGN})
+    set_tests_properties(${test} PROPERTIES LABELS bench
+      ENVIRONMENT "TVN_BENCH_SMALL=1;QT_QPA_PLATFORM=offscreen;TZ=Asia/Tokyo;LC_ALL=C.UTF-8"
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   endif()
 endfunction()

@@ -23,6 +23,7 @@
 #include "app/SingleInstance.h"
 #include "app/frmMainMenu.h"
 #include "app/frmSplash.h"
+#include "bench/BenchMode.h"
 #include "bench/app/FreshProcess.h"
 #include "db/MainDatabase.h"
 #include "db/ProgramContext.h"
@@ -47,7 +48,7 @@ using namespace tvn;
 
 namespace {
 
-constexpr int kPatients = 5000;
+const int kPatients = tvn::bench::Scaled(5000, 100);
 constexpr qsizetype kDamagedLineBytes = 20 * 1024 * 1024;
 
 QString dataFile(const QString& folder)

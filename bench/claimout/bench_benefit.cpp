@@ -8,6 +8,7 @@
 // hub's whole CSV run of 300 patients: sheets, queue, set and file.
 // Run by hand: build with -DTVN_BUILD_BENCHMARKS=ON, then bench/bench_benefit.
 #include "bench/BenchDatabase.h"
+#include "bench/BenchMode.h"
 #include "claimout/CsvOutput.h"
 #include "claimout/CsvPM.h"
 #include "claimout/PMRun.h"
@@ -28,7 +29,7 @@ using namespace tvn::claimout;
 
 namespace {
 
-constexpr int kPatients = 300;
+const int kPatients = tvn::bench::Scaled(300, 20);
 const QString kOwn = QStringLiteral("1370000001");
 const QDate kMonth(2015, 3, 1);
 const QDate kProcess(2015, 4, 1);
@@ -126,7 +127,11 @@ void BM_BuildSheets(benchmark::State& state)
     }
     state.counters["sheets"] = n;
 }
-BENCHMARK(BM_BuildSheets)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BuildSheets)
+    ->Arg(tvn::bench::Scaled(100, 5))
+    ->Arg(tvn::bench::Scaled(300, 10))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(tvn::bench::Scaled(3, 1));
 
 void BM_SheetsToPdf(benchmark::State& state)
 {
@@ -148,7 +153,10 @@ void BM_SheetsToPdf(benchmark::State& state)
     }
     state.counters["pages"] = pages;
 }
-BENCHMARK(BM_SheetsToPdf)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SheetsToPdf)
+    ->Arg(tvn::bench::Scaled(100, 5))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(tvn::bench::Scaled(3, 1));
 
 // The 300 patients' sheets built and queued once; each iteration writes the
 // set and its output file.
@@ -180,7 +188,7 @@ void BM_BenefitSet(benchmark::State& state)
     }
     state.counters["lines"] = lines;
 }
-BENCHMARK(BM_BenefitSet)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_BenefitSet)->Unit(benchmark::kMillisecond)->Iterations(tvn::bench::Scaled(10, 1));
 
 void BM_BenefitCsvRun(benchmark::State& state)
 {
@@ -210,7 +218,7 @@ void BM_BenefitCsvRun(benchmark::State& state)
     }
     state.counters["patients"] = kPatients;
 }
-BENCHMARK(BM_BenefitCsvRun)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BenefitCsvRun)->Unit(benchmark::kMillisecond)->Iterations(tvn::bench::Scaled(3, 1));
 
 } // namespace
 
@@ -219,8 +227,5 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     report::setInstalledPrintersForTests(QStringList { QStringLiteral("bench") });
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tvn::bench::RunBenchmarks(argc, argv);
 }

@@ -24,6 +24,7 @@
 // (out/) for comparing outputs before and after a change. Besides the
 // process figures, each child tells its own time from main() to its end.
 
+#include "bench/BenchMode.h"
 #include "bench/ChildRun.h"
 #include "claimout/CsvInvoice.h"
 #include "claimout/CsvOutput.h"
@@ -56,7 +57,7 @@ using namespace tvn::claimout;
 
 namespace {
 
-constexpr int kPatients = 300;
+const int kPatients = tvn::bench::Scaled(300, 20);
 const QDate kMonth(2015, 3, 1);
 const QDate kProcessMonth(2015, 4, 1);
 

@@ -3,6 +3,7 @@
 // the logic runs it, and the hub's 検索 with the list filled again. Run by
 // hand: build with -DTVN_BUILD_BENCHMARKS=ON, then bench/bench_claimout_hub.
 
+#include "bench/BenchMode.h"
 #include "claimout/PrintQueue.h"
 #include "claimout/ReportStates.h"
 #include "claimout/frmSelectReportPat.h"
@@ -22,7 +23,7 @@ using namespace tvn::claimout;
 
 namespace {
 
-constexpr int kPatients = 300;
+const int kPatients = tvn::bench::Scaled(300, 20);
 const QDate kMonth(2024, 4, 1);
 
 void prepare()

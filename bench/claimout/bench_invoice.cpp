@@ -5,6 +5,7 @@
 // slot 1, every tenth a care-management claim.
 // Run by hand: build with -DTVN_BUILD_BENCHMARKS=ON, then bench/bench_invoice.
 #include "bench/BenchDatabase.h"
+#include "bench/BenchMode.h"
 #include "claimout/InvoiceTotals.h"
 #include "db/DbSession.h"
 #include "platform/dao/Dao.h"
@@ -15,7 +16,7 @@ using namespace tvn;
 
 namespace {
 
-constexpr int kPatients = 300;
+const int kPatients = tvn::bench::Scaled(300, 20);
 const QString kOffice = QStringLiteral("1370000001");
 const QDate kMonth(2020, 6, 1);
 
@@ -77,6 +78,6 @@ void BM_InvoiceTotals(benchmark::State& state)
     }
     state.counters["patients"] = kPatients;
 }
-BENCHMARK(BM_InvoiceTotals)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_InvoiceTotals)->Unit(benchmark::kMillisecond)->Iterations(tvn::bench::Scaled(5, 1));
 
 } // namespace

@@ -9,6 +9,7 @@
 // patient under the print run's holder, as the print hub calls it.
 // Run by hand: build with -DTVN_BUILD_BENCHMARKS=ON.
 #include "bench/BenchDatabase.h"
+#include "bench/BenchMode.h"
 #include "bench/report/PdfRunBench.h"
 #include "claimout/NibWork.h"
 #include "claimout/StatementPrint.h"
@@ -26,7 +27,7 @@ using namespace tvn;
 
 namespace {
 
-constexpr int kPatients = 300; // of the work-row benchmark
+const int kPatients = tvn::bench::Scaled(300, 20); // of the work-row benchmark
 constexpr int kLines = 8;
 const QString kOffice = QStringLiteral("1370000001");
 const QDate kMonth(2020, 6, 1);
@@ -202,7 +203,7 @@ void BM_WorkRows(benchmark::State& state)
     }
     state.counters["patients"] = kPatients;
 }
-BENCHMARK(BM_WorkRows)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WorkRows)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(tvn::bench::Scaled(5, 1));
 
 } // namespace
 
@@ -211,10 +212,7 @@ int main(int argc, char** argv)
     if (argc > 1 && QByteArray(argv[1]) == "--work-rows") {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QGuiApplication app(argc, argv);
-        benchmark::Initialize(&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-        return 0;
+        return tvn::bench::RunBenchmarks(argc - 1, argv + 1);
     }
     bench::PdfRunBench statements;
     statements.name = QStringLiteral("statements");

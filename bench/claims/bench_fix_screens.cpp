@@ -6,6 +6,7 @@
 // Run by hand: build with -DTVN_BUILD_BENCHMARKS=ON, then
 // bench/bench_fix_screens.
 
+#include "bench/BenchMode.h"
 #include "claims/ClaimChooser.h"
 #include "claims/FixList.h"
 #include "claims/PatientBill.h"
@@ -29,7 +30,7 @@ using namespace tvn::claims;
 
 namespace {
 
-constexpr int kPatients = 5000;
+const int kPatients = tvn::bench::Scaled(5000, 100);
 const QString kOffice = QStringLiteral("1370000001");
 const QDate kMonth(2019, 3, 1);
 

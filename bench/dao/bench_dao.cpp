@@ -2,6 +2,7 @@
 // 100,000 rows, adding 100,000 rows in one transaction, and opening a
 // database to read one row. Run by hand; prints the ratios at the end.
 
+#include "bench/BenchMode.h"
 #include "platform/dao/Dao.h"
 
 #include <QTemporaryDir>
@@ -15,7 +16,7 @@ using namespace tvn::dao;
 
 namespace {
 
-constexpr int kRows = 100000;
+const int kRows = tvn::bench::Scaled(100000, 1000);
 
 QTemporaryDir& dir()
 {
@@ -215,19 +216,19 @@ BENCHMARK(BM_ReadRecordset)
     ->Arg(dbOpenSnapshot)
     ->Arg(dbOpenForwardOnly)
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
-BENCHMARK(BM_ReadBare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_AddNewRecordset)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_InsertBare)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+    ->MinTime(tvn::bench::MinTime(2.0));
+BENCHMARK(BM_ReadBare)->Unit(benchmark::kMillisecond)->MinTime(tvn::bench::MinTime(2.0));
+BENCHMARK(BM_AddNewRecordset)->Unit(benchmark::kMillisecond)->MinTime(tvn::bench::MinTime(2.0));
+BENCHMARK(BM_InsertBare)->Unit(benchmark::kMillisecond)->MinTime(tvn::bench::MinTime(2.0));
 BENCHMARK(BM_OpenAndReadVersionRow)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public bench::ErrorCountingReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& r : runs)
             ms[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
+        ErrorCountingReporter::ReportRuns(runs);
     }
     std::map<std::string, double> ms;
 };
@@ -236,9 +237,8 @@ public:
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const int status = bench::RunBenchmarks(argc, argv, &reporter);
     auto& m = reporter.ms;
     const char* kinds[][2] = { { "2", "dynaset" }, { "4", "snapshot" }, { "8", "forward-only" } };
     for (auto& k : kinds) {
@@ -252,5 +252,5 @@ int main(int argc, char** argv)
             m["BM_AddNewRecordset/min_time:2.000"] / m["BM_InsertBare/min_time:2.000"]);
     if (m.count("BM_OpenAndReadVersionRow"))
         std::printf("open + version row: %.3f ms (limit 20 ms)\n", m["BM_OpenAndReadVersionRow"]);
-    return 0;
+    return status;
 }

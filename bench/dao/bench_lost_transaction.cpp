@@ -4,6 +4,7 @@
 // one write inside a transaction (an Execute and a recordset Update), so the
 // share of the question in a write can be read off. Run by hand.
 
+#include "bench/BenchMode.h"
 #include "platform/dao/Dao.h"
 
 #include <QTemporaryDir>
@@ -78,5 +79,5 @@ void BM_RecordsetUpdateInTransaction(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_LostTransactionCheck);
-BENCHMARK(BM_ExecuteInTransaction)->MinTime(1.0);
-BENCHMARK(BM_RecordsetUpdateInTransaction)->MinTime(1.0);
+BENCHMARK(BM_ExecuteInTransaction)->MinTime(tvn::bench::MinTime(1.0));
+BENCHMARK(BM_RecordsetUpdateInTransaction)->MinTime(tvn::bench::MinTime(1.0));

@@ -7,6 +7,7 @@
 // a care plan of 40 lines to PDF and the opening of the report editor. Run
 // by hand: build with -DTVN_BUILD_BENCHMARKS=ON, then bench/bench_documents.
 
+#include "bench/BenchMode.h"
 #include "bench/documents/DocumentBench.h"
 #include "db/MainDatabase.h"
 #include "db/ProgramContext.h"
@@ -30,7 +31,7 @@ using namespace tvn::documents;
 
 namespace {
 
-constexpr int kPatients = 5000;
+const int kPatients = tvn::bench::Scaled(5000, 100);
 const QString kOffice = QStringLiteral("1370000001");
 const QDate kMonth(2020, 6, 1);
 
@@ -147,7 +148,7 @@ void BM_ChooserSearch(benchmark::State& state)
     state.counters["rows"] = w->vasList->maxRows();
     delete w;
 }
-BENCHMARK(BM_ChooserSearch)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ChooserSearch)->Unit(benchmark::kMillisecond)->Iterations(tvn::bench::Scaled(20, 1));
 
 // Opening the chooser: its offices, its month, its empty list.
 void BM_ChooserOpen(benchmark::State& state)
@@ -161,7 +162,7 @@ void BM_ChooserOpen(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ChooserOpen)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ChooserOpen)->Unit(benchmark::kMillisecond)->Iterations(tvn::bench::Scaled(20, 1));
 
 // One month's row of a document (Arg: the document type) for patients
 // spread over the station, each adding a new row as 選択 does.
@@ -187,7 +188,7 @@ BENCHMARK(BM_PrepareRow)
     ->Arg(kDocCarePlan)
     ->Arg(kDocReport)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(50);
+    ->Iterations(tvn::bench::Scaled(50, 1));
 
 // For comparison: one transaction that adds one empty row to f06 and
 // commits, as every preparation ends (the file's syncs).
@@ -201,7 +202,7 @@ void BM_CommitAlone(benchmark::State& state)
         tx.commit();
     }
 }
-BENCHMARK(BM_CommitAlone)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_CommitAlone)->Unit(benchmark::kMillisecond)->Iterations(tvn::bench::Scaled(50, 1));
 
 // The batch print of n ticked patients' documents of a type into one PDF,
 // page by page: the preparation of each row, the hidden editor, the layout
@@ -221,14 +222,22 @@ void BM_RecordsToPdf(benchmark::State& state)
 {
     batchToPdf(state, kDocRecord1, QStringLiteral("訪問看護記録書Ⅰ"));
 }
-BENCHMARK(BM_RecordsToPdf)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_RecordsToPdf)
+    ->Arg(tvn::bench::Scaled(100, 5))
+    ->Arg(tvn::bench::Scaled(300, 10))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(tvn::bench::Scaled(2, 1));
 
 // Reports of the month of n ticked patients.
 void BM_ReportsToPdf(benchmark::State& state)
 {
     batchToPdf(state, kDocReport, QStringLiteral("訪問看護報告書"));
 }
-BENCHMARK(BM_ReportsToPdf)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ReportsToPdf)
+    ->Arg(tvn::bench::Scaled(100, 5))
+    ->Arg(tvn::bench::Scaled(300, 10))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(tvn::bench::Scaled(2, 1));
 
 // The care plan of 40 lines laid out and written to a PDF, as its print.
 void BM_CarePlan40LinesToPdf(benchmark::State& state)
@@ -254,7 +263,7 @@ void BM_CarePlan40LinesToPdf(benchmark::State& state)
     }
     state.counters["pages"] = pages;
 }
-BENCHMARK(BM_CarePlan40LinesToPdf)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_CarePlan40LinesToPdf)->Unit(benchmark::kMillisecond)->Iterations(tvn::bench::Scaled(20, 1));
 
 // 選択 of a patient in the report's chooser up to the editor shown: the
 // month's row prepared, the editor built, its row and calendars loaded,
@@ -272,6 +281,6 @@ void BM_OpenReportEditor(benchmark::State& state)
     }
     delete w;
 }
-BENCHMARK(BM_OpenReportEditor)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_OpenReportEditor)->Unit(benchmark::kMillisecond)->Iterations(tvn::bench::Scaled(30, 1));
 
 } // namespace

@@ -8,6 +8,7 @@
 // -DTVN_BUILD_BENCHMARKS=ON, then bench/bench_documents_info.
 
 #include "bench/BenchDatabase.h"
+#include "bench/BenchMode.h"
 #include "bench/documents/DocumentBench.h"
 #include "db/MainDatabase.h"
 #include "db/ProgramContext.h"
@@ -29,7 +30,7 @@ using namespace tvn::documents;
 
 namespace {
 
-constexpr int kPatients = 1000;
+const int kPatients = tvn::bench::Scaled(1000, 50);
 const QString kOffice = QStringLiteral("1370000001");
 const QDate kMonth(2020, 6, 1);
 
@@ -107,7 +108,11 @@ void BM_InfoDocumentsToPdf(benchmark::State& state)
         QStringLiteral("訪問看護の情報提供書"));
     delete w;
 }
-BENCHMARK(BM_InfoDocumentsToPdf)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_InfoDocumentsToPdf)
+    ->Arg(tvn::bench::Scaled(100, 5))
+    ->Arg(tvn::bench::Scaled(300, 10))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(tvn::bench::Scaled(2, 1));
 
 // Opening an editor (Arg: the document type) on a prepared row: loading the
 // row, the care level or the visit days, laid out and painted.
@@ -134,6 +139,10 @@ void BM_OpenEditor(benchmark::State& state)
     }
     delete w;
 }
-BENCHMARK(BM_OpenEditor)->Arg(kDocInfo)->Arg(kDocGuidance)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_OpenEditor)
+    ->Arg(kDocInfo)
+    ->Arg(kDocGuidance)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(tvn::bench::Scaled(20, 1));
 
 } // namespace

@@ -12,6 +12,7 @@
 // transaction; its CPU time counts mdb-export's too. Run by hand: build with
 // -DTVN_BUILD_BENCHMARKS=ON, then bench/bench_import.
 #include "bench/BenchDatabase.h"
+#include "bench/BenchMode.h"
 #include "import/MasterImport.h"
 #include "import/PatientImport.h"
 #include "import/jetreader/JetStage.h"
@@ -220,7 +221,11 @@ void WholeImport(benchmark::State& state)
     state.counters["rows_taken"] = double(rows);
     state.counters["peak_growth_MB"] = double(peak) / 1024.0;
 }
-BENCHMARK(WholeImport)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(WholeImport)
+    ->Arg(tvn::bench::Scaled(250, 5))
+    ->Arg(tvn::bench::Scaled(1000, 10))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(tvn::bench::Scaled(3, 1));
 
 double childCpuMs()
 {
@@ -320,7 +325,7 @@ void MasterRuns(benchmark::State& state)
     }
     state.counters["three_runs_ms"] = ms / double(state.iterations());
 }
-BENCHMARK(MasterRuns)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(MasterRuns)->Unit(benchmark::kMillisecond)->Iterations(tvn::bench::Scaled(3, 1));
 
 // Opening the source of 1,000 patients: every table the import reads staged
 // whole by the reader process, against the same staging in this process.

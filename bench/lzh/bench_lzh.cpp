@@ -1,5 +1,6 @@
 // Packing and unpacking speed of -lh5- on 20 MB: database-like mixed data and
 // the bytes of the installed programs (/usr/bin), read into memory first.
+#include "bench/BenchMode.h"
 #include "platform/lzh/LhCodec.h"
 
 #include <benchmark/benchmark.h>
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr qsizetype kSize = 20 * 1024 * 1024;
+const qsizetype kSize = tvn::bench::Scaled<qsizetype>(20 * 1024 * 1024, 256 * 1024);
 
 QByteArray mixedData()
 {
@@ -96,11 +97,15 @@ void run(benchmark::State& state, QByteArray data, bool decode)
 
 } // namespace
 
-BENCHMARK_CAPTURE(run, pack_mixed_20MB, mixedData(), false)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(run, unpack_mixed_20MB, mixedData(), true)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(run, pack_mixed_20MB, mixedData(), false)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(tvn::bench::Scaled(3, 1));
+BENCHMARK_CAPTURE(run, unpack_mixed_20MB, mixedData(), true)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(tvn::bench::Scaled(3, 1));
 BENCHMARK_CAPTURE(run, pack_programs_20MB, programBytes(), false)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(tvn::bench::Scaled(3, 1));
 BENCHMARK_CAPTURE(run, unpack_programs_20MB, programBytes(), true)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(tvn::bench::Scaled(3, 1));

@@ -4,6 +4,7 @@
 // the print of all 5,000 patients to PDF (queue, layout and file). Run by
 // hand: build with -DTVN_BUILD_BENCHMARKS=ON, then bench/bench_pat_chooser.
 
+#include "bench/BenchMode.h"
 #include "db/MainDatabase.h"
 #include "db/ProgramContext.h"
 #include "db/Schema.h"
@@ -23,7 +24,7 @@ using namespace tvn::masters;
 
 namespace {
 
-constexpr int kPatients = 5000;
+const int kPatients = tvn::bench::Scaled(5000, 100);
 
 QTemporaryDir& benchDir()
 {
@@ -80,7 +81,7 @@ void BM_OpenChooser(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_OpenChooser)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_OpenChooser)->Unit(benchmark::kMillisecond)->Iterations(tvn::bench::Scaled(10, 1));
 
 void BM_Search(benchmark::State& state)
 {
@@ -96,7 +97,7 @@ void BM_Search(benchmark::State& state)
     }
     delete w;
 }
-BENCHMARK(BM_Search)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_Search)->Unit(benchmark::kMillisecond)->Iterations(tvn::bench::Scaled(20, 1));
 
 // The search's query alone, without the list.
 void BM_SearchQuery(benchmark::State& state)
@@ -107,7 +108,7 @@ void BM_SearchQuery(benchmark::State& state)
         benchmark::DoNotOptimize(SearchPatients(*d, PatSearch {}).size());
     }
 }
-BENCHMARK(BM_SearchQuery)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_SearchQuery)->Unit(benchmark::kMillisecond)->Iterations(tvn::bench::Scaled(20, 1));
 
 void BM_PrintAllToPdf(benchmark::State& state)
 {
@@ -130,6 +131,6 @@ void BM_PrintAllToPdf(benchmark::State& state)
         state.counters["pages"] = report.pages().count();
     }
 }
-BENCHMARK(BM_PrintAllToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PrintAllToPdf)->Unit(benchmark::kMillisecond)->Iterations(tvn::bench::Scaled(3, 1));
 
 } // namespace

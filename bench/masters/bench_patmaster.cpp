@@ -3,6 +3,7 @@
 // public expense, and 300 provider offices: the screen's loading, the
 // patient's row, both grids with their selected rows, and the first paint.
 // Run by hand: build with -DTVN_BUILD_BENCHMARKS=ON, then bench/bench_patmaster.
+#include "bench/BenchMode.h"
 #include "db/MainDatabase.h"
 #include "db/Schema.h"
 #include "masters/frmPatMaster.h"
@@ -89,6 +90,6 @@ void BM_OpenPatientInMaster(benchmark::State& state)
     if (!msgs.asked().isEmpty())
         state.SkipWithError(msgs.prompts().join(u'|').toStdString().c_str());
 }
-BENCHMARK(BM_OpenPatientInMaster)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_OpenPatientInMaster)->Unit(benchmark::kMillisecond)->Iterations(tvn::bench::Scaled(50, 1));
 
 } // namespace

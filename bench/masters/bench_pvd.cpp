@@ -2,6 +2,7 @@
 // moving the own office's history to its first long-term-care number over
 // 100,000 result and medical-claim rows (budget 2 s). Run by hand: build with
 // -DTVN_BUILD_BENCHMARKS=ON, then bench/bench_pvd.
+#include "bench/BenchMode.h"
 #include "db/MainDatabase.h"
 #include "db/Schema.h"
 #include "masters/PvdRecord.h"
@@ -85,6 +86,6 @@ void RenumberOwnOffice(benchmark::State& state)
         std::swap(from, to);
     }
 }
-BENCHMARK(RenumberOwnOffice)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(RenumberOwnOffice)->Unit(benchmark::kMillisecond)->Iterations(tvn::bench::Scaled(4, 1));
 
 } // namespace

@@ -5,6 +5,7 @@
 // lookup. Run by hand: build with -DTVN_BUILD_BENCHMARKS=ON, then
 // bench/bench_medical.
 #include "bench/BenchDatabase.h"
+#include "bench/BenchMode.h"
 #include "db/DbSession.h"
 #include "masters/clsMedIns.h"
 #include "medical/CalendarMark.h"
@@ -150,7 +151,7 @@ void RebuildAndSaveReceipts(benchmark::State& state)
     state.counters["save_ms"] = g_parts[3] / n;
     state.counters["commit_ms"] = g_parts[4] / n;
 }
-BENCHMARK(RebuildAndSaveReceipts)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(RebuildAndSaveReceipts)->Unit(benchmark::kMillisecond)->Iterations(tvn::bench::Scaled(5, 1));
 
 void CalendarMarkLookup(benchmark::State& state)
 {

@@ -5,6 +5,7 @@
 // one statement written and read back. Run by hand: build with
 // -DTVN_BUILD_BENCHMARKS=ON, then bench/bench_med_eval.
 #include "bench/BenchDatabase.h"
+#include "bench/BenchMode.h"
 #include "db/DbSession.h"
 #include "masters/clsMedIns.h"
 #include "medical/MedDayEval.h"
@@ -159,7 +160,7 @@ void EvaluateMonth(benchmark::State& state)
     state.counters["periods_ms"] = g_parts[1] / n;
     state.counters["evaluation_ms"] = g_parts[2] / n;
 }
-BENCHMARK(EvaluateMonth)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(EvaluateMonth)->Unit(benchmark::kMillisecond)->Iterations(tvn::bench::Scaled(5, 1));
 
 // One statement's items written (replacing the stored ones) and read back,
 // inside the transaction of a patient-month as the fixing run holds it.

@@ -11,6 +11,7 @@
 // Run by hand: build with -DTVN_BUILD_BENCHMARKS=ON, then
 // bench/bench_med_receipt.
 #include "bench/BenchDatabase.h"
+#include "bench/BenchMode.h"
 #include "db/DbSession.h"
 #include "medical/MedBillForPat.h"
 #include "medical/frmMedBillForPat.h"
@@ -28,7 +29,7 @@ using namespace tvn;
 
 namespace {
 
-constexpr int kPatients = 300;
+const int kPatients = tvn::bench::Scaled(300, 20);
 const QString kOffice = QStringLiteral("1370000001");
 const QDate kMonth(2020, 6, 1);
 QList<qint32> g_mbids;
@@ -107,7 +108,11 @@ void BM_ReceiptsToPdf(benchmark::State& state)
     state.counters["pages"] = pages;
     state.counters["maxrss_mb"] = maxRssMb();
 }
-BENCHMARK(BM_ReceiptsToPdf)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ReceiptsToPdf)
+    ->Arg(tvn::bench::Scaled(100, 5))
+    ->Arg(tvn::bench::Scaled(300, 10))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(tvn::bench::Scaled(2, 1));
 
 void BM_OpenEditorOnThreeReceipts(benchmark::State& state)
 {
@@ -120,7 +125,7 @@ void BM_OpenEditorOnThreeReceipts(benchmark::State& state)
         }
     }
 }
-BENCHMARK(BM_OpenEditorOnThreeReceipts)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_OpenEditorOnThreeReceipts)->Unit(benchmark::kMillisecond)->Iterations(tvn::bench::Scaled(20, 1));
 
 } // namespace
 
@@ -129,8 +134,5 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     report::setInstalledPrintersForTests(QStringList { QStringLiteral("bench") });
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tvn::bench::RunBenchmarks(argc, argv);
 }

@@ -36,10 +36,13 @@ void prepare()
                        "f15, f18, f26, f94, tokki7) VALUES (?, 1, 1, ?, ?, 1, 0, 1, 1, '06130012', "
                        "'利用者', '肺炎', '0101010101010101010101010101010', '7 同一日\t')"),
         dao::dbFailOnError, { kStatement, kOffice, Value(DateTime::fromDate(kMonth)) });
+    // Every item field holds a value its box takes (a price or an amount
+    // 5550, a count of days or visits 3), so that the save goes through.
     for (const MedField& f : MedStatementFields())
         if (IsMedItemBinding(f.number))
             conn->Execute(QStringLiteral("INSERT INTO med_meisai (id, itemid, itemvalue) VALUES (?, ?, ?)"),
-                dao::dbFailOnError, { kStatement, f.number, MedItemPart(f.number) == 2 ? 3 : 5550 });
+                dao::dbFailOnError,
+                { kStatement, f.number, MedFieldBox(f).holds(Currency::fromInt(5550)) ? 5550 : 3 });
     tx.commit();
     clsMedBillForPatHeaderCollection month;
     month.InitClass(1, DateTime::fromDate(kMonth), kOffice);

@@ -5,6 +5,7 @@
 // have none. Run by hand: build with -DTVN_BUILD_BENCHMARKS=ON, then
 // bench/bench_med_statements.
 #include "bench/BenchDatabase.h"
+#include "bench/BenchMode.h"
 #include "claims/FixRun.h"
 #include "common/ListDialog.h"
 #include "medical/ReceiptOffer.h"
@@ -134,7 +135,7 @@ void FixMonthWithMedicalHalf(benchmark::State& state)
     state.counters["fixed"] = quiet.fixedRows;
     state.counters["fixed_parts"] = quiet.medicalFixed;
 }
-BENCHMARK(FixMonthWithMedicalHalf)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(FixMonthWithMedicalHalf)->Unit(benchmark::kMillisecond)->Iterations(tvn::bench::Scaled(3, 1));
 
 void ReceiptOfferOverStatements(benchmark::State& state)
 {
@@ -155,6 +156,6 @@ void ReceiptOfferOverStatements(benchmark::State& state)
     state.counters["offer_ms"] = total / double(state.iterations());
     state.counters["receipts"] = rs->value(0).toDouble();
 }
-BENCHMARK(ReceiptOfferOverStatements)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ReceiptOfferOverStatements)->Unit(benchmark::kMillisecond)->Iterations(tvn::bench::Scaled(3, 1));
 
 } // namespace

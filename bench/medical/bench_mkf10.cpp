@@ -4,6 +4,7 @@
 // one transaction as the print run builds them. Run by hand: build with
 // -DTVN_BUILD_BENCHMARKS=ON, then bench/bench_mkf10.
 #include "bench/BenchDatabase.h"
+#include "bench/BenchMode.h"
 #include "db/DbSession.h"
 #include "medical/MkF10.h"
 
@@ -89,6 +90,6 @@ void BuildMedicalInvoices(benchmark::State& state)
     }
     state.counters["build_ms"] = total / double(state.iterations());
 }
-BENCHMARK(BuildMedicalInvoices)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BuildMedicalInvoices)->Unit(benchmark::kMillisecond)->Iterations(tvn::bench::Scaled(5, 1));
 
 } // namespace

@@ -25,6 +25,7 @@
 // Options: --patients 300,1200  --pairs 5  --dir <folder on disk>  --check
 // Pin the driver to one core (taskset -c N); its children inherit it.
 
+#include "bench/BenchMode.h"
 #include "bench/ChildRun.h"
 #include "db/MainDatabase.h"
 #include "db/Schema.h"
@@ -543,11 +544,15 @@ inline int RunPdfBench(int argc, char** argv, const PdfRunBench& bench)
             printf("%s, %d patients: product %d pages, bare %d pages, rendered pages that differ: %d%s\n",
                 qPrintable(bench.name), n, int(pa.size()), int(pb.size()), differ,
                 pa.size() == pb.size() && differ == 0 ? " (the same pages)" : " (NOT the same pages)");
-            printf("  kept: %s %s\n", qPrintable(productPdf), qPrintable(barePdf));
+            const bool same = pa.size() == pb.size() && differ == 0;
+            // The small mode of the test suite keeps the files only when they differ.
+            if (!same || !Small()) {
+                printf("  kept: %s %s\n", qPrintable(productPdf), qPrintable(barePdf));
+                temp.setAutoRemove(false);
+            }
             fflush(stdout);
-            if (pa.size() != pb.size() || differ)
+            if (!same)
                 return 1;
-            temp.setAutoRemove(false);
             continue;
         }
         std::vector<Sample> product, bare, design;

@@ -1,6 +1,7 @@
 // Layout and PDF output of a long list: 200 pages of 40 lines, eight fields
 // a line (era dates, times, amounts, names) and a rule drawn under every line.
 
+#include "bench/BenchMode.h"
 #include "platform/report/Pdf.h"
 #include "platform/report/Report.h"
 
@@ -145,7 +146,7 @@ void BM_Layout200Pages(benchmark::State& state)
     }
     state.counters["peak_rss_MB"] = double(peakRssMb());
 }
-BENCHMARK(BM_Layout200Pages)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_Layout200Pages)->Unit(benchmark::kMillisecond)->MinTime(tvn::bench::MinTime(3));
 
 void BM_WritePdf200Pages(benchmark::State& state)
 {
@@ -162,7 +163,7 @@ void BM_WritePdf200Pages(benchmark::State& state)
     state.counters["peak_rss_MB"] = double(peakRssMb());
     QFile::remove(path);
 }
-BENCHMARK(BM_WritePdf200Pages)->Unit(benchmark::kMillisecond)->MinTime(5);
+BENCHMARK(BM_WritePdf200Pages)->Unit(benchmark::kMillisecond)->MinTime(tvn::bench::MinTime(5));
 
 // A print of state.range(0) pages to PDF, either as a print that is not
 // shown in a preview (laid out and written page by page) or laid out whole
@@ -194,16 +195,16 @@ void PrintToPdf(benchmark::State& state, bool wholeFirst)
 }
 BENCHMARK_CAPTURE(PrintToPdf, PageByPage, false)
     ->Name("BM_PrintToPdfPageByPage")
-    ->Arg(50)
-    ->Arg(200)
-    ->Arg(800)
+    ->Arg(tvn::bench::Scaled(50, 2))
+    ->Arg(tvn::bench::Scaled(200, 5))
+    ->Arg(tvn::bench::Scaled(800, 10))
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK_CAPTURE(PrintToPdf, LaidOutWhole, true)
     ->Name("BM_PrintToPdfLaidOutWhole")
-    ->Arg(50)
-    ->Arg(200)
-    ->Arg(800)
+    ->Arg(tvn::bench::Scaled(50, 2))
+    ->Arg(tvn::bench::Scaled(200, 5))
+    ->Arg(tvn::bench::Scaled(800, 10))
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
@@ -214,8 +215,5 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     setInstalledPrintersForTests(QStringList { QStringLiteral("bench") });
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return tvn::bench::RunBenchmarks(argc, argv);
 }

@@ -5,6 +5,7 @@
 // open them. Run by hand: build with -DTVN_BUILD_BENCHMARKS=ON, then
 // bench/bench_schedule.
 #include "bench/BareRows.h"
+#include "bench/BenchMode.h"
 #include "bench/schedule/BenchMonth.h"
 #include "db/MainDatabase.h"
 #include "db/Schema.h"
@@ -86,7 +87,9 @@ void SaveOverBareOnAKeptConnection(benchmark::State& state)
     state.counters["ratio"] = layer / bare;
     state.counters["rows"] = double(rows.rows() + week.rows());
 }
-BENCHMARK(SaveOverBareOnAKeptConnection)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(SaveOverBareOnAKeptConnection)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(tvn::bench::Scaled(200, 1));
 
 // An opening of the database on the shipped schema (every table, index and
 // rule trigger) and its closing, as each of the screen's calls does.

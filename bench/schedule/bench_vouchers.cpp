@@ -39,6 +39,7 @@
 // and layout), "close", "pdf" (the goal counts open, print and pdf); B
 // "lines", "voucher", "delete", its units in the same order.
 #include "bench/BenchDatabase.h"
+#include "bench/BenchMode.h"
 #include "bench/ChildRun.h"
 #include "bench/report/PdfRunBench.h"
 #include "db/MainDatabase.h"
@@ -74,7 +75,7 @@ using namespace tvn;
 
 namespace {
 
-constexpr int kPatients = 100;
+const int kPatients = tvn::bench::Scaled(100, 5);
 constexpr int kVisits = 12;
 
 // The station's own care-plan office, an insurer, and kPatients patients

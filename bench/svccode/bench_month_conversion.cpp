@@ -4,6 +4,7 @@
 // -DTVN_BUILD_BENCHMARKS=ON, then bench/bench_month_conversion.
 #include "bench/BareRows.h"
 #include "bench/BenchDatabase.h"
+#include "bench/BenchMode.h"
 #include "db/DbSession.h"
 #include "svccode/Conv2SvcDtl.h"
 #include "svccode/SvcDtl.h"
@@ -81,7 +82,7 @@ void MonthOf300PatientsIntoSvcDtl(benchmark::State& state)
     }
     state.counters["lines"] = double(lines);
 }
-BENCHMARK(MonthOf300PatientsIntoSvcDtl)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(MonthOf300PatientsIntoSvcDtl)->Unit(benchmark::kMillisecond)->Iterations(tvn::bench::Scaled(5, 1));
 
 // The same lines written again with the plain SQLite C API: one prepared
 // INSERT in one transaction on a connection kept open (run after the
@@ -101,7 +102,7 @@ void BareInsertOfTheSameLines(benchmark::State& state)
     }
     state.counters["lines"] = double(lines.rows());
 }
-BENCHMARK(BareInsertOfTheSameLines)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BareInsertOfTheSameLines)->Unit(benchmark::kMillisecond)->Iterations(tvn::bench::Scaled(20, 1));
 
 // The layer's work and the bare insert of the same lines, taken turn about so
 // that both see the same load; the counters give each one's time and the ratio.
@@ -171,7 +172,7 @@ void ExecuteInsertOverBareInsert(benchmark::State& state)
         tx.commit();
     });
 }
-BENCHMARK(ExecuteInsertOverBareInsert)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(ExecuteInsertOverBareInsert)->Unit(benchmark::kMillisecond)->Iterations(tvn::bench::Scaled(10, 1));
 
 // Conversion and bare insert taken turn about, so that both see the same load.
 void ConversionOverBareInsert(benchmark::State& state)
@@ -189,6 +190,6 @@ void ConversionOverBareInsert(benchmark::State& state)
             state.SkipWithError(message.toStdString().c_str());
     });
 }
-BENCHMARK(ConversionOverBareInsert)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(ConversionOverBareInsert)->Unit(benchmark::kMillisecond)->Iterations(tvn::bench::Scaled(5, 1));
 
 } // namespace
