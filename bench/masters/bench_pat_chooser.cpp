@@ -4,6 +4,7 @@
 // the print of all 5,000 patients to PDF (queue, layout and file). Run by
 // hand: build with -DTVN_BUILD_BENCHMARKS=ON, then bench/bench_pat_chooser.
 
+#include "db/DbSession.h"
 #include "db/MainDatabase.h"
 #include "db/ProgramContext.h"
 #include "db/Schema.h"
@@ -121,7 +122,8 @@ void BM_PrintAllToPdf(benchmark::State& state)
             auto d = db::OpenMainDataBase();
             FillPatPrintQueue(*d, keys);
         }
-        rptInsd report(db::DbFilePath);
+        const db::DbSession session = db::DbSession::Main(true);
+        rptInsd report(session.db());
         if (!report.run())
             state.SkipWithError(report.failure().toStdString().c_str());
         QString error;
