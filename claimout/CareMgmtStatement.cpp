@@ -62,7 +62,7 @@ QString ConvNPB2R_Nah(dao::Database& db, qint32 patId, const QString& pvdNo, con
                 Value(masters::NursStatToLevelIndex(n("nurs_stat").toString(), 6)),
                 nullIfEmpty(insd->value(0)), nullIfEmpty(insd->value(1)), insd->value(2), n("valid_from"),
                 n("valid_thru"), n("svc_cd"), n("apply_date") });
-        db::WriteReportStat(db, db::kReportSvcUse, patId, DateTime::fromDate(first), 2, true);
+        db::WriteReportStat(db, db::kReportSvcUse, patId, DateTime::fromDate(first), 2, true, nullptr);
         tx.commit();
     } catch (const std::exception& e) {
         return u'!' + db::DbFaultOf(e).message;

@@ -432,7 +432,7 @@ QStringList ClaimSummaryLines(const InvoiceTotals& t, const QDate& month)
 }
 
 CsvBuild basFncMakeCSV(dao::Database& db, const QString& pvdNo, const QDate& month, const QDate& processMonth,
-    const InvoiceTotalsSource& invoice)
+    const InvoiceTotalsSource& invoice, db::ReportStatRecorder* recorder)
 {
     CsvBuild r;
     const QString base = CsvBaseName(pvdNo, month);
@@ -474,11 +474,11 @@ CsvBuild basFncMakeCSV(dao::Database& db, const QString& pvdNo, const QDate& mon
         }
         // The states of the patients whose statements were written, in one
         // write (the build's transaction takes them back on a failure).
-        db::WriteReportStats(db, claimed, 4, true);
+        db::WriteReportStats(db, claimed, 4, true, recorder);
         where = QStringLiteral("請求情報");
         std::optional<InvoiceTotals> totals;
         if (invoice)
-            totals = invoice(db, pvdNo, month, processMonth, pats);
+            totals = invoice(db, pvdNo, month, processMonth, pats, recorder);
         if (totals) {
             totals->pvdNo = pvdNo;
             data[0] = ClaimSummaryLines(*totals, month);
@@ -501,8 +501,8 @@ CsvBuild basFncMakeCSV(dao::Database& db, const QString& pvdNo, const QDate& mon
     return r;
 }
 
-CsvBuild basFncMakeCSVG2(
-    dao::Database& db, const QString& pvdNo, const QDate& month, const QDate& processMonth)
+CsvBuild basFncMakeCSVG2(dao::Database& db, const QString& pvdNo, const QDate& month,
+    const QDate& processMonth, db::ReportStatRecorder* recorder)
 {
     CsvBuild r;
     const QString base = CsvBaseName(pvdNo, month);
@@ -556,7 +556,7 @@ CsvBuild basFncMakeCSVG2(
             claims[g] += Currency::fromInt(ValCur(f[17]).wholePart());
             moved.push_back({ db::kReportSvcUse, pat, month });
         }
-        db::WriteReportStats(db, moved, 4, true);
+        db::WriteReportStats(db, moved, 4, true, recorder);
         where = QStringLiteral("請求情報");
         for (int g = 0; g < 2; ++g) {
             if (count[g] <= Currency())

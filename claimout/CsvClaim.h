@@ -1,6 +1,7 @@
 #pragma once
 
 #include "claimout/CsvWork.h"
+#include "db/ReportStat.h"
 #include "platform/dao/Dao.h"
 #include "platform/types/Currency.h"
 
@@ -51,9 +52,11 @@ struct InvoiceTotals {
 };
 // Builds the totals of the queued patients (in queue order) of the office
 // and month on the run's connection, dated billDate; nullopt when no patient
-// has claims. Throws on a failure.
-using InvoiceTotalsSource = std::function<std::optional<InvoiceTotals>(dao::Database&, const QString& pvdNo,
-    const QDate& month, const QDate& billDate, const QList<qint32>& patients)>;
+// has claims; the states it moves go into the run's recorder. Throws on a
+// failure.
+using InvoiceTotalsSource
+    = std::function<std::optional<InvoiceTotals>(dao::Database&, const QString& pvdNo, const QDate& month,
+        const QDate& billDate, const QList<qint32>& patients, db::ReportStatRecorder* recorder)>;
 
 // The "7111" lines of the totals: the service claims (kind 01) and the
 // care-management claims (kind 02) of the insurance, the public-assistance
@@ -79,13 +82,13 @@ void SetEmTrData(dao::Database& db, qint32 patId, const QString& pvdNo, const QD
 
 // The claim work set (mode Claim). processMonth is the claim date whose
 // year and month the header carries. The states "RESULT" of the patients
-// whose statements were written move to 4.
+// whose statements were written move to 4, into recorder (the CSV run's).
 CsvBuild basFncMakeCSV(dao::Database& db, const QString& pvdNo, const QDate& month, const QDate& processMonth,
-    const InvoiceTotalsSource& invoice);
+    const InvoiceTotalsSource& invoice, db::ReportStatRecorder* recorder);
 // The care-management work set (mode CareMgmt); the states "SvcUse" of its
-// patients move to 4.
-CsvBuild basFncMakeCSVG2(
-    dao::Database& db, const QString& pvdNo, const QDate& month, const QDate& processMonth);
+// patients move to 4, into recorder.
+CsvBuild basFncMakeCSVG2(dao::Database& db, const QString& pvdNo, const QDate& month,
+    const QDate& processMonth, db::ReportStatRecorder* recorder);
 // Puts the care-management set's statement lines into the claim set of the
 // same office and month: kCsvDone, kCsvNoWorkFile or kCsv*Differs (the code
 // of the last header line that differs), -1 with fault.

@@ -7,12 +7,12 @@
 namespace tvn::claimout {
 
 std::optional<InvoiceTotals> InvoiceTotalsOfQueue(dao::Database& db, const QString& pvdNo, const QDate& month,
-    const QDate& billDate, const QList<qint32>& patients)
+    const QDate& billDate, const QList<qint32>& patients, db::ReportStatRecorder* recorder)
 {
     // One totals run over the queued patients of the office and month: the
     // row it writes is the office's month, and the summary lines are read
     // back from it.
-    InvoiceRun run(db, billDate);
+    InvoiceRun run(db, billDate, recorder);
     QString key;
     QStringList faults;
     for (const qint32 pat : patients) {

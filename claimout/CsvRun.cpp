@@ -33,15 +33,15 @@ struct Built {
 // office, then both sets are built, all in one transaction so that a failed
 // build leaves no state of its own behind.
 Built buildSets(dao::Database& db, const QString& pvdNo, const QDate& month, const QDate& processMonth,
-    const CsvRunHooks& hooks)
+    const CsvRunHooks& hooks, db::ReportStatRecorder& recorder)
 {
     Built b;
     try {
         dao::Transaction tx(db, "claimout/buildSets");
         db.Execute(QStringLiteral("UPDATE w_print_queue SET pvd_no=?"), dao::dbFailOnError, { pvdNo });
-        b.claim = basFncMakeCSV(db, pvdNo, month, processMonth, hooks.invoice);
+        b.claim = basFncMakeCSV(db, pvdNo, month, processMonth, hooks.invoice, &recorder);
         if (!b.claim.failed())
-            b.care = basFncMakeCSVG2(db, pvdNo, month, processMonth);
+            b.care = basFncMakeCSVG2(db, pvdNo, month, processMonth, &recorder);
         if (!b.claim.failed() && !b.care.failed())
             tx.commit();
     } catch (const std::exception& e) {
@@ -70,9 +70,9 @@ QString writeQueue(
         // Emptied again under the hold: nothing queued by another
         // workstation before the hold was taken joins this run.
         dao::Transaction tx(db, "claimout/writeQueue");
-        QString fault = WritePrintQueue(db, true, {}, {}, {}, {});
+        QString fault = WritePrintQueue(db, true, {}, {}, {}, nullptr, {});
         if (fault.isEmpty())
-            fault = WritePrintQueue(db, false, queue, {}, {}, boxMonth);
+            fault = WritePrintQueue(db, false, queue, {}, {}, nullptr, boxMonth);
         if (!fault.isEmpty())
             return fault;
         offices = LoadOwnOffices(db, false);
@@ -120,7 +120,7 @@ CsvRunResult MakeCSV(
                 if (!hooks.ask(office, month))
                     continue;
                 db::ReportStatRecorder recorder;
-                const Built b = buildSets(db, office.no, month, processMonth, hooks);
+                const Built b = buildSets(db, office.no, month, processMonth, hooks, recorder);
                 if (!b.fault.isEmpty() || b.claim.failed() || b.care.failed()) {
                     // The build's transaction took its states back with it.
                     const QString why = !b.fault.isEmpty() ? b.fault

@@ -29,11 +29,11 @@ PrintRunResult QueuePatientBills(
         for (const PrintRunRow& row : rows)
             queued.push_back({ row.patId, row.ym, -1 });
         dao::Transaction tx(db, "claimout/QueuePatientBills");
-        QString fault = WritePrintQueue(db, true, {}, {}, {}, {});
+        QString fault = WritePrintQueue(db, true, {}, {}, {}, nullptr, {});
         for (const OwnOffice& office : chosen) {
             if (!fault.isEmpty())
                 break;
-            fault = WritePrintQueue(db, false, queued, office.no, db::kReportInsdBill, {});
+            fault = WritePrintQueue(db, false, queued, office.no, db::kReportInsdBill, &recorder, {});
         }
         if (fault.isEmpty())
             tx.commit();

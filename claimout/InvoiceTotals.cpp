@@ -152,9 +152,10 @@ QString faultText(const std::exception& e, const QString& fallback)
 
 } // namespace
 
-InvoiceRun::InvoiceRun(dao::Database& db, const QDate& billDate)
+InvoiceRun::InvoiceRun(dao::Database& db, const QDate& billDate, db::ReportStatRecorder* recorder)
     : db_(db)
     , billDate_(billDate)
+    , recorder_(recorder)
     , columns_(std::make_shared<BillColumnCache>())
 {
 }
@@ -325,7 +326,7 @@ QString InvoiceRun::writeTotals()
     if (writeHook_)
         writeHook_();
     // The states of the row's patients, in one write.
-    db::WriteReportStats(db, QList<BillReportStat>(stats_.begin(), stats_.end()), 4, true);
+    db::WriteReportStats(db, QList<BillReportStat>(stats_.begin(), stats_.end()), 4, true, recorder_);
     if (writeHook_)
         writeHook_();
     work.commit();

@@ -61,8 +61,9 @@ struct BillColumnCache;
 class InvoiceRun {
 public:
     // The bill date goes into each row's create_date; an invalid date stands
-    // for the day the row is written.
-    explicit InvoiceRun(dao::Database& db, const QDate& billDate = QDate());
+    // for the day the row is written. The states the run moves to 4 go into
+    // recorder, the print or output run's (nullptr outside one).
+    InvoiceRun(dao::Database& db, const QDate& billDate, db::ReportStatRecorder* recorder);
     InvoiceRun(const InvoiceRun&) = delete;
     InvoiceRun& operator=(const InvoiceRun&) = delete;
 
@@ -93,6 +94,7 @@ private:
 
     dao::Database& db_;
     QDate billDate_;
+    db::ReportStatRecorder* recorder_;
     QString pvdNo_; // the office and month whose totals are being summed
     QDate ym_;
     bool pending_ = false;

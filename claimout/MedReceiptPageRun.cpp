@@ -22,7 +22,8 @@ PrintRunResult PrintMedReceipts(
         for (const PrintRunRow& row : rows) {
             // On the run's connection and inside its transaction: a state
             // that cannot be written fails the run with the rest.
-            db::WriteReportStat(db, db::kReportMedInsd, row.patId, DateTime::fromDate(row.ym), 2, true);
+            db::WriteReportStat(
+                db, db::kReportMedInsd, row.patId, DateTime::fromDate(row.ym), 2, true, &recorder);
             for (const OwnOffice& office : offices) {
                 for (const int kind : kinds) {
                     const medical::MedBillCanvasResult printed = medical::PrintMedBillsToCanvas(

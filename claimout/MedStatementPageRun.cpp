@@ -39,7 +39,8 @@ MedStatementPrintResult PrintMedStatements(const QStringList& ids, acrA4_Base& c
         try {
             dao::Transaction tx(db, "claimout/PrintMedStatements");
             for (const auto& [patId, ym] : notes.printed)
-                db::WriteReportStat(db, db::kReportMedResult, patId, DateTime::fromDate(ym), 2, true);
+                db::WriteReportStat(
+                    db, db::kReportMedResult, patId, DateTime::fromDate(ym), 2, true, &recorder);
             tx.commit();
             result.moved = recorder.moved();
             result.pages = container.pages().count() - pagesBefore;

@@ -385,7 +385,8 @@ QString MergeDayList(const QString& a, const QString& b)
     return out;
 }
 
-QString ConvNPB2R_NIB(qint32 patId, const QString& pvdNo, const QDate& month, bool append)
+QString ConvNPB2R_NIB(
+    qint32 patId, const QString& pvdNo, const QDate& month, bool append, db::ReportStatRecorder* recorder)
 {
     db::DbSession session = db::DbSession::Claim(QStringLiteral("ConvNPB2R_NIB"));
     if (!session.ok())
@@ -403,8 +404,8 @@ QString ConvNPB2R_NIB(qint32 patId, const QString& pvdNo, const QDate& month, bo
             found = writer.write();
         }
         if (found)
-            db::WriteReportStat(
-                db, db::kReportResult, patId, DateTime::fromDate(claims::FirstOfMonth(month)), 2, true);
+            db::WriteReportStat(db, db::kReportResult, patId, DateTime::fromDate(claims::FirstOfMonth(month)),
+                2, true, recorder);
         work.commit();
         return {};
     } catch (const std::exception& e) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/ReportStat.h"
+
 #include <QDate>
 #include <QString>
 
@@ -13,14 +15,16 @@ namespace tvn::claimout {
 // lines numbered from 1 in code order and one form row per service type.
 // Unless append, the rows of every earlier statement are deleted first.
 // When it found a claim header it sets the report state "RESULT" of the
-// patient's month to 2 (kept old state for the confirmation).
+// patient's month to 2 (kept old state for the confirmation), which goes
+// into recorder, the print run's (nullptr outside a run).
 //
 // Holds the claim connection under "ConvNPB2R_NIB" and writes everything in
 // one transaction (a savepoint when the caller has one open), so that a
 // failure leaves the work tables and the state as they were. Answers "" when
 // done (also without claim data) and "!" followed by the failure otherwise:
 // a print run must not go on with a statement left out.
-QString ConvNPB2R_NIB(qint32 patId, const QString& pvdNo, const QDate& month, bool append);
+QString ConvNPB2R_NIB(
+    qint32 patId, const QString& pvdNo, const QDate& month, bool append, db::ReportStatRecorder* recorder);
 
 // The day-wise union of two day lists ("1" on a day with a service, "0"
 // else): as long as the longer, each position "1" when either list has a

@@ -54,7 +54,8 @@ bool CheckSvcUseVouchers(dao::Database& db, const QList<PMRunRow>& rows, const P
                 + FormatWareki(row.ym, QStringLiteral("gggee年m月"))
                 + QStringLiteral("の利用票は自動集計できませんでした") + reason + QStringLiteral("\r\n"));
         if (r == schedule::kSvcUseOtherPlanner)
-            db::WriteReportStat(db, db::kReportPmResult, row.patId, DateTime::fromDate(row.ym), -1, true);
+            db::WriteReportStat(
+                db, db::kReportPmResult, row.patId, DateTime::fromDate(row.ym), -1, true, nullptr);
         else
             ++count;
         if (hooks.unmark)
@@ -181,7 +182,7 @@ CsvRunResult MakePMCSV(
             faults.clear();
             {
                 dao::Transaction tx(db, "claimout/MakePMCSV");
-                QString q = WritePrintQueue(db, true, {}, {}, {}, {});
+                QString q = WritePrintQueue(db, true, {}, {}, {}, nullptr, {});
                 QList<QueueRow> queue;
                 for (const PMRunRow& row : rows) {
                     if (!row.ym.isValid() || failed.contains(row.listRow))
@@ -204,7 +205,7 @@ CsvRunResult MakePMCSV(
                     queue.push_back({ row.patId, row.ym, row.kubun });
                 }
                 if (q.isEmpty() && !queue.isEmpty())
-                    q = WritePrintQueue(db, false, queue, {}, {}, {});
+                    q = WritePrintQueue(db, false, queue, {}, {}, nullptr, {});
                 if (!q.isEmpty())
                     throw dao::Error(0, q);
                 tx.commit();

@@ -234,7 +234,7 @@ void Create_PMTable(dao::Database& db, qint32 patId, const QDate& month, qint32 
             pmText(days->value(1)).left(2), n, Value(QString()));
     }
     days->Close();
-    db::WriteReportStat(db, db::kReportPmResult, patId, DateTime::fromDate(month), 4, true);
+    db::WriteReportStat(db, db::kReportPmResult, patId, DateTime::fromDate(month), 4, true, nullptr);
 }
 
 PMTableResult MakePMTable(
@@ -255,7 +255,7 @@ PMTableResult MakePMTable(
         const QString header = Create_PMHeader(db, patId, first, createDate);
         if (header.startsWith(u'!')) {
             title = QStringLiteral("MakePMTable");
-            db::WriteReportStat(db, db::kReportPmResult, patId, DateTime::fromDate(first), -1, true);
+            db::WriteReportStat(db, db::kReportPmResult, patId, DateTime::fromDate(first), -1, true, nullptr);
             r.problem = header;
         } else if (!header.isEmpty()) {
             title = QStringLiteral("Create_PMTable");

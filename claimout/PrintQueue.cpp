@@ -160,7 +160,8 @@ QList<OwnOffice> LoadOwnOffices(dao::Database& db, bool careManagementOnly)
 }
 
 QString WritePrintQueue(dao::Database& db, bool clearOnly, const QList<QueueRow>& rows, const QString& office,
-    const QString& reportKey, const QDate& boxMonth, const std::function<void()>& afterRow)
+    const QString& reportKey, db::ReportStatRecorder* recorder, const QDate& boxMonth,
+    const std::function<void()>& afterRow)
 {
     try {
         if (clearOnly) {
@@ -178,7 +179,7 @@ QString WritePrintQueue(dao::Database& db, bool clearOnly, const QList<QueueRow>
                 { Value(row.patId), dateValue(ym), StrToDbValue(office),
                     Value(QString::number(std::max(row.kubun, 0) + 1)) });
             if (!reportKey.isEmpty())
-                db::WriteReportStat(db, reportKey, row.patId, DateTime::fromDate(ym), 2, true);
+                db::WriteReportStat(db, reportKey, row.patId, DateTime::fromDate(ym), 2, true, recorder);
             if (afterRow)
                 afterRow();
         }

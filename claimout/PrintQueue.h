@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/ReportStat.h"
 #include "platform/dao/Dao.h"
 
 #include <QDate>
@@ -89,11 +90,12 @@ inline const QString kNothingMarked = QStringLiteral("選択マークがつい�
 // Empties the queue when clearOnly; otherwise adds a row for each marked
 // row with the office (rows already queued stay), and, when reportKey is
 // not empty, moves that key's state of each row's month to 2 (a row is
-// created when missing). All rows or none. Answers "" when a row was
+// created when missing), into recorder, the print run's. All rows or none. Answers "" when a row was
 // written or the queue was emptied, kNothingMarked when there was no row,
 // or the error's description. afterRow is called after each row written
 // (the kill tests stop it there).
 QString WritePrintQueue(dao::Database& db, bool clearOnly, const QList<QueueRow>& rows, const QString& office,
-    const QString& reportKey, const QDate& boxMonth, const std::function<void()>& afterRow = {});
+    const QString& reportKey, db::ReportStatRecorder* recorder, const QDate& boxMonth,
+    const std::function<void()>& afterRow = {});
 
 } // namespace tvn::claimout

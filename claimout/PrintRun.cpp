@@ -92,7 +92,7 @@ PrintRunResult BuildStatementWork(
         // one commit rather than one per statement (each waits for the
         // disk), and a run that fails leaves none of them.
         dao::Transaction tx(db, "claimout/BuildStatementWork");
-        const QString cleared = WritePrintQueue(db, true, {}, {}, {}, {});
+        const QString cleared = WritePrintQueue(db, true, {}, {}, {}, nullptr, {});
         if (!cleared.isEmpty()) {
             result.end = PrintRunEnd::Failed;
             result.fault = failed(cleared);
@@ -107,7 +107,7 @@ PrintRunResult BuildStatementWork(
             const int before = HighestReportStat(db, row.patId, row.ym, db::kReportResult);
             bool done = true;
             for (const OwnOffice& office : offices) {
-                const QString answer = build(row.patId, office.no, row.ym, append);
+                const QString answer = build(row.patId, office.no, row.ym, append, &recorder);
                 append = true;
                 if (answer.startsWith(u'!')) {
                     result.end = PrintRunEnd::Failed;
@@ -178,7 +178,7 @@ PrintRunResult BuildInvoiceTotals(
                     failedMonths.push_back({ pvdNo, ym });
             }
         };
-        InvoiceRun run(session.db(), billDate);
+        InvoiceRun run(session.db(), billDate, &recorder);
         for (const OwnOffice& office : offices)
             for (const PrintRunRow& row : rows)
                 take(run.SumUp(row.patId, office.no, row.ym));
@@ -210,7 +210,7 @@ PrintRunResult CollectMedStatements(const QList<PrintRunRow>& rows, const std::f
 {
     PrintRunResult result;
     const bool ran = RunOnPrintLock(result, [&](dao::Database& db, const QList<OwnOffice>& offices) {
-        const QString cleared = WritePrintQueue(db, true, {}, {}, {}, {});
+        const QString cleared = WritePrintQueue(db, true, {}, {}, {}, nullptr, {});
         if (!cleared.isEmpty()) {
             result.end = PrintRunEnd::Failed;
             result.fault = failed(cleared);
@@ -266,9 +266,9 @@ PrintRunResult BuildMedInvoices(
         QList<QueueRow> queue;
         for (const PrintRunRow& row : rows)
             queue.push_back({ row.patId, row.ym, -1 });
-        QString fault = WritePrintQueue(db, true, {}, {}, {}, {});
+        QString fault = WritePrintQueue(db, true, {}, {}, {}, nullptr, {});
         if (fault.isEmpty() && !queue.isEmpty())
-            fault = WritePrintQueue(db, false, queue, {}, {}, {});
+            fault = WritePrintQueue(db, false, queue, {}, {}, nullptr, {});
         if (!fault.isEmpty()) {
             result.end = PrintRunEnd::Failed;
             result.fault = failed(fault);
@@ -284,8 +284,8 @@ PrintRunResult BuildMedInvoices(
             for (const PrintRunRow& row : rows) {
                 const QDate month = claims::FirstOfMonth(row.ym);
                 if (!previous.isValid() || month != previous) {
-                    const medical::MakeF10Result made
-                        = medical::basFncMakeF10_2(db, month, office.no, billDate, shaho, kokuho, kouki);
+                    const medical::MakeF10Result made = medical::basFncMakeF10_2(
+                        db, month, office.no, billDate, shaho, kokuho, kouki, &recorder);
                     if (!made.ok)
                         result.sumFaults.push_back(made.fault);
                     if (!made.notInvoiceable.isEmpty())

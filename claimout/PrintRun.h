@@ -26,8 +26,9 @@ inline const QString kNoOwnOffice = QStringLiteral("自事業所が存在しま�
 inline const QString kNothingToPrint = QStringLiteral("印刷する対象がありませんでした");
 
 // The statement work-table builder (ConvNPB2R_NIB): patient, office, month,
-// append; answers "" or "!" and the failure.
-using NibBuilder = std::function<QString(qint32, const QString&, const QDate&, bool)>;
+// append and the run's state recorder; answers "" or "!" and the failure.
+using NibBuilder
+    = std::function<QString(qint32, const QString&, const QDate&, bool, db::ReportStatRecorder*)>;
 
 // A marked row of the list.
 struct PrintRunRow {

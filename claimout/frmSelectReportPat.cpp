@@ -571,8 +571,8 @@ void frmSelectReportPat::markAll()
 bool frmSelectReportPat::clearQueue()
 {
     db::DbSession session = db::DbSession::Main();
-    QString fault
-        = session.ok() ? WritePrintQueue(session.db(), true, {}, {}, {}, {}) : session.fault().message;
+    QString fault = session.ok() ? WritePrintQueue(session.db(), true, {}, {}, {}, nullptr, {})
+                                 : session.fault().message;
     if (fault.isEmpty())
         return true;
     if (!session.ok())

@@ -309,6 +309,16 @@ rptYousiki7::rptYousiki7()
     : Yousiki7Layout(QStringLiteral("rptYousiki7"))
 {
     detail()->onFormat = [this] { fillDetail(); };
+    // The item number is given when the patient's place is known: a patient
+    // that does not fit below the fifth moves to the next page after the
+    // page footer restarted the count, and takes the number of that page.
+    detail()->onBeforePrint = [this] {
+        if (!numberPending_)
+            return;
+        numberPending_ = false;
+        ++kouban_;
+        detail()->find<TextBox>(QStringLiteral("txtDtlIn62"))->text = QString::number(kouban_);
+    };
     pageFooter()->onFormat = [this] {
         if (koubanSw_ == 0)
             kouban_ = 0;
@@ -360,12 +370,12 @@ void rptYousiki7::fillDetail()
         if (c->name.startsWith(u"malDtlIn"))
             c->visible = false;
     }
+    numberPending_ = false;
     if (!recordSource() || recordSource()->eof())
         return;
     const auto f = [this](const char* name) { return fields().value(QLatin1String(name)); };
     const auto show = [d](int n) { d->control(QStringLiteral("malDtlIn%1").arg(n))->visible = true; };
-    ++kouban_;
-    d->find<TextBox>(QStringLiteral("txtDtlIn62"))->text = QString::number(kouban_);
+    numberPending_ = true;
     FillCharBoxes(d, QStringLiteral("txtDtlIn"), 1, 10, TextOf(f("hihokensha_no")), true);
     FillCharBoxes(d, QStringLiteral("txtDtlIn"), 11, 7, TextOf(f("jukyusha_no")), true);
     if (const std::optional<DateTime> b = f("birthday").toDate()) {

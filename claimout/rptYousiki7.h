@@ -53,6 +53,7 @@ private:
 
     int koubanSw_ = 1;
     long kouban_ = 0;
+    bool numberPending_ = false; // the formatted detail is a patient to number
 };
 
 class rptYousiki7_frame : public Yousiki7Layout {

@@ -390,7 +390,7 @@ BuildResult MakeSvcRecord(db::DbSession& run, qint32 patId, const QString& pvdNo
             if (t.failed())
                 return t;
             if (t.built())
-                db::WriteReportStat(db, db::kReportResult, patId, monthValue(first), 1, true);
+                db::WriteReportStat(db, db::kReportResult, patId, monthValue(first), 1, true, nullptr);
         } else if (noLines) {
             t = BuildResult::Problem(QStringLiteral("サービス提供実績なし, "));
         }
@@ -401,14 +401,14 @@ BuildResult MakeSvcRecord(db::DbSession& run, qint32 patId, const QString& pvdNo
 
         const QString n = Conv2NpbNah(db, patId, pvdNo, first);
         if (n.isEmpty()) {
-            db::WriteReportStat(db, db::kReportSvcUse, patId, monthValue(first), 1, true);
+            db::WriteReportStat(db, db::kReportSvcUse, patId, monthValue(first), 1, true, nullptr);
             return claimFailed ? t : BuildResult();
         }
         if (n.startsWith(u'!'))
             return BuildResult::Problem(t.problem
                 + QStringLiteral("居宅介護支援費の集計中にエラーが発生しました [") + n + QStringLiteral("]"));
         if (n != u"別の自事業所")
-            db::WriteReportStat(db, db::kReportSvcUse, patId, monthValue(first), -1, false);
+            db::WriteReportStat(db, db::kReportSvcUse, patId, monthValue(first), -1, false, nullptr);
         return noLines ? BuildResult::Problem(kNoServices) : t;
     });
 }

@@ -36,7 +36,7 @@ StatementWorkResult PrintStatementsExternal(const QList<qint32>& patIds, const Q
         bool append = false;
         for (qint32 patId : patIds)
             for (const QString& office : offices) {
-                const QString r = g_filler(patId, office, FirstOfMonth(month), append);
+                const QString r = g_filler(patId, office, FirstOfMonth(month), append, nullptr);
                 append = true;
                 if (!r.isEmpty())
                     result.messages << r;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/DbSession.h"
+#include "db/ReportStat.h"
 
 #include <QDate>
 #include <QList>
@@ -13,7 +14,9 @@ namespace tvn::claims {
 // office, month; append false empties the tables first) and answers "" or
 // what went wrong. The claim output installs it at start; the fixing screen
 // sits below it and cannot call it directly.
-using StatementWorkFiller = QString (*)(qint32 patId, const QString& pvdNo, const QDate& month, bool append);
+// The fixing screen's path is no print run: it hands no state recorder.
+using StatementWorkFiller = QString (*)(
+    qint32 patId, const QString& pvdNo, const QDate& month, bool append, db::ReportStatRecorder* recorder);
 void SetStatementWorkFiller(StatementWorkFiller filler);
 
 struct StatementWorkResult {

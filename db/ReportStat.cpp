@@ -14,8 +14,6 @@
 namespace tvn::db {
 
 namespace {
-ReportStatRecorder* currentRecorder = nullptr;
-
 // Databases of older versions lack some columns of the table.
 bool hasField(const dao::Recordset& rs, const QString& name)
 {
@@ -26,8 +24,8 @@ bool hasField(const dao::Recordset& rs, const QString& name)
 }
 }
 
-void WriteReportStat(
-    dao::Database& db, const QString& reportType, qint32 patId, const DateTime& ym, int state, bool create)
+void WriteReportStat(dao::Database& db, const QString& reportType, qint32 patId, const DateTime& ym,
+    int state, bool create, ReportStatRecorder* recorder)
 {
     auto rs = db.OpenRecordset(
         QStringLiteral("SELECT * FROM t_report_printed WHERE pat_id=? AND report_type=? AND ym=?"),
@@ -57,8 +55,8 @@ void WriteReportStat(
         rs->Update();
         // A row already under way (a run that ended before its question)
         // belongs to this run now: it is settled with what this run wrote.
-        if (currentRecorder && (state == 2 || state == 4))
-            currentRecorder->add({ reportType, patId, ym.date() });
+        if (recorder && (state == 2 || state == 4))
+            recorder->add({ reportType, patId, ym.date() });
     }
 }
 
@@ -77,7 +75,8 @@ bool HasOldReportStatColumn(dao::Database& db)
     }
 }
 
-void WriteReportStats(dao::Database& db, const QList<ReportStatKey>& keys, int state, bool create)
+void WriteReportStats(
+    dao::Database& db, const QList<ReportStatKey>& keys, int state, bool create, ReportStatRecorder* recorder)
 {
     Q_ASSERT(state >= 0);
     if (keys.isEmpty())
@@ -152,10 +151,10 @@ void WriteReportStats(dao::Database& db, const QList<ReportStatKey>& keys, int s
     }
     // A row already under way (a run that ended before its question)
     // belongs to this run now: it is settled with what this run wrote.
-    if (currentRecorder && (state == 2 || state == 4))
+    if (recorder && (state == 2 || state == 4))
         for (const ReportStatKey& k : keys)
             if (writtenByMonth.value(k.ym).contains({ k.reportType, k.patId }))
-                currentRecorder->add(k);
+                recorder->add(k);
 }
 
 void ResetReportStats(dao::Database& db, const QStringList& reportTypes, qint32 patId, const DateTime& ym)
@@ -166,7 +165,7 @@ void ResetReportStats(dao::Database& db, const QStringList& reportTypes, qint32 
     // written as WriteReportStat writes it.
     if (!HasOldReportStatColumn(db)) {
         for (const QString& type : reportTypes)
-            WriteReportStat(db, type, patId, ym, 0, false);
+            WriteReportStat(db, type, patId, ym, 0, false, nullptr);
         return;
     }
     // What WriteReportStat(db, type, patId, ym, 0, false) does to each row,
@@ -186,17 +185,6 @@ void ResetReportStats(dao::Database& db, const QStringList& reportTypes, qint32 
             dao::dbFailOnError, { Value(0), Value(patId), Value(ym.dateOnly()), Value(type) });
 }
 
-ReportStatRecorder::ReportStatRecorder()
-    : outer_(currentRecorder)
-{
-    currentRecorder = this;
-}
-
-ReportStatRecorder::~ReportStatRecorder()
-{
-    currentRecorder = outer_;
-}
-
 void ReportStatRecorder::add(const ReportStatKey& key)
 {
     ReportStatKey k = key;
@@ -207,19 +195,29 @@ void ReportStatRecorder::add(const ReportStatKey& key)
     }
 }
 
-void SetReportStat(const QString& reportType, qint32 patId, const DateTime& ym, int state, bool create)
+DbFault WriteReportStatAfter(const DbSession& session, const QString& reportType, qint32 patId,
+    const DateTime& ym, int state, bool create)
 {
-    const DbSession session = DbSession::Claim(QString());
-    if (!session.ok()) {
-        qCWarning(lcDb) << "SetReportStat: opening the database failed:" << session.fault().message;
-        return;
-    }
+    if (!session.ok())
+        return session.fault();
     try {
-        WriteReportStat(session.db(), reportType, patId, ym, state, create);
-    } catch (const dao::Error& e) {
-        // Callers go on whatever happens.
-        qCWarning(lcDb) << "SetReportStat:" << reportType << patId << "failed:" << e.description();
+        WriteReportStat(session.db(), reportType, patId, ym, state, create, nullptr);
+    } catch (const std::exception& e) {
+        const DbFault fault = DbFaultOf(e, session.db());
+        qCWarning(lcDb) << "report state" << reportType << patId << "not written:" << fault.message;
+        return fault;
     }
+    return {};
+}
+
+DbFault ReportStatNotWritten(const QString& heading, const DbFault& cause)
+{
+    DbFault shown(cause.number, heading, win::vbExclamation);
+    if (!cause.message.isEmpty())
+        shown.message += QStringLiteral("\r\n") + cause.message;
+    shown.unit = cause.unit;
+    shown.cause = cause.cause;
+    return shown;
 }
 
 } // namespace tvn::db

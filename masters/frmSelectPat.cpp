@@ -2,6 +2,7 @@
 
 #include "masters/frmCSVView.h"
 
+#include "db/DbSession.h"
 #include "db/MainDatabase.h"
 #include "db/ProgramContext.h"
 #include "db/Settings.h"
@@ -378,7 +379,15 @@ void frmSelectPat::cmdPrint_Click()
         DefaultPointer();
         return;
     }
-    rptInsd report(db::DbFilePath);
+    // The list reads on a session of its own, open while the preview lasts.
+    const db::DbSession session = db::DbSession::Main(true);
+    if (!session.ok()) {
+        DefaultPointer();
+        MsgBox(QStringLiteral("利用者一覧を印刷できません\r\n") + session.fault().message, vbCritical,
+            QStringLiteral("利用者一覧印刷"));
+        return;
+    }
+    rptInsd report(session.db());
     const bool ok = report.run();
     DefaultPointer();
     if (!ok) {

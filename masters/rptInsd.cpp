@@ -29,8 +29,8 @@ Font insdFont(double size, bool bold = false)
 }
 } // namespace
 
-rptInsd::rptInsd(const QString& dbPath)
-    : dbPath_(dbPath)
+rptInsd::rptInsd(dao::Database& db)
+    : db_(db)
 {
     documentName = QStringLiteral("利用者一覧票");
 
@@ -156,13 +156,12 @@ void rptInsd::reportStart()
     pageSettings() = PageSettings { 720, 1440, 660, 720 };
 
     try {
-        db_ = dao::DBEngine::defaultWorkspace().OpenDatabase(dbPath_, false, true);
-        setRecordSource(std::make_shared<DaoRecordSource>(db_,
+        // The caller's connection, not owned by the source.
+        setRecordSource(std::make_shared<DaoRecordSource>(dao::DatabasePtr(dao::DatabasePtr(), &db_),
             QStringLiteral("SELECT m_insd.* FROM m_insd INNER JOIN w_print_queue ON "
                            "m_insd.pat_id=w_print_queue.pat_id")));
     } catch (const dao::Error& e) {
         setRecordSource(nullptr);
-        db_.reset();
         throw ReportError(e.number(), e.description());
     }
 }
@@ -179,7 +178,7 @@ void rptInsd::fetchData(bool& eof)
         return;
     CurrentCareLevel level;
     try {
-        level = CurrentCareLevelOf(*db_, qint32(fields().value(QStringLiteral("pat_id")).toInt()), today_);
+        level = CurrentCareLevelOf(db_, qint32(fields().value(QStringLiteral("pat_id")).toInt()), today_);
     } catch (const dao::Error& e) {
         throw ReportError(e.number(), e.description());
     }
@@ -241,7 +240,6 @@ void rptInsd::pageEnd()
 void rptInsd::reportEnd()
 {
     setRecordSource(nullptr);
-    db_.reset();
 }
 
 } // namespace tvn::masters

@@ -14,8 +14,9 @@ namespace tvn::masters {
 // each page is ruled in the pitch of a line.
 class rptInsd : public report::Report {
 public:
-    // dbPath: the database whose queue and patients print.
-    explicit rptInsd(const QString& dbPath);
+    // db: the connection of the caller's session, whose queue and patients
+    // print; it stays open while the report runs.
+    explicit rptInsd(dao::Database& db);
     ~rptInsd() override;
 
     // The page height the rules are measured against, in twips.
@@ -41,12 +42,11 @@ private:
     void formatDetail();
     void afterDetail();
 
-    QString dbPath_;
     QString printerErrorMark_;
     QString failure_;
     QDate today_;
     double used_ = 0; // twips of the page's body used by lines
-    dao::DatabasePtr db_; // the care-level lookups of one run
+    dao::Database& db_; // the rows and the care-level lookups
     report::TextBox* lblDate_ = nullptr;
     report::Label* lblTitle_ = nullptr;
     report::Label* lblAge_ = nullptr;

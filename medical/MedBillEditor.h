@@ -58,6 +58,10 @@ QString NextMedBillNo(dao::Database& db);
 // nothing.
 MedBillOutcome SaveMedBillAsShown(dao::Database& db, clsMedBillForPatHeader& receipt);
 
+// The heading of the warning after a print of the receipt editor whose
+// receipt state ("MedINSD" at 3) could not be written; the cause follows.
+inline const QString kReceiptStateNotWritten = QStringLiteral("領収書の印刷履歴を記録できませんでした。");
+
 // A receipt line the hidden reload takes from the statement's items
 // (med_meisai item ids): unit price, count (-1: none, quantity 1) and
 // amount (-1: none, price x quantity).

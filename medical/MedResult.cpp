@@ -489,7 +489,7 @@ QString Assembly::run()
         stored.items() = items.items();
         if (const db::DbFault fault = stored.Store(db_); fault.isFault())
             throw dao::Error(fault.number, fault.message);
-        db::WriteReportStat(db_, db::kReportMedResult, patId_, DateTime::fromDate(first_), 1, true);
+        db::WriteReportStat(db_, db::kReportMedResult, patId_, DateTime::fromDate(first_), 1, true, nullptr);
         step.commit();
     }
     if (receipt)

@@ -595,7 +595,7 @@ MakeF10Ids basFncMakeF10(dao::Database& db, const MakeF10Month& m, const QList<F
         // A statement of no insurance kind that no invoice takes is not
         // being invoiced, so its state stays where it was.
         if (kind != MedInvoiceKind::None || s.f05 != 0)
-            db::WriteReportStat(db, db::kReportMedResult, s.patId, ym, 4, true);
+            db::WriteReportStat(db, db::kReportMedResult, s.patId, ym, 4, true, m.recorder);
     }
     if (shaho) {
         CalcShahoTotals(*shaho);
@@ -610,10 +610,11 @@ MakeF10Ids basFncMakeF10(dao::Database& db, const MakeF10Month& m, const QList<F
 }
 
 MakeF10Result basFncMakeF10_2(dao::Database& db, const QDate& ym, const QString& pvdNo, const QDate& billDate,
-    QString& shahoIds, QString& kokuhoIds, QString& koukiIds)
+    QString& shahoIds, QString& kokuhoIds, QString& koukiIds, db::ReportStatRecorder* recorder)
 {
     MakeF10Result result;
     MakeF10Month m;
+    m.recorder = recorder;
     m.month = QDate(ym.year(), ym.month(), 1);
     m.pvdNo = pvdNo;
     m.billDate = billDate.isValid() ? billDate : DateTime::today().date();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/ReportStat.h"
 #include "platform/dao/Dao.h"
 #include "platform/types/Currency.h"
 #include "platform/types/Value.h"
@@ -187,8 +188,9 @@ QString NotInvoiceableWarning(const QStringList& names);
 // Every statement goes to report state 4 of "MedRSLT", except one that no
 // invoice takes (kind 0), which keeps its state and is named in
 // notInvoiceable. billDate: the invoices' date; today when it is not valid.
+// The states go into recorder, the print run's (nullptr outside one).
 MakeF10Result basFncMakeF10_2(dao::Database& db, const QDate& ym, const QString& pvdNo, const QDate& billDate,
-    QString& shahoIds, QString& kokuhoIds, QString& koukiIds);
+    QString& shahoIds, QString& kokuhoIds, QString& koukiIds, db::ReportStatRecorder* recorder);
 
 // One office and month as every insurer name's call sees it.
 struct MakeF10Month {
@@ -197,6 +199,7 @@ struct MakeF10Month {
     QDate billDate;
     QString operatorName; // jigyoushashimei of the office
     bool officeBlock = true; // PrintPvdNmOnMedBill is not 0
+    db::ReportStatRecorder* recorder = nullptr; // the print run's, which the states join
 };
 // The rows one call added (-1: none) and, on the first call, the names of the
 // statements of kind 0 it did not take.

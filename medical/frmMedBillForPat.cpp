@@ -744,7 +744,13 @@ void frmMedBillForPat::printReceipts(const QList<qint32>& mbids)
     container.printer().toPage = container.pages().count();
     if (showPages)
         showPages(container);
-    db::SetReportStat(db::kReportMedInsd, patId_, DateTime::fromDate(ym_), 3, true);
+    // The receipts stay printed when their state cannot be written: the
+    // user is told after the preview.
+    const db::DbSession session = db::DbSession::Claim({});
+    const db::DbFault notWritten
+        = db::WriteReportStatAfter(session, db::kReportMedInsd, patId_, DateTime::fromDate(ym_), 3, true);
+    if (notWritten.isFault())
+        db::ShowDbFault(db::ReportStatNotWritten(kReceiptStateNotWritten, notWritten));
 }
 
 void frmMedBillForPat::cmdReload_Click()

@@ -240,7 +240,7 @@ QString ConfirmedText(const ScheduleMonth& month)
     return month.results() ? QStringLiteral("DB登録を実行しました") : QStringLiteral("予定確定しました");
 }
 
-ConfirmResult ConfirmMonth(ScMainState& state, db::DbFaults& faults)
+ConfirmResult ConfirmMonth(ScMainState& state, db::DbFaults& faults, db::DbFaults& afterSave)
 {
     static_cast<void>(CheckAddOnFrequency(state));
     const int saved
@@ -254,10 +254,16 @@ ConfirmResult ConfirmMonth(ScMainState& state, db::DbFaults& faults)
     if (state.view == ScheduleView::Monthly)
         ChangeScView(state, state.view, faults);
     state.regChanged = false;
-    // A plan confirmed after its voucher was printed counts as printed.
-    if (!state.month.results() && !state.prtChanged)
-        db::SetReportStat(db::kReportPmResult, state.month.patId,
+    // A plan confirmed after its voucher was printed counts as printed. The
+    // plan stays confirmed when that state cannot be written: the user is
+    // told after the confirm.
+    if (!state.month.results() && !state.prtChanged) {
+        const db::DbSession session = db::DbSession::Claim({});
+        const db::DbFault fault = db::WriteReportStatAfter(session, db::kReportPmResult, state.month.patId,
             DateTime::fromDate(QDate(state.month.year, state.month.month, 1)), 3, true);
+        if (fault.isFault())
+            afterSave.push_back(db::ReportStatNotWritten(kPlanStateNotWritten, fault));
+    }
     return ConfirmResult::Saved;
 }
 

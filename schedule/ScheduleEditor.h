@@ -165,8 +165,13 @@ enum class ConfirmResult { Saved, Declined, Failed, Changed };
 // then ConfirmFailedText (exclamation icon) are in faults, and the state
 // and the lists stay as they were. Changed: another PC changed the month's
 // entries since they were loaded; nothing was written and nothing added
-// (the screen asks whether to load the month again).
-ConfirmResult ConfirmMonth(ScMainState& state, db::DbFaults& faults);
+// (the screen asks whether to load the month again). A confirmed plan whose
+// voucher was printed goes to state 3 of "PMRSLT" after the save; when that
+// write is refused the plan stays confirmed, and the warning is in
+// afterSave, for the screen to show after its ConfirmedText.
+ConfirmResult ConfirmMonth(ScMainState& state, db::DbFaults& faults, db::DbFaults& afterSave);
+// The heading of that warning; the cause follows.
+inline const QString kPlanStateNotWritten = QStringLiteral("予定の印刷履歴を記録できませんでした。");
 // The failure message of a confirm whose save failed.
 QString ConfirmFailedText();
 // The message of a confirm that saved (information icon):

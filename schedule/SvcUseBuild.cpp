@@ -291,7 +291,7 @@ qint32 MakeSvcUse(const SvcUseBuildInput& in, db::DbFault* fault)
             // the plan copy or a pattern leaves the month's state alone.
             if (!in.resultsMode && in.tempFlg.isEmpty())
                 db::WriteReportStat(
-                    *db, db::kReportPmResult, in.patId, DateTime::fromDate(in.month), 1, false);
+                    *db, db::kReportPmResult, in.patId, DateTime::fromDate(in.month), 1, false, nullptr);
             tx.commit();
         }
         return id;

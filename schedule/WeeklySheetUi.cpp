@@ -1,6 +1,6 @@
 #include "schedule/WeeklySheetUi.h"
 
-#include "db/MainDatabase.h"
+#include "db/DbSession.h"
 #include "platform/report/PreviewUi.h"
 #include "platform/win/MsgBox.h"
 #include "schedule/Log.h"
@@ -18,21 +18,22 @@ void showSheetError()
 }
 } // namespace
 
-bool PrintWeeklyPlanSheet(
-    QWidget* frmYobi, const WeeklySheetHeader& header, const WeeklyPlan& plan, const QString& strDbName)
+bool PrintWeeklyPlanSheet(QWidget* frmYobi, const WeeklySheetHeader& header, const WeeklyPlan& plan)
 {
+    // The fill, the sheet and its preview on one session.
+    const db::DbSession session = db::DbSession::Main();
+    if (!session.ok()) {
+        db::ShowDbFault(session.fault());
+        return false;
+    }
     try {
-        dao::DatabasePtr db = db::OpenMainDataBase(strDbName);
-        if (!db)
-            return false;
-        FillWeeklySheetTables(*db, header, plan);
-        db->Close();
+        FillWeeklySheetTables(session.db(), header, plan);
     } catch (const std::exception& e) {
         qCWarning(lcSchedule) << "weekly plan sheet:" << e.what();
         showSheetError();
         return false;
     }
-    rptKeikakuHyou report(strDbName);
+    rptKeikakuHyou report(session.db());
     report.PR02Exec();
     const bool ran = report.run();
     db::ShowDbFaults(report.faults());

@@ -520,19 +520,21 @@ void frmSc_Main::ShowSvcCdOfDayItem(int dayList)
     win::MsgBox(codes.text, codes.icon | win::vbOKOnly, codes.title);
 }
 
-ConfirmResult frmSc_Main::confirmMonth()
+ConfirmResult frmSc_Main::confirmMonth(db::DbFaults& afterSave)
 {
     if (const QString question = CheckAddOnFrequency(state_);
         !question.isEmpty() && MsgBox(question, vbExclamation | vbOKCancel | vbDefaultButton2) != vbOK)
         return ConfirmResult::Declined;
-    return db::ShowingDbFaults([&](db::DbFaults& faults) { return ConfirmMonth(state_, faults); });
+    return db::ShowingDbFaults([&](db::DbFaults& faults) { return ConfirmMonth(state_, faults, afterSave); });
 }
 
 ConfirmResult frmSc_Main::regSc_Main_Click()
 {
-    const ConfirmResult result = confirmMonth();
+    db::DbFaults afterSave;
+    const ConfirmResult result = confirmMonth(afterSave);
     if (result == ConfirmResult::Saved && !batch_)
         MsgBox(ConfirmedText(state_.month), vbInformation);
+    db::ShowDbFaults(afterSave);
     if (result == ConfirmResult::Saved)
         WndLabel->setText(state_.wndLabel);
     if (result == ConfirmResult::Changed && !batch_ && db::AskReloadAfterRefusedSave(db::StampCheck::Changed))
@@ -567,7 +569,9 @@ void frmSc_Main::ClrRslt_Click()
 BatchOutcome frmSc_Main::RunBatchConfirm()
 {
     batch_ = true;
-    const ConfirmResult result = confirmMonth();
+    db::DbFaults afterSave;
+    const ConfirmResult result = confirmMonth(afterSave);
+    db::ShowDbFaults(afterSave);
     close();
     return result == ConfirmResult::Saved ? BatchOutcome::Confirmed : BatchOutcome::Failed;
 }

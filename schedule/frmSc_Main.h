@@ -148,8 +148,8 @@ protected:
 
 private:
     // The frequency check's question, then the confirm (ConfirmMonth) with
-    // its faults shown.
-    ConfirmResult confirmMonth();
+    // its faults shown; what is to be told after the save goes to afterSave.
+    ConfirmResult confirmMonth(db::DbFaults& afterSave);
     QWidget* buildHeader();
     QWidget* buildServiceBase();
     QWidget* buildWeekBase();

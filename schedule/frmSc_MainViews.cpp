@@ -203,7 +203,7 @@ QWidget* frmSc_Main::buildWeekBase()
     connect(PasteOtrData, &QPushButton::clicked, this, [this] { PasteOtrData_Click(); });
     connect(SrvPrint, &QPushButton::clicked, this, [this] {
         const WeeklySheetHeader header = SheetHeaderOf(state_, TempPattern->currentIndex());
-        PrintWeeklyPlanSheet(this, header, state_.weekly, db::DbFilePath);
+        PrintWeeklyPlanSheet(this, header, state_.weekly);
     });
     connect(Dvlp2monthCmd, &QPushButton::clicked, this, [this] { Dvlp2monthCmd_Click(); });
     return base;

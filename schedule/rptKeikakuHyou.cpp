@@ -43,8 +43,8 @@ db::DbFault accessError(const char16_t* text, const std::exception& e)
 }
 } // namespace
 
-rptKeikakuHyou::rptKeikakuHyou(const QString& strDbName)
-    : dbName_(strDbName)
+rptKeikakuHyou::rptKeikakuHyou(dao::Database& db)
+    : db_(db)
 {
     documentName = QStringLiteral("週間サービス計画表");
 
@@ -158,7 +158,9 @@ void rptKeikakuHyou::reportStart()
     faults_.clear();
     try {
         setRecordSource(
-            std::make_shared<DaoRecordSource>(dbName_, QStringLiteral("SELECT * FROM r_wsp_header")));
+            // The caller's connection, not owned by the source.
+            std::make_shared<DaoRecordSource>(
+                dao::DatabasePtr(dao::DatabasePtr(), &db_), QStringLiteral("SELECT * FROM r_wsp_header")));
     } catch (const dao::Error& e) {
         setRecordSource(nullptr);
         throw ReportError(e.number(), e.description());
@@ -197,8 +199,7 @@ void rptKeikakuHyou::drawWeekItems()
 {
     QList<WeekSheetRow> rows;
     try {
-        dao::DatabasePtr db = dao::DBEngine::defaultWorkspace().OpenDatabase(dbName_, false, true);
-        dao::RecordsetPtr rs = db->OpenRecordset(
+        dao::RecordsetPtr rs = db_.OpenRecordset(
             QStringLiteral(
                 "SELECT day_of_week, s_time, e_time, svc_con FROM r_wsp_week WHERE svc_plan_id = ? "
                 "ORDER BY ID"),
@@ -240,8 +241,7 @@ void rptKeikakuHyou::fillOtherServices()
     txtIn1_->text.clear();
     QStringList lines;
     try {
-        dao::DatabasePtr db = dao::DBEngine::defaultWorkspace().OpenDatabase(dbName_, false, true);
-        dao::RecordsetPtr rs = db->OpenRecordset(
+        dao::RecordsetPtr rs = db_.OpenRecordset(
             QStringLiteral("SELECT svc_con FROM r_wsp_notweek WHERE svc_plan_id = ? ORDER BY ID"),
             dao::dbOpenForwardOnly, dao::dbReadOnly, planIdParam());
         for (; !rs->Eof(); rs->MoveNext())

@@ -15,8 +15,9 @@ namespace tvn::schedule {
 // r_wsp_notweek that are not tied to weekdays.
 class rptKeikakuHyou : public acrA4_Base_Yoko {
 public:
-    // strDbName: the database whose work tables print.
-    explicit rptKeikakuHyou(const QString& strDbName);
+    // db: the connection of the caller's session, whose work tables print;
+    // it stays open while the report runs.
+    explicit rptKeikakuHyou(dao::Database& db);
 
     // The page set-up: landscape A4, margins top 720, left 1440, right 960,
     // bottom 0, and the data source. Always true.
@@ -54,7 +55,7 @@ private:
     void fillOtherServices();
     QList<tvn::Value> planIdParam();
 
-    QString dbName_;
+    dao::Database& db_;
     db::DbFaults faults_;
     tvn::report::TextBox* txtID_ = nullptr;
     tvn::report::TextBox* txtIn1_ = nullptr;

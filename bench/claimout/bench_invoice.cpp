@@ -62,7 +62,7 @@ void BM_InvoiceTotals(benchmark::State& state)
     fillClaims();
     for (auto _ : state) {
         db::DbSession run = db::DbSession::Claim(QStringLiteral("LockForPrint"));
-        claimout::InvoiceRun invoice(run.db());
+        claimout::InvoiceRun invoice(run.db(), QDate(), nullptr);
         for (int pat = 1; pat <= kPatients; ++pat) {
             const claimout::BillResult r = invoice.SumUp(pat, kOffice, kMonth);
             if (!r.fault.isEmpty()) {

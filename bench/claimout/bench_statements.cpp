@@ -182,7 +182,7 @@ QString buildWorkRows(int n, bool inRun = true)
     if (inRun)
         tx.emplace(run.db());
     for (int pat = 1; pat <= n; ++pat) {
-        const QString answer = claimout::ConvNPB2R_NIB(pat, kOffice, kMonth, pat > 1);
+        const QString answer = claimout::ConvNPB2R_NIB(pat, kOffice, kMonth, pat > 1, nullptr);
         if (!answer.isEmpty())
             return answer;
     }

@@ -5,6 +5,7 @@
 // hand: build with -DTVN_BUILD_BENCHMARKS=ON, then bench/bench_pat_chooser.
 
 #include "bench/BenchMode.h"
+#include "db/DbSession.h"
 #include "db/MainDatabase.h"
 #include "db/ProgramContext.h"
 #include "db/Schema.h"
@@ -122,7 +123,8 @@ void BM_PrintAllToPdf(benchmark::State& state)
             auto d = db::OpenMainDataBase();
             FillPatPrintQueue(*d, keys);
         }
-        rptInsd report(db::DbFilePath);
+        const db::DbSession session = db::DbSession::Main(true);
+        rptInsd report(session.db());
         if (!report.run())
             state.SkipWithError(report.failure().toStdString().c_str());
         QString error;

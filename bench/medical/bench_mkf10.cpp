@@ -78,8 +78,8 @@ void BuildMedicalInvoices(benchmark::State& state)
         QString kokuho;
         QString kouki;
         dao::Transaction run(session.db());
-        const MakeF10Result r
-            = basFncMakeF10_2(session.db(), kMonth, kOffice, QDate(2024, 6, 10), shaho, kokuho, kouki);
+        const MakeF10Result r = basFncMakeF10_2(
+            session.db(), kMonth, kOffice, QDate(2024, 6, 10), shaho, kokuho, kouki, nullptr);
         if (!r.ok) {
             state.SkipWithError(r.fault.toStdString().c_str());
             return;

@@ -106,7 +106,7 @@ void ConfirmSixtyItems(benchmark::State& state)
     s.stored = ReadMonthStamp(kMonth, g_faults).value_or(db::RowStamp {});
     for (auto _ : state) {
         s.regChanged = true;
-        if (ConfirmMonth(s, g_faults) != ConfirmResult::Saved)
+        if (ConfirmMonth(s, g_faults, g_faults) != ConfirmResult::Saved)
             state.SkipWithError("the confirm failed");
     }
     state.counters["questions"] = double(answers.asked) / double(state.iterations());

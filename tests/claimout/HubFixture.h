@@ -34,6 +34,16 @@ protected:
             QStringLiteral("pat_id=? AND ym=? AND report_type=?"), { pat, date(month), key });
         return r.isEmpty() ? QStringLiteral("none") : r.first();
     }
+
+    // What a statement builder of a print run does to the month's state: to
+    // 2 on the claim connection the run holds, into the run's recorder.
+    static void movePrinting(qint32 pat, const QDate& month, db::ReportStatRecorder* recorder)
+    {
+        const db::DbSession session = db::DbSession::Claim({});
+        ASSERT_TRUE(session.ok());
+        db::WriteReportStat(
+            session.db(), db::kReportResult, pat, DateTime::fromDate(month), 2, true, recorder);
+    }
 };
 
 } // namespace tvn::test

@@ -96,7 +96,7 @@ protected:
     {
         const db::DbSession session = db::DbSession::Claim({});
         EXPECT_TRUE(session.ok());
-        claimout::InvoiceRun invoice(session.db(), QDate(2020, 7, 10));
+        claimout::InvoiceRun invoice(session.db(), QDate(2020, 7, 10), nullptr);
         QStringList keys;
         auto take = [&](const claimout::BillResult& r) {
             if (!r.key.isEmpty())

@@ -32,7 +32,8 @@ int main(int argc, char** argv)
     CsvRunHooks hooks;
     hooks.ask = [](const OwnOffice& o, const QDate&) { return o.no == u"1371234567"; };
     hooks.tell = [](const QString& t, int, const QString&) { std::cerr << t.toStdString() << std::endl; };
-    hooks.invoice = [&](dao::Database&, const QString&, const QDate&, const QDate&, const QList<qint32>&) {
+    hooks.invoice = [&](dao::Database&, const QString&, const QDate&, const QDate&, const QList<qint32>&,
+                        db::ReportStatRecorder*) {
         step();
         return std::optional<InvoiceTotals>();
     };

@@ -57,7 +57,7 @@ int main(int argc, char** argv)
             for (int p = 1; p <= patients; ++p)
                 rows.push_back({ p, april, -1 });
             const QString fault = claimout::WritePrintQueue(
-                *db, false, rows, QStringLiteral("1"), db::kReportInsdBill, april, row);
+                *db, false, rows, QStringLiteral("1"), db::kReportInsdBill, nullptr, april, row);
             if (!fault.isEmpty()) {
                 std::cerr << fault.toStdString() << std::endl;
                 return 1;

@@ -26,7 +26,7 @@ int main(int argc, char** argv)
     const db::DbSession session = db::DbSession::Claim({});
     if (!session.ok())
         return 1;
-    claimout::InvoiceRun invoice(session.db());
+    claimout::InvoiceRun invoice(session.db(), QDate(), nullptr);
     invoice.setWriteHookForTests([] { std::cout << "row" << std::endl; });
     for (int p = 1; p <= patients; ++p)
         if (!invoice.SumUp(p, office, QDate(2020, 6, 1)).fault.isEmpty())

@@ -25,8 +25,8 @@ int main(int argc, char** argv)
     const int rounds = std::atoi(argv[3]);
     for (int round = 0; round < rounds; ++round) {
         for (int pat = 1; pat <= patients; ++pat) {
-            const QString answer
-                = claimout::ConvNPB2R_NIB(pat, QStringLiteral("1370000001"), QDate(2020, 6, 1), pat > 1);
+            const QString answer = claimout::ConvNPB2R_NIB(
+                pat, QStringLiteral("1370000001"), QDate(2020, 6, 1), pat > 1, nullptr);
             if (!answer.isEmpty()) {
                 std::cerr << answer.toStdString() << std::endl;
                 return 1;

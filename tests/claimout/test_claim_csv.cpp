@@ -255,13 +255,13 @@ protected:
     {
         db::DbSession session = db::DbSession::Claim(kLockForPrint);
         EXPECT_TRUE(session.ok());
-        return basFncMakeCSV(session.db(), OFFICE, MARCH, PROCESS, invoice);
+        return basFncMakeCSV(session.db(), OFFICE, MARCH, PROCESS, invoice, nullptr);
     }
     CsvBuild buildCare()
     {
         db::DbSession session = db::DbSession::Claim(kLockForPrint);
         EXPECT_TRUE(session.ok());
-        return basFncMakeCSVG2(session.db(), OFFICE, MARCH, PROCESS);
+        return basFncMakeCSVG2(session.db(), OFFICE, MARCH, PROCESS, nullptr);
     }
     QString writeOut(const QString& set, CsvMode mode)
     {
@@ -286,7 +286,8 @@ protected:
 // statement of 1852 units, a care-management claim, a law-10 block.
 InvoiceTotalsSource fixtureTotals()
 {
-    return [](dao::Database&, const QString&, const QDate&, const QDate&, const QList<qint32>&) {
+    return [](dao::Database&, const QString&, const QDate&, const QDate&, const QList<qint32>&,
+               db::ReportStatRecorder*) {
         InvoiceTotals t;
         t.f[0] = Currency::fromInt(1);
         t.f[1] = Currency::fromInt(1852);
@@ -397,7 +398,7 @@ TEST_F(ClaimCsv, TheSummaryLinesComeFromTheInvoiceTotalsOfTheQueue)
     // The public-expense blocks of the month's layout, laws 10 and 25 too.
     db::DbSession session = db::DbSession::Claim(kLockForPrint);
     const std::optional<InvoiceTotals> totals
-        = InvoiceTotalsOfQueue(session.db(), OFFICE, MARCH, PROCESS, { 12 });
+        = InvoiceTotalsOfQueue(session.db(), OFFICE, MARCH, PROCESS, { 12 }, nullptr);
     ASSERT_TRUE(totals);
     QList<int> laws;
     for (const InvoiceTotals::Block& b : totals->pubBlocks)
@@ -467,7 +468,8 @@ TEST_F(ClaimCsv, TheWorkSetNamesOnlyTenDigitOffices)
         CsvBaseName(QStringLiteral("1371234567"), QDate(2019, 4, 1)), QStringLiteral("1371234567H3104"));
     EXPECT_EQ(CsvBaseName(QStringLiteral("../../x12345"), QDate(2019, 4, 1)), QString());
     db::DbSession session = db::DbSession::Claim(kLockForPrint);
-    EXPECT_TRUE(basFncMakeCSV(session.db(), QStringLiteral("13712345'7"), MARCH, PROCESS, {}).failed());
+    EXPECT_TRUE(
+        basFncMakeCSV(session.db(), QStringLiteral("13712345'7"), MARCH, PROCESS, {}, nullptr).failed());
 }
 
 TEST_F(ClaimCsv, TheRunBuildsEachMonthOnceAndRollsBackWhatItDidNotWrite)
@@ -673,7 +675,8 @@ TEST_F(ClaimCsv, TheRunHoldsTheFileAgainstASecondWorkstation)
         ++writes;
         return kCsvDone;
     };
-    hooks.invoice = [&](dao::Database&, const QString&, const QDate&, const QDate&, const QList<qint32>&) {
+    hooks.invoice = [&](dao::Database&, const QString&, const QDate&, const QDate&, const QList<qint32>&,
+                        db::ReportStatRecorder*) {
         otherWhileBuilding = test::OtherProcess::tryOpen(dbPath, "try-shared");
         return std::optional<InvoiceTotals>();
     };

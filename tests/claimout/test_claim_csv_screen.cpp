@@ -272,12 +272,13 @@ TEST_F(CsvScreens, ALaterOfficesFailureLeavesTheWrittenSetUnderWay)
     openHub();
     ASSERT_EQ(hub->vasList->maxRows(), 2);
     const InvoiceTotalsSource real = hub->invoiceTotals;
-    hub->invoiceTotals = [real](dao::Database& db, const QString& pvdNo, const QDate& month,
-                             const QDate& billDate, const QList<qint32>& pats) {
-        if (pvdNo == OFFICE)
-            throw std::runtime_error("the totals cannot be read");
-        return real(db, pvdNo, month, billDate, pats);
-    };
+    hub->invoiceTotals
+        = [real](dao::Database& db, const QString& pvdNo, const QDate& month, const QDate& billDate,
+              const QList<qint32>& pats, db::ReportStatRecorder* recorder) {
+              if (pvdNo == OFFICE)
+                  throw std::runtime_error("the totals cannot be read");
+              return real(db, pvdNo, month, billDate, pats, recorder);
+          };
     writeEverySet();
     {
         ScriptedMessages msgs;

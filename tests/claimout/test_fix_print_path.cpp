@@ -33,7 +33,7 @@ TEST_F(FixPrintPath, FillsTheWorkTablesOfTheTickedPatientsAndSetsTheirStates)
         addSum(pat, "1", "13", 40000, 4000);
     }
     // Work rows of an earlier run go.
-    ASSERT_EQ(claimout::ConvNPB2R_NIB(3, OWN, tvn::test::kStatementMonth, false), QString());
+    ASSERT_EQ(claimout::ConvNPB2R_NIB(3, OWN, tvn::test::kStatementMonth, false, nullptr), QString());
 
     const claims::StatementWorkResult r
         = claims::PrintStatementsExternal({ 2, 1 }, tvn::test::kStatementMonth);

@@ -64,9 +64,10 @@ protected:
         w->setFormToReturn(&menu);
         menu.hide();
         w->show();
-        w->nibBuilder = [this](qint32 pat, const QString& office, const QDate& month, bool append) {
+        w->nibBuilder = [this](qint32 pat, const QString& office, const QDate& month, bool append,
+                            db::ReportStatRecorder* recorder) {
             built << QStringLiteral("%1 %2 %3").arg(pat).arg(office).arg(append);
-            db::SetReportStat(RESULT, pat, DateTime::fromDate(month), 2, true);
+            movePrinting(pat, month, recorder);
             return QString();
         };
         return w;
@@ -193,10 +194,11 @@ TEST_F(HubScreen, RefusingTheConfirmationPutsTheStatesAndTheListBack)
 TEST_F(HubScreen, AFailedBuildStopsWithoutTheQuestion)
 {
     open();
-    w->nibBuilder = [](qint32 pat, const QString&, const QDate& month, bool) {
-        db::SetReportStat(RESULT, pat, DateTime::fromDate(month), 2, true);
-        return pat == 1 ? QStringLiteral("!書き込めません") : QString();
-    };
+    w->nibBuilder
+        = [](qint32 pat, const QString&, const QDate& month, bool, db::ReportStatRecorder* recorder) {
+              movePrinting(pat, month, recorder);
+              return pat == 1 ? QStringLiteral("!書き込めません") : QString();
+          };
     ScriptedMessages msgs;
     msgs.then(win::vbYes).then(win::vbOK);
     QTest::mouseClick(w->cmdJob[3], Qt::LeftButton);

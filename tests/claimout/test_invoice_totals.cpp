@@ -72,7 +72,7 @@ TEST_F(InvoiceTotals, OfficesAndMonthsEachWriteTheirRowWhenTheNextBegins)
 
     const db::DbSession session = db::DbSession::Claim({});
     ASSERT_TRUE(session.ok());
-    InvoiceRun invoice(session.db());
+    InvoiceRun invoice(session.db(), QDate(), nullptr);
     const BillResult a = invoice.SumUp(1, OWN, kInvoiceMonth);
     const BillResult b = invoice.SumUp(2, OWN, kInvoiceMonth.addDays(14)); // any day of the month
     const BillResult c = invoice.SumUp(2, QStringLiteral("1370000002"), kInvoiceMonth);
@@ -109,11 +109,11 @@ TEST_F(InvoiceTotals, EachRunKeepsItsOwnTotals)
     const db::DbSession session = db::DbSession::Claim({});
     ASSERT_TRUE(session.ok());
     {
-        InvoiceRun abandoned(session.db());
+        InvoiceRun abandoned(session.db(), QDate(), nullptr);
         EXPECT_TRUE(abandoned.SumUp(1, OWN, kInvoiceMonth).fault.isEmpty());
     }
-    InvoiceRun first(session.db());
-    InvoiceRun second(session.db());
+    InvoiceRun first(session.db(), QDate(), nullptr);
+    InvoiceRun second(session.db(), QDate(), nullptr);
     EXPECT_TRUE(first.SumUp(2, OWN, kInvoiceMonth).fault.isEmpty());
     EXPECT_TRUE(second.SumUp(1, OWN, kInvoiceMonth).fault.isEmpty());
     EXPECT_TRUE(second.SumUp(2, OWN, kInvoiceMonth).fault.isEmpty());

@@ -77,7 +77,7 @@ TEST_F(NibWork, OneStatementWithItsLinesInCodeOrderAndOneRowPerType)
     addSum(1, "1", "31", 8000, 0);
     addSum(1, "1", "13", 46000, 5111);
 
-    ASSERT_EQ(ConvNPB2R_NIB(1, OWN, QDate(2020, 6, 17), false), QString());
+    ASSERT_EQ(ConvNPB2R_NIB(1, OWN, QDate(2020, 6, 17), false, nullptr), QString());
 
     EXPECT_EQ(
         headers(QStringLiteral("pat_id, pvd_no, ym, rpt_type, pub_no, pub_f_no, pub_rate, insr_no, insd_no, "
@@ -131,7 +131,7 @@ TEST_F(NibWork, OneStatementPerPublicExpenseSlotWhoseRateIsNotZero)
         addDtl(7, "1", "131111", 467, 4);
         addDtl(7, "1", "137000", 2000, 1);
         addSum(7, "1", "13", 40000, 4000);
-        ASSERT_EQ(ConvNPB2R_NIB(7, OWN, kMonth, false), QString());
+        ASSERT_EQ(ConvNPB2R_NIB(7, OWN, kMonth, false, nullptr), QString());
         EXPECT_EQ(headers(QStringLiteral("pub_no, pub_f_no, pub_j_no, pub_rate, ins_rate")), c.expected);
         // Every statement repeats the lines and types with its own slot's
         // amounts; only the first claims from the insurance.
@@ -161,7 +161,7 @@ TEST_F(NibWork, PreventiveFormGoesToItsOwnTable)
     addBase(2, "6");
     addDtl(2, "6", "631111", 448, 3);
     addSum(2, "6", "63", 12000, 1344);
-    ASSERT_EQ(ConvNPB2R_NIB(2, OWN, kMonth, false), QString());
+    ASSERT_EQ(ConvNPB2R_NIB(2, OWN, kMonth, false, nullptr), QString());
     EXPECT_EQ(headers(QStringLiteral("rpt_type")), QStringList({ "07" }));
     EXPECT_EQ(count("r_nib_form07"), 1);
     EXPECT_EQ(count("r_nib_form02"), 0);
@@ -192,7 +192,7 @@ TEST_F(NibWork, ShortStayFormsCarryTheMergedDayListAndTheirTreatments)
              "'三番目')"),
         { 3, OWN, month() });
 
-    ASSERT_EQ(ConvNPB2R_NIB(3, OWN, kMonth, false), QString());
+    ASSERT_EQ(ConvNPB2R_NIB(3, OWN, kMonth, false, nullptr), QString());
     EXPECT_EQ(headers(QStringLiteral("rpt_type")), QStringList({ "03", "04", "05" }));
     EXPECT_EQ(rows(QStringLiteral("r_nib_form03"),
                   QStringLiteral("pvd_days, pvd_day_list, ins_unit, ins_claim"), QStringLiteral("1=1")),
@@ -224,7 +224,7 @@ TEST_F(NibWork, EmergencyTreatmentOfFormFour)
              "visit_days, visit_fac, attend_days, attend_fac, comment05) VALUES (?, ?, ?, 99, '骨折', ?, "
              "25, 2, '病院A', 1, '病院B', '処置')"),
         { 4, OWN, month(), test::date("2020-06-05") });
-    ASSERT_EQ(ConvNPB2R_NIB(4, OWN, kMonth, false), QString());
+    ASSERT_EQ(ConvNPB2R_NIB(4, OWN, kMonth, false, nullptr), QString());
     EXPECT_EQ(rows(QStringLiteral("r_nib_form04"),
                   QStringLiteral(
                       "em_pts, dis_1, dis_date_1, dis_2, tr_pts_2, tr_comment, visit_days, visit_facility, "
@@ -242,19 +242,19 @@ TEST_F(NibWork, TheFirstCallOfARunEmptiesTheTablesAndTheOthersAppend)
         addSum(pat, "1", "13", 40000, 4000);
     }
     addPatient(3, "0000000003", 90); // no claim data
-    ASSERT_EQ(ConvNPB2R_NIB(1, OWN, kMonth, false), QString());
-    ASSERT_EQ(ConvNPB2R_NIB(2, OWN, kMonth, true), QString());
-    ASSERT_EQ(ConvNPB2R_NIB(3, OWN, kMonth, true), QString());
+    ASSERT_EQ(ConvNPB2R_NIB(1, OWN, kMonth, false, nullptr), QString());
+    ASSERT_EQ(ConvNPB2R_NIB(2, OWN, kMonth, true, nullptr), QString());
+    ASSERT_EQ(ConvNPB2R_NIB(3, OWN, kMonth, true, nullptr), QString());
     EXPECT_EQ(headers(QStringLiteral("pat_id")), QStringList({ "1", "1", "2", "2" }));
     EXPECT_EQ(count("r_nib_svc_detail"), 4);
     EXPECT_EQ(count("r_nib_form02"), 4);
     EXPECT_EQ(state(3), QString()); // no claim data, no state
 
-    ASSERT_EQ(ConvNPB2R_NIB(2, OWN, kMonth, false), QString());
+    ASSERT_EQ(ConvNPB2R_NIB(2, OWN, kMonth, false, nullptr), QString());
     EXPECT_EQ(headers(QStringLiteral("pat_id")), QStringList({ "2", "2" }));
     EXPECT_EQ(count("r_nib_svc_detail"), 2);
     EXPECT_EQ(count("r_nib_form02"), 2);
-    ASSERT_EQ(ConvNPB2R_NIB(3, OWN, kMonth, false), QString());
+    ASSERT_EQ(ConvNPB2R_NIB(3, OWN, kMonth, false, nullptr), QString());
     EXPECT_EQ(count("r_nib_header") + count("r_nib_svc_detail") + count("r_nib_form02"), 0);
 }
 
@@ -266,7 +266,7 @@ TEST_F(NibWork, TheStateKeepsWhereItCameFrom)
     exec(QStringLiteral("INSERT INTO t_report_printed (pat_id, ym, report_type, reported_stat) VALUES (1, ?, "
                         "'RESULT', '3')"),
         { month() });
-    ASSERT_EQ(ConvNPB2R_NIB(1, OWN, kMonth, false), QString());
+    ASSERT_EQ(ConvNPB2R_NIB(1, OWN, kMonth, false, nullptr), QString());
     EXPECT_EQ(state(1), QStringLiteral("2 3"));
 }
 
@@ -276,7 +276,7 @@ TEST_F(NibWork, AFailureAnswersWithTheFaultAndLeavesEverythingAsItWas)
     addBase(1, "1");
     addDtl(1, "1", "131111", 467, 4);
     addSum(1, "1", "13", 40000, 4000);
-    ASSERT_EQ(ConvNPB2R_NIB(1, OWN, kMonth, false), QString());
+    ASSERT_EQ(ConvNPB2R_NIB(1, OWN, kMonth, false, nullptr), QString());
     const QStringList before = headers(QStringLiteral("rpt_id, pat_id"));
 
     // An office without its master row, a form that has no statement, and a
@@ -297,7 +297,7 @@ TEST_F(NibWork, AFailureAnswersWithTheFaultAndLeavesEverythingAsItWas)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pat);
         for (bool append : { false, true }) {
-            const QString answer = ConvNPB2R_NIB(c.pat, c.pvd, kMonth, append);
+            const QString answer = ConvNPB2R_NIB(c.pat, c.pvd, kMonth, append, nullptr);
             ASSERT_TRUE(answer.startsWith(u'!')) << answer.toStdString();
             EXPECT_GT(answer.size(), 1);
             EXPECT_TRUE(answer.contains(QString::fromLatin1(c.says))) << answer.toStdString();
@@ -319,9 +319,9 @@ TEST_F(NibWork, InsideTheRunsTransactionTheRowsGoWithIt)
         db::DbSession run = db::DbSession::Claim(QStringLiteral("LockForPrint"));
         ASSERT_TRUE(run.ok());
         dao::Transaction t(run.db());
-        EXPECT_EQ(ConvNPB2R_NIB(1, OWN, kMonth, false), QString());
+        EXPECT_EQ(ConvNPB2R_NIB(1, OWN, kMonth, false, nullptr), QString());
         // A failing call takes back only its own rows.
-        EXPECT_TRUE(ConvNPB2R_NIB(2, OWN, kMonth, true).startsWith(u'!'));
+        EXPECT_TRUE(ConvNPB2R_NIB(2, OWN, kMonth, true, nullptr).startsWith(u'!'));
         EXPECT_EQ(run.db().transactionLevel(), 1);
         t.commit();
     }
@@ -335,7 +335,7 @@ TEST_F(NibWork, AnotherProgramHoldingTheDatabaseIsAFailure)
     addBase(1, "1");
     conn.reset();
     test::OtherProcess other(dbPath, "hold-exclusive");
-    const QString answer = ConvNPB2R_NIB(1, OWN, kMonth, false);
+    const QString answer = ConvNPB2R_NIB(1, OWN, kMonth, false, nullptr);
     EXPECT_TRUE(answer.startsWith(u'!')) << answer.toStdString();
     EXPECT_GT(answer.size(), 1);
 }

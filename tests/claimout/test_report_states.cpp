@@ -92,9 +92,9 @@ TEST_F(HubStates, ARefusalPutsTheRunsRowsBackToWhereTheyCameFrom)
 {
     setState(1, "2024-04-01", RESULT, "1");
     db::ReportStatRecorder recorder;
-    db::SetReportStat(RESULT, 1, test::day(2024, 4, 1), 2, true);
-    db::SetReportStat(RESULT, 4, test::day(2024, 4, 1), 2, true); // created in 2
-    db::SetReportStat(RESULT, 4, test::day(2024, 4, 1), 2, true); // again: still from ""
+    db::WriteReportStat(*conn, RESULT, 1, test::day(2024, 4, 1), 2, true, &recorder);
+    db::WriteReportStat(*conn, RESULT, 4, test::day(2024, 4, 1), 2, true, &recorder); // created in 2
+    db::WriteReportStat(*conn, RESULT, 4, test::day(2024, 4, 1), 2, true, &recorder); // again: still from ""
     setState(2, "2024-04-01", RESULT, "2", "1");
     ASSERT_EQ(recorder.moved(), (QList<ReportStatKey> { { RESULT, 1, APR }, { RESULT, 4, APR } }));
 
@@ -295,9 +295,10 @@ TEST_F(HubStates, TheQueueTakesTheMarkedRowsAndHandsTheMovedStatesToTheRun)
     setState(1, "2024-04-01", db::kReportInsdBill, "3");
     setState(2, "2024-04-01", db::kReportInsdBill, "2", "1");
     db::ReportStatRecorder recorder;
-    EXPECT_EQ(WritePrintQueue(*conn, false, {}, OWN, {}, APR), kNothingMarked);
+    EXPECT_EQ(WritePrintQueue(*conn, false, {}, OWN, {}, &recorder, APR), kNothingMarked);
     const QList<QueueRow> marked { { 1, APR, -1 }, { 2, QDate(), 2 }, { 3, QDate(2024, 3, 1), 1 } };
-    EXPECT_EQ(WritePrintQueue(*conn, false, marked, OWN, db::kReportInsdBill, QDate(2024, 4, 20)), QString());
+    EXPECT_EQ(WritePrintQueue(*conn, false, marked, OWN, db::kReportInsdBill, &recorder, QDate(2024, 4, 20)),
+        QString());
     EXPECT_EQ(rows(QStringLiteral("w_print_queue"), QStringLiteral("pat_id, ym, pvd_no, opt_flg1"),
                   QStringLiteral("1=1"), {}, QStringLiteral("pat_id")),
         (QStringList { QStringLiteral("1 2024-04-01 1370000001 1"),
@@ -312,7 +313,7 @@ TEST_F(HubStates, TheQueueTakesTheMarkedRowsAndHandsTheMovedStatesToTheRun)
                   QStringLiteral("pat_id=2 AND report_type=?"), { db::kReportInsdBill }),
         QStringList { QStringLiteral("1") })
         << "and still goes back to where it came from";
-    EXPECT_EQ(WritePrintQueue(*conn, true, {}, {}, {}, {}), QString());
+    EXPECT_EQ(WritePrintQueue(*conn, true, {}, {}, {}, nullptr, {}), QString());
     EXPECT_TRUE(
         rows(QStringLiteral("w_print_queue"), QStringLiteral("pat_id"), QStringLiteral("1=1")).isEmpty());
 }
@@ -322,7 +323,7 @@ TEST_F(HubStates, AFailedQueueWriteLeavesNoRowAndNoState)
     exec(QStringLiteral("INSERT INTO w_print_queue (pat_id, ym) VALUES (9, ?)"), { date("2024-04-01") });
     const QList<QueueRow> marked { { 1, APR, -1 }, { 2, APR, -1 } };
     const QString tooLong = QStringLiteral("12345678901"); // longer than pvd_no
-    EXPECT_FALSE(WritePrintQueue(*conn, false, marked, tooLong, db::kReportInsdBill, APR).isEmpty());
+    EXPECT_FALSE(WritePrintQueue(*conn, false, marked, tooLong, db::kReportInsdBill, nullptr, APR).isEmpty());
     EXPECT_EQ(rows(QStringLiteral("w_print_queue"), QStringLiteral("pat_id"), QStringLiteral("1=1")),
         QStringList { QStringLiteral("9") });
     EXPECT_EQ(state(1, "2024-04-01", db::kReportInsdBill), QStringLiteral("none"));
@@ -343,9 +344,10 @@ protected:
     // tables do when they find a claim.
     NibBuilder builder(QString answerFor3 = {})
     {
-        return [this, answerFor3](qint32 pat, const QString& office, const QDate& month, bool append) {
+        return [this, answerFor3](qint32 pat, const QString& office, const QDate& month, bool append,
+                   db::ReportStatRecorder* recorder) {
             calls.push_back({ pat, office, month, append });
-            db::SetReportStat(RESULT, pat, DateTime::fromDate(month), 2, true);
+            movePrinting(pat, month, recorder);
             return pat == 3 ? answerFor3 : QString();
         };
     }
@@ -384,16 +386,16 @@ TEST_F(HubRun, BuildsEachRowForEachOwnOfficeAndHandsItsMovedStatesToTheConfirmat
 TEST_F(HubRun, ABuilderThatWritesTheStateByItselfStillHandsItsRow)
 {
     setState(1, "2024-04-01", RESULT, "1");
-    const PrintRunResult run
-        = BuildStatementWork({ { 1, 1, APR } }, [](qint32 pat, const QString&, const QDate&, bool) {
-              // By its own SQL on the run's connection, past the recorder.
-              const db::DbSession session = db::DbSession::Claim({});
-              session.db().Execute(
-                  QStringLiteral("UPDATE t_report_printed SET old_reported_stat=reported_stat, "
-                                 "reported_stat='2' WHERE pat_id=? AND reported_stat<>'2'"),
-                  dao::dbFailOnError, { pat });
-              return QString();
-          });
+    const PrintRunResult run = BuildStatementWork(
+        { { 1, 1, APR } }, [](qint32 pat, const QString&, const QDate&, bool, db::ReportStatRecorder*) {
+            // By its own SQL on the run's connection, past the recorder.
+            const db::DbSession session = db::DbSession::Claim({});
+            session.db().Execute(
+                QStringLiteral("UPDATE t_report_printed SET old_reported_stat=reported_stat, "
+                               "reported_stat='2' WHERE pat_id=? AND reported_stat<>'2'"),
+                dao::dbFailOnError, { pat });
+            return QString();
+        });
     ASSERT_EQ(run.end, PrintRunEnd::Built);
     EXPECT_EQ(run.moved, (QList<ReportStatKey> { { RESULT, 1, APR } }));
     EXPECT_FALSE(FixReportStat(true, run.moved).isFault());
@@ -421,11 +423,11 @@ TEST_F(HubRun, AFailedBuildEndsTheRunAndRollsItsOwnRowsBack)
 TEST_F(HubRun, NothingBuiltOrNoOwnOfficeAsksNothingAndMovesNothing)
 {
     EXPECT_EQ(BuildStatementWork({}, builder()).end, PrintRunEnd::NothingBuilt);
-    const PrintRunResult skipped
-        = BuildStatementWork({ { 1, 1, APR } }, [](qint32 pat, const QString&, const QDate& month, bool) {
-              db::SetReportStat(RESULT, pat, DateTime::fromDate(month), 2, true);
-              return QStringLiteral("no claim");
-          });
+    const PrintRunResult skipped = BuildStatementWork({ { 1, 1, APR } },
+        [](qint32 pat, const QString&, const QDate& month, bool, db::ReportStatRecorder* recorder) {
+            movePrinting(pat, month, recorder);
+            return QStringLiteral("no claim");
+        });
     EXPECT_EQ(skipped.end, PrintRunEnd::NothingBuilt);
     EXPECT_EQ(state(1, "2024-04-01"), QStringLiteral("-")) << "its own row rolled back";
     exec(QStringLiteral("UPDATE m_pvd SET pvd_self_flg='1'"));
@@ -440,11 +442,11 @@ TEST_F(HubRun, TheRunHoldsTheFileAgainstASecondWorkstation)
     setState(1, "2024-04-01", RESULT, "1");
     conn.reset();
     QString otherWhileBuilding;
-    const PrintRunResult run
-        = BuildStatementWork({ { 1, 1, APR } }, [&](qint32, const QString&, const QDate&, bool) {
-              otherWhileBuilding = OtherProcess::tryOpen(dbPath, "try-shared");
-              return QString();
-          });
+    const PrintRunResult run = BuildStatementWork(
+        { { 1, 1, APR } }, [&](qint32, const QString&, const QDate&, bool, db::ReportStatRecorder*) {
+            otherWhileBuilding = OtherProcess::tryOpen(dbPath, "try-shared");
+            return QString();
+        });
     EXPECT_EQ(run.end, PrintRunEnd::Built);
     EXPECT_TRUE(otherWhileBuilding.startsWith(QStringLiteral("error 3006")))
         << otherWhileBuilding.toStdString();

@@ -165,7 +165,7 @@ protected:
     {
         bool append = false;
         for (qint32 pat : pats) {
-            ASSERT_EQ(ConvNPB2R_NIB(pat, OWN, kStatementMonth, append), QString());
+            ASSERT_EQ(ConvNPB2R_NIB(pat, OWN, kStatementMonth, append, nullptr), QString());
             append = true;
         }
     }

@@ -188,6 +188,59 @@ TEST_F(Yousiki7Pages, CareLevelsAndTheEraOfTheMonth)
     EXPECT_EQ(boxes(0, "txtDtlIn", 56, 6, 0), QStringLiteral("_12004")) << "11.4 × 1053 = 12004.2";
 }
 
+// The item numbers of one group's patients page by page, as the design
+// prints them in both numbering modes: 1 runs on through the run from the
+// first number, 0 numbers every page's patients from 1, the patient that
+// opens a page included.
+TEST_F(Yousiki7Pages, ItemNumbersRunOnOrRestartOnEveryPage)
+{
+    struct Case {
+        const char* name;
+        int patients;
+        int koubanSw;
+        long koubanStart;
+        QList<QStringList> pages; // the numbers of each page's patients
+    };
+    const auto numbers = [](int from, int to) {
+        QStringList out;
+        for (int n = from; n <= to; ++n)
+            out << QString::number(n);
+        return out;
+    };
+    const Case cases[] = {
+        { "five run on", 5, 1, 1, { numbers(1, 5) } },
+        { "five restart", 5, 0, 1, { numbers(1, 5) } },
+        { "six run on", 6, 1, 1, { numbers(1, 5), numbers(6, 6) } },
+        { "six restart", 6, 0, 1, { numbers(1, 5), numbers(1, 1) } },
+        { "eleven run on", 11, 1, 1, { numbers(1, 5), numbers(6, 10), numbers(11, 11) } },
+        { "eleven restart", 11, 0, 1, { numbers(1, 5), numbers(1, 5), numbers(1, 1) } },
+        { "eleven run on from 3", 11, 1, 3, { numbers(3, 7), numbers(8, 12), numbers(13, 13) } },
+        { "eleven restart ignores the start", 11, 0, 3, { numbers(1, 5), numbers(1, 5), numbers(1, 1) } },
+    };
+    QList<std::pair<qint32, QDate>> pats;
+    for (qint32 pat = 1; pat <= 11; ++pat) {
+        addClaim(pat, "2015-03-01");
+        pats.push_back({ pat, QDate(2015, 3, 1) });
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        convert(pats.mid(0, c.patients));
+        rptYousiki7 design;
+        ASSERT_TRUE(design.PRYousiki7Exec(*conn, QDate(2015, 3, 1), c.koubanSw, c.koubanStart, false));
+        container.pages().clear();
+        ContainerPageSink sink(container);
+        ASSERT_TRUE(design.run(sink));
+        ASSERT_EQ(container.pages().count(), c.pages.size());
+        for (int page = 0; page < c.pages.size(); ++page) {
+            QStringList printed;
+            for (int i = 0; i < 5; ++i)
+                if (const QString n = boxes(page, "txtDtlIn", 62, 1, i); n != u"_")
+                    printed << n;
+            EXPECT_EQ(printed, c.pages[page]) << "page " << page + 1;
+        }
+    }
+}
+
 TEST(Yousiki7Amounts, TheAmountIsTruncatedToWholeYen)
 {
     EXPECT_EQ(Yousiki7Amount(QStringLiteral("10.72"), 1053), 11288);

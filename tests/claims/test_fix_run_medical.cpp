@@ -187,8 +187,9 @@ TEST_F(FixRunMedical, ASpecialAreaPatientsBaseFeesAreBilledAtTheSpecialAreaRate)
     exec(QStringLiteral("INSERT INTO w_print_queue (pat_id, ym, pvd_no) VALUES (1, ?, ?)"),
         { date("2019-02-01"), OWN });
     QString shaho, kokuho, kouki;
-    ASSERT_TRUE(
-        medical::basFncMakeF10_2(*conn, QDate(2019, 2, 1), OWN, QDate(2019, 3, 10), shaho, kokuho, kouki).ok);
+    ASSERT_TRUE(medical::basFncMakeF10_2(
+        *conn, QDate(2019, 2, 1), OWN, QDate(2019, 3, 10), shaho, kokuho, kouki, nullptr)
+                    .ok);
     EXPECT_EQ(rows(QStringLiteral("f10meisai"), QStringLiteral("nid, nvalue"), QStringLiteral("nvalue=38335"),
                   {}, QStringLiteral("nid")),
         QStringList({ "58 38335", "61 38335", "130 38335" }));

@@ -84,7 +84,7 @@ TEST_F(RptInsdTest, LinesShowAgeCurrentCareLevelItsEndAndMark)
     FillPatPrintQueue(
         *conn, { QString::number(a), QString::number(b), QString::number(c), QString::number(c + 1) });
 
-    rptInsd report(dbPath);
+    rptInsd report(*conn);
     ASSERT_TRUE(report.run()) << report.failure().toStdString();
     EXPECT_TRUE(displayed.isEmpty());
     ASSERT_EQ(report.pages().count(), 1);
@@ -168,7 +168,7 @@ TEST_F(RptInsdTest, ManyPatientsRunOntoMorePagesEachRuledToItsEnd)
         addPat({ cd.constData(), "名", "かな", "1", "1950-01-01" });
     }
     queueAll();
-    rptInsd report(dbPath);
+    rptInsd report(*conn);
     ASSERT_TRUE(report.run());
     const int perPage = int(std::floor((rptInsd::kPageHeight - 1440 - 720 - 921 - 360) / 360));
     ASSERT_EQ(report.pages().count(), (40 + perPage - 1) / perPage);
@@ -186,7 +186,7 @@ TEST_F(RptInsdTest, WithoutAPrinterDriverThePagesLayOutOnA4LandscapeAllTheSame)
     setInstalledPrintersForTests(QStringList());
     addPat({ "P001", "佐藤 花子", "さとう" });
     queueAll();
-    rptInsd report(dbPath);
+    rptInsd report(*conn);
     ASSERT_TRUE(report.run());
     EXPECT_TRUE(displayed.isEmpty()) << "the missing driver is kept back";
     EXPECT_EQ(report.printer().paperSize, PaperUser);
@@ -196,9 +196,10 @@ TEST_F(RptInsdTest, WithoutAPrinterDriverThePagesLayOutOnA4LandscapeAllTheSame)
     EXPECT_NE(report.pages()[0].findText(QStringLiteral("P001")), nullptr);
 }
 
-TEST_F(RptInsdTest, AMissingDatabaseEndsTheRunWithItsReason)
+TEST_F(RptInsdTest, AQueueThatCannotBeReadEndsTheRunWithItsReason)
 {
-    rptInsd report(dir.file(QStringLiteral("missing.tvn")));
+    exec(QStringLiteral("DROP TABLE w_print_queue"));
+    rptInsd report(*conn);
     EXPECT_FALSE(report.run());
     EXPECT_FALSE(report.failure().isEmpty());
     EXPECT_TRUE(displayed.isEmpty()) << "the caller tells the user";

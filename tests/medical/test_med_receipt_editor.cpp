@@ -244,6 +244,46 @@ TEST_F(MedReceiptEditor, AMonthWithoutReceiptsIsMadeEditedStoredAndPrintedAsShow
         QStringList({ QStringLiteral("1|2014/04/01|MedINSD|3") }));
 }
 
+// The receipt state cannot be written (the file refuses it): the receipt
+// stays saved and printed, and after the preview the user is told, with
+// the cause, that its print history was not recorded.
+TEST_F(MedReceiptEditor, AStateThatCannotBeWrittenIsToldAfterThePrintWhichStaysDone)
+{
+    addIns("2014-01-01", "2014-12-31", 7);
+    exec(QStringLiteral("CREATE TRIGGER refuse_receipt_state BEFORE INSERT ON t_report_printed "
+                        "BEGIN SELECT RAISE(ABORT, 'the file refused the state'); END"));
+    messages.then(win::vbYes).then(win::vbOK);
+    frmMedBillForPat f;
+    ASSERT_TRUE(f.load(1, kApril, kOffice));
+    f.show();
+    QTest::mouseClick(f.cmdAdd[0], Qt::LeftButton);
+    f.editCell(0, 1, 1, QStringLiteral("基本療養費I(看護師等)"));
+    f.editCell(0, 1, 2, QStringLiteral("5550"));
+    f.editCell(0, 1, 3, QStringLiteral("1"));
+    int boxesBeforePreview = -1;
+    int pages = 0;
+    f.showPages = [&](acrA4_Base& printed) {
+        boxesBeforePreview = int(messages.asked().size());
+        pages = int(printed.pages().count());
+    };
+    QTest::mouseClick(f.cmdJob[0], Qt::LeftButton);
+
+    EXPECT_EQ(pages, 1) << "the receipt printed";
+    EXPECT_EQ(boxesBeforePreview, 1) << "only the question of the new month came before the preview";
+    EXPECT_EQ(rows(QStringLiteral("SELECT kingaku11 FROM t_med_bill_header")),
+        QStringList { QStringLiteral("1670") })
+        << "the receipt stays saved";
+    ASSERT_EQ(messages.asked().size(), 2) << messages.prompts().join(u" / ").toStdString();
+    const win::MsgBoxRequest& told = messages.asked()[1];
+    EXPECT_TRUE(told.prompt.startsWith(kReceiptStateNotWritten + QStringLiteral("\r\n")))
+        << told.prompt.toStdString();
+    EXPECT_TRUE(told.prompt.contains(QStringLiteral("the file refused the state")))
+        << told.prompt.toStdString();
+    EXPECT_EQ(told.icon(), win::vbExclamation);
+    EXPECT_TRUE(rows(QStringLiteral("SELECT * FROM t_report_printed")).isEmpty());
+    EXPECT_TRUE(f.isVisible()) << "the editor stays open";
+}
+
 TEST_F(MedReceiptEditor, TheHiddenReloadTakesTheStatementsItems)
 {
     addIns("2014-01-01", "2014-12-31", 7);

@@ -438,9 +438,10 @@ protected:
         return s;
     }
 
-    MakeF10Result build(const QDate& month = kF10Month)
+    MakeF10Result build(const QDate& month = kF10Month, db::ReportStatRecorder* recorder = nullptr)
     {
-        return basFncMakeF10_2(*conn, month, kF10Office, QDate(2024, 6, 10), shahoIds, kokuhoIds, koukiIds);
+        return basFncMakeF10_2(
+            *conn, month, kF10Office, QDate(2024, 6, 10), shahoIds, kokuhoIds, koukiIds, recorder);
     }
 
     QStringList rows(const QString& sql, const QList<Value>& params = {})
@@ -658,7 +659,7 @@ TEST_F(MkF10Test, AFailedInsurerNameDropsOnlyItsOwnRows)
                         "BEGIN SELECT RAISE(ABORT, 'the disk refused'); END"));
     db::ReportStatRecorder recorder;
     dao::Transaction run(*conn);
-    const MakeF10Result r = build();
+    const MakeF10Result r = build(kF10Month, &recorder);
     run.commit();
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.fault.startsWith(QStringLiteral("basFncMakeF10\r\nNo="))) << r.fault.toStdString();

@@ -65,7 +65,7 @@ TEST_F(ScheduleEditorTest, AMonthOpensInTheViewItsRowsCallFor)
     // Stored results open the monthly view.
     ScMainState april = opened();
     april.days[3].items << scheduleItem(QStringLiteral("看介"), QStringLiteral("a"));
-    ASSERT_EQ(ConfirmMonth(april, tvn::test::NoFaults()), ConfirmResult::Saved);
+    ASSERT_EQ(ConfirmMonth(april, tvn::test::NoFaults(), tvn::test::NoFaults()), ConfirmResult::Saved);
     april = opened();
     EXPECT_EQ(april.view, ScheduleView::Monthly);
     EXPECT_EQ(april.wndLabel, QString());
@@ -286,14 +286,14 @@ TEST_F(ScheduleEditorTest, TheConfirmReplacesTheMonthAndClearsTheChange)
     addReportState(7, 2019, 4, QStringLiteral("MedRSLT"), QStringLiteral("0"));
     ScMainState s = opened();
     s.days[1].items << scheduleItem(QStringLiteral("看医"), QStringLiteral("old"));
-    ASSERT_EQ(ConfirmMonth(s, tvn::test::NoFaults()), ConfirmResult::Saved);
+    ASSERT_EQ(ConfirmMonth(s, tvn::test::NoFaults(), tvn::test::NoFaults()), ConfirmResult::Saved);
 
     s = opened();
     ASSERT_TRUE(DeleteItem(s, day(1), 0));
     ASSERT_TRUE(AddItem(s, day(2), scheduleItem(QStringLiteral("看介"), QStringLiteral("a"))));
     ASSERT_TRUE(AddItem(s, day(kNoDayList), scheduleItem(QStringLiteral("看介"), QStringLiteral("b"))));
     ASSERT_TRUE(AddItem(s, week(5), scheduleItem(QStringLiteral("看介"), QStringLiteral("w"))));
-    EXPECT_EQ(ConfirmMonth(s, tvn::test::NoFaults()), ConfirmResult::Saved);
+    EXPECT_EQ(ConfirmMonth(s, tvn::test::NoFaults(), tvn::test::NoFaults()), ConfirmResult::Saved);
     EXPECT_TRUE(messages.asked().isEmpty()) << "the success is the screen's to tell";
     EXPECT_EQ(ConfirmedText(s.month), QStringLiteral("DB登録を実行しました"));
     EXPECT_EQ(ConfirmedText({ 7, 2019, 4, kModePlan }), QStringLiteral("予定確定しました"));
@@ -323,7 +323,7 @@ TEST_F(ScheduleEditorTest, TheFrequencyQuestionIsTheScreens)
     s.days[20].items << firstVisit;
     const QString question = CheckAddOnFrequency(s);
     EXPECT_TRUE(question.contains(QStringLiteral("■初回加算：月1回まで"))) << question.toStdString();
-    EXPECT_EQ(ConfirmMonth(s, tvn::test::NoFaults()), ConfirmResult::Saved);
+    EXPECT_EQ(ConfirmMonth(s, tvn::test::NoFaults(), tvn::test::NoFaults()), ConfirmResult::Saved);
     EXPECT_TRUE(messages.asked().isEmpty());
 
     s.days[20].items.clear();
@@ -334,12 +334,12 @@ TEST_F(ScheduleEditorTest, AFailedConfirmKeepsTheStoredMonthAndTheScreensChanges
 {
     ScMainState s = opened();
     s.days[1].items << scheduleItem(QStringLiteral("看介"), QStringLiteral("old"));
-    ASSERT_EQ(ConfirmMonth(s, tvn::test::NoFaults()), ConfirmResult::Saved);
+    ASSERT_EQ(ConfirmMonth(s, tvn::test::NoFaults(), tvn::test::NoFaults()), ConfirmResult::Saved);
 
     ASSERT_TRUE(AddItem(s, day(3), scheduleItem(QStringLiteral("看介"), QStringLiteral("new"))));
     s.days[3].header = QStringLiteral("31"); // 2019-04-31 does not exist: the save fails midway
     db::DbFaults faults;
-    EXPECT_EQ(ConfirmMonth(s, faults), ConfirmResult::Failed);
+    EXPECT_EQ(ConfirmMonth(s, faults, tvn::test::NoFaults()), ConfirmResult::Failed);
     EXPECT_TRUE(messages.asked().isEmpty());
     ASSERT_EQ(faults.size(), 2u) << "the save's error, then the confirm's";
     EXPECT_EQ(faults[1].message, ConfirmFailedText());
@@ -386,7 +386,7 @@ TEST_F(ScheduleEditorTest, HiddenBandsSurviveTheConfirm)
     ASSERT_EQ(SaveWeeklyPlan({ 7, 2019, 4, kModeResult }, kFlagConfirmed, plan, tvn::test::NoFaults()), 0);
     ScMainState s = opened();
     ASSERT_EQ(s.weekly.week[0].size(), 1);
-    ASSERT_EQ(ConfirmMonth(s, tvn::test::NoFaults()), ConfirmResult::Saved);
+    ASSERT_EQ(ConfirmMonth(s, tvn::test::NoFaults(), tvn::test::NoFaults()), ConfirmResult::Saved);
     EXPECT_EQ(
         column(QStringLiteral("SELECT view_index FROM t_weekly_svc_plan WHERE pat_id=7 ORDER BY view_index")),
         QStringList({ QStringLiteral("0"), QStringLiteral("27") }));
@@ -400,7 +400,7 @@ TEST_F(ScheduleEditorTest, AConfirmFromAScreenOpenedEarlierLeavesAnotherPcsVisit
 {
     ScMainState first = opened();
     first.days[1].items << scheduleItem(QStringLiteral("看介"), QStringLiteral("mine"));
-    ASSERT_EQ(ConfirmMonth(first, tvn::test::NoFaults()), ConfirmResult::Saved);
+    ASSERT_EQ(ConfirmMonth(first, tvn::test::NoFaults(), tvn::test::NoFaults()), ConfirmResult::Saved);
 
     ScMainState s = opened();
     ASSERT_EQ(s.days[1].items.size(), 1);
@@ -410,7 +410,7 @@ TEST_F(ScheduleEditorTest, AConfirmFromAScreenOpenedEarlierLeavesAnotherPcsVisit
                   QStringLiteral("INSERT INTO t_svc_result (pat_id, svc_y, svc_m, plan_date, view_index, "
                                  "svc_type_cd, dtl01) VALUES (7, 2019, 4, '2019-04-05', 5, '13', 'other')")),
         1);
-    EXPECT_EQ(ConfirmMonth(s, tvn::test::NoFaults()), ConfirmResult::Changed);
+    EXPECT_EQ(ConfirmMonth(s, tvn::test::NoFaults(), tvn::test::NoFaults()), ConfirmResult::Changed);
     EXPECT_TRUE(messages.asked().isEmpty());
     EXPECT_TRUE(s.regChanged);
     EXPECT_EQ(s.days[3].items.size(), 1) << "the screen's entries stay";
@@ -433,12 +433,12 @@ TEST_F(ScheduleEditorTest, AConfirmFromAScreenOpenedEarlierLeavesAnotherPcsVisit
                   QStringLiteral("INSERT INTO t_svc_result (pat_id, svc_y, svc_m, plan_date, view_index, "
                                  "svc_type_cd, temp_flg) VALUES (7, 2019, 4, '2019-04-06', 6, '13', '$')")),
         1);
-    EXPECT_EQ(ConfirmMonth(s, tvn::test::NoFaults()), ConfirmResult::Saved);
+    EXPECT_EQ(ConfirmMonth(s, tvn::test::NoFaults(), tvn::test::NoFaults()), ConfirmResult::Saved);
     EXPECT_EQ(
         column(QStringLiteral("SELECT view_index FROM t_svc_result WHERE pat_id=7 ORDER BY view_index")),
         (QStringList { QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("5") }));
     EXPECT_EQ(s.stored, ReadMonthStamp(s.month, tvn::test::NoFaults())) << "the stamp follows the confirm";
     ASSERT_TRUE(AddItem(s, day(8), scheduleItem(QStringLiteral("看介"), QStringLiteral("again"))));
-    EXPECT_EQ(ConfirmMonth(s, tvn::test::NoFaults()), ConfirmResult::Saved)
+    EXPECT_EQ(ConfirmMonth(s, tvn::test::NoFaults(), tvn::test::NoFaults()), ConfirmResult::Saved)
         << "a second confirm of the same screen";
 }

@@ -1023,6 +1023,43 @@ TEST_F(ScheduleScreens, ApplyAndDeleteAPlanPattern)
     EXPECT_TRUE(messages.allAnswered());
 }
 
+// The plan's state cannot be written (the file refuses it): the plan stays
+// confirmed, and after 「予定確定しました」 the user is told, with the cause,
+// that its print history was not recorded.
+TEST_F(ScheduleScreens, APlanStateThatCannotBeWrittenIsToldAfterTheConfirmWhichStaysDone)
+{
+    const ScMainState stored = planMonthWithPatternA();
+    ASSERT_GT(stored.month.patId, 0);
+    // The save's own states go through; the plan's printed state is refused.
+    for (const char* event : { "INSERT", "UPDATE" })
+        conn().Execute(QStringLiteral("CREATE TRIGGER refuse_plan_state_%1 BEFORE %1 ON t_report_printed "
+                                      "WHEN NEW.report_type='PMRSLT' AND NEW.reported_stat='3' "
+                                      "BEGIN SELECT RAISE(ABORT, 'the file refused the state'); END")
+                           .arg(QLatin1String(event)));
+    auto* w = new frmSc_Main;
+    w->setPatient(stored.month.patId, QStringLiteral("100"), QStringLiteral("山田 花子"), 2019, 4);
+    w->SetupScMain(kModePlan);
+    w->show();
+    messages.then(win::vbOK).then(win::vbOK);
+    QTest::mouseClick(w->regSc_Main, Qt::LeftButton);
+    ASSERT_EQ(messages.asked().size(), 2) << messages.prompts().join(u'|').toStdString();
+    EXPECT_EQ(messages.asked()[0].prompt, QStringLiteral("予定確定しました"));
+    const win::MsgBoxRequest& told = messages.asked()[1];
+    EXPECT_TRUE(told.prompt.startsWith(kPlanStateNotWritten + QStringLiteral("\r\n")))
+        << told.prompt.toStdString();
+    EXPECT_TRUE(told.prompt.contains(QStringLiteral("the file refused the state")))
+        << told.prompt.toStdString();
+    EXPECT_EQ(told.icon(), win::vbExclamation);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_monthly_svc_plan WHERE temp_flg='0'")), 1)
+        << "the plan stays confirmed";
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM t_report_printed WHERE report_type='PMRSLT' AND "
+                                   "reported_stat='3'")),
+        0);
+    EXPECT_FALSE(w->state().regChanged);
+    w->close();
+    EXPECT_TRUE(messages.allAnswered());
+}
+
 // What the screen's work cannot read or write is shown by the screen, with
 // the icon and title the work gives it, and the screen goes on: the pick
 // list without the offices' kinds, a plan pattern that stays when its rows

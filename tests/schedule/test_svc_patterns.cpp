@@ -166,7 +166,7 @@ TEST_F(SvcPatternsTest, PlanPatternsOutliveTheConfirmAndGoOnTheirOwn)
     EXPECT_TRUE(reportStates(7, 2019, 4).isEmpty()) << "a pattern writes no report state";
 
     // The confirm replaces the month and keeps both patterns.
-    ASSERT_EQ(ConfirmMonth(state, tvn::test::NoFaults()), ConfirmResult::Saved);
+    ASSERT_EQ(ConfirmMonth(state, tvn::test::NoFaults(), tvn::test::NoFaults()), ConfirmResult::Saved);
     EXPECT_EQ(state.tempPatterns, QStringList({ PatternEntry("A"), PatternEntry("B") }));
     EXPECT_EQ(column(QStringLiteral("SELECT DISTINCT temp_flg FROM t_monthly_svc_plan ORDER BY temp_flg")),
         QStringList({ q(u"0"), q(u"A"), q(u"B") }));

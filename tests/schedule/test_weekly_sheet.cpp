@@ -9,6 +9,8 @@
 #include "tests/platform/report/ReportTestSupport.h"
 #include "tests/schedule/ScheduleFixture.h"
 
+#include <QTemporaryDir>
+
 using namespace tvn;
 using namespace tvn::schedule;
 using namespace tvn::test;
@@ -20,7 +22,10 @@ namespace {
 // margin) 1488 wide, the axis from y 1950 down 8504 twips.
 WeekSheetChart designChart()
 {
-    rptKeikakuHyou r(QStringLiteral("unused.tvn"));
+    // The chart is the design's own: an empty database serves.
+    QTemporaryDir dir;
+    const dao::DatabasePtr db = dao::DBEngine::CreateDatabase(dir.filePath(QStringLiteral("chart.tvn")));
+    rptKeikakuHyou r(*db);
     return r.chart();
 }
 
@@ -192,7 +197,7 @@ protected:
     // The page of the sheet laid out from the tables.
     Page runSheet(db::DbFaults* faults = nullptr)
     {
-        rptKeikakuHyou r(dbPath);
+        rptKeikakuHyou r(conn());
         r.PR02Exec();
         EXPECT_TRUE(r.run());
         EXPECT_EQ(r.pages().count(), 1);
@@ -320,7 +325,7 @@ TEST_F(WeeklySheet, ThePageShowsHeaderBarsTextsAndOtherServices)
     probe.start(QStringLiteral("pdftotext"), { QStringLiteral("-v") });
     if (!probe.waitForFinished(10000))
         GTEST_SKIP() << "pdftotext is not installed";
-    rptKeikakuHyou r(dbPath);
+    rptKeikakuHyou r(conn());
     ASSERT_TRUE(r.run());
     const QString pdf = dir.file(QStringLiteral("weeksheet.pdf"));
     QString error;

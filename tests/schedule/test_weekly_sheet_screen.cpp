@@ -103,7 +103,7 @@ TEST_F(WeeklySheetScreen, AMissingWorkTableIsToldOnceAndNothingIsShown)
     });
     QWidget owner;
     EXPECT_FALSE(PrintWeeklyPlanSheet(
-        &owner, { QStringLiteral("100"), q(u"山田 花子"), QDate(2019, 4, 1), {} }, plan, dbPath));
+        &owner, { QStringLiteral("100"), q(u"山田 花子"), QDate(2019, 4, 1), {} }, plan));
     QApplication::processEvents();
     EXPECT_FALSE(previewed);
     ASSERT_EQ(messages.asked().size(), 1);
@@ -113,6 +113,6 @@ TEST_F(WeeklySheetScreen, AMissingWorkTableIsToldOnceAndNothingIsShown)
 
     // The report's own failure: the header table gone after the fill.
     conn().Execute(QStringLiteral("DROP TABLE r_wsp_header"));
-    rptKeikakuHyou r(dbPath);
+    rptKeikakuHyou r(conn());
     EXPECT_FALSE(r.run());
 }

@@ -23,7 +23,13 @@ protected:
         return { rs->value(QStringLiteral("reported_stat")).toString(),
             rs->value(QStringLiteral("old_reported_stat")).toString() };
     }
-    void set(int state, bool create = true) { SetReportStat(kReportResult, 7, kApril, state, create); }
+    // The write as a screen makes it after its work: on a session of its own.
+    void set(int state, bool create = true)
+    {
+        const DbSession session = DbSession::Claim({});
+        const DbFault fault = WriteReportStatAfter(session, kReportResult, 7, kApril, state, create);
+        EXPECT_FALSE(fault.isFault()) << fault.message.toStdString();
+    }
 };
 using Row = std::pair<QString, QString>;
 }
@@ -83,4 +89,40 @@ TEST_F(ReportStatTest, WritesThroughAHeldConnectionAndLeavesItOpen)
     }
     EXPECT_FALSE(ClaimConnectionOpen());
     EXPECT_EQ(row(), Row("1", ""));
+}
+
+// A refused write is handed back, not swallowed: the caller shows it after
+// its work, the heading first and the cause after CR LF, as a warning.
+TEST_F(ReportStatTest, ARefusedWriteIsHandedBackForTheCallerToShow)
+{
+    {
+        auto db = dao::DBEngine::defaultWorkspace().OpenDatabase(dbPath);
+        db->Execute(QStringLiteral("CREATE TRIGGER refuse_state BEFORE INSERT ON t_report_printed "
+                                   "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    }
+    const DbSession session = DbSession::Claim({});
+    const DbFault fault = WriteReportStatAfter(session, kReportResult, 7, kApril, 3, true);
+    ASSERT_TRUE(fault.isFault());
+    EXPECT_TRUE(fault.message.contains(QStringLiteral("refused"))) << fault.message.toStdString();
+    EXPECT_EQ(row(), Row("-", "-"));
+    const DbFault shown = ReportStatNotWritten(QStringLiteral("見出し"), fault);
+    EXPECT_EQ(shown.message, QStringLiteral("見出し\r\n") + fault.message);
+    EXPECT_EQ(shown.style, win::vbExclamation);
+}
+
+// The recorder a write is handed collects the rows it moves under way (2 or
+// 4), each once; other states and writes without a recorder collect nothing.
+TEST_F(ReportStatTest, TheRecorderHandedToTheWritesCollectsTheRowsUnderWay)
+{
+    auto db = dao::DBEngine::defaultWorkspace().OpenDatabase(dbPath);
+    ReportStatRecorder recorder;
+    WriteReportStat(*db, kReportResult, 7, kApril, 1, true, &recorder);
+    WriteReportStat(*db, kReportResult, 7, kApril, 2, true, &recorder);
+    WriteReportStat(*db, kReportResult, 7, kApril, 2, true, &recorder);
+    WriteReportStat(*db, kReportSvcUse, 7, kApril, 2, true, nullptr);
+    WriteReportStats(*db, { { kReportMedResult, 8, kApril.date() } }, 4, true, &recorder);
+    WriteReportStats(*db, { { kReportMedResult, 9, kApril.date() } }, 4, false, &recorder); // no row
+    EXPECT_EQ(recorder.moved(),
+        (QList<ReportStatKey> {
+            { kReportResult, 7, kApril.date() }, { kReportMedResult, 8, kApril.date() } }));
 }
