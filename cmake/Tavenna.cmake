@@ -81,6 +81,42 @@ function(tvn_test_optimisation target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:Release,Asan>:-O0>)
 endfunction()
 
+# tvn_automoc_where_needed(dir): below the folder dir (the tests, the
+# benchmarks), moc runs on a target only when one of its sources declares a
+# class for it (Q_OBJECT, Q_GADGET, Q_NAMESPACE). Almost none does, and the
+# moc step of a program with its empty compilation took about 1.5 s each.
+function(tvn_automoc_where_needed dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY)$")
+      continue()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(base ${target} SOURCE_DIR)
+    set(needed OFF)
+    foreach(src IN LISTS sources)
+      if(NOT IS_ABSOLUTE ${src})
+        set(src ${base}/${src})
+      endif()
+      if(EXISTS ${src})
+        file(STRINGS ${src} hits REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE")
+        if(hits)
+          set(needed ON)
+          break()
+        endif()
+      endif()
+    endforeach()
+    if(NOT needed)
+      set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    tvn_automoc_where_needed(${sub})
+  endforeach()
+endfunction()
+
 # Fails the configure step when `user` links a library of ours that has no
 # target: a program cannot leave out a library it names.
 function(_tvn_check_targets user)
