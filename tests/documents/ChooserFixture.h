@@ -72,11 +72,22 @@ protected:
         const int row = rowOf(code);
         ASSERT_GT(row, 0) << code;
         w->vasList->setActiveCell(2, row);
+        driveModal<E>([](QWidget* modal) { return qobject_cast<E*>(modal); }, drive,
+            [&] { QTest::mouseClick(w->cmdJob[0], Qt::LeftButton); });
+    }
+
+    // Runs open, and drive on the editor E as soon as it is the active modal
+    // window (found by find); drive closes it (an editor still open
+    // afterwards is closed without its rules, and the test fails).
+    template <class E>
+    void driveModal(const std::function<E*(QWidget*)>& find, const std::function<void(E*)>& drive,
+        const std::function<void()>& open)
+    {
         bool ran = false;
         auto* poll = new QTimer;
         poll->setInterval(10);
         QObject::connect(poll, &QTimer::timeout, [&, poll] {
-            auto* e = qobject_cast<E*>(QApplication::activeModalWidget());
+            E* e = find(QApplication::activeModalWidget());
             if (!e)
                 return;
             poll->stop();
@@ -92,7 +103,7 @@ protected:
             }
         });
         poll->start();
-        QTest::mouseClick(w->cmdJob[0], Qt::LeftButton);
+        open();
         EXPECT_TRUE(ran) << "no editor opened";
         if (!ran)
             delete poll;

@@ -40,29 +40,8 @@ protected:
     void editRow(const QString& table, qint32 key, const std::type_identity_t<std::function<void(E*)>>& drive)
     {
         auto* e = new E;
-        bool ran = false;
-        auto* poll = new QTimer;
-        poll->setInterval(10);
-        QObject::connect(poll, &QTimer::timeout, [&, poll] {
-            if (QApplication::activeModalWidget() != e)
-                return;
-            poll->stop();
-            poll->deleteLater();
-            ran = true;
-            e->activateWindow();
-            (void)QTest::qWaitForWindowActive(e);
-            e->showPrint = [this](report::Report& design, QWidget*) { printed.push_back(design.pages()); };
-            drive(e);
-            if (e->isVisible()) {
-                ADD_FAILURE() << "the editor stayed open";
-                e->done(0);
-            }
-        });
-        poll->start();
-        e->FMExec(nullptr, dbPath, table, key, true, QDate(2020, 6, 1));
-        EXPECT_TRUE(ran) << "no editor opened";
-        if (!ran)
-            delete poll;
+        driveModal<E>([e](QWidget* modal) { return modal == e ? e : nullptr; }, drive,
+            [&] { e->FMExec(nullptr, dbPath, table, key, true, QDate(2020, 6, 1)); });
         delete e;
     }
 
