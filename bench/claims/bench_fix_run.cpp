@@ -176,7 +176,23 @@ int fixChild(const Options& o)
 struct TableRows {
     std::string insert;
     int columns = 0;
-    std::vector<sqlite3_value*> values;
+    std::vector<sqlite3_value*> values; // owned: copies of the reference's values
+
+    TableRows() = default;
+    TableRows(TableRows&& o) noexcept
+        : insert(std::move(o.insert))
+        , columns(o.columns)
+        , values(std::move(o.values))
+    {
+        o.values.clear();
+    }
+    TableRows(const TableRows&) = delete;
+    TableRows& operator=(const TableRows&) = delete;
+    ~TableRows()
+    {
+        for (sqlite3_value* v : values)
+            sqlite3_value_free(v);
+    }
 };
 
 // The bare program's work: the rows written again with one prepared INSERT
@@ -200,6 +216,8 @@ struct TableRows {
                 sqlite3_bind_value(ins, i + 1, t.values[r + std::size_t(i)]);
             if (sqlite3_step(ins) != SQLITE_DONE) {
                 std::fprintf(stderr, "bare insert failed: %s\n", sqlite3_errmsg(db));
+                sqlite3_finalize(ins);
+                sqlite3_close_v2(db);
                 return -1;
             }
             sqlite3_reset(ins);
@@ -209,6 +227,7 @@ struct TableRows {
     }
     if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
         std::fprintf(stderr, "bare commit failed: %s\n", sqlite3_errmsg(db));
+        sqlite3_close_v2(db);
         return -1;
     }
     sqlite3_close_v2(db);

@@ -367,7 +367,9 @@ int childBare(const QString& path, const QString& refPath)
         sqlite3_finalize(st);
     if (!ok)
         std::fprintf(stderr, "bare: %s\n", sqlite3_errmsg(db));
-    sqlite3_close(db);
+    // The tables' insert statements are finalized after this, when they go:
+    // the connection closes then.
+    sqlite3_close_v2(db);
     std::printf("FIG lines %.1f %.1f voucher %.1f %.1f delete %.1f %.1f\n", open.wallMs, open.cpuMs,
         print.wallMs, print.cpuMs, close.wallMs, close.cpuMs);
     return ok ? 0 : 1;
