@@ -177,11 +177,6 @@ bool IsCurrentDatabase(const QString& path)
     return !current.isEmpty() && QFileInfo(path).canonicalFilePath() == current;
 }
 
-QString Bracketed(const QString& name)
-{
-    return QLatin1Char('[') + name + QLatin1Char(']');
-}
-
 bool HasTable(dao::Database& db, const QString& table)
 {
     return db.TableDefs().contains(table);

@@ -124,9 +124,6 @@ private:
     std::vector<std::pair<int, int>> pairs_; // source column, target column
 };
 
-// The name between brackets, as a statement names a table or column.
-QString Bracketed(const QString& name);
-
 // Whether the current database has the table.
 bool HasTable(dao::Database& db, const QString& table);
 

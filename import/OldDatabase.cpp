@@ -42,12 +42,12 @@ private:
     bool started_ = false;
 };
 
-QString bracketed(const QString& name)
+} // namespace
+
+QString Bracketed(const QString& name)
 {
     return QLatin1Char('[') + name + QLatin1Char(']');
 }
-
-} // namespace
 
 int OldRows::indexOf(const QString& name) const
 {
@@ -164,16 +164,16 @@ std::unique_ptr<OldRows> SqliteOldDatabase::rows(
     // the values are bound.
     QStringList selected;
     for (const QString& c : cols)
-        selected << bracketed(c);
+        selected << Bracketed(c);
     QString sql
-        = QStringLiteral("SELECT %1 FROM %2").arg(selected.join(QStringLiteral(", ")), bracketed(name));
+        = QStringLiteral("SELECT %1 FROM %2").arg(selected.join(QStringLiteral(", ")), Bracketed(name));
     QList<tvn::Value> params;
     QStringList conds;
     for (const OldCondition& c : where) {
         const QString col = FindName(cols, c.first);
         if (col.isEmpty())
             return NoOldRows();
-        conds << bracketed(col) + QStringLiteral(" = ?");
+        conds << Bracketed(col) + QStringLiteral(" = ?");
         params << c.second;
     }
     if (!conds.isEmpty())
@@ -182,7 +182,7 @@ std::unique_ptr<OldRows> SqliteOldDatabase::rows(
     for (const QString& o : orderBy) {
         const QString col = FindName(cols, o);
         if (!col.isEmpty())
-            order << bracketed(col);
+            order << Bracketed(col);
     }
     if (!order.isEmpty())
         sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));

@@ -79,6 +79,9 @@ public:
     using dao::Error::Error;
 };
 
+// The name between brackets, as a statement names a table or column.
+QString Bracketed(const QString& name);
+
 // Opens a Jet database file (Access 2000 or 97 format), read-only: the
 // reader program copies the tables (SourceTables() unless named) into a
 // temporary file, each whole, before anything is answered, so a damaged
