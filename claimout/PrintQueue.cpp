@@ -19,11 +19,6 @@ QDate firstOf(const QDate& d)
     return QDate(d.year(), d.month(), 1);
 }
 
-Value dateValue(const QDate& d)
-{
-    return Value(DateTime::fromDate(d));
-}
-
 bool isMedical(int reportType)
 {
     return reportType == kRptMedStatements || reportType == kRptMedInvoices || reportType == kRptMedReceipts;
@@ -72,10 +67,10 @@ QList<HubListRow> SearchHub(dao::Database& db, const HubSearch& s)
                          "FROM m_insd AS m INNER JOIN t_report_printed AS r ON (m.pat_id = r.pat_id) "
                          "WHERE r.ym<?")
               .arg(nameField);
-    QList<Value> params { dateValue(n) };
+    QList<Value> params { DateValue(n) };
     if (!s.notYet || s.reportType == kRptPatientBills) {
         sql += QStringLiteral(" AND r.ym>=?");
-        params << dateValue(m);
+        params << DateValue(m);
     }
     const bool printedOnly = (s.reportType == kRptInvoice || s.reportType == kRptMedInvoices) && !s.csvMode;
     sql += QStringLiteral(" AND (hidden_pat='1') AND reported_stat>=?");
@@ -176,7 +171,7 @@ QString WritePrintQueue(dao::Database& db, bool clearOnly, const QList<QueueRow>
             db.Execute(
                 QStringLiteral("INSERT INTO w_print_queue (pat_id, ym, pvd_no, opt_flg1) VALUES (?,?,?,?)"),
                 dao::dbFailOnError,
-                { Value(row.patId), dateValue(ym), StrToDbValue(office),
+                { Value(row.patId), DateValue(ym), StrToDbValue(office),
                     Value(QString::number(std::max(row.kubun, 0) + 1)) });
             if (!reportKey.isEmpty())
                 db::WriteReportStat(db, reportKey, row.patId, DateTime::fromDate(ym), 2, true, recorder);

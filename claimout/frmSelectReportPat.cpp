@@ -743,7 +743,7 @@ bool frmSelectReportPat::RunCSVOutput()
     for (const int r : marked)
         queue.push_back({ vasList->text(kColPatId, r).toInt(), rowMonth(r), -1 });
     CsvRunHooks hooks;
-    hooks.ask = [this](const OwnOffice& office, const QDate& month) {
+    hooks.ask = [](const OwnOffice& office, const QDate& month) {
         DefaultPointer();
         return MsgBox(QStringLiteral("事業所 %1(%2) の \r\n").arg(office.name, office.no)
                        + FormatWareki(month, QStringLiteral("ggge年m月"))

@@ -29,11 +29,6 @@ QString listText(const Value& v)
     return v.isNull() ? QString() : v.toString();
 }
 
-Value fixKeyDate(const QDate& d)
-{
-    return Value(DateTime::fromDate(d));
-}
-
 } // namespace
 
 QDate ClampFixMonth(const QDate& month)
@@ -97,10 +92,10 @@ masters::BoundSql FixListSql(const FixListFilter& filter)
                          "m.pat_knm, m.insr_nm, r.ym AS oldest_date "
                          "FROM m_insd AS m INNER JOIN t_report_printed AS r ON (m.pat_id = r.pat_id) "
                          "WHERE r.ym<? AND r.report_type IN ('RESULT','MedRSLT','SvcUse')");
-    b.params << fixKeyDate(last);
+    b.params << DateValue(last);
     if (!filter.unfixedOnly) {
         b.sql += QStringLiteral(" AND r.ym>=?");
-        b.params << fixKeyDate(first);
+        b.params << DateValue(first);
     }
     b.sql += QStringLiteral(" AND (m.hidden_pat='1')");
     if (!filter.insrNo.isEmpty()) {
@@ -177,7 +172,7 @@ QString DeleteHistoryQuestion(const QString& patNm, const QString& insdNo, const
 
 db::DbFault DeleteFixedHistory(dao::Database& db, qint32 patId, const QDate& month)
 {
-    const QList<Value> key { patId, fixKeyDate(FirstOfMonth(month)) };
+    const QList<Value> key { patId, DateValue(FirstOfMonth(month)) };
     const QString cond = QStringLiteral(" WHERE pat_id=? AND ym=?");
     try {
         dao::Transaction tx(db, "claims/DeleteFixedHistory");

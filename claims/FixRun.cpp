@@ -31,11 +31,6 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kNoServices = QStringLiteral("[サービス実績なし]");
 
-Value dateValue(const QDate& d)
-{
-    return Value(DateTime::fromDate(d));
-}
-
 DateTime monthValue(const QDate& month)
 {
     return DateTime::fromDate(FirstOfMonth(month));
@@ -68,13 +63,13 @@ void deleteClaimRows(
 {
     // The table name is one of the fixed names of the claim tables.
     db.Execute(QStringLiteral("DELETE FROM %1 WHERE pat_id=? AND pvd_no=? AND ym=?").arg(table),
-        dao::dbFailOnError, { patId, pvdNo, dateValue(FirstOfMonth(month)) });
+        dao::dbFailOnError, { patId, pvdNo, DateValue(FirstOfMonth(month)) });
 }
 
 void deleteCarePlanClaim(dao::Database& db, qint32 patId, const QDate& month)
 {
     db.Execute(QStringLiteral("DELETE FROM npb_nah WHERE pat_id=? AND svc_ym=?"), dao::dbFailOnError,
-        { patId, dateValue(FirstOfMonth(month)) });
+        { patId, DateValue(FirstOfMonth(month)) });
 }
 
 // A patient of public assistance alone: the insured number begins with "H".
@@ -324,11 +319,11 @@ BuildResult MakeSvcDtlTable(db::DbSession& run, qint32 patId, const QDate& month
     const QDate first = FirstOfMonth(month);
     return Building([&] {
         db.Execute(QStringLiteral("DELETE FROM svc_dtl WHERE pat_id=? AND svc_date>=? AND svc_date<?"),
-            dao::dbFailOnError, { patId, dateValue(first), dateValue(first.addMonths(1)) });
+            dao::dbFailOnError, { patId, DateValue(first), DateValue(first.addMonths(1)) });
         for (const QString& table :
             { QStringLiteral("npb_dtl"), QStringLiteral("npb_base"), QStringLiteral("npb_sum") })
             db.Execute(QStringLiteral("DELETE FROM %1 WHERE pat_id=? AND ym=?").arg(table),
-                dao::dbFailOnError, { patId, dateValue(first) });
+                dao::dbFailOnError, { patId, DateValue(first) });
         db::ResetReportStats(
             db, { db::kReportMedResult, db::kReportMedInsd, db::kReportResult }, patId, monthValue(first));
         if (!hasRow(db, QStringLiteral("SELECT pvd_no FROM m_pvd")))

@@ -17,19 +17,16 @@ namespace tvn::claims {
 namespace {
 namespace hdr {
 
-Value dateValue(const QDate& d)
-{
-    return Value(DateTime::fromDate(d));
-}
+using tvn::DateValue;
 
-Value dateValue(const std::optional<DateTime>& d)
+Value DateValue(const std::optional<DateTime>& d)
 {
     return d ? Value(*d) : Value();
 }
 
-Value dateValue(const std::optional<QDate>& d)
+Value DateValue(const std::optional<QDate>& d)
 {
-    return d ? dateValue(*d) : Value();
+    return d ? DateValue(*d) : Value();
 }
 
 // A service-code line of the header's group, as the slot assignment walks
@@ -119,7 +116,7 @@ BuildResult Conv2NpbBase(db::DbSession& session, const QString& formId, const QS
                 marks << QStringLiteral("?");
                 params << t;
             }
-            params << patId << pvdNo << dateValue(first) << dateValue(next);
+            params << patId << pvdNo << DateValue(first) << DateValue(next);
             // The columns the slots are matched on, with the row's id for
             // setting its flags: a read-only pass, and an UPDATE of the lines
             // whose flags change.
@@ -233,9 +230,9 @@ BuildResult Conv2NpbBase(db::DbSession& session, const QString& formId, const QS
                 dao::dbFailOnError, values);
         }
 
-        QList<Value> values { patId, pvdNo, dateValue(first), formId, insd->value(0), insd->value(1),
-            insd->value(2), nursStat, certified ? dateValue(care.validFrom) : Value(),
-            certified ? dateValue(care.validThru) : Value(), certified ? Value(care.insRate) : Value() };
+        QList<Value> values { patId, pvdNo, DateValue(first), formId, insd->value(0), insd->value(1),
+            insd->value(2), nursStat, certified ? DateValue(care.validFrom) : Value(),
+            certified ? DateValue(care.validThru) : Value(), certified ? Value(care.insRate) : Value() };
         for (const masters::PubExpPtr& p : taken) {
             if (p)
                 values << 1 << p->PubExpNo << StrToDbValue(p->PubExpFutanshaNo())
@@ -327,7 +324,7 @@ QString SetNpbEnterExitDates(dao::Database& db, qint32 patId, const QString& pvd
     const QDate first = FirstOfMonth(month);
     dao::RecordsetPtr rs = db.OpenRecordset(
         QStringLiteral("SELECT * FROM npb_base WHERE pat_id=? AND pvd_no=? AND ym>=? AND form_id=?"),
-        dao::dbOpenDynaset, 0, { patId, pvdNo, hdr::dateValue(first.addMonths(-1)), form });
+        dao::dbOpenDynaset, 0, { patId, pvdNo, hdr::DateValue(first.addMonths(-1)), form });
     if (rs->Eof())
         return QStringLiteral("Record not found.");
     const int ymCol = rs->fieldIndex(QStringLiteral("ym"));
@@ -339,8 +336,8 @@ QString SetNpbEnterExitDates(dao::Database& db, qint32 patId, const QString& pvd
     if (rs->Eof())
         return QStringLiteral("Record for %1 not found.").arg(first.toString(QStringLiteral("yyyy/MM")));
     rs->Edit();
-    rs->setValue(QStringLiteral("enter_date"), hdr::dateValue(GetEnterDate(first, dayList)));
-    rs->setValue(QStringLiteral("exit_date"), hdr::dateValue(GetExitDate(first, dayList)));
+    rs->setValue(QStringLiteral("enter_date"), hdr::DateValue(GetEnterDate(first, dayList)));
+    rs->setValue(QStringLiteral("exit_date"), hdr::DateValue(GetExitDate(first, dayList)));
     rs->Update();
     return {};
 }

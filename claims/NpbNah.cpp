@@ -22,11 +22,6 @@ const QString kNoClaim = QStringLiteral("居宅介護支援実績なし");
 constexpr int kUnitPrice = 10; // yen per unit of the care-plan-support claim
 constexpr int kSeihoPubExpNo = 1201; // public assistance (生活保護)
 
-Value dateValue(const QDate& d)
-{
-    return Value(DateTime::fromDate(d));
-}
-
 Value optionalDate(const std::optional<DateTime>& d)
 {
     return d ? Value(*d) : Value();
@@ -65,7 +60,7 @@ QString build(dao::Database& db, qint32 patId, const QString& pvdNo, const QDate
             = db.OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM t_monthly_svc_plan WHERE pat_id=? AND "
                                               "svc_type_cd>='10' AND svc_type_cd<'30' AND plan_date>=? "
                                               "AND plan_date<?"),
-                dao::dbOpenSnapshot, dao::dbReadOnly, { patId, dateValue(first), dateValue(next) });
+                dao::dbOpenSnapshot, dao::dbReadOnly, { patId, DateValue(first), DateValue(next) });
         plannedServices = rs->value(0).toInt();
     }
     const qint32 voucher = schedule::FindSvcUseId(patId, first, true, &db);
@@ -81,7 +76,7 @@ QString build(dao::Database& db, qint32 patId, const QString& pvdNo, const QDate
             QStringLiteral("SELECT sp_area_flg, designate_type, pvd_self_flg FROM m_pvd WHERE pvd_no=?"),
             dao::dbOpenSnapshot, dao::dbReadOnly, { pvdNo });
         db.Execute(QStringLiteral("DELETE FROM npb_nah WHERE pat_id=? AND svc_ym=?"), dao::dbFailOnError,
-            { patId, dateValue(first) });
+            { patId, DateValue(first) });
         if (rs->Eof() || rs->value(2).toString() != u"2")
             return kNoClaim + QStringLiteral(" (居宅介護支援事業所が自事業所ではありません)");
         specialArea = rs->value(0).toString() == u"2";
@@ -127,7 +122,7 @@ QString build(dao::Database& db, qint32 patId, const QString& pvdNo, const QDate
     row->AddNew();
     row->setValue(QStringLiteral("pat_id"), patId);
     row->setValue(QStringLiteral("pvd_no"), pvdNo);
-    row->setValue(QStringLiteral("svc_ym"), dateValue(first));
+    row->setValue(QStringLiteral("svc_ym"), DateValue(first));
     row->setValue(QStringLiteral("pvd_type"), pvdType);
     for (const QString& column : { QStringLiteral("insr_no"), QStringLiteral("insd_no"),
              QStringLiteral("pat_birthday"), QStringLiteral("pat_sex") })

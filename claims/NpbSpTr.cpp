@@ -21,11 +21,6 @@ constexpr int kSlots = 3; // public-expense slots of the claim header
 constexpr int kRemarks = 20; // remark lines of the claim row
 constexpr int kRecNo = 99;
 
-Value dateValue(const QDate& d)
-{
-    return Value(DateTime::fromDate(d));
-}
-
 // One treatment item of the master and what the month has used of it.
 struct Item {
     bool known = false;
@@ -123,7 +118,7 @@ BuildResult build(dao::Database& db, qint32 patId, const QString& pvdNo, const Q
                                                   "pat_id=? AND pvd_no=? AND plan_date>=? AND plan_date<? "
                                                   "AND svc_type_cd='23' ORDER BY plan_date"),
             dao::dbOpenSnapshot, dao::dbReadOnly,
-            { patId, pvdNo, dateValue(first), dateValue(FirstOfNextMonth(first)) });
+            { patId, pvdNo, DateValue(first), DateValue(FirstOfNextMonth(first)) });
         for (; !rs->Eof(); rs->MoveNext()) {
             // A row whose dtl08 reads 2 is no stay with treatment.
             if (Val(rs->value(1).toString()) == 2)
@@ -158,7 +153,7 @@ BuildResult build(dao::Database& db, qint32 patId, const QString& pvdNo, const Q
 
     auto header = db.OpenRecordset(QStringLiteral("SELECT pub1_flg, pub2_flg, pub3_flg FROM npb_base WHERE "
                                                   "pvd_no=? AND ym=? AND pat_id=? AND form_id='4'"),
-        dao::dbOpenSnapshot, dao::dbReadOnly, { pvdNo, dateValue(first), patId });
+        dao::dbOpenSnapshot, dao::dbReadOnly, { pvdNo, DateValue(first), patId });
     if (header->Eof())
         return BuildResult::Problem(QStringLiteral("npbBase テーブルにデータがありません"));
     std::array<bool, kSlots + 1> slotUsed {};
@@ -172,14 +167,14 @@ BuildResult build(dao::Database& db, qint32 patId, const QString& pvdNo, const Q
     {
         auto rs = db.OpenRecordset(QStringLiteral("SELECT disease FROM npb_sp_tr WHERE pat_id=? AND pvd_no=? "
                                                   "AND ym<? ORDER BY ym DESC, rec_no"),
-            dao::dbOpenSnapshot, dao::dbReadOnly, { patId, pvdNo, dateValue(first) });
+            dao::dbOpenSnapshot, dao::dbReadOnly, { patId, pvdNo, DateValue(first) });
         if (!rs->Eof())
             disease = rs->value(0);
     }
 
     auto row = db.OpenRecordset(QStringLiteral("SELECT * FROM npb_sp_tr WHERE pat_id=? AND pvd_no=? AND ym=? "
                                                "ORDER BY rec_no"),
-        dao::dbOpenDynaset, 0, { patId, pvdNo, dateValue(first) });
+        dao::dbOpenDynaset, 0, { patId, pvdNo, DateValue(first) });
     if (row->Eof()) {
         row->AddNew();
         row->setValue(QStringLiteral("disease"), disease);
@@ -189,7 +184,7 @@ BuildResult build(dao::Database& db, qint32 patId, const QString& pvdNo, const Q
     }
     row->setValue(QStringLiteral("pat_id"), patId);
     row->setValue(QStringLiteral("pvd_no"), pvdNo);
-    row->setValue(QStringLiteral("ym"), dateValue(first));
+    row->setValue(QStringLiteral("ym"), DateValue(first));
     row->setValue(QStringLiteral("rec_no"), kRecNo);
     for (int k = 1; k <= kKinds; ++k) {
         row->setValue(QStringLiteral("tr%1_pts").arg(k), Value(kindPts[k]));

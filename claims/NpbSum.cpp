@@ -19,11 +19,6 @@ namespace tvn::claims {
 
 namespace {
 
-Value sumDateValue(const QDate& d)
-{
-    return Value(DateTime::fromDate(d));
-}
-
 // Codes whose day is counted only through the comment the conversion left on
 // the row: the daily-prorated 定期巡回 codes.
 bool isDailyProrated(const QString& code)
@@ -167,7 +162,7 @@ QString serviceDayList(
     auto rs = db.OpenRecordset(QStringLiteral("SELECT svc_date, svc_cd, comment FROM svc_dtl WHERE pat_id=? "
                                               "AND pvd_no=? AND svc_date>=? AND svc_date<? AND svc_type_cd=? "
                                               "ORDER BY svc_date, svc_cd"),
-        dao::dbOpenDynaset, 0, { patId, pvdNo, sumDateValue(first), sumDateValue(first.addMonths(1)), type });
+        dao::dbOpenDynaset, 0, { patId, pvdNo, DateValue(first), DateValue(first.addMonths(1)), type });
     for (; !rs->Eof(); rs->MoveNext()) {
         const std::optional<DateTime> date = rs->value(0).toDate();
         if (!date)
@@ -237,7 +232,7 @@ BuildResult buildTotals(dao::Database& db, qint32 patId, const QString& pvdNo, c
     const QString& formId, PubExpsOfMonth* monthPubExps, SvcDtlOfMonth* handed)
 {
     const QDate first = FirstOfMonth(month);
-    const Value ym = sumDateValue(first);
+    const Value ym = DateValue(first);
     const int areaClass = areaClassOf(db, pvdNo, first);
     const int insRate = insRateOf(db, patId);
     std::optional<PubExpsOfMonth> ownPubExps;

@@ -252,13 +252,13 @@ bool UpdateDB_3_02_10(DatabasePtr& db, const QString&)
                 date(2015, 1, 1), date(9999, 12, 31) });
     });
     for (const auto& [kind, order] : { std::pair { 5103, 295 }, { 3801, 297 }, { 6201, 313 } })
-        attempt([&] {
+        attempt([&, kind = kind, order = order] {
             db->Execute(QStringLiteral("UPDATE m_pub_exp SET sort_order = ? WHERE pub_exp_no = ?"),
                 dao::dbFailOnError, { order, kind });
         });
     for (const auto& [insType, kind, svcType] : { std::tuple { "1", 5401, "13" }, { "1", 5401, "31" },
              { "1", 5401, "34" }, { "1", 5401, "63" }, { "2", 5402, "00" } })
-        attempt([&] {
+        attempt([&, insType = insType, kind = kind, svcType = svcType] {
             db->Execute(kInsertMatrix, dao::dbFailOnError,
                 { QString::fromLatin1(insType), kind, QString::fromLatin1(svcType) });
         });

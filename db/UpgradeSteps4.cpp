@@ -297,7 +297,7 @@ bool UpdateDB_4_01_06(DatabasePtr& db, const QString& stored)
     for (const auto& [kind, name] : { std::pair { 1502, u"更生医療" }, { 1601, u"育成医療" },
              { 2401, u"療養介護" }, { 3801, u"肝炎治療" } }) {
         const QString text = QString::fromUtf16(name);
-        attempt([&] {
+        attempt([&, kind = kind] {
             db->Execute(
                 QStringLiteral(
                     "UPDATE m_pub_exp SET pub_exp_snm=? WHERE pub_exp_no=? AND (pub_exp_snm & '') <> ?"),

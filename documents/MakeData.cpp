@@ -19,11 +19,6 @@ const QString kNoMarks = QString(31, u'0');
 // The values of one row in the order of its fields.
 using RowValues = std::vector<std::pair<QString, Value>>;
 
-Value dateValue(const QDate& d)
-{
-    return Value(DateTime::fromDate(d));
-}
-
 QString textOf(const Value& v)
 {
     return v.isNull() ? QString() : v.toString();
@@ -187,14 +182,14 @@ qint32 infoDocument(Work& w)
     const bool batch = w.r.bDontCreateNewOne;
     QString sql = QStringLiteral(
         "SELECT * FROM f05 WHERE pat_id=? AND d00<=?%1 ORDER BY IIF(d00 BETWEEN ? AND ?, 0, 1), id DESC");
-    QList<Value> params { w.r.patId, dateValue(w.last) };
+    QList<Value> params { w.r.patId, DateValue(w.last) };
     if (batch) {
         sql = sql.arg(QStringLiteral(" AND d00 BETWEEN ? AND ?"));
-        params << dateValue(w.first) << dateValue(w.last);
+        params << DateValue(w.first) << DateValue(w.last);
     } else {
         sql = sql.arg(QString());
     }
-    params << dateValue(w.first) << dateValue(w.last);
+    params << DateValue(w.first) << DateValue(w.last);
     const Source src = w.source(sql, params, QStringLiteral("d00"));
     if (batch && !(src.found && src.inMonth))
         return -1;
@@ -260,7 +255,7 @@ qint32 carePlan(Work& w)
 {
     const Source src = w.source(QStringLiteral("SELECT * FROM f08 WHERE pat_id=? ORDER BY IIF(d01 BETWEEN ? "
                                                "AND ?, 0, 1), d01 DESC, id DESC"),
-        { w.r.patId, dateValue(w.first), dateValue(w.last) }, QStringLiteral("d01"));
+        { w.r.patId, DateValue(w.first), DateValue(w.last) }, QStringLiteral("d01"));
     const qint32 sourceId = src.found ? qint32(src.value(QStringLiteral("ID")).toInt()) : -1;
 
     NewRow row(w.db, QStringLiteral("f08"));
@@ -342,7 +337,7 @@ qint32 report(Work& w)
         row.copy(src.values,
             { QStringLiteral("d02"), QStringLiteral("d03"), QStringLiteral("d04"), QStringLiteral("t13"),
                 QStringLiteral("b00"), QStringLiteral("b01") });
-        row.set("d02", dateValue(w.first));
+        row.set("d02", DateValue(w.first));
         row.set("b00", kNoMarks);
         row.set("b01", kNoMarks);
     }
@@ -369,7 +364,7 @@ qint32 report(Work& w)
             dao::dbOpenForwardOnly, dao::dbReadOnly, { w.r.patId, w.yyyymm() });
         if (!prev->Eof()) {
             row.set("form_type", prev->value(0));
-            row.set("d02", dateValue(w.first));
+            row.set("d02", DateValue(w.first));
             row.set("b00", prev->value(1));
             carried = true;
         }
@@ -377,13 +372,13 @@ qint32 report(Work& w)
 
     if (forced || (!src.found && !carried)) {
         row.set("b01", kNoMarks);
-        row.set("d02", dateValue(w.first));
+        row.set("d02", DateValue(w.first));
         if (textOf(row.value("form_type")) == u"2") {
             dao::RecordsetPtr st = w.db.OpenRecordset(
                 QStringLiteral(
                     "SELECT f94, f3001, f3002, f3003 FROM print_work01 WHERE pvd_no = ? AND pat_id = "
                     "? AND f02 = ?"),
-                dao::dbOpenForwardOnly, dao::dbReadOnly, { w.r.pvdNo, w.r.patId, dateValue(w.first) });
+                dao::dbOpenForwardOnly, dao::dbReadOnly, { w.r.pvdNo, w.r.patId, DateValue(w.first) });
             if (st->Eof()) {
                 row.set("b00", kNoMarks);
             } else {
@@ -412,7 +407,7 @@ qint32 guidanceDocument(Work& w)
 {
     const Source src = w.source(
         QStringLiteral("SELECT * FROM f04b WHERE pat_id=? AND d00 <= ? ORDER BY d00 DESC, id DESC"),
-        { w.r.patId, dateValue(w.first) }, QString());
+        { w.r.patId, DateValue(w.first) }, QString());
     // This month's visit days (t19) and next month's planned days (t01):
     // last month's plan becomes this month's visits; a document of this
     // month keeps both; an older one gives none.
@@ -454,7 +449,7 @@ qint32 guidanceDocument(Work& w)
     }
     row.set("t19", visits);
     row.set("t01", planned);
-    row.set("d00", dateValue(w.first));
+    row.set("d00", DateValue(w.first));
     row.set("n01", w.first.month());
     row.set("d01", DateTime::today());
     row.update();

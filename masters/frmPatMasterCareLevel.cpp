@@ -267,8 +267,9 @@ bool frmPatMaster::DeleteCareLevelRow()
 
 void frmPatMaster::cmdNSHist_Click(int index)
 {
+    // The row's own messages tell the user how the change went.
     if (EnsurePatientSaved())
-        index == 2 ? DeleteCareLevelRow() : SaveCareLevelRow(index == 0);
+        static_cast<void>(index == 2 ? DeleteCareLevelRow() : SaveCareLevelRow(index == 0));
 }
 
 } // namespace tvn::masters

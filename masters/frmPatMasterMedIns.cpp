@@ -183,8 +183,9 @@ bool frmPatMaster::DeleteMedInsRow()
 
 void frmPatMaster::cmdMedHist_Click(int index)
 {
+    // The row's own messages tell the user how the change went.
     if (EnsurePatientSaved())
-        index == 2 ? DeleteMedInsRow() : SaveMedInsRow(index == 0);
+        static_cast<void>(index == 2 ? DeleteMedInsRow() : SaveMedInsRow(index == 0));
 }
 
 } // namespace tvn::masters

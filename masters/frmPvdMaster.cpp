@@ -115,7 +115,7 @@ void frmPvdMaster::buildForm()
         return b;
     };
     // One option group in a box of its own, the buttons side by side.
-    const auto group = [this](QWidget* parent, const QString& title, OptArray& a, const char* name,
+    const auto group = [](QWidget* parent, const QString& title, OptArray& a, const char* name,
                            std::initializer_list<std::pair<int, QString>> items, QWidget** boxOut = nullptr) {
         auto* box = new QGroupBox(title, parent);
         auto* h = new QHBoxLayout(box);

@@ -25,11 +25,6 @@ QDate firstOf(const QDate& d)
     return QDate(d.year(), d.month(), 1);
 }
 
-Value dateValue(const QDate& d)
-{
-    return Value(DateTime::fromDate(d));
-}
-
 QString text(const Value& v)
 {
     return v.isNull() ? QString() : v.toString();
@@ -91,14 +86,14 @@ Sources openSources(dao::Database& db, qint32 patId, const QString& pvdNo, const
     }
     for (auto rs = db.OpenRecordset(
              QStringLiteral("SELECT id FROM print_work01 WHERE f00=? AND pvd_no=? AND f02=? ORDER BY id"),
-             dao::dbOpenSnapshot, 0, { patId, pvdNo, dateValue(first) });
+             dao::dbOpenSnapshot, 0, { patId, pvdNo, DateValue(first) });
          !rs->Eof(); rs->MoveNext())
         s.thisMonth.append(qint32(rs->value(0).toInt()));
     {
         auto rs
             = db.OpenRecordset(QStringLiteral("SELECT * FROM print_work01 WHERE f00=? AND pvd_no=? AND f02<? "
                                               "ORDER BY f02 DESC, id DESC"),
-                dao::dbOpenSnapshot, 0, { patId, pvdNo, dateValue(first) });
+                dao::dbOpenSnapshot, 0, { patId, pvdNo, DateValue(first) });
         if (!rs->Eof())
             s.earlier = readRow(*rs);
     }
@@ -115,7 +110,7 @@ Sources openSources(dao::Database& db, qint32 patId, const QString& pvdNo, const
 // would end after reading the sources and deleting nothing.
 bool hasMedicalWork(dao::Database& db, qint32 patId, const QString& pvdNo, const QDate& first)
 {
-    const Value month = dateValue(first);
+    const Value month = DateValue(first);
     auto rs = db.OpenRecordset(
         QStringLiteral(
             "SELECT EXISTS (SELECT 1 FROM t_svc_result WHERE pat_id=? AND pvd_no=? AND "
@@ -226,7 +221,7 @@ void Assembly::instructions()
     for (auto rs = db_.OpenRecordset(
              QStringLiteral("SELECT hist_type, valid_from, valid_thru FROM m_med_sijisho_hist WHERE pat_id=? "
                             "AND valid_from<? AND valid_thru>=? ORDER BY valid_from, valid_thru"),
-             dao::dbOpenSnapshot, 0, { patId_, dateValue(first_.addMonths(1)), dateValue(first_) });
+             dao::dbOpenSnapshot, 0, { patId_, DateValue(first_.addMonths(1)), DateValue(first_) });
          !rs->Eof(); rs->MoveNext()) {
         const int kind = int(rs->value(0).toInt());
         if (kind < 0 || kind > 3)
@@ -322,7 +317,7 @@ qint32 Assembly::store()
         rs->setValue(QStringLiteral("pvd_no"), pvdNo_);
         rs->setValue(QStringLiteral("f00"), patId_);
         rs->setValue(QStringLiteral("pat_id"), patId_);
-        rs->setValue(QStringLiteral("f02"), dateValue(first_));
+        rs->setValue(QStringLiteral("f02"), DateValue(first_));
     } else {
         rs->Edit();
     }
@@ -730,7 +725,7 @@ QString Conv2MedResultWithMedHist(dao::Database& db, qint32 patId, const QString
             dao::Transaction step(db, "medical/statements-dropped");
             for (qint32 id : src.thisMonth)
                 deleteStatement(db, id);
-            const QList<Value> key { pvdNo, patId, dateValue(first) };
+            const QList<Value> key { pvdNo, patId, DateValue(first) };
             db.Execute(QStringLiteral("DELETE FROM t_med_bill_detail WHERE mbid IN (SELECT mbid FROM "
                                       "t_med_bill_header WHERE pvd_no=? AND pat_id=? AND ym=?)"),
                 dao::dbFailOnError, key);

@@ -31,11 +31,6 @@ Currency amountOf(const Value& v)
     return v.toCurrency();
 }
 
-Value dateValue(const QDate& d)
-{
-    return Value(DateTime::fromDate(d));
-}
-
 QList<int> cellRange(int first, int last)
 {
     QList<int> cells;
@@ -145,8 +140,8 @@ qint32 storeF10(dao::Database& db, const MakeF10Month& m, const F10Invoice& inv)
     auto rs = db.OpenRecordset(QStringLiteral("f10"), dao::dbOpenDynaset, dao::dbAppendOnly);
     rs->AddNew();
     rs->setValue(QStringLiteral("pvd_no"), m.pvdNo);
-    rs->setValue(QStringLiteral("d00"), dateValue(m.month));
-    rs->setValue(QStringLiteral("d01"), dateValue(m.billDate));
+    rs->setValue(QStringLiteral("d00"), DateValue(m.month));
+    rs->setValue(QStringLiteral("d01"), DateValue(m.billDate));
     rs->setValue(QStringLiteral("jigyoushashimei"), m.operatorName);
     rs->setValue(QStringLiteral("t00"), inv.t[0]);
     for (int r = 4; r <= 21; ++r)
@@ -168,8 +163,8 @@ qint32 storeF09(dao::Database& db, const QString& table, const MakeF10Month& m, 
 {
     auto rs = db.OpenRecordset(table, dao::dbOpenDynaset, dao::dbAppendOnly);
     rs->AddNew();
-    rs->setValue(QStringLiteral("d00"), dateValue(m.month));
-    rs->setValue(QStringLiteral("d01"), dateValue(m.billDate));
+    rs->setValue(QStringLiteral("d00"), DateValue(m.month));
+    rs->setValue(QStringLiteral("d01"), DateValue(m.billDate));
     rs->setValue(QStringLiteral("jigyoushashimei"), m.operatorName);
     rs->setValue(QStringLiteral("insr_no"), QString());
     rs->setValue(QStringLiteral("insr_nm"), insurerName);
@@ -516,7 +511,7 @@ QList<F10Statement> ReadQueuedStatements(dao::Database& db, const QDate& month, 
             "w.med_insr_nm FROM w_print_queue AS m INNER JOIN print_work01 AS w "
             "ON m.pat_id = w.pat_id AND m.ym = w.f02 AND m.pvd_no = w.pvd_no "
             "WHERE m.ym = ? AND m.pvd_no = ? ORDER BY m.id, w.id"),
-        dao::dbOpenForwardOnly, dao::dbReadOnly, { dateValue(month), pvdNo });
+        dao::dbOpenForwardOnly, dao::dbReadOnly, { DateValue(month), pvdNo });
     QList<F10Statement> list;
     for (; !rs->Eof(); rs->MoveNext()) {
         F10Statement s;

@@ -270,7 +270,7 @@ void frmMedBillForPat::buildUi()
         { imKingaku22, &clsMedBillForPatHeader::MBH_Kingaku22 },
     };
     for (const auto& [field, member] : amounts) {
-        connect(field, &controls::ImNumber::changed, this, [this, field, member] {
+        connect(field, &controls::ImNumber::changed, this, [this, field = field, member = member] {
             if (filling_)
                 return;
             if (const MedBillHeaderPtr r = shownReceipt()) {

@@ -233,7 +233,7 @@ void rptMeisaiH2804::buildDetail()
     Section* d = addDetail(kDetailHeight);
     d->canGrow = false;
     // A fixed text of the form; framed when it is a box's caption.
-    auto cap = [this, d](const QString& text, const QRectF& r, double size = 7,
+    auto cap = [d](const QString& text, const QRectF& r, double size = 7,
                    Qt::Alignment align = Qt::AlignHCenter, bool frame = true) {
         Label* l = d->addLabel(QStringLiteral("lblForm%1").arg(d->controls().size()), text, r,
             Font { kMeisaiMincho, size, false });

@@ -96,7 +96,7 @@ QWidget* frmSc_Main::buildWeekBase()
         grid->setColumnStretch(d + kFixedCols, d == kDailyActivityDay ? 2 : 1);
     }
     // One row per hour (grid rows 1 .. 24); the labels do not size the rows.
-    const auto fixedCell = [base](const QString& text, Qt::Alignment align) {
+    const auto fixedCell = [base = base](const QString& text, Qt::Alignment align) {
         auto* l = new QLabel(text, base);
         l->setFrameShape(QFrame::Box);
         l->setAlignment(align);

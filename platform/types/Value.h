@@ -98,6 +98,13 @@ private:
 // digits. Reading stops at the first character that does not fit; a text
 // without a number gives 0. "1,234" reads 1, "12abc" 12, "1 2" 12.
 double Val(QStringView text);
+
+// A date as a field takes it: the date at midnight.
+inline Value DateValue(const QDate& d)
+{
+    return Value(DateTime::fromDate(d));
+}
+
 // The same reading kept exact as a currency amount (rounded to four
 // decimals half away from zero); throws std::overflow_error out of range.
 tvn::Currency ValCur(QStringView text);

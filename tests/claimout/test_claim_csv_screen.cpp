@@ -117,7 +117,7 @@ protected:
     void writeEverySet(const std::function<void()>& act = {})
     {
         writers.setInterval(20);
-        QObject::connect(&writers, &QTimer::timeout, [this, act] {
+        QObject::connect(&writers, &QTimer::timeout, [act] {
             auto* w = qobject_cast<frmCSVwrite*>(QApplication::activeModalWidget());
             if (!w || w->panel() != 1)
                 return;

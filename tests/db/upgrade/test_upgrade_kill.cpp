@@ -332,7 +332,7 @@ TEST_F(KilledUpgrade, AnIoErrorInsideAStepLeavesItUndoneWhole)
             {
                 tvn::test::FaultVfs vfs;
                 UpgradeHooks hooks = baseHooks();
-                hooks.checkpoint = [&](const QString& point) {
+                hooks.checkpoint = [&, after = after](const QString& point) {
                     if (point == QLatin1String(after))
                         vfs.failWrites(nth, SQLITE_IOERR_WRITE, tvn::test::FaultVfs::Target::Any, true);
                 };

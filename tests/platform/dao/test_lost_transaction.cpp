@@ -134,7 +134,7 @@ TEST_F(LostTransaction, EveryKindOfWriteIsRefused)
         {
             Transaction tx(*db);
             loseTransaction();
-            EXPECT_EQ(errorOf([&] { write(*db); }), errNoTransaction);
+            EXPECT_EQ(errorOf([&, &write = write] { write(*db); }), errNoTransaction);
             EXPECT_EQ(db->transactionLevel(), 1);
         }
         EXPECT_EQ(db->transactionLevel(), 0);
