@@ -148,6 +148,9 @@ function(tvn_test name)
   # The printers of failing comparisons, the same in every file of every test.
   target_compile_options(${name} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/support/Printers.h)
   tvn_test_optimisation(${name})
+  # A test file's fixtures and constants are named for its own cases, so the
+  # test programs keep batches of eight.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE 8)
   if(ARG_PRINT)
     tvn_forbid_widgets(${name})
   endif()

@@ -1,3 +1,4 @@
+#include "PdfObjects.h"
 #include "ReportTestSupport.h"
 
 #include "platform/report/Pdf.h"
@@ -7,11 +8,6 @@
 #include "tests/support/Files.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WriteFault.h"
-
-#define POINTERHOLDER_TRANSITION 4
-#include <qpdf/Buffer.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFObjectHandle.hh>
 
 #include <QFile>
 #include <QFontInfo>
@@ -229,19 +225,11 @@ TEST(Pdf, ADesignWrittenPageByPageReadsBackLikeItsPages)
 QSet<char32_t> textMapTargets(const QString& path)
 {
     QSet<char32_t> out;
-    QPDF pdf;
-    pdf.processFile(path.toLocal8Bit().constData());
-    for (QPDFObjectHandle obj : pdf.getAllObjects()) {
-        if (!obj.isDictionary() || !obj.hasKey("/ToUnicode") || !obj.getKey("/ToUnicode").isStream())
-            continue;
-        const auto buf = obj.getKey("/ToUnicode").getStreamData(qpdf_dl_generalized);
-        mendToUnicodeCMap(
-            QByteArray(reinterpret_cast<const char*>(buf->getBuffer()), qsizetype(buf->getSize())),
-            [&out](char32_t c) {
-                out.insert(c);
-                return c;
-            });
-    }
+    for (const std::string& map : tvn::test::ReadPdfFontMaps(path.toStdString()).streams)
+        mendToUnicodeCMap(QByteArray::fromStdString(map), [&out](char32_t c) {
+            out.insert(c);
+            return c;
+        });
     return out;
 }
 
@@ -347,13 +335,9 @@ TEST(Pdf, EveryPageOfALongPrintReadsBackAsPrintedFromAnExactFile)
     for (const char32_t replaced : { char32_t(0x2F49), char32_t(0x301C), char32_t(0x0009) })
         EXPECT_FALSE(targets.contains(replaced)) << std::hex << quint32(replaced);
 
-    QPDF pdf;
-    pdf.processFile(path.toLocal8Bit().constData());
-    int fonts = 0;
-    for (QPDFObjectHandle obj : pdf.getAllObjects())
-        fonts += obj.isDictionary() && obj.hasKey("/ToUnicode");
-    EXPECT_EQ(fonts, 4);
-    EXPECT_FALSE(pdf.anyWarnings()) << "the file had to be repaired to be read";
+    const tvn::test::PdfFontMaps maps = tvn::test::ReadPdfFontMaps(path.toStdString());
+    EXPECT_EQ(maps.fonts, 4);
+    EXPECT_FALSE(maps.repaired) << "the file had to be repaired to be read";
     EXPECT_EQ(tvn::test::namesIn(dir.path()), QStringList { QStringLiteral("long.pdf") });
 
     // Finishing again is refused and leaves the written file as it is.
