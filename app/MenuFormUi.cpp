@@ -158,3 +158,5 @@ void MenuForm::openMenu(QWidget* menu)
 }
 
 } // namespace tvn::app
+
+#include "moc_MenuFormUi.cpp"

@@ -131,3 +131,5 @@ bool frmAbout::eventFilter(QObject* watched, QEvent* e)
 }
 
 } // namespace tvn::app
+
+#include "moc_frmAbout.cpp"

@@ -319,3 +319,5 @@ void frmMainMenu::applyRoll()
 }
 
 } // namespace tvn::app
+
+#include "moc_frmMainMenu.cpp"

@@ -85,3 +85,5 @@ void frmOtherMenu::changeEvent(QEvent* e)
 }
 
 } // namespace tvn::app
+
+#include "moc_frmOtherMenu.cpp"

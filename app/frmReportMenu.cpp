@@ -143,3 +143,5 @@ void frmReportNursBillMenu::closeEvent(QCloseEvent* e)
 }
 
 } // namespace tvn::app
+
+#include "moc_frmReportMenu.cpp"

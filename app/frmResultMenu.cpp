@@ -129,3 +129,5 @@ void frmMedReportMenu::closeEvent(QCloseEvent* e)
 }
 
 } // namespace tvn::app
+
+#include "moc_frmResultMenu.cpp"

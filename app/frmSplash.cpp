@@ -203,3 +203,5 @@ void StartUpApp()
 }
 
 } // namespace tvn::app
+
+#include "moc_frmSplash.cpp"

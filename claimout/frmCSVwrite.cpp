@@ -512,3 +512,5 @@ int basFncWriteCSVM(QWidget* owner, const QString& baseName, CsvMode mode)
 }
 
 } // namespace tvn::claimout
+
+#include "moc_frmCSVwrite.cpp"

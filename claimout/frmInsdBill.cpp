@@ -140,3 +140,5 @@ InsdBillOptions frmInsdBill::Ask(QWidget* parent)
 }
 
 } // namespace tvn::claimout
+
+#include "moc_frmInsdBill.cpp"

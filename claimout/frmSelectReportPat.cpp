@@ -1077,3 +1077,5 @@ void frmSelectReportPat::closeEvent(QCloseEvent* e)
 }
 
 } // namespace tvn::claimout
+
+#include "moc_frmSelectReportPat.cpp"

@@ -333,3 +333,5 @@ void frmEditInsdBill::closeEvent(QCloseEvent* e)
 }
 
 } // namespace tvn::claims
+
+#include "moc_frmEditInsdBill.cpp"

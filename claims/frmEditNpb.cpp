@@ -639,3 +639,5 @@ bool OpenNpbEditor(
 }
 
 } // namespace tvn::claims
+
+#include "moc_frmEditNpb.cpp"

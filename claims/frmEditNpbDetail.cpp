@@ -322,3 +322,5 @@ void frmEditNpbDetail::closeEvent(QCloseEvent* e)
 }
 
 } // namespace tvn::claims
+
+#include "moc_frmEditNpbDetail.cpp"

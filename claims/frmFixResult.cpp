@@ -488,3 +488,5 @@ void frmFixResult::closeEvent(QCloseEvent* e)
 }
 
 } // namespace tvn::claims
+
+#include "moc_frmFixResult.cpp"

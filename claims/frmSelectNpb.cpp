@@ -209,3 +209,5 @@ void frmSelectNpb::closeEvent(QCloseEvent* e)
 }
 
 } // namespace tvn::claims
+
+#include "moc_frmSelectNpb.cpp"

@@ -148,3 +148,5 @@ void frmDialog::installAsListDialog()
 }
 
 } // namespace tvn
+
+#include "moc_frmDialog.cpp"

@@ -89,3 +89,5 @@ void frmMsgBox::done(int r)
 }
 
 } // namespace tvn
+
+#include "moc_frmMsgBox.cpp"

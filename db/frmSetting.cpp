@@ -484,3 +484,5 @@ void frmSetting::mouseDoubleClickEvent(QMouseEvent* e)
 }
 
 } // namespace tvn::db
+
+#include "moc_frmSetting.cpp"

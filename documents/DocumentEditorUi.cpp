@@ -630,3 +630,5 @@ bool DocumentEditor::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace tvn::documents
+
+#include "moc_DocumentEditorUi.cpp"

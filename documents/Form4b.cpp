@@ -568,3 +568,5 @@ bool Form4b::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace tvn::documents
+
+#include "moc_Form4b.cpp"

@@ -359,3 +359,5 @@ bool Form5::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace tvn::documents
+
+#include "moc_Form5.cpp"

@@ -299,3 +299,5 @@ bool Form6::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace tvn::documents
+
+#include "moc_Form6.cpp"

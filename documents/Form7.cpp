@@ -413,3 +413,5 @@ bool Form7::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace tvn::documents
+
+#include "moc_Form7.cpp"

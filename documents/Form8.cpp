@@ -521,3 +521,5 @@ bool Form8::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace tvn::documents
+
+#include "moc_Form8.cpp"

@@ -230,3 +230,5 @@ bool FormTypeEditor::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace tvn::documents
+
+#include "moc_FormTypeEditorUi.cpp"

@@ -122,3 +122,5 @@ void frmKeikakushoRireki::cmdPreview_Click()
 }
 
 } // namespace tvn::documents
+
+#include "moc_frmKeikakushoRireki.cpp"

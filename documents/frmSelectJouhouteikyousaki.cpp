@@ -80,3 +80,5 @@ void frmSelectJouhouteikyousaki::finish(int result)
 }
 
 } // namespace tvn::documents
+
+#include "moc_frmSelectJouhouteikyousaki.cpp"

@@ -655,3 +655,5 @@ bool frmSelectPat4Report::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace tvn::documents
+
+#include "moc_frmSelectPat4Report.cpp"

@@ -412,3 +412,5 @@ void frmTavennaV3Import::cmdImport_Click(int index)
 }
 
 } // namespace tvn::import
+
+#include "moc_frmTavennaV3Import.cpp"

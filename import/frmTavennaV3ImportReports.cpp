@@ -180,3 +180,5 @@ void frmTavennaV3ImportReports::ImportNow()
 }
 
 } // namespace tvn::import
+
+#include "moc_frmTavennaV3ImportReports.cpp"

@@ -228,3 +228,5 @@ void OpenCSV_Click(QWidget* owner)
 }
 
 } // namespace tvn::masters
+
+#include "moc_frmCSVView.cpp"

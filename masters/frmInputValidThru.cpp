@@ -80,3 +80,5 @@ void frmInputValidThru::cmdOK_Click()
 }
 
 } // namespace tvn::masters
+
+#include "moc_frmInputValidThru.cpp"

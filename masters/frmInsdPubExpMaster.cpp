@@ -683,3 +683,5 @@ void frmInsdPubExpMaster::reject()
 }
 
 } // namespace tvn::masters
+
+#include "moc_frmInsdPubExpMaster.cpp"

@@ -336,3 +336,5 @@ void frmInsrMaster::reject()
 }
 
 } // namespace tvn::masters
+
+#include "moc_frmInsrMaster.cpp"

@@ -125,3 +125,5 @@ bool frmKouhiJouhouHenkou::eventFilter(QObject* watched, QEvent* e)
 }
 
 } // namespace tvn::masters
+
+#include "moc_frmKouhiJouhouHenkou.cpp"

@@ -430,3 +430,5 @@ void frmMedBillInfo::reject()
 }
 
 } // namespace tvn::masters
+
+#include "moc_frmMedBillInfo.cpp"

@@ -312,3 +312,5 @@ void frmMedSijisho::reject()
 }
 
 } // namespace tvn::masters
+
+#include "moc_frmMedSijisho.cpp"

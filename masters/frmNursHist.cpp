@@ -502,3 +502,5 @@ void frmNursHist::reject()
 }
 
 } // namespace tvn::masters
+
+#include "moc_frmNursHist.cpp"

@@ -965,3 +965,5 @@ void frmPatMaster::lookUpInsurer(controls::ImText* number, controls::ImText* nam
 }
 
 } // namespace tvn::masters
+
+#include "moc_frmPatMaster.cpp"

@@ -152,3 +152,5 @@ void frmPvdList::closeEvent(QCloseEvent* e)
 }
 
 } // namespace tvn::masters
+
+#include "moc_frmPvdList.cpp"

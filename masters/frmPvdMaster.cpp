@@ -970,3 +970,5 @@ void frmPvdMaster::reject()
 }
 
 } // namespace tvn::masters
+
+#include "moc_frmPvdMaster.cpp"

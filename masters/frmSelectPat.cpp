@@ -467,3 +467,5 @@ bool frmSelectPat::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace tvn::masters
+
+#include "moc_frmSelectPat.cpp"

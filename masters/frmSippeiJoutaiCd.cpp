@@ -103,3 +103,5 @@ bool frmSippeiJoutaiCd::SelectCdsWithTextBox(QWidget* aForm, QLineEdit* aTextBox
 }
 
 } // namespace tvn::masters
+
+#include "moc_frmSippeiJoutaiCd.cpp"

@@ -112,3 +112,5 @@ void frmWhyStop::reject()
 }
 
 } // namespace tvn::masters
+
+#include "moc_frmWhyStop.cpp"

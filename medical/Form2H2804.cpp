@@ -862,3 +862,5 @@ void OpenMedStatementEditor(QWidget* chooser, qint32 statementId)
 }
 
 } // namespace tvn::medical
+
+#include "moc_Form2H2804.cpp"

@@ -824,3 +824,5 @@ bool frmMedBillForPat::PrintToCanvas(qint32 PatID, const QDate& YM, const QStrin
 }
 
 } // namespace tvn::medical
+
+#include "moc_frmMedBillForPat.cpp"

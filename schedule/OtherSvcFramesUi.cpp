@@ -311,3 +311,5 @@ void RowTextFrame::showState()
 }
 
 } // namespace tvn::schedule
+
+#include "moc_OtherSvcFramesUi.cpp"

@@ -310,3 +310,5 @@ void DragHandleWidget::mouseReleaseEvent(QMouseEvent* e)
 }
 
 } // namespace tvn::schedule
+
+#include "moc_ScheduleListWidget.cpp"

@@ -70,3 +70,5 @@ void SpecFeeDialogBase::SetSvcDetail_Click()
 }
 
 } // namespace tvn::schedule
+
+#include "moc_ShortStayFeeDialogUi.cpp"

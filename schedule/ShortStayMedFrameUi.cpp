@@ -220,3 +220,5 @@ void ShortStayMedFrame::showState()
 }
 
 } // namespace tvn::schedule
+
+#include "moc_ShortStayMedFrameUi.cpp"

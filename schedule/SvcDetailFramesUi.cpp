@@ -410,3 +410,5 @@ void VisitNursMedFrame::showState()
 }
 
 } // namespace tvn::schedule
+
+#include "moc_SvcDetailFramesUi.cpp"

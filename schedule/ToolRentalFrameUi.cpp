@@ -218,3 +218,5 @@ void ToolRentalFrame::showState()
 }
 
 } // namespace tvn::schedule
+
+#include "moc_ToolRentalFrameUi.cpp"

@@ -33,3 +33,5 @@ frmAddition::frmAddition(QWidget* parent)
 }
 
 } // namespace tvn::schedule
+
+#include "moc_frmAddition.cpp"

@@ -338,3 +338,5 @@ void frmEditSvcUseAttached::closeEvent(QCloseEvent* e)
 }
 
 } // namespace tvn::schedule
+
+#include "moc_frmEditSvcUseAttached.cpp"

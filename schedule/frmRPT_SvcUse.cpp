@@ -515,3 +515,5 @@ void frmRPT_SvcUse::cmdPrint_Click()
 }
 
 } // namespace tvn::schedule
+
+#include "moc_frmRPT_SvcUse.cpp"

@@ -630,3 +630,5 @@ void frmSc_Main::PrintSheet_Click()
 }
 
 } // namespace tvn::schedule
+
+#include "moc_frmSc_Main.cpp"

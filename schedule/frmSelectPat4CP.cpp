@@ -356,3 +356,5 @@ void frmSelectPat4CP::closeEvent(QCloseEvent* e)
 }
 
 } // namespace tvn::schedule
+
+#include "moc_frmSelectPat4CP.cpp"

@@ -78,3 +78,5 @@ void frmSetCnslFee::showState()
 }
 
 } // namespace tvn::schedule
+
+#include "moc_frmSetCnslFee.cpp"

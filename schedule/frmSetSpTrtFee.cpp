@@ -19,3 +19,5 @@ frmSetSpTrtFee::frmSetSpTrtFee(ShortStayMedPanelState& frame, QWidget* parent)
 }
 
 } // namespace tvn::schedule
+
+#include "moc_frmSetSpTrtFee.cpp"

@@ -75,3 +75,5 @@ void frmViewToolDetail::showEvent(QShowEvent* e)
 }
 
 } // namespace tvn::schedule
+
+#include "moc_frmViewToolDetail.cpp"

@@ -262,3 +262,5 @@ void FlexGrid::setRedraw(bool on)
 }
 
 } // namespace tvn::controls
+
+#include "moc_FlexGrid.cpp"

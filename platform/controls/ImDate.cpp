@@ -186,3 +186,5 @@ void ImDate::showCalendar()
 }
 
 } // namespace tvn::controls
+
+#include "moc_ImDate.cpp"

@@ -186,3 +186,5 @@ void ImNumber::wheelEvent(QWheelEvent* e)
 }
 
 } // namespace tvn::controls
+
+#include "moc_ImNumber.cpp"

@@ -315,3 +315,5 @@ void ImTextMulti::insertFromMimeData(const QMimeData* source)
 }
 
 } // namespace tvn::controls
+
+#include "moc_ImText.cpp"

@@ -94,3 +94,5 @@ void ImTime::keyPressEvent(QKeyEvent* e)
 }
 
 } // namespace tvn::controls
+
+#include "moc_ImTime.cpp"

@@ -135,3 +135,5 @@ void InputField::changeEvent(QEvent* e)
 }
 
 } // namespace tvn::controls
+
+#include "moc_InputField.cpp"

@@ -87,3 +87,5 @@ bool FieldNavigator::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace tvn::controls
+
+#include "moc_Navigation.cpp"

@@ -1279,3 +1279,5 @@ bool SpreadGrid::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace tvn::controls
+
+#include "moc_SpreadGrid.cpp"

@@ -108,3 +108,5 @@ void VbComboBox::wheelEvent(QWheelEvent* e)
 }
 
 } // namespace tvn::controls
+
+#include "moc_VbControls.cpp"

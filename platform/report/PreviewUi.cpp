@@ -316,3 +316,5 @@ void installErrorMessageBox()
 }
 
 } // namespace tvn::report
+
+#include "moc_PreviewUi.cpp"

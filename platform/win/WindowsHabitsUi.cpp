@@ -165,3 +165,5 @@ void installWindowsHabits(QApplication* app)
 }
 
 } // namespace tvn::win
+
+#include "moc_WindowsHabitsUi.cpp"
