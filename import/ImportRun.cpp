@@ -1,6 +1,7 @@
 #include "import/ImportRun.h"
 
 #include "db/MainDatabase.h"
+#include "import/SourceGuard.h"
 #include "platform/dao/Error.h"
 #include "platform/types/Sjis.h"
 
@@ -118,6 +119,39 @@ QString shownValue(const QString& value, qsizetype at)
     return out;
 }
 
+// The name of a column's type, as a refusal names it.
+QString typeName(int type)
+{
+    switch (type) {
+    case dao::dbBoolean:
+        return QStringLiteral("はい/いいえ");
+    case dao::dbByte:
+    case dao::dbInteger:
+    case dao::dbLong:
+        return QStringLiteral("整数");
+    case dao::dbCurrency:
+        return QStringLiteral("金額");
+    case dao::dbSingle:
+    case dao::dbDouble:
+        return QStringLiteral("数値");
+    case dao::dbDate:
+        return QStringLiteral("日付");
+    default:
+        return QStringLiteral("文字列");
+    }
+}
+
+// Why the column refused the value the layer would not set.
+QString refusalOf(const std::exception& e, const dao::Field& f)
+{
+    const auto* d = dynamic_cast<const dao::Error*>(&e);
+    if (d && d->number() == dao::errTypeConversion)
+        return QStringLiteral("%1の欄に保存できない値です").arg(typeName(f.Type));
+    if (d && d->number() == dao::errNumericOverflow)
+        return QStringLiteral("%1の欄に保存できる範囲を超えています").arg(typeName(f.Type));
+    return ErrorText(e);
+}
+
 } // namespace
 
 RefusedText::RefusedText(
@@ -166,9 +200,21 @@ RunEnd FailedRun(const std::exception& e, ImportList& list, const std::vector<in
         list.setText(r, resultCol, FailureMark(e));
     list.setState(texts::kDbError);
     RunEnd end;
+    if (const auto* s = dynamic_cast<const SourceFailure*>(&e)) {
+        end.kind = RunEnd::Kind::SourceFailed;
+        end.fault = db::DbFault(s->number(), SourceFailedMessage(e));
+        return end;
+    }
     end.kind = RunEnd::Kind::Failed;
     end.fault = db::DbFaultOf(e);
     return end;
+}
+
+QString SourceFailedMessage(const std::exception& e)
+{
+    return QStringLiteral("TavennaVer.4のデータベースを読めないため、取り込みを中止しました。"
+                          "現在のデータベースは変更していません。")
+        + texts::kCrLf + ErrorText(e);
 }
 
 bool IsCurrentDatabase(const QString& path)
@@ -194,23 +240,33 @@ ColumnCopy::ColumnCopy(const OldRows& source, const dao::Recordset& target, cons
     }
 }
 
+bool SetSourceValue(dao::Recordset& target, int i, const Value& v)
+{
+    const dao::Field& f = target.fieldInfo(i);
+    if (!v.isNull() && (f.Type == dao::dbText || f.Type == dao::dbMemo)) {
+        const QString text = v.toString();
+        CheckStoredText(f.SourceTable, f.Name, text, f.Type == dao::dbMemo);
+        if (text.isEmpty() && !f.AllowZeroLength)
+            return false;
+        // A text that passed the check holds no surrogate, so its length in
+        // characters is its length in UTF-16 units.
+        const int size = f.Size > 0 ? f.Size : 255;
+        if (f.Type == dao::dbText && text.size() > size)
+            throw RefusedText(f.SourceTable, f.Name, shownValue(text, size),
+                QStringLiteral("この欄は%1文字までです（%2文字あります）").arg(size).arg(text.size()));
+    }
+    try {
+        target.setValue(i, v);
+    } catch (const std::exception& e) {
+        throw RefusedText(f.SourceTable, f.Name, shownValue(v.toString(), 0), refusalOf(e, f));
+    }
+    return true;
+}
+
 void ColumnCopy::copy(const OldRows& source, dao::Recordset& target) const
 {
-    for (const auto& [s, t] : pairs_) {
-        const Value& v = source.value(s);
-        const dao::Field& f = target.fieldInfo(t);
-        if (!v.isNull() && (f.Type == dao::dbText || f.Type == dao::dbMemo)) {
-            const QString text = v.toString();
-            CheckStoredText(f.SourceTable, f.Name, text, f.Type == dao::dbMemo);
-            if ((f.Type == dao::dbText && text.size() > f.Size) || (text.isEmpty() && !f.AllowZeroLength))
-                continue;
-        }
-        try {
-            target.setValue(t, v);
-        } catch (const std::exception&) {
-            // The column keeps what it had.
-        }
-    }
+    for (const auto& [s, t] : pairs_)
+        SetSourceValue(target, t, source.value(s));
 }
 
 } // namespace tvn::import

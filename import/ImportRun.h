@@ -38,12 +38,13 @@ struct RunEnd {
         Refused, // the source lacks the run's table or key: nothing read or written
         OpenFailed, // a table could not be opened: nothing written
         Failed, // the database refused what was written: nothing of the run stays
+        SourceFailed, // the source could not be read during the run: nothing of the run stays
         NothingTaken, // a whole import took no patient: its clearing is rolled back
     };
     Kind kind = Kind::Completed;
     int count = 0; // rows handled without error
     int imported = 0; // public-expense kinds added
-    db::DbFault fault; // Refused, Failed and NothingTaken: what the user is told
+    db::DbFault fault; // Refused, Failed, SourceFailed and NothingTaken: what the user is told
 };
 
 // The columns of the result list in each mode of SetupResultList: 0 the
@@ -71,8 +72,9 @@ QString ErrorText(const std::exception& e);
 // What "結果" says of a row that failed: "× " and ErrorText.
 QString FailureMark(const std::exception& e);
 
-// A value of the source that the current database does not store
-// (CheckStoredText): the row, or the patient, it belongs to is not taken.
+// A value of the source that the current database does not store (a text
+// CheckStoredText refuses, or a value its column refuses: SetSourceValue):
+// the row, or the patient, it belongs to is not taken.
 class RefusedText : public std::exception {
 public:
     RefusedText(const QString& table, const QString& column, const QString& value, const QString& reason);
@@ -100,20 +102,32 @@ RunEnd RefusedRun(const QString& message);
 // fails, the transaction is lost and the run's commit fails in its turn.
 void RollbackSavepoint(dao::Database& db) noexcept;
 // The end of a run whose transaction failed: nothing of it stays, so the
-// rows marked as taken are marked with the failure.
+// rows marked as taken are marked with the failure. A SourceFailure ends it
+// as SourceFailed, told by SourceFailedMessage.
 RunEnd FailedRun(const std::exception& e, ImportList& list, const std::vector<int>& taken, int resultCol);
+// What the user is told when the source cannot be read (before or during a
+// run): the run is stopped, the current database is unchanged, and the
+// failure's number and description.
+QString SourceFailedMessage(const std::exception& e);
 
 // Whether path names the file of the current database (DbFilePath).
 bool IsCurrentDatabase(const QString& path);
 
+// Sets column i of the row being written (between AddNew()/Edit() and
+// Update()) to a value of the source. A value the column does not take is
+// never dropped: throws RefusedText, naming the table, the column, the
+// value and why, for a text CheckStoredText refuses, a text longer than a
+// Text column (counted in characters, as the database counts them) and a
+// value the column's type cannot hold. An empty text in a column that takes
+// none is not set (answers false): both mean no value, and the column keeps
+// what it had.
+bool SetSourceValue(dao::Recordset& target, int i, const tvn::Value& v);
+
 // The column copy rule of every run: each column of the source row, in the
 // source's order, goes into the current row's column of the same name
-// (names compared without regard to case). A column the current table
-// lacks, and the columns the run sets itself or leaves out, are passed
-// over; a value the column refuses (its type, its length, an empty text
-// where it allows none) leaves the column as it was. A text the current
-// database does not store (CheckStoredText) is not passed over: the copy
-// throws RefusedText, naming the table, the column and the value.
+// (names compared without regard to case) through SetSourceValue. A column
+// the current table lacks, and the columns the run sets itself or leaves
+// out, are passed over.
 class ColumnCopy {
 public:
     ColumnCopy(const OldRows& source, const dao::Recordset& target, const QStringList& excluded);

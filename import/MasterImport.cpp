@@ -1,5 +1,6 @@
 #include "import/MasterImport.h"
 
+#include "import/SourceGuard.h"
 #include "platform/dao/Error.h"
 
 #include <functional>
@@ -32,17 +33,22 @@ struct MasterRun {
         = [](const RunEnd& e) { return QStringLiteral("%1件").arg(e.count); };
 };
 
-RunEnd runMaster(OldDatabase& source, dao::Database& db, ImportList& list, const MasterRun& run)
+RunEnd runMaster(OldDatabase& oldDb, dao::Database& db, ImportList& list, const MasterRun& run)
 {
-    if (const QString missing = MissingForRun(source, run.table, run.key); !missing.isEmpty())
-        return RefusedRun(missing);
+    // Every read of the source fails as a SourceFailure, which no row's
+    // handling takes for that row's fault.
+    GuardedSource source(oldDb);
     RunEnd end;
-    list.setState(texts::kTaking);
     std::unique_ptr<OldRows> rows;
     try {
+        if (const QString missing = MissingForRun(source, run.table, run.key); !missing.isEmpty())
+            return RefusedRun(missing);
+        list.setState(texts::kTaking);
         rows = source.rows(run.table);
         if (!HasTable(db, run.table))
             throw dao::Error(dao::errInputTableNotFound, run.table);
+    } catch (const SourceFailure& e) {
+        return FailedRun(e, list, {}, 0);
     } catch (const std::exception&) {
         list.setState(texts::kDbError);
         end.kind = RunEnd::Kind::OpenFailed;
@@ -74,6 +80,11 @@ RunEnd runMaster(OldDatabase& source, dao::Database& db, ImportList& list, const
                     written.push_back(r);
                 ++end.count;
                 end.imported += w.added ? 1 : 0;
+            } catch (const SourceFailure& e) {
+                // Not this row's fault: the run ends, and nothing of it stays.
+                RollbackSavepoint(db);
+                list.setText(r, resultCol, FailureMark(e));
+                throw;
             } catch (const std::exception& e) {
                 RollbackSavepoint(db);
                 list.setText(r, resultCol, FailureMark(e));
@@ -97,13 +108,11 @@ struct Target {
     bool found = false;
 };
 // Sets the key of a new row; a key the current database does not store
-// (a text CP932 lacks, a control character) refuses the row.
-void setKey(dao::Recordset& rs, const QString& table, const QString& keyCol, const Value& key)
+// (a text CP932 lacks, a control character, a text too long) refuses the
+// row.
+void setKey(dao::Recordset& rs, const QString& keyCol, const Value& key)
 {
-    const dao::Field& f = rs.fieldInfo(rs.fieldIndex(keyCol));
-    if (!key.isNull() && (f.Type == dao::dbText || f.Type == dao::dbMemo))
-        CheckStoredText(table, f.Name, key.toString(), f.Type == dao::dbMemo);
-    rs.setValue(keyCol, key);
+    SetSourceValue(rs, rs.fieldIndex(keyCol), key);
 }
 
 Target openTarget(dao::Database& db, const QString& table, const QString& keyCol, const Value& match)
@@ -128,7 +137,7 @@ RowWrite writeMaster(const OldRows& row, dao::Database& db, const QString& table
         w.action = QStringLiteral("更新");
     } else {
         t.rs->AddNew();
-        setKey(*t.rs, table, keyCol, key);
+        setKey(*t.rs, keyCol, key);
         w.action = QStringLiteral("新規");
         w.added = true;
     }
@@ -195,7 +204,7 @@ RunEnd ImportPubExpMaster(OldDatabase& source, dao::Database& db, ImportList& li
             return w;
         }
         t.rs->AddNew();
-        setKey(*t.rs, QStringLiteral("m_pub_exp"), QStringLiteral("pub_exp_no"), key);
+        setKey(*t.rs, QStringLiteral("pub_exp_no"), key);
         if (!copy)
             copy.emplace(row, *t.rs, QStringList { QStringLiteral("pub_exp_no") });
         copy->copy(row, *t.rs);

@@ -2,11 +2,13 @@
 
 #include "import/Log.h"
 #include "import/PatientTables.h"
+#include "import/SourceGuard.h"
 #include "import/SourceTables.h"
 #include "platform/dao/Error.h"
 #include "platform/dao/StatementJournals.h"
 
 #include <QHash>
+#include <algorithm>
 #include <map>
 
 namespace tvn::import {
@@ -15,6 +17,55 @@ namespace {
 
 const QString kPatId = QStringLiteral("pat_id");
 const QString kInsd = QStringLiteral("m_insd");
+const QString kInstructions = QStringLiteral("m_med_sijisho_hist");
+
+// A table the patient run reads besides m_insd: the column by which it
+// picks a patient's rows (or a care plan's), and what the table holds, as
+// the station's staff call it.
+struct PatientSourceTable {
+    const char* name;
+    const char* link;
+    const char16_t* contents;
+};
+constexpr PatientSourceTable kPatientSourceTables[] = {
+    { "m_insd_pub_exp", "pat_id", u"利用者の公費" },
+    { "m_med_ins_hist", "pat_id", u"医療保険の履歴" },
+    { "m_nurs_stat_hist", "pat_id", u"要介護認定の履歴" },
+    { "m_pub_exp_hist", "pat_id", u"公費の適用期間" },
+    { "t_svc_result", "pat_id", u"2015年3月の実績" },
+    { "t_weekly_svc_plan", "pat_id", u"2015年3月の週間サービス計画" },
+    { "t_svc_ptn", "pat_id", u"サービスのパターン" },
+    { "f04b", "pat_id", u"在宅療養生活のポイント・居宅療養管理指導書" },
+    { "f05", "pat_id", u"訪問看護の情報提供書" },
+    { "f06", "pat_id", u"訪問看護記録書Ⅰ" },
+    { "f07", "pat_id", u"訪問看護報告書" },
+    { "f08", "pat_id", u"訪問看護計画書" },
+    { "f08sub", "f8_id", u"訪問看護計画書の問題点・解決策" },
+    { "m_med_sijisho_hist", "pat_id", u"訪問看護指示書の履歴" },
+};
+
+const PatientSourceTable* patientSourceTable(const QString& table)
+{
+    for (const PatientSourceTable& t : kPatientSourceTables)
+        if (table.compare(QLatin1String(t.name), Qt::CaseInsensitive) == 0)
+            return &t;
+    return nullptr;
+}
+
+// Whether the source has none of the table's rows to give: the table, or
+// its column that picks the rows, is missing.
+bool sourceLacks(OldDatabase& source, const QString& table)
+{
+    const PatientSourceTable* t = patientSourceTable(table);
+    return !source.hasColumn(table, t ? QString::fromLatin1(t->link) : kPatId);
+}
+
+// The table named with what it holds: "f05（訪問看護の情報提供書）".
+QString tableWithContents(const QString& table)
+{
+    const PatientSourceTable* t = patientSourceTable(table);
+    return t ? QStringLiteral("%1（%2）").arg(table, QString::fromUtf16(t->contents)) : table;
+}
 
 // The month of results and weekly plans that is taken over.
 const QList<OldCondition> kMarch2015 { { QStringLiteral("svc_y"), 2015 }, { QStringLiteral("svc_m"), 3 } };
@@ -236,9 +287,8 @@ void takeDocuments(PatientCopier& c, dao::Database& db, qint64 oldId, qint64 tar
 // The doctor's-instruction history of the target replaced by the source's.
 void replaceInstructions(PatientCopier& c, qint64 oldId, qint64 target)
 {
-    const QString t = QStringLiteral("m_med_sijisho_hist");
-    c.deleteRows({ t }, target);
-    c.copyRows(t, QStringLiteral("sh_id"), oldId, target);
+    c.deleteRows({ kInstructions }, target);
+    c.copyRows(kInstructions, QStringLiteral("sh_id"), oldId, target);
 }
 
 } // namespace
@@ -252,6 +302,25 @@ QString SippeiJoutaiCdFromFlags(const OldRows& patient)
             cd = (cd + QLatin1Char(' ') + QLatin1String(f.code)).trimmed();
     }
     return cd;
+}
+
+QStringList LackedPatientTables(OldDatabase& source)
+{
+    QStringList out;
+    for (const QString& table : PatientSourceTables())
+        if (table.compare(kInsd, Qt::CaseInsensitive) != 0 && sourceLacks(source, table))
+            out << table;
+    return out;
+}
+
+QString LackedTablesQuestion(const QStringList& lacked)
+{
+    if (lacked.isEmpty())
+        return {};
+    QString text = QStringLiteral("選択されたファイルには次のテーブルがないため、その内容は取り込まれません。");
+    for (const QString& table : lacked)
+        text += texts::kCrLf + QStringLiteral("・") + tableWithContents(table);
+    return text + texts::kCrLf + QStringLiteral("取り込みを続けてよろしいですか？");
 }
 
 QString UnreadablePatientSource(OldDatabase& source)
@@ -271,17 +340,34 @@ QString UnreadablePatientSource(OldDatabase& source)
     return {};
 }
 
-RunEnd ImportPatients(OldDatabase& source, dao::Database& db, bool wholeImport,
+RunEnd ImportPatients(OldDatabase& oldDb, dao::Database& db, bool wholeImport,
     const QList<clsImportPatInfo>& patients, ImportList& list)
 {
-    if (const QString missing = MissingForRun(source, kInsd, kPatId); !missing.isEmpty())
-        return RefusedRun(missing);
-    // Everything the run takes is read before anything is cleared.
-    if (const QString unreadable = UnreadablePatientSource(source); !unreadable.isEmpty())
-        return RefusedRun(unreadable);
     RunEnd end;
     constexpr int resultCol = 3;
     std::vector<int> taken;
+    // Every read of the source fails as a SourceFailure, which no patient's
+    // handling takes for that patient's fault.
+    GuardedSource source(oldDb);
+    try {
+        if (const QString missing = MissingForRun(source, kInsd, kPatId); !missing.isEmpty())
+            return RefusedRun(missing);
+        // Everything the run takes is read before anything is cleared.
+        if (const QString unreadable = UnreadablePatientSource(oldDb); !unreadable.isEmpty())
+            return RefusedRun(unreadable);
+        // A mapped patient's instructions are deleted before the source's
+        // are copied: a source without them would leave the patient none.
+        const bool mapped = !wholeImport
+            && std::any_of(patients.begin(), patients.end(),
+                [](const clsImportPatInfo& p) { return !p.ImportBasicInfo; });
+        if (mapped && sourceLacks(source, kInstructions))
+            return RefusedRun(QStringLiteral("選択されたファイルには %1 がないため、"
+                                             "指示書履歴を取り込みなおせません。"
+                                             "現在のデータベースは変更していません。")
+                                  .arg(tableWithContents(kInstructions)));
+    } catch (const SourceFailure& e) {
+        return FailedRun(e, list, taken, resultCol);
+    }
     const dao::StatementJournalsInMemory journals(db); // a savepoint for each patient
     try {
         if (!HasTable(db, kInsd)) {
@@ -322,6 +408,13 @@ RunEnd ImportPatients(OldDatabase& source, dao::Database& db, bool wholeImport,
                 list.setText(r, resultCol, texts::kOk);
                 taken.push_back(r);
                 ++end.count;
+            } catch (const SourceFailure& e) {
+                // Not this patient's fault: the run ends, and nothing of it
+                // stays.
+                RollbackSavepoint(db);
+                if (r >= 0)
+                    list.setText(r, resultCol, FailureMark(e));
+                throw;
             } catch (const std::exception& e) {
                 RollbackSavepoint(db);
                 if (r < 0)

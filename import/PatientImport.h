@@ -25,14 +25,28 @@ namespace tvn::import {
 // given again.
 //
 // The run writes in one transaction, each patient in a savepoint: a patient
-// that fails (the database refuses a row, or a text is one the current
-// database does not store) is rolled back and marked "× " with the cause,
-// the others go on. A whole import that takes no patient at all rolls its
-// clearing back (NothingTaken); a failure outside a patient, or a crash,
-// leaves the current database as it was. A table that either database lacks
-// is passed over.
+// that fails (the database refuses a row, or a value is one the current
+// database does not store: SetSourceValue) is rolled back and marked "× "
+// with the cause, the others go on. A whole import that takes no patient at
+// all rolls its clearing back (NothingTaken). A source that cannot be read
+// part-way (SourceFailure) ends the run (SourceFailed): like a failure
+// outside a patient, or a crash, it leaves the current database as it was.
+// A table that either database lacks is passed over (the screen asks first
+// whether to go on without what the source lacks: LackedTablesQuestion),
+// but for the instruction history of a patient mapped to a current one: a
+// source without it refuses the re-import before anything is deleted.
 RunEnd ImportPatients(OldDatabase& source, dao::Database& db, bool wholeImport,
     const QList<clsImportPatInfo>& patients, ImportList& list);
+
+// The tables of PatientSourceTables() but m_insd that the source lacks, or
+// whose column that picks a patient's rows it lacks: the run takes nothing
+// of them. In the order of PatientSourceTables().
+QStringList LackedPatientTables(OldDatabase& source);
+// The question asked before the mapping dialog when the source lacks
+// tables ("" when none): each table named with what it holds
+// ("f05（訪問看護の情報提供書）"), that it will not be taken, and whether to
+// go on.
+QString LackedTablesQuestion(const QStringList& lacked);
 
 // Reads every table of the source that the patient run takes through to its
 // end (each once for the opening); "" when all could be read, else the

@@ -298,6 +298,7 @@ bool frmTavennaV3Import::endRun(const RunEnd& end, const QString& doneMessage)
         MsgBox(QStringLiteral("データベースを開く際にエラーが発生しました。"), vbCritical);
         return false;
     case RunEnd::Kind::Failed:
+    case RunEnd::Kind::SourceFailed:
         db::ShowDbFault(end.fault);
         return false;
     case RunEnd::Kind::Completed:
@@ -348,14 +349,27 @@ bool frmTavennaV3Import::ImportPatients()
         return false;
     }
     // No question is asked about a source that cannot be read whole.
-    QString refusal = MissingForRun(*source_, QStringLiteral("m_insd"), QStringLiteral("pat_id"));
-    if (refusal.isEmpty()) {
-        HourglassPointer();
-        refusal = UnreadablePatientSource(*source_);
-        DefaultPointer();
+    QString refusal;
+    QStringList lacked;
+    HourglassPointer();
+    try {
+        refusal = MissingForRun(*source_, QStringLiteral("m_insd"), QStringLiteral("pat_id"));
+        if (refusal.isEmpty())
+            refusal = UnreadablePatientSource(*source_);
+        if (refusal.isEmpty())
+            lacked = LackedPatientTables(*source_);
+    } catch (const std::exception& e) {
+        refusal = SourceFailedMessage(e);
     }
+    DefaultPointer();
     if (!refusal.isEmpty())
         return endRun(RefusedRun(refusal), {});
+    // What the source lacks is told before anything is chosen or deleted.
+    if (!lacked.isEmpty()
+        && MsgBox(LackedTablesQuestion(lacked), vbOKCancel | vbExclamation | vbDefaultButton2) != vbOK) {
+        CloseImportDBs();
+        return false;
+    }
     const bool whole = !chkSijishoOnly->isChecked();
     std::optional<QList<clsImportPatInfo>> chosen;
     bool loadFailed = false;

@@ -77,7 +77,7 @@ TEST_P(MasterImportTest, OfficesAreUpdatedOrAddedKeepingTheOldAreaType)
     EXPECT_EQ(offices("*"), before);
 }
 
-TEST_P(MasterImportTest, InsurersAreUpdatedOrAddedAndAValueTooLongIsPassedOver)
+TEST_P(MasterImportTest, InsurersAreUpdatedOrAddedAndAValueTooLongIsNamedAndNotStored)
 {
     openCurrent()->Execute(
         QStringLiteral("INSERT INTO m_insr (insr_no, insr_nm, insr_tel) VALUES ('131011', '旧区', '03-1')"));
@@ -85,21 +85,28 @@ TEST_P(MasterImportTest, InsurersAreUpdatedOrAddedAndAValueTooLongIsPassedOver)
         { { QStringLiteral("insr_nm"), JetType::Text, 255 } });
     AddOldRow(
         t, { { "insr_no", "131011" }, { "insr_nm", QStringLiteral("千代田区") }, { "insr_tel", "03-2" } });
-    AddOldRow(t, { { "insr_no", "131029" }, { "insr_nm", QStringLiteral("中").repeated(80) } });
+    AddOldRow(t, { { "insr_no", "131029" }, { "insr_nm", QStringLiteral("中").repeated(65) } });
+    AddOldRow(t, { { "insr_no", "131037" }, { "insr_nm", QStringLiteral("中").repeated(64) } });
     auto source = openSource(GetParam(), writeSource(GetParam(), { t }));
     RecordingList list;
     RunEnd end = import::ImportInsrMaster(*source, *openCurrent(), list);
     EXPECT_EQ(end.count, 2);
     EXPECT_EQ(
         list.rows[0], (QStringList { "131011", QStringLiteral("千代田区"), QStringLiteral("更新"), "○" }));
-    EXPECT_EQ(list.rows[1].mid(2), (QStringList { QStringLiteral("新規"), "○" }));
-    // The name longer than the current column is passed over by the copy rule.
+    // The name one character longer than the current column is not cut or
+    // dropped: the row is refused, naming the column and the value.
+    EXPECT_EQ(list.rows[1].mid(2),
+        (QStringList { QString(),
+            QStringLiteral("× m_insr.insr_nm の値「…") + QStringLiteral("中").repeated(21)
+                + QStringLiteral("」: この欄は64文字までです（65文字あります）") }));
+    EXPECT_EQ(list.rows[2].mid(2), (QStringList { QStringLiteral("新規"), "○" }));
     EXPECT_EQ(rowsOf(QStringLiteral("SELECT insr_no, insr_nm, insr_tel FROM m_insr ORDER BY insr_no")),
-        (QStringList { QStringLiteral("131011|千代田区|03-2"), QStringLiteral("131029||") }));
+        (QStringList { QStringLiteral("131011|千代田区|03-2"),
+            QStringLiteral("131037|") + QStringLiteral("中").repeated(64) + QLatin1Char('|') }));
     const QStringList before = rowsOf(QStringLiteral("SELECT * FROM m_insr ORDER BY insr_no"));
     RecordingList again;
     import::ImportInsrMaster(*source, *openCurrent(), again);
-    EXPECT_EQ(again.rows[1].mid(2), (QStringList { QStringLiteral("更新"), "○" }));
+    EXPECT_EQ(again.rows[2].mid(2), (QStringList { QStringLiteral("更新"), "○" }));
     EXPECT_EQ(rowsOf(QStringLiteral("SELECT * FROM m_insr ORDER BY insr_no")), before);
 }
 
