@@ -3,6 +3,7 @@
 // columns). The patient or master row that holds one is refused with its
 // table, column and value named; the others are taken.
 
+#include "db/Schema.h"
 #include "import/MasterImport.h"
 #include "import/PatientImport.h"
 #include "platform/types/Sjis.h"
@@ -197,6 +198,228 @@ TEST_F(StoredTextImportTest, AMasterRowWithATextTheDatabaseDoesNotStoreIsNamedAn
         QStringLiteral("× m_pvd.pvd_address の値「1丁目<CR><LF>2番」: 改行は1行の欄には保存できません"));
     EXPECT_EQ(offices.rows[1][5], QStringLiteral("○"));
     EXPECT_EQ(rowsOf(QStringLiteral("SELECT pvd_no FROM m_pvd")), QStringList { "1310000002" });
+}
+
+// The current schema's table of the name.
+const db::TableSpec& schemaTable(const QString& name)
+{
+    static const QList<db::TableSpec> tables = db::currentTables();
+    for (const db::TableSpec& t : tables)
+        if (t.name == name)
+            return t;
+    throw std::logic_error("no table " + name.toStdString());
+}
+
+// A text of the length in characters, of a character CP932 holds in two
+// bytes (so that no byte count passes for a character count).
+QString textOf(int length)
+{
+    return QStringLiteral("あ").repeated(length);
+}
+
+using RowValues = QList<std::pair<QString, Value>>;
+
+// The tables the patient run writes, each with a text column.
+const QStringList kPatientTables { "m_insd", "m_med_ins_hist", "m_nurs_stat_hist", "m_pub_exp_hist",
+    "t_svc_result", "t_weekly_svc_plan", "t_svc_ptn", "f04b", "f05", "f06", "f07", "f08", "f08sub" };
+
+// The columns a row of the patient's must have: its patient (a problem row:
+// its care plan, whose ID is the patient's), the month taken, a required
+// number.
+RowValues patientRow(const QString& table, qint64 patId)
+{
+    RowValues v { { table == QLatin1String("f08sub") ? "F8_ID" : "pat_id", patId } };
+    if (table == QLatin1String("t_svc_result") || table == QLatin1String("t_weekly_svc_plan"))
+        v << RowValues { { "svc_y", 2015 }, { "svc_m", 3 } };
+    if (table == QLatin1String("m_pub_exp_hist"))
+        v << RowValues { { "pub_exp_no", 5401 } };
+    if (table == QLatin1String("f08"))
+        v << RowValues { { "ID", patId } };
+    return v;
+}
+
+// The text columns of the table that a run copies (the offices'
+// area_type_old never is).
+QList<db::ColumnSpec> copiedTexts(const QString& table)
+{
+    QList<db::ColumnSpec> out;
+    for (const db::ColumnSpec& c : schemaTable(table).columns)
+        if (c.type == dao::dbText
+            && !(table == QLatin1String("m_pvd") && c.name == QLatin1String("area_type_old")))
+            out << c;
+    return out;
+}
+
+// The given values, then every text column the run copies at the length
+// that length() gives (none for -1).
+RowValues withTexts(
+    const QString& table, RowValues given, const std::function<int(const db::ColumnSpec&)>& length)
+{
+    for (const db::ColumnSpec& c : copiedTexts(table))
+        if (length(c) >= 0)
+            given << std::pair<QString, Value> { c.name, textOf(length(c)) };
+    return given;
+}
+
+// The master runs by table, with the key each matches by.
+struct MasterRun {
+    QString table;
+    QString key;
+    std::function<RunEnd(import::OldDatabase&, dao::Database&, import::ImportList&)> run;
+};
+const QList<MasterRun> kMasterRuns { { "m_pvd", "pvd_no", &import::ImportPvdMaster },
+    { "m_insr", "insr_no", &import::ImportInsrMaster },
+    { "m_pub_exp", "pub_exp_no", &import::ImportPubExpMaster } };
+
+// A key of the table for its i-th row.
+Value masterKey(const MasterRun& m, int i)
+{
+    return m.table == QLatin1String("m_pub_exp") ? Value(90000 + i) : Value(QStringLiteral("K%1").arg(i));
+}
+
+// A station's file (its tables as the current schema has them) whose every
+// text stands at its column's full length arrives whole, each text as it
+// was.
+TEST_F(StoredTextImportTest, ASoundFileWithEveryTextAtItsColumnsFullLengthArrivesWhole)
+{
+    const auto full = [](const db::ColumnSpec& c) { return c.size; };
+    QList<JetTableData> tables;
+    for (const QString& t : kPatientTables) {
+        tables << OldTable(t);
+        AddOldRow(tables.last(), withTexts(t, patientRow(t, 1), full));
+    }
+    for (const MasterRun& m : kMasterRuns) {
+        tables << OldTable(m.table);
+        AddOldRow(tables.last(),
+            withTexts(m.table,
+                m.key == QLatin1String("pub_exp_no") ? RowValues { { m.key, masterKey(m, 0) } }
+                                                     : RowValues {},
+                full));
+    }
+    auto source = openSource(OldForm::Sqlite, writeSource(OldForm::Sqlite, tables));
+    RecordingList list;
+    const RunEnd end = import::ImportPatients(*source, *openCurrent(), true, { { 1, -1, true } }, list);
+    ASSERT_EQ(end.kind, RunEnd::Kind::Completed);
+    EXPECT_EQ(list.rows.value(0).value(3), QStringLiteral("○"));
+    for (const MasterRun& m : kMasterRuns) {
+        RecordingList masters;
+        EXPECT_EQ(m.run(*source, *openCurrent(), masters).count, 1) << m.table.toStdString();
+        EXPECT_EQ(masters.rows.value(0).last(), QStringLiteral("○")) << m.table.toStdString();
+    }
+    // kijunkokuji2_1_cd is built from the earlier version's flags.
+    const Value patId = rowsOf(QStringLiteral("SELECT pat_id FROM m_insd")).value(0);
+    const auto keyOf = [](const QString& table) {
+        for (const MasterRun& m : kMasterRuns)
+            if (m.table == table)
+                return m.key == QLatin1String("pub_exp_no") ? QStringLiteral("pub_exp_no = 90000")
+                                                            : QStringLiteral("LENGTH(%1) > 2").arg(m.key);
+        return table == QLatin1String("f08sub")
+            ? QStringLiteral("F8_ID IN (SELECT ID FROM f08 WHERE pat_id = ?)")
+            : QStringLiteral("pat_id = ?");
+    };
+    for (const JetTableData& t : tables)
+        for (const db::ColumnSpec& c : copiedTexts(t.name)) {
+            if (c.name == QLatin1String("kijunkokuji2_1_cd"))
+                continue;
+            const QString where = keyOf(t.name);
+            EXPECT_EQ(rowsOf(QStringLiteral("SELECT [%1] FROM [%2] WHERE %3").arg(c.name, t.name, where),
+                          where.contains(u'?') ? QList<Value> { patId } : QList<Value> {}),
+                QStringList { textOf(c.size) })
+                << t.name.toStdString() << "." << c.name.toStdString();
+        }
+}
+
+// The table with its text columns as Memo: a file that holds texts longer
+// than the current columns.
+JetTableData widened(JetTableData t)
+{
+    for (JetColumn& c : t.columns)
+        if (c.type == JetType::Text)
+            c.type = JetType::Memo;
+    return t;
+}
+
+// What "結果" says of a text one character longer than its column: the
+// value from 20 characters before the first one too many.
+QString tooLongMark(const QString& table, const db::ColumnSpec& c)
+{
+    const int from = std::max(0, c.size - 20);
+    return QStringLiteral("× %1.%2 の値「%3%4」: この欄は%5文字までです（%6文字あります）")
+        .arg(table, c.name, from > 0 ? QStringLiteral("…") : QString(), textOf(c.size + 1 - from))
+        .arg(c.size)
+        .arg(c.size + 1);
+}
+
+// A value the current column does not take is never cut or dropped: the
+// patient or master row that holds it is refused, naming the table, the
+// column and the value, and nothing of it is stored. A text one character
+// too long in each text column, a number the column's type cannot hold.
+TEST_F(StoredTextImportTest, AValueItsColumnDoesNotTakeIsNamedAndItsRowIsNotStored)
+{
+    QHash<QString, JetTableData> source;
+    for (const QString& t : kPatientTables)
+        source.insert(t, widened(OldTable(t)));
+    // A care-level rate as a text, and a very large one.
+    source["m_nurs_stat_hist"] = widened(OldTable(QStringLiteral("m_nurs_stat_hist"),
+        { QStringLiteral("ins_rate") }, { { QStringLiteral("ins_rate"), JetType::Text, 10 } }));
+    QList<clsImportPatInfo> chosen;
+    QStringList marks;
+    const auto addPatient = [&](const QString& table, const RowValues& values, const QString& mark) {
+        const qint64 patId = 100 + chosen.size();
+        if (table != QLatin1String("m_insd"))
+            AddOldRow(source["m_insd"], { { "pat_id", patId } });
+        if (table == QLatin1String("f08sub"))
+            AddOldRow(source["f08"], patientRow("f08", patId));
+        AddOldRow(source[table], patientRow(table, patId) + values);
+        chosen << clsImportPatInfo { patId, -1, true };
+        marks << mark;
+    };
+    for (const QString& t : kPatientTables)
+        for (const db::ColumnSpec& c : copiedTexts(t))
+            addPatient(t, { { c.name, textOf(c.size + 1) } }, tooLongMark(t, c));
+    addPatient("m_nurs_stat_hist", { { "ins_rate", QStringLiteral("九割") } },
+        QStringLiteral("× m_nurs_stat_hist.ins_rate の値「九割」: 整数の欄に保存できない値です"));
+    addPatient("m_nurs_stat_hist", { { "ins_rate", QStringLiteral("9999999999") } },
+        QStringLiteral(
+            "× m_nurs_stat_hist.ins_rate の値「9999999999」: 整数の欄に保存できる範囲を超えています"));
+    QList<JetTableData> tables;
+    for (const QString& t : kPatientTables)
+        tables << source[t];
+    auto file = openSource(OldForm::Sqlite, writeSource(OldForm::Sqlite, tables));
+    addCurrentPatient();
+    RecordingList list;
+    const RunEnd end = import::ImportPatients(*file, *openCurrent(), true, chosen, list);
+    // No patient taken: the clearing goes back as well.
+    ASSERT_EQ(end.kind, RunEnd::Kind::NothingTaken);
+    QStringList shown;
+    for (const QStringList& row : list.rows)
+        shown << row[3];
+    EXPECT_EQ(shown, marks);
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT pat_id FROM m_insd")), QStringList { "50000" });
+    for (const QString& t : ClearedPatientTables())
+        EXPECT_EQ(perPatient(t), QStringList { "50000|1" }) << t.toStdString();
+
+    for (const MasterRun& m : kMasterRuns) {
+        SCOPED_TRACE(m.table.toStdString());
+        JetTableData masters = widened(OldTable(m.table));
+        QStringList masterMarks;
+        int i = 0;
+        for (const db::ColumnSpec& c : copiedTexts(m.table)) {
+            AddOldRow(masters,
+                c.name == m.key ? RowValues { { c.name, textOf(c.size + 1) } }
+                                : RowValues { { m.key, masterKey(m, ++i) }, { c.name, textOf(c.size + 1) } });
+            masterMarks << tooLongMark(m.table, c);
+        }
+        const QStringList before = rowsOf(QStringLiteral("SELECT * FROM [%1]").arg(m.table));
+        auto masterFile = openSource(OldForm::Sqlite, writeSource(OldForm::Sqlite, { masters }));
+        RecordingList rows;
+        EXPECT_EQ(m.run(*masterFile, *openCurrent(), rows).count, 0);
+        QStringList masterShown;
+        for (const QStringList& row : rows.rows)
+            masterShown << row.last();
+        EXPECT_EQ(masterShown, masterMarks);
+        EXPECT_EQ(rowsOf(QStringLiteral("SELECT * FROM [%1]").arg(m.table)), before);
+    }
 }
 
 } // namespace
