@@ -361,7 +361,7 @@ RunEnd ImportPatients(OldDatabase& oldDb, dao::Database& db, bool wholeImport,
             && std::any_of(patients.begin(), patients.end(),
                 [](const clsImportPatInfo& p) { return !p.ImportBasicInfo; });
         if (mapped && sourceLacks(source, kInstructions))
-            return RefusedRun(QStringLiteral("選択されたファイルには %1 がないため、"
+            return RefusedRun(QStringLiteral("選択されたファイルには %1がないため、"
                                              "指示書履歴を取り込みなおせません。"
                                              "現在のデータベースは変更していません。")
                                   .arg(tableWithContents(kInstructions)));

@@ -124,4 +124,11 @@ QList<JetTableData> TwoPatients()
         + QList<JetTableData> { plans, problems, sijisho };
 }
 
+QList<JetTableData> TwoPatientsWithout(const QStringList& names)
+{
+    QList<JetTableData> out = TwoPatients();
+    out.removeIf([&names](const JetTableData& t) { return names.contains(t.name); });
+    return out;
+}
+
 } // namespace tvn::test

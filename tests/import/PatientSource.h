@@ -24,5 +24,7 @@ inline constexpr qint64 kOldB = 7;
 inline const QString kLabelA = QStringLiteral("※[0001] 山田太郎 (131011/0000012345)");
 inline const QString kLabelB = QStringLiteral("[0002] 鈴木花子 (131029/0000067890)");
 QList<JetTableData> TwoPatients();
+// The same without the tables named.
+QList<JetTableData> TwoPatientsWithout(const QStringList& names);
 
 } // namespace tvn::test

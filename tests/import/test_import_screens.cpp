@@ -11,6 +11,8 @@
 #include "tests/import/PatientSource.h"
 
 #include "import/PatientImport.h"
+#include "import/PatientTables.h"
+#include "import/SourceTables.h"
 
 #include <QApplication>
 #include <QDir>
@@ -143,6 +145,22 @@ protected:
         QStringList out;
         for (int c = 0; c < w->ListView1->columnCount(); ++c)
             out << w->ListView1->headerItem()->text(c) + (w->ListView1->isColumnHidden(c) ? "(hidden)" : "");
+        return out;
+    }
+
+    // Every row of every table that holds a patient's rows, or hangs from
+    // one, as its values' texts.
+    QStringList patientData()
+    {
+        QStringList out;
+        QStringList tables = import::SchemaPatientTables();
+        for (const import::DependentTable& d : import::TablesClearedByWholeImport().dependents)
+            tables << d.table;
+        for (const QString& t : tables) {
+            QStringList rows = rowsOf(QStringLiteral("SELECT * FROM [%1]").arg(t));
+            rows.sort();
+            out << t + QLatin1Char(':') + rows.join(QLatin1Char(','));
+        }
         return out;
     }
 
@@ -607,6 +625,231 @@ TEST_F(ImportScreenTest,
     EXPECT_TRUE(orphans().isEmpty());
     EXPECT_EQ(msgs.unexpected(), 0);
     w->close();
+}
+
+// What the source lacks is asked before the mapping dialog, Cancel the
+// default: Cancel changes nothing, OK takes the rest. The instruction
+// re-import from a source without instructions is refused before a mapped
+// patient loses any.
+TEST_F(ImportScreenTest,
+    WhatTheSourceLacksIsAskedBeforeTheMappingDialogAndTheReimportWithoutInstructionsIsRefused)
+{
+    addCurrentPatient();
+    const QString noGuidance = writeSource(OldForm::Jet, TwoPatientsWithout({ "f04b" }));
+    InspectingMessages msgs;
+    QPointer<frmTavennaV3Import> w = openOn(noGuidance);
+    QList<bool> dialogUp;
+    msgs.onAsk = [&](const win::MsgBoxRequest&) {
+        dialogUp << (w->findChild<frmTavennaV3ImportReports*>() != nullptr);
+    };
+    const QString question
+        = QStringLiteral("選択されたファイルには次のテーブルがないため、その内容は取り込まれません。\r\n"
+                         "・f04b（在宅療養生活のポイント・居宅療養管理指導書）\r\n"
+                         "取り込みを続けてよろしいですか？");
+    const QStringList before = patientData();
+    msgs.then(win::vbCancel);
+    {
+        WhenDialogShows dialog(w, [](frmTavennaV3ImportReports* d) { d->reject(); });
+        w->cmdImport[2]->click();
+        EXPECT_FALSE(dialog.seen) << "no patient is offered after Cancel";
+    }
+    EXPECT_EQ(msgs.prompts(), QStringList { question });
+    EXPECT_EQ(msgs.asked()[0].style, win::vbOKCancel | win::vbExclamation | win::vbDefaultButton2);
+    EXPECT_EQ(dialogUp, QList<bool> { false });
+    EXPECT_EQ(patientData(), before);
+
+    msgs.then(win::vbOK).then(win::vbOK).then(win::vbOK);
+    w->cmdImport[2]->click();
+    ASSERT_EQ(msgs.asked().size(), 4);
+    EXPECT_EQ(msgs.asked()[1].prompt, question);
+    EXPECT_TRUE(msgs.asked()[2].prompt.startsWith(QStringLiteral("この操作を行うと、Ver.5")));
+    EXPECT_EQ(msgs.asked()[3].prompt, QStringLiteral("2件のデータを処理しました。"));
+    EXPECT_EQ(dialogUp, (QList<bool> { false, false, true, false }));
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT COUNT(*) FROM f04b")), QStringList { "0" });
+    EXPECT_EQ(perPatient(QStringLiteral("f05")), (QStringList { "50001|1", "50002|1" }));
+    const QStringList taken = patientData();
+
+    // Both patients preselected to themselves: their instructions would go.
+    w->txtDir->setText(writeSource(OldForm::Jet, TwoPatientsWithout({ "m_med_sijisho_hist" })));
+    w->chkSijishoOnly->setChecked(true);
+    WhenDialogShows act(w, [](frmTavennaV3ImportReports* d) { d->cmdJob[2]->click(); });
+    msgs.then(win::vbOK).then(win::vbOK).then(win::vbOK);
+    w->cmdImport[2]->click();
+    EXPECT_TRUE(act.seen);
+    ASSERT_EQ(msgs.asked().size(), 7);
+    EXPECT_EQ(msgs.asked()[4].prompt,
+        QStringLiteral("選択されたファイルには次のテーブルがないため、その内容は取り込まれません。\r\n"
+                       "・m_med_sijisho_hist（訪問看護指示書の履歴）\r\n"
+                       "取り込みを続けてよろしいですか？"));
+    EXPECT_TRUE(msgs.asked()[5].prompt.contains(QStringLiteral("新規追加以外を選んだ2名")));
+    EXPECT_EQ(msgs.asked()[6].prompt,
+        QStringLiteral("選択されたファイルには m_med_sijisho_hist（訪問看護指示書の履歴）がないため、"
+                       "指示書履歴を取り込みなおせません。現在のデータベースは変更していません。"));
+    EXPECT_EQ(msgs.asked()[6].icon(), win::vbCritical);
+    EXPECT_EQ(statusText(w, 1), QStringLiteral("DBエラー発生"));
+    EXPECT_EQ(perPatient(QStringLiteral("m_med_sijisho_hist")), (QStringList { "50001|2", "50002|1" }));
+    EXPECT_EQ(patientData(), taken);
+    EXPECT_EQ(msgs.unexpected(), 0);
+    w->close();
+}
+
+// Patients of the earlier version, each with documents and instructions:
+// "[1001] 患者1 (131011/1)" with pat_id 1, and so on; the other tables of
+// the source empty.
+QList<JetTableData> manyPatients(int count)
+{
+    JetTableData insd = OldTable(QStringLiteral("m_insd"));
+    JetTableData medIns = OldTable(QStringLiteral("m_med_ins_hist"));
+    JetTableData guidance = OldTable(QStringLiteral("f04b"));
+    JetTableData info = OldTable(QStringLiteral("f05"));
+    JetTableData instructions = OldTable(QStringLiteral("m_med_sijisho_hist"));
+    for (int i = 1; i <= count; ++i) {
+        AddOldRow(insd,
+            { { "pat_id", i }, { "pat_cd", QString::number(1000 + i) },
+                { "pat_nm", QStringLiteral("患者%1").arg(i) }, { "hidden_pat", "1" }, { "insr_no", "131011" },
+                { "insd_no", QString::number(i) } });
+        AddOldRow(medIns, { { "pat_id", i }, { "med_insr_no", "39131011" } });
+        AddOldRow(guidance, { { "ID", i }, { "key_id", i }, { "pat_id", i } });
+        AddOldRow(info, { { "ID", i }, { "key_id", i }, { "pat_id", i } });
+        for (int h = 1; h <= 2; ++h)
+            AddOldRow(instructions, { { "sh_id", 2 * i + h }, { "pat_id", i }, { "hist_type", h } });
+    }
+    QList<JetTableData> out { insd, medIns, guidance, info, instructions };
+    // The source's other tables, empty.
+    for (const QString& t : import::PatientSourceTables())
+        if (std::none_of(out.begin(), out.end(), [&t](const JetTableData& d) { return d.name == t; }))
+            out << OldTable(t, {},
+                t == QLatin1String("m_insd_pub_exp") ? QList<JetColumn> { { "pat_id", JetType::Long } }
+                                                     : QList<JetColumn> {});
+    return out;
+}
+
+// The copy of the source that a run reads fails part-way through the run
+// (cut to nothing, or its pages zeroed, as a failing temporary disk leaves
+// it): the run ends and rolls back whole, the rows it had marked taken are
+// marked with the failure, and a box says the source could not be read and
+// the current database is unchanged.
+TEST_F(ImportScreenTest, ASourceThatFailsPartWayThroughARunChangesNothingAndIsTold)
+{
+    // A patient with a row in every table, and five whose labels the
+    // source's first five share, each with a document and instructions.
+    addCurrentPatient();
+    {
+        dao::DatabasePtr db = openCurrent();
+        for (int i = 1; i <= 5; ++i) {
+            db->Execute(
+                QStringLiteral("INSERT INTO m_insd (pat_id, pat_cd, pat_nm, hidden_pat, insr_no, insd_no) "
+                               "VALUES (?, ?, ?, '1', '131011', ?)"),
+                dao::dbFailOnError,
+                { 50000 + i, QString::number(1000 + i), QStringLiteral("患者%1").arg(i),
+                    QString::number(i) });
+            db->Execute(
+                QStringLiteral("INSERT INTO f05 (pat_id) VALUES (?)"), dao::dbFailOnError, { 50000 + i });
+            db->Execute(QStringLiteral("INSERT INTO m_med_sijisho_hist (pat_id, hist_type) VALUES (?, 3)"),
+                dao::dbFailOnError, { 50000 + i });
+        }
+    }
+    const QString file = writeSource(OldForm::Jet, manyPatients(30));
+    // The temporary folders, and the copy in one of them, go to a folder of
+    // the test's own.
+    const QByteArray tmp = qgetenv("TMPDIR");
+    const QString temp = dir.file(QStringLiteral("temp"));
+    ASSERT_TRUE(QDir().mkpath(temp));
+    qputenv("TMPDIR", QFile::encodeName(temp));
+    const auto stagedCopy = [&temp] {
+        const QStringList dirs = QDir(temp).entryList({ QStringLiteral("tvn-import-*") }, QDir::Dirs);
+        EXPECT_EQ(dirs.size(), 1);
+        return QDir(temp).filePath(dirs.value(0) + QStringLiteral("/ver4.tvn"));
+    };
+    const auto cut = [](const QString& path) { EXPECT_TRUE(QFile(path).resize(0)); };
+    const auto zero = [](const QString& path) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const QByteArray zeros(f.size(), '\0');
+        f.write(zeros);
+    };
+    const struct {
+        const char* name;
+        bool reimport;
+        int rows; // the copy fails once the list holds this many rows
+        std::function<void(const QString&)> damage;
+    } cases[] = {
+        { "whole import, copy cut", false, 12, cut },
+        { "whole import, copy zeroed", false, 20, zero },
+        { "re-import, copy cut among the mapped patients", true, 3, cut },
+        { "re-import, copy zeroed among the new patients", true, 8, zero },
+    };
+    const QStringList before = patientData();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        win::ScriptedMessages msgs;
+        QPointer<frmTavennaV3Import> w = openOn(file);
+        w->chkSijishoOnly->setChecked(c.reimport);
+        bool damaged = false;
+        QObject::connect(w->ListView1->model(), &QAbstractItemModel::rowsInserted, w, [&] {
+            if (!damaged && w->ListView1->topLevelItemCount() == c.rows) {
+                c.damage(stagedCopy());
+                damaged = true;
+            }
+        });
+        WhenDialogShows act(w, [](frmTavennaV3ImportReports* d) { d->cmdJob[2]->click(); });
+        msgs.then(win::vbOK).then(win::vbOK);
+        w->cmdImport[2]->click();
+        EXPECT_TRUE(damaged);
+        ASSERT_EQ(msgs.asked().size(), 2);
+        const QString told = msgs.asked()[1].prompt;
+        EXPECT_TRUE(told.startsWith(
+            QStringLiteral("TavennaVer.4のデータベースを読めないため、取り込みを中止しました。"
+                           "現在のデータベースは変更していません。\r\n")))
+            << told.toStdString();
+        EXPECT_EQ(msgs.asked()[1].icon(), win::vbCritical);
+        EXPECT_EQ(statusText(w, 1), QStringLiteral("DBエラー発生"));
+        // The rows taken before are marked with the cause, as they are
+        // not kept.
+        QStringList marks;
+        for (const QStringList& row : listRows(w))
+            marks << row[3];
+        EXPECT_EQ(marks, QStringList(c.rows, QStringLiteral("× ") + told.mid(told.indexOf(u'\n') + 1)));
+        EXPECT_EQ(patientData(), before);
+        EXPECT_EQ(msgs.unexpected(), 0);
+        w->close();
+        delete w.data();
+        EXPECT_TRUE(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    }
+    if (tmp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", tmp);
+}
+
+// A master run whose source fails part-way is rolled back whole and says so.
+TEST_F(ImportScreenTest, AMasterRunWhoseSourceFailsPartWayChangesNothingAndIsTold)
+{
+    const QString file = writeSource(OldForm::Sqlite, { OldTable(QStringLiteral("m_pvd")) });
+    JetTableData insr = OldTable(QStringLiteral("m_insr"));
+    AddOldRow(insr, { { "insr_no", "131011" }, { "insr_nm", QStringLiteral("千代田区") } });
+    AddOldRow(insr, { { "insr_no", "131029" }, { "insr_nm", QStringLiteral("中央区") } });
+    const QString insurers = writeSource(OldForm::Sqlite, { insr });
+    import::setSourceOpenerForTests([](const QString& path) -> std::unique_ptr<import::OldDatabase> {
+        return std::make_unique<FailingSource>(import::OpenSqliteOldDatabase(path), QStringLiteral("m_insr"));
+});
+const QStringList before = masters();
+win::ScriptedMessages msgs;
+QPointer<frmTavennaV3Import> w = openOn(insurers);
+msgs.then(win::vbOK);
+w->cmdImport[1]->click();
+EXPECT_EQ(msgs.prompts(),
+    QStringList { QStringLiteral("TavennaVer.4のデータベースを読めないため、取り込みを中止しました。"
+                                 "現在のデータベースは変更していません。\r\n"
+                                 "3049:テーブル 'm_insr' のページを読めません。") });
+EXPECT_EQ(msgs.asked()[0].icon(), win::vbCritical);
+EXPECT_EQ(listRows(w),
+    (QList<QStringList> { { "131011", "千代田区", "新規", "× 3049:テーブル 'm_insr' のページを読めません。" },
+        { "131029", "中央区", "新規", "× 3049:テーブル 'm_insr' のページを読めません。" } }));
+EXPECT_EQ(masters(), before);
+EXPECT_EQ(msgs.unexpected(), 0);
+Q_UNUSED(file);
+w->close();
 }
 
 } // namespace

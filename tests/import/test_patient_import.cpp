@@ -35,6 +35,34 @@ protected:
     }
 };
 
+// A source whose reads of one table for a patient fail from the given read
+// on, as a source that fails during a run does; the reading of whole tables
+// before the run reads it as it is.
+class SourceFailingLater : public import::OldDatabase {
+public:
+    SourceFailingLater(std::unique_ptr<import::OldDatabase> inner, QString table, int failingRead)
+        : inner_(std::move(inner))
+        , table_(std::move(table))
+        , failingRead_(failingRead)
+    {
+    }
+    QStringList tables() override { return inner_->tables(); }
+    QStringList columns(const QString& table) override { return inner_->columns(table); }
+    std::unique_ptr<import::OldRows> rows(
+        const QString& table, const QList<import::OldCondition>& where, const QStringList& orderBy) override
+    {
+        if (!where.isEmpty() && table == table_ && ++reads_ >= failingRead_)
+            throw dao::Error(dao::errDiskIo, QStringLiteral("ディスクまたはネットワークのエラーです。"));
+        return inner_->rows(table, where, orderBy);
+    }
+
+private:
+    std::unique_ptr<import::OldDatabase> inner_;
+    QString table_;
+    int failingRead_;
+    int reads_ = 0;
+};
+
 class WholeImportTest : public PatientImportTest, public ::testing::WithParamInterface<OldForm> { };
 
 TEST_P(WholeImportTest, EachPatientArrivesWithWhatBelongsToItAndNothingOfThePatientsBefore)
@@ -346,6 +374,127 @@ TEST_F(PatientImportTest, AWholeImportThatTakesNoPatientRollsItsClearingBack)
     EXPECT_EQ(rowsOf(QStringLiteral("SELECT * FROM m_insd")), before);
     for (const QString& t : ClearedPatientTables())
         EXPECT_EQ(perPatient(t), QStringList { "50000|1" }) << t.toStdString();
+}
+
+TEST_F(PatientImportTest, TheTablesASourceLacksAreNamedWithWhatTheyHold)
+{
+    JetTableData insd = TwoPatients()[0];
+    // A table without the column that picks a patient's rows gives none.
+    JetTableData problems = OldTable(QStringLiteral("f08sub"), { QStringLiteral("F8_ID") });
+    JetTableData instructions = OldTable(QStringLiteral("m_med_sijisho_hist"), { QStringLiteral("pat_id") });
+    const struct {
+        const char* name;
+        QList<JetTableData> tables;
+        QStringList lacked;
+    } cases[] = {
+        { "sound", TwoPatients(), {} },
+        { "without the guidance documents", TwoPatientsWithout({ "f04b" }), { "f04b" } },
+        { "without the link columns",
+            TwoPatientsWithout({ "f08sub", "m_med_sijisho_hist" }) << problems << instructions,
+            { "f08sub", "m_med_sijisho_hist" } },
+        { "only patients", { insd },
+            { "m_insd_pub_exp", "m_med_ins_hist", "m_nurs_stat_hist", "m_pub_exp_hist", "t_svc_result",
+                "t_weekly_svc_plan", "t_svc_ptn", "f04b", "f05", "f06", "f07", "f08", "f08sub",
+                "m_med_sijisho_hist" } },
+    };
+    for (const auto& c : cases) {
+        auto source = openSource(OldForm::Sqlite, writeSource(OldForm::Sqlite, c.tables));
+        EXPECT_EQ(import::LackedPatientTables(*source), c.lacked) << c.name;
+    }
+    EXPECT_EQ(import::LackedTablesQuestion({}), QString());
+    EXPECT_EQ(import::LackedTablesQuestion({ "f04b", "m_med_sijisho_hist" }),
+        QStringLiteral("選択されたファイルには次のテーブルがないため、その内容は取り込まれません。\r\n"
+                       "・f04b（在宅療養生活のポイント・居宅療養管理指導書）\r\n"
+                       "・m_med_sijisho_hist（訪問看護指示書の履歴）\r\n"
+                       "取り込みを続けてよろしいですか？"));
+    // Every table the run reads besides the patients is told by what it
+    // holds.
+    const QStringList lines = import::LackedTablesQuestion(cases[3].lacked).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), cases[3].lacked.size() + 2);
+    for (int i = 0; i < cases[3].lacked.size(); ++i)
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^・%1（[^（）]+）$").arg(cases[3].lacked[i]))
+                        .match(lines[i + 1])
+                        .hasMatch())
+            << lines[i + 1].toStdString();
+}
+
+// The instructions of a patient mapped to a current one are deleted before
+// the source's are copied: a source without them refuses the re-import
+// before anything is deleted. Patients taken as new go through.
+TEST_F(PatientImportTest, AReimportFromASourceWithoutInstructionsIsRefusedBeforeAMappedPatientLosesAny)
+{
+    const qint64 current = addCurrentPatient(QStringLiteral("0001"), "2");
+    openCurrent()->Execute(QStringLiteral("INSERT INTO m_med_sijisho_hist (pat_id, hist_type) VALUES (?, 1)"),
+        dao::dbFailOnError, { current });
+    const QStringList before = rowsOf(QStringLiteral("SELECT * FROM m_med_sijisho_hist ORDER BY sh_id"));
+    ASSERT_EQ(before.size(), 2);
+    const QList<JetTableData> tables = TwoPatientsWithout({ "m_med_sijisho_hist" });
+    RecordingList list;
+    RunEnd end = run(OldForm::Sqlite, tables, false,
+        { clsImportPatInfo { kOldA, current, false }, clsImportPatInfo { kOldB, -1, true } }, list);
+    EXPECT_EQ(end.kind, RunEnd::Kind::Refused);
+    EXPECT_EQ(end.fault.message,
+        QStringLiteral("選択されたファイルには m_med_sijisho_hist（訪問看護指示書の履歴）がないため、"
+                       "指示書履歴を取り込みなおせません。現在のデータベースは変更していません。"));
+    EXPECT_TRUE(list.rows.isEmpty());
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT * FROM m_med_sijisho_hist ORDER BY sh_id")), before);
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT pat_id FROM m_insd")), QStringList { "50000" });
+
+    RecordingList again;
+    end = run(OldForm::Sqlite, tables, false, newPatients({ kOldB }), again);
+    EXPECT_EQ(end.kind, RunEnd::Kind::Completed);
+    EXPECT_EQ(end.count, 1);
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT * FROM m_med_sijisho_hist ORDER BY sh_id")), before);
+}
+
+// A source that fails while a patient is being taken is no fault of that
+// patient: the run ends, nothing of it stays (the patients taken before, the
+// clearing, the instructions of a mapped patient), and every row is marked
+// with the cause.
+TEST_F(PatientImportTest, ASourceThatFailsWhileAPatientIsTakenEndsTheRunWithNothingChanged)
+{
+    const qint64 current = addCurrentPatient(QStringLiteral("0001"), "2");
+    const auto state = [this] {
+        QStringList out;
+        for (const QString& t : import::SchemaPatientTables())
+            out << t + QLatin1Char(':')
+                    + rowsOf(QStringLiteral("SELECT * FROM [%1]").arg(t)).join(QLatin1Char(','));
+        return out;
+    };
+    const QStringList before = state();
+    const QString path = writeSource(OldForm::Sqlite, TwoPatients());
+    const QString cause = QStringLiteral("× 3043:ディスクまたはネットワークのエラーです。");
+    const struct {
+        const char* name;
+        bool whole;
+        QList<clsImportPatInfo> patients;
+        QString table;
+        int failingRead;
+        QStringList marks;
+    } cases[] = {
+        { "whole import, the second patient's documents", true, newPatients({ kOldA, kOldB }), "f05", 2,
+            { cause, cause } },
+        { "re-import, the mapped patient's instructions", false,
+            { clsImportPatInfo { kOldB, -1, true }, clsImportPatInfo { kOldA, current, false } },
+            "m_med_sijisho_hist", 2, { cause, cause } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SourceFailingLater source(openSource(OldForm::Sqlite, path), c.table, c.failingRead);
+        RecordingList list;
+        const RunEnd end = import::ImportPatients(source, *openCurrent(), c.whole, c.patients, list);
+        EXPECT_EQ(end.kind, RunEnd::Kind::SourceFailed);
+        EXPECT_EQ(end.fault.message,
+            QStringLiteral("TavennaVer.4のデータベースを読めないため、取り込みを中止しました。"
+                           "現在のデータベースは変更していません。\r\n")
+                + cause.mid(2));
+        QStringList marks;
+        for (const QStringList& row : list.rows)
+            marks << row[3];
+        EXPECT_EQ(marks, c.marks);
+        EXPECT_EQ(list.states.last(), QStringLiteral("DBエラー発生"));
+        EXPECT_EQ(state(), before);
+    }
 }
 
 } // namespace
