@@ -317,7 +317,8 @@ QString LackedTablesQuestion(const QStringList& lacked)
 {
     if (lacked.isEmpty())
         return {};
-    QString text = QStringLiteral("選択されたファイルには次のテーブルがないため、その内容は取り込まれません。");
+    QString text
+        = QStringLiteral("選択されたファイルには次のテーブルがないため、その内容は取り込まれません。");
     for (const QString& table : lacked)
         text += texts::kCrLf + QStringLiteral("・") + tableWithContents(table);
     return text + texts::kCrLf + QStringLiteral("取り込みを続けてよろしいですか？");

@@ -67,8 +67,7 @@ QStringList GuardedSource::columns(const QString& table)
 std::unique_ptr<OldRows> GuardedSource::rows(
     const QString& table, const QList<OldCondition>& where, const QStringList& orderBy)
 {
-    return std::make_unique<GuardedRows>(
-        guardedRead([&] { return source_.rows(table, where, orderBy); }));
+    return std::make_unique<GuardedRows>(guardedRead([&] { return source_.rows(table, where, orderBy); }));
 }
 
 } // namespace tvn::import
