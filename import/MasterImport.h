@@ -7,10 +7,12 @@ namespace tvn::import {
 // The master runs of the import screen. Each reads every row of the
 // source's table, adds a list row for it (its key and name), matches it with
 // the current database by its key and writes it by its rule, marking
-// "処理" and "結果"; a row that fails is marked "× number:description" and
-// the run goes on. A run never deletes a row. It writes in one
+// "処理" and "結果"; a row that fails (the database refuses it, or a value
+// its column does not take: SetSourceValue) is marked "× " with the cause
+// and the run goes on. A run never deletes a row. It writes in one
 // transaction, each row in a savepoint of its own, so that a row that fails
-// leaves nothing and a crash leaves the masters as they were before the run.
+// leaves nothing, and a crash, or a source that cannot be read part-way
+// (SourceFailed), leaves the masters as they were before the run.
 //
 // Offices (m_pvd): matched by pvd_no as text; a match is overwritten by
 // every column of the same name but area_type_old, which it keeps ("更新");

@@ -28,7 +28,6 @@ struct PatientSourceTable {
     const char16_t* contents;
 };
 constexpr PatientSourceTable kPatientSourceTables[] = {
-    { "m_insd_pub_exp", "pat_id", u"利用者の公費" },
     { "m_med_ins_hist", "pat_id", u"医療保険の履歴" },
     { "m_nurs_stat_hist", "pat_id", u"要介護認定の履歴" },
     { "m_pub_exp_hist", "pat_id", u"公費の適用期間" },
@@ -307,8 +306,13 @@ QString SippeiJoutaiCdFromFlags(const OldRows& patient)
 QStringList LackedPatientTables(OldDatabase& source)
 {
     QStringList out;
+    // m_insd_pub_exp is the public-expense table of the earliest databases:
+    // since their upgrade m_pub_exp_hist holds its rows, and a database of
+    // this program has no such table, so a source without it lacks nothing.
     for (const QString& table : PatientSourceTables())
-        if (table.compare(kInsd, Qt::CaseInsensitive) != 0 && sourceLacks(source, table))
+        if (table.compare(kInsd, Qt::CaseInsensitive) != 0
+            && table.compare(QLatin1String("m_insd_pub_exp"), Qt::CaseInsensitive) != 0
+            && sourceLacks(source, table))
             out << table;
     return out;
 }

@@ -38,9 +38,11 @@ namespace tvn::import {
 RunEnd ImportPatients(OldDatabase& source, dao::Database& db, bool wholeImport,
     const QList<clsImportPatInfo>& patients, ImportList& list);
 
-// The tables of PatientSourceTables() but m_insd that the source lacks, or
-// whose column that picks a patient's rows it lacks: the run takes nothing
-// of them. In the order of PatientSourceTables().
+// The tables of PatientSourceTables() that the source lacks, or whose
+// column that picks a patient's rows it lacks: the run takes nothing of
+// them. In the order of PatientSourceTables(); m_insd (without which the run
+// is refused) and m_insd_pub_exp (the earliest databases' public expenses,
+// which m_pub_exp_hist holds since) are never listed.
 QStringList LackedPatientTables(OldDatabase& source);
 // The question asked before the mapping dialog when the source lacks
 // tables ("" when none): each table named with what it holds

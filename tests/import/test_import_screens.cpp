@@ -715,12 +715,12 @@ QList<JetTableData> manyPatients(int count)
             AddOldRow(instructions, { { "sh_id", 2 * i + h }, { "pat_id", i }, { "hist_type", h } });
     }
     QList<JetTableData> out { insd, medIns, guidance, info, instructions };
-    // The source's other tables, empty.
+    // The source's other tables, empty (m_insd_pub_exp is a table of the
+    // earliest databases alone).
     for (const QString& t : import::PatientSourceTables())
-        if (std::none_of(out.begin(), out.end(), [&t](const JetTableData& d) { return d.name == t; }))
-            out << OldTable(t, {},
-                t == QLatin1String("m_insd_pub_exp") ? QList<JetColumn> { { "pat_id", JetType::Long } }
-                                                     : QList<JetColumn> {});
+        if (t != QLatin1String("m_insd_pub_exp")
+            && std::none_of(out.begin(), out.end(), [&t](const JetTableData& d) { return d.name == t; }))
+            out << OldTable(t);
     return out;
 }
 

@@ -393,9 +393,8 @@ TEST_F(PatientImportTest, TheTablesASourceLacksAreNamedWithWhatTheyHold)
             TwoPatientsWithout({ "f08sub", "m_med_sijisho_hist" }) << problems << instructions,
             { "f08sub", "m_med_sijisho_hist" } },
         { "only patients", { insd },
-            { "m_insd_pub_exp", "m_med_ins_hist", "m_nurs_stat_hist", "m_pub_exp_hist", "t_svc_result",
-                "t_weekly_svc_plan", "t_svc_ptn", "f04b", "f05", "f06", "f07", "f08", "f08sub",
-                "m_med_sijisho_hist" } },
+            { "m_med_ins_hist", "m_nurs_stat_hist", "m_pub_exp_hist", "t_svc_result", "t_weekly_svc_plan",
+                "t_svc_ptn", "f04b", "f05", "f06", "f07", "f08", "f08sub", "m_med_sijisho_hist" } },
     };
     for (const auto& c : cases) {
         auto source = openSource(OldForm::Sqlite, writeSource(OldForm::Sqlite, c.tables));
