@@ -120,7 +120,7 @@ QString shownValue(const QString& value, qsizetype at)
 }
 
 // The name of a column's type, as a refusal names it.
-QString typeName(int type)
+QString columnTypeName(int type)
 {
     switch (type) {
     case dao::dbBoolean:
@@ -146,9 +146,9 @@ QString refusalOf(const std::exception& e, const dao::Field& f)
 {
     const auto* d = dynamic_cast<const dao::Error*>(&e);
     if (d && d->number() == dao::errTypeConversion)
-        return QStringLiteral("%1の欄に保存できない値です").arg(typeName(f.Type));
+        return QStringLiteral("%1の欄に保存できない値です").arg(columnTypeName(f.Type));
     if (d && d->number() == dao::errNumericOverflow)
-        return QStringLiteral("%1の欄に保存できる範囲を超えています").arg(typeName(f.Type));
+        return QStringLiteral("%1の欄に保存できる範囲を超えています").arg(columnTypeName(f.Type));
     return ErrorText(e);
 }
 

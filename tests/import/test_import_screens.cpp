@@ -14,6 +14,7 @@
 #include "import/PatientTables.h"
 #include "import/SourceTables.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -22,6 +23,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QtEndian>
+#include <algorithm>
+#include <functional>
 
 using namespace tvn;
 using namespace tvn::test;

@@ -4,6 +4,7 @@
 #include "db/Schema.h"
 #include "import/PatientImport.h"
 #include "import/PatientTables.h"
+#include "platform/dao/Error.h"
 #include "tests/import/ImportFixture.h"
 #include "tests/import/PatientSource.h"
 #include "tests/support/TempStore.h"

@@ -10,6 +10,11 @@
 #include "tests/import/ImportFixture.h"
 #include "tests/import/PatientSource.h"
 
+#include <QHash>
+#include <algorithm>
+#include <functional>
+#include <stdexcept>
+
 using namespace tvn;
 using namespace tvn::test;
 using import::clsImportPatInfo;
