@@ -398,10 +398,6 @@ MdbCatalogEntry* userTable(MdbHandle* mdb, const QString& wanted)
     return nullptr;
 }
 
-} // namespace
-
-namespace {
-
 // An unpaired surrogate (half of a character that a full field cut) becomes
 // U+FFFD: the import's text check refuses it, as CP932 lacks it, where the
 // copy's UTF-8 would have turned the half into an unseen "?".
