@@ -9,6 +9,7 @@
 #include "import/jetreader/JetReaderExit.h"
 #include "tests/import/ImportFixture.h"
 #include "tests/import/JetWriter.h"
+#include "tests/support/Files.h"
 #include "tests/support/TempDir.h"
 
 #include <QCoreApplication>
@@ -91,19 +92,6 @@ ReaderEnd runGuardedReader(const QString& jet, const QString& copy, const QStrin
     end.table = QString::fromUtf8(answer);
     end.peakKb = usage.ru_maxrss;
     return end;
-}
-
-QByteArray guardFileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void putGuardFileBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
 quint32 get32(const QByteArray& b, qsizetype at)
@@ -205,7 +193,7 @@ protected:
         sound.f05 = w.definitionPage(f05);
         sound.pvd = w.definitionPage(pvdTable);
         w.finish();
-        sound.bytes = guardFileBytes(sound.path);
+        sound.bytes = readFile(sound.path);
         pvdColumns = int(pvd.columns.size());
     }
 
@@ -213,7 +201,7 @@ protected:
     ReaderEnd readBytes(const QByteArray& bytes)
     {
         const QString path = dir.file(QStringLiteral("damaged%1.tvn").arg(++runs));
-        putGuardFileBytes(path, bytes);
+        writeFile(path, bytes);
         return runGuardedReader(
             path, dir.file(QStringLiteral("copy%1.tvn").arg(runs)), import::SourceTables());
     }
@@ -338,7 +326,7 @@ TEST_F(JetReaderGuardsTest, ARowHoldsNoMoreColumnsThanItsDefinitionButMayHoldFew
             { 3, QStringLiteral("now"), 30, QStringLiteral("memo"), true } }));
 
     // The whole row claims one column more, its null bits as many bytes.
-    QByteArray bytes = guardFileBytes(path);
+    QByteArray bytes = readFile(path);
     const quint32 page = firstDataPage(bytes, owner);
     ASSERT_NE(page, 0U);
     const qsizetype row = rowAt(bytes, page, 2);
@@ -347,7 +335,7 @@ TEST_F(JetReaderGuardsTest, ARowHoldsNoMoreColumnsThanItsDefinitionButMayHoldFew
     const ReaderEnd end = runGuardedReader(
         [&] {
             const QString damaged = dir.file(QStringLiteral("rows-more.tvn"));
-            putGuardFileBytes(damaged, bytes);
+            writeFile(damaged, bytes);
             return damaged;
         }(),
         dir.file(QStringLiteral("rows-copy.tvn")), { QStringLiteral("t_rows") });

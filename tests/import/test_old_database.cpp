@@ -9,6 +9,7 @@
 #include "platform/dao/Error.h"
 #include "tests/import/OldSource.h"
 #include "tests/support/FaultVfs.h"
+#include "tests/support/Files.h"
 #include "tests/support/TempDir.h"
 
 #include <QDir>
@@ -287,19 +288,6 @@ QMap<QString, int> rowCounts(OldDatabase& db)
     for (const QString& t : db.tables())
         out.insert(t.toLower(), int(readAll(*db.rows(t)).size()));
     return out;
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
 // The data pages of a Jet 4 file (page type 1) by the page of the table
