@@ -271,6 +271,8 @@ TEST_F(JetReaderGuardsTest, ColumnEntriesAgreeWithTheirDefinition)
         { "a variable column's place twice",
             [&](QByteArray& b) { set16(b, variable[1] + 7, get16(b, variable[0] + 7)); }, kTableUnreadable,
             "m_insd" },
+        { "a text column's type changed to long", [&](QByteArray& b) { b[variable[0]] = 0x04; },
+            kTableUnreadable, "m_insd" },
         { "a name changed to pat_\u7363d", [&](QByteArray& b) { b[nameAt + 2 + 9] = char(0x73); },
             kTableUnreadable, "m_insd" },
         { "a name changed to pat cd", [&](QByteArray& b) { b[nameAt + 2 + 6] = ' '; }, kTableUnreadable,
