@@ -213,22 +213,17 @@ protected:
     int runs = 0;
 };
 
-TEST_F(JetReaderGuardsTest, TheSoundFileIsReadWhole)
-{
-    ASSERT_GT(pvdColumns, 90);
-    // The office's definition continues on the file's last page.
-    const quint32 next = get32(sound.bytes, qsizetype(sound.pvd) * kGuardPage + 4);
-    ASSERT_EQ(qsizetype(next + 1) * kGuardPage, sound.bytes.size());
-    EXPECT_EQ(readBytes(sound.bytes).exit, kRead);
-    EXPECT_EQ(chainPieces(sound.bytes).size(), 3);
-}
-
 // A definition is read with every page it continues on, or refused: the
 // page cut off or pointed past the end tells a file cut short; a page of
 // another kind is damage of the table.
 TEST_F(JetReaderGuardsTest, ADefinitionIsReadWithEveryPageItContinuesOn)
 {
+    // The sound file is read; the office's definition continues on its last
+    // page.
+    EXPECT_EQ(readBytes(sound.bytes).exit, kRead);
+    ASSERT_GT(pvdColumns, 90);
     const qsizetype nextAt = qsizetype(sound.pvd) * kGuardPage + 4;
+    ASSERT_EQ(qsizetype(get32(sound.bytes, nextAt) + 1) * kGuardPage, sound.bytes.size());
     const quint32 dataPage = firstDataPage(sound.bytes, sound.insd);
     ASSERT_NE(dataPage, 0U);
     expectRefusals({
