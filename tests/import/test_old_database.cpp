@@ -9,6 +9,7 @@
 #include "platform/dao/Error.h"
 #include "tests/import/OldSource.h"
 #include "tests/support/FaultVfs.h"
+#include "tests/support/Files.h"
 #include "tests/support/TempDir.h"
 
 #include <QDir>
@@ -206,19 +207,21 @@ TEST_F(OldDatabaseTest, BothReadersGiveTheSameValues)
     }
 }
 
-// Names Jet never gives, which could not stand in a statement, are not read.
+// Names Jet never gives, which could not stand in a statement, are not read
+// (in a table of the import's own, whose names are plain, such a name is
+// damage that refuses the file).
 TEST_F(OldDatabaseTest, NamesThatCannotBeQuotedAreNotRead)
 {
     const QString path = dir.file(QStringLiteral("names.tvn"));
     const QList<JetColumn> columns { { QStringLiteral("pat_id"), JetType::Long },
-        { QStringLiteral("x]) ; DROP TABLE m_insd; --"), JetType::Text, 20 } };
+        { QStringLiteral("x]) ; DROP TABLE t_notes; --"), JetType::Text, 20 } };
     WriteJetFile(path,
-        { { QStringLiteral("m_insd"), columns, { { 1, QStringLiteral("a") } } },
+        { { QStringLiteral("t_notes"), columns, { { 1, QStringLiteral("a") } } },
             { QStringLiteral("t]x"), columns, { { 2, QStringLiteral("b") } } } });
-    auto db = import::OpenJetOldDatabase(path);
-    EXPECT_EQ(db->tables(), QStringList { "m_insd" });
-    EXPECT_EQ(db->columns(QStringLiteral("m_insd")), QStringList { "pat_id" });
-    auto rows = db->rows(QStringLiteral("m_insd"));
+    auto db = import::OpenJetOldDatabase(path, { QStringLiteral("t_notes"), QStringLiteral("t]x") });
+    EXPECT_EQ(db->tables(), QStringList { "t_notes" });
+    EXPECT_EQ(db->columns(QStringLiteral("t_notes")), QStringList { "pat_id" });
+    auto rows = db->rows(QStringLiteral("t_notes"));
     ASSERT_TRUE(rows->next());
     EXPECT_EQ(rows->columnCount(), 1);
     EXPECT_EQ(rows->value(QStringLiteral("pat_id")), Value(1));
@@ -285,19 +288,6 @@ QMap<QString, int> rowCounts(OldDatabase& db)
     for (const QString& t : db.tables())
         out.insert(t.toLower(), int(readAll(*db.rows(t)).size()));
     return out;
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
 // The data pages of a Jet 4 file (page type 1) by the page of the table
@@ -497,6 +487,13 @@ TEST_F(OldDatabaseTest, TextsArriveAsTheFileHoldsThem)
                 10),
             QStringLiteral("a𠮷z") },
         { "an odd byte at the end", QByteArray("a\x00q", 3), QStringLiteral("a") },
+        // Half of a pair, which UTF-8 cannot hold: the import's check refuses
+        // U+FFFD as CP932 lacks it.
+        { "a lone surrogate",
+            QByteArray("\x42\xD8"
+                       "a\x00\xB7\xDF",
+                6),
+            QStringLiteral("\uFFFDa\uFFFD") },
     };
     for (const auto& f : forms) {
         SCOPED_TRACE(f.name);
