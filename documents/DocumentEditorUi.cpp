@@ -4,6 +4,7 @@
 #include "common/WindowUi.h"
 #include "db/MainDatabase.h"
 #include "documents/DocumentKinds.h"
+#include "documents/Log.h"
 #include "platform/report/PreviewUi.h"
 #include "platform/types/DateTime.h"
 #include "platform/win/MsgBox.h"
@@ -20,6 +21,12 @@ using namespace tvn::win;
 
 namespace {
 const QString kMessageTitle = QStringLiteral("メッセージ");
+// What the user is told when the row prepared for the editor could not be
+// deleted again.
+const QString kRowStaysNewest
+    = QStringLiteral("作成した文書を削除できなかったため、この文書が最新の版として残ります。");
+const QString kRowStaysEarlier
+    = QStringLiteral("作成し直す前の文書を削除できなかったため、この文書が前の版として残ります。");
 
 Value timeValue(const std::optional<QTime>& t)
 {
@@ -188,8 +195,12 @@ void DocumentEditor::FMExec(QWidget* frmYobi, const QString& strDbName, const QS
     month_ = dYM;
     subClearControls();
     subEnableControls(false);
-    if (!fncSetDbName() || !fncLoadData()) {
+    if (!fncSetDbName()) {
         fncCloseEditor();
+        return;
+    }
+    if (const db::DbFault fault = fncLoadData(); fault.isFault()) {
+        closeOnLoadFault(fault);
         return;
     }
     subEnableControls(true);
@@ -219,21 +230,18 @@ bool DocumentEditor::fncSetDbName()
     }
 }
 
-bool DocumentEditor::fncLoadData()
+db::DbFault DocumentEditor::fncLoadData()
 {
     const DocumentLoad load = LoadDocumentRow(database(), tableName_, key_);
-    if (load.fault.isFault()) {
-        DefaultPointer();
-        db::ShowDbFault(load.fault);
-        return false;
-    }
+    if (load.fault.isFault())
+        return load.fault;
     // Only a row that was read replaces what the controls show.
     subClearControls();
     if (load.created)
-        return true;
+        return {};
     subSetControls(*load.row);
     comCom[1]->setEnabled(false);
-    return true;
+    return {};
 }
 
 void DocumentEditor::subSetControls(const DocumentRow& row)
@@ -388,7 +396,7 @@ void DocumentEditor::writeRow(dao::Database& db, const DocumentValues& values)
 
 void DocumentEditor::replaceRow(qint32 newKey)
 {
-    unloadRow();
+    unloadRow(false);
     unloaded_ = false;
     key_ = newKey;
     keptFlag_ = false;
@@ -466,8 +474,8 @@ void DocumentEditor::subSaveClick()
 bool DocumentEditor::reloadRow()
 {
     comCom[1]->setEnabled(false);
-    if (!fncLoadData()) {
-        fncCloseEditor();
+    if (const db::DbFault fault = fncLoadData(); fault.isFault()) {
+        closeOnLoadFault(fault);
         done(QDialog::Rejected);
         return false;
     }
@@ -488,22 +496,31 @@ void DocumentEditor::subPrintClick()
     if (fncSaveData(false) != vbYes)
         return;
     comCom[1]->setEnabled(false);
-    std::unique_ptr<report::Report> design;
+    std::unique_ptr<DocumentDesign> design;
+    QString fault;
+    int pages = -1;
     try {
         const WaitCursor wait;
         design = createPrintDesign(database());
-        design->run();
+        pages = RunDocumentDesign(*design, &fault);
     } catch (const std::exception& e) {
         DefaultPointer();
         db::ShowDbFault(db::DbFaultOf(e), kMessageTitle);
         return;
     }
+    // A print cut short is no print: the user is told why, and no preview
+    // of the pages laid out until then is shown.
+    if (pages < 0) {
+        DefaultPointer();
+        MsgBox(kDocumentPrintFailed + QStringLiteral("\r\n") + fault, vbCritical, kMessageTitle);
+        return;
+    }
     showPrint(*design, this);
 }
 
-std::unique_ptr<report::Report> DocumentEditor::CreatePreview()
+std::unique_ptr<DocumentDesign> DocumentEditor::CreatePreview()
 {
-    std::unique_ptr<report::Report> design;
+    std::unique_ptr<DocumentDesign> design;
     if (databaseOpen()) {
         try {
             design = createPrintDesign(database());
@@ -531,16 +548,42 @@ bool DocumentEditor::fncCloseEditor()
     return true;
 }
 
-void DocumentEditor::unloadRow()
+db::DbFault DocumentEditor::dropUnkeptRow()
 {
     unloaded_ = true;
     if (keptFlag_ || !deletesUnkeptRow() || !databaseOpen() || key_ < 0)
-        return;
+        return {};
     try {
         DeleteDocumentRow(database(), tableName_, key_);
     } catch (const std::exception& e) {
-        db::ShowDbFault(db::DbFaultOf(e), kMessageTitle);
+        return db::DbFaultOf(e);
     }
+    return {};
+}
+
+void DocumentEditor::unloadRow(bool newest)
+{
+    db::DbFault fault = dropUnkeptRow();
+    if (!fault.isFault())
+        return;
+    DefaultPointer();
+    fault.message = (newest ? kRowStaysNewest : kRowStaysEarlier) + QStringLiteral("\r\n") + fault.message;
+    db::ShowDbFault(fault, kMessageTitle);
+}
+
+void DocumentEditor::closeOnLoadFault(db::DbFault fault)
+{
+    comCom[1]->setEnabled(false);
+    // A deletion right after a refused read meets the same cause (another
+    // program holding the file, a failing disk), which the fault tells
+    // already: its own text goes to the log.
+    if (const db::DbFault removal = dropUnkeptRow(); removal.isFault()) {
+        qCWarning(lcDocuments) << "the unkept row" << tableName_ << key_
+                               << "could not be deleted:" << removal.message;
+        fault.message += QStringLiteral("\r\n") + kRowStaysNewest;
+    }
+    DefaultPointer();
+    db::ShowDbFault(fault);
 }
 
 void DocumentEditor::closeEvent(QCloseEvent* e)

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "db/DbSession.h"
+#include "documents/DocumentPrint.h"
 #include "documents/DocumentRow.h"
 #include "platform/controls/ImDate.h"
 #include "platform/controls/ImNumber.h"
 #include "platform/controls/ImText.h"
 #include "platform/controls/ImTime.h"
 #include "platform/controls/VbControls.h"
-#include "platform/report/Report.h"
 
 #include <QColor>
 #include <QDate>
@@ -56,11 +56,15 @@ QWidget* CaptionWithHint(const QString& text, const QString& hint, QWidget* pare
 //   was read, empties every data control and fills it from the row; when
 //   the row cannot be read the editor closes (nothing is left on screen to
 //   be saved). Print saves unsaved edits without asking, then
-//   shows the print. Closing asks while there are unsaved changes; Cancel
-//   keeps the editor open.
+//   shows the print; a print whose run fails shows why instead. Closing
+//   asks while there are unsaved changes; Cancel keeps the editor open.
 // - The row is kept once it was written or handed to a batch print;
 //   otherwise closing deletes it again (a care plan's problem rows with it),
-//   unless the editor keeps every row.
+//   unless the editor keeps every row. A deletion the database refuses
+//   leaves the row as a version of the document (the newest, or an earlier
+//   one when a new preparation replaced it), and the user is told so in
+//   words: with the cause, or, when the editor closes because its row could
+//   not be read, in the one message that says why.
 //
 // A subclass lays out its controls, binds each data control to its column
 // (the column names are data of the layout), and adds its own print design
@@ -81,9 +85,10 @@ public:
 
     // Batch print, after FMExec with bShowForm false: the editor's print
     // design of its row, ready to run (the caller runs it into its page
-    // container or file). The row counts as kept; the editor unloads
-    // itself. nullptr when the design could not be prepared (shown).
-    std::unique_ptr<report::Report> CreatePreview();
+    // container or file with RunDocumentDesign). The row counts as kept;
+    // the editor unloads itself. nullptr when the design could not be
+    // prepared (shown).
+    std::unique_ptr<DocumentDesign> CreatePreview();
 
     bool KeptFlag() const { return keptFlag_; }
     qint32 key() const { return key_; }
@@ -144,7 +149,7 @@ protected:
 
     // The print design of the row, prepared and ready to run. Throws
     // dao::Error when the row cannot be read.
-    virtual std::unique_ptr<report::Report> createPrintDesign(dao::Database& db) = 0;
+    virtual std::unique_ptr<DocumentDesign> createPrintDesign(dao::Database& db) = 0;
     // Whether closing without a save or print deletes the row (false for
     // the guidance document, which keeps every row).
     virtual bool deletesUnkeptRow() const { return true; }
@@ -165,7 +170,9 @@ protected:
 
     // The frame's operations.
     bool fncSetDbName();
-    bool fncLoadData();
+    // Reads the row and, once it was read, fills the controls from it: the
+    // fault when it could not be read (not shown).
+    db::DbFault fncLoadData();
     void subSetControls(const DocumentRow& row);
     // 6 written or nothing to write, 7 the user answered No, 2 Cancel or a
     // write that failed (shown).
@@ -238,7 +245,16 @@ private:
     // the focus), so that a button pressed by its access key sees the edit.
     void settleFocus();
     void compareWithFocusValue(QWidget* w);
-    void unloadRow();
+    // The editor gives up its row: deletes it unless it was kept. The fault
+    // of a deletion the database refused; none otherwise.
+    db::DbFault dropUnkeptRow();
+    // The same, telling a refusal: the row stays, as the newest version of
+    // the document or (newest false) as an earlier one, with the cause.
+    void unloadRow(bool newest = true);
+    // The close after the row could not be read (at the entry or a reload):
+    // the row goes as on closing, without a question, and one box tells the
+    // fault and, when the deletion was refused too, that the row stays.
+    void closeOnLoadFault(db::DbFault fault);
 
     std::vector<Binding> bindings_;
     std::vector<OptionGroup> options_;

@@ -2,8 +2,10 @@
 
 #include "common/DbHelpers.h"
 #include "common/Wareki.h"
+#include "db/PageDesignRun.h"
 #include "documents/DocumentKinds.h"
 #include "platform/report/Format.h"
+#include "platform/types/Seams.h"
 
 namespace tvn::documents {
 
@@ -20,7 +22,78 @@ QRectF circleAround(const Label* caption, double top, double h)
     const double width = std::max(w, d);
     return { x - width / 2, top + (h - d) / 2, width, d };
 }
+
+std::optional<QString>& documentPrintFault()
+{
+    static std::optional<QString> fault;
+    return fault;
+}
+const SeamReset resetDocumentPrintFault([] { documentPrintFault().reset(); });
+
+// Hands each page on to a sink and counts them.
+class CountedDocumentPages : public PageSink {
+public:
+    explicit CountedDocumentPages(PageSink& sink)
+        : sink_(sink)
+    {
+    }
+    void addPage(Page&& page) override
+    {
+        sink_.addPage(std::move(page));
+        ++count_;
+    }
+    int count() const { return count_; }
+
+private:
+    PageSink& sink_;
+    int count_ = 0;
+};
+
+// The cause told when a run ended without an error of its own.
+const QString kDocumentRunFailed = QStringLiteral("帳票を作成できませんでした。");
 } // namespace
+
+DocumentDesign::DocumentDesign(const QString& name)
+    : acrA4_Base(name, false)
+{
+}
+
+void DocumentDesign::error(int number, const QString& description, bool& cancelDisplay)
+{
+    keepRunFault(fault_, number, description, cancelDisplay);
+}
+
+void DocumentDesign::dataInitialize()
+{
+    if (documentPrintFault())
+        throw ReportError(0, *documentPrintFault());
+}
+
+int RunDocumentDesign(DocumentDesign& design, QString* fault)
+{
+    return db::RunPageDesign(
+        [&design] {
+            const bool ok = design.run();
+            return db::PageDesignOutcome { ok, design.fault(), design.pages().count() };
+        },
+        kDocumentRunFailed, fault);
+}
+
+int RunDocumentDesign(DocumentDesign& design, PageSink& sink, QString* fault)
+{
+    return db::RunPageDesign(
+        [&design, &sink] {
+            CountedDocumentPages pages(sink);
+            const bool ok = design.run(pages);
+            return db::PageDesignOutcome { ok, design.fault(), pages.count() };
+        },
+        kDocumentRunFailed, fault);
+}
+
+void setDocumentPrintFaultForTests(std::optional<QString> fault)
+{
+    documentPrintFault() = std::move(fault);
+}
 
 void BindDocumentRow(Report& design, const DocumentRow& row)
 {

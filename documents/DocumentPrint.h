@@ -1,6 +1,8 @@
 #pragma once
 
+#include "common/acrA4_Base.h"
 #include "documents/DocumentRow.h"
+#include "platform/report/Page.h"
 #include "platform/report/Report.h"
 #include "platform/types/Value.h"
 
@@ -29,6 +31,37 @@ inline report::Font MinchoFont(double size, bool bold = false)
     f.bold = bold;
     return f;
 }
+
+// The words that head the message of a document print that failed; the
+// cause follows on the next line.
+inline const QString kDocumentPrintFailed = QStringLiteral("印刷できませんでした");
+
+// A page design of a nursing document (A4 portrait). An error that ends its
+// run is kept as its fault, for the screen to tell with the failure, instead
+// of going to the engine's display; the first one is kept.
+class DocumentDesign : public acrA4_Base {
+public:
+    const QString& fault() const { return fault_; }
+
+protected:
+    explicit DocumentDesign(const QString& name);
+    void error(int number, const QString& description, bool& cancelDisplay) override;
+    void dataInitialize() override;
+
+private:
+    QString fault_;
+};
+
+// Runs a document's design into its own pages (the preview's): the pages
+// laid out, or -1 when the run failed; *fault then says why.
+int RunDocumentDesign(DocumentDesign& design, QString* fault);
+// The same into sink: the pages handed on, or -1 (the pages handed on until
+// the failure stay with the sink).
+int RunDocumentDesign(DocumentDesign& design, report::PageSink& sink, QString* fault);
+
+// Every run of a document design fails with this description while it is
+// set (nullopt: none), as a run the engine cannot finish does. For tests.
+void setDocumentPrintFaultForTests(std::optional<QString> fault);
 
 // Binds a design to one row of a document table (its record source holds
 // that one record, every column by its name).

@@ -534,7 +534,7 @@ bool Form4b::inGroup(int n, const QWidget* w) const
     return std::any_of(group(n).begin(), group(n).end(), [w](const QWidget* b) { return b == w; });
 }
 
-std::unique_ptr<report::Report> Form4b::createPrintDesign(dao::Database& db)
+std::unique_ptr<DocumentDesign> Form4b::createPrintDesign(dao::Database& db)
 {
     auto design = std::make_unique<rptF4b>();
     design->PRF04bExec(db, key());

@@ -56,7 +56,7 @@ public:
     const QList<controls::VbOptionButton*>& group(int n) const { return Option.at(n - 1); }
 
 protected:
-    std::unique_ptr<report::Report> createPrintDesign(dao::Database& db) override;
+    std::unique_ptr<DocumentDesign> createPrintDesign(dao::Database& db) override;
     bool deletesUnkeptRow() const override { return false; }
     void ownFill(const DocumentRow& row) override;
     void ownSave(DocumentValues& values) override;

@@ -332,7 +332,7 @@ void Form5::clearOptions()
         markChanged();
 }
 
-std::unique_ptr<report::Report> Form5::createPrintDesign(dao::Database& db)
+std::unique_ptr<DocumentDesign> Form5::createPrintDesign(dao::Database& db)
 {
     auto design = std::make_unique<rptF5>();
     design->PRF05Exec(db, key(), fncSelectedCareLevel());

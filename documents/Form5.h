@@ -50,7 +50,7 @@ public:
     static constexpr int kCareLevelFirst = 18;
 
 protected:
-    std::unique_ptr<report::Report> createPrintDesign(dao::Database& db) override;
+    std::unique_ptr<DocumentDesign> createPrintDesign(dao::Database& db) override;
     void ownFill(const DocumentRow& row) override;
     void ownClear() override;
     void ownLoading() override;

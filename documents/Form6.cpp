@@ -265,7 +265,7 @@ QWidget* Form6::buildAgencies()
     return page;
 }
 
-std::unique_ptr<report::Report> Form6::createPrintDesign(dao::Database& db)
+std::unique_ptr<DocumentDesign> Form6::createPrintDesign(dao::Database& db)
 {
     auto design = std::make_unique<rptF6>();
     design->PRF06Exec(db, key());

@@ -39,7 +39,7 @@ public:
     QWidget* firstOfTab(int tab) const { return tabFirst_.value(tab); }
 
 protected:
-    std::unique_ptr<report::Report> createPrintDesign(dao::Database& db) override;
+    std::unique_ptr<DocumentDesign> createPrintDesign(dao::Database& db) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -389,7 +389,7 @@ void Form7::cmdRecreate_Click()
     reloadRow();
 }
 
-std::unique_ptr<report::Report> Form7::createPrintDesign(dao::Database& db)
+std::unique_ptr<DocumentDesign> Form7::createPrintDesign(dao::Database& db)
 {
     const QString formType = fncGetFormType();
     std::unique_ptr<rptF7Design> design;

@@ -50,7 +50,7 @@ public:
     controls::ControlArray<QLabel> lblJouhouTeikyou; // 情報提供, its recipient, its date
 
 protected:
-    std::unique_ptr<report::Report> createPrintDesign(dao::Database& db) override;
+    std::unique_ptr<DocumentDesign> createPrintDesign(dao::Database& db) override;
     void ownFill(const DocumentRow& row) override;
     void ownSave(DocumentValues& values) override;
     void ownClear() override;

@@ -422,7 +422,7 @@ void Form8::writeRow(dao::Database& db, const DocumentValues& values)
     deletedIds_.clear();
 }
 
-std::unique_ptr<report::Report> Form8::createPrintDesign(dao::Database& db)
+std::unique_ptr<DocumentDesign> Form8::createPrintDesign(dao::Database& db)
 {
     const QString formType = fncGetFormType();
     std::unique_ptr<rptF8Design> design;

@@ -43,7 +43,7 @@ public:
     controls::ControlArray<QPushButton> comVsf; // 0 追　　加, 1 削　　除
 
 protected:
-    std::unique_ptr<report::Report> createPrintDesign(dao::Database& db) override;
+    std::unique_ptr<DocumentDesign> createPrintDesign(dao::Database& db) override;
     void writeRow(dao::Database& db, const DocumentValues& values) override;
     void ownFill(const DocumentRow& row) override;
     void ownSave(DocumentValues& values) override;

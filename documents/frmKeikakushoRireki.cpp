@@ -3,8 +3,10 @@
 #include "common/WindowUi.h"
 #include "db/DbSession.h"
 #include "documents/CarePlan.h"
+#include "documents/DocumentPrint.h"
 #include "documents/rptF8.h"
 #include "platform/report/PreviewUi.h"
+#include "platform/win/MsgBox.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -117,7 +119,11 @@ void frmKeikakushoRireki::cmdPreview_Click()
         db::ShowDbFault(fault);
         return;
     }
-    design.run();
+    QString runFault;
+    if (RunDocumentDesign(design, &runFault) < 0) {
+        win::MsgBox(kDocumentPrintFailed + QStringLiteral("\r\n") + runFault, win::vbCritical);
+        return;
+    }
     showPreview(design, parent_ ? parent_ : this);
 }
 

@@ -7,6 +7,7 @@
 #include "db/Settings.h"
 #include "documents/ChooserSearch.h"
 #include "documents/DocumentKinds.h"
+#include "documents/DocumentPrint.h"
 #include "documents/Form4b.h"
 #include "documents/Form5.h"
 #include "documents/Form6.h"
@@ -524,8 +525,14 @@ void frmSelectPat4Report::subPrintChosen()
     container.pages().clear();
     ContainerPageSink sink(container);
     HourglassPointer();
-    printChosenTo(sink);
+    QString fault;
+    const int appended = printChosenTo(sink, &fault);
     DefaultPointer();
+    // A batch without some of its documents must not pass as the print.
+    if (appended < 0) {
+        MsgBox(kDocumentPrintFailed + QStringLiteral("\r\n") + fault, vbCritical);
+        return;
+    }
     if (container.pages().isEmpty()) {
         MsgBox(QStringLiteral("印刷対象がありませんでした。"), vbInformation);
         return;
@@ -533,7 +540,7 @@ void frmSelectPat4Report::subPrintChosen()
     showPages(container);
 }
 
-int frmSelectPat4Report::printChosenTo(report::PageSink& sink)
+int frmSelectPat4Report::printChosenTo(report::PageSink& sink, QString* fault)
 {
     int appended = 0;
     for (int row : tickedRows()) {
@@ -541,23 +548,30 @@ int frmSelectPat4Report::printChosenTo(report::PageSink& sink)
         const qint32 key = MakeData(true, reportType_, QString());
         if (key == -1)
             continue;
-        subAppendDocument(reportType_, key, sink);
-        ++appended;
+        QString why;
+        const int pages = subAppendDocument(reportType_, key, sink, &why);
+        if (pages < 0) {
+            if (fault)
+                *fault = SelPatCd + u' ' + SelPatNm + QStringLiteral("\r\n") + why;
+            return -1;
+        }
+        if (pages > 0)
+            ++appended;
     }
     return appended;
 }
 
-void frmSelectPat4Report::subAppendDocument(int T, qint32 key, report::PageSink& sink)
+int frmSelectPat4Report::subAppendDocument(int T, qint32 key, report::PageSink& sink, QString* fault)
 {
     const QDate month = chosenMonth().value_or(QDate());
     std::unique_ptr<DocumentEditor> editor = NewDocumentEditor(T, this);
     if (!editor)
-        return;
+        return 0;
     editor->FMExec(this, db::DbFilePath, DocumentTable(T), key, false, month);
-    std::unique_ptr<report::Report> design = editor->CreatePreview();
+    std::unique_ptr<DocumentDesign> design = editor->CreatePreview();
     editor.reset();
-    if (design)
-        design->run(sink);
+    // A design that could not be prepared has been shown; the batch goes on.
+    return design ? RunDocumentDesign(*design, sink, fault) : 0;
 }
 
 void frmSelectPat4Report::subSelectAll()

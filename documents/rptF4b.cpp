@@ -65,7 +65,7 @@ const std::pair<const char*, double> kF4bLongTexts[] = { { "t02", 11 }, { "t10",
 } // namespace
 
 rptF4b::rptF4b()
-    : acrA4_Base(QStringLiteral("居宅療養管理指導書"), false)
+    : DocumentDesign(QStringLiteral("居宅療養管理指導書"))
 {
     Section* d = addDetail(kPageBreak + 14800);
     d->canGrow = false;
@@ -282,7 +282,7 @@ void rptF4b::bindRow(const DocumentRow& row)
 
 void rptF4b::reportStart()
 {
-    acrA4_Base::reportStart();
+    DocumentDesign::reportStart();
     pageSettings() = PageSettings { 1157, 1024, 0, 0 };
 }
 

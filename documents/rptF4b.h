@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/acrA4_Base.h"
+#include "documents/DocumentPrint.h"
 #include "documents/DocumentRow.h"
 #include "platform/dao/Dao.h"
 
@@ -17,7 +17,7 @@ namespace tvn::documents {
 // (the patient, the care level and grades and the six sections of
 // observations, each choice printed as its word with a circle over the one
 // chosen, the prescriptions and the instructions).
-class rptF4b : public acrA4_Base {
+class rptF4b : public DocumentDesign {
 public:
     rptF4b();
     ~rptF4b() override;

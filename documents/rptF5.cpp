@@ -28,7 +28,7 @@ const char* const kF5LongTexts[] = { "t06", "t15", "t16", "t11", "t12", "t13" };
 } // namespace
 
 rptF5::rptF5()
-    : acrA4_Base(QStringLiteral("訪問看護の情報提供書"), false)
+    : DocumentDesign(QStringLiteral("訪問看護の情報提供書"))
 {
     Section* d = addDetail(15500);
     d->canGrow = false;
@@ -204,7 +204,7 @@ void rptF5::bindRow(const DocumentRow& row, const QString& yNin)
 
 void rptF5::reportStart()
 {
-    acrA4_Base::reportStart();
+    DocumentDesign::reportStart();
     pageSettings() = PageSettings { 1700, 907, 0, 0 };
     today_ = DateTime::today().date();
 }

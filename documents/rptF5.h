@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/acrA4_Base.h"
+#include "documents/DocumentPrint.h"
 #include "documents/DocumentRow.h"
 #include "platform/dao/Dao.h"
 
@@ -14,7 +14,7 @@ namespace tvn::documents {
 // station, the patient, the doctor, the ADL and the care level with a circle
 // over the word that applies, the state of illness, the month's visits, the
 // family, the nursing, the services and the remarks.
-class rptF5 : public acrA4_Base {
+class rptF5 : public DocumentDesign {
 public:
     rptF5();
     ~rptF5() override;

@@ -82,7 +82,7 @@ private:
 } // namespace
 
 rptF6::rptF6()
-    : acrA4_Base(QStringLiteral("訪問看護記録書Ⅰ"), false)
+    : DocumentDesign(QStringLiteral("訪問看護記録書Ⅰ"))
 {
     Section* d = addDetail(kPageBreak + 10500);
     d->canGrow = false;
@@ -251,7 +251,7 @@ void rptF6::bindRow(const DocumentRow& row)
 
 void rptF6::reportStart()
 {
-    acrA4_Base::reportStart();
+    DocumentDesign::reportStart();
     pageSettings() = PageSettings { 1440, 2154, 0, 0 };
     today_ = DateTime::today().date();
 }

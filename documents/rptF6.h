@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/acrA4_Base.h"
+#include "documents/DocumentPrint.h"
 #include "documents/DocumentRow.h"
 #include "platform/dao/Dao.h"
 
@@ -14,7 +14,7 @@ namespace tvn::documents {
 // the first visit, diseases and histories and the family on the first page;
 // the request, the ADL with a circle per column, the doctor, the emergency
 // contact, the agencies and the services used on the second.
-class rptF6 : public acrA4_Base {
+class rptF6 : public DocumentDesign {
 public:
     rptF6();
     ~rptF6() override;

@@ -69,7 +69,7 @@ QRectF rptF7Design::dayLabel(int n)
 }
 
 rptF7Design::rptF7Design(Layout layout)
-    : acrA4_Base(QStringLiteral("訪問看護報告書"), false)
+    : DocumentDesign(QStringLiteral("訪問看護報告書"))
     , layout_(layout)
 {
     const bool kaigo = layout_ == Layout::Kaigo;
@@ -270,7 +270,7 @@ void rptF7Design::subSetTitles()
 
 void rptF7Design::reportStart()
 {
-    acrA4_Base::reportStart();
+    DocumentDesign::reportStart();
     pageSettings() = PageSettings { 1440, 1134, 0, 0 };
     today_ = DateTime::today().date();
 }

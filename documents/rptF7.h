@@ -1,6 +1,5 @@
 #pragma once
 
-#include "common/acrA4_Base.h"
 #include "documents/DocumentPrint.h"
 #include "documents/DocumentRow.h"
 #include "platform/dao/Dao.h"
@@ -17,7 +16,7 @@ namespace tvn::documents {
 // authors (long-term care) or the information provision (medical), and the
 // station. Two layouts: long-term care (rptF7KaigoH3004, form types "1",
 // "3") and medical (rptF7IryouH3004, every other form type).
-class rptF7Design : public acrA4_Base {
+class rptF7Design : public DocumentDesign {
 public:
     enum class Layout { Kaigo, Iryou };
 

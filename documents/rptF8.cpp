@@ -24,7 +24,7 @@ int qtValign(VAlign v)
 } // namespace
 
 rptF8Design::rptF8Design(Layout layout)
-    : acrA4_Base(QStringLiteral("訪問看護計画書"), false)
+    : DocumentDesign(QStringLiteral("訪問看護計画書"))
     , layout_(layout)
 {
     switch (layout_) {
@@ -270,7 +270,7 @@ void rptF8Design::subSetFormTypeCaptions()
 
 void rptF8Design::reportStart()
 {
-    acrA4_Base::reportStart();
+    DocumentDesign::reportStart();
     pageSettings() = PageSettings { 1440, topMargin_, 0, bottomMargin_ };
     if (layout_ != Layout::Old)
         footer_->find<TextBox>(QStringLiteral("t07"))->fontValue.size = 8;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "common/acrA4_Base.h"
 #include "documents/DocumentPrint.h"
 #include "platform/dao/Dao.h"
 
@@ -19,7 +18,7 @@ namespace tvn::documents {
 // draws below the list. Three layouts: the long-term-care one
 // (rptF8KaigoH3004), the medical one (rptF8IryouH2604) and the older one
 // the plan history previews (rptF8).
-class rptF8Design : public acrA4_Base {
+class rptF8Design : public DocumentDesign {
 public:
     enum class Layout { Kaigo, Iryou, Old };
 

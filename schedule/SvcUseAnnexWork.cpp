@@ -127,32 +127,36 @@ void copyShortStay(dao::Database& db, qint32 id, const QString& rpType, const QS
 
 bool CreateSvcUseWork(qint32 svcUseId, const QString& rpType, db::DbFaults& faults)
 {
+    const db::DbSession session = db::DbSession::Main();
+    if (!session.ok()) {
+        qCWarning(lcSchedule) << "CreateSvcUseWork" << svcUseId << rpType << session.fault().message;
+        faults.push_back(session.fault());
+        return false;
+    }
+    return CreateSvcUseWork(session.db(), svcUseId, rpType, faults);
+}
+
+bool CreateSvcUseWork(dao::Database& db, qint32 svcUseId, const QString& rpType, db::DbFaults& faults)
+{
     try {
-        const db::DbSession session = db::DbSession::Main();
-        if (!session.ok()) {
-            qCWarning(lcSchedule) << "CreateSvcUseWork" << svcUseId << rpType << session.fault().message;
-            faults.push_back(session.fault());
-            return false;
-        }
-        dao::Database* db = &session.db();
         {
-            dao::Transaction tx(*db, "schedule/CreateSvcUseWork");
+            dao::Transaction tx(db, "schedule/CreateSvcUseWork");
             const bool user = rpType == QLatin1String("U");
             for (const char* table : { "svc_use_dtl_1_work", "svc_use_dtl_2_work" }) {
                 // The user's copy empties the tables whole, as the annex print expects.
                 if (user)
-                    db->Execute(
+                    db.Execute(
                         QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)), dao::dbFailOnError);
                 else
-                    db->Execute(QStringLiteral("DELETE FROM %1 WHERE svc_use_id=?").arg(QLatin1String(table)),
+                    db.Execute(QStringLiteral("DELETE FROM %1 WHERE svc_use_id=?").arg(QLatin1String(table)),
                         dao::dbFailOnError, { svcUseId });
             }
             if (user || rpType == QLatin1String("P")) {
-                WorkTable work(*db, QStringLiteral("svc_use_dtl_1_work"));
-                for (const StoredRow& line : LoadAnnexLines(*db, svcUseId, rpType))
+                WorkTable work(db, QStringLiteral("svc_use_dtl_1_work"));
+                for (const StoredRow& line : LoadAnnexLines(db, svcUseId, rpType))
                     work.add(line.values);
                 QStringList providers;
-                auto rs = db->OpenRecordset(
+                auto rs = db.OpenRecordset(
                     QStringLiteral("SELECT pvd_cd FROM svc_use_dtl_1 WHERE svc_use_id=? UNION "
                                    "SELECT pvd_cd FROM svc_use_dtl_2 WHERE svc_use_id=?"),
                     dao::dbOpenSnapshot, dao::dbReadOnly, { svcUseId, svcUseId });
@@ -160,7 +164,7 @@ bool CreateSvcUseWork(qint32 svcUseId, const QString& rpType, db::DbFaults& faul
                     providers << rs->value(0).toString();
                 rs->Close();
                 std::sort(providers.begin(), providers.end());
-                copyShortStay(*db, svcUseId, rpType, providers);
+                copyShortStay(db, svcUseId, rpType, providers);
             }
             tx.commit();
         }

@@ -19,6 +19,8 @@ namespace tvn::schedule {
 // copies as they were, is logged and its message (exclamation icon), or the
 // fault of a database that cannot be opened, added to faults; false then.
 bool CreateSvcUseWork(qint32 svcUseId, const QString& rpType, db::DbFaults& faults);
+// The same on db, the connection of the caller's session.
+bool CreateSvcUseWork(dao::Database& db, qint32 svcUseId, const QString& rpType, db::DbFaults& faults);
 
 // The names of all fields of a table, joined with ",", in the table's order;
 // "" when the table cannot be read.

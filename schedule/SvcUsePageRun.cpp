@@ -50,21 +50,21 @@ QString SvcUseDocumentName(const SvcUsePrintJob& job, const QString& patNm)
     return name;
 }
 
-bool LaySvcUsePages(
-    tvn::acrA4_Base_Yoko& container, const SvcUsePrintJob& job, db::DbFaults& faults, QString* fault)
+bool LaySvcUsePages(tvn::acrA4_Base_Yoko& container, dao::Database& db, const SvcUsePrintJob& job,
+    db::DbFaults& faults, QString* fault)
 {
     container.pages().clear();
     if (fault)
         fault->clear();
-    if (!CreateSvcUseWork(job.svcUseId, job.kind, faults))
+    if (!CreateSvcUseWork(db, job.svcUseId, job.kind, faults))
         return false;
 
     Noted<rptServiceVote> a;
-    bool outcome = a.PRsvcExec(job.svcUseId, job.dbName, job.kind, false, faults) && a.run();
+    bool outcome = a.PRsvcExec(db, job.svcUseId, job.kind, false, faults) && a.run();
     std::unique_ptr<Noted<rptServiceVote>> b;
     if (job.kind == QLatin1String("U")) {
         b = std::make_unique<Noted<rptServiceVote>>();
-        outcome = b->PRsvcExec(job.svcUseId, job.dbName, job.kind, true, faults) && b->run();
+        outcome = b->PRsvcExec(db, job.svcUseId, job.kind, true, faults) && b->run();
     }
     if (!outcome) {
         const QString why = b ? b->fault : a.fault;
@@ -77,10 +77,11 @@ bool LaySvcUsePages(
     std::vector<int> groupPages;
     SvcUseContent content = job.content;
     if (content != SvcUseContent::VoucherOnly) {
-        annex = std::make_unique<Noted<rptSvcBetu>>(SvcBetuPrint { job.svcUseId, job.dbName, job.kind,
-            QStringLiteral(" (") + FormatWareki(job.month, QStringLiteral("ggge年m月"))
-                + QStringLiteral("分)"),
-            job.tempFlg });
+        annex = std::make_unique<Noted<rptSvcBetu>>(db,
+            SvcBetuPrint { job.svcUseId, job.kind,
+                QStringLiteral(" (") + FormatWareki(job.month, QStringLiteral("ggge年m月"))
+                    + QStringLiteral("分)"),
+                job.tempFlg });
         if (!annex->run()) {
             // Half an annex is no annex: without it the voucher is laid
             // alone, and the user is told so.

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "common/acrA4_Base_Yoko.h"
+#include "db/DbSession.h"
+#include "platform/dao/Dao.h"
 #include "schedule/SvcUseDialog.h"
 
 #include <QDate>
@@ -13,7 +15,6 @@ struct SvcUsePrintJob {
     qint32 svcUseId = 0;
     QString kind = QStringLiteral("P"); // "U" usage voucher (with its copy （控）), "P" provision voucher
     SvcUseContent content = SvcUseContent::VoucherAndAnnex;
-    QString dbName; // the database the designs read
     QDate month; // the voucher month, for the annex's caption
     QString tempFlg; // the schedule's temp flag of the call
 };
@@ -24,10 +25,11 @@ struct SvcUsePrintJob {
 // month ("サービス提供票 山田 花子 令和7年5月分").
 QString SvcUseDocumentName(const SvcUsePrintJob& job, const QString& patNm);
 
-// Lays the pages of a stored voucher into the emptied container: the annex
-// print copies made anew (CreateSvcUseWork), the voucher design (and for "U"
-// its copy), unless voucher only the annex with its page groups, and the
-// pages in the order of SvcUsePageOrder; the container's print range then
+// Lays the pages of a stored voucher into the emptied container, all of it
+// on db (the connection of the caller's session): the annex print copies
+// made anew (CreateSvcUseWork), the voucher design (and for "U" its copy),
+// unless voucher only the annex with its page groups, and the pages in the
+// order of SvcUsePageOrder; the container's print range then
 // spans all its pages. False when nothing is to be printed: the annex
 // copies or the voucher could not be made (what the annex copies and the
 // voucher's data meet goes to faults, for the screen to show first). fault,
@@ -35,7 +37,7 @@ QString SvcUseDocumentName(const SvcUsePrintJob& job, const QString& patNm);
 // words for the user of a failed layout: of the voucher (false), or of the
 // annex, in which case a voucher asked for with its annex is laid alone
 // (true) and an annex asked for alone prints nothing (false).
-bool LaySvcUsePages(tvn::acrA4_Base_Yoko& container, const SvcUsePrintJob& job, db::DbFaults& faults,
-    QString* fault = nullptr);
+bool LaySvcUsePages(tvn::acrA4_Base_Yoko& container, dao::Database& db, const SvcUsePrintJob& job,
+    db::DbFaults& faults, QString* fault = nullptr);
 
 } // namespace tvn::schedule

@@ -3,7 +3,7 @@
 #include "common/Wareki.h"
 #include "common/WindowUi.h"
 #include "common/acrA4_Base_Yoko.h"
-#include "db/MainDatabase.h"
+#include "db/DbSession.h"
 #include "platform/report/PreviewUi.h"
 #include "platform/types/Era.h"
 #include "platform/win/MsgBox.h"
@@ -499,12 +499,22 @@ void frmRPT_SvcUse::cmdPrint_Click()
     job.content = optRpt[1]->value() ? SvcUseContent::VoucherOnly
         : optRpt[2]->value()         ? SvcUseContent::AnnexOnly
                                      : SvcUseContent::VoucherAndAnnex;
-    job.dbName = db::DbFilePath;
     job.month = form_.month;
     job.tempFlg = tempFlg_;
     QString fault;
     db::DbFaults faults;
-    const bool laid = LaySvcUsePages(container, job, faults, &fault);
+    bool laid = false;
+    {
+        // The print copies and the designs on one session, which ends with
+        // the layout: the preview holds only the pages.
+        const db::DbSession session = db::DbSession::Main();
+        if (session.ok())
+            laid = LaySvcUsePages(container, session.db(), job, faults, &fault);
+        else
+            faults.push_back(
+                { 0, QStringLiteral("データベースに接続できません。\r\n") + session.fault().message,
+                    win::vbOKOnly, QStringLiteral("メッセージ") });
+    }
     db::ShowDbFaults(faults);
     if (!fault.isEmpty())
         win::MsgBox(fault, win::vbExclamation);

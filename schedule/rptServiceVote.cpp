@@ -350,7 +350,7 @@ void rptServiceVote::ClearVoteHeader()
 }
 
 bool rptServiceVote::PRsvcExec(
-    qint32 generalID, const QString& conTxt, const QString& typSw, bool hikaeSw, db::DbFaults& faults)
+    dao::Database& db, qint32 generalID, const QString& typSw, bool hikaeSw, db::DbFaults& faults)
 {
     id_ = generalID;
     kind_ = typSw;
@@ -358,18 +358,8 @@ bool rptServiceVote::PRsvcExec(
     ClearVoteHeader();
     printer().orientation = OrientLandscape;
     printer().paperSize = PaperA4;
-    dao::DatabasePtr db;
     try {
-        db = dao::DBEngine::defaultWorkspace().OpenDatabase(conTxt, false, true);
-    } catch (const std::exception& e) {
-        qCWarning(lcSchedule) << "rptServiceVote" << conTxt << detail::errorText(e);
-        faults.push_back({ 0, QStringLiteral("データベースに接続できません。"), win::vbOKOnly,
-            QStringLiteral("メッセージ") });
-        return false;
-    }
-    try {
-        voucher_ = LoadSvcUseVoucher(*db, generalID);
-        db->Close();
+        voucher_ = LoadSvcUseVoucher(db, generalID);
     } catch (const std::exception& e) {
         qCWarning(lcSchedule) << "rptServiceVote" << generalID << detail::errorText(e);
         faults.push_back({ 0, QStringLiteral("レコードセットを作成できません。(ページヘッダー)"),

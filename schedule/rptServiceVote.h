@@ -2,6 +2,7 @@
 
 #include "common/acrA4_Base_Yoko.h"
 #include "db/DbSession.h"
+#include "platform/dao/Dao.h"
 #include "schedule/SvcUseVoucher.h"
 
 #include <QDate>
@@ -34,13 +35,13 @@ public:
 
     rptServiceVote();
 
-    // Prepares the design for one voucher of the database at databasePath:
-    // kind "U" or "P", copy marks the usage voucher's copy （控）. False
-    // when the database or the voucher's header cannot be read, with the
+    // Prepares the design for one voucher, read on db (the connection of
+    // the caller's session): kind "U" or "P", copy marks the usage voucher's
+    // copy （控）. False when the voucher's header cannot be read, with the
     // message for its box (title "メッセージ") added to faults; the design
     // then prints nothing.
     bool PRsvcExec(
-        qint32 generalID, const QString& conTxt, const QString& typSw, bool hikaeSw, db::DbFaults& faults);
+        dao::Database& db, qint32 generalID, const QString& typSw, bool hikaeSw, db::DbFaults& faults);
 
     // The x of the vertical rule linT<n> (0 to 36) of a row.
     static double ruleX(int n);

@@ -159,8 +159,9 @@ void rptSvcBetuSyurui::reportStart()
         = PageSettings { rptSvcBetu::kLeftMargin, rptSvcBetu::kPageHeight - rptSvcBetu::kBottomMargin, 0, 0 };
 }
 
-rptSvcBetu::rptSvcBetu(SvcBetuPrint print)
-    : print_(std::move(print))
+rptSvcBetu::rptSvcBetu(dao::Database& db, SvcBetuPrint print)
+    : db_(db)
+    , print_(std::move(print))
 {
     documentName = QStringLiteral("サービス 利用票・提供票 別表 ");
     pageSettings() = PageSettings { kLeftMargin, kTopMargin, 0, kBottomMargin };
@@ -332,19 +333,17 @@ void rptSvcBetu::reportStart()
     mealCount_ = 0;
     limit_ = 0;
 
-    dao::DatabasePtr db = dao::DBEngine::defaultWorkspace().OpenDatabase(print_.dbName, false, true);
-    lines_ = LoadAnnexWorkLines(*db, print_.svcUseId);
-    const SvcUseVoucher voucher = LoadSvcUseVoucher(*db, print_.svcUseId);
+    lines_ = LoadAnnexWorkLines(db_, print_.svcUseId);
+    const SvcUseVoucher voucher = LoadSvcUseVoucher(db_, print_.svcUseId);
     header_ = voucher.header;
     if (!voucher.limit.isEmpty())
         limit_ = voucher.limit[QStringLiteral("limit_per_month")].toInt();
     typeNames_.clear();
-    auto rs = db->OpenRecordset(QStringLiteral("SELECT svc_type_cd, svc_type FROM m_svc_type_cd"),
+    auto rs = db_.OpenRecordset(QStringLiteral("SELECT svc_type_cd, svc_type FROM m_svc_type_cd"),
         dao::dbOpenForwardOnly, dao::dbReadOnly);
     for (; !rs->Eof(); rs->MoveNext())
         typeNames_.insert(rs->value(0).toString(), rs->value(1).toString());
     rs->Close();
-    db->Close();
 
     auto source = std::make_shared<MemoryRecordSource>(AnnexLineColumns());
     const QStringList names = AnnexLineColumns();

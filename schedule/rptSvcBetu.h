@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/acrA4_Base_Yoko.h"
+#include "platform/dao/Dao.h"
 #include "platform/types/Currency.h"
 #include "schedule/SvcUseVoucher.h"
 
@@ -11,12 +12,11 @@
 
 namespace tvn::schedule {
 
-// What the voucher print hands the annex: the voucher, the database file,
-// the kind ("U" the user's voucher 利用票, "P" the providers' voucher 提供票),
-// the month caption (" (令和2年4月分)") and the schedule's temporary flag.
+// What the voucher print hands the annex: the voucher, the kind ("U" the
+// user's voucher 利用票, "P" the providers' voucher 提供票), the month caption
+// (" (令和2年4月分)") and the schedule's temporary flag.
 struct SvcBetuPrint {
     qint32 svcUseId = 0;
-    QString dbName;
     QString rpType;
     QString ymCaption;
     QString tempFlg;
@@ -69,7 +69,10 @@ public:
     static constexpr double kBodyHeight
         = kPageHeight - kTopMargin - kBottomMargin - kHeaderHeight - kFooterHeight; // 6494
 
-    explicit rptSvcBetu(SvcBetuPrint print);
+    // db: the connection of the caller's session, whose print copies
+    // (CreateSvcUseWork) and voucher print; it stays open while the report
+    // runs.
+    rptSvcBetu(dao::Database& db, SvcBetuPrint print);
 
     // The groups of the last run, in page order.
     const std::vector<SvcBetuPageGroup>& pageGroups() const { return groups_; }
@@ -96,6 +99,7 @@ private:
     bool BuildMealLines();
     void AddMealLine(const QString& line);
 
+    dao::Database& db_;
     SvcBetuPrint print_;
     std::vector<StoredRow> lines_;
     StoredRow header_;

@@ -42,6 +42,7 @@
 #include "bench/BenchMode.h"
 #include "bench/ChildRun.h"
 #include "bench/report/PdfRunBench.h"
+#include "db/DbSession.h"
 #include "db/MainDatabase.h"
 #include "db/Schema.h"
 #include "platform/dao/Dao.h"
@@ -183,11 +184,18 @@ int childRoad(const QString& path, const QString& pdf, bool keep, BareDraw bare 
         job.svcUseId = id;
         job.kind = QStringLiteral("P");
         job.content = schedule::SvcUseContent::VoucherOnly;
-        job.dbName = db::DbFilePath;
         job.month = month;
         db::DbFaults printFaults;
         QString printFault;
-        if (!schedule::LaySvcUsePages(container, job, printFaults, &printFault)) {
+        bool laid = false;
+        {
+            const db::DbSession session = db::DbSession::Main();
+            laid = session.ok()
+                && schedule::LaySvcUsePages(container, session.db(), job, printFaults, &printFault);
+            if (!session.ok())
+                printFault = session.fault().message;
+        }
+        if (!laid) {
             std::fprintf(
                 stderr, "patient %d: the voucher did not lay out: %s\n", pat, qPrintable(printFault));
             return 1;

@@ -111,6 +111,63 @@ TEST_F(EditorFaults, NoWhoseReloadFailsClosesTheEditorAndNeverWritesBlanks)
         QStringLiteral("山田花子 東京都新宿区1-2-3 看護一郎 1940-01-02"));
 }
 
+// The same with a row that was never written: the editor closes, and the
+// prepared row, which cannot be deleted under the same hold, stays as the
+// newest version. One box says so in words after why the row could not be
+// read, where the deletion's bare refusal used to follow as a third box.
+// Closing with いいえ under the hold says it in words with the cause.
+TEST_F(EditorFaults, AnUnkeptRowThatCannotBeDeletedIsToldOnceInWords)
+{
+    struct Case {
+        const char* name;
+        int button; // 1 保存 (いいえ: the reload), 0 閉じる (いいえ)
+    };
+    const Case cases[] = { { "reload on no", 1 }, { "close on no", 0 } };
+    addBigTable();
+    open();
+    QTest::mouseClick(w->cmdSearch, Qt::LeftButton);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("DELETE FROM f06"));
+        ScriptedMessages msgs;
+        qint32 key = -1;
+        qint64 holder = 0;
+        choose("0001", [&](Form6* e) {
+            key = e->key();
+            type(e, e->imText1[3], QStringLiteral("看護二郎"));
+            test::OtherProcess other(dbPath, "hold-spilled-transaction");
+            ASSERT_EQ(other.firstLine(), QStringLiteral("ready"));
+            holder = other.pid();
+            msgs.then(vbNo);
+            QTest::mouseClick(e->comCom[c.button], Qt::LeftButton);
+            EXPECT_FALSE(e->isVisible());
+            other.finish();
+        });
+        const QString held = QStringLiteral("（プロセス %1、").arg(holder);
+        ASSERT_EQ(msgs.prompts().size(), 2) << msgs.prompts().join(u'|').toStdString();
+        EXPECT_EQ(msgs.prompts()[0], kSaveQuestion);
+        const QString told = msgs.prompts()[1];
+        if (c.button == 1) {
+            EXPECT_TRUE(told.startsWith(
+                QStringLiteral("SQLが不正です。\r\nSQL:SELECT * FROM f06 WHERE key_id = %1\r\n").arg(key)))
+                << told.toStdString();
+            EXPECT_TRUE(told.endsWith(
+                QStringLiteral("\r\n作成した文書を削除できなかったため、この文書が最新の版として残ります。")))
+                << told.toStdString();
+            EXPECT_EQ(told.count(QStringLiteral("使用中")), 1) << told.toStdString();
+        } else {
+            EXPECT_TRUE(told.startsWith(
+                QStringLiteral("作成した文書を削除できなかったため、この文書が最新の版として残ります。\r\n")))
+                << told.toStdString();
+            EXPECT_TRUE(told.contains(QStringLiteral("使用中"))) << told.toStdString();
+        }
+        EXPECT_TRUE(told.contains(held)) << told.toStdString();
+        EXPECT_EQ(rows(QStringLiteral("f06"), QStringLiteral("key_id, t00, t03")),
+            QStringList { QStringLiteral("%1 山田花子 -").arg(key) })
+            << "the prepared row stays as it was prepared";
+    }
+}
+
 // The care plan's row is removed from another computer while it is open:
 // 保存, 印刷 and はい on closing are each told the document is gone, write
 // nothing (no problem row without its plan) and print nothing; the editor

@@ -3,6 +3,7 @@
 // of ticked patients.
 
 #include "documents/DocumentKinds.h"
+#include "documents/DocumentPrint.h"
 #include "documents/rptF4b.h"
 #include "documents/rptF5.h"
 #include "documents/rptF6.h"
@@ -400,6 +401,36 @@ TEST_F(RecordOne, TickedPatientsPrintIntoOnePreview)
     ASSERT_EQ(batchPages.size(), 2u);
     EXPECT_EQ(batchPages[1].count(), 4);
     EXPECT_EQ(f06(), 4);
+}
+
+// A print whose run fails (the engine cannot finish its pages) is told with
+// its cause, from the editor's 印刷 and from the chooser's batch print alike,
+// and no preview of the pages laid out until then passes as the print; the
+// batch names the patient whose document failed and ends there.
+TEST_F(RecordOne, APrintWhoseRunFailsIsToldAndShowsNoPreview)
+{
+    const QString cause = QStringLiteral("ページを組めませんでした。");
+    setDocumentPrintFaultForTests(cause);
+    open();
+    QTest::mouseClick(w->cmdSearch, Qt::LeftButton);
+    ScriptedMessages msgs;
+    choose("0001", [&](Form6* e) {
+        QTest::mouseClick(e->comCom[2], Qt::LeftButton);
+        EXPECT_TRUE(e->isVisible()) << "the editor stays open";
+        QTest::mouseClick(e->comCom[0], Qt::LeftButton);
+    });
+    EXPECT_TRUE(printed.empty());
+
+    w->vasList->setChecked(1, 1, true);
+    w->vasList->setChecked(1, 2, true);
+    QTest::mouseClick(w->cmdJob[4], Qt::LeftButton);
+    EXPECT_TRUE(batchPages.empty());
+    ASSERT_EQ(msgs.asked().size(), 2) << msgs.prompts().join(u'|').toStdString();
+    EXPECT_EQ(msgs.prompts()[0], QStringLiteral("印刷できませんでした\r\n") + cause);
+    EXPECT_EQ(msgs.prompts()[1], QStringLiteral("印刷できませんでした\r\n0002 佐藤一郎\r\n") + cause);
+    for (const win::MsgBoxRequest& box : msgs.asked())
+        EXPECT_EQ(box.icon(), win::vbCritical);
+    EXPECT_EQ(f06(), 1) << "the batch ended at the first patient listed";
 }
 
 // The batch preview of every document type, and the PDF saved from it,

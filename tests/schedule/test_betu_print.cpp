@@ -78,7 +78,7 @@ protected:
     {
         EXPECT_TRUE(CreateSvcUseWork(id, kind, tvn::test::NoFaults()));
         auto r = std::make_unique<rptSvcBetu>(
-            SvcBetuPrint { id, dbPath, kind, QStringLiteral(" (令和2年4月分)"), tempFlg });
+            conn(), SvcBetuPrint { id, kind, QStringLiteral(" (令和2年4月分)"), tempFlg });
         EXPECT_TRUE(r->run());
         return r;
     }

@@ -447,7 +447,7 @@ TEST_F(AnnexDb, AFailedRegistrationChangesNothing)
 
 TEST_F(AnnexDb, TheRegisteredAnnexPrints)
 {
-    setInstalledPrintersForTests(QStringList { QStringLiteral("TestPrinter") });
+    report::setInstalledPrintersForTests(QStringList { QStringLiteral("TestPrinter") });
     addLines(kAnnexPvdA, QStringLiteral("131211"), 816, 4);
     addLines(kAnnexPvdA, QStringLiteral("131111"), 505, 1);
     addLines(kAnnexPvdA, QStringLiteral("136101"), 6, 5, QStringLiteral("1"));
@@ -458,7 +458,7 @@ TEST_F(AnnexDb, TheRegisteredAnnexPrints)
     ASSERT_TRUE(registerAnnex(annex));
     ASSERT_TRUE(CreateSvcUseWork(svcUseId, QStringLiteral("U"), tvn::test::NoFaults()));
     rptSvcBetu r(
-        SvcBetuPrint { svcUseId, dbPath, QStringLiteral("U"), QStringLiteral(" (令和2年4月分)"), {} });
+        conn(), SvcBetuPrint { svcUseId, QStringLiteral("U"), QStringLiteral(" (令和2年4月分)"), {} });
     ASSERT_TRUE(r.run());
     ASSERT_EQ(r.pages().count(), 1);
     const QString pdf = dir.file(QStringLiteral("annex.pdf"));
@@ -473,7 +473,7 @@ TEST_F(AnnexDb, TheRegisteredAnnexPrints)
         QFile::remove(qEnvironmentVariable("TVN_SHOTS") + QStringLiteral("/registered-annex.pdf"));
         QFile::copy(pdf, qEnvironmentVariable("TVN_SHOTS") + QStringLiteral("/registered-annex.pdf"));
     }
-    setInstalledPrintersForTests(std::nullopt);
+    report::setInstalledPrintersForTests(std::nullopt);
 }
 
 } // namespace

@@ -357,7 +357,7 @@ TEST_F(SvcUseBuild, ABuiltVoucherPrintsThroughThePageDesign)
     const qint32 id = MakeSvcUse(input(true));
     ASSERT_GT(id, 0);
     rptServiceVote r;
-    ASSERT_TRUE(r.PRsvcExec(id, dbPath, QStringLiteral("P"), false, tvn::test::NoFaults()));
+    ASSERT_TRUE(r.PRsvcExec(conn(), id, QStringLiteral("P"), false, tvn::test::NoFaults()));
     ASSERT_TRUE(r.run());
     const QString pdf = dir.file(QStringLiteral("built.pdf"));
     QString error;

@@ -6,6 +6,7 @@
 #include "common/acrA4_Base_Yoko.h"
 #include "db/MainDatabase.h"
 #include "platform/types/DateTime.h"
+#include "schedule/SvcUse.h"
 #include "schedule/SvcUseDialog.h"
 #include "schedule/SvcUsePageRun.h"
 #include "tests/platform/report/ReportTestSupport.h"
@@ -436,6 +437,43 @@ TEST_F(SvcUseDialogLogic, PagesOfVoucherCopyAndAnnexInTheirOrder)
     }
 }
 
+// The print copies, the voucher and its annex are laid on the caller's
+// connection: what its transaction has written and not yet committed prints
+// (a connection of their own would wait on that transaction and give up,
+// or read the rows as they were).
+TEST_F(SvcUseDialogLogic, AVoucherIsLaidOnTheCallersConnection)
+{
+    report::setInstalledPrintersForTests(QStringList { QStringLiteral("TestPrinter") });
+    const qint32 id = addFullVoucher(patId);
+    SvcUsePrintJob job;
+    job.svcUseId = id;
+    job.month = kApril;
+    job.content = SvcUseContent::VoucherAndAnnex;
+    acrA4_Base_Yoko container;
+    container.run();
+    db::DbFaults faults;
+    QString fault;
+    bool laid = false;
+    {
+        dao::Transaction tx(conn(), "test/uncommitted voucher");
+        setHeader(id, QStringLiteral("hihokensha_lnm"), QStringLiteral("川田"));
+        setHeader(id, QStringLiteral("hihokensha_fnm"), QStringLiteral("一葉"));
+        exec(QStringLiteral("UPDATE svc_use_contents SET svc_con='訪看Ｉ２' WHERE svc_con_cd='131111'"));
+        exec(QStringLiteral("UPDATE svc_use_dtl_1 SET svc_con='別表の行' WHERE svc_use_id=?"), { id });
+        laid = LaySvcUsePages(container, conn(), job, faults, &fault);
+    }
+    report::setInstalledPrintersForTests(std::nullopt);
+    ASSERT_TRUE(laid) << fault.toStdString();
+    EXPECT_TRUE(faults.empty());
+    ASSERT_EQ(container.pages().count(), 2);
+    const QString voucher = container.pages()[0].textList().join(u'|');
+    const QString annex = container.pages()[1].textList().join(u'|');
+    EXPECT_TRUE(voucher.contains(QStringLiteral("川田")) && voucher.contains(QStringLiteral("訪看Ｉ２")))
+        << voucher.toStdString();
+    EXPECT_TRUE(annex.contains(QStringLiteral("川田 一葉")) && annex.contains(QStringLiteral("別表の行")))
+        << annex.toStdString();
+}
+
 TEST_F(SvcUseDialogLogic, AStoredVoucherIsLaidIntoTheLandscapeContainer)
 {
     report::setInstalledPrintersForTests(QStringList { QStringLiteral("TestPrinter") });
@@ -443,20 +481,19 @@ TEST_F(SvcUseDialogLogic, AStoredVoucherIsLaidIntoTheLandscapeContainer)
     db::DbFilePath = dbPath;
     SvcUsePrintJob job;
     job.svcUseId = id;
-    job.dbName = dbPath;
     job.month = kApril;
     job.content = SvcUseContent::VoucherOnly;
 
     acrA4_Base_Yoko container;
     container.run();
-    ASSERT_TRUE(LaySvcUsePages(container, job, tvn::test::NoFaults()));
+    ASSERT_TRUE(LaySvcUsePages(container, conn(), job, tvn::test::NoFaults()));
     ASSERT_EQ(container.pages().count(), 1);
     EXPECT_TRUE(container.pages()[0].isLandscape());
     EXPECT_TRUE(container.pages()[0].textList().join(u'|').contains(QStringLiteral("訪看Ｉ１")));
     EXPECT_EQ(container.printer().toPage, 1);
 
     job.content = SvcUseContent::VoucherAndAnnex;
-    ASSERT_TRUE(LaySvcUsePages(container, job, tvn::test::NoFaults()));
+    ASSERT_TRUE(LaySvcUsePages(container, conn(), job, tvn::test::NoFaults()));
     ASSERT_EQ(container.pages().count(), 2) << "the voucher, then its office's annex page";
     EXPECT_FALSE(container.pages()[0].textList().join(u'|').contains(QStringLiteral("別表")));
     EXPECT_TRUE(container.pages()[1].textList().join(u'|').contains(
@@ -465,7 +502,7 @@ TEST_F(SvcUseDialogLogic, AStoredVoucherIsLaidIntoTheLandscapeContainer)
     EXPECT_EQ(container.printer().toPage, 2);
 
     job.content = SvcUseContent::AnnexOnly;
-    ASSERT_TRUE(LaySvcUsePages(container, job, tvn::test::NoFaults()));
+    ASSERT_TRUE(LaySvcUsePages(container, conn(), job, tvn::test::NoFaults()));
     EXPECT_EQ(container.pages().count(), 1);
 
     report::setInstalledPrintersForTests(std::nullopt);

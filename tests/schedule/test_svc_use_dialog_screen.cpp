@@ -183,6 +183,30 @@ TEST_F(SvcUseDialogScreen, ResultsModePrintsTheProvisionVoucherAndClosingDeletes
     EXPECT_EQ(messages.asked().size(), 0);
 }
 
+// The print copies and the designs are laid on one session the print opens:
+// when the file cannot be opened, one box says so with why, and no preview
+// shows.
+TEST_F(SvcUseDialogScreen, APrintWhoseDatabaseCannotBeOpenedIsToldOnce)
+{
+    int first = 0, second = -1;
+    onDialog([&](frmRPT_SvcUse& d) {
+        first = print(d).count();
+        db::DbFilePath = dir.file(QStringLiteral("missing.tvn"));
+        second = print(d).count();
+        db::DbFilePath = dbPath;
+    });
+    execShown(QString(), kModeResult);
+    ASSERT_TRUE(dialogShown);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 0) << "no preview";
+    ASSERT_EQ(messages.asked().size(), 1) << messages.prompts().join(u'|').toStdString();
+    EXPECT_TRUE(messages.prompts()[0].startsWith(QStringLiteral("データベースに接続できません。\r\n")))
+        << messages.prompts()[0].toStdString();
+    EXPECT_TRUE(messages.prompts()[0].contains(QStringLiteral("missing.tvn")))
+        << messages.prompts()[0].toStdString();
+    EXPECT_EQ(messages.asked()[0].title, QStringLiteral("メッセージ"));
+}
+
 // Each step of a results-mode print writes the file in one transaction, so
 // that it is synced once a step: the opening replaces the month's result
 // lines (those an earlier print left) with the conversion's, the print

@@ -66,7 +66,7 @@ protected:
         qint32 id, const QString& kind = QStringLiteral("P"), bool copy = false)
     {
         auto r = std::make_unique<rptServiceVote>();
-        EXPECT_TRUE(r->PRsvcExec(id, dbPath, kind, copy, tvn::test::NoFaults()));
+        EXPECT_TRUE(r->PRsvcExec(conn(), id, kind, copy, tvn::test::NoFaults()));
         EXPECT_TRUE(r->run());
         return r;
     }
@@ -279,7 +279,7 @@ TEST_F(VotePrint, OfficeNameFontAndEmptyCounts)
             }
 }
 
-TEST_F(VotePrint, ANewerEraPeriodAndAMissingDatabase)
+TEST_F(VotePrint, ANewerEraPeriodAndAnUnreadableHeader)
 {
     const qint32 id = voucher(1);
     exec(QStringLiteral("UPDATE svc_use_limit_of_provision SET apply_from=?, apply_to=? WHERE svc_use_id=?"),
@@ -288,13 +288,13 @@ TEST_F(VotePrint, ANewerEraPeriodAndAMissingDatabase)
     EXPECT_NE(r->pages()[0].findText(QStringLiteral("令和  2年 4月")), nullptr);
     EXPECT_NE(r->pages()[0].findText(QStringLiteral("令和  4年 3月")), nullptr);
 
-    rptServiceVote missing;
+    exec(QStringLiteral("DROP TABLE svc_use_header"));
+    rptServiceVote unreadable;
     db::DbFaults faults;
-    EXPECT_FALSE(
-        missing.PRsvcExec(id, dir.file(QStringLiteral("none.tvn")), QStringLiteral("P"), false, faults));
+    EXPECT_FALSE(unreadable.PRsvcExec(conn(), id, QStringLiteral("P"), false, faults));
     EXPECT_TRUE(messages.asked().isEmpty()) << "the screen shows it";
     ASSERT_EQ(faults.size(), 1u);
-    EXPECT_EQ(faults[0].message, QStringLiteral("データベースに接続できません。"));
+    EXPECT_EQ(faults[0].message, QStringLiteral("レコードセットを作成できません。(ページヘッダー)"));
     EXPECT_EQ(faults[0].style, win::vbOKOnly);
     EXPECT_EQ(faults[0].title, QStringLiteral("メッセージ"));
 }
