@@ -47,7 +47,8 @@ void setBackupStepHookForTests(std::function<void()> hook)
 QStringList RemoveLeftoverTempDirs()
 {
     static const QRegularExpression name(QStringLiteral("^\\$temp_[0-9]{14}$"));
-    return RemoveLeftoverFolders({ AppPath(), QStringLiteral("$temp_*"), name, kUnlockedAgeSecs });
+    const LeftoverFolders backups { AppPath(), QStringLiteral("$temp_*"), name, kUnlockedAgeSecs };
+    return RemoveLeftoverFolders(backups);
 }
 
 } // namespace tvn::db

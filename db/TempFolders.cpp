@@ -185,7 +185,8 @@ StagingFolder::StagingFolder(const QString& kind)
     for (int attempt = 0; attempt < 3 && path_.isEmpty(); ++attempt) {
         QByteArray name = base + "-XXXXXX";
         if (!::mkdtemp(name.data())) {
-            qCWarning(lcDb) << "staging folder" << QFile::decodeName(name) << "cannot be made:" << folderErrnoText();
+            qCWarning(lcDb) << "staging folder" << QFile::decodeName(name)
+                            << "cannot be made:" << folderErrnoText();
             return;
         }
         const QString dir = QFile::decodeName(name);

@@ -159,7 +159,8 @@ JetOldDatabase::JetOldDatabase(const QString& path, const QStringList& tables)
     if (!dir_->isValid()) {
         if (QStorageInfo(QDir::tempPath()).bytesAvailable() == 0)
             refuse(dao::errDiskFull, diskFull());
-        refuse(dao::errCannotOpenFile, QStringLiteral("一時フォルダを作成できません。(%1)").arg(tempFolder()));
+        refuse(
+            dao::errCannotOpenFile, QStringLiteral("一時フォルダを作成できません。(%1)").arg(tempFolder()));
     }
     if (g_stepsForTests.folderHeld)
         g_stepsForTests.folderHeld(dir_->path());
@@ -180,8 +181,8 @@ void JetOldDatabase::read(
     p.setStandardInputFile(QProcess::nullDevice());
     // The reader is killed when the thread that starts it (this one, which
     // waits for it below) ends, so it never outlives the program. A program
-    // that ended before the signal was asked for is seen by the parent's
-    // change.
+    // that ended before the reader asked for that is seen in the reader's
+    // parent having changed: the reader then ends at once.
     const pid_t parent = ::getpid();
     p.setChildProcessModifier([parent] {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -192,7 +193,8 @@ void JetOldDatabase::read(
     p.start();
     if (!p.waitForStarted(30'000)) {
         qCWarning(lcImport) << "the Jet reader" << p.program() << "cannot be started:" << p.errorString();
-        refuse(dao::errCannotOpenFile, QStringLiteral("読み込みプログラム '%1' を起動できません。").arg(program));
+        refuse(dao::errCannotOpenFile,
+            QStringLiteral("読み込みプログラム '%1' を起動できません。").arg(program));
     }
     if (g_stepsForTests.readerStarted)
         g_stepsForTests.readerStarted(p.processId());
@@ -224,20 +226,24 @@ void JetOldDatabase::read(
     }
     errors.add(p.readAllStandardError());
     const bool crashed = p.exitStatus() != QProcess::NormalExit;
-    if (crashed || p.exitCode() != jetreader::kRead)
-        qCWarning(lcImport).noquote() << "the Jet reader of" << source << "ended"
-                                      << (crashed ? "by signal" : "with exit code") << p.exitCode()
-                                      << "after" << clock.elapsed() << "ms; the end of its error output:"
-                                      << errors.text();
-    else
+    if (crashed || p.exitCode() != jetreader::kRead) {
+        // How it ended, for whoever looks into a refusal: its code or
+        // signal and its last words.
+        qCWarning(lcImport).noquote()
+            << "the Jet reader of" << source << "ended" << (crashed ? "by signal" : "with exit code")
+            << p.exitCode() << "after" << clock.elapsed()
+            << "ms; the end of its error output:" << errors.text();
+    } else {
         qCInfo(lcImport).noquote() << "the Jet reader read" << source << "in" << clock.elapsed() << "ms";
+    }
     if (crashed)
         refuse(dao::errCorrupt, damaged(path));
     switch (p.exitCode()) {
     case jetreader::kRead:
         return;
     case jetreader::kUsage:
-        refuse(dao::errEngine, QStringLiteral("読み込みプログラム '%1' の呼び出しが正しくありません。").arg(program));
+        refuse(dao::errEngine,
+            QStringLiteral("読み込みプログラム '%1' の呼び出しが正しくありません。").arg(program));
     case jetreader::kNoFile:
         throw dao::Error(
             dao::errFileNotFound, QStringLiteral("ファイル '%1' が見つかりませんでした。").arg(path));
@@ -256,8 +262,7 @@ void JetOldDatabase::read(
             QStringLiteral("一時フォルダにデータベースの写しを書き込めません。(%1)").arg(tempFolder()));
     case jetreader::kCutShort:
         refuse(dao::errCorrupt,
-            QStringLiteral(
-                "データベース '%1' は途中で切れています。ファイルが壊れている可能性があります。")
+            QStringLiteral("データベース '%1' は途中で切れています。ファイルが壊れている可能性があります。")
                 .arg(path));
     default:
         // Any other end is the file's: a sanitizer's report of a damaged

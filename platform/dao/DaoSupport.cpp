@@ -157,9 +157,11 @@ Error mappedError(sqlite3* db, int rc, int primary, bool opening)
         const QString holders = holdersOf(QFileInfo(file).canonicalFilePath());
         if (opening)
             return Error(errDatabaseLocked,
-                QStringLiteral("データベース '%1' は%2が使用中のため、開けませんでした。").arg(file, holders));
+                QStringLiteral("データベース '%1' は%2が使用中のため、開けませんでした。")
+                    .arg(file, holders));
         return Error(errTableLocked,
-            QStringLiteral("データベース '%1' は%2が使用中のため、ロックできませんでした。").arg(file, holders));
+            QStringLiteral("データベース '%1' は%2が使用中のため、ロックできませんでした。")
+                .arg(file, holders));
     }
     case SQLITE_LOCKED:
         return e(errTableInUse, msg);

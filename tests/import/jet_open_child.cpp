@@ -34,12 +34,14 @@ int main(int argc, char** argv)
     const std::string point = argv[2];
     using namespace tvn::import;
     SetJetReaderForTests({ argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString(), 600'000 });
-    SetJetReaderStepsForTests({ [&point](const QString& folder) {
-                                   std::cout << "folder " << folder.toStdString() << std::endl;
-                                   if (point == "before")
-                                       waitForTheKill();
-                               },
-        [](qint64 pid) { std::cout << "reader " << pid << std::endl; } });
+    JetReaderStepsForTests steps;
+    steps.folderHeld = [&point](const QString& folder) {
+        std::cout << "folder " << folder.toStdString() << std::endl;
+        if (point == "before")
+            waitForTheKill();
+    };
+    steps.readerStarted = [](qint64 pid) { std::cout << "reader " << pid << std::endl; };
+    SetJetReaderStepsForTests(steps);
     try {
         auto db = OpenJetOldDatabase(source);
         std::cout << "opened" << std::endl;

@@ -348,7 +348,8 @@ TEST_F(ImportScreenTest, ADamagedFileIsRefusedBeforeAnythingChanges)
         { "the temporary folder full", bytes, endingWith(6),
             QStringLiteral("ディスクの空き容量が不足しています。(%1)").arg(QDir::tempPath()) },
         { "the file cut short", bytes, endingWith(8),
-            QStringLiteral("データベース '%1' は途中で切れています。ファイルが壊れている可能性があります。").arg(path) },
+            QStringLiteral("データベース '%1' は途中で切れています。ファイルが壊れている可能性があります。")
+                .arg(path) },
         // The program's own failure names the reader, not the file.
         { "the reader called wrongly", bytes, endingWith(2),
             QStringLiteral("読み込みプログラム '%1' の呼び出しが正しくありません。").arg(endingWith(2)) },

@@ -83,8 +83,8 @@ TEST_F(JetReaderProcess, EachEndOfTheReaderIsToldByItsCauseAndLogged)
     const QString damaged
         = QStringLiteral("データベース '%1' を読めません。ファイルが壊れている可能性があります。").arg(file);
     const QString missing = dir.file(QStringLiteral("no-such-reader"));
-    const QString usage = standIn(QStringLiteral("usage.sh"),
-        "echo 'usage: tvn-jet-reader JET-FILE COPY-FILE TABLE...' >&2\nexit 2");
+    const QString usage = standIn(
+        QStringLiteral("usage.sh"), "echo 'usage: tvn-jet-reader JET-FILE COPY-FILE TABLE...' >&2\nexit 2");
     const struct {
         const char* name;
         QString reader;
@@ -99,8 +99,8 @@ TEST_F(JetReaderProcess, EachEndOfTheReaderIsToldByItsCauseAndLogged)
         { "is called wrongly", usage, dao::errEngine,
             QStringLiteral("読み込みプログラム '%1' の呼び出しが正しくありません。").arg(usage),
             { "exit code 2", "usage: tvn-jet-reader JET-FILE" } },
-        { "cannot write the copy",
-            standIn(QStringLiteral("copy.sh"), "echo 'disk I/O error' >&2\nexit 7"), dao::errCannotOpenFile,
+        { "cannot write the copy", standIn(QStringLiteral("copy.sh"), "echo 'disk I/O error' >&2\nexit 7"),
+            dao::errCannotOpenFile,
             QStringLiteral("一時フォルダにデータベースの写しを書き込めません。(%1)").arg(temp()),
             { "exit code 7", "disk I/O error" } },
         { "crashes",
@@ -111,7 +111,8 @@ TEST_F(JetReaderProcess, EachEndOfTheReaderIsToldByItsCauseAndLogged)
                 "head -c 300000 /dev/zero | tr '\\000' w >&2\necho 'the last words' >&2\nexit 1"),
             dao::errCorrupt, damaged, { "exit code 1", "wwwwthe last words" } },
         { "is missing", missing, dao::errCannotOpenFile,
-            QStringLiteral("読み込みプログラム '%1' を起動できません。").arg(missing), { "cannot be started" } },
+            QStringLiteral("読み込みプログラム '%1' を起動できません。").arg(missing),
+            { "cannot be started" } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,7 +217,9 @@ TEST_F(JetReaderProcess, AProgramKilledWhileItOpensASourceLeavesNoReaderAndItsFo
     ASSERT_TRUE(QFileInfo(live.folder).isDir());
     // This program's own opening of before stays open too.
     QString ownFolder;
-    import::SetJetReaderStepsForTests({ [&ownFolder](const QString& folder) { ownFolder = folder; }, {} });
+    import::JetReaderStepsForTests steps;
+    steps.folderHeld = [&ownFolder](const QString& folder) { ownFolder = folder; };
+    import::SetJetReaderStepsForTests(steps);
     std::unique_ptr<import::OldDatabase> previous;
     QString previousFolder;
 

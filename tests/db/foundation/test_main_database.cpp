@@ -93,7 +93,8 @@ TEST_F(MainDatabase, ErrorBoxPrompts)
     };
     const Row rows[] = {
         // The engine's refusal of these names who holds the file: it follows.
-        { dao::errDatabaseLocked, u"ほかのユーザによって排他ロックされているようです。\r\n説明", vbRetryCancel },
+        { dao::errDatabaseLocked, u"ほかのユーザによって排他ロックされているようです。\r\n説明",
+            vbRetryCancel },
         { dao::errTableLocked, u"ほかのユーザによって排他ロックされているようです。\r\n説明", vbRetryCancel },
         { dao::errCannotOpenFile, u"ほかのユーザによって排他ロックされているようです。", vbRetryCancel },
         { dao::errCannotUpdateField, u"ほかのユーザによって排他ロックされているようです。", vbRetryCancel },

@@ -309,7 +309,8 @@ TEST(DaoLock, AnOpeningOrAReadRefusedByAnotherWriterNamesIt)
     EXPECT_EQ(descriptionOf([&] { ws().OpenDatabase(path, false, true); }),
         QStringLiteral("データベース '%1' はほかのユーザーが使用中のため、開けませんでした。").arg(file));
     EXPECT_EQ(descriptionOf([&] { scalar(*opened, QStringLiteral("SELECT Count(*) FROM t_big")); }),
-        QStringLiteral("データベース '%1' はほかのユーザーが使用中のため、ロックできませんでした。").arg(file));
+        QStringLiteral("データベース '%1' はほかのユーザーが使用中のため、ロックできませんでした。")
+            .arg(file));
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
 }
