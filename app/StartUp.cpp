@@ -5,6 +5,7 @@
 #include "db/Log.h"
 #include "db/MainDatabase.h"
 #include "db/ProgramContext.h"
+#include "db/TempFolders.h"
 #include "db/Upgrade.h"
 #include "platform/win/MsgBox.h"
 
@@ -59,7 +60,10 @@ StartUpSteps defaultStartUpSteps()
 {
     StartUpSteps steps;
     steps.loadSettings = [] {
+        // What killed runs left: the backups' folders and the copies of data
+        // staged for a run.
         db::RemoveLeftoverTempDirs();
+        db::RemoveLeftoverStagingFolders();
         db::LoadSettings();
     };
     steps.checkUpdate = [](StartUpSplash& splash) {

@@ -36,9 +36,9 @@ QString RefusedHoldText(const db::DbFault& fault)
 {
     if (!isLockFault(fault.number))
         return fault.message;
-    // The session's text says only that someone holds the file; the engine's
-    // own refusal, which the session keeps, names who.
-    if (!fault.cause.isEmpty() && fault.cause != fault.message)
+    // The session's text may say only that someone holds the file; the
+    // engine's own refusal, which the session keeps, names who.
+    if (!fault.cause.isEmpty() && !fault.message.contains(fault.cause))
         return fault.message + QStringLiteral("\r\n") + fault.cause;
     return fault.message;
 }

@@ -10,6 +10,7 @@
 #include "db/MainDatabase.h"
 #include "db/ProgramContext.h"
 #include "db/Settings.h"
+#include "db/TempFolders.h"
 #include "platform/dao/Dao.h"
 #include "platform/types/DateTime.h"
 #include "platform/types/Seams.h"
@@ -123,7 +124,7 @@ QString MakeTempDir()
                 QStringLiteral("MakeTempDir"));
             return {};
         }
-        holdTempDir(name);
+        HoldFolder(name);
         backupStep();
         return name;
     }
@@ -152,13 +153,13 @@ void RemoveTempDir(const QString& folder)
     QDir d(dir);
     QStringList files = d.entryList(QDir::Files | QDir::Hidden | QDir::System);
     // The lock file last: a folder without it may be taken as left behind.
-    files.removeAll(QLatin1String(kTempDirLockName));
+    files.removeAll(QLatin1String(kFolderLockName));
     for (const QString& f : files) {
         QFile::remove(d.filePath(f)); // errors show up when the folder is removed
         backupStep();
     }
-    QFile::remove(d.filePath(QLatin1String(kTempDirLockName)));
-    releaseTempDir(dir);
+    QFile::remove(d.filePath(QLatin1String(kFolderLockName)));
+    ReleaseFolder(dir);
     QDir::setCurrent(app);
     if (!QDir().rmdir(dir))
         MsgBox(QStringLiteral("フォルダを削除できません。") + u'\n' + folder, vbCritical,

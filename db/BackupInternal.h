@@ -20,14 +20,6 @@ bool sameFile(const QString& a, const QString& b);
 // chunk or a piece written, a file renamed into place); runs the test hook.
 void backupStep();
 
-// The lock file inside each temporary folder: held (flock) by the process
-// that uses the folder, so a folder whose lock is free was left behind.
-inline constexpr char kTempDirLockName[] = ".lock";
-// Creates and takes the lock of a folder just made; false (logged) when it
-// cannot. Held until releaseTempDir or the end of the process.
-bool holdTempDir(const QString& dir);
-void releaseTempDir(const QString& dir);
-
 // The joining of the pieces of a divided backup, with why it stopped.
 struct JoinResult {
     enum Status {

@@ -83,7 +83,14 @@ QString DbFaultText(int number, const QString& description)
     case dao::errBadFileName:
         return QStringLiteral("ファイル '") + DbFilePath + QStringLiteral("' が見つかりませんでした。");
     case dao::errDatabaseLocked:
-    case dao::errTableLocked:
+    case dao::errTableLocked: {
+        // The engine's refusal names who has the file open: it follows on a
+        // line of its own (once, however often the text is made).
+        const QString held = QStringLiteral("ほかのユーザによって排他ロックされているようです。");
+        if (description.isEmpty() || description.startsWith(held))
+            return description.isEmpty() ? held : description;
+        return held + QStringLiteral("\r\n") + description;
+    }
     case dao::errCannotOpenFile:
     case dao::errCannotUpdateField:
         return QStringLiteral("ほかのユーザによって排他ロックされているようです。");

@@ -54,8 +54,9 @@ DbFault DbFaultOf(const std::exception& e);
 // names the unit of work that lost it.
 DbFault DbFaultOf(const std::exception& e, const dao::Database& db);
 // What the user is told when the database cannot be opened: the file is
-// missing, its path is not valid, another user holds it; otherwise the
-// error's own description.
+// missing, its path is not valid, another user holds it (for 3006 and 3008
+// with the error's description, which names who, on the next line);
+// otherwise the error's own description.
 QString DbFaultText(int number, const QString& description);
 // Shows the fault's message with its icon and button (the critical icon and
 // OK unless the fault names others) and its title; a title given here goes

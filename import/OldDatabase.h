@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -71,9 +72,11 @@ private:
     QSet<QString> readWhole_; // the tables read whole, by name in lower case
 };
 
-// A source that was found but cannot be read: a table of it is damaged, its
-// reader crashed or ran out of time, or the temporary folder is full. The
-// description names the cause (the table, or the folder).
+// A source that was found but cannot be read: a table of it is damaged or
+// it is cut short, its reader crashed or ran out of time, or the program
+// failed on its own (the temporary folder is full or cannot be written, the
+// reader is missing or was called wrongly). The description names the cause
+// (the table, the file, the folder or the reader).
 class UnreadableSource : public dao::Error {
 public:
     using dao::Error::Error;
@@ -82,12 +85,15 @@ public:
 // The name between brackets, as a statement names a table or column.
 QString Bracketed(const QString& name);
 
-// Opens a Jet database file (Access 2000 or 97 format), read-only: the
-// reader program copies the tables (SourceTables() unless named) into a
-// temporary file, each whole, before anything is answered, so a damaged
-// file is refused here and never reaches a run. tables() answers the tables
-// copied (those the file has). Throws dao::Error: errFileNotFound when there
-// is no file, errUnrecognizedFormat when it is no Jet database, and
+// Opens a Jet database file (Access 2000 or 97 format; a relative path is
+// taken from the current folder), read-only: the reader program copies the
+// tables (SourceTables() unless named) into a staging folder, each whole,
+// before anything is answered, so a damaged file is refused here and never
+// reaches a run. The reader ends with the program, the folder goes when the
+// source is closed, and the folders that killed programs left go first.
+// tables() answers the tables copied (those the file has). How the reader
+// ended is logged ("tvn.import"). Throws dao::Error: errFileNotFound when
+// there is no file, errUnrecognizedFormat when it is no Jet database, and
 // UnreadableSource when it cannot be read whole.
 std::unique_ptr<OldDatabase> OpenJetOldDatabase(
     const QString& path, const QStringList& tables = SourceTables());
@@ -100,6 +106,14 @@ struct JetReaderForTests {
     int timeLimitMs = 0;
 };
 void SetJetReaderForTests(const JetReaderForTests& reader);
+// Test seam for the kill tests: what is called when the staging folder is
+// held, before the reader starts, and when the reader has started, with its
+// process id (either may be empty).
+struct JetReaderStepsForTests {
+    std::function<void(const QString& folder)> folderHeld;
+    std::function<void(qint64 pid)> readerStarted;
+};
+void SetJetReaderStepsForTests(const JetReaderStepsForTests& steps);
 
 // Opens a database file of the program's own engine that holds the earlier
 // version's tables (with their Jet types), read-only: the form in which the

@@ -398,6 +398,15 @@ QString IntegrityProblem(const QString& path);
 QStringList RemoveLeftoverCopies(const QString& path, const QStringList& ownSuffixes = {});
 }
 
+// Who this process is, as a lock file records the one who holds it
+// ("host=PC1\nuser=tanaka\npid=123\nsince=2024-01-05 10:00:00\n", the time
+// being now), and the name such a record gives the holder in a refusal
+// ("PC1 の tanaka（プロセス 123、2024-01-05 10:00:00 から）"; "" for a record
+// that names nobody). Other lock files of the program record their holders
+// so as well.
+QByteArray HolderRecord();
+QString HolderName(const QByteArray& record);
+
 // Overwrites freed space with zeros from now on (SQLite's secure_delete), so
 // that erased texts do not linger in unused parts of the file.
 void SetSecureDelete(Database& db, bool on);

@@ -151,14 +151,18 @@ Error mappedError(sqlite3* db, int rc, int primary, bool opening)
     const QString file = db ? QString::fromUtf8(sqlite3_db_filename(db, "main")) : QString();
     auto e = [](int n, const QString& arg = {}) { return Error(n, describe(n, arg)); };
     switch (primary & 0xff) {
-    case SQLITE_BUSY:
-        if (opening)
-            return e(errDatabaseLocked, file);
+    case SQLITE_BUSY: {
         // Another program holds the file (a long write of its own): the
         // refusal names who has it open, as a refused exclusive opening does.
+        const QString holders = holdersOf(QFileInfo(file).canonicalFilePath());
+        if (opening)
+            return Error(errDatabaseLocked,
+                QStringLiteral("データベース '%1' は%2が使用中のため、開けませんでした。")
+                    .arg(file, holders));
         return Error(errTableLocked,
-            QStringLiteral("データベース '%1' は %2 が使用中のため、ロックできませんでした。")
-                .arg(file, holdersOf(QFileInfo(file).canonicalFilePath())));
+            QStringLiteral("データベース '%1' は%2が使用中のため、ロックできませんでした。")
+                .arg(file, holders));
+    }
     case SQLITE_LOCKED:
         return e(errTableInUse, msg);
     case SQLITE_READONLY:

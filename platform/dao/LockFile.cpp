@@ -107,13 +107,7 @@ int claimSlot(int fd)
                 return -1; // a lock file opened for reading only
             continue;
         }
-        const QByteArray text
-            = QStringLiteral("host=%1\nuser=%2\npid=%3\nsince=%4\n")
-                  .arg(QSysInfo::machineHostName(), userName())
-                  .arg(qint64(getpid()))
-                  .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-                  .toUtf8();
-        writeRecord(fd, i, text);
+        writeRecord(fd, i, HolderRecord());
         return i;
     }
     return -1;
@@ -205,24 +199,12 @@ void closeLockFile(int fd, int slot) noexcept
     ::close(fd);
 }
 
-// "PC1 の tanaka（プロセス 123、2024-01-05 10:00:00 から）"
-QString describeRecord(const QByteArray& record)
-{
-    QHash<QString, QString> kv;
-    for (const QString& line : QString::fromUtf8(record).split(QLatin1Char('\n'))) {
-        const int eq = line.indexOf(QLatin1Char('='));
-        if (eq > 0)
-            kv.insert(line.left(eq), line.mid(eq + 1));
-    }
-    return QStringLiteral("%1 の %2（プロセス %3、%4 から）")
-        .arg(kv.value(QStringLiteral("host")), kv.value(QStringLiteral("user")),
-            kv.value(QStringLiteral("pid")), kv.value(QStringLiteral("since")));
-}
-
 const QString kOtherUsers = QStringLiteral("ほかのユーザー");
 
 // Every other process that has the file open, by the records of the
-// slots they hold; "ほかのユーザー" when none has left a record.
+// slots they hold, with a space either side (" PC1 の tanaka（…） "), so
+// that they stand between は and が; "ほかのユーザー" when none has left a
+// record.
 QString readHolders(int fd)
 {
     QStringList names;
@@ -232,17 +214,17 @@ QString readHolders(int fd)
         char buf[kRecordSize];
         const ssize_t n = pread(fd, buf, sizeof buf, off_t(i) * kRecordSize);
         const QByteArray record = n > 0 ? QByteArray(buf, int(qstrnlen(buf, size_t(n)))) : QByteArray();
-        if (!record.isEmpty())
-            names << describeRecord(record);
+        if (const QString name = HolderName(record); !name.isEmpty())
+            names << name;
     }
-    return names.isEmpty() ? kOtherUsers : names.join(QStringLiteral("、"));
+    return names.isEmpty() ? kOtherUsers : u' ' + names.join(QStringLiteral("、")) + u' ';
 }
 
 [[noreturn]] void failHeldExclusively(int fd, const QString& dbPath)
 {
     const QString holder = readHolders(fd);
     throw Error(errDatabaseLocked,
-        QStringLiteral("データベース '%1' は %2 が排他的に使用中です。").arg(dbPath, holder));
+        QStringLiteral("データベース '%1' は%2が排他的に使用中です。").arg(dbPath, holder));
 }
 
 // An exclusive opening refused while other processes have the file open:
@@ -250,7 +232,7 @@ QString readHolders(int fd)
 Error inUseByOthers(int fd, const QString& dbPath)
 {
     return Error(errFileInUse,
-        QStringLiteral("ファイル '%1' は %2 が使用中のため、排他的に開けません。")
+        QStringLiteral("ファイル '%1' は%2が使用中のため、排他的に開けません。")
             .arg(dbPath, readHolders(fd)));
 }
 
@@ -421,7 +403,7 @@ LockHandle LockHandle::acquireForReplacement(const QString& dbPath)
         closeLockFile(e.fd, e.slot);
         throw Error(errDatabaseLocked,
             QStringLiteral(
-                "データベース '%1' は %2 が使用中です。使用が終わってから、もう一度実行してください。")
+                "データベース '%1' は%2が使用中です。使用が終わってから、もう一度実行してください。")
                 .arg(dbPath, holders));
     }
     e.exclusive = 1;
@@ -458,3 +440,31 @@ void LockHandle::release() noexcept
 }
 
 } // namespace tvn::dao::detail
+
+namespace tvn::dao {
+
+QByteArray HolderRecord()
+{
+    return QStringLiteral("host=%1\nuser=%2\npid=%3\nsince=%4\n")
+        .arg(QSysInfo::machineHostName(), detail::userName())
+        .arg(qint64(getpid()))
+        .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+        .toUtf8();
+}
+
+QString HolderName(const QByteArray& record)
+{
+    QHash<QString, QString> kv;
+    for (const QString& line : QString::fromUtf8(record).split(QLatin1Char('\n'))) {
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0)
+            kv.insert(line.left(eq), line.mid(eq + 1));
+    }
+    if (kv.isEmpty())
+        return {};
+    return QStringLiteral("%1 の %2（プロセス %3、%4 から）")
+        .arg(kv.value(QStringLiteral("host")), kv.value(QStringLiteral("user")),
+            kv.value(QStringLiteral("pid")), kv.value(QStringLiteral("since")));
+}
+
+} // namespace tvn::dao

@@ -57,9 +57,10 @@ bool takeUncleanEnd(const QString& canonicalDbPath);
 // True while this process has the database open (any opening).
 bool openedInProcess(const QString& canonicalDbPath);
 // Those who have the database open besides this process, by the records in
-// its lock file ("PC1 の tanaka（プロセス 123、… から）", joined by "、");
-// "ほかのユーザー" when none has left a record or the lock file cannot be
-// read.
+// its lock file, to stand between は and が in a refusal: with a space either
+// side (" PC1 の tanaka（プロセス 123、… から） ", several joined by "、"), or
+// "ほかのユーザー" without spaces when none has left a record or the lock
+// file cannot be read.
 QString holdersOf(const QString& canonicalDbPath);
 
 } // namespace tvn::dao::detail

@@ -3,10 +3,17 @@
 #include "app/frmSplash.h"
 #include "tests/support/DamagePage.h"
 #include "tests/support/OtherProcess.h"
+#include "tests/support/TempDir.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QImage>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tvn;
 using namespace tvn::app;
@@ -216,4 +223,56 @@ TEST_F(SplashTest, AStartAfterAKilledSessionRepairsADamagedFileAndKeepsIt)
     const qint64 left = db->OpenRecordset(QStringLiteral("SELECT Count(*) FROM m_insd"))->value(0).toInt();
     EXPECT_GT(left, 0);
     EXPECT_LT(left, kPatients);
+}
+
+// The copies of data that killed runs staged in the system's temporary
+// folder go at the next start: a folder whose lock no program holds any
+// more, and one without a lock file unchanged for hours. A folder that
+// another program holds, one just being made and whatever is not named as
+// the program names them stay; a link is not followed.
+TEST_F(SplashTest, AStartRemovesTheStagedCopiesThatKilledRunsLeft)
+{
+    const QString temp = dir.file(QStringLiteral("temp"));
+    ASSERT_TRUE(QDir().mkpath(temp));
+    const test::TempPathScope tmp(temp);
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    const auto make = [&](const char* name, bool lockFile) {
+        const QString folder = temp + u'/' + QLatin1String(name);
+        EXPECT_TRUE(QDir().mkpath(folder));
+        write(folder + QStringLiteral("/ver4.tvn"), "patients");
+        if (lockFile)
+            write(folder + QStringLiteral("/.lock"), dao::HolderRecord());
+        return folder;
+    };
+    const QString killed = make("tvn-import-Kx3a9Q", true);
+    const QString old = make("tvn-import-Ol4b8R", false);
+    const qint64 hoursAgo = QDateTime::currentSecsSinceEpoch() - 3 * 3600;
+    const timespec times[2] = { { hoursAgo, 0 }, { hoursAgo, 0 } };
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(old).constData(), times, 0), 0);
+    make("tvn-import-Fr5c7S", false);
+    const QString held = make("tvn-import-Hd6d6T", true);
+    const int lock = ::open(QFile::encodeName(held + QStringLiteral("/.lock")).constData(), O_RDWR);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    make("tvn-import-short", true);
+    const QString outside = make("elsewhere", true);
+    ASSERT_TRUE(QFile::link(outside, temp + QStringLiteral("/tvn-import-Ln7e5U")));
+
+    frmSplash splash;
+    splash.setSplashMode(true);
+    win::ScriptedMessages msgs;
+    EXPECT_TRUE(RunStartUpSequence(splash));
+    ::close(lock);
+
+    QStringList left = QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    left.sort();
+    EXPECT_EQ(left,
+        (QStringList { "elsewhere", "tvn-import-Fr5c7S", "tvn-import-Hd6d6T", "tvn-import-Ln7e5U",
+            "tvn-import-short" }));
+    EXPECT_TRUE(QFileInfo::exists(outside + QStringLiteral("/ver4.tvn")));
+    EXPECT_TRUE(msgs.asked().isEmpty());
 }

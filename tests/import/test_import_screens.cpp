@@ -326,7 +326,8 @@ TEST_F(ImportScreenTest, WhatIsNoVer4DatabaseIsRefusedBeforeAnythingChanges)
 // A damaged Jet file picked for the whole import is refused at its opening,
 // with the cause, before the mapping dialog and before anything is cleared;
 // panel 1 shows the failure. So is a sound file whose copy finds the
-// temporary folder full.
+// temporary folder full, or whose reader says it is cut short or was called
+// wrongly.
 TEST_F(ImportScreenTest, ADamagedFileIsRefusedBeforeAnythingChanges)
 {
     addCurrentPatient();
@@ -346,12 +347,17 @@ TEST_F(ImportScreenTest, ADamagedFileIsRefusedBeforeAnythingChanges)
             break;
         }
     }
-    const QString fullDisk = dir.file(QStringLiteral("full.sh"));
-    QFile script(fullDisk);
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\nexit 6\n");
-    script.close();
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // Stand-in readers that end with the given code.
+    const auto endingWith = [&](int code) {
+        const QString path = dir.file(QStringLiteral("exit%1.sh").arg(code));
+        QFile script(path);
+        EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nexit " + QByteArray::number(code) + '\n');
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    };
+    const QString path = dir.file(QStringLiteral("damaged.tvn"));
     const struct {
         const char* name;
         QByteArray bytes;
@@ -360,14 +366,19 @@ TEST_F(ImportScreenTest, ADamagedFileIsRefusedBeforeAnythingChanges)
     } cases[] = {
         { "the last page cut off", bytes.left(bytes.size() - 4096), {}, QStringLiteral("データベース '") },
         { "a table read short", uncounted, {}, QStringLiteral("のテーブル '") },
-        { "the temporary folder full", bytes, fullDisk,
+        { "the temporary folder full", bytes, endingWith(6),
             QStringLiteral("ディスクの空き容量が不足しています。(%1)").arg(QDir::tempPath()) },
+        { "the file cut short", bytes, endingWith(8),
+            QStringLiteral("データベース '%1' は途中で切れています。ファイルが壊れている可能性があります。")
+                .arg(path) },
+        // The program's own failure names the reader, not the file.
+        { "the reader called wrongly", bytes, endingWith(2),
+            QStringLiteral("読み込みプログラム '%1' の呼び出しが正しくありません。").arg(endingWith(2)) },
     };
     const QStringList before = rowsOf(QStringLiteral("SELECT pat_id, pat_cd FROM m_insd"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         import::SetJetReaderForTests({ c.reader, 0 });
-        const QString path = dir.file(QStringLiteral("damaged.tvn"));
         QFile out(path);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
         out.write(c.bytes);

@@ -134,14 +134,18 @@ TEST_F(DbSessionTest, AFileUsedElsewhereKeepsTheRunFromStartingWithTheReason)
         EXPECT_TRUE(DbSession::Claim(QString()).ok());
     }
     {
-        // Someone else runs a fixing: even a lookup is told the file is locked.
+        // Someone else runs a fixing: even a lookup is told the file is
+        // locked, and by whom.
         OtherProcess other(dbPath, "hold-exclusive");
         ASSERT_EQ(other.firstLine(), QStringLiteral("ready"));
         for (const bool claim : { true, false }) {
             const DbSession s = claim ? DbSession::Claim(QString()) : DbSession::Main();
             EXPECT_FALSE(s.ok());
-            EXPECT_EQ(
-                s.fault().message, QStringLiteral("ほかのユーザによって排他ロックされているようです。"));
+            EXPECT_TRUE(s.fault().message.startsWith(
+                QStringLiteral("ほかのユーザによって排他ロックされているようです。\r\n")))
+                << s.fault().message.toStdString();
+            EXPECT_TRUE(s.fault().message.contains(QStringLiteral("（プロセス %1、").arg(other.pid())))
+                << s.fault().message.toStdString();
         }
     }
     EXPECT_TRUE(msgs.asked().isEmpty());

@@ -92,8 +92,10 @@ TEST_F(MainDatabase, ErrorBoxPrompts)
         int style;
     };
     const Row rows[] = {
-        { dao::errDatabaseLocked, u"ほかのユーザによって排他ロックされているようです。", vbRetryCancel },
-        { dao::errTableLocked, u"ほかのユーザによって排他ロックされているようです。", vbRetryCancel },
+        // The engine's refusal of these names who holds the file: it follows.
+        { dao::errDatabaseLocked, u"ほかのユーザによって排他ロックされているようです。\r\n説明",
+            vbRetryCancel },
+        { dao::errTableLocked, u"ほかのユーザによって排他ロックされているようです。\r\n説明", vbRetryCancel },
         { dao::errCannotOpenFile, u"ほかのユーザによって排他ロックされているようです。", vbRetryCancel },
         { dao::errCannotUpdateField, u"ほかのユーザによって排他ロックされているようです。", vbRetryCancel },
         { 9999, u"説明", vbRetryCancel },

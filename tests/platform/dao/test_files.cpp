@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 using namespace tvn;
@@ -273,6 +274,45 @@ TEST(DaoLock, ThisProcessKeepsWorkingWhileItHoldsTheFile)
         EXPECT_EQ(OtherProcess::tryOpen(path, "try-shared"), QStringLiteral("ok"));
     }
     EXPECT_EQ(OtherProcess::tryOpen(path, "try-exclusive"), QStringLiteral("ok"));
+}
+
+// Another program writing to the file (its change already in the file) at
+// the moment of an opening: the refusal names it as a refusal later on does.
+// A holder that left no record (a program not of ours) is "ほかのユーザー",
+// with no stray spaces around it.
+TEST(DaoLock, AnOpeningOrAReadRefusedByAnotherWriterNamesIt)
+{
+    tvn::test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("data.tvn"));
+    makeBigDatabase(path, 300);
+    const QString file = QFileInfo(path).canonicalFilePath();
+    {
+        OtherProcess writer(path, "hold-spilled-transaction");
+        ASSERT_EQ(writer.firstLine(), QStringLiteral("ready"));
+        try {
+            ws().OpenDatabase(path);
+            ADD_FAILURE() << "opened";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.number(), errDatabaseLocked);
+            EXPECT_TRUE(e.description().startsWith(QStringLiteral("データベース '%1' は ").arg(file)))
+                << e.description().toStdString();
+            EXPECT_TRUE(e.description().contains(QStringLiteral("（プロセス %1、").arg(writer.pid())))
+                << e.description().toStdString();
+            EXPECT_TRUE(e.description().endsWith(QStringLiteral(" が使用中のため、開けませんでした。")))
+                << e.description().toStdString();
+        }
+    }
+    auto opened = ws().OpenDatabase(path);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(descriptionOf([&] { ws().OpenDatabase(path, false, true); }),
+        QStringLiteral("データベース '%1' はほかのユーザーが使用中のため、開けませんでした。").arg(file));
+    EXPECT_EQ(descriptionOf([&] { scalar(*opened, QStringLiteral("SELECT Count(*) FROM t_big")); }),
+        QStringLiteral("データベース '%1' はほかのユーザーが使用中のため、ロックできませんでした。")
+            .arg(file));
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
 }
 
 TEST(DaoLock, ALockFileLeftByAKilledHolderDoesNotBlock)
