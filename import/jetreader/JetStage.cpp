@@ -372,15 +372,23 @@ void checkDefinitionPages(MdbHandle* mdb, const JetPages& pages)
 }
 
 // The first table the import reads whose name the catalogue gives to a
-// system table or a query (a changed byte of its row); "" when none.
+// system table or a query, or to two tables (a changed byte of a row: Jet
+// keeps each name once); "" when none.
 QString misplacedSourceTable(MdbHandle* mdb)
 {
+    QSet<QString> seen;
     for (unsigned i = 0; i < mdb->num_catalog; ++i) {
         MdbCatalogEntry* e = catalogueEntry(mdb, i);
         const QString name = QString::fromUtf8(e->object_name);
-        if ((e->object_type == MDB_QUERY || mdb_is_system_table(e))
-            && SourceTables().contains(name, Qt::CaseInsensitive))
+        if (!SourceTables().contains(name, Qt::CaseInsensitive))
+            continue;
+        if (e->object_type == MDB_QUERY || mdb_is_system_table(e))
             return name;
+        if (e->object_type == MDB_TABLE) {
+            if (seen.contains(name.toLower()))
+                return name;
+            seen.insert(name.toLower());
+        }
     }
     return {};
 }

@@ -338,6 +338,13 @@ TEST_F(JetReaderGuardsTest, TheCatalogueNamesEachTableOnceAndAsATable)
         { "a second row names another table's definition",
             [](JetWriter& w, int, int other) { w.addCatalogueAlias(other, QStringLiteral("t_copy")); },
             QStringLiteral("MSysObjects") },
+        { "a second table named as the patients",
+            [](JetWriter& w, int, int) {
+                const int twin
+                    = w.addTable(QStringLiteral("M_INSD"), { { QStringLiteral("id"), JetType::Long } });
+                w.addRow(twin, { 7 });
+            },
+            QStringLiteral("M_INSD") },
         { "the patients on a system row",
             [](JetWriter& w, int insd, int) { w.setCatalogueRow(insd, 1, 0x80000002u); },
             QStringLiteral("m_insd") },
