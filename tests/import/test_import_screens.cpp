@@ -357,20 +357,30 @@ TEST_F(ImportScreenTest, ADamagedFileIsRefusedBeforeAnythingChanges)
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return path;
     };
+    // One byte of a column's name in the patients' definition changed:
+    // "pat_cd" becomes "pat_獣d" (U+7363).
+    QByteArray renamed = bytes;
+    const QByteArray patCd(reinterpret_cast<const char*>(u"pat_cd"), 12);
+    const qsizetype at = renamed.indexOf(patCd);
+    EXPECT_GT(at, 0);
+    renamed[at + 9] = 0x73;
     const QString path = dir.file(QStringLiteral("damaged.tvn"));
+    const QString cutShort
+        = QStringLiteral("データベース '%1' は途中で切れています。ファイルが壊れている可能性があります。")
+              .arg(path);
     const struct {
         const char* name;
         QByteArray bytes;
         QString reader;
         QString cause;
     } cases[] = {
-        { "the last page cut off", bytes.left(bytes.size() - 4096), {}, QStringLiteral("データベース '") },
+        { "the last page cut off", bytes.left(bytes.size() - 4096), {}, cutShort },
+        { "cut in half at an odd length", bytes.left(bytes.size() / 2 + 100), {}, cutShort },
+        { "a column's name changed", renamed, {}, QStringLiteral("のテーブル 'm_insd' を読めません。") },
         { "a table read short", uncounted, {}, QStringLiteral("のテーブル '") },
         { "the temporary folder full", bytes, endingWith(6),
             QStringLiteral("ディスクの空き容量が不足しています。(%1)").arg(QDir::tempPath()) },
-        { "the file cut short", bytes, endingWith(8),
-            QStringLiteral("データベース '%1' は途中で切れています。ファイルが壊れている可能性があります。")
-                .arg(path) },
+        { "the file cut short", bytes, endingWith(8), cutShort },
         // The program's own failure names the reader, not the file.
         { "the reader called wrongly", bytes, endingWith(2),
             QStringLiteral("読み込みプログラム '%1' の呼び出しが正しくありません。").arg(endingWith(2)) },
