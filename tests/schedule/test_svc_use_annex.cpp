@@ -4,6 +4,7 @@
 #include "db/DbSession.h"
 #include "db/ProgramContext.h"
 #include "platform/report/Pdf.h"
+#include "platform/report/Printer.h"
 #include "schedule/SvcUseAnnexWork.h"
 #include "schedule/rptSvcBetu.h"
 #include "tests/platform/report/ReportTestSupport.h"
@@ -447,7 +448,7 @@ TEST_F(AnnexDb, AFailedRegistrationChangesNothing)
 
 TEST_F(AnnexDb, TheRegisteredAnnexPrints)
 {
-    setInstalledPrintersForTests(QStringList { QStringLiteral("TestPrinter") });
+    report::setInstalledPrintersForTests(QStringList { QStringLiteral("TestPrinter") });
     addLines(kAnnexPvdA, QStringLiteral("131211"), 816, 4);
     addLines(kAnnexPvdA, QStringLiteral("131111"), 505, 1);
     addLines(kAnnexPvdA, QStringLiteral("136101"), 6, 5, QStringLiteral("1"));
@@ -473,7 +474,7 @@ TEST_F(AnnexDb, TheRegisteredAnnexPrints)
         QFile::remove(qEnvironmentVariable("TVN_SHOTS") + QStringLiteral("/registered-annex.pdf"));
         QFile::copy(pdf, qEnvironmentVariable("TVN_SHOTS") + QStringLiteral("/registered-annex.pdf"));
     }
-    setInstalledPrintersForTests(std::nullopt);
+    report::setInstalledPrintersForTests(std::nullopt);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "common/acrA4_Base_Yoko.h"
 #include "db/MainDatabase.h"
 #include "platform/types/DateTime.h"
+#include "schedule/SvcUse.h"
 #include "schedule/SvcUseDialog.h"
 #include "schedule/SvcUsePageRun.h"
 #include "tests/platform/report/ReportTestSupport.h"
