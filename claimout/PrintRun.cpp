@@ -246,7 +246,7 @@ PrintRunResult CollectMedStatements(const QList<PrintRunRow>& rows, const std::f
 
 namespace {
 // The keys of a comma-separated run, each once, added to list.
-void addKeys(QStringList& list, const QString& keys)
+void addListedKeys(QStringList& list, const QString& keys)
 {
     for (const QString& key : keys.split(u',', Qt::SkipEmptyParts))
         if (!list.contains(key.trimmed()))
@@ -292,9 +292,9 @@ PrintRunResult BuildMedInvoices(
                         result.warnings.push_back(medical::NotInvoiceableWarning(made.notInvoiceable));
                 }
                 previous = month;
-                addKeys(result.keys, shaho);
-                addKeys(result.keys2, kokuho);
-                addKeys(result.keys3, kouki);
+                addListedKeys(result.keys, shaho);
+                addListedKeys(result.keys2, kokuho);
+                addListedKeys(result.keys3, kouki);
                 if ((!shaho.isEmpty() || !kokuho.isEmpty() || !kouki.isEmpty())
                     && !done.contains(row.listRow))
                     done.push_back(row.listRow);

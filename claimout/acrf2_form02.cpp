@@ -35,7 +35,7 @@ constexpr double kRow = 280; // rows of the service-type columns
 
 // The era of a date as the caption before its era-year boxes: the era of
 // the date itself, or of the statement's month when the date is empty.
-QString eraName(const Value& date, const Value& month)
+QString eraCaption(const Value& date, const Value& month)
 {
     const QString era = WarekiPart(date, QStringLiteral("ggg"));
     return era.isEmpty() ? WarekiPart(month, QStringLiteral("ggg")) : era;
@@ -764,7 +764,7 @@ void acrf2_form02::fillDate(const DateSlots& date, const Value& value, const Val
     const QStringList parts = SplitWareki(value);
     for (int i = 1; i <= 3; ++i)
         setBoxed(date.parts[std::size_t(i - 1)], parts[i], 1);
-    date.era->text = eraName(value, month);
+    date.era->text = eraCaption(value, month);
 }
 
 void acrf2_form02::fillLines()

@@ -86,7 +86,8 @@ QString kindFilter(int kind)
 const QString kUnpackedFilter
     = QStringLiteral("すべてのファイル (*.*)|*.*|TVNファイル (*.tvn)|*.tvn|ZRBファイル (*.zrb)|*.zrb");
 
-QString openFile(const QString& title, const QString& folder, const QString& fileName, const QString& filter)
+QString chooseFileToOpen(
+    const QString& title, const QString& folder, const QString& fileName, const QString& filter)
 {
     FileDialogRequest r;
     r.kind = FileDialogRequest::Kind::OpenFile;
@@ -260,7 +261,7 @@ bool replaceLiveDatabase(const QString& copy, const QString& live, QString* erro
 }
 
 // Whether the table exists and has the field.
-bool hasField(dao::Database& db, const QString& table, const QString& field)
+bool tableHasField(dao::Database& db, const QString& table, const QString& field)
 {
     auto& tables = db.TableDefs();
     return tables.contains(table) && tables[table].Fields().contains(field);
@@ -371,7 +372,7 @@ bool RestoreDataBase(int kind)
         return false;
     }
     for (;;) {
-        const QString chosen = openFile(QStringLiteral("リストアするファイル名を入力"), AppPath(),
+        const QString chosen = chooseFileToOpen(QStringLiteral("リストアするファイル名を入力"), AppPath(),
             restorePattern(kind), kindFilter(kind));
         if (chosen.isEmpty())
             return false;
@@ -496,7 +497,7 @@ QString GetUnpackedFileName(const QString& archive, const QString& folder)
             continue;
         if (found.size() == 1)
             return dir.filePath(found.first());
-        return openFile(
+        return chooseFileToOpen(
             QStringLiteral("リストアするファイル名を入力"), folder, QStringLiteral("*.*"), kUnpackedFilter);
     }
     MsgBox(QStringLiteral("解凍されたファイルが存在しません"), vbCritical,
@@ -540,7 +541,7 @@ bool ErasePersonalInfo(const QString& file)
             // A table or field the database does not have (the patients' old
             // public-expense table is gone from databases made at the current
             // version) holds nothing to erase; the later steps still run.
-            if (!hasField(*db, QLatin1String(s.table), QLatin1String(s.column)))
+            if (!tableHasField(*db, QLatin1String(s.table), QLatin1String(s.column)))
                 continue;
             db->Execute(QString::fromUtf16(s.sql), dao::dbFailOnError);
             backupStep();

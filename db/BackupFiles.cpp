@@ -38,8 +38,6 @@ std::function<void(bool)>& waitCursorHandler()
 }
 const SeamReset resetWaitCursorHandler([] { waitCursorHandler() = nullptr; });
 
-constexpr qint64 kChunk = 1 << 20;
-
 QString twoDigits(int n)
 {
     return QStringLiteral("%1").arg(n % 100, 2, 10, QLatin1Char('0'));
@@ -74,7 +72,7 @@ bool copyFileAtomically(const QString& source, const QString& target, QString* e
         return false;
     QByteArray buffer;
     while (!in.atEnd()) {
-        buffer = in.read(kChunk);
+        buffer = in.read(kReadChunk);
         if (buffer.isEmpty() && in.error() != QFileDevice::NoError) {
             if (error)
                 *error = in.errorString();
@@ -335,7 +333,7 @@ Append appendPiece(const QString& piece, QFileDevice& out, const QByteArray* exp
     const qint64 start = out.pos();
     QCryptographicHash hash(QCryptographicHash::Sha256);
     while (!in.atEnd()) {
-        const QByteArray chunk = in.read(kChunk);
+        const QByteArray chunk = in.read(kReadChunk);
         if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
             return Append::Failed;
         hash.addData(chunk);

@@ -12,7 +12,6 @@ namespace {
 // cut short is never taken for a set with fewer pieces.
 constexpr char kHeader[] = "TavennaDividedBackup 1";
 constexpr char kEnd[] = "end";
-constexpr qint64 kChunk = 1 << 20;
 
 bool readHex(const QByteArray& text, QByteArray* digest)
 {
@@ -124,7 +123,7 @@ bool describeDivision(
         p.size = std::min(pieceSize, set->size - offset);
         QCryptographicHash hash(QCryptographicHash::Sha256);
         for (qint64 left = p.size; left > 0;) {
-            const QByteArray chunk = in.read(std::min(kChunk, left));
+            const QByteArray chunk = in.read(std::min(kReadChunk, left));
             if (chunk.isEmpty()) {
                 *error = QStringLiteral("ファイル '%1' を読めません (%2)").arg(source, in.errorString());
                 return false;

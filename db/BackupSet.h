@@ -13,6 +13,9 @@
 // file, so their names and bytes are the same as without it.
 namespace tvn::db::backup_detail {
 
+// Files are read, copied and hashed a mebibyte at a time.
+inline constexpr qint64 kReadChunk = 1 << 20;
+
 struct DividedSet {
     struct Piece {
         int number = 0; // the piece's index; its name carries the last two digits

@@ -41,11 +41,6 @@ const SeamReset resetOpening([] {
     return true;
 }();
 
-bool fileExists(const QString& path)
-{
-    return !path.isEmpty() && QFileInfo(path).isFile();
-}
-
 bool isNetworkPath(const QString& path)
 {
     return path.startsWith(QLatin1String("\\\\")) || path.startsWith(QLatin1String("//"));
@@ -92,7 +87,7 @@ void OpenAndUpgradeDB()
               .value_or(QString());
     DbFilePath = tvnPath.isEmpty() ? JoinPath(AppPath(), QStringLiteral("data.tvn")) : tvnPath;
     UserFacTypeFlag = 1;
-    if (!fileExists(DbFilePath)) {
+    if (!isExistingFile(DbFilePath)) {
         qCWarning(lcDb) << "opening: no database file at" << DbFilePath << "; the schema is not upgraded";
         return;
     }
@@ -128,7 +123,7 @@ dao::DatabasePtr OpenMainDataBase(
         try {
             // The error box ends the program or lets the user name another
             // file in the settings screen; ask until a file exists.
-            while (!fileExists(DbFilePath)) {
+            while (!isExistingFile(DbFilePath)) {
                 ShowDBError(dao::errFileNotFound, QString());
                 if (ProgramEnding())
                     return nullptr;
@@ -162,7 +157,7 @@ int ShowDBError(int errNumber, const QString& title, const QString& description)
         == vbYes) {
         if (g_settingsOpener)
             g_settingsOpener();
-        return fileExists(DbFilePath) ? vbRetry : vbCancel;
+        return isExistingFile(DbFilePath) ? vbRetry : vbCancel;
     }
     MsgBox(QStringLiteral("データベースが開けないため終了します。"), vbCritical);
     EndProgram();

@@ -10,7 +10,7 @@ namespace {
 using schemaText::s;
 
 // Text columns of one size, one per name.
-QList<ColumnSpec> texts(std::initializer_list<const char16_t*> names, int size)
+QList<ColumnSpec> textColumns(std::initializer_list<const char16_t*> names, int size)
 {
     QList<ColumnSpec> out;
     for (const char16_t* n : names)
@@ -18,7 +18,7 @@ QList<ColumnSpec> texts(std::initializer_list<const char16_t*> names, int size)
     return out;
 }
 
-QList<ColumnSpec> dates(std::initializer_list<const char16_t*> names)
+QList<ColumnSpec> dateColumns(std::initializer_list<const char16_t*> names)
 {
     QList<ColumnSpec> out;
     for (const char16_t* n : names)
@@ -34,16 +34,16 @@ TableSpec providers()
               << Memo(s(u"pvd_man_nm")) << Text(s(u"owner_nm"), 32) << Text(s(u"pvd_self_flg"), 1)
               << Text(s(u"designate_type"), 1) << Text(s(u"area_type"), 1) << Text(s(u"area_type_old"), 1)
               << Text(s(u"sp_area_flg"), 1) << Text(s(u"pref_no"), 2);
-    t.columns << texts({ u"svc13_est", u"svc13_emergency", u"svc13_sp_management", u"svc13_terminal",
-                           u"svc13_teikyoutaiseikyouka", u"svc13_chuusankantiiki", u"svc13_kangotaiseikyouka",
-                           u"svc13_douitutatemono" },
+    t.columns << textColumns({ u"svc13_est", u"svc13_emergency", u"svc13_sp_management", u"svc13_terminal",
+                                 u"svc13_teikyoutaiseikyouka", u"svc13_chuusankantiiki",
+                                 u"svc13_kangotaiseikyouka", u"svc13_douitutatemono" },
         1);
     t.columns << Text(s(u"svc00_station_cd"), 7) << Text(s(u"svc00_24h"), 1)
               << Text(s(u"svc00_serious_disease"), 1) << Text(s(u"svc00_fee_type"), 1)
               << Text(s(u"svc00_satellite"), 1) << Text(s(u"svc00_manager_nm"), 20)
               << Text(s(u"jigyoushashimei"), 64) << Text(s(u"bankname"), 50) << Text(s(u"branchname"), 50)
               << Text(s(u"accounttype"), 20) << Text(s(u"accountnumber"), 20) << Text(s(u"accountname"), 50);
-    t.columns << texts(
+    t.columns << textColumns(
         { u"svc11_flg", u"svc12_flg", u"svc13_flg", u"svc14_flg", u"svc15_flg", u"svc16_flg", u"svc17_flg",
             u"svc21_flg", u"svc22_flg", u"svc23_flg", u"svc31_flg", u"svc43_flg", u"svc00_flg" },
         1);
@@ -51,7 +51,7 @@ TableSpec providers()
              u"reduce17", u"reduce21", u"reduce22", u"reduce23", u"reduce31", u"reduce43", u"reduce00" })
         t.columns << Integer(s(n));
     // Details of other service types, kept and never shown.
-    t.columns << texts(
+    t.columns << textColumns(
         { u"svc15_est", u"svc15_training", u"svc15_meal", u"svc15_bath", u"svc15_sp_bath", u"svc15_ws",
             u"svc16_est", u"svc16_meal", u"svc16_bath", u"svc16_sp_bath", u"svc16_ws", u"svc21_est",
             u"svc21_staff", u"svc21_training", u"svc21_nw", u"svc21_ws", u"svc22_staff", u"svc22_reha",
@@ -84,15 +84,16 @@ TableSpec patients()
     // Medical statement information.
     t.columns << Text(s(u"med_sp_area"), 1) << Text(s(u"med_how_long"), 255) << Text(s(u"shokumu"), 1)
               << Memo(s(u"bodysoul")) << Memo(s(u"disease"));
-    t.columns << dates({ u"command_start", u"command_end", u"sp_command_start", u"sp_command_end",
+    t.columns << dateColumns({ u"command_start", u"command_end", u"sp_command_start", u"sp_command_end",
         u"sp_command_start2", u"sp_command_end2", u"command_start_m", u"command_end_m", u"sp_command_start_m",
         u"sp_command_end_m", u"sp_command_start2_m", u"sp_command_end2_m", u"visit_start", u"visit_end",
         u"dead_time" });
     t.columns << Text(s(u"visit_end_reason"), 255) << Text(s(u"facility_nm"), 255)
               << Text(s(u"doctor_nm"), 255) << Text(s(u"sp_disease"), 1) << Text(s(u"zaisousin"), 1)
               << Text(s(u"sp_medicine"), 1);
-    t.columns << texts({ u"kijunkokuji2_1", u"kijunkokuji2_1_1", u"kijunkokuji2_1_2", u"kijunkokuji2_1_3" },
-        255) << withDefault(Text(s(u"kijunkokuji2_1_4"), 255), QStringLiteral("\"\""))
+    t.columns << textColumns(
+        { u"kijunkokuji2_1", u"kijunkokuji2_1_1", u"kijunkokuji2_1_2", u"kijunkokuji2_1_3" }, 255)
+              << withDefault(Text(s(u"kijunkokuji2_1_4"), 255), QStringLiteral("\"\""))
               << withDefault(Text(s(u"kijunkokuji2_1_5"), 255), QStringLiteral("\"\""))
               << Text(s(u"kijunkokuji2_1_cd"), 255);
     return t;

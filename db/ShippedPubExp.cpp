@@ -27,7 +27,7 @@ int number(const QString& text, int lineNo, const char* column)
     return dataFileNumber(text, "pub_exp.tsv", lineNo, column);
 }
 
-QDate date(const QString& text, int lineNo, const char* column)
+QDate isoDate(const QString& text, int lineNo, const char* column)
 {
     const QDate d = QDate::fromString(text, Qt::ISODate);
     if (!d.isValid())
@@ -51,8 +51,8 @@ QList<PubExpKindRow> parsePubExpKinds(const QByteArray& tsv)
         r.shortName = f[5];
         r.rate = number(f[6], lineNo, "rate");
         r.sortOrder = number(f[7], lineNo, "sort_order");
-        r.validStart = date(f[8], lineNo, "valid_start");
-        r.validEnd = date(f[9], lineNo, "valid_end");
+        r.validStart = isoDate(f[8], lineNo, "valid_start");
+        r.validEnd = isoDate(f[9], lineNo, "valid_end");
         r.svcTypes = f[10].split(u' ', Qt::SkipEmptyParts);
         for (const QString& svc : r.svcTypes)
             if (svc.size() != 2 || !svc[0].isDigit() || !svc[1].isDigit())

@@ -7,6 +7,7 @@
 #include "db/Upgrade.h"
 #include "db/UpgradeSteps.h"
 #include "db/UpgradeSupport.h"
+#include "platform/types/Value.h"
 #include "platform/win/MsgBox.h"
 
 #include <QDate>
@@ -51,11 +52,6 @@ bool addOrAllowZeroLength(dao::TableDef& table, const dao::Field& field)
         }
     });
     return changed;
-}
-
-tvn::Value date(int y, int m, int d)
-{
-    return tvn::Value(tvn::DateTime::fromDate(QDate(y, m, d)));
 }
 
 const QString kInsertKind = QStringLiteral("INSERT INTO m_pub_exp (ins_type, pub_exp_no, pub_exp_kouban, "
@@ -108,8 +104,8 @@ bool UpdateDB_3_00_00(DatabasePtr& db, const QString&)
                 return;
             db->Execute(kInsertKind, dao::dbFailOnError,
                 { QStringLiteral("2"), 6201, QStringLiteral("15"), QStringLiteral("62"),
-                    QStringLiteral("B型肝炎"), QStringLiteral("B型肝炎"), 100, 317, date(2012, 4, 1),
-                    date(9999, 12, 31) });
+                    QStringLiteral("B型肝炎"), QStringLiteral("B型肝炎"), 100, 317,
+                    DateValue(QDate(2012, 4, 1)), DateValue(QDate(9999, 12, 31)) });
             changed = true;
         });
         attempt([&] {
@@ -244,12 +240,12 @@ bool UpdateDB_3_02_10(DatabasePtr& db, const QString&)
     attempt([&] {
         db->Execute(kInsertKind, dao::dbFailOnError,
             { QStringLiteral("1"), 5401, QStringLiteral("54"), QStringLiteral("54"), name, name, 100, 65,
-                date(2015, 1, 1), date(9999, 12, 31) });
+                DateValue(QDate(2015, 1, 1)), DateValue(QDate(9999, 12, 31)) });
     });
     attempt([&] {
         db->Execute(kInsertKind, dao::dbFailOnError,
             { QStringLiteral("2"), 5402, QStringLiteral("54"), QStringLiteral("54"), name, name, 80, 293,
-                date(2015, 1, 1), date(9999, 12, 31) });
+                DateValue(QDate(2015, 1, 1)), DateValue(QDate(9999, 12, 31)) });
     });
     for (const auto& [kind, order] : { std::pair { 5103, 295 }, { 3801, 297 }, { 6201, 313 } })
         attempt([&, kind = kind, order = order] {

@@ -9,11 +9,11 @@
 #include "platform/dao/Dao.h"
 #include "platform/types/Seams.h"
 #include "platform/win/FileDialog.h"
+#include "platform/win/FileOps.h"
 #include "platform/win/MsgBox.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -29,11 +29,6 @@ frmSetting::Hooks& hooksStore()
     return h;
 }
 const SeamReset resetHooks([] { hooksStore() = frmSetting::Hooks(); });
-
-bool fileExists(const QString& path)
-{
-    return !path.isEmpty() && QFileInfo(path).isFile();
-}
 
 QString folderOf(const QString& path)
 {
@@ -305,7 +300,7 @@ SettingValues frmSetting::screenValues() const
 
 bool frmSetting::RegDBFileName(const QString& path)
 {
-    if (!fileExists(path)
+    if (!isExistingFile(path)
         && MsgBox(QStringLiteral("ファイル '") + path
                    + QStringLiteral("' は存在しません。\nこのまま設定してよろしいですか?"),
                vbExclamation | vbYesNo | vbDefaultButton2, QStringLiteral("ファイルが見つかりません"))
@@ -434,7 +429,7 @@ bool frmSetting::QueryClose()
             return false;
     }
     bool stay = false;
-    if (!fileExists(DbFilePath)) {
+    if (!isExistingFile(DbFilePath)) {
         if (MsgBox(QStringLiteral("データベースファイルとして、存在しないファイルが指定されています。\n"
                                   "ファイル名を確認してから、再度起動し直してください。"),
                 vbCritical | vbOKCancel)

@@ -5,7 +5,7 @@
 namespace tvn::documents {
 
 namespace {
-constexpr int kDays = 31;
+constexpr int kMarkDays = 31;
 constexpr int kKaigoFirst = 11; // ○ of the long-term-care list
 constexpr int kKaigoLast = 21; // △×◇
 constexpr int kKaigoPrintedByMedicalDesign = 15; // △×
@@ -56,7 +56,7 @@ int DayMarkEntryCode(QChar c, bool medical)
 QString DayMarkString(const QList<int>& codes)
 {
     QString s;
-    for (int i = 0; i < kDays; ++i)
+    for (int i = 0; i < kMarkDays; ++i)
         s += EncodeB62Digit(i < codes.size() ? codes[i] : 0);
     return s;
 }

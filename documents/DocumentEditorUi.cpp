@@ -33,7 +33,7 @@ Value timeValue(const std::optional<QTime>& t)
     return t ? Value(DateTime::fromTime(*t)) : Value();
 }
 
-QString textOf(const Value& v)
+QString nullableText(const Value& v)
 {
     return v.isNull() ? QString() : v.toString();
 }
@@ -250,10 +250,10 @@ void DocumentEditor::subSetControls(const DocumentRow& row)
         const Value v = row.value(b.column);
         switch (b.kind) {
         case Kind::Text:
-            static_cast<controls::ImText*>(b.widget)->setText(textOf(v));
+            static_cast<controls::ImText*>(b.widget)->setText(nullableText(v));
             break;
         case Kind::Memo:
-            static_cast<controls::ImTextMulti*>(b.widget)->setText(textOf(v));
+            static_cast<controls::ImTextMulti*>(b.widget)->setText(nullableText(v));
             break;
         case Kind::Date:
             if (const std::optional<QDate> d = DbValueToDate(v))

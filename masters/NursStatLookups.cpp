@@ -14,13 +14,18 @@ namespace {
 constexpr long kLimitsBefore201404[] = { 6150, 4970, 10400, 16580, 19480, 26750, 30600, 35830 };
 constexpr long kLimitsFrom201404[] = { 6150, 5003, 10473, 16692, 19616, 26931, 30806, 36065 };
 
-const QString kLevelNames[]
-    = { QStringLiteral("非該当"), QStringLiteral("経過的要介護"), QStringLiteral("要支援１"),
-          QStringLiteral("要支援２"), QStringLiteral("要介護１"), QStringLiteral("要介護２"),
-          QStringLiteral("要介護３"), QStringLiteral("要介護４"), QStringLiteral("要介護５") };
 const QString kLevelCodes[] = { QStringLiteral("01"), QStringLiteral("11"), QStringLiteral("12"),
     QStringLiteral("13"), QStringLiteral("21"), QStringLiteral("22"), QStringLiteral("23"),
     QStringLiteral("24"), QStringLiteral("25") };
+}
+
+const QStringList& NursStatNames()
+{
+    static const QStringList names { QStringLiteral("非該当"), QStringLiteral("経過的要介護"),
+        QStringLiteral("要支援１"), QStringLiteral("要支援２"), QStringLiteral("要介護１"),
+        QStringLiteral("要介護２"), QStringLiteral("要介護３"), QStringLiteral("要介護４"),
+        QStringLiteral("要介護５") };
+    return names;
 }
 
 long GetLimitPts(const QString& kind, const QString& nursStat, const DateTime& date)
@@ -54,7 +59,7 @@ QString NursStatNameToCode(const QString& name)
     if (wide == QStringLiteral("要支援"))
         return QStringLiteral("11");
     for (int i = 0; i < 9; ++i)
-        if (wide == kLevelNames[i])
+        if (wide == NursStatNames()[i])
             return kLevelCodes[i];
     return QString();
 }
@@ -63,7 +68,7 @@ QString NursStatCodeToName(const QString& code)
 {
     for (int i = 0; i < 9; ++i)
         if (code == kLevelCodes[i])
-            return kLevelNames[i];
+            return NursStatNames()[i];
     return QString();
 }
 

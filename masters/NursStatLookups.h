@@ -3,6 +3,7 @@
 #include "platform/types/DateTime.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace tvn::masters {
 
@@ -24,6 +25,9 @@ int NursStatToLevelIndex(const QString& code, int mode);
 QString NursStatNameToCode(const QString& name);
 // The name of an exact code ("01" "非該当" ... "25" "要介護５"); "" otherwise.
 QString NursStatCodeToName(const QString& code);
+// The names of the nine codes in code order, "非該当" to "要介護５": the lists
+// of the care-level boxes.
+const QStringList& NursStatNames();
 
 // Whether the patient is a public-assistance-only patient: the insured number
 // (m_insd.insd_no) begins with "H" or "h". Read in an anonymous claim

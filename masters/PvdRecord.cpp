@@ -37,7 +37,7 @@ Value whenNotEmpty(const QString& s)
     return s.trimmed().isEmpty() ? Value() : Value(s);
 }
 
-const QStringList kOneTwo { QStringLiteral("1"), QStringLiteral("2") };
+const QStringList kOneTwoCodes { QStringLiteral("1"), QStringLiteral("2") };
 
 PvdRecord fromRow(const dao::Recordset& rs)
 {
@@ -54,7 +54,7 @@ PvdRecord fromRow(const dao::Recordset& rs)
         r.staff << CutToken(staff, QStringLiteral("\t"));
     r.owner_nm = text(rs, "owner_nm");
     r.pvd_self_flg = code(rs, "pvd_self_flg", { "1", "2", "3" });
-    r.designate_type = code(rs, "designate_type", kOneTwo);
+    r.designate_type = code(rs, "designate_type", kOneTwoCodes);
     const QString area = text(rs, "area_type");
     r.area_type = area == u"0" ? QStringLiteral("1")
                                : code(rs, "area_type", { "1", "2", "3", "4", "5", "6", "7", "8" });
@@ -70,9 +70,9 @@ PvdRecord fromRow(const dao::Recordset& rs)
     }
 
     r.svc13_est = code(rs, "svc13_est", { "1", "2", "3" });
-    r.svc13_emergency = code(rs, "svc13_emergency", kOneTwo);
-    r.svc13_sp_management = code(rs, "svc13_sp_management", kOneTwo);
-    r.svc13_terminal = code(rs, "svc13_terminal", kOneTwo);
+    r.svc13_emergency = code(rs, "svc13_emergency", kOneTwoCodes);
+    r.svc13_sp_management = code(rs, "svc13_sp_management", kOneTwoCodes);
+    r.svc13_terminal = code(rs, "svc13_terminal", kOneTwoCodes);
     const int teikyou = rs.fieldIndex(QStringLiteral("svc13_teikyoutaiseikyouka"));
     if (teikyou >= 0 && !rs.value(teikyou).isNull())
         r.svc13_teikyoutaiseikyouka
@@ -86,14 +86,14 @@ PvdRecord fromRow(const dao::Recordset& rs)
     const int kango = int(Val(text(rs, "svc13_kangotaiseikyouka")));
     r.svc13_kangotaiseikyouka = kango == 2 || kango == 3 ? QString::number(kango) : QStringLiteral("1");
 
-    r.svc00_24h = code(rs, "svc00_24h", kOneTwo);
-    r.svc00_serious_disease = code(rs, "svc00_serious_disease", kOneTwo);
+    r.svc00_24h = code(rs, "svc00_24h", kOneTwoCodes);
+    r.svc00_serious_disease = code(rs, "svc00_serious_disease", kOneTwoCodes);
     r.feeTypeRate = text(rs, "svc00_fee_type") == u"2";
     if (r.pvd_self_flg == u"2")
         r.svc00_station_cd = text(rs, "svc00_station_cd");
     r.svc00_manager_nm = text(rs, "svc00_manager_nm");
     r.jigyoushashimei = text(rs, "jigyoushashimei");
-    r.svc00_satellite = code(rs, "svc00_satellite", kOneTwo);
+    r.svc00_satellite = code(rs, "svc00_satellite", kOneTwoCodes);
 
     r.bankname = text(rs, "bankname");
     r.branchname = text(rs, "branchname");

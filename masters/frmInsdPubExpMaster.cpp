@@ -23,7 +23,7 @@ using namespace tvn::win;
 namespace {
 const QColor kCareColour(255, 180, 230); // long-term-care kinds and entitlements
 const QColor kMedicalColour(Qt::white);
-const QString kCrLf = QStringLiteral("\r\n");
+const QString kLineBreak = QStringLiteral("\r\n");
 
 QColor kindColour(bool medical)
 {
@@ -598,9 +598,9 @@ bool frmInsdPubExpMaster::deleteKind(int row)
             MsgBox(QStringLiteral("この公費は使用中です。"), vbExclamation, QStringLiteral("削除不可"));
             return false;
         }
-        QString prompt = caption + kCrLf + QStringLiteral("を削除しますか？") + kCrLf;
+        QString prompt = caption + kLineBreak + QStringLiteral("を削除しますか？") + kLineBreak;
         if (use.total > 0)
-            prompt += QStringLiteral("この公費は使用中です。") + kCrLf
+            prompt += QStringLiteral("この公費は使用中です。") + kLineBreak
                 + QStringLiteral("(ただし、すべて非表示の利用者です)");
         if (MsgBox(prompt, vbYesNo | vbQuestion, QStringLiteral("公費削除")) != vbYes)
             return false;
@@ -621,8 +621,8 @@ bool frmInsdPubExpMaster::offerKouhiTandoku()
         != -1)
         return true;
     const int answer
-        = MsgBox(QStringLiteral("医療公費が登録されていますが、医療保険の履歴が登録されていません。") + kCrLf
-                + QStringLiteral("公費単独で登録してよろしいですか？"),
+        = MsgBox(QStringLiteral("医療公費が登録されていますが、医療保険の履歴が登録されていません。")
+                + kLineBreak + QStringLiteral("公費単独で登録してよろしいですか？"),
             vbYesNoCancel | vbQuestion, QStringLiteral("公費単独チェック"));
     if (answer == vbCancel)
         return false;

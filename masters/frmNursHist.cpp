@@ -3,6 +3,7 @@
 #include "common/CareLevelIndex.h"
 #include "db/MainDatabase.h"
 #include "masters/MasterScreenUi.h"
+#include "masters/NursStatLookups.h"
 #include "masters/frmWhyStop.h"
 #include "platform/win/MsgBox.h"
 
@@ -17,10 +18,6 @@ namespace tvn::masters {
 using namespace tvn::win;
 
 namespace {
-const QStringList kLevelNames { QStringLiteral("非該当"), QStringLiteral("経過的要介護"),
-    QStringLiteral("要支援１"), QStringLiteral("要支援２"), QStringLiteral("要介護１"),
-    QStringLiteral("要介護２"), QStringLiteral("要介護３"), QStringLiteral("要介護４"),
-    QStringLiteral("要介護５") };
 constexpr int kLevelItemData[] = { 1, 11, 12, 13, 21, 22, 23, 24, 25 };
 const QString kGridDate = QStringLiteral("ggg ee/mm/dd");
 
@@ -92,7 +89,7 @@ frmNursHist::frmNursHist(qint32 patID, const QString& patCd, const QString& patN
     vasNursHist->setColumnFormat(colApplyType,
         controls::CellFormat::list(
             { QStringLiteral("新規申請"), QStringLiteral("更新申請"), QStringLiteral("変更申請") }));
-    vasNursHist->setColumnFormat(colNursStat, controls::CellFormat::list(kLevelNames));
+    vasNursHist->setColumnFormat(colNursStat, controls::CellFormat::list(NursStatNames()));
     vasNursHist->setColumnFormat(colReason,
         controls::CellFormat::list(
             { QStringLiteral("非更新"), QStringLiteral("非該当"), QStringLiteral("死亡") }));
@@ -149,8 +146,9 @@ QGroupBox* frmNursHist::makePanel(int index, const QString& caption)
     auto* cbo = new controls::VbComboBox(fra);
     named(cbo, "cboNursStat");
     cbo->addItem(QString(), 0);
-    for (int i = 0; i < kLevelNames.size(); ++i)
-        cbo->addItem(kLevelNames[i], kLevelItemData[i]);
+    const QStringList& names = NursStatNames();
+    for (int i = 0; i < names.size(); ++i)
+        cbo->addItem(names[i], kLevelItemData[i]);
     cbo->setToolTip(QStringLiteral("F2 キーでクリアできます"));
     cbo->setMinimumWidth(150);
     cbo->installEventFilter(this);

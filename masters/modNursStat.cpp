@@ -17,7 +17,7 @@ std::optional<DateTime> dateOf(const Value& v)
     return v.isDate() ? v.toDate() : std::nullopt;
 }
 
-int wholeNumber(const Value& v)
+int wholeNumberOf(const Value& v)
 {
     return int(std::lround(Val(v.toString())));
 }
@@ -49,7 +49,7 @@ struct Row {
         start = r.validFrom.isDate() ? dateOf(r.validFrom) : dateOf(r.applyDate);
         end = dateOf(r.validThru);
         numericCode = numericCodeOf(r.nursStat);
-        state = wholeNumber(r.changeApply);
+        state = wholeNumberOf(r.changeApply);
         // An application-only row (no valid_from) or a row without a
         // certified level is no open certification.
         openDecided = !end && r.changeApply.toString() == u"3" && r.validFrom.isDate()
@@ -61,8 +61,8 @@ struct Row {
         values.provisionLimit1 = ValCur(r.provisionLimit1.toString());
         values.provisionLimit2 = ValCur(r.provisionLimit2.toString());
         values.applyDate = dateOf(r.applyDate);
-        values.applyType = wholeNumber(r.applyType);
-        values.insRate = wholeNumber(r.insRate);
+        values.applyType = wholeNumberOf(r.applyType);
+        values.insRate = wholeNumberOf(r.insRate);
     }
 
     // How a row of the code "01" covers: from its start (or always) up to its end (or always).

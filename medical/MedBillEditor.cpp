@@ -11,11 +11,6 @@ namespace tvn::medical {
 
 namespace {
 
-QDate dateOf(const DateTime& d)
-{
-    return d == DateTime() ? QDate() : d.date();
-}
-
 QString amountText(Currency c)
 {
     return Value(c).toString();
@@ -73,6 +68,11 @@ MedBillRowTexts MedBillRowFromLine(const clsMedBillForPatDetail& line, bool hoke
     return row;
 }
 
+QDate MedBillDateOf(const DateTime& d)
+{
+    return d == DateTime() ? QDate() : d.date();
+}
+
 QDate MedBillClampFrom(const QDate& aDate, const QDate& aYM)
 {
     const QDate first(aYM.year(), aYM.month(), 1);
@@ -106,11 +106,11 @@ db::DbFault CreateMedBillsOfMonth(
         periods.InitClass(db, month.PatID(), month.YM());
         month.SetInsInfo(periods);
         QString next = NextMedBillNo(db);
-        const QDate ym = dateOf(month.YM());
+        const QDate ym = MedBillDateOf(month.YM());
         for (const MedBillHeaderPtr& r : month.ItemCollection()) {
             r->MBH_IssueDate = Value(now);
-            r->MBH_SeikyuuFrom = DateTime::fromDate(MedBillClampFrom(dateOf(r->MBH_SeikyuuFrom), ym));
-            r->MBH_SeikyuuTo = DateTime::fromDate(MedBillClampTo(dateOf(r->MBH_SeikyuuTo), ym));
+            r->MBH_SeikyuuFrom = DateTime::fromDate(MedBillClampFrom(MedBillDateOf(r->MBH_SeikyuuFrom), ym));
+            r->MBH_SeikyuuTo = DateTime::fromDate(MedBillClampTo(MedBillDateOf(r->MBH_SeikyuuTo), ym));
             r->MBH_BillNo = next;
             next = QString::number(next.toLongLong() + 1);
         }

@@ -2,6 +2,7 @@
 
 #include "db/DbSession.h"
 #include "medical/MedBillForPat.h"
+#include "platform/types/DateTime.h"
 
 #include <QDate>
 #include <QList>
@@ -38,6 +39,9 @@ MedBillRowTexts MedBillRowFromLine(const clsMedBillForPatDetail& line, bool hoke
 // aYM, else aDate; the last day likewise.
 QDate MedBillClampFrom(const QDate& aDate, const QDate& aYM);
 QDate MedBillClampTo(const QDate& aDate, const QDate& aYM);
+// A receipt's stored date as a date; the empty date (DateTime()) gives an
+// invalid one.
+QDate MedBillDateOf(const DateTime& d);
 
 // The receipts of a month that has none, made from the patient's insurance
 // periods of the month (with the 保険外 lines of the latest earlier month on

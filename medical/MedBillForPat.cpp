@@ -9,11 +9,6 @@ namespace tvn::medical {
 
 namespace {
 
-QString textOf(const Value& v)
-{
-    return v.toString();
-}
-
 DateTime dateOf(const Value& v)
 {
     return v.isNull() ? DateTime() : v.toDate().value_or(DateTime());
@@ -122,7 +117,7 @@ void clsMedBillForPatDetail::InitByRecordset(const MedBillHeaderPtr& aHeader, co
         return;
     MBD_LineNo = qint32(aRS.value(QStringLiteral("line_no")).toInt());
     MBD_Hokengai = aRS.value(QStringLiteral("hokengai")).toBool();
-    MBD_ItemName = textOf(aRS.value(QStringLiteral("item_name")));
+    MBD_ItemName = aRS.value(QStringLiteral("item_name")).toString();
     MBD_Tanka = aRS.value(QStringLiteral("tanka")).toCurrency();
     MBD_Suuryou = aRS.value(QStringLiteral("suuryou")).toCurrency();
     MBD_Kingaku = aRS.value(QStringLiteral("kingaku")).toCurrency();
@@ -252,18 +247,18 @@ MedBillOutcome clsMedBillForPatHeader::LoadFromRecordset(dao::Database& aDB, con
         // has no collection to take them from, and its lines carry them.
         MBH_PatID = qint32(aRS.value(QStringLiteral("pat_id")).toInt());
         MBH_YM = dateOf(aRS.value(QStringLiteral("ym")));
-        MBH_PvdNo = textOf(aRS.value(QStringLiteral("pvd_no")));
-        MBH_BillNo = textOf(aRS.value(QStringLiteral("bill_no")));
-        MBH_PatNo = textOf(aRS.value(QStringLiteral("pat_no")));
-        MBH_PatNm = textOf(aRS.value(QStringLiteral("pat_nm")));
+        MBH_PvdNo = aRS.value(QStringLiteral("pvd_no")).toString();
+        MBH_BillNo = aRS.value(QStringLiteral("bill_no")).toString();
+        MBH_PatNo = aRS.value(QStringLiteral("pat_no")).toString();
+        MBH_PatNm = aRS.value(QStringLiteral("pat_nm")).toString();
         MBH_SeikyuuFrom = dateOf(aRS.value(QStringLiteral("seikyuufrom")));
         MBH_SeikyuuTo = dateOf(aRS.value(QStringLiteral("seikyuuto")));
         MBH_IssueDate = aRS.value(QStringLiteral("issue_date"));
-        MBH_Futan = textOf(aRS.value(QStringLiteral("futan")));
-        MBH_Honnin = textOf(aRS.value(QStringLiteral("honnin")));
-        MBH_Kubun = textOf(aRS.value(QStringLiteral("kubun")));
-        MBH_SvcDaysList = textOf(aRS.value(QStringLiteral("svc_days_list")));
-        MBH_Bikou = textOf(aRS.value(QStringLiteral("bikou")));
+        MBH_Futan = aRS.value(QStringLiteral("futan")).toString();
+        MBH_Honnin = aRS.value(QStringLiteral("honnin")).toString();
+        MBH_Kubun = aRS.value(QStringLiteral("kubun")).toString();
+        MBH_SvcDaysList = aRS.value(QStringLiteral("svc_days_list")).toString();
+        MBH_Bikou = aRS.value(QStringLiteral("bikou")).toString();
         MBH_Kingaku11 = aRS.value(QStringLiteral("kingaku11")).toCurrency();
         MBH_Kingaku12 = aRS.value(QStringLiteral("kingaku12")).toCurrency();
         MBH_Kingaku22 = aRS.value(QStringLiteral("kingaku22")).toCurrency();
@@ -371,8 +366,8 @@ void clsMedBillForPatHeader::writeHeader(dao::Database& aDB, std::optional<doubl
             auto pat = aDB.OpenRecordset(QStringLiteral("SELECT pat_cd, pat_nm FROM m_insd WHERE pat_id=?"),
                 dao::dbOpenForwardOnly, 0, { MBH_PatID });
             if (!pat->Eof()) {
-                MBH_PatNo = textOf(pat->value(0));
-                MBH_PatNm = textOf(pat->value(1));
+                MBH_PatNo = pat->value(0).toString();
+                MBH_PatNm = pat->value(1).toString();
             }
         }
         std::optional<double> local;

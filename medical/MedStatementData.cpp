@@ -416,7 +416,7 @@ QDate MedDateOf(const QString& text)
 
 namespace {
 
-int codeOf(const MedStatementValues& v, int number)
+int fieldCode(const MedStatementValues& v, int number)
 {
     return int(Val(v.field(number)));
 }
@@ -425,7 +425,7 @@ int codeOf(const MedStatementValues& v, int number)
 // code has none.
 int chooseByCode(MedStatementValues& v, int number, int count)
 {
-    const int code = codeOf(v, number);
+    const int code = fieldCode(v, number);
     if (code >= 1 && code <= count && !v.field(number).trimmed().isEmpty())
         return code;
     v.fields[number] = QStringLiteral("0");

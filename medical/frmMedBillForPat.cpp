@@ -27,11 +27,6 @@ namespace {
 
 const QString kDateDisplay = QStringLiteral("ggg ee年mm月dd日");
 
-QDate dateOf(const DateTime& d)
-{
-    return d == DateTime() ? QDate() : d.date();
-}
-
 std::optional<QDate> dateOfValue(const Value& v)
 {
     if (!v.isDate())
@@ -436,8 +431,8 @@ void frmMedBillForPat::showHeader(const MedBillHeaderPtr& r)
     imFutan->setText(r->MBH_Futan);
     imKubun->setText(r->MBH_Kubun);
     imBillNo->setText(r->MBH_BillNo);
-    const QDate from = dateOf(r->MBH_SeikyuuFrom);
-    const QDate to = dateOf(r->MBH_SeikyuuTo);
+    const QDate from = MedBillDateOf(r->MBH_SeikyuuFrom);
+    const QDate to = MedBillDateOf(r->MBH_SeikyuuTo);
     imTerm1->setDate(from.isValid() ? std::optional<QDate>(from) : std::nullopt);
     imTerm2->setDate(to.isValid() ? std::optional<QDate>(to) : std::nullopt);
     imBikou->setText(r->MBH_Bikou);
@@ -633,10 +628,10 @@ QString frmMedBillForPat::svcDaysFromGrid(const QString& kept) const
 
 void frmMedBillForPat::storeScreenToHeader(clsMedBillForPatHeader& r)
 {
-    if (imTerm1->isNull() && dateOf(r.MBH_SeikyuuFrom).isValid())
-        imTerm1->setDate(dateOf(r.MBH_SeikyuuFrom));
-    if (imTerm2->isNull() && dateOf(r.MBH_SeikyuuTo).isValid())
-        imTerm2->setDate(dateOf(r.MBH_SeikyuuTo));
+    if (imTerm1->isNull() && MedBillDateOf(r.MBH_SeikyuuFrom).isValid())
+        imTerm1->setDate(MedBillDateOf(r.MBH_SeikyuuFrom));
+    if (imTerm2->isNull() && MedBillDateOf(r.MBH_SeikyuuTo).isValid())
+        imTerm2->setDate(MedBillDateOf(r.MBH_SeikyuuTo));
     r.MBH_BillNo = imBillNo->text();
     r.MBH_PatNo = imPatNo->text();
     r.MBH_PatNm = imPatNm->text();

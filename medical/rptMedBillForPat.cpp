@@ -57,11 +57,6 @@ QString total(const Value& v)
     return vbFormat(v, QStringLiteral("#,##0"));
 }
 
-QString textOf(const Value& v)
-{
-    return v.isNull() ? QString() : v.toString();
-}
-
 bool isNumericText(const QString& s)
 {
     bool ok = false;
@@ -310,14 +305,14 @@ void rptMedBillForPat::readStation()
         QStringLiteral("SELECT * FROM m_pvd WHERE pvd_self_flg='2'"), dao::dbOpenSnapshot);
     if (rs->Eof())
         return;
-    stationBlock_ = textOf(rs->value(QStringLiteral("pvd_nm")));
-    const QString address = textOf(rs->value(QStringLiteral("pvd_address")));
-    const QString tel = textOf(rs->value(QStringLiteral("pvd_tel")));
+    stationBlock_ = rs->value(QStringLiteral("pvd_nm")).toString();
+    const QString address = rs->value(QStringLiteral("pvd_address")).toString();
+    const QString tel = rs->value(QStringLiteral("pvd_tel")).toString();
     if (!address.isEmpty())
         stationBlock_ += QStringLiteral("\n") + address;
     if (!tel.isEmpty())
         stationBlock_ += QStringLiteral("\n") + tel;
-    stationManager_ = textOf(rs->value(QStringLiteral("svc00_manager_nm")));
+    stationManager_ = rs->value(QStringLiteral("svc00_manager_nm")).toString();
 }
 
 void rptMedBillForPat::dataInitialize()
@@ -352,7 +347,7 @@ bool rptMedBillForPat::loadReceipt(qint32 mbid)
         const int lineNo = lines->value(QStringLiteral("line_no")).toInt();
         const bool hokengai = lines->value(QStringLiteral("hokengai")).toBool();
         Line l;
-        l.name = textOf(lines->value(QStringLiteral("item_name")));
+        l.name = lines->value(QStringLiteral("item_name")).toString();
         l.tanka = number(lines->value(QStringLiteral("tanka")));
         l.suuryou = number(lines->value(QStringLiteral("suuryou")));
         l.kingaku = number(lines->value(QStringLiteral("kingaku")));
@@ -397,20 +392,20 @@ void rptMedBillForPat::formatDetail()
     const Receipt& r = receipt_;
     auto col = [&r](const char* name) { return r.row.value(QLatin1String(name)); };
 
-    setText(QStringLiteral("fBillNo"), textOf(col("bill_no")));
-    setText(QStringLiteral("fPatNo"), textOf(col("pat_no")));
-    setText(QStringLiteral("fPatNm"), MedBillNameWithSama(textOf(col("pat_nm"))));
+    setText(QStringLiteral("fBillNo"), col("bill_no").toString());
+    setText(QStringLiteral("fPatNo"), col("pat_no").toString());
+    setText(QStringLiteral("fPatNm"), MedBillNameWithSama(col("pat_nm").toString()));
     setText(QStringLiteral("fIssueDate"),
         MedBillIssueDateBlank(kind_, dateMode_) ? kBlankDate : FormatWareki(col("issue_date"), kDateFormat));
-    QString futan = textOf(col("futan"));
+    QString futan = col("futan").toString();
     if (isNumericText(futan))
         futan += QStringLiteral("割");
     setText(QStringLiteral("fFutan"), futan);
-    setText(QStringLiteral("fHonnin"), textOf(col("honnin")));
-    setText(QStringLiteral("fKubun"), textOf(col("kubun")));
+    setText(QStringLiteral("fHonnin"), col("honnin").toString());
+    setText(QStringLiteral("fKubun"), col("kubun").toString());
     setText(QStringLiteral("fTerm1"), FormatWareki(col("seikyuufrom"), kDateFormat));
     setText(QStringLiteral("fTerm2"), FormatWareki(col("seikyuuto"), kDateFormat));
-    setText(QStringLiteral("fBikou"), textOf(col("bikou")));
+    setText(QStringLiteral("fBikou"), col("bikou").toString());
 
     // The lines of this page.
     for (int k = 0; k < r.lines.size(); ++k) {
@@ -439,10 +434,10 @@ void rptMedBillForPat::formatDetail()
     }
 
     // The receipt's office, else the station's own office.
-    const QString pvdNm = textOf(col("pvd_nm"));
-    const QString address = textOf(col("pvd_address"));
-    const QString tel = textOf(col("pvd_tel"));
-    const QString manager = textOf(col("svc00_manager_nm"));
+    const QString pvdNm = col("pvd_nm").toString();
+    const QString address = col("pvd_address").toString();
+    const QString tel = col("pvd_tel").toString();
+    const QString manager = col("svc00_manager_nm").toString();
     if (!pvdNm.isEmpty() || !address.isEmpty() || !tel.isEmpty() || !manager.isEmpty()) {
         QString block = pvdNm;
         if (!address.isEmpty())
@@ -468,7 +463,7 @@ void rptMedBillForPat::formatDetail()
 void rptMedBillForPat::drawCalendar()
 {
     // The page being drawn was counted in formatDetail.
-    const QString days = textOf(receipt_.row.value(QStringLiteral("svc_days_list")));
+    const QString days = receipt_.row.value(QStringLiteral("svc_days_list")).toString();
     const Value from = receipt_.row.value(QStringLiteral("ym"));
     int daysInMonth = 31;
     if (const std::optional<DateTime> ym = from.isDate() ? from.toDate() : std::nullopt;

@@ -433,7 +433,7 @@ void rptMeisaiH2804::buildDetail()
     cap(QStringLiteral("訪問終了の状況"), { 0, y + 2 * h, 1300, h }, 7);
     {
         Label* frame = d->addLabel(QStringLiteral("frmEnd"), {}, { 1300, y + 2 * h, 5700, h });
-        frame->border = kFrame;
+        frame->border = kMeisaiFrame;
         const QStringList ends { QStringLiteral("1 軽快"), QStringLiteral("2 施設"),
             QStringLiteral("3 医療機関"), QStringLiteral("4 死亡"), QStringLiteral("5 その他") };
         const double widths[] = { 560, 560, 860, 560, 700 };

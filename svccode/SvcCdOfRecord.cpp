@@ -213,7 +213,7 @@ bool fromTables(const tvn::DateTime& svcDate, bool allowOver30, const QString& p
     return true;
 }
 
-bool convert(const tvn::DateTime& SvcDate, bool AllowOver30DaysSvc, const QString& PvdNo,
+bool convertRecord(const tvn::DateTime& SvcDate, bool AllowOver30DaysSvc, const QString& PvdNo,
     const QString& NursStat, QString& SvcType, const SvcDtl& aSvcDtl, SvcCdResult& out, SvcCdFaults& faults)
 {
     if (!isCertified(NursStat))
@@ -277,7 +277,7 @@ bool GetSvcCdOfRecord(const tvn::DateTime& SvcDate, bool AllowOver30DaysSvc, con
     const QString& NursStat, QString& SvcType, const SvcDtl& aSvcDtl, SvcCdResult& out, SvcCdFaults* faults)
 {
     return CollectSvcCdFaults(faults, [&](SvcCdFaults& met) {
-        return convert(SvcDate, AllowOver30DaysSvc, PvdNo, NursStat, SvcType, aSvcDtl, out, met);
+        return convertRecord(SvcDate, AllowOver30DaysSvc, PvdNo, NursStat, SvcType, aSvcDtl, out, met);
     });
 }
 

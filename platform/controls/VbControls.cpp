@@ -1,5 +1,7 @@
 #include "platform/controls/VbControls.h"
 
+#include <QAbstractItemView>
+
 namespace tvn::controls {
 
 VbCheckBox::VbCheckBox(QWidget* parent)

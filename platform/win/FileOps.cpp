@@ -72,6 +72,11 @@ QString errnoText(int error)
 }
 }
 
+bool isExistingFile(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
 bool syncFile(const QString& path)
 {
     return syncPath(QFile::encodeName(path), O_RDONLY);

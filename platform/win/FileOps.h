@@ -18,6 +18,9 @@ bool replaceFile(const QString& source, const QString& target);
 // Flushes a written file to disk.
 bool syncFile(const QString& path);
 
+// Whether path names an existing file (a folder is none); false for "".
+bool isExistingFile(const QString& path);
+
 // A file written whole in place of a path. The bytes go to a temporary file
 // beside the path; commitOrCancel() renames it over the path only when every
 // write, the flush of the buffered bytes and the sync to disk succeeded. On

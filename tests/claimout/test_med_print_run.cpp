@@ -15,6 +15,9 @@
 namespace tvn::claimout {
 namespace {
 
+using test::date;
+using test::OWN;
+
 const QString OWN2 = QStringLiteral("1370000002");
 
 class MedPrintRun : public test::MedHubTest {

@@ -13,16 +13,18 @@
 namespace tvn::claimout {
 namespace {
 
+using test::date;
 using test::OWN;
 using test::SVC1;
 using test::SVC2;
+using test::text;
 
-const QDate kMarch(2015, 3, 1);
+const QDate kTablesMonth(2015, 3, 1);
 const QDate kBillDate(2015, 4, 10);
 
 class PMTables : public test::PMTest {
 protected:
-    PMTableResult make(qint32 pat) { return MakePMTable(*conn, pat, OWN, kMarch, kBillDate); }
+    PMTableResult make(qint32 pat) { return MakePMTable(*conn, pat, OWN, kTablesMonth, kBillDate); }
     QStringList lines()
     {
         return rows(QStringLiteral("present_mng"),
@@ -213,7 +215,7 @@ TEST_F(PMTables, AnotherProgramHoldingTheDatabaseRefusesTheRun)
     hooks.voucher = [&asked](qint32, const QDate&, db::DbFaults&) { return ++asked; };
     PMRunRow row;
     row.listRow = row.patId = 1;
-    row.ym = kMarch;
+    row.ym = kTablesMonth;
     {
         test::OtherProcess other(dbPath, "hold-exclusive");
         const PMSheetRun run = BuildPMSheets({ row }, kBillDate, hooks);

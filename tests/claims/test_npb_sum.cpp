@@ -1,3 +1,4 @@
+#include "claims/NpbForms.h"
 #include "claims/NpbSum.h"
 #include "tests/claims/ClaimFixture.h"
 

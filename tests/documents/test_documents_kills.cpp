@@ -5,6 +5,7 @@
 // whole.
 
 #include "documents/CarePlan.h"
+#include "documents/DocumentKinds.h"
 #include "documents/DocumentRow.h"
 #include "tests/documents/DocumentsFixture.h"
 #include "tests/support/KillChild.h"

@@ -12,7 +12,7 @@ using namespace tvn::test;
 
 namespace {
 
-std::optional<QDate> d(const char* iso)
+std::optional<QDate> optIsoDate(const char* iso)
 {
     return iso ? std::optional(QDate::fromString(QString::fromLatin1(iso), Qt::ISODate)) : std::nullopt;
 }
@@ -22,17 +22,17 @@ PubExpHistRow stored(qint64 rowid, int kind, const char* from, const char* thru)
     PubExpHistRow r;
     r.rowid = rowid;
     r.pubExpNo = kind;
-    r.validFrom = d(from);
-    r.validThru = d(thru);
+    r.validFrom = optIsoDate(from);
+    r.validThru = optIsoDate(thru);
     return r;
 }
 
-PubExpHistEntry entry(int kind, const char* from, const char* thru)
+PubExpHistEntry kindEntry(int kind, const char* from, const char* thru)
 {
     PubExpHistEntry e;
     e.pubExpNo = kind;
-    e.validFrom = d(from);
-    e.validThru = d(thru);
+    e.validFrom = optIsoDate(from);
+    e.validThru = optIsoDate(thru);
     e.payerNo = QStringLiteral("54136012");
     e.recipientNo = QStringLiteral("1234567");
     return e;
@@ -67,7 +67,7 @@ TEST(PubExpHistCheck, RefusesInOrderAndTreatsMissingDatesAsOpen)
     const QList<PubExpHistRow> autumn { stored(1, 5402, "2019-10-01", "2020-03-31") };
     const QList<PubExpHistRow> openStart { stored(1, 5402, nullptr, "2019-12-31") };
     const QList<PubExpHistRow> openEnd { stored(1, 5402, "2019-09-01", nullptr) };
-    PubExpHistEntry shortPayer = entry(5402, "2019-04-01", nullptr);
+    PubExpHistEntry shortPayer = kindEntry(5402, "2019-04-01", nullptr);
     shortPayer.payerNo = QStringLiteral("5413601");
     struct Case {
         const char* name;
@@ -76,30 +76,32 @@ TEST(PubExpHistCheck, RefusesInOrderAndTreatsMissingDatesAsOpen)
         const char16_t* message;
     };
     const Case cases[] = {
-        { "no kind", entry(0, nullptr, nullptr), {}, u"公費が選択されていません。" },
-        { "start after end", entry(5402, "2019-05-01", "2019-04-30"), {},
+        { "no kind", kindEntry(0, nullptr, nullptr), {}, u"公費が選択されていません。" },
+        { "start after end", kindEntry(5402, "2019-05-01", "2019-04-30"), {},
             u"開始日が終了日より後の日付になっています。" },
         { "payer of 7", shortPayer, {}, u"負担者番号・受給者番号を正しく入力してください。" },
-        { "second without dates", entry(5402, nullptr, nullptr), autumn,
+        { "second without dates", kindEntry(5402, nullptr, nullptr), autumn,
             u"期間指定のない履歴は1つしか登録できません。" },
-        { "second open start", entry(5402, nullptr, "2018-01-31"), openStart,
+        { "second open start", kindEntry(5402, nullptr, "2018-01-31"), openStart,
             u"開始日が空欄の履歴は1つしか登録できません。" },
-        { "next to autumn", entry(5402, "2019-04-01", "2019-09-30"), autumn, u"" },
-        { "a day into autumn", entry(5402, "2019-04-01", "2019-10-01"), autumn, u"期間が重複しています。" },
-        { "inside an open start", entry(5402, "2019-04-01", "2019-09-30"), openStart,
+        { "next to autumn", kindEntry(5402, "2019-04-01", "2019-09-30"), autumn, u"" },
+        { "a day into autumn", kindEntry(5402, "2019-04-01", "2019-10-01"), autumn,
             u"期間が重複しています。" },
-        { "after an open start", entry(5402, "2020-01-01", "2020-03-31"), openStart, u"" },
-        { "before an open end", entry(5402, "2019-04-01", "2019-08-31"), openEnd, u"" },
-        { "inside an open end", entry(5402, "2020-04-01", "2020-08-31"), openEnd, u"期間が重複しています。" },
-        { "open end over autumn", entry(5402, "2019-04-01", nullptr), autumn, u"期間が重複しています。" },
-        { "other kind", entry(5102, "2019-10-01", "2020-03-31"), autumn, u"" },
+        { "inside an open start", kindEntry(5402, "2019-04-01", "2019-09-30"), openStart,
+            u"期間が重複しています。" },
+        { "after an open start", kindEntry(5402, "2020-01-01", "2020-03-31"), openStart, u"" },
+        { "before an open end", kindEntry(5402, "2019-04-01", "2019-08-31"), openEnd, u"" },
+        { "inside an open end", kindEntry(5402, "2020-04-01", "2020-08-31"), openEnd,
+            u"期間が重複しています。" },
+        { "open end over autumn", kindEntry(5402, "2019-04-01", nullptr), autumn, u"期間が重複しています。" },
+        { "other kind", kindEntry(5102, "2019-10-01", "2020-03-31"), autumn, u"" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(refusal(c.e, c.rows), QString::fromUtf16(c.message)) << c.name;
     EXPECT_EQ(CheckPubExpHistEntry(shortPayer, {}, true, -1)->style, win::vbOKCancel | win::vbCritical);
     // Updating skips the row itself, adding does not.
-    EXPECT_EQ(refusal(entry(5402, "2019-10-01", "2020-03-31"), autumn, false, 1), QString());
-    EXPECT_EQ(refusal(entry(5402, "2019-10-01", "2020-03-31"), autumn, true, 1),
+    EXPECT_EQ(refusal(kindEntry(5402, "2019-10-01", "2020-03-31"), autumn, false, 1), QString());
+    EXPECT_EQ(refusal(kindEntry(5402, "2019-10-01", "2020-03-31"), autumn, true, 1),
         QStringLiteral("期間が重複しています。"));
 }
 
@@ -109,13 +111,13 @@ TEST_F(PubExpHist, SavesBenefitRatesAndLoadsTheKindsRate)
 {
     EXPECT_EQ(RateShownForKind(true, 80), 20);
     EXPECT_EQ(RateShownForKind(false, 95), 95);
-    PubExpHistEntry e = entry(5402, "2019-04-01", "2019-09-30");
+    PubExpHistEntry e = kindEntry(5402, "2019-04-01", "2019-09-30");
     e.rateBox = 20;
     e.patShare = Currency::fromInt(2500);
     const qint64 first = SavePubExpHist(*conn, 7, e, true, 80, false, -1);
-    e = entry(5402, "2019-10-01", nullptr);
+    e = kindEntry(5402, "2019-10-01", nullptr);
     const qint64 second = SavePubExpHist(*conn, 7, e, true, 80, false, -1);
-    e = entry(1001, nullptr, nullptr);
+    e = kindEntry(1001, nullptr, nullptr);
     e.rateBox = 90;
     SavePubExpHist(*conn, 7, e, false, 95, false, -1);
     EXPECT_EQ(count(QStringLiteral("SELECT rate FROM m_pub_exp_hist WHERE rowid=?"), { first }), 80);
@@ -138,7 +140,7 @@ TEST_F(PubExpHist, SavesBenefitRatesAndLoadsTheKindsRate)
     // Updating a row that is gone adds it again.
     DeletePubExpHist(*conn, first);
     const qint64 again
-        = SavePubExpHist(*conn, 7, entry(5402, "2019-04-01", "2019-09-30"), true, 80, true, first);
+        = SavePubExpHist(*conn, 7, kindEntry(5402, "2019-04-01", "2019-09-30"), true, 80, true, first);
     EXPECT_NE(again, first);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM m_pub_exp_hist WHERE pat_id=7")), 3);
 }
@@ -147,9 +149,9 @@ TEST_F(PubExpHist, SavesBenefitRatesAndLoadsTheKindsRate)
 // same start; nothing is written.
 TEST_F(PubExpHist, ARefusedSaveWritesNothing)
 {
-    SavePubExpHist(*conn, 7, entry(5402, "2019-04-01", "2019-09-30"), true, 80, false, -1);
-    EXPECT_THROW(
-        SavePubExpHist(*conn, 7, entry(5402, "2019-04-01", "2019-04-30"), true, 80, false, -1), dao::Error);
+    SavePubExpHist(*conn, 7, kindEntry(5402, "2019-04-01", "2019-09-30"), true, 80, false, -1);
+    EXPECT_THROW(SavePubExpHist(*conn, 7, kindEntry(5402, "2019-04-01", "2019-04-30"), true, 80, false, -1),
+        dao::Error);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM m_pub_exp_hist")), 1);
 }
 

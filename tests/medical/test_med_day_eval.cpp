@@ -1,4 +1,5 @@
 #include "masters/clsMedIns.h"
+#include "medical/CalendarMark.h"
 #include "medical/MedDayEval.h"
 #include "tests/masters/MastersTest.h"
 #include "tests/medical/Yen.h"

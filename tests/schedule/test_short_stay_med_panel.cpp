@@ -10,7 +10,7 @@ using namespace tvn::test;
 
 namespace {
 
-QString values(const ShortStayMedPanelState& s)
+QString shownValues(const ShortStayMedPanelState& s)
 {
     return s.facCmb.text() + QLatin1Char('\n') + chosenCtls("opt", s.opt) + chosenCtls("chk", s.chk)
         + s.srvDetailStr[std::size_t(s.frame)] + QLatin1Char(' ') + s.srvDetail[std::size_t(s.frame)];
@@ -103,7 +103,7 @@ TEST(ShortStayMedPanel, LoadingStoredSlotsGivesThePanelBack)
         const ShortStayGetResult r = GetShortStayMed(loaded, item);
         EXPECT_TRUE(r.ok) << q(c.facility).toStdString();
         EXPECT_EQ(r.message, QString());
-        EXPECT_EQ(values(loaded), values(edited));
+        EXPECT_EQ(shownValues(loaded), shownValues(edited));
         ScheduleItem again = item;
         SetShortStayMed(loaded, again, q(u"要介護４"));
         EXPECT_EQ(again, item) << q(c.facility).toStdString();
@@ -114,17 +114,17 @@ TEST(ShortStayMedPanel, CodesSelectTheirOptions)
 {
     ShortStayMedPanelState s = panelFor(q(u"介護力強化病院"));
     EXPECT_TRUE(GetShortStayMed(s, itemWithDtl(q(u"短療"), q(u"介護力強化病院|1|要介護１|2|6|||2|"))).ok);
-    EXPECT_EQ(values(s), q(u"介護力強化病院\nopt 661 666 673\nchk 661\n 設定なし"));
+    EXPECT_EQ(shownValues(s), q(u"介護力強化病院\nopt 661 666 673\nchk 661\n 設定なし"));
 
     s = panelFor(q(u"介護老人保健施設"));
     EXPECT_TRUE(GetShortStayMed(s, itemWithDtl(q(u"短療"), q(u"基準適合診療所|要介護２|3|||||1|"))).ok);
-    EXPECT_EQ(values(s), q(u"基準適合診療所\nopt 653\nchk\n 設定なし"));
+    EXPECT_EQ(shownValues(s), q(u"基準適合診療所\nopt 653\nchk\n 設定なし"));
 
     // A bad code skips its own group only.
     s = panelFor(q(u"療養型病床群を有する病院"));
     EXPECT_FALSE(
         GetShortStayMed(s, itemWithDtl(q(u"短療"), q(u"療養型病床群を有する病院|5|要介護１|1|x|1|2|1|"))).ok);
-    EXPECT_EQ(values(s), q(u"療養型病床群を有する病院\nopt 615 624 629\nchk\n 設定なし"));
+    EXPECT_EQ(shownValues(s), q(u"療養型病床群を有する病院\nopt 615 624 629\nchk\n 設定なし"));
 }
 
 TEST(ShortStayMedPanel, AFacilityTheOfficeNoLongerOffersStaysTheItems)
@@ -140,7 +140,7 @@ TEST(ShortStayMedPanel, AFacilityTheOfficeNoLongerOffersStaysTheItems)
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.message, FacilityNotOfferedMessage(q(u"介護老人保健施設")));
     EXPECT_EQ(s.frame, 1);
-    EXPECT_EQ(values(s), q(u"介護老人保健施設\nopt 601 605\nchk 601 604 605\n 設定なし"));
+    EXPECT_EQ(shownValues(s), q(u"介護老人保健施設\nopt 601 605\nchk 601 604 605\n 設定なし"));
     ScheduleItem again = item;
     SetShortStayMed(s, again, q(u"要介護１"));
     EXPECT_EQ(again, item);
@@ -149,7 +149,7 @@ TEST(ShortStayMedPanel, AFacilityTheOfficeNoLongerOffersStaysTheItems)
     ClearShortStayMed(s);
     ChooseShortStayProvider(s, { q(u"基準適合診療所") });
     EXPECT_EQ(GetShortStayMed(s, itemWithDtl(q(u"短療"), q(u"|要介護１|2|||||1|"))).message, QString());
-    EXPECT_EQ(values(s), q(u"基準適合診療所\nopt 652\nchk\n 設定なし"));
+    EXPECT_EQ(shownValues(s), q(u"基準適合診療所\nopt 652\nchk\n 設定なし"));
 }
 
 TEST(ShortStayMedPanel, ProvidersAndChecks)

@@ -4,6 +4,7 @@
 #include "db/DbSession.h"
 #include "db/ProgramContext.h"
 #include "platform/report/Pdf.h"
+#include "platform/report/Printer.h"
 #include "schedule/SvcUseAnnexWork.h"
 #include "schedule/rptSvcBetu.h"
 #include "tests/platform/report/ReportTestSupport.h"

@@ -27,7 +27,7 @@ ToolPanelState panelWith(const QList<ToolRow>& rows)
     return s;
 }
 
-ScheduleItem stored(const ToolPanelState& s)
+ScheduleItem storedTools(const ToolPanelState& s)
 {
     ScheduleItem item = itemWithDtl(q(u"用具"), q(u"old|||||||old|next"));
     SetToolRental(s, item);
@@ -52,7 +52,7 @@ TEST(ToolRentalPanel, PacksRowsFiveToASlot)
         { "no rows", {}, q(u"|||||||") },
     };
     for (const auto& c : cases) {
-        const ScheduleItem item = stored(panelWith(c.rows));
+        const ScheduleItem item = storedTools(panelWith(c.rows));
         EXPECT_EQ(dtlRow(item, 8), c.dtl) << c.name;
         ToolPanelState loaded = panelWith(toolRows(3));
         EXPECT_TRUE(GetToolRental(loaded, item));

@@ -35,7 +35,7 @@ void fill(Database& db)
 }
 
 // Every row, as one digest.
-QByteArray contentOf(Database& db)
+QByteArray rowsDigest(Database& db)
 {
     return QCryptographicHash::hash(
         rawText(db, "SELECT group_concat(id || '=' || note, ',') FROM (SELECT * FROM t_visit ORDER BY id)")
@@ -99,7 +99,7 @@ TEST(DaoFullDisk, AFailedWriteIsAnErrorAndTheDatabaseKeepsItsContent)
         {
             auto db = DBEngine::CreateDatabase(path);
             fill(*db);
-            before = contentOf(*db);
+            before = rowsDigest(*db);
         }
         {
             auto db = DBEngine::defaultWorkspace().OpenDatabase(path);
@@ -114,7 +114,7 @@ TEST(DaoFullDisk, AFailedWriteIsAnErrorAndTheDatabaseKeepsItsContent)
         vfs.heal();
         auto db = DBEngine::defaultWorkspace().OpenDatabase(path);
         EXPECT_EQ(rawText(*db, "PRAGMA integrity_check"), QStringLiteral("ok"));
-        EXPECT_EQ(contentOf(*db), before);
+        EXPECT_EQ(rowsDigest(*db), before);
         EXPECT_FALSE(QFile::exists(path + QStringLiteral("-journal")));
         // And the database takes the change once the disk is well.
         EXPECT_EQ(errorOf([&] { c.change(*db); }), 0);
