@@ -530,4 +530,31 @@ void WriteJetFile(const QString& path, const QList<JetTableData>& tables)
     w.finish();
 }
 
+void JetWriter::addRowOfFirstColumns(int table, const QList<tvn::Value>& values)
+{
+    if (finished_ || table <= 0 || table >= int(tables_.size()))
+        fail(QStringLiteral("no such table"));
+    Table& t = tables_[size_t(table)];
+    if (values.isEmpty() || values.size() > qsizetype(t.columns.size()))
+        fail(QStringLiteral("a row of %1 values in %2").arg(values.size()).arg(t.name));
+    // The table as it was with its first columns: their places in the row
+    // are the same, as each column's place follows those before it.
+    Table first;
+    first.name = t.name;
+    first.columns.assign(t.columns.begin(), t.columns.begin() + values.size());
+    for (const Column& c : first.columns) {
+        if (c.fixed)
+            first.fixedSize = c.fixedOffset + c.fixedSize;
+        else
+            ++first.varCount;
+    }
+    const QByteArray row = encodeRow(first, values);
+    if (!placeRow(t.current, row)) {
+        flushData(t, true);
+        if (!placeRow(t.current, row))
+            fail(QStringLiteral("row too large for a page in ") + t.name);
+    }
+    ++t.rowCount;
+}
+
 } // namespace tvn::test

@@ -106,6 +106,12 @@ private:
     std::vector<Table> tables_;
     Page lval_;
     bool finished_ = false;
+
+public:
+    // A row written before the table gained its further columns, as Jet
+    // keeps such rows: it carries the first values.size() columns alone,
+    // and the others read as null.
+    void addRowOfFirstColumns(int table, const QList<tvn::Value>& values);
 };
 
 // A table with all its rows, for WriteJetFile.

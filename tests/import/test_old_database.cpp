@@ -4,22 +4,32 @@
 
 #include "db/Schema.h"
 #include "import/OldDatabase.h"
+#include "import/SqliteOldDatabase.h"
 #include "import/jetreader/JetReaderExit.h"
 #include "import/jetreader/JetStage.h"
 #include "platform/dao/Error.h"
+#include "tests/import/JetLayout.h"
 #include "tests/import/OldSource.h"
 #include "tests/support/FaultVfs.h"
 #include "tests/support/TempDir.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
+#include <QThread>
 #include <QtEndian>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 using namespace tvn;
 using namespace tvn::test;
@@ -315,68 +325,660 @@ QMap<quint32, QList<int>> dataPages(const QByteArray& file)
 
 } // namespace
 
-// Damaged copies of a sound file (cut at many lengths, bytes changed at
-// fixed seeds, bytes at random) are each refused or read whole: every table
-// with the rows of the sound file. None takes the test's process down (the
-// reader runs apart) or runs past the reader's time limit.
+namespace {
+
+// ---- A damaged file, read by the reader program as the program reads it ----
+
+// A table of a staged copy as the program reads it: its columns (names and
+// types, in order) and its rows in the order the file holds them.
+struct StagedTable {
+    QList<std::pair<QString, int>> columns;
+    QList<QList<Value>> rows;
+};
+// The tables of a staged copy, by name in lower case.
+using StagedCopy = QMap<QString, StagedTable>;
+
+StagedCopy readStagedCopy(const QString& copy)
+{
+    StagedCopy out;
+    dao::DatabasePtr db = dao::DBEngine::defaultWorkspace().OpenDatabase(copy, false, true);
+    {
+        import::SqliteOldDatabase old(db);
+        for (const QString& name : old.tables()) {
+            StagedTable t;
+            for (const dao::Field& f : db->TableDefs()[name].Fields())
+                t.columns << std::pair { f.Name, f.Type };
+            t.rows = readAll(*old.rows(name));
+            out.insert(name.toLower(), t);
+        }
+    }
+    db->Close();
+    return out;
+}
+
+// How the reader ended on a file: the copy it staged, or why not.
+struct ReaderEnd {
+    bool read = false;
+    QString refusal; // the exit code and the table it named, or the crash
+    StagedCopy copy;
+};
+
+// Runs the reader program on each file as the program runs it (the import's
+// tables asked for, a copy the program opens only after an end with 0),
+// several at once, and reads each copy staged.
+std::vector<ReaderEnd> runReader(const QString& dir, const QList<QByteArray>& files)
+{
+    struct Running {
+        std::unique_ptr<QProcess> process;
+        qsizetype index = 0;
+        QElapsedTimer clock;
+    };
+    const QString program
+        = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tvn-jet-reader"));
+    const qsizetype parallel = std::clamp(QThread::idealThreadCount(), 1, 4);
+    std::vector<ReaderEnd> ends(size_t(files.size()));
+    std::vector<Running> running;
+    const auto file = [&](qsizetype i, const char* kind) {
+        return QDir(dir).filePath(QStringLiteral("case%1.%2").arg(i).arg(QLatin1String(kind)));
+    };
+    const auto finish = [&](Running& r) {
+        ReaderEnd& end = ends[size_t(r.index)];
+        QProcess& p = *r.process;
+        if (p.exitStatus() != QProcess::NormalExit) {
+            end.refusal = QStringLiteral("crashed");
+        } else if (p.exitCode() != import::jetreader::kRead) {
+            end.refusal = QStringLiteral("exit %1 %2")
+                              .arg(p.exitCode())
+                              .arg(QString::fromUtf8(p.readAllStandardOutput()));
+        } else {
+            try {
+                end.copy = readStagedCopy(file(r.index, "copy"));
+                end.read = true;
+            } catch (const dao::Error& e) {
+                end.refusal = QStringLiteral("no copy: ") + e.description();
+            }
+        }
+        for (const char* kind : { "tvn", "copy" })
+            QFile::remove(file(r.index, kind));
+    };
+    for (qsizetype next = 0; next < files.size() || !running.empty();) {
+        while (qsizetype(running.size()) < parallel && next < files.size()) {
+            writeFile(file(next, "tvn"), files[next]);
+            Running r;
+            r.process = std::make_unique<QProcess>();
+            r.process->setProgram(program);
+            r.process->setArguments(
+                QStringList { file(next, "tvn"), file(next, "copy") } + import::SourceTables());
+            r.process->setStandardInputFile(QProcess::nullDevice());
+            // libmdb's warnings on damaged pages are many: they go nowhere.
+            r.process->setStandardErrorFile(QProcess::nullDevice());
+            r.process->start();
+            r.index = next++;
+            r.clock.start();
+            running.push_back(std::move(r));
+        }
+        for (auto it = running.begin(); it != running.end();) {
+            if (!it->process->waitForFinished(5) && it->process->state() != QProcess::NotRunning) {
+                // The program's time limit refuses a file that hangs its reader.
+                if (it->clock.elapsed() < 30'000) {
+                    ++it;
+                    continue;
+                }
+                it->process->kill();
+                it->process->waitForFinished(-1);
+            }
+            finish(*it);
+            it = running.erase(it);
+        }
+    }
+    return ends;
+}
+
+QString valueKey(const QString& table, int row, const QString& column)
+{
+    return QStringLiteral("value %1 %2 %3").arg(table).arg(row).arg(column.toLower());
+}
+QString rowKey(const QString& table, int row)
+{
+    return QStringLiteral("row %1 %2").arg(table).arg(row);
+}
+QString tableKey(const QString& table)
+{
+    return QStringLiteral("table ") + table;
+}
+QString columnKey(const QString& table, const QString& column)
+{
+    return QStringLiteral("column %1 %2").arg(table, column.toLower());
+}
+
+// What a staged copy holds that the sound file's staging does not, less
+// the differences `mayDiffer` names (by the keys above).
+QStringList differences(const StagedCopy& sound, const StagedCopy& read, const QSet<QString>& mayDiffer)
+{
+    QStringList out;
+    const auto note = [&](const QString& key, const QString& what) {
+        if (!mayDiffer.contains(key))
+            out << what;
+    };
+    for (auto it = read.begin(); it != read.end(); ++it)
+        if (!sound.contains(it.key()))
+            out << QStringLiteral("a table the file has not: ") + it.key();
+    for (auto it = sound.begin(); it != sound.end(); ++it) {
+        const QString& t = it.key();
+        if (!read.contains(t)) {
+            note(tableKey(t), QStringLiteral("%1 missing").arg(t));
+            continue;
+        }
+        const StagedTable& a = it.value();
+        const StagedTable& b = read[t];
+        if (a.columns.size() != b.columns.size()) {
+            out << QStringLiteral("%1 with %2 columns of %3")
+                       .arg(t)
+                       .arg(b.columns.size())
+                       .arg(a.columns.size());
+            continue;
+        }
+        for (qsizetype c = 0; c < a.columns.size(); ++c) {
+            if (a.columns[c].first.compare(b.columns[c].first, Qt::CaseInsensitive) != 0)
+                note(columnKey(t, a.columns[c].first),
+                    QStringLiteral("%1.%2 named %3").arg(t, a.columns[c].first, b.columns[c].first));
+            if (a.columns[c].second != b.columns[c].second)
+                out << QStringLiteral("%1.%2 of type %3").arg(t, a.columns[c].first).arg(b.columns[c].second);
+        }
+        if (a.rows.size() != b.rows.size()) {
+            out << QStringLiteral("%1 with %2 rows of %3").arg(t).arg(b.rows.size()).arg(a.rows.size());
+            continue;
+        }
+        for (qsizetype r = 0; r < a.rows.size(); ++r)
+            for (qsizetype c = 0; c < a.columns.size(); ++c)
+                if (a.rows[r][c] != b.rows[r][c] && !mayDiffer.contains(rowKey(t, int(r))))
+                    note(valueKey(t, int(r), a.columns[c].first),
+                        QStringLiteral("%1 row %2 %3: \"%4\" for \"%5\"")
+                            .arg(t)
+                            .arg(r)
+                            .arg(a.columns[c].first, b.rows[r][c].toString().left(40),
+                                a.rows[r][c].toString().left(40)));
+    }
+    return out;
+}
+
+// A name as the import's tables and columns are named: letters A-Z and
+// a-z, digits and "_".
+bool allowedLetters(const QString& name)
+{
+    static const QRegularExpression letters(QStringLiteral("^[A-Za-z0-9_]+$"));
+    return letters.match(name).hasMatch();
+}
+
+QString textAt(const QByteArray& file, const std::vector<qint64>& bytes)
+{
+    QByteArray b;
+    for (qint64 at : bytes)
+        b.append(file[at]);
+    return import::jetreader::DecodeJet4Text(
+        reinterpret_cast<const unsigned char*>(b.constData()), size_t(b.size()));
+}
+
+// What the bytes a damaged copy changed store (by the keys above): the
+// values they belong to or place, and the names they changed into other
+// allowed letters. Jet keeps no checksums: such a change reads as a
+// different value or name, and no reader can tell it from what was
+// written. Every other change must be refused or change nothing.
+QSet<QString> changedValuesAndNames(
+    const JetLayout& layout, const QByteArray& sound, const QByteArray& damaged)
+{
+    QSet<QString> out;
+    const int nameColumn = layout.column(layout.catalogue, QStringLiteral("Name"));
+    for (qint64 at = 0; at < sound.size(); ++at) {
+        const unsigned flipped = static_cast<unsigned char>(sound[at] ^ damaged[at]);
+        if (flipped == 0)
+            continue;
+        for (const JetLayout::Owner& o : layout.owners[size_t(at)]) {
+            const JetLayout::Table& t = layout.tables[size_t(o.table)];
+            const QString table = t.name.toLower();
+            switch (o.kind) {
+            case JetLayout::Owner::Value:
+                if (o.bit < 0 || ((flipped >> o.bit) & 1))
+                    out << valueKey(table, o.row, t.columns[size_t(o.column)].name);
+                break;
+            case JetLayout::Owner::Row:
+                out << rowKey(table, o.row);
+                break;
+            case JetLayout::Owner::TableName:
+                if (allowedLetters(textAt(
+                        damaged, layout.catalogue.rows[size_t(t.catalogueRow)].values[size_t(nameColumn)])))
+                    out << tableKey(table);
+                break;
+            case JetLayout::Owner::ColumnName:
+                if (allowedLetters(textAt(damaged, t.columns[size_t(o.column)].nameBytes)))
+                    out << columnKey(table, t.columns[size_t(o.column)].name);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+// A value of the column for the row of a corpus table, null now and then.
+Value corpusValue(const JetColumn& c, int row, int column)
+{
+    if ((row * 7 + column) % 5 == 4)
+        return {};
+    switch (c.type) {
+    case JetType::Bool:
+        return (row + column) % 2 == 0;
+    case JetType::Byte:
+        return (row * 31 + column) % 256;
+    case JetType::Integer:
+        return row * 100 - column;
+    case JetType::Long:
+        return qint64(row) * 100000 + column;
+    case JetType::Currency:
+        return Currency::fromRaw(qint64(row) * 123456 - column * 7);
+    case JetType::Single:
+        return (row + 1) * 0.5 + column;
+    case JetType::Double:
+        return row / 3.0 + column;
+    case JetType::Date:
+        return DateTime::fromDate(QDate(2014, 1 + column % 12, 1 + row));
+    case JetType::Text:
+        return QStringLiteral("%1 %2").arg(c.name).arg(row).left(c.size);
+    case JetType::Memo:
+        return QStringLiteral("記録 %1/%2").arg(row).arg(column);
+    }
+    return {};
+}
+
+// An import table with the current columns (and more up to `columns`) and
+// rows of corpus values.
+JetTableData corpusTable(const QString& name, int rows, int columns = 0)
+{
+    JetTableData t = OldTable(name);
+    const JetType kinds[] = { JetType::Bool, JetType::Byte, JetType::Integer, JetType::Long,
+        JetType::Currency, JetType::Single, JetType::Double, JetType::Date, JetType::Memo, JetType::Text };
+    for (qsizetype i = t.columns.size(); i < columns; ++i)
+        t.columns << JetColumn { QStringLiteral("extra_%1").arg(i), kinds[i % 10], 30 };
+    for (int r = 0; r < rows; ++r) {
+        QList<Value> row;
+        for (qsizetype c = 0; c < t.columns.size(); ++c)
+            row << corpusValue(t.columns[c], r, int(c));
+        t.rows << row;
+    }
+    return t;
+}
+
+void setCorpusValue(JetTableData& t, int row, const QString& column, const Value& v)
+{
+    for (qsizetype c = 0; c < t.columns.size(); ++c)
+        if (t.columns[c].name == column)
+            t.rows[row][c] = v;
+}
+
+// The sound file of the damaged copies: a provider table of 100 columns
+// whose definition spans pages, patients with names in CJK and beyond the
+// basic plane, documents with memos in the row, on one long-value page and
+// on a chain of them, and three more import tables.
+QList<JetTableData> corpusTables()
+{
+    JetTableData pvd = corpusTable(QStringLiteral("m_pvd"), 3, 100);
+    JetTableData insd = corpusTable(QStringLiteral("m_insd"), 3);
+    setCorpusValue(insd, 0, QStringLiteral("pat_nm"), QStringLiteral("山田　花子"));
+    setCorpusValue(insd, 1, QStringLiteral("pat_nm"), QStringLiteral("𠮷田　髙橋"));
+    JetTableData docs = corpusTable(QStringLiteral("f05"), 4);
+    docs.columns << JetColumn { QStringLiteral("note"), JetType::Memo };
+    const QString notes[] = { QStringLiteral("短いメモ"), QStringLiteral("x").repeated(3000),
+        kMemoLine.repeated(300), QStringLiteral("髙").repeated(1500) };
+    for (int r = 0; r < 4; ++r)
+        docs.rows[r] << notes[r];
+    return { pvd, insd, docs, corpusTable(QStringLiteral("m_insr"), 2),
+        corpusTable(QStringLiteral("m_pub_exp"), 2), corpusTable(QStringLiteral("t_svc_result"), 2) };
+}
+
+// What a damaged copy must come to.
+enum class Outcome {
+    Same, // every table, column and value of the sound file, or refused
+    Refused,
+    LacksTable, // the Same less one table, or refused
+    Changed, // the Same but for what its changed bytes store, or refused
+};
+
+struct Damage {
+    Damage(QString name_, QByteArray bytes_, Outcome outcome_ = Outcome::Same, QString table_ = {})
+        : name(std::move(name_))
+        , bytes(std::move(bytes_))
+        , outcome(outcome_)
+        , table(std::move(table_))
+    {
+    }
+    QString name;
+    QByteArray bytes;
+    Outcome outcome;
+    QString table; // for LacksTable
+};
+
+void put16At(QByteArray& b, qint64 at, unsigned v)
+{
+    qToLittleEndian<quint16>(quint16(v), b.data() + at);
+}
+void put32At(QByteArray& b, qint64 at, quint32 v)
+{
+    qToLittleEndian<quint32>(v, b.data() + at);
+}
+unsigned get16At(const QByteArray& b, qint64 at)
+{
+    return qFromLittleEndian<quint16>(b.constData() + at);
+}
+quint32 get32At(const QByteArray& b, qint64 at)
+{
+    return qFromLittleEndian<quint32>(b.constData() + at);
+}
+
+// The catalogue and the user tables.
+std::vector<const JetLayout::Table*> everyTable(const JetLayout& layout)
+{
+    std::vector<const JetLayout::Table*> all { &layout.catalogue };
+    for (const JetLayout::Table& t : layout.tables)
+        all.push_back(&t);
+    return all;
+}
+
+// What a page of the sound file holds, for the names of the cases.
+QString pageName(const JetLayout& layout, std::uint32_t page)
+{
+    if (page == 0)
+        return QStringLiteral("the header");
+    const auto has = [page](const std::vector<std::uint32_t>& pages) {
+        return std::find(pages.begin(), pages.end(), page) != pages.end();
+    };
+    for (const JetLayout::Table* t : everyTable(layout)) {
+        const auto d = std::find(t->definitionPages.begin(), t->definitionPages.end(), page);
+        if (d != t->definitionPages.end())
+            return QStringLiteral("%1's definition (page %2 of it)")
+                .arg(t->name)
+                .arg(d - t->definitionPages.begin() + 1);
+        if (has(t->dataPages))
+            return QStringLiteral("%1's rows").arg(t->name);
+    }
+    if (has(layout.longValuePages))
+        return QStringLiteral("long values");
+    return QStringLiteral("page maps");
+}
+
+// The bytes of a page that hold something: a definition's bytes, or a
+// data page's header, row offsets and rows.
+QList<qint64> usedBytes(const QByteArray& file, const JetLayout& layout, std::uint32_t page)
+{
+    QList<qint64> out;
+    const qint64 p = JetLayout::pageAt(page);
+    if (file[p] == 0x02) {
+        for (const JetLayout::Table* t : everyTable(layout)) {
+            qint64 left = t->definitionBytes;
+            for (size_t i = 0; i < t->definitionPages.size(); ++i) {
+                const qint64 header = i == 0 ? 0 : 8;
+                const qint64 here = std::min<qint64>(4096 - header, left);
+                if (t->definitionPages[i] == page)
+                    for (qint64 b = 0; b < header + here; ++b)
+                        out << p + b;
+                left -= here;
+            }
+        }
+        return out;
+    }
+    const unsigned rows = get16At(file, p + 12);
+    unsigned lowest = 4096;
+    for (unsigned r = 0; r < rows; ++r)
+        lowest = std::min(lowest, get16At(file, p + 14 + 2 * r) & 0x1FFF);
+    for (qint64 b = 0; b < 4096; ++b)
+        if (b < 14 + 2 * qint64(rows) || b >= lowest)
+            out << p + b;
+    return out;
+}
+
+} // namespace
+
+// Damaged copies of a sound file are each refused or read whole: the
+// staged copy the program would open holds the sound file's tables, with
+// the same columns (names, types, order) and rows, or the reader refuses
+// the file. Each case states what it must come to; none takes the test's
+// process down (the reader runs apart).
 TEST_F(OldDatabaseTest, ADamagedFileIsRefusedOrReadWhole)
 {
-    import::SetJetReaderForTests({ {}, 30'000 });
-    const QString sound = dir.file(QStringLiteral("sound.tvn"));
-    WriteJetFile(sound, stationTables());
-    const QMap<QString, int> whole = rowCounts(*import::OpenJetOldDatabase(sound));
-    ASSERT_EQ(whole, (QMap<QString, int> { { "m_insd", 400 }, { "f05", 40 }, { "m_pub_exp", 60 } }));
-    const QByteArray bytes = readFile(sound);
-    ASSERT_EQ(bytes.size() % 4096, 0);
+    const QString soundPath = dir.file(QStringLiteral("sound.tvn"));
+    WriteJetFile(soundPath, corpusTables());
+    const QByteArray sound = readFile(soundPath);
+    ASSERT_EQ(sound.size() % 4096, 0);
+    const JetLayout layout = ReadJetLayout(sound);
+    const JetLayout::Table& pvd = layout.tables[size_t(layout.table(QStringLiteral("m_pvd")))];
+    ASSERT_EQ(pvd.columns.size(), 100u);
+    ASSERT_GE(pvd.definitionPages.size(), 2u) << "the definition should span pages";
+    const JetLayout::Table& docs = layout.tables[size_t(layout.table(QStringLiteral("f05")))];
+    const auto chain = std::find_if(docs.longValues.begin(), docs.longValues.end(),
+        [](const JetLayout::LongValue& v) { return v.chained; });
+    const auto single = std::find_if(docs.longValues.begin(), docs.longValues.end(),
+        [](const JetLayout::LongValue& v) { return !v.chained; });
+    ASSERT_TRUE(chain != docs.longValues.end() && single != docs.longValues.end());
+    ASSERT_GE(chain->pieces.size(), 3u);
 
-    struct Damage {
-        QString name;
-        QByteArray bytes;
-        bool refused = false; // must be refused, not merely may
-    };
-    QList<Damage> cases;
-    cases << Damage { QStringLiteral("the last page cut off"), bytes.left(bytes.size() - 4096), true };
-    for (const qsizetype cut : { qsizetype(0), qsizetype(100), qsizetype(4096), qsizetype(4096 * 3 + 7),
-             bytes.size() / 2, bytes.size() / 2 + 123, bytes.size() - 4096 * 3, bytes.size() - 4096 * 2,
-             bytes.size() - 2048, bytes.size() - 1 })
-        cases << Damage { QStringLiteral("cut at %1").arg(cut), bytes.left(cut) };
-    for (quint32 seed = 1; seed <= 24; ++seed) {
-        QRandomGenerator random(seed);
-        QByteArray changed = bytes;
-        for (int i = 0; i < 40; ++i)
-            changed[random.bounded(qsizetype(changed.size()))] = char(random.bounded(256));
-        cases << Damage { QStringLiteral("40 bytes changed, seed %1").arg(seed), changed };
+    const std::vector<ReaderEnd> soundEnd = runReader(dir.path(), { sound });
+    ASSERT_TRUE(soundEnd[0].read) << soundEnd[0].refusal.toStdString();
+    const StagedCopy whole = soundEnd[0].copy;
+    {
+        // The reader's staging is the program's: what it opens of the file.
+        auto db = import::OpenJetOldDatabase(soundPath);
+        EXPECT_EQ(rowCounts(*db),
+            (QMap<QString, int> { { "m_pvd", 3 }, { "m_insd", 3 }, { "f05", 4 }, { "m_insr", 2 },
+                { "m_pub_exp", 2 }, { "t_svc_result", 2 } }));
+        EXPECT_EQ(readAll(*db->rows(QStringLiteral("f05"))), whole[QStringLiteral("f05")].rows);
+        EXPECT_EQ(whole[QStringLiteral("m_pvd")].columns.size(), 100);
     }
-    for (quint32 seed = 1; seed <= 3; ++seed) {
+
+    QList<Damage> cases;
+    const int pages = int(sound.size() / 4096);
+    // Cuts at every page boundary and within every page.
+    for (int page = 0; page < pages; ++page) {
+        cases << Damage {
+            QStringLiteral("cut before page %1, %2").arg(page).arg(pageName(layout, std::uint32_t(page))),
+            sound.left(qint64(page) * 4096)
+        };
+        const qint64 odd = qint64(page) * 4096 + 1 + (page * 1237) % 4095;
+        cases << Damage { QStringLiteral("cut at byte %1").arg(odd), sound.left(odd) };
+    }
+    // Each page zeroed.
+    for (int page = 0; page < pages; ++page) {
+        QByteArray b = sound;
+        b.replace(qint64(page) * 4096, 4096, QByteArray(4096, '\0'));
+        cases << Damage {
+            QStringLiteral("page %1 zeroed, %2").arg(page).arg(pageName(layout, std::uint32_t(page))), b
+        };
+    }
+    // Bytes changed at fixed seeds on the definitions, the catalogue and the
+    // data and long-value pages.
+    {
+        std::vector<std::uint32_t> targets = layout.catalogue.definitionPages;
+        targets.insert(targets.end(), layout.catalogue.dataPages.begin(), layout.catalogue.dataPages.end());
+        for (const JetLayout::Table& t : layout.tables) {
+            if (t.name != QStringLiteral("m_pvd") && t.name != QStringLiteral("m_insd")
+                && t.name != QStringLiteral("f05"))
+                continue;
+            targets.insert(targets.end(), t.definitionPages.begin(), t.definitionPages.end());
+            targets.insert(targets.end(), t.dataPages.begin(), t.dataPages.end());
+        }
+        targets.insert(targets.end(), layout.longValuePages.begin(), layout.longValuePages.end());
+        for (const std::uint32_t page : targets) {
+            const QList<qint64> used = usedBytes(sound, layout, page);
+            for (quint32 seed = 1; seed <= 4; ++seed) {
+                QRandomGenerator random(seed * 7919 + page);
+                QByteArray b = sound;
+                const int n = 1 + int(seed % 3);
+                for (int i = 0; i < n; ++i) {
+                    const qint64 at = used[random.bounded(used.size())];
+                    b[at] = char(b[at] ^ char(1 + random.bounded(255)));
+                }
+                cases << Damage { QStringLiteral("%1 bytes changed in %2, seed %3")
+                                      .arg(n)
+                                      .arg(pageName(layout, page))
+                                      .arg(seed),
+                    b, Outcome::Changed };
+            }
+        }
+    }
+    // Each table's row of the catalogue changed.
+    const JetLayout::Table& catalogue = layout.catalogue;
+    const auto field = [&](const JetLayout::Table& t, const char* column) {
+        return catalogue.rows[size_t(t.catalogueRow)]
+            .values[size_t(layout.column(catalogue, QLatin1String(column)))];
+    };
+    for (size_t i = 0; i < layout.tables.size(); ++i) {
+        const JetLayout::Table& t = layout.tables[i];
+        const JetLayout::Table& other = layout.tables[(i + 1) % layout.tables.size()];
+        const qint64 lastLetter = field(t, "Name").back();
+        QByteArray renamed = sound;
+        renamed[lastLetter] = renamed[lastLetter] == 'q' ? 'z' : 'q';
+        QByteArray flipped = sound;
+        flipped[lastLetter] = char(flipped[lastLetter] | 0x80);
+        QByteArray system = sound;
+        put32At(system, field(t, "Flags").front(), 0x80000002u);
+        QByteArray query = sound;
+        put16At(query, field(t, "Type").front(), 5);
+        QByteArray pointed = sound;
+        put32At(pointed, field(t, "Id").front(), other.definitionPages.front());
+        // The patient run names a table the file lacks to the user before it
+        // changes anything; the reader need not tell such a table from one
+        // the file never had, as long as nothing else differs.
+        cases << Damage { t.name + QStringLiteral(" renamed to other allowed letters"), renamed,
+            Outcome::LacksTable, t.name }
+              << Damage { t.name + QStringLiteral(" renamed: a bit of its last letter flipped"), flipped,
+                     Outcome::Refused }
+              << Damage { t.name + QStringLiteral(" flagged as a system table"), system, Outcome::LacksTable,
+                     t.name }
+              << Damage { t.name + QStringLiteral(" given a query's type"), query, Outcome::LacksTable,
+                     t.name }
+              << Damage { t.name + QStringLiteral(" pointed at ") + other.name
+                         + QStringLiteral("'s definition"),
+                     pointed, Outcome::Refused };
+    }
+    {
+        // The catalogue's page counts a row fewer, or a row is marked deleted:
+        // the catalogue no longer gives every row its definition counts.
+        const JetLayout::Row& last = catalogue.rows.back();
+        QByteArray fewer = sound;
+        put16At(fewer, JetLayout::pageAt(last.page) + 12, unsigned(last.number));
+        QByteArray deleted = sound;
+        put16At(deleted, catalogue.rows.front().offsetEntryAt,
+            get16At(sound, catalogue.rows.front().offsetEntryAt) | 0x4000);
+        cases << Damage { QStringLiteral("the catalogue's page counts a row fewer"), fewer, Outcome::Refused }
+              << Damage { QStringLiteral("a catalogue row marked deleted"), deleted, Outcome::Refused };
+    }
+    // Long values whose chain does not hold together.
+    {
+        const auto pieceAt = [&](const JetLayout::LongValue& v, size_t i) { return v.pieceAt[i]; };
+        const quint32 length = get32At(sound, chain->fieldAt);
+        QByteArray loop = sound;
+        put32At(loop, pieceAt(*chain, chain->pieces.size() - 1), chain->pieces.front());
+        QByteArray onwards = sound;
+        put32At(onwards, pieceAt(*chain, chain->pieces.size() - 1), single->pieces.front());
+        QByteArray more = sound;
+        put32At(more, chain->fieldAt, length + 100);
+        QByteArray less = sound;
+        put32At(less, chain->fieldAt, length - 2);
+        QByteArray huge = sound;
+        put32At(huge, chain->fieldAt, 0x3FFFFFFF);
+        // The page of a piece counts its rows one fewer, so that the piece
+        // lies on a row the page does not have.
+        const quint32 lastPiece = chain->pieces.back();
+        QByteArray uncounted = sound;
+        put16At(uncounted, JetLayout::pageAt(lastPiece >> 8) + 12, lastPiece & 0xFF);
+        QByteArray past = sound;
+        put32At(past, single->fieldAt + 4,
+            (single->pieces.front() & ~0xFFu)
+                | get16At(sound, JetLayout::pageAt(single->pieces.front() >> 8) + 12));
+        cases
+            << Damage { QStringLiteral("a memo's chain loops back to its first piece"), loop,
+                   Outcome::Refused }
+            << Damage { QStringLiteral("a memo's chain goes on past its length"), onwards, Outcome::Refused }
+            << Damage { QStringLiteral("a memo announces more than its chain holds"), more, Outcome::Refused }
+            << Damage { QStringLiteral("a memo announces less than its chain holds"), less, Outcome::Refused }
+            << Damage { QStringLiteral("a memo announces a length beyond the file"), huge, Outcome::Refused }
+            << Damage { QStringLiteral("a memo's last piece on a row its page does not count"), uncounted,
+                   Outcome::Refused }
+            << Damage { QStringLiteral("a memo on a row past its page's rows"), past, Outcome::Refused };
+    }
+    // A text that runs past the end of its page.
+    {
+        const int name = layout.column(pvd, QStringLiteral("pvd_nm"));
+        const JetLayout::Row& row = pvd.rows.front();
+        ASSERT_FALSE(row.values[size_t(name)].empty());
+        QByteArray past = sound;
+        const qint64 end = row.varOffsetAt[size_t(pvd.columns[size_t(name)].varIndex) + 1];
+        put16At(past, end, unsigned(JetLayout::pageAt(row.page) + 4096 + 100 - row.at));
+        cases << Damage { QStringLiteral("a text of m_pvd runs past the end of its page"), past,
+            Outcome::Refused };
+    }
+    // Noise, and the sound header before noise.
+    for (quint32 seed = 1; seed <= 2; ++seed) {
         QRandomGenerator random(seed);
         QByteArray noise(4096 * 8, '\0');
         random.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
-        cases << Damage { QStringLiteral("random bytes, seed %1").arg(seed), noise };
-        // The sound file's header page, then noise.
-        cases << Damage { QStringLiteral("a sound header and random bytes, seed %1").arg(seed),
-            bytes.left(4096) + noise };
+        cases << Damage { QStringLiteral("random bytes, seed %1").arg(seed), noise }
+              << Damage { QStringLiteral("a sound header and random bytes, seed %1").arg(seed),
+                     sound.left(4096) + noise };
     }
 
-    int refused = 0;
-    for (const Damage& c : cases) {
-        SCOPED_TRACE(c.name.toStdString());
-        const QString path = dir.file(QStringLiteral("damaged.tvn"));
-        writeFile(path, c.bytes);
-        QElapsedTimer clock;
-        clock.start();
-        try {
-            auto db = import::OpenJetOldDatabase(path);
-            EXPECT_FALSE(c.refused) << "opened";
-            const QMap<QString, int> read = rowCounts(*db);
-            for (auto it = read.begin(); it != read.end(); ++it)
-                EXPECT_EQ(it.value(), whole.value(it.key())) << it.key().toStdString();
-        } catch (const dao::Error& e) {
-            ++refused;
-            EXPECT_FALSE(e.description().isEmpty());
-        }
-        EXPECT_LT(clock.elapsed(), 40'000);
+    QList<QByteArray> files;
+    for (const Damage& c : cases)
+        files << c.bytes;
+    const std::vector<ReaderEnd> ends = runReader(dir.path(), files);
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const Damage& c = cases[i];
+        const ReaderEnd& end = ends[size_t(i)];
+        if (!end.read)
+            continue;
+        QSet<QString> mayDiffer;
+        if (c.outcome == Outcome::LacksTable)
+            mayDiffer << tableKey(c.table);
+        if (c.outcome == Outcome::Changed)
+            mayDiffer = changedValuesAndNames(layout, sound, c.bytes);
+        const QStringList diff = differences(whole, end.copy, mayDiffer);
+        if (c.outcome == Outcome::Refused)
+            ADD_FAILURE() << c.name.toStdString() << ": read, not refused"
+                          << (diff.isEmpty()
+                                     ? QString()
+                                     : QStringLiteral("; ") + diff.mid(0, 5).join(QStringLiteral("; ")))
+                                 .toStdString();
+        else if (!diff.isEmpty())
+            ADD_FAILURE() << c.name.toStdString() << ": read with " << diff.size()
+                          << " differences: " << diff.mid(0, 5).join(QStringLiteral("; ")).toStdString();
     }
-    EXPECT_GT(refused, cases.size() / 2);
+}
+
+// Rows written before their table gained its further columns carry fewer
+// columns than its definition: they are read, the columns they lack null
+// (a yes/no value No), as the same rows written with those nulls.
+TEST_F(OldDatabaseTest, RowsOfFewerColumnsThanTheirTableReadAsNulls)
+{
+    const JetTableData t = corpusTable(QStringLiteral("m_insd"), 3);
+    const qsizetype n = t.columns.size();
+    const qsizetype carried[] = { 1, n / 2, n };
+    const QString shortRows = dir.file(QStringLiteral("short-rows.tvn"));
+    JetTableData padded = t;
+    {
+        JetWriter w(shortRows);
+        const int table = w.addTable(t.name, t.columns);
+        for (int r = 0; r < 3; ++r) {
+            w.addRowOfFirstColumns(table, t.rows[r].first(carried[r]));
+            for (qsizetype c = carried[r]; c < n; ++c)
+                padded.rows[r][c] = Value();
+        }
+        w.finish();
+    }
+    const QString paddedPath = dir.file(QStringLiteral("padded.tvn"));
+    WriteJetFile(paddedPath, { padded });
+    auto read = import::OpenJetOldDatabase(shortRows);
+    auto expected = import::OpenJetOldDatabase(paddedPath);
+    EXPECT_EQ(read->columns(t.name), expected->columns(t.name));
+    const QList<QList<Value>> rows = readAll(*read->rows(t.name));
+    EXPECT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows, readAll(*expected->rows(t.name)));
 }
 
 // A table whose rows read fall short of its definition's row count (a data
