@@ -12,6 +12,9 @@ enum Exit : int {
     kTableUnreadable = 5, // a table could not be read whole; its name is on stdout
     kDiskFull = 6, // the copy could not be written: the disk is full
     kCopyFailed = 7, // the copy could not be written for another reason
+    // clang-format off
+    kCutShort = 8, // the file is cut short: its length is no whole number of pages, or a page points past its end
+    // clang-format on
 };
 
 } // namespace tvn::import::jetreader

@@ -9,23 +9,24 @@
 
 #include "import/jetreader/JetStage.h"
 
+#include "import/SourceTables.h"
 #include "import/SqliteOldDatabase.h"
+#include "import/jetreader/JetPages.h"
 #include "import/jetreader/JetReaderExit.h"
 #include "platform/dao/Dao.h"
 #include "platform/dao/Error.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QtEndian>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace tvn::import::jetreader {
 
 namespace {
-
-// A value of the table could not be read: the table is unreadable.
-struct Unreadable { };
 
 // Which value type of the program's engine holds a Jet column; 0 for the
 // kinds the import does not read (binary, OLE objects, GUIDs, decimals),
@@ -106,13 +107,15 @@ struct JetFile {
 
 class Stager {
 public:
-    explicit Stager(MdbHandle* mdb)
+    Stager(MdbHandle* mdb, JetPages& pages)
         : mdb_(mdb)
+        , pages_(pages)
         , pageSize_(size_t(mdb->fmt->pg_size))
     {
     }
-    // Copies the table into db in one transaction; throws Unreadable.
-    void stage(MdbCatalogEntry* entry, dao::Database& db);
+    // Copies the table into db in one transaction; throws Damaged, and
+    // CutShort for a long value past the end of the file.
+    void stage(MdbCatalogEntry* entry, const JetTableDef& checked, dao::Database& db);
 
 private:
     tvn::Value value(MdbColumn* col) const;
@@ -120,8 +123,11 @@ private:
     tvn::Value memo(MdbColumn* col) const;
     // The value's place in the page buffer, checked to lie inside it.
     const unsigned char* place(const MdbColumn* col, size_t need) const;
+    // The count of columns that the row libmdb has just read holds.
+    unsigned rowColumns(const MdbTableDef* table) const;
 
     MdbHandle* mdb_;
+    JetPages& pages_;
     size_t pageSize_;
 };
 
@@ -129,8 +135,24 @@ const unsigned char* Stager::place(const MdbColumn* col, size_t need) const
 {
     if (col->cur_value_start < 0 || size_t(col->cur_value_start) > pageSize_
         || need > pageSize_ - size_t(col->cur_value_start))
-        throw Unreadable();
+        throw Damaged();
     return mdb_->pg_buf + col->cur_value_start;
+}
+
+unsigned Stager::rowColumns(const MdbTableDef* table) const
+{
+    // libmdb holds the data page in its buffer and has moved past the row:
+    // the row's offset, then at the row's start its count of columns (two
+    // bytes in Jet 4, one in Access 97).
+    const size_t counted = pages_.rowCountAt();
+    const unsigned row = table->cur_row - 1;
+    if (table->cur_row == 0 || row >= qFromLittleEndian<quint16>(mdb_->pg_buf + counted)
+        || counted + 2 * size_t(row) + 4 > pageSize_)
+        throw Damaged();
+    const size_t start = qFromLittleEndian<quint16>(mdb_->pg_buf + counted + 2 + 2 * size_t(row)) & 0x1FFF;
+    if (start + 2 > pageSize_)
+        throw Damaged();
+    return IS_JET3(mdb_) ? mdb_->pg_buf[start] : qFromLittleEndian<quint16>(mdb_->pg_buf + start);
 }
 
 QString Stager::text(const unsigned char* bytes, size_t length) const
@@ -152,45 +174,44 @@ tvn::Value Stager::memo(MdbColumn* col) const
     // The field: the length with flags in its top bits, then the page and
     // row of the first long-value piece. 0x80: the text follows in the row;
     // 0x40: it fills one row of a long-value page; none: a chain of rows,
-    // each beginning with the page and row of the next.
+    // each beginning with the page and row of the next, the last with 0.
     if (col->cur_value_len < MDB_MEMO_OVERHEAD)
-        throw Unreadable();
+        throw Damaged();
     const unsigned char* field = place(col, size_t(col->cur_value_len));
     const quint32 lengthAndFlags = qFromLittleEndian<quint32>(field);
     const size_t length = lengthAndFlags & 0x3FFFFFFF;
+    // No value is longer than the file that holds it: what is read for a
+    // value stays within the file's size.
+    if (qint64(length) > pages_.fileSize())
+        throw Damaged();
     if (lengthAndFlags & 0x80000000u) {
         if (length != size_t(col->cur_value_len - MDB_MEMO_OVERHEAD))
-            throw Unreadable();
+            throw Damaged();
         return text(field + MDB_MEMO_OVERHEAD, length);
     }
+    std::uint32_t pgRow = qFromLittleEndian<quint32>(field + 4);
+    if (lengthAndFlags & 0x40000000u) {
+        const auto [row, len] = pages_.row(pgRow);
+        if (len < length)
+            throw Damaged();
+        return text(row, length);
+    }
+    // The chain ends exactly at the length announced, with no next piece;
+    // no piece comes twice, and there are no more pieces than pages.
     std::vector<unsigned char> bytes;
-    qint32 pgRow = qFromLittleEndian<qint32>(field + 4);
-    const bool single = (lengthAndFlags & 0x40000000u) != 0;
-    for (int pieces = 0; bytes.size() < length; ++pieces) {
-        void* buf = nullptr;
-        int off = 0;
-        size_t len = 0;
-        if (pgRow == 0 || pieces > 100000 || mdb_find_pg_row(mdb_, pgRow, &buf, &off, &len) != 0)
-            throw Unreadable();
-        // libmdb finds the row without asking whether the page has it.
-        const auto* page = static_cast<const unsigned char*>(buf);
-        const unsigned rows = qFromLittleEndian<quint16>(page + mdb_->fmt->row_count_offset);
-        if ((unsigned(pgRow) & 0xFF) >= rows || off < 0 || size_t(off) > pageSize_
-            || len > pageSize_ - size_t(off))
-            throw Unreadable();
-        const unsigned char* row = page + off;
-        if (single) {
-            bytes.insert(bytes.end(), row, row + len);
-            break;
-        }
-        if (len < 4)
-            throw Unreadable();
-        pgRow = qFromLittleEndian<qint32>(row);
+    QSet<std::uint32_t> seen;
+    while (bytes.size() < length) {
+        if (pgRow == 0 || seen.contains(pgRow) || quint64(seen.size()) >= pages_.pageCount())
+            throw Damaged();
+        seen.insert(pgRow);
+        const auto [row, len] = pages_.row(pgRow);
+        if (len < 4 || len - 4 > length - bytes.size())
+            throw Damaged();
+        pgRow = qFromLittleEndian<quint32>(row);
         bytes.insert(bytes.end(), row + 4, row + len);
     }
-    if (bytes.size() < length)
-        throw Unreadable();
-    bytes.resize(length);
+    if (pgRow != 0)
+        throw Damaged();
     return text(bytes.data(), bytes.size());
 }
 
@@ -209,7 +230,7 @@ tvn::Value Stager::value(MdbColumn* col) const
         return tvn::Value(text(place(col, size_t(col->cur_value_len)), size_t(col->cur_value_len)));
     const int size = fixedSize(col->col_type);
     if (col->cur_value_len < size)
-        throw Unreadable();
+        throw Damaged();
     const unsigned char* p = place(col, size_t(size));
     switch (col->col_type) {
     case MDB_BYTE:
@@ -240,13 +261,37 @@ tvn::Value Stager::value(MdbColumn* col) const
     }
 }
 
-void Stager::stage(MdbCatalogEntry* entry, dao::Database& db)
+// libmdb reads the definition anew: what it read must be what was checked,
+// so that the columns it gives are those of the file.
+void agree(const JetTable& t, const JetTableDef& checked)
+{
+    if (t.def->num_cols != checked.columns.size() || t.def->num_rows != checked.rows
+        || t.def->num_var_cols != unsigned(checked.varColumns))
+        throw Damaged();
+    for (unsigned i = 0; i < t.def->num_cols; ++i) {
+        const MdbColumn* c = t.column(i);
+        const JetColumnDef& d = checked.columns[i];
+        if (c->col_type != d.type || c->col_num != d.number || (c->is_fixed != 0) != d.fixed
+            || (d.decoded && QString::fromUtf8(c->name) != d.name))
+            throw Damaged();
+    }
+}
+
+void Stager::stage(MdbCatalogEntry* entry, const JetTableDef& checked, dao::Database& db)
 {
     JetTable t;
     t.def = mdb_read_table(entry);
     if (!t.def || !mdb_read_columns(t.def))
-        throw Unreadable();
+        throw Damaged();
+    agree(t, checked);
     const QString name = QString::fromUtf8(t.def->name);
+    // The import's own tables have plain names: any other character in a
+    // column's name is a changed byte.
+    if (SourceTables().contains(name, Qt::CaseInsensitive)) {
+        for (const JetColumnDef& c : checked.columns)
+            if (!c.decoded || !PlainName(c.name))
+                throw Damaged();
+    }
     dao::TableDef def = db.CreateTableDef(name);
     std::vector<MdbColumn*> cols;
     QStringList names;
@@ -274,12 +319,25 @@ void Stager::stage(MdbCatalogEntry* entry, dao::Database& db)
     const QString insert = QStringLiteral("INSERT INTO [%1] (%2) VALUES (%3)")
                                .arg(name, names.join(QStringLiteral(", ")),
                                    QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+    // A row written before columns were appended holds fewer, which read
+    // as null; none holds more than its definition. A row written before
+    // the first variable column has no table of their places, which libmdb
+    // would read all the same from the bytes before the row's null bits:
+    // such a row cannot be read.
+    unsigned firstVariable = unsigned(checked.maxColumns);
+    for (const JetColumnDef& c : checked.columns)
+        if (!c.fixed)
+            firstVariable = std::min(firstVariable, unsigned(c.number));
     // libmdb answers 0 both after the last row and at a page it cannot
     // read: only the count of the table definition tells the two apart.
     mdb_rewind_table(t.def);
     QList<tvn::Value> values;
     quint64 read = 0;
     while (mdb_fetch_row(t.def)) {
+        const unsigned held = rowColumns(t.def);
+        if (held > unsigned(checked.maxColumns)
+            || (held <= firstVariable && firstVariable < unsigned(checked.maxColumns)))
+            throw Damaged();
         values.clear();
         for (MdbColumn* c : cols)
             values << value(c);
@@ -287,8 +345,71 @@ void Stager::stage(MdbCatalogEntry* entry, dao::Database& db)
         ++read;
     }
     if (read != t.def->num_rows)
-        throw Unreadable();
+        throw Damaged();
     tx.commit();
+}
+
+MdbCatalogEntry* catalogueEntry(MdbHandle* mdb, unsigned i)
+{
+    return static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+}
+
+// Every table's row in the catalogue names a definition page inside the
+// file (else CutShort) that no other row names (else Damaged).
+void checkDefinitionPages(MdbHandle* mdb, const JetPages& pages)
+{
+    QSet<unsigned long> named;
+    for (unsigned i = 0; i < mdb->num_catalog; ++i) {
+        const MdbCatalogEntry* e = catalogueEntry(mdb, i);
+        if (e->object_type != MDB_TABLE)
+            continue;
+        if (e->table_pg >= pages.pageCount())
+            throw CutShort();
+        if (named.contains(e->table_pg))
+            throw Damaged();
+        named.insert(e->table_pg);
+    }
+}
+
+// The first table the import reads whose name the catalogue gives to a
+// system table or a query (a changed byte of its row); "" when none.
+QString misplacedSourceTable(MdbHandle* mdb)
+{
+    for (unsigned i = 0; i < mdb->num_catalog; ++i) {
+        MdbCatalogEntry* e = catalogueEntry(mdb, i);
+        const QString name = QString::fromUtf8(e->object_name);
+        if ((e->object_type == MDB_QUERY || mdb_is_system_table(e))
+            && SourceTables().contains(name, Qt::CaseInsensitive))
+            return name;
+    }
+    return {};
+}
+
+// The catalogue's user table of the name, compared without case; null when
+// the file has none.
+MdbCatalogEntry* userTable(MdbHandle* mdb, const QString& wanted)
+{
+    for (unsigned i = 0; i < mdb->num_catalog; ++i) {
+        MdbCatalogEntry* e = catalogueEntry(mdb, i);
+        const QString name = QString::fromUtf8(e->object_name);
+        if (mdb_is_user_table(e) && UsableName(name) && name.compare(wanted, Qt::CaseInsensitive) == 0)
+            return e;
+    }
+    return nullptr;
+}
+
+// An unpaired surrogate (half of a character that a full field cut) becomes
+// U+FFFD: the import's text check refuses it, as CP932 lacks it, where the
+// copy's UTF-8 would have turned the half into an unseen "?".
+QString withLoneSurrogatesReplaced(QString s)
+{
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate())
+            ++i;
+        else if (s[i].isSurrogate())
+            s[i] = QChar(QChar::ReplacementCharacter);
+    }
+    return s;
 }
 
 } // namespace
@@ -315,11 +436,11 @@ QString DecodeJet4Text(const unsigned char* bytes, size_t length)
                 break;
             }
         }
-        return out;
+        return withLoneSurrogatesReplaced(std::move(out));
     }
     for (size_t i = 0; i + 1 < length; i += 2)
         out += QChar(unit(i));
-    return out;
+    return withLoneSurrogatesReplaced(std::move(out));
 }
 
 StageResult StageJetFile(const QString& jetPath, const QString& copyPath, const QStringList& tables)
@@ -328,43 +449,52 @@ StageResult StageJetFile(const QString& jetPath, const QString& copyPath, const 
         return { kNoFile, {} };
     if (QFileInfo::exists(copyPath))
         return { kCopyFailed, {} };
+    JetPages pages;
+    if (const int opened = pages.open(jetPath); opened != kRead)
+        return { opened, {} };
     JetFile file;
     file.mdb = mdb_open(QFile::encodeName(jetPath).constData(), MDB_NOFLAGS);
-    if (!file.mdb || !mdb_read_catalog(file.mdb, MDB_ANY))
+    if (!file.mdb)
         return { kNotJet, {} };
     MdbHandle* mdb = file.mdb;
-    // The catalogue is a table too: a page of it that cannot be read would
-    // hide whole tables, so it must give every row it counts.
-    {
-        MdbCatalogEntry objects {};
-        objects.mdb = mdb;
-        objects.object_type = MDB_TABLE;
-        objects.table_pg = 2;
-        std::strcpy(objects.object_name, "MSysObjects");
-        JetTable catalog;
-        catalog.def = mdb_read_table(&objects);
-        if (!catalog.def || catalog.def->num_rows != mdb->num_catalog)
-            return { kTableUnreadable, QStringLiteral("MSysObjects") };
-    }
-    QString current;
+    QString current = QStringLiteral("MSysObjects");
     try {
-        dao::DBEngine::CreateDatabase(copyPath);
-        dao::DatabasePtr db = dao::DBEngine::defaultWorkspace().OpenDatabase(copyPath);
-        Stager stager(mdb);
+        // The catalogue is a table too: its definition and pages are
+        // checked, and it must give every row it counts, or whole tables
+        // would hide.
+        const JetTableDef objects = ReadTableDef(pages, 2);
+        CheckPageMaps(pages, objects);
+        if (!mdb_read_catalog(mdb, MDB_ANY) || objects.rows != mdb->num_catalog)
+            throw Damaged();
+        checkDefinitionPages(mdb, pages);
+        if (const QString misplaced = misplacedSourceTable(mdb); !misplaced.isEmpty())
+            return { kTableUnreadable, misplaced };
+        // Every table's definition and maps are checked before any is
+        // copied, so that a file cut short is told as such.
+        std::vector<std::pair<MdbCatalogEntry*, JetTableDef>> found;
         for (const QString& wanted : tables) {
-            for (unsigned i = 0; i < mdb->num_catalog; ++i) {
-                auto* e = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
-                const QString name = QString::fromUtf8(e->object_name);
-                if (!mdb_is_user_table(e) || !UsableName(name)
-                    || name.compare(wanted, Qt::CaseInsensitive) != 0)
-                    continue;
-                current = name;
-                stager.stage(e, *db);
-                break;
+            if (MdbCatalogEntry* e = userTable(mdb, wanted)) {
+                current = QString::fromUtf8(e->object_name);
+                JetTableDef def = ReadTableDef(pages, std::uint32_t(e->table_pg));
+                CheckPageMaps(pages, def);
+                found.emplace_back(e, std::move(def));
             }
         }
+        dao::DBEngine::CreateDatabase(copyPath);
+        dao::DatabasePtr db = dao::DBEngine::defaultWorkspace().OpenDatabase(copyPath);
+        Stager stager(mdb, pages);
+        for (const auto& [entry, def] : found) {
+            current = QString::fromUtf8(entry->object_name);
+            stager.stage(entry, def, *db);
+        }
         db->Close();
-    } catch (const Unreadable&) {
+    } catch (const CutShort&) {
+        return { kCutShort, {} };
+    } catch (const Damaged&) {
+        return { kTableUnreadable, current };
+    } catch (const std::bad_alloc&) {
+        // Beyond the reader's memory limit, which grows with the file's
+        // size: what the table claims does not fit the file.
         return { kTableUnreadable, current };
     } catch (const dao::Error& e) {
         return { e.number() == dao::errDiskFull ? kDiskFull : kCopyFailed, {} };

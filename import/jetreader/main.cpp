@@ -7,7 +7,9 @@
 // only when this ends with 0: libmdb reads the file without guarding its own
 // memory, so a damaged file may crash or hang this process, never the
 // program. The exit codes are those of JetReaderExit.h; for an unreadable
-// table its name goes to stdout. Nothing is read from stdin.
+// table its name goes to stdout. Nothing is read from stdin. What it holds
+// is bounded by the file's size, and a memory limit that grows with it
+// makes running out of memory a refusal like any other.
 
 #include "import/jetreader/JetReaderExit.h"
 #include "import/jetreader/JetStage.h"
@@ -15,7 +17,44 @@
 #include <QFile>
 #include <QStringList>
 #include <cstdlib>
+#include <new>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+// The sanitizers reserve address space of their own: under them the reader
+// runs without a memory limit.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TVN_READER_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define TVN_READER_SANITIZED 1
+#endif
+#endif
+
+namespace {
+
+// Limits the address space of the process: 512 MB, about ten times what a
+// station's file of 1,000 patients takes (under 60 MB), and 16 times the
+// file's size, for the largest value a sound file may hold, read, decoded
+// and copied.
+void limitMemory([[maybe_unused]] const char* jetPath)
+{
+#ifndef TVN_READER_SANITIZED
+    struct stat st { };
+    if (stat(jetPath, &st) != 0 || st.st_size < 0)
+        return; // the reader answers that the file is missing
+    constexpr rlim_t kBase = rlim_t(512) << 20;
+    constexpr rlim_t kPerByte = 16;
+    if (rlim_t(st.st_size) > (RLIM_INFINITY - kBase) / kPerByte)
+        return;
+    const rlim_t limit = kBase + rlim_t(st.st_size) * kPerByte;
+    const rlimit rl { limit, limit };
+    setrlimit(RLIMIT_AS, &rl);
+#endif
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -32,10 +71,16 @@ int main(int argc, char** argv)
         return EXIT_FAILURE;
     // Access 97 files keep their texts in the Japanese Windows code page.
     setenv("MDB_JET3_CHARSET", "CP932", 1);
-    QStringList tables;
-    for (int i = 3; i < argc; ++i)
-        tables << QString::fromUtf8(argv[i]);
-    const StageResult r = StageJetFile(QFile::decodeName(argv[1]), QFile::decodeName(argv[2]), tables);
+    limitMemory(argv[1]);
+    StageResult r;
+    try {
+        QStringList tables;
+        for (int i = 3; i < argc; ++i)
+            tables << QString::fromUtf8(argv[i]);
+        r = StageJetFile(QFile::decodeName(argv[1]), QFile::decodeName(argv[2]), tables);
+    } catch (const std::bad_alloc&) {
+        return EXIT_FAILURE;
+    }
     if (r.exit == kTableUnreadable) {
         const QByteArray name = r.table.toUtf8();
         // Without the name the file is refused all the same.

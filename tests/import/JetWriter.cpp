@@ -278,19 +278,25 @@ QByteArray JetWriter::memoField(const QByteArray& data)
 
 QByteArray JetWriter::encodeRow(Table& t, const QList<tvn::Value>& values)
 {
-    if (values.size() != qsizetype(t.columns.size()))
-        fail(QStringLiteral("row of %1 values for %2 columns of %3")
-                 .arg(values.size())
-                 .arg(t.columns.size())
-                 .arg(t.name));
-    const int n = int(t.columns.size());
+    const int n = int(values.size());
+    // The fixed part and the variable columns of the row's columns alone.
+    int fixedSize = 0;
+    int varCount = 0;
+    for (int i = 0; i < n; ++i) {
+        const Column& c = t.columns[size_t(i)];
+        if (c.fixed)
+            fixedSize = std::max(fixedSize, c.fixedOffset + c.fixedSize);
+        else
+            varCount = std::max(varCount, c.varIndex + 1);
+    }
     QByteArray row;
     append16(row, std::uint32_t(n));
-    QByteArray fixed(t.fixedSize, '\0');
+    QByteArray fixed(fixedSize, '\0');
     QByteArray nulls((n + 7) / 8, '\0');
     auto present = [&nulls](int col) { nulls[col / 8] = char(nulls[col / 8] | (1 << (col % 8))); };
-    std::vector<QByteArray> var(size_t(t.varCount));
-    for (const Column& c : t.columns) {
+    std::vector<QByteArray> var(static_cast<size_t>(varCount));
+    for (int i = 0; i < n; ++i) {
+        const Column& c = t.columns[size_t(i)];
         const tvn::Value& v = values[c.number];
         if (c.def.type == JetType::Bool) {
             if (v.toBool())
@@ -344,8 +350,8 @@ QByteArray JetWriter::encodeRow(Table& t, const QList<tvn::Value>& values)
         }
     }
     row.append(fixed);
-    if (t.varCount == 0) {
-        // A table without text or memo columns: no end of the data, no
+    if (varCount == 0) {
+        // A row without text or memo columns: no end of the data, no
         // offsets and no count of them.
         row.append(nulls);
         return row;
@@ -358,23 +364,68 @@ QByteArray JetWriter::encodeRow(Table& t, const QList<tvn::Value>& values)
     append16(row, std::uint32_t(row.size())); // the end of the data
     for (auto it = offsets.rbegin(); it != offsets.rend(); ++it)
         append16(row, std::uint32_t(*it));
-    append16(row, std::uint32_t(t.varCount));
+    append16(row, std::uint32_t(varCount));
     row.append(nulls);
     return row;
 }
 
-void JetWriter::addRow(int table, const QList<tvn::Value>& values)
+JetWriter::Table& JetWriter::userTable(int table)
 {
     if (finished_ || table <= 0 || table >= int(tables_.size()))
         fail(QStringLiteral("no such table"));
-    Table& t = tables_[size_t(table)];
-    const QByteArray row = encodeRow(t, values);
+    return tables_[size_t(table)];
+}
+
+void JetWriter::placeTableRow(Table& t, const QByteArray& row)
+{
     if (!placeRow(t.current, row)) {
         flushData(t, true);
         if (!placeRow(t.current, row))
             fail(QStringLiteral("row too large for a page in ") + t.name);
     }
     ++t.rowCount;
+}
+
+void JetWriter::addRow(int table, const QList<tvn::Value>& values)
+{
+    Table& t = userTable(table);
+    if (values.size() != qsizetype(t.columns.size()))
+        fail(QStringLiteral("row of %1 values for %2 columns of %3")
+                 .arg(values.size())
+                 .arg(t.columns.size())
+                 .arg(t.name));
+    placeTableRow(t, encodeRow(t, values));
+}
+
+void JetWriter::addShortRow(int table, const QList<tvn::Value>& values)
+{
+    Table& t = userTable(table);
+    if (values.isEmpty() || values.size() >= qsizetype(t.columns.size()))
+        fail(QStringLiteral("a short row of %1 values for the %2 columns of %3")
+                 .arg(values.size())
+                 .arg(t.columns.size())
+                 .arg(t.name));
+    placeTableRow(t, encodeRow(t, values));
+}
+
+void JetWriter::setCatalogueRow(int table, int type, std::uint32_t flags)
+{
+    Table& t = userTable(table);
+    t.catalogueType = type;
+    t.catalogueFlags = flags;
+}
+
+void JetWriter::addCatalogueAlias(int table, const QString& name)
+{
+    userTable(table);
+    aliases_.emplace_back(name, table);
+}
+
+std::uint32_t JetWriter::definitionPage(int table) const
+{
+    if (table < 0 || table >= int(tables_.size()))
+        fail(QStringLiteral("no such table"));
+    return tables_[size_t(table)].tdefPage;
 }
 
 QByteArray JetWriter::tableDefinition(const Table& t, std::uint32_t usedMap, std::uint32_t freeMap) const
@@ -463,15 +514,19 @@ void JetWriter::finish()
     // The catalogue: one row for each user table, its definition's page as Id.
     {
         Table& catalogue = tables_.front();
-        for (size_t i = 1; i < tables_.size(); ++i) {
+        const auto add = [&](const Table& t, const QString& name, int type, std::uint32_t flags) {
             const QByteArray row = encodeRow(catalogue,
-                { qint64(tables_[i].tdefPage), qint64(0x0F000001), tables_[i].name, 1, 0, tvn::Value() });
+                { qint64(t.tdefPage), qint64(0x0F000001), name, type, qint64(qint32(flags)), tvn::Value() });
             if (!placeRow(catalogue.current, row)) {
                 flushData(catalogue, true);
                 placeRow(catalogue.current, row);
             }
             ++catalogue.rowCount;
-        }
+        };
+        for (size_t i = 1; i < tables_.size(); ++i)
+            add(tables_[i], tables_[i].name, tables_[i].catalogueType, tables_[i].catalogueFlags);
+        for (const auto& [name, table] : aliases_)
+            add(tables_[size_t(table)], name, 1, 0);
     }
     for (Table& t : tables_)
         flushData(t, false);
@@ -528,33 +583,6 @@ void WriteJetFile(const QString& path, const QList<JetTableData>& tables)
             w.addRow(handle, row);
     }
     w.finish();
-}
-
-void JetWriter::addRowOfFirstColumns(int table, const QList<tvn::Value>& values)
-{
-    if (finished_ || table <= 0 || table >= int(tables_.size()))
-        fail(QStringLiteral("no such table"));
-    Table& t = tables_[size_t(table)];
-    if (values.isEmpty() || values.size() > qsizetype(t.columns.size()))
-        fail(QStringLiteral("a row of %1 values in %2").arg(values.size()).arg(t.name));
-    // The table as it was with its first columns: their places in the row
-    // are the same, as each column's place follows those before it.
-    Table first;
-    first.name = t.name;
-    first.columns.assign(t.columns.begin(), t.columns.begin() + values.size());
-    for (const Column& c : first.columns) {
-        if (c.fixed)
-            first.fixedSize = c.fixedOffset + c.fixedSize;
-        else
-            ++first.varCount;
-    }
-    const QByteArray row = encodeRow(first, values);
-    if (!placeRow(t.current, row)) {
-        flushData(t, true);
-        if (!placeRow(t.current, row))
-            fail(QStringLiteral("row too large for a page in ") + t.name);
-    }
-    ++t.rowCount;
 }
 
 } // namespace tvn::test

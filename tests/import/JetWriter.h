@@ -7,6 +7,7 @@
 #include <QString>
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace tvn::test {
@@ -53,6 +54,19 @@ public:
     // One row: a value per column, in the columns' order (null where absent;
     // a null yes/no value is stored as No, as Jet has no null yes/no).
     void addRow(int table, const QList<tvn::Value>& values);
+    // A row written before the table's later columns were appended: values
+    // for its first columns alone (at least one, fewer than the table has),
+    // and the row holds that many columns, as Jet leaves such rows.
+    void addShortRow(int table, const QList<tvn::Value>& values);
+    // The catalogue's row for the table: its type (1 a table, 5 a query)
+    // and flags (0x80000002 marks a system table); a user table's unless
+    // set.
+    void setCatalogueRow(int table, int type, std::uint32_t flags);
+    // One more catalogue row, of a user table of the name, that names the
+    // table's definition.
+    void addCatalogueAlias(int table, const QString& name);
+    // The page of the table's definition.
+    std::uint32_t definitionPage(int table) const;
     // Writes the catalogue, the table definitions and the page maps.
     void finish();
 
@@ -81,6 +95,8 @@ private:
         Page current;
         std::vector<std::uint32_t> dataPages;
         std::uint32_t rowCount = 0;
+        int catalogueType = 1;
+        std::uint32_t catalogueFlags = 0;
     };
 
     std::uint32_t allocatePage();
@@ -93,7 +109,10 @@ private:
     // Writes the table's current page; with more, takes a new one.
     void flushData(Table& t, bool more);
     int addTableDef(const QString& name, const QList<JetColumn>& columns, bool system);
+    // The row of the table's first values.size() columns.
     QByteArray encodeRow(Table& t, const QList<tvn::Value>& values);
+    void placeTableRow(Table& t, const QByteArray& row);
+    Table& userTable(int table);
     QByteArray memoField(const QByteArray& data);
     // Stores bytes on long-value pages; answers the page and row of the first.
     std::uint32_t storeLongValue(const QByteArray& data, bool chained);
@@ -106,12 +125,7 @@ private:
     std::vector<Table> tables_;
     Page lval_;
     bool finished_ = false;
-
-public:
-    // A row written before the table gained its further columns, as Jet
-    // keeps such rows: it carries the first values.size() columns alone,
-    // and the others read as null.
-    void addRowOfFirstColumns(int table, const QList<tvn::Value>& values);
+    std::vector<std::pair<QString, int>> aliases_;
 };
 
 // A table with all its rows, for WriteJetFile.

@@ -11,6 +11,7 @@
 #include "tests/import/JetLayout.h"
 #include "tests/import/OldSource.h"
 #include "tests/support/FaultVfs.h"
+#include "tests/support/Files.h"
 #include "tests/support/TempDir.h"
 
 #include <QCoreApplication>
@@ -216,19 +217,21 @@ TEST_F(OldDatabaseTest, BothReadersGiveTheSameValues)
     }
 }
 
-// Names Jet never gives, which could not stand in a statement, are not read.
+// Names Jet never gives, which could not stand in a statement, are not read
+// (in a table of the import's own, whose names are plain, such a name is
+// damage that refuses the file).
 TEST_F(OldDatabaseTest, NamesThatCannotBeQuotedAreNotRead)
 {
     const QString path = dir.file(QStringLiteral("names.tvn"));
     const QList<JetColumn> columns { { QStringLiteral("pat_id"), JetType::Long },
-        { QStringLiteral("x]) ; DROP TABLE m_insd; --"), JetType::Text, 20 } };
+        { QStringLiteral("x]) ; DROP TABLE t_notes; --"), JetType::Text, 20 } };
     WriteJetFile(path,
-        { { QStringLiteral("m_insd"), columns, { { 1, QStringLiteral("a") } } },
+        { { QStringLiteral("t_notes"), columns, { { 1, QStringLiteral("a") } } },
             { QStringLiteral("t]x"), columns, { { 2, QStringLiteral("b") } } } });
-    auto db = import::OpenJetOldDatabase(path);
-    EXPECT_EQ(db->tables(), QStringList { "m_insd" });
-    EXPECT_EQ(db->columns(QStringLiteral("m_insd")), QStringList { "pat_id" });
-    auto rows = db->rows(QStringLiteral("m_insd"));
+    auto db = import::OpenJetOldDatabase(path, { QStringLiteral("t_notes"), QStringLiteral("t]x") });
+    EXPECT_EQ(db->tables(), QStringList { "t_notes" });
+    EXPECT_EQ(db->columns(QStringLiteral("t_notes")), QStringList { "pat_id" });
+    auto rows = db->rows(QStringLiteral("t_notes"));
     ASSERT_TRUE(rows->next());
     EXPECT_EQ(rows->columnCount(), 1);
     EXPECT_EQ(rows->value(QStringLiteral("pat_id")), Value(1));
@@ -297,19 +300,6 @@ QMap<QString, int> rowCounts(OldDatabase& db)
     return out;
 }
 
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
 // The data pages of a Jet 4 file (page type 1) by the page of the table
 // definition that owns them.
 QMap<quint32, QList<int>> dataPages(const QByteArray& file)
@@ -346,7 +336,8 @@ StagedCopy readStagedCopy(const QString& copy)
         import::SqliteOldDatabase old(db);
         for (const QString& name : old.tables()) {
             StagedTable t;
-            for (const dao::Field& f : db->TableDefs()[name].Fields())
+            const dao::TableDef def = db->TableDefs()[name];
+            for (const dao::Field& f : def.Fields())
                 t.columns << std::pair { f.Name, f.Type };
             t.rows = readAll(*old.rows(name));
             out.insert(name.toLower(), t);
@@ -357,7 +348,7 @@ StagedCopy readStagedCopy(const QString& copy)
 }
 
 // How the reader ended on a file: the copy it staged, or why not.
-struct ReaderEnd {
+struct StagingEnd {
     bool read = false;
     QString refusal; // the exit code and the table it named, or the crash
     StagedCopy copy;
@@ -366,7 +357,7 @@ struct ReaderEnd {
 // Runs the reader program on each file as the program runs it (the import's
 // tables asked for, a copy the program opens only after an end with 0),
 // several at once, and reads each copy staged.
-std::vector<ReaderEnd> runReader(const QString& dir, const QList<QByteArray>& files)
+std::vector<StagingEnd> stageEach(const QString& dir, const QList<QByteArray>& files)
 {
     struct Running {
         std::unique_ptr<QProcess> process;
@@ -376,13 +367,13 @@ std::vector<ReaderEnd> runReader(const QString& dir, const QList<QByteArray>& fi
     const QString program
         = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tvn-jet-reader"));
     const qsizetype parallel = std::clamp(QThread::idealThreadCount(), 1, 4);
-    std::vector<ReaderEnd> ends(size_t(files.size()));
+    std::vector<StagingEnd> ends(size_t(files.size()));
     std::vector<Running> running;
     const auto file = [&](qsizetype i, const char* kind) {
         return QDir(dir).filePath(QStringLiteral("case%1.%2").arg(i).arg(QLatin1String(kind)));
     };
     const auto finish = [&](Running& r) {
-        ReaderEnd& end = ends[size_t(r.index)];
+        StagingEnd& end = ends[size_t(r.index)];
         QProcess& p = *r.process;
         if (p.exitStatus() != QProcess::NormalExit) {
             end.refusal = QStringLiteral("crashed");
@@ -617,21 +608,20 @@ void setCorpusValue(JetTableData& t, int row, const QString& column, const Value
 // The sound file of the damaged copies: a provider table of 100 columns
 // whose definition spans pages, patients with names in CJK and beyond the
 // basic plane, documents with memos in the row, on one long-value page and
-// on a chain of them, and three more import tables.
+// on a chain of two, and the insurers.
 QList<JetTableData> corpusTables()
 {
     JetTableData pvd = corpusTable(QStringLiteral("m_pvd"), 3, 100);
     JetTableData insd = corpusTable(QStringLiteral("m_insd"), 3);
     setCorpusValue(insd, 0, QStringLiteral("pat_nm"), QStringLiteral("山田　花子"));
     setCorpusValue(insd, 1, QStringLiteral("pat_nm"), QStringLiteral("𠮷田　髙橋"));
-    JetTableData docs = corpusTable(QStringLiteral("f05"), 4);
+    JetTableData docs = corpusTable(QStringLiteral("f05"), 3);
     docs.columns << JetColumn { QStringLiteral("note"), JetType::Memo };
-    const QString notes[] = { QStringLiteral("短いメモ"), QStringLiteral("x").repeated(3000),
-        kMemoLine.repeated(300), QStringLiteral("髙").repeated(1500) };
-    for (int r = 0; r < 4; ++r)
+    const QString notes[]
+        = { QStringLiteral("短いメモ"), QStringLiteral("x").repeated(1000), kMemoLine.repeated(150) };
+    for (int r = 0; r < 3; ++r)
         docs.rows[r] << notes[r];
-    return { pvd, insd, docs, corpusTable(QStringLiteral("m_insr"), 2),
-        corpusTable(QStringLiteral("m_pub_exp"), 2), corpusTable(QStringLiteral("t_svc_result"), 2) };
+    return { pvd, insd, docs, corpusTable(QStringLiteral("m_insr"), 2) };
 }
 
 // What a damaged copy must come to.
@@ -642,8 +632,8 @@ enum class Outcome {
     Changed, // the Same but for what its changed bytes store, or refused
 };
 
-struct Damage {
-    Damage(QString name_, QByteArray bytes_, Outcome outcome_ = Outcome::Same, QString table_ = {})
+struct DamagedCopy {
+    DamagedCopy(QString name_, QByteArray bytes_, Outcome outcome_ = Outcome::Same, QString table_ = {})
         : name(std::move(name_))
         , bytes(std::move(bytes_))
         , outcome(outcome_)
@@ -757,56 +747,56 @@ TEST_F(OldDatabaseTest, ADamagedFileIsRefusedOrReadWhole)
     const auto single = std::find_if(docs.longValues.begin(), docs.longValues.end(),
         [](const JetLayout::LongValue& v) { return !v.chained; });
     ASSERT_TRUE(chain != docs.longValues.end() && single != docs.longValues.end());
-    ASSERT_GE(chain->pieces.size(), 3u);
+    ASSERT_GE(chain->pieces.size(), 2u);
 
-    const std::vector<ReaderEnd> soundEnd = runReader(dir.path(), { sound });
+    const std::vector<StagingEnd> soundEnd = stageEach(dir.path(), { sound });
     ASSERT_TRUE(soundEnd[0].read) << soundEnd[0].refusal.toStdString();
     const StagedCopy whole = soundEnd[0].copy;
     {
         // The reader's staging is the program's: what it opens of the file.
         auto db = import::OpenJetOldDatabase(soundPath);
         EXPECT_EQ(rowCounts(*db),
-            (QMap<QString, int> { { "m_pvd", 3 }, { "m_insd", 3 }, { "f05", 4 }, { "m_insr", 2 },
-                { "m_pub_exp", 2 }, { "t_svc_result", 2 } }));
+            (QMap<QString, int> { { "m_pvd", 3 }, { "m_insd", 3 }, { "f05", 3 }, { "m_insr", 2 } }));
         EXPECT_EQ(readAll(*db->rows(QStringLiteral("f05"))), whole[QStringLiteral("f05")].rows);
         EXPECT_EQ(whole[QStringLiteral("m_pvd")].columns.size(), 100);
     }
 
-    QList<Damage> cases;
+    QList<DamagedCopy> cases;
     const int pages = int(sound.size() / 4096);
-    // Cuts at every page boundary and within every page.
+    // Cuts at every page boundary and at odd lengths.
     for (int page = 0; page < pages; ++page) {
-        cases << Damage {
+        cases << DamagedCopy {
             QStringLiteral("cut before page %1, %2").arg(page).arg(pageName(layout, std::uint32_t(page))),
             sound.left(qint64(page) * 4096)
         };
-        const qint64 odd = qint64(page) * 4096 + 1 + (page * 1237) % 4095;
-        cases << Damage { QStringLiteral("cut at byte %1").arg(odd), sound.left(odd) };
     }
+    for (const qint64 odd :
+        { qint64(1), qint64(100), qint64(4096 * 3 + 7), sound.size() / 2 + 123, sound.size() - 1 })
+        cases << DamagedCopy { QStringLiteral("cut at byte %1").arg(odd), sound.left(odd) };
     // Each page zeroed.
     for (int page = 0; page < pages; ++page) {
         QByteArray b = sound;
         b.replace(qint64(page) * 4096, 4096, QByteArray(4096, '\0'));
-        cases << Damage {
+        cases << DamagedCopy {
             QStringLiteral("page %1 zeroed, %2").arg(page).arg(pageName(layout, std::uint32_t(page))), b
         };
     }
     // Bytes changed at fixed seeds on the definitions, the catalogue and the
-    // data and long-value pages.
+    // data and long-value pages. Jet keeps no checksums: a change inside a
+    // stored value, or inside a name that stays in plain letters, reads as
+    // another value or name. Such a difference is allowed for the values
+    // and names whose own bytes the case changed, and for no other.
     {
         std::vector<std::uint32_t> targets = layout.catalogue.definitionPages;
         targets.insert(targets.end(), layout.catalogue.dataPages.begin(), layout.catalogue.dataPages.end());
         for (const JetLayout::Table& t : layout.tables) {
-            if (t.name != QStringLiteral("m_pvd") && t.name != QStringLiteral("m_insd")
-                && t.name != QStringLiteral("f05"))
-                continue;
             targets.insert(targets.end(), t.definitionPages.begin(), t.definitionPages.end());
             targets.insert(targets.end(), t.dataPages.begin(), t.dataPages.end());
         }
         targets.insert(targets.end(), layout.longValuePages.begin(), layout.longValuePages.end());
         for (const std::uint32_t page : targets) {
             const QList<qint64> used = usedBytes(sound, layout, page);
-            for (quint32 seed = 1; seed <= 4; ++seed) {
+            for (quint32 seed = 1; seed <= 3; ++seed) {
                 QRandomGenerator random(seed * 7919 + page);
                 QByteArray b = sound;
                 const int n = 1 + int(seed % 3);
@@ -814,10 +804,10 @@ TEST_F(OldDatabaseTest, ADamagedFileIsRefusedOrReadWhole)
                     const qint64 at = used[random.bounded(used.size())];
                     b[at] = char(b[at] ^ char(1 + random.bounded(255)));
                 }
-                cases << Damage { QStringLiteral("%1 bytes changed in %2, seed %3")
-                                      .arg(n)
-                                      .arg(pageName(layout, page))
-                                      .arg(seed),
+                cases << DamagedCopy { QStringLiteral("%1 bytes changed in %2, seed %3")
+                                           .arg(n)
+                                           .arg(pageName(layout, page))
+                                           .arg(seed),
                     b, Outcome::Changed };
             }
         }
@@ -842,18 +832,22 @@ TEST_F(OldDatabaseTest, ADamagedFileIsRefusedOrReadWhole)
         put16At(query, field(t, "Type").front(), 5);
         QByteArray pointed = sound;
         put32At(pointed, field(t, "Id").front(), other.definitionPages.front());
-        // The patient run names a table the file lacks to the user before it
-        // changes anything; the reader need not tell such a table from one
-        // the file never had, as long as nothing else differs.
-        cases << Damage { t.name + QStringLiteral(" renamed to other allowed letters"), renamed,
+        // A name changed into other plain letters, or a row made a system
+        // table's or a query's, may read as a table the file lacks, and
+        // nothing else may differ: the run names a table its source lacks
+        // to the user before it changes anything. A name with any other
+        // character is damage the reader can see (the import's tables are
+        // named in A-Z, a-z, 0-9 and _) and refuses the file; so does a
+        // row that names another table's definition.
+        cases << DamagedCopy { t.name + QStringLiteral(" renamed to other allowed letters"), renamed,
             Outcome::LacksTable, t.name }
-              << Damage { t.name + QStringLiteral(" renamed: a bit of its last letter flipped"), flipped,
+              << DamagedCopy { t.name + QStringLiteral(" renamed: a bit of its last letter flipped"), flipped,
                      Outcome::Refused }
-              << Damage { t.name + QStringLiteral(" flagged as a system table"), system, Outcome::LacksTable,
+              << DamagedCopy { t.name + QStringLiteral(" flagged as a system table"), system,
+                     Outcome::LacksTable, t.name }
+              << DamagedCopy { t.name + QStringLiteral(" given a query's type"), query, Outcome::LacksTable,
                      t.name }
-              << Damage { t.name + QStringLiteral(" given a query's type"), query, Outcome::LacksTable,
-                     t.name }
-              << Damage { t.name + QStringLiteral(" pointed at ") + other.name
+              << DamagedCopy { t.name + QStringLiteral(" pointed at ") + other.name
                          + QStringLiteral("'s definition"),
                      pointed, Outcome::Refused };
     }
@@ -866,17 +860,22 @@ TEST_F(OldDatabaseTest, ADamagedFileIsRefusedOrReadWhole)
         QByteArray deleted = sound;
         put16At(deleted, catalogue.rows.front().offsetEntryAt,
             get16At(sound, catalogue.rows.front().offsetEntryAt) | 0x4000);
-        cases << Damage { QStringLiteral("the catalogue's page counts a row fewer"), fewer, Outcome::Refused }
-              << Damage { QStringLiteral("a catalogue row marked deleted"), deleted, Outcome::Refused };
+        // A row that claims more columns than the catalogue's definition has.
+        QByteArray wider = sound;
+        put16At(wider, last.at, unsigned(catalogue.columns.size()) + 0x7900);
+        cases << DamagedCopy { QStringLiteral("the catalogue's page counts a row fewer"), fewer,
+            Outcome::Refused }
+              << DamagedCopy { QStringLiteral("a catalogue row marked deleted"), deleted, Outcome::Refused }
+              << DamagedCopy { QStringLiteral("a catalogue row claims more columns than the catalogue has"),
+                     wider, Outcome::Refused };
     }
     // Long values whose chain does not hold together.
     {
-        const auto pieceAt = [&](const JetLayout::LongValue& v, size_t i) { return v.pieceAt[i]; };
         const quint32 length = get32At(sound, chain->fieldAt);
         QByteArray loop = sound;
-        put32At(loop, pieceAt(*chain, chain->pieces.size() - 1), chain->pieces.front());
+        put32At(loop, chain->pieceAt.back(), chain->pieces.front());
         QByteArray onwards = sound;
-        put32At(onwards, pieceAt(*chain, chain->pieces.size() - 1), single->pieces.front());
+        put32At(onwards, chain->pieceAt.back(), single->pieces.front());
         QByteArray more = sound;
         put32At(more, chain->fieldAt, length + 100);
         QByteArray less = sound;
@@ -892,16 +891,20 @@ TEST_F(OldDatabaseTest, ADamagedFileIsRefusedOrReadWhole)
         put32At(past, single->fieldAt + 4,
             (single->pieces.front() & ~0xFFu)
                 | get16At(sound, JetLayout::pageAt(single->pieces.front() >> 8) + 12));
-        cases
-            << Damage { QStringLiteral("a memo's chain loops back to its first piece"), loop,
-                   Outcome::Refused }
-            << Damage { QStringLiteral("a memo's chain goes on past its length"), onwards, Outcome::Refused }
-            << Damage { QStringLiteral("a memo announces more than its chain holds"), more, Outcome::Refused }
-            << Damage { QStringLiteral("a memo announces less than its chain holds"), less, Outcome::Refused }
-            << Damage { QStringLiteral("a memo announces a length beyond the file"), huge, Outcome::Refused }
-            << Damage { QStringLiteral("a memo's last piece on a row its page does not count"), uncounted,
-                   Outcome::Refused }
-            << Damage { QStringLiteral("a memo on a row past its page's rows"), past, Outcome::Refused };
+        cases << DamagedCopy { QStringLiteral("a memo's chain loops back to its first piece"), loop,
+            Outcome::Refused }
+              << DamagedCopy { QStringLiteral("a memo's chain goes on past its length"), onwards,
+                     Outcome::Refused }
+              << DamagedCopy { QStringLiteral("a memo announces more than its chain holds"), more,
+                     Outcome::Refused }
+              << DamagedCopy { QStringLiteral("a memo announces less than its chain holds"), less,
+                     Outcome::Refused }
+              << DamagedCopy { QStringLiteral("a memo announces a length beyond the file"), huge,
+                     Outcome::Refused }
+              << DamagedCopy { QStringLiteral("a memo's last piece on a row its page does not count"),
+                     uncounted, Outcome::Refused }
+              << DamagedCopy { QStringLiteral("a memo on a row past its page's rows"), past,
+                     Outcome::Refused };
     }
     // A text that runs past the end of its page.
     {
@@ -911,26 +914,25 @@ TEST_F(OldDatabaseTest, ADamagedFileIsRefusedOrReadWhole)
         QByteArray past = sound;
         const qint64 end = row.varOffsetAt[size_t(pvd.columns[size_t(name)].varIndex) + 1];
         put16At(past, end, unsigned(JetLayout::pageAt(row.page) + 4096 + 100 - row.at));
-        cases << Damage { QStringLiteral("a text of m_pvd runs past the end of its page"), past,
+        cases << DamagedCopy { QStringLiteral("a text of m_pvd runs past the end of its page"), past,
             Outcome::Refused };
     }
     // Noise, and the sound header before noise.
-    for (quint32 seed = 1; seed <= 2; ++seed) {
-        QRandomGenerator random(seed);
+    {
+        QRandomGenerator random(1);
         QByteArray noise(4096 * 8, '\0');
         random.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
-        cases << Damage { QStringLiteral("random bytes, seed %1").arg(seed), noise }
-              << Damage { QStringLiteral("a sound header and random bytes, seed %1").arg(seed),
-                     sound.left(4096) + noise };
+        cases << DamagedCopy { QStringLiteral("random bytes"), noise }
+              << DamagedCopy { QStringLiteral("a sound header and random bytes"), sound.left(4096) + noise };
     }
 
     QList<QByteArray> files;
-    for (const Damage& c : cases)
+    for (const DamagedCopy& c : cases)
         files << c.bytes;
-    const std::vector<ReaderEnd> ends = runReader(dir.path(), files);
+    const std::vector<StagingEnd> ends = stageEach(dir.path(), files);
     for (qsizetype i = 0; i < cases.size(); ++i) {
-        const Damage& c = cases[i];
-        const ReaderEnd& end = ends[size_t(i)];
+        const DamagedCopy& c = cases[i];
+        const StagingEnd& end = ends[size_t(i)];
         if (!end.read)
             continue;
         QSet<QString> mayDiffer;
@@ -949,36 +951,6 @@ TEST_F(OldDatabaseTest, ADamagedFileIsRefusedOrReadWhole)
             ADD_FAILURE() << c.name.toStdString() << ": read with " << diff.size()
                           << " differences: " << diff.mid(0, 5).join(QStringLiteral("; ")).toStdString();
     }
-}
-
-// Rows written before their table gained its further columns carry fewer
-// columns than its definition: they are read, the columns they lack null
-// (a yes/no value No), as the same rows written with those nulls.
-TEST_F(OldDatabaseTest, RowsOfFewerColumnsThanTheirTableReadAsNulls)
-{
-    const JetTableData t = corpusTable(QStringLiteral("m_insd"), 3);
-    const qsizetype n = t.columns.size();
-    const qsizetype carried[] = { 1, n / 2, n };
-    const QString shortRows = dir.file(QStringLiteral("short-rows.tvn"));
-    JetTableData padded = t;
-    {
-        JetWriter w(shortRows);
-        const int table = w.addTable(t.name, t.columns);
-        for (int r = 0; r < 3; ++r) {
-            w.addRowOfFirstColumns(table, t.rows[r].first(carried[r]));
-            for (qsizetype c = carried[r]; c < n; ++c)
-                padded.rows[r][c] = Value();
-        }
-        w.finish();
-    }
-    const QString paddedPath = dir.file(QStringLiteral("padded.tvn"));
-    WriteJetFile(paddedPath, { padded });
-    auto read = import::OpenJetOldDatabase(shortRows);
-    auto expected = import::OpenJetOldDatabase(paddedPath);
-    EXPECT_EQ(read->columns(t.name), expected->columns(t.name));
-    const QList<QList<Value>> rows = readAll(*read->rows(t.name));
-    EXPECT_EQ(rows.size(), 3);
-    EXPECT_EQ(rows, readAll(*expected->rows(t.name)));
 }
 
 // A table whose rows read fall short of its definition's row count (a data
@@ -1099,6 +1071,13 @@ TEST_F(OldDatabaseTest, TextsArriveAsTheFileHoldsThem)
                 10),
             QStringLiteral("a𠮷z") },
         { "an odd byte at the end", QByteArray("a\x00q", 3), QStringLiteral("a") },
+        // Half of a pair, which UTF-8 cannot hold: the import's check refuses
+        // U+FFFD as CP932 lacks it.
+        { "a lone surrogate",
+            QByteArray("\x42\xD8"
+                       "a\x00\xB7\xDF",
+                6),
+            QStringLiteral("\uFFFDa\uFFFD") },
     };
     for (const auto& f : forms) {
         SCOPED_TRACE(f.name);

@@ -1,0 +1,460 @@
+// The Jet reader's checks of the structures it follows, each on a sound file
+// of the test writer with a few bytes changed as damage changes them: a
+// table definition and the pages it continues on, the rows against their
+// definition, the catalogue, a long value's chain, a file cut short, and a
+// text that holds half a character.
+
+#include "import/PatientImport.h"
+#include "import/SourceTables.h"
+#include "import/jetreader/JetReaderExit.h"
+#include "tests/import/ImportFixture.h"
+#include "tests/import/JetWriter.h"
+#include "tests/support/Files.h"
+#include "tests/support/TempDir.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMap>
+#include <QtEndian>
+#include <functional>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace tvn;
+using namespace tvn::test;
+using namespace tvn::import::jetreader;
+
+namespace {
+
+constexpr int kGuardPage = 4096;
+
+// How the reader program ended: its exit code (-1 after a signal), the
+// table it named, and its peak resident memory.
+struct ReaderEnd {
+    int exit = -1;
+    QString table;
+    long peakKb = 0;
+};
+
+// Runs the reader program beside the tests on the file, as the import does.
+ReaderEnd runGuardedReader(const QString& jet, const QString& copy, const QStringList& tables)
+{
+    const QByteArray program
+        = QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/tvn-jet-reader"));
+    QList<QByteArray> args { program, QFile::encodeName(jet), QFile::encodeName(copy) };
+    for (const QString& t : tables)
+        args << t.toUtf8();
+    std::vector<char*> argv;
+    for (QByteArray& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int out[2];
+    if (pipe(out) != 0)
+        return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, out[1]);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.constData(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    ReaderEnd end;
+    if (spawned != 0) {
+        close(out[0]);
+        return end;
+    }
+    QByteArray answer;
+    char buf[256];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
+        answer.append(buf, n);
+    close(out[0]);
+    // The reader has closed its output: it has ended or is about to. A
+    // reader that hangs on is stopped, so that the test ends.
+    QElapsedTimer clock;
+    clock.start();
+    int status = 0;
+    rusage usage {};
+    while (wait4(pid, &status, WNOHANG, &usage) == 0) {
+        if (clock.elapsed() > 120'000)
+            kill(pid, SIGKILL);
+        usleep(10'000);
+    }
+    end.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    end.table = QString::fromUtf8(answer);
+    end.peakKb = usage.ru_maxrss;
+    return end;
+}
+
+quint32 get32(const QByteArray& b, qsizetype at)
+{
+    return qFromLittleEndian<quint32>(b.constData() + at);
+}
+void set32(QByteArray& b, qsizetype at, quint32 v)
+{
+    qToLittleEndian<quint32>(v, b.data() + at);
+}
+quint16 get16(const QByteArray& b, qsizetype at)
+{
+    return qFromLittleEndian<quint16>(b.constData() + at);
+}
+void set16(QByteArray& b, qsizetype at, quint16 v)
+{
+    qToLittleEndian<quint16>(v, b.data() + at);
+}
+
+// Where row `row` of data page `page` begins in the file.
+qsizetype rowAt(const QByteArray& b, quint32 page, int row)
+{
+    return qsizetype(page) * kGuardPage + (get16(b, qsizetype(page) * kGuardPage + 14 + 2 * row) & 0x1FFF);
+}
+
+// The first data page of the table whose definition is on page `owner`.
+quint32 firstDataPage(const QByteArray& b, quint32 owner)
+{
+    for (quint32 p = 1; qsizetype(p) * kGuardPage < b.size(); ++p)
+        if (b[qsizetype(p) * kGuardPage] == 0x01 && get32(b, qsizetype(p) * kGuardPage + 4) == owner)
+            return p;
+    return 0;
+}
+
+// The pieces of the one chained long value in the file, first to last, as
+// page << 8 | row.
+QList<quint32> chainPieces(const QByteArray& b)
+{
+    QMap<quint32, quint32> next;
+    for (quint32 p = 1; qsizetype(p) * kGuardPage < b.size(); ++p) {
+        const qsizetype at = qsizetype(p) * kGuardPage;
+        if (b[at] != 0x01 || b.mid(at + 4, 4) != "LVAL")
+            continue;
+        for (int r = 0; r < get16(b, at + 12); ++r)
+            next.insert(p << 8 | quint32(r), get32(b, rowAt(b, p, r)));
+    }
+    QList<quint32> pieces;
+    for (auto it = next.begin(); it != next.end(); ++it)
+        if (!next.values().contains(it.key()))
+            pieces = { it.key() };
+    while (!pieces.isEmpty() && next.value(pieces.last()) != 0)
+        pieces << next.value(pieces.last());
+    return pieces;
+}
+
+qsizetype pieceAt(const QByteArray& b, quint32 piece)
+{
+    return rowAt(b, piece >> 8, int(piece & 0xFF));
+}
+
+const QString kGuardMemo = QStringLiteral("看護記録").repeated(1500);
+
+// A sound file of the import's tables: three patients, an office whose
+// definition of 100-odd columns continues on a second page (the file's
+// last), and a document whose memo of 6,000 characters lies on a chain of
+// three long-value pieces.
+struct GuardFile {
+    QString path;
+    QByteArray bytes;
+    quint32 insd = 0; // the pages of the definitions
+    quint32 f05 = 0;
+    quint32 pvd = 0;
+};
+
+class JetReaderGuardsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sound.path = dir.file(QStringLiteral("sound.tvn"));
+        JetWriter w(sound.path);
+        const JetTableData insd = OldTable(QStringLiteral("m_insd"));
+        const int insdTable = w.addTable(insd.name, insd.columns);
+        for (int i = 1; i <= 3; ++i) {
+            JetTableData row = insd;
+            AddOldRow(row,
+                { { "pat_id", i }, { "pat_cd", QStringLiteral("000%1").arg(i) },
+                    { "pat_nm", QStringLiteral("利用者%1").arg(i) } });
+            w.addRow(insdTable, row.rows[0]);
+        }
+        const int f05 = w.addTable(QStringLiteral("f05"),
+            { { QStringLiteral("ID"), JetType::Long }, { QStringLiteral("pat_id"), JetType::Long },
+                { QStringLiteral("note"), JetType::Memo } });
+        w.addRow(f05, { 1, 1, kGuardMemo });
+        JetTableData pvd = OldTable(QStringLiteral("m_pvd"));
+        AddOldRow(pvd, { { "pvd_no", "1310000001" }, { "pvd_nm", QStringLiteral("さくら") } });
+        const int pvdTable = w.addTable(pvd.name, pvd.columns);
+        w.addRow(pvdTable, pvd.rows[0]);
+        sound.insd = w.definitionPage(insdTable);
+        sound.f05 = w.definitionPage(f05);
+        sound.pvd = w.definitionPage(pvdTable);
+        w.finish();
+        sound.bytes = readFile(sound.path);
+        pvdColumns = int(pvd.columns.size());
+    }
+
+    // Runs the reader on the bytes, for the import's tables.
+    ReaderEnd readBytes(const QByteArray& bytes)
+    {
+        const QString path = dir.file(QStringLiteral("damaged%1.tvn").arg(++runs));
+        writeFile(path, bytes);
+        return runGuardedReader(
+            path, dir.file(QStringLiteral("copy%1.tvn").arg(runs)), import::SourceTables());
+    }
+
+    struct Damage {
+        const char* name;
+        std::function<void(QByteArray&)> change;
+        int exit;
+        QString table; // named with kTableUnreadable
+    };
+    // Each damage of the sound file is refused as the case says.
+    void expectRefusals(const QList<Damage>& cases)
+    {
+        for (const Damage& c : cases) {
+            SCOPED_TRACE(c.name);
+            QByteArray bytes = sound.bytes;
+            c.change(bytes);
+            const ReaderEnd end = readBytes(bytes);
+            EXPECT_EQ(end.exit, c.exit);
+            EXPECT_EQ(end.table, c.exit == kTableUnreadable ? c.table : QString());
+        }
+    }
+
+    TempDir dir;
+    GuardFile sound;
+    int pvdColumns = 0;
+    int runs = 0;
+};
+
+TEST_F(JetReaderGuardsTest, TheSoundFileIsReadWhole)
+{
+    ASSERT_GT(pvdColumns, 90);
+    // The office's definition continues on the file's last page.
+    const quint32 next = get32(sound.bytes, qsizetype(sound.pvd) * kGuardPage + 4);
+    ASSERT_EQ(qsizetype(next + 1) * kGuardPage, sound.bytes.size());
+    EXPECT_EQ(readBytes(sound.bytes).exit, kRead);
+    EXPECT_EQ(chainPieces(sound.bytes).size(), 3);
+}
+
+// A definition is read with every page it continues on, or refused: the
+// page cut off or pointed past the end tells a file cut short; a page of
+// another kind is damage of the table.
+TEST_F(JetReaderGuardsTest, ADefinitionIsReadWithEveryPageItContinuesOn)
+{
+    const qsizetype nextAt = qsizetype(sound.pvd) * kGuardPage + 4;
+    const quint32 dataPage = firstDataPage(sound.bytes, sound.insd);
+    ASSERT_NE(dataPage, 0U);
+    expectRefusals({
+        { "its last page cut off", [](QByteArray& b) { b.chop(kGuardPage); }, kCutShort, {} },
+        { "its next page pointed past the end",
+            [&](QByteArray& b) { set32(b, nextAt, quint32(b.size() / kGuardPage + 3)); }, kCutShort, {} },
+        { "its next page pointed at a data page", [&](QByteArray& b) { set32(b, nextAt, dataPage); },
+            kTableUnreadable, "m_pvd" },
+        { "its next page pointed at itself", [&](QByteArray& b) { set32(b, nextAt, sound.pvd); },
+            kTableUnreadable, "m_pvd" },
+        { "its length beyond its pages", [&](QByteArray& b) { set32(b, nextAt + 4, 3 * kGuardPage); },
+            kTableUnreadable, "m_pvd" },
+    });
+}
+
+// The column entries agree with the definition's counts, each column number
+// comes once, and the names of the import's tables are plain.
+TEST_F(JetReaderGuardsTest, ColumnEntriesAgreeWithTheirDefinition)
+{
+    const qsizetype def = qsizetype(sound.insd) * kGuardPage;
+    const qsizetype entries = def + 63;
+    // "pat_cd" with its length before it, as the definition holds the name.
+    const QByteArray patCd = QByteArray("\x0C\x00", 2) + QByteArray("p\0a\0t\0_\0c\0d\0", 12);
+    const qsizetype nameAt = sound.bytes.indexOf(patCd);
+    ASSERT_GT(nameAt, def);
+    // The entries of the first two variable columns (no fixed flag).
+    QList<qsizetype> variable;
+    for (int i = 0; variable.size() < 2 && i < get16(sound.bytes, def + 45); ++i)
+        if ((sound.bytes[entries + 25 * i + 15] & 0x01) == 0)
+            variable << entries + 25 * i;
+    ASSERT_EQ(variable.size(), 2);
+    expectRefusals({
+        { "a column number twice", [&](QByteArray& b) { set16(b, entries + 25 + 5, get16(b, entries + 5)); },
+            kTableUnreadable, "m_insd" },
+        { "one column more counted than the definition holds",
+            [&](QByteArray& b) { set16(b, def + 45, get16(b, def + 45) + 1); }, kTableUnreadable, "m_insd" },
+        { "a column number beyond the count",
+            [&](QByteArray& b) { set16(b, entries + 25 + 5, get16(b, def + 41)); }, kTableUnreadable,
+            "m_insd" },
+        { "a variable column's place twice",
+            [&](QByteArray& b) { set16(b, variable[1] + 7, get16(b, variable[0] + 7)); }, kTableUnreadable,
+            "m_insd" },
+        { "a name changed to pat_\u7363d", [&](QByteArray& b) { b[nameAt + 2 + 9] = char(0x73); },
+            kTableUnreadable, "m_insd" },
+        { "a name changed to pat cd", [&](QByteArray& b) { b[nameAt + 2 + 6] = ' '; }, kTableUnreadable,
+            "m_insd" },
+        { "a name's length past the definition", [&](QByteArray& b) { set16(b, nameAt, 0x7FFE); },
+            kTableUnreadable, "m_insd" },
+    });
+}
+
+// A row holds no more columns than its definition; a row written before
+// columns were appended holds fewer, and those read as null (a yes/no as
+// No).
+TEST_F(JetReaderGuardsTest, ARowHoldsNoMoreColumnsThanItsDefinitionButMayHoldFewer)
+{
+    const QString path = dir.file(QStringLiteral("rows.tvn"));
+    JetWriter w(path);
+    const int t = w.addTable(QStringLiteral("t_rows"),
+        { { QStringLiteral("id"), JetType::Long }, { QStringLiteral("name"), JetType::Text, 20 },
+            { QStringLiteral("added"), JetType::Long }, { QStringLiteral("note"), JetType::Memo },
+            { QStringLiteral("done"), JetType::Bool } });
+    w.addShortRow(t, { 1, QStringLiteral("before") });
+    w.addShortRow(t, { 2, QStringLiteral("then"), 20 });
+    w.addRow(t, { 3, QStringLiteral("now"), 30, QStringLiteral("memo"), true });
+    const quint32 owner = w.definitionPage(t);
+    w.finish();
+    auto db = import::OpenJetOldDatabase(path, { QStringLiteral("t_rows") });
+    auto rows = db->rows(QStringLiteral("t_rows"), {}, { QStringLiteral("id") });
+    QList<QList<Value>> read;
+    while (rows->next())
+        read << QList<Value> { rows->value(0), rows->value(1), rows->value(2), rows->value(3),
+            rows->value(4) };
+    EXPECT_EQ(read,
+        (QList<QList<Value>> { { 1, QStringLiteral("before"), Value(), Value(), false },
+            { 2, QStringLiteral("then"), 20, Value(), false },
+            { 3, QStringLiteral("now"), 30, QStringLiteral("memo"), true } }));
+
+    // The whole row claims one column more, its null bits as many bytes.
+    QByteArray bytes = readFile(path);
+    const quint32 page = firstDataPage(bytes, owner);
+    ASSERT_NE(page, 0U);
+    const qsizetype row = rowAt(bytes, page, 2);
+    ASSERT_EQ(get16(bytes, row), 5);
+    set16(bytes, row, 6);
+    const ReaderEnd end = runGuardedReader(
+        [&] {
+            const QString damaged = dir.file(QStringLiteral("rows-more.tvn"));
+            writeFile(damaged, bytes);
+            return damaged;
+        }(),
+        dir.file(QStringLiteral("rows-copy.tvn")), { QStringLiteral("t_rows") });
+    EXPECT_EQ(end.exit, kTableUnreadable);
+    EXPECT_EQ(end.table, QStringLiteral("t_rows"));
+}
+
+// Two catalogue rows naming one definition, and a table of the import's on
+// a system or query row, refuse the file: the table is never read as
+// another's, nor as one the file lacks.
+TEST_F(JetReaderGuardsTest, TheCatalogueNamesEachTableOnceAndAsATable)
+{
+    const struct {
+        const char* name;
+        std::function<void(JetWriter&, int insd, int other)> change;
+        QString table;
+    } cases[] = {
+        { "a second row names the patients' definition as f05",
+            [](JetWriter& w, int insd, int) { w.addCatalogueAlias(insd, QStringLiteral("f05")); },
+            QStringLiteral("MSysObjects") },
+        { "a second row names another table's definition",
+            [](JetWriter& w, int, int other) { w.addCatalogueAlias(other, QStringLiteral("t_copy")); },
+            QStringLiteral("MSysObjects") },
+        { "the patients on a system row",
+            [](JetWriter& w, int insd, int) { w.setCatalogueRow(insd, 1, 0x80000002u); },
+            QStringLiteral("m_insd") },
+        { "the patients on a query row", [](JetWriter& w, int insd, int) { w.setCatalogueRow(insd, 5, 0); },
+            QStringLiteral("m_insd") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.file(QStringLiteral("catalogue%1.tvn").arg(++runs));
+        JetWriter w(path);
+        const int insd = w.addTable(QStringLiteral("m_insd"),
+            { { QStringLiteral("pat_id"), JetType::Long }, { QStringLiteral("pat_cd"), JetType::Text, 10 } });
+        w.addRow(insd, { 1, QStringLiteral("0001") });
+        const int other = w.addTable(QStringLiteral("t_other"), { { QStringLiteral("id"), JetType::Long } });
+        w.addRow(other, { 1 });
+        c.change(w, insd, other);
+        w.finish();
+        const ReaderEnd end = runGuardedReader(path, dir.file(QStringLiteral("copy%1.tvn").arg(runs)),
+            import::SourceTables() << QStringLiteral("t_other"));
+        EXPECT_EQ(end.exit, kTableUnreadable);
+        EXPECT_EQ(end.table, c.table);
+    }
+}
+
+// A long value's chain ends exactly at its announced length, with no next
+// piece, and no piece comes twice; a length beyond the file is refused at
+// once, the reader's memory staying small.
+TEST_F(JetReaderGuardsTest, ALongValuesChainEndsAtItsLengthAndNeverLoops)
+{
+    const QList<quint32> pieces = chainPieces(sound.bytes);
+    ASSERT_EQ(pieces.size(), 3);
+    // The memo's field in the document's row: its length, then its first piece.
+    QByteArray field(8, '\0');
+    set32(field, 0, quint32(kGuardMemo.size() * 2));
+    set32(field, 4, pieces[0]);
+    const qsizetype fieldAt
+        = sound.bytes.indexOf(field, qsizetype(firstDataPage(sound.bytes, sound.f05)) * kGuardPage);
+    ASSERT_GT(fieldAt, 0);
+    const auto nextOf = [&](int piece) { return pieceAt(sound.bytes, pieces[piece]); };
+    expectRefusals({
+        { "the middle piece points at itself", [&](QByteArray& b) { set32(b, nextOf(1), pieces[1]); },
+            kTableUnreadable, "f05" },
+        { "the last piece points at the first", [&](QByteArray& b) { set32(b, nextOf(2), pieces[0]); },
+            kTableUnreadable, "f05" },
+        { "the length two pieces long", [&](QByteArray& b) { set32(b, fieldAt, 8000); }, kTableUnreadable,
+            "f05" },
+        { "the length beyond the pieces", [&](QByteArray& b) { set32(b, fieldAt, 12002); }, kTableUnreadable,
+            "f05" },
+        { "the first piece past the end of the file",
+            [&](QByteArray& b) { set32(b, fieldAt + 4, quint32(b.size() / kGuardPage + 2) << 8); }, kCutShort,
+            {} },
+    });
+
+    // About a gigabyte announced, on a chain that loops.
+    QByteArray bytes = sound.bytes;
+    set32(bytes, fieldAt, 0x3FFFFFF0);
+    set32(bytes, nextOf(2), pieces[0]);
+    const ReaderEnd end = readBytes(bytes);
+    EXPECT_EQ(end.exit, kTableUnreadable);
+    EXPECT_EQ(end.table, QStringLiteral("f05"));
+    EXPECT_LT(end.peakKb, 256 * 1024);
+}
+
+// A file cut short is told as such, not as a file of another kind.
+TEST_F(JetReaderGuardsTest, AFileCutShortIsToldAsSuch)
+{
+    const qsizetype pages = sound.bytes.size() / kGuardPage;
+    for (const qsizetype cut : { pages / 2 * kGuardPage, sound.bytes.size() - 2048, qsizetype(100),
+             qsizetype(3 * kGuardPage + 7) }) {
+        SCOPED_TRACE(cut);
+        EXPECT_EQ(readBytes(sound.bytes.left(cut)).exit, kCutShort);
+    }
+}
+
+class JetReaderGuardsRunTest : public ImportTest { };
+
+// Half a character beyond the basic plane (a surrogate that a full field
+// cut from its pair) reaches the run's text check, which marks the patient,
+// and is not stored as "?".
+TEST_F(JetReaderGuardsRunTest, AHalfCharacterMarksItsPatient)
+{
+    JetTableData insd = OldTable(QStringLiteral("m_insd"));
+    AddOldRow(insd,
+        { { "pat_id", 1 }, { "pat_cd", "0001" },
+            { "pat_nm", QString(QChar(0xD842)) + QStringLiteral("孤立") } });
+    AddOldRow(insd, { { "pat_id", 2 }, { "pat_cd", "0002" }, { "pat_nm", QStringLiteral("鈴木花子") } });
+    auto source = openSource(OldForm::Jet, writeSource(OldForm::Jet, { insd }));
+    RecordingList list;
+    const import::RunEnd end
+        = import::ImportPatients(*source, *openCurrent(), true, { { 1, -1, true }, { 2, -1, true } }, list);
+    ASSERT_EQ(end.kind, import::RunEnd::Kind::Completed);
+    ASSERT_EQ(list.rows.size(), 2);
+    EXPECT_EQ(list.rows[0][3],
+        QStringLiteral("× m_insd.pat_nm の値「\uFFFD孤立」: 「\uFFFD」はShift-JIS (CP932) にない文字です"));
+    EXPECT_EQ(list.rows[1][3], QStringLiteral("○"));
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT pat_cd FROM m_insd")), QStringList { "0002" });
+}
+
+} // namespace
