@@ -139,6 +139,7 @@ void LayoutReader::readDefinition(JetLayout::Table& t, std::uint32_t page)
     for (unsigned i = 0; i < n; ++i, s += kLayoutEntrySize) {
         JetLayout::Column c;
         c.type = int(u8(at[s]));
+        c.typeAt = at[s];
         if (s16(s + 5) != i)
             layoutFail(QStringLiteral("column number"));
         c.varIndex = int(s16(s + 7));

@@ -31,6 +31,7 @@ struct JetLayout {
         int varIndex = 0;
         int fixedOffset = 0;
         int size = 0; // the bytes of a fixed value
+        qint64 typeAt = 0; // the first byte of its entry in the definition
         std::vector<qint64> nameBytes;
     };
     struct Row {

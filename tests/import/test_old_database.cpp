@@ -29,6 +29,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -851,71 +852,94 @@ TEST_F(OldDatabaseTest, ADamagedFileIsRefusedOrReadWhole)
                          + QStringLiteral("'s definition"),
                      pointed, Outcome::Refused };
     }
-    {
-        // The catalogue's page counts a row fewer, or a row is marked deleted:
-        // the catalogue no longer gives every row its definition counts.
-        const JetLayout::Row& last = catalogue.rows.back();
-        QByteArray fewer = sound;
-        put16At(fewer, JetLayout::pageAt(last.page) + 12, unsigned(last.number));
-        QByteArray deleted = sound;
-        put16At(deleted, catalogue.rows.front().offsetEntryAt,
-            get16At(sound, catalogue.rows.front().offsetEntryAt) | 0x4000);
-        // A row that claims more columns than the catalogue's definition has.
-        QByteArray wider = sound;
-        put16At(wider, last.at, unsigned(catalogue.columns.size()) + 0x7900);
-        cases << DamagedCopy { QStringLiteral("the catalogue's page counts a row fewer"), fewer,
-            Outcome::Refused }
-              << DamagedCopy { QStringLiteral("a catalogue row marked deleted"), deleted, Outcome::Refused }
-              << DamagedCopy { QStringLiteral("a catalogue row claims more columns than the catalogue has"),
-                     wider, Outcome::Refused };
-    }
-    // Long values whose chain does not hold together.
-    {
-        const quint32 length = get32At(sound, chain->fieldAt);
-        QByteArray loop = sound;
-        put32At(loop, chain->pieceAt.back(), chain->pieces.front());
-        QByteArray onwards = sound;
-        put32At(onwards, chain->pieceAt.back(), single->pieces.front());
-        QByteArray more = sound;
-        put32At(more, chain->fieldAt, length + 100);
-        QByteArray less = sound;
-        put32At(less, chain->fieldAt, length - 2);
-        QByteArray huge = sound;
-        put32At(huge, chain->fieldAt, 0x3FFFFFFF);
-        // The page of a piece counts its rows one fewer, so that the piece
-        // lies on a row the page does not have.
-        const quint32 lastPiece = chain->pieces.back();
-        QByteArray uncounted = sound;
-        put16At(uncounted, JetLayout::pageAt(lastPiece >> 8) + 12, lastPiece & 0xFF);
-        QByteArray past = sound;
-        put32At(past, single->fieldAt + 4,
-            (single->pieces.front() & ~0xFFu)
-                | get16At(sound, JetLayout::pageAt(single->pieces.front() >> 8) + 12));
-        cases << DamagedCopy { QStringLiteral("a memo's chain loops back to its first piece"), loop,
-            Outcome::Refused }
-              << DamagedCopy { QStringLiteral("a memo's chain goes on past its length"), onwards,
-                     Outcome::Refused }
-              << DamagedCopy { QStringLiteral("a memo announces more than its chain holds"), more,
-                     Outcome::Refused }
-              << DamagedCopy { QStringLiteral("a memo announces less than its chain holds"), less,
-                     Outcome::Refused }
-              << DamagedCopy { QStringLiteral("a memo announces a length beyond the file"), huge,
-                     Outcome::Refused }
-              << DamagedCopy { QStringLiteral("a memo's last piece on a row its page does not count"),
-                     uncounted, Outcome::Refused }
-              << DamagedCopy { QStringLiteral("a memo on a row past its page's rows"), past,
-                     Outcome::Refused };
-    }
-    // A text that runs past the end of its page.
-    {
+    // Damage to one structure the reader follows, which it can see: each
+    // must be refused.
+    const JetLayout::Table& insd = layout.tables[size_t(layout.table(QStringLiteral("m_insd")))];
+    const JetLayout::Row& lastListed = catalogue.rows.back();
+    const quint32 lastPiece = chain->pieces.back();
+    const quint32 singlePiece = single->pieces.front();
+    const qint64 singleRowAt = JetLayout::pageAt(singlePiece >> 8) + 14 + 2 * (singlePiece & 0xFF);
+    const qint64 inlineMemoAt = docs.rows.front().values.back().front();
+    const qint64 pvdEndOfName = [&] {
         const int name = layout.column(pvd, QStringLiteral("pvd_nm"));
-        const JetLayout::Row& row = pvd.rows.front();
-        ASSERT_FALSE(row.values[size_t(name)].empty());
-        QByteArray past = sound;
-        const qint64 end = row.varOffsetAt[size_t(pvd.columns[size_t(name)].varIndex) + 1];
-        put16At(past, end, unsigned(JetLayout::pageAt(row.page) + 4096 + 100 - row.at));
-        cases << DamagedCopy { QStringLiteral("a text of m_pvd runs past the end of its page"), past,
-            Outcome::Refused };
+        return pvd.rows.front().varOffsetAt[size_t(pvd.columns[size_t(name)].varIndex) + 1];
+    }();
+    // Two columns of m_insd whose names differ in one letter.
+    qint64 letterAt = -1;
+    char otherLetter = 0;
+    for (const JetLayout::Column& a : insd.columns)
+        for (const JetLayout::Column& b : insd.columns)
+            if (letterAt < 0 && a.name.size() == b.name.size() && a.name != b.name)
+                for (qsizetype k = 0; k < a.name.size(); ++k)
+                    if (a.name.left(k) + b.name.mid(k, 1) + a.name.mid(k + 1) == b.name) {
+                        letterAt = a.nameBytes[size_t(2 * k)];
+                        otherLetter = char(b.name[k].unicode());
+                    }
+    ASSERT_GE(letterAt, 0);
+    const int firstText
+        = int(std::find_if(insd.columns.begin(), insd.columns.end(), [](const JetLayout::Column& c) {
+              return !c.fixed;
+          }) - insd.columns.begin());
+    const struct {
+        const char* name;
+        std::function<void(QByteArray&)> change;
+    } refusals[] = {
+        // The catalogue no longer gives every row its definition counts.
+        { "the catalogue's page counts a row fewer",
+            [&](QByteArray& b) {
+                put16At(b, JetLayout::pageAt(lastListed.page) + 12, unsigned(lastListed.number));
+            } },
+        { "a catalogue row marked deleted",
+            [&](QByteArray& b) {
+                const qint64 at = catalogue.rows.front().offsetEntryAt;
+                put16At(b, at, get16At(b, at) | 0x4000);
+            } },
+        { "a catalogue row claims more columns than the catalogue has",
+            [&](QByteArray& b) { put16At(b, lastListed.at, unsigned(catalogue.columns.size()) + 0x7900); } },
+        // Column entries.
+        { "a column of m_insd given a type Jet does not have",
+            [&](QByteArray& b) { b[insd.columns[1].typeAt] = char(0xE1); } },
+        { "a column of m_insd renamed to another column's name",
+            [&](QByteArray& b) { b[letterAt] = otherLetter; } },
+        // Rows.
+        { "a row of m_insd ends before its first text column",
+            [&](QByteArray& b) { put16At(b, insd.rows.front().at, unsigned(firstText)); } },
+        { "a text of m_pvd runs past the end of its page",
+            [&](QByteArray& b) {
+                const JetLayout::Row& row = pvd.rows.front();
+                put16At(b, pvdEndOfName, unsigned(JetLayout::pageAt(row.page) + 4096 + 100 - row.at));
+            } },
+        // Long values.
+        { "a memo in its row announces more than its field holds",
+            [&](QByteArray& b) { put32At(b, inlineMemoAt, get32At(b, inlineMemoAt) + 10); } },
+        { "a memo on one page announces more than its row holds",
+            [&](QByteArray& b) { put32At(b, single->fieldAt, get32At(b, single->fieldAt) + 100); } },
+        { "a memo's row begins past the end of its page",
+            [&](QByteArray& b) { put16At(b, singleRowAt, 0x1F00); } },
+        { "a memo's row begins among its page's row offsets",
+            [&](QByteArray& b) { put16At(b, singleRowAt, 14); } },
+        { "a memo on a row past its page's rows",
+            [&](QByteArray& b) {
+                put32At(b, single->fieldAt + 4,
+                    (singlePiece & ~0xFFu) | get16At(b, JetLayout::pageAt(singlePiece >> 8) + 12));
+            } },
+        { "a memo's last piece on a row its page does not count",
+            [&](QByteArray& b) { put16At(b, JetLayout::pageAt(lastPiece >> 8) + 12, lastPiece & 0xFF); } },
+        { "a memo's chain loops back to its first piece",
+            [&](QByteArray& b) { put32At(b, chain->pieceAt.back(), chain->pieces.front()); } },
+        { "a memo's chain goes on past its length",
+            [&](QByteArray& b) { put32At(b, chain->pieceAt.back(), singlePiece); } },
+        { "a memo announces more than its chain holds",
+            [&](QByteArray& b) { put32At(b, chain->fieldAt, get32At(b, chain->fieldAt) + 100); } },
+        { "a memo announces less than its chain holds",
+            [&](QByteArray& b) { put32At(b, chain->fieldAt, get32At(b, chain->fieldAt) - 2); } },
+        { "a memo announces a length beyond the file",
+            [&](QByteArray& b) { put32At(b, chain->fieldAt, 0x3FFFFFFF); } },
+    };
+    for (const auto& r : refusals) {
+        QByteArray b = sound;
+        r.change(b);
+        cases << DamagedCopy { QLatin1String(r.name), b, Outcome::Refused };
     }
     // Noise, and the sound header before noise.
     {
