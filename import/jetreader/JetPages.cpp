@@ -20,18 +20,58 @@ namespace {
 struct DefinitionLayout {
     size_t rows, maxColumns, varColumns, columns, realIndexes, usedPages, freePages, entriesStart;
     size_t realIndexSize, columnSize;
-    size_t type, number, varIndex, flags;
+    size_t type, number, varIndex, flags, size;
     size_t nameLengthSize;
 };
 
-constexpr DefinitionLayout kJet4Definition { 16, 41, 43, 45, 51, 55, 59, 63, 12, 25, 0, 5, 7, 15, 2 };
-constexpr DefinitionLayout kJet3Definition { 12, 21, 23, 25, 31, 35, 39, 43, 8, 18, 0, 1, 3, 13, 1 };
+constexpr DefinitionLayout kJet4Definition { 16, 41, 43, 45, 51, 55, 59, 63, 12, 25, 0, 5, 7, 15, 23, 2 };
+constexpr DefinitionLayout kJet3Definition { 12, 21, 23, 25, 31, 35, 39, 43, 8, 18, 0, 1, 3, 13, 16, 1 };
 
 // Every column type code of Jet: yes/no, byte, integer, long, currency,
 // single, double, date, binary, text, OLE object, memo, GUID, decimal.
 bool isJetType(int type)
 {
     return (type >= 0x01 && type <= 0x0C) || type == 0x0F || type == 0x10;
+}
+
+// The bytes a value of a type of numbers takes in the fixed part of a row
+// (byte, integer, long, currency, single, double, date, GUID, decimal); 0
+// for the other types.
+int numberSize(int type)
+{
+    switch (type) {
+    case 0x02:
+        return 1;
+    case 0x03:
+        return 2;
+    case 0x04:
+    case 0x06:
+        return 4;
+    case 0x05:
+    case 0x07:
+    case 0x08:
+        return 8;
+    case 0x0F:
+        return 16;
+    case 0x10:
+        return 17;
+    default:
+        return 0;
+    }
+}
+
+// The column's type agrees with its flags and size: a yes/no value or a
+// number lies in the fixed part of a row, a number with its type's size; a
+// memo or OLE object is never there. (A text or binary value may be of
+// fixed length.)
+bool typeAgrees(int type, bool fixed, int size)
+{
+    if (type == 0x0B || type == 0x0C)
+        return !fixed;
+    if (type == 0x01)
+        return fixed;
+    const int numbers = numberSize(type);
+    return numbers == 0 || (fixed && size == numbers);
 }
 
 quint16 u16(const unsigned char* p)
@@ -207,7 +247,8 @@ JetTableDef ReadTableDef(JetPages& pages, std::uint32_t firstPage)
         col.number = u16(e + at.number);
         col.varIndex = u16(e + at.varIndex);
         col.fixed = (e[at.flags] & 0x01) != 0;
-        if (!isJetType(col.type) || col.number >= def.maxColumns || numberTaken[size_t(col.number)])
+        if (!isJetType(col.type) || !typeAgrees(col.type, col.fixed, u16(e + at.size))
+            || col.number >= def.maxColumns || numberTaken[size_t(col.number)])
             throw Damaged();
         numberTaken[size_t(col.number)] = true;
         if (!col.fixed) {

@@ -77,7 +77,8 @@ struct JetTableDef {
 // CutShort) and is a definition page; the column entries and their names
 // lie inside the definition's length and agree with its counts; each column
 // number comes once, no two names are alike, and every type is one of
-// Jet's. Throws Damaged otherwise.
+// Jet's and agrees with the column's flags and size. Throws Damaged
+// otherwise.
 JetTableDef ReadTableDef(JetPages& pages, std::uint32_t firstPage);
 
 // Checks the maps of the definition: the page of each lies inside the file,

@@ -123,9 +123,10 @@ private:
     QFile file_;
     std::uint32_t nextPage_ = 0;
     std::vector<Table> tables_;
+    // More catalogue rows: a name and the table whose definition it names.
+    std::vector<std::pair<QString, int>> aliases_;
     Page lval_;
     bool finished_ = false;
-    std::vector<std::pair<QString, int>> aliases_;
 };
 
 // A table with all its rows, for WriteJetFile.

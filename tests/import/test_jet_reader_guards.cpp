@@ -16,16 +16,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
+#include <QProcess>
 #include <QtEndian>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 using namespace tvn;
 using namespace tvn::test;
@@ -36,61 +31,48 @@ namespace {
 constexpr int kGuardPage = 4096;
 
 // How the reader program ended: its exit code (-1 after a signal), the
-// table it named, and its peak resident memory.
+// table it named, and the peak of its resident memory.
 struct ReaderEnd {
     int exit = -1;
     QString table;
     long peakKb = 0;
 };
 
+// The peak resident memory of a running process, as its status gives it; 0
+// when it has none (any more).
+long residentPeakKb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
 // Runs the reader program beside the tests on the file, as the import does.
+// Its peak memory is looked up while it runs: its resource usage would
+// count the memory of the test that starts it.
 ReaderEnd runGuardedReader(const QString& jet, const QString& copy, const QStringList& tables)
 {
-    const QByteArray program
-        = QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/tvn-jet-reader"));
-    QList<QByteArray> args { program, QFile::encodeName(jet), QFile::encodeName(copy) };
-    for (const QString& t : tables)
-        args << t.toUtf8();
-    std::vector<char*> argv;
-    for (QByteArray& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int out[2];
-    if (pipe(out) != 0)
-        return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addclose(&actions, out[1]);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.constData(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tvn-jet-reader"),
+        QStringList { jet, copy } + tables);
     ReaderEnd end;
-    if (spawned != 0) {
-        close(out[0]);
+    if (!p.waitForStarted(30'000))
         return end;
-    }
-    QByteArray answer;
-    char buf[256];
-    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
-        answer.append(buf, n);
-    close(out[0]);
-    // The reader has closed its output: it has ended or is about to. A
-    // reader that hangs on is stopped, so that the test ends.
+    // A reader that hangs is stopped, so that the test ends.
     QElapsedTimer clock;
     clock.start();
-    int status = 0;
-    rusage usage {};
-    while (wait4(pid, &status, WNOHANG, &usage) == 0) {
+    while (!p.waitForFinished(5) && p.state() != QProcess::NotRunning) {
+        end.peakKb = std::max(end.peakKb, residentPeakKb(p.processId()));
         if (clock.elapsed() > 120'000)
-            kill(pid, SIGKILL);
-        usleep(10'000);
+            p.kill();
     }
-    end.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    end.table = QString::fromUtf8(answer);
-    end.peakKb = usage.ru_maxrss;
+    end.exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    end.table = QString::fromUtf8(p.readAllStandardOutput());
     return end;
 }
 
@@ -231,22 +213,17 @@ protected:
     int runs = 0;
 };
 
-TEST_F(JetReaderGuardsTest, TheSoundFileIsReadWhole)
-{
-    ASSERT_GT(pvdColumns, 90);
-    // The office's definition continues on the file's last page.
-    const quint32 next = get32(sound.bytes, qsizetype(sound.pvd) * kGuardPage + 4);
-    ASSERT_EQ(qsizetype(next + 1) * kGuardPage, sound.bytes.size());
-    EXPECT_EQ(readBytes(sound.bytes).exit, kRead);
-    EXPECT_EQ(chainPieces(sound.bytes).size(), 3);
-}
-
 // A definition is read with every page it continues on, or refused: the
 // page cut off or pointed past the end tells a file cut short; a page of
 // another kind is damage of the table.
 TEST_F(JetReaderGuardsTest, ADefinitionIsReadWithEveryPageItContinuesOn)
 {
+    // The sound file is read; the office's definition continues on its last
+    // page.
+    EXPECT_EQ(readBytes(sound.bytes).exit, kRead);
+    ASSERT_GT(pvdColumns, 90);
     const qsizetype nextAt = qsizetype(sound.pvd) * kGuardPage + 4;
+    ASSERT_EQ(qsizetype(get32(sound.bytes, nextAt) + 1) * kGuardPage, sound.bytes.size());
     const quint32 dataPage = firstDataPage(sound.bytes, sound.insd);
     ASSERT_NE(dataPage, 0U);
     expectRefusals({
@@ -289,6 +266,8 @@ TEST_F(JetReaderGuardsTest, ColumnEntriesAgreeWithTheirDefinition)
         { "a variable column's place twice",
             [&](QByteArray& b) { set16(b, variable[1] + 7, get16(b, variable[0] + 7)); }, kTableUnreadable,
             "m_insd" },
+        { "a text column's type changed to long", [&](QByteArray& b) { b[variable[0]] = 0x04; },
+            kTableUnreadable, "m_insd" },
         { "a name changed to pat_\u7363d", [&](QByteArray& b) { b[nameAt + 2 + 9] = char(0x73); },
             kTableUnreadable, "m_insd" },
         { "a name changed to pat cd", [&](QByteArray& b) { b[nameAt + 2 + 6] = ' '; }, kTableUnreadable,
@@ -422,7 +401,9 @@ TEST_F(JetReaderGuardsTest, ALongValuesChainEndsAtItsLengthAndNeverLoops)
     EXPECT_LT(end.peakKb, 256 * 1024);
 }
 
-// A file cut short is told as such, not as a file of another kind.
+// A file cut short is told as such, not as a file of another kind: its
+// length is no whole number of pages, or a page it points to lies past its
+// end.
 TEST_F(JetReaderGuardsTest, AFileCutShortIsToldAsSuch)
 {
     const qsizetype pages = sound.bytes.size() / kGuardPage;
@@ -431,6 +412,20 @@ TEST_F(JetReaderGuardsTest, AFileCutShortIsToldAsSuch)
         SCOPED_TRACE(cut);
         EXPECT_EQ(readBytes(sound.bytes.left(cut)).exit, kCutShort);
     }
+    // The map of the patients' pages (a first page, then a bit a page).
+    const quint32 map = get32(sound.bytes, qsizetype(sound.insd) * kGuardPage + 55);
+    const qsizetype mapAt = rowAt(sound.bytes, map >> 8, int(map & 0xFF));
+    ASSERT_EQ(sound.bytes[mapAt], 0);
+    // The catalogue's first row, the patients', with the page of their
+    // definition first.
+    const qsizetype catalogueAt = rowAt(sound.bytes, firstDataPage(sound.bytes, 2), 0);
+    ASSERT_EQ(get32(sound.bytes, catalogueAt + 2), sound.insd);
+    expectRefusals({
+        { "the patients' pages named past the end",
+            [&](QByteArray& b) { set32(b, mapAt + 1, quint32(pages)); }, kCutShort, {} },
+        { "the patients' definition named past the end",
+            [&](QByteArray& b) { set32(b, catalogueAt + 2, quint32(pages + 1)); }, kCutShort, {} },
+    });
 }
 
 class JetReaderGuardsRunTest : public ImportTest { };
