@@ -618,8 +618,9 @@ QList<JetTableData> corpusTables()
     setCorpusValue(insd, 1, QStringLiteral("pat_nm"), QStringLiteral("𠮷田　髙橋"));
     JetTableData docs = corpusTable(QStringLiteral("f05"), 3);
     docs.columns << JetColumn { QStringLiteral("note"), JetType::Memo };
+    // The memo on one long-value page comes last, alone on its page.
     const QString notes[]
-        = { QStringLiteral("短いメモ"), QStringLiteral("x").repeated(1000), kMemoLine.repeated(150) };
+        = { QStringLiteral("短いメモ"), kMemoLine.repeated(150), QStringLiteral("x").repeated(1000) };
     for (int r = 0; r < 3; ++r)
         docs.rows[r] << notes[r];
     return { pvd, insd, docs, corpusTable(QStringLiteral("m_insr"), 2) };
@@ -673,8 +674,8 @@ std::vector<const JetLayout::Table*> everyTable(const JetLayout& layout)
     return all;
 }
 
-// What a page of the sound file holds, for the names of the cases.
-QString pageName(const JetLayout& layout, std::uint32_t page)
+// What a page of the sound file holds.
+QString pageHolds(const JetLayout& layout, std::uint32_t page)
 {
     if (page == 0)
         return QStringLiteral("the header");
@@ -684,7 +685,7 @@ QString pageName(const JetLayout& layout, std::uint32_t page)
     for (const JetLayout::Table* t : everyTable(layout)) {
         const auto d = std::find(t->definitionPages.begin(), t->definitionPages.end(), page);
         if (d != t->definitionPages.end())
-            return QStringLiteral("%1's definition (page %2 of it)")
+            return QStringLiteral("%1's definition, part %2")
                 .arg(t->name)
                 .arg(d - t->definitionPages.begin() + 1);
         if (has(t->dataPages))
@@ -693,6 +694,13 @@ QString pageName(const JetLayout& layout, std::uint32_t page)
     if (has(layout.longValuePages))
         return QStringLiteral("long values");
     return QStringLiteral("page maps");
+}
+
+// The page of the sound file with what it holds, for the names of the
+// cases.
+QString pageName(const JetLayout& layout, std::uint32_t page)
+{
+    return QStringLiteral("page %1 (%2)").arg(page).arg(pageHolds(layout, page));
 }
 
 // The bytes of a page that hold something: a definition's bytes, or a
@@ -766,10 +774,8 @@ TEST_F(OldDatabaseTest, ADamagedFileIsRefusedOrReadWhole)
     const int pages = int(sound.size() / 4096);
     // Cuts at every page boundary and at odd lengths.
     for (int page = 0; page < pages; ++page) {
-        cases << DamagedCopy {
-            QStringLiteral("cut before page %1, %2").arg(page).arg(pageName(layout, std::uint32_t(page))),
-            sound.left(qint64(page) * 4096)
-        };
+        cases << DamagedCopy { QStringLiteral("cut before ") + pageName(layout, std::uint32_t(page)),
+            sound.left(qint64(page) * 4096) };
     }
     for (const qint64 odd :
         { qint64(1), qint64(100), qint64(4096 * 3 + 7), sound.size() / 2 + 123, sound.size() - 1 })
@@ -778,9 +784,7 @@ TEST_F(OldDatabaseTest, ADamagedFileIsRefusedOrReadWhole)
     for (int page = 0; page < pages; ++page) {
         QByteArray b = sound;
         b.replace(qint64(page) * 4096, 4096, QByteArray(4096, '\0'));
-        cases << DamagedCopy {
-            QStringLiteral("page %1 zeroed, %2").arg(page).arg(pageName(layout, std::uint32_t(page))), b
-        };
+        cases << DamagedCopy { pageName(layout, std::uint32_t(page)) + QStringLiteral(" zeroed"), b };
     }
     // Bytes changed at fixed seeds on the definitions, the catalogue and the
     // data and long-value pages. Jet keeps no checksums: a change inside a
@@ -805,11 +809,10 @@ TEST_F(OldDatabaseTest, ADamagedFileIsRefusedOrReadWhole)
                     const qint64 at = used[random.bounded(used.size())];
                     b[at] = char(b[at] ^ char(1 + random.bounded(255)));
                 }
-                cases << DamagedCopy { QStringLiteral("%1 bytes changed in %2, seed %3")
-                                           .arg(n)
-                                           .arg(pageName(layout, page))
-                                           .arg(seed),
-                    b, Outcome::Changed };
+                cases << DamagedCopy {
+                    QStringLiteral("bytes changed in %1, seed %2").arg(pageName(layout, page)).arg(seed), b,
+                    Outcome::Changed
+                };
             }
         }
     }
