@@ -7,6 +7,7 @@
 #include "import/SqliteOldDatabase.h"
 #include "import/jetreader/JetReaderExit.h"
 #include "import/jetreader/JetStage.h"
+#include "platform/dao/Dao.h"
 #include "platform/dao/Error.h"
 #include "tests/import/JetLayout.h"
 #include "tests/import/OldSource.h"
