@@ -27,25 +27,6 @@ constexpr int kLayoutEntrySize = 25;
     throw std::runtime_error(("layout: " + what).toStdString());
 }
 
-int fixedBytes(int type)
-{
-    switch (type) {
-    case 0x02:
-        return 1;
-    case 0x03:
-        return 2;
-    case 0x04:
-    case 0x06:
-        return 4;
-    case 0x05:
-    case 0x07:
-    case 0x08:
-        return 8;
-    default:
-        return 0;
-    }
-}
-
 class LayoutReader {
 public:
     explicit LayoutReader(const QByteArray& file)
@@ -145,7 +126,9 @@ void LayoutReader::readDefinition(JetLayout::Table& t, std::uint32_t page)
         c.varIndex = int(s16(s + 7));
         c.fixed = (u8(at[s + 15]) & 0x01) != 0;
         c.fixedOffset = int(s16(s + 21));
-        c.size = fixedBytes(c.type);
+        // The bytes of a fixed value, as its entry states them (a yes/no
+        // value, kept as the row's null bit, has none in the row).
+        c.size = c.fixed && c.type != 0x01 ? int(s16(s + 23)) : 0;
         t.columns.push_back(c);
     }
     for (JetLayout::Column& c : t.columns) {
