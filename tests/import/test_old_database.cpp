@@ -4,23 +4,35 @@
 
 #include "db/Schema.h"
 #include "import/OldDatabase.h"
+#include "import/SqliteOldDatabase.h"
 #include "import/jetreader/JetReaderExit.h"
 #include "import/jetreader/JetStage.h"
+#include "platform/dao/Dao.h"
 #include "platform/dao/Error.h"
+#include "tests/import/JetLayout.h"
 #include "tests/import/OldSource.h"
 #include "tests/support/FaultVfs.h"
 #include "tests/support/Files.h"
 #include "tests/support/TempDir.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
+#include <QThread>
 #include <QtEndian>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
 
 using namespace tvn;
 using namespace tvn::test;
@@ -305,68 +317,668 @@ QMap<quint32, QList<int>> dataPages(const QByteArray& file)
 
 } // namespace
 
-// Damaged copies of a sound file (cut at many lengths, bytes changed at
-// fixed seeds, bytes at random) are each refused or read whole: every table
-// with the rows of the sound file. None takes the test's process down (the
-// reader runs apart) or runs past the reader's time limit.
+namespace {
+
+// ---- A damaged file, read by the reader program as the program reads it ----
+
+// A table of a staged copy as the program reads it: its columns (names and
+// types, in order) and its rows in the order the file holds them.
+struct StagedTable {
+    QList<std::pair<QString, int>> columns;
+    QList<QList<Value>> rows;
+};
+// The tables of a staged copy, by name in lower case.
+using StagedCopy = QMap<QString, StagedTable>;
+
+StagedCopy readStagedCopy(const QString& copy)
+{
+    StagedCopy out;
+    dao::DatabasePtr db = dao::DBEngine::defaultWorkspace().OpenDatabase(copy, false, true);
+    {
+        import::SqliteOldDatabase old(db);
+        for (const QString& name : old.tables()) {
+            StagedTable t;
+            const dao::TableDef def = db->TableDefs()[name];
+            for (const dao::Field& f : def.Fields())
+                t.columns << std::pair { f.Name, f.Type };
+            t.rows = readAll(*old.rows(name));
+            out.insert(name.toLower(), t);
+        }
+    }
+    db->Close();
+    return out;
+}
+
+// How the reader ended on a file: the copy it staged, or why not.
+struct StagingEnd {
+    bool read = false;
+    QString refusal; // the exit code and the table it named, or the crash
+    StagedCopy copy;
+};
+
+// Runs the reader program on each file as the program runs it (the import's
+// tables asked for, a copy the program opens only after an end with 0),
+// several at once, and reads each copy staged.
+std::vector<StagingEnd> stageEach(const QString& dir, const QList<QByteArray>& files)
+{
+    struct Running {
+        std::unique_ptr<QProcess> process;
+        qsizetype index = 0;
+        QElapsedTimer clock;
+    };
+    const QString program
+        = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tvn-jet-reader"));
+    const qsizetype parallel = std::clamp(QThread::idealThreadCount(), 1, 4);
+    std::vector<StagingEnd> ends(size_t(files.size()));
+    std::vector<Running> running;
+    const auto file = [&](qsizetype i, const char* kind) {
+        return QDir(dir).filePath(QStringLiteral("case%1.%2").arg(i).arg(QLatin1String(kind)));
+    };
+    const auto finish = [&](Running& r) {
+        StagingEnd& end = ends[size_t(r.index)];
+        QProcess& p = *r.process;
+        if (p.exitStatus() != QProcess::NormalExit) {
+            end.refusal = QStringLiteral("crashed");
+        } else if (p.exitCode() != import::jetreader::kRead) {
+            end.refusal = QStringLiteral("exit %1 %2")
+                              .arg(p.exitCode())
+                              .arg(QString::fromUtf8(p.readAllStandardOutput()));
+        } else {
+            try {
+                end.copy = readStagedCopy(file(r.index, "copy"));
+                end.read = true;
+            } catch (const dao::Error& e) {
+                end.refusal = QStringLiteral("no copy: ") + e.description();
+            }
+        }
+        for (const char* kind : { "tvn", "copy" })
+            QFile::remove(file(r.index, kind));
+    };
+    for (qsizetype next = 0; next < files.size() || !running.empty();) {
+        while (qsizetype(running.size()) < parallel && next < files.size()) {
+            writeFile(file(next, "tvn"), files[next]);
+            Running r;
+            r.process = std::make_unique<QProcess>();
+            r.process->setProgram(program);
+            r.process->setArguments(
+                QStringList { file(next, "tvn"), file(next, "copy") } + import::SourceTables());
+            r.process->setStandardInputFile(QProcess::nullDevice());
+            // libmdb's warnings on damaged pages are many: they go nowhere.
+            r.process->setStandardErrorFile(QProcess::nullDevice());
+            r.process->start();
+            r.index = next++;
+            r.clock.start();
+            running.push_back(std::move(r));
+        }
+        for (auto it = running.begin(); it != running.end();) {
+            if (!it->process->waitForFinished(5) && it->process->state() != QProcess::NotRunning) {
+                // The program's time limit refuses a file that hangs its reader.
+                if (it->clock.elapsed() < 30'000) {
+                    ++it;
+                    continue;
+                }
+                it->process->kill();
+                it->process->waitForFinished(-1);
+            }
+            finish(*it);
+            it = running.erase(it);
+        }
+    }
+    return ends;
+}
+
+QString valueKey(const QString& table, int row, const QString& column)
+{
+    return QStringLiteral("value %1 %2 %3").arg(table).arg(row).arg(column.toLower());
+}
+QString rowKey(const QString& table, int row)
+{
+    return QStringLiteral("row %1 %2").arg(table).arg(row);
+}
+QString tableKey(const QString& table)
+{
+    return QStringLiteral("table ") + table;
+}
+QString columnKey(const QString& table, const QString& column)
+{
+    return QStringLiteral("column %1 %2").arg(table, column.toLower());
+}
+
+// What a staged copy holds that the sound file's staging does not, less
+// the differences `mayDiffer` names (by the keys above).
+QStringList differences(const StagedCopy& sound, const StagedCopy& read, const QSet<QString>& mayDiffer)
+{
+    QStringList out;
+    const auto note = [&](const QString& key, const QString& what) {
+        if (!mayDiffer.contains(key))
+            out << what;
+    };
+    for (auto it = read.begin(); it != read.end(); ++it)
+        if (!sound.contains(it.key()))
+            out << QStringLiteral("a table the file has not: ") + it.key();
+    for (auto it = sound.begin(); it != sound.end(); ++it) {
+        const QString& t = it.key();
+        if (!read.contains(t)) {
+            note(tableKey(t), QStringLiteral("%1 missing").arg(t));
+            continue;
+        }
+        const StagedTable& a = it.value();
+        const StagedTable& b = read[t];
+        if (a.columns.size() != b.columns.size()) {
+            out << QStringLiteral("%1 with %2 columns of %3")
+                       .arg(t)
+                       .arg(b.columns.size())
+                       .arg(a.columns.size());
+            continue;
+        }
+        for (qsizetype c = 0; c < a.columns.size(); ++c) {
+            if (a.columns[c].first.compare(b.columns[c].first, Qt::CaseInsensitive) != 0)
+                note(columnKey(t, a.columns[c].first),
+                    QStringLiteral("%1.%2 named %3").arg(t, a.columns[c].first, b.columns[c].first));
+            if (a.columns[c].second != b.columns[c].second)
+                out << QStringLiteral("%1.%2 of type %3").arg(t, a.columns[c].first).arg(b.columns[c].second);
+        }
+        if (a.rows.size() != b.rows.size()) {
+            out << QStringLiteral("%1 with %2 rows of %3").arg(t).arg(b.rows.size()).arg(a.rows.size());
+            continue;
+        }
+        for (qsizetype r = 0; r < a.rows.size(); ++r)
+            for (qsizetype c = 0; c < a.columns.size(); ++c)
+                if (a.rows[r][c] != b.rows[r][c] && !mayDiffer.contains(rowKey(t, int(r))))
+                    note(valueKey(t, int(r), a.columns[c].first),
+                        QStringLiteral("%1 row %2 %3: \"%4\" for \"%5\"")
+                            .arg(t)
+                            .arg(r)
+                            .arg(a.columns[c].first, b.rows[r][c].toString().left(40),
+                                a.rows[r][c].toString().left(40)));
+    }
+    return out;
+}
+
+// A name as the import's tables and columns are named: letters A-Z and
+// a-z, digits and "_".
+bool allowedLetters(const QString& name)
+{
+    static const QRegularExpression letters(QStringLiteral("^[A-Za-z0-9_]+$"));
+    return letters.match(name).hasMatch();
+}
+
+QString textAt(const QByteArray& file, const std::vector<qint64>& bytes)
+{
+    QByteArray b;
+    for (qint64 at : bytes)
+        b.append(file[at]);
+    return import::jetreader::DecodeJet4Text(
+        reinterpret_cast<const unsigned char*>(b.constData()), size_t(b.size()));
+}
+
+// What the bytes a damaged copy changed store (by the keys above): the
+// values they belong to or place, and the names they changed into other
+// allowed letters. Jet keeps no checksums: such a change reads as a
+// different value or name, and no reader can tell it from what was
+// written. Every other change must be refused or change nothing.
+QSet<QString> changedValuesAndNames(
+    const JetLayout& layout, const QByteArray& sound, const QByteArray& damaged)
+{
+    QSet<QString> out;
+    const int nameColumn = layout.column(layout.catalogue, QStringLiteral("Name"));
+    for (qint64 at = 0; at < sound.size(); ++at) {
+        const unsigned flipped = static_cast<unsigned char>(sound[at] ^ damaged[at]);
+        if (flipped == 0)
+            continue;
+        for (const JetLayout::Owner& o : layout.owners[size_t(at)]) {
+            const JetLayout::Table& t = layout.tables[size_t(o.table)];
+            const QString table = t.name.toLower();
+            switch (o.kind) {
+            case JetLayout::Owner::Value:
+                if (o.bit < 0 || ((flipped >> o.bit) & 1))
+                    out << valueKey(table, o.row, t.columns[size_t(o.column)].name);
+                break;
+            case JetLayout::Owner::Row:
+                out << rowKey(table, o.row);
+                break;
+            case JetLayout::Owner::TableName:
+                if (allowedLetters(textAt(
+                        damaged, layout.catalogue.rows[size_t(t.catalogueRow)].values[size_t(nameColumn)])))
+                    out << tableKey(table);
+                break;
+            case JetLayout::Owner::ColumnName:
+                if (allowedLetters(textAt(damaged, t.columns[size_t(o.column)].nameBytes)))
+                    out << columnKey(table, t.columns[size_t(o.column)].name);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+// A value of the column for the row of a corpus table, null now and then.
+Value corpusValue(const JetColumn& c, int row, int column)
+{
+    if ((row * 7 + column) % 5 == 4)
+        return {};
+    switch (c.type) {
+    case JetType::Bool:
+        return (row + column) % 2 == 0;
+    case JetType::Byte:
+        return (row * 31 + column) % 256;
+    case JetType::Integer:
+        return row * 100 - column;
+    case JetType::Long:
+        return qint64(row) * 100000 + column;
+    case JetType::Currency:
+        return Currency::fromRaw(qint64(row) * 123456 - column * 7);
+    case JetType::Single:
+        return (row + 1) * 0.5 + column;
+    case JetType::Double:
+        return row / 3.0 + column;
+    case JetType::Date:
+        return DateTime::fromDate(QDate(2014, 1 + column % 12, 1 + row));
+    case JetType::Text:
+        return QStringLiteral("%1 %2").arg(c.name).arg(row).left(c.size);
+    case JetType::Memo:
+        return QStringLiteral("記録 %1/%2").arg(row).arg(column);
+    }
+    return {};
+}
+
+// An import table with the current columns (and more up to `columns`) and
+// rows of corpus values.
+JetTableData corpusTable(const QString& name, int rows, int columns = 0)
+{
+    JetTableData t = OldTable(name);
+    const JetType kinds[] = { JetType::Bool, JetType::Byte, JetType::Integer, JetType::Long,
+        JetType::Currency, JetType::Single, JetType::Double, JetType::Date, JetType::Memo, JetType::Text };
+    for (qsizetype i = t.columns.size(); i < columns; ++i)
+        t.columns << JetColumn { QStringLiteral("extra_%1").arg(i), kinds[i % 10], 30 };
+    for (int r = 0; r < rows; ++r) {
+        QList<Value> row;
+        for (qsizetype c = 0; c < t.columns.size(); ++c)
+            row << corpusValue(t.columns[c], r, int(c));
+        t.rows << row;
+    }
+    return t;
+}
+
+void setCorpusValue(JetTableData& t, int row, const QString& column, const Value& v)
+{
+    for (qsizetype c = 0; c < t.columns.size(); ++c)
+        if (t.columns[c].name == column)
+            t.rows[row][c] = v;
+}
+
+// The sound file of the damaged copies: a provider table of 100 columns
+// whose definition spans pages, patients with names in CJK and beyond the
+// basic plane, documents with memos in the row, on one long-value page and
+// on a chain of two, and the insurers.
+QList<JetTableData> corpusTables()
+{
+    JetTableData pvd = corpusTable(QStringLiteral("m_pvd"), 3, 100);
+    JetTableData insd = corpusTable(QStringLiteral("m_insd"), 3);
+    setCorpusValue(insd, 0, QStringLiteral("pat_nm"), QStringLiteral("山田　花子"));
+    setCorpusValue(insd, 1, QStringLiteral("pat_nm"), QStringLiteral("𠮷田　髙橋"));
+    JetTableData docs = corpusTable(QStringLiteral("f05"), 3);
+    docs.columns << JetColumn { QStringLiteral("note"), JetType::Memo };
+    // The memo on one long-value page comes last, alone on its page.
+    const QString notes[]
+        = { QStringLiteral("短いメモ"), kMemoLine.repeated(150), QStringLiteral("x").repeated(1000) };
+    for (int r = 0; r < 3; ++r)
+        docs.rows[r] << notes[r];
+    return { pvd, insd, docs, corpusTable(QStringLiteral("m_insr"), 2) };
+}
+
+// What a damaged copy must come to.
+enum class Outcome {
+    Same, // every table, column and value of the sound file, or refused
+    Refused,
+    LacksTable, // the Same less one table, or refused
+    Changed, // the Same but for what its changed bytes store, or refused
+};
+
+struct DamagedCopy {
+    DamagedCopy(QString name_, QByteArray bytes_, Outcome outcome_ = Outcome::Same, QString table_ = {})
+        : name(std::move(name_))
+        , bytes(std::move(bytes_))
+        , outcome(outcome_)
+        , table(std::move(table_))
+    {
+    }
+    QString name;
+    QByteArray bytes;
+    Outcome outcome;
+    QString table; // for LacksTable
+};
+
+void put16At(QByteArray& b, qint64 at, unsigned v)
+{
+    qToLittleEndian<quint16>(quint16(v), b.data() + at);
+}
+void put32At(QByteArray& b, qint64 at, quint32 v)
+{
+    qToLittleEndian<quint32>(v, b.data() + at);
+}
+unsigned get16At(const QByteArray& b, qint64 at)
+{
+    return qFromLittleEndian<quint16>(b.constData() + at);
+}
+quint32 get32At(const QByteArray& b, qint64 at)
+{
+    return qFromLittleEndian<quint32>(b.constData() + at);
+}
+
+// The catalogue and the user tables.
+std::vector<const JetLayout::Table*> everyTable(const JetLayout& layout)
+{
+    std::vector<const JetLayout::Table*> all { &layout.catalogue };
+    for (const JetLayout::Table& t : layout.tables)
+        all.push_back(&t);
+    return all;
+}
+
+// What a page of the sound file holds.
+QString pageHolds(const JetLayout& layout, std::uint32_t page)
+{
+    if (page == 0)
+        return QStringLiteral("the header");
+    const auto has = [page](const std::vector<std::uint32_t>& pages) {
+        return std::find(pages.begin(), pages.end(), page) != pages.end();
+    };
+    for (const JetLayout::Table* t : everyTable(layout)) {
+        const auto d = std::find(t->definitionPages.begin(), t->definitionPages.end(), page);
+        if (d != t->definitionPages.end())
+            return QStringLiteral("%1's definition, part %2")
+                .arg(t->name)
+                .arg(d - t->definitionPages.begin() + 1);
+        if (has(t->dataPages))
+            return QStringLiteral("%1's rows").arg(t->name);
+    }
+    if (has(layout.longValuePages))
+        return QStringLiteral("long values");
+    return QStringLiteral("page maps");
+}
+
+// The page of the sound file with what it holds, for the names of the
+// cases.
+QString pageName(const JetLayout& layout, std::uint32_t page)
+{
+    return QStringLiteral("page %1 (%2)").arg(page).arg(pageHolds(layout, page));
+}
+
+// The bytes of a page that hold something: a definition's bytes, or a
+// data page's header, row offsets and rows.
+QList<qint64> usedBytes(const QByteArray& file, const JetLayout& layout, std::uint32_t page)
+{
+    QList<qint64> out;
+    const qint64 p = JetLayout::pageAt(page);
+    if (file[p] == 0x02) {
+        for (const JetLayout::Table* t : everyTable(layout)) {
+            qint64 left = t->definitionBytes;
+            for (size_t i = 0; i < t->definitionPages.size(); ++i) {
+                const qint64 header = i == 0 ? 0 : 8;
+                const qint64 here = std::min<qint64>(4096 - header, left);
+                if (t->definitionPages[i] == page)
+                    for (qint64 b = 0; b < header + here; ++b)
+                        out << p + b;
+                left -= here;
+            }
+        }
+        return out;
+    }
+    const unsigned rows = get16At(file, p + 12);
+    unsigned lowest = 4096;
+    for (unsigned r = 0; r < rows; ++r)
+        lowest = std::min(lowest, get16At(file, p + 14 + 2 * r) & 0x1FFF);
+    for (qint64 b = 0; b < 4096; ++b)
+        if (b < 14 + 2 * qint64(rows) || b >= lowest)
+            out << p + b;
+    return out;
+}
+
+} // namespace
+
+// Damaged copies of a sound file are each refused or read whole: the
+// staged copy the program would open holds the sound file's tables, with
+// the same columns (names, types, order) and rows, or the reader refuses
+// the file. Each case states what it must come to; none takes the test's
+// process down (the reader runs apart).
 TEST_F(OldDatabaseTest, ADamagedFileIsRefusedOrReadWhole)
 {
-    import::SetJetReaderForTests({ {}, 30'000 });
-    const QString sound = dir.file(QStringLiteral("sound.tvn"));
-    WriteJetFile(sound, stationTables());
-    const QMap<QString, int> whole = rowCounts(*import::OpenJetOldDatabase(sound));
-    ASSERT_EQ(whole, (QMap<QString, int> { { "m_insd", 400 }, { "f05", 40 }, { "m_pub_exp", 60 } }));
-    const QByteArray bytes = readFile(sound);
-    ASSERT_EQ(bytes.size() % 4096, 0);
+    const QString soundPath = dir.file(QStringLiteral("sound.tvn"));
+    WriteJetFile(soundPath, corpusTables());
+    const QByteArray sound = readFile(soundPath);
+    ASSERT_EQ(sound.size() % 4096, 0);
+    const JetLayout layout = ReadJetLayout(sound);
+    const JetLayout::Table& pvd = layout.tables[size_t(layout.table(QStringLiteral("m_pvd")))];
+    ASSERT_EQ(pvd.columns.size(), 100u);
+    ASSERT_GE(pvd.definitionPages.size(), 2u) << "the definition should span pages";
+    const JetLayout::Table& docs = layout.tables[size_t(layout.table(QStringLiteral("f05")))];
+    const auto chain = std::find_if(docs.longValues.begin(), docs.longValues.end(),
+        [](const JetLayout::LongValue& v) { return v.chained; });
+    const auto single = std::find_if(docs.longValues.begin(), docs.longValues.end(),
+        [](const JetLayout::LongValue& v) { return !v.chained; });
+    ASSERT_TRUE(chain != docs.longValues.end() && single != docs.longValues.end());
+    ASSERT_GE(chain->pieces.size(), 2u);
 
-    struct Damage {
-        QString name;
-        QByteArray bytes;
-        bool refused = false; // must be refused, not merely may
-    };
-    QList<Damage> cases;
-    cases << Damage { QStringLiteral("the last page cut off"), bytes.left(bytes.size() - 4096), true };
-    for (const qsizetype cut : { qsizetype(0), qsizetype(100), qsizetype(4096), qsizetype(4096 * 3 + 7),
-             bytes.size() / 2, bytes.size() / 2 + 123, bytes.size() - 4096 * 3, bytes.size() - 4096 * 2,
-             bytes.size() - 2048, bytes.size() - 1 })
-        cases << Damage { QStringLiteral("cut at %1").arg(cut), bytes.left(cut) };
-    for (quint32 seed = 1; seed <= 24; ++seed) {
-        QRandomGenerator random(seed);
-        QByteArray changed = bytes;
-        for (int i = 0; i < 40; ++i)
-            changed[random.bounded(qsizetype(changed.size()))] = char(random.bounded(256));
-        cases << Damage { QStringLiteral("40 bytes changed, seed %1").arg(seed), changed };
+    const std::vector<StagingEnd> soundEnd = stageEach(dir.path(), { sound });
+    ASSERT_TRUE(soundEnd[0].read) << soundEnd[0].refusal.toStdString();
+    const StagedCopy whole = soundEnd[0].copy;
+    {
+        // The reader's staging is the program's: what it opens of the file.
+        auto db = import::OpenJetOldDatabase(soundPath);
+        EXPECT_EQ(rowCounts(*db),
+            (QMap<QString, int> { { "m_pvd", 3 }, { "m_insd", 3 }, { "f05", 3 }, { "m_insr", 2 } }));
+        EXPECT_EQ(readAll(*db->rows(QStringLiteral("f05"))), whole[QStringLiteral("f05")].rows);
+        EXPECT_EQ(whole[QStringLiteral("m_pvd")].columns.size(), 100);
     }
-    for (quint32 seed = 1; seed <= 3; ++seed) {
-        QRandomGenerator random(seed);
+
+    QList<DamagedCopy> cases;
+    const int pages = int(sound.size() / 4096);
+    // Cuts at every page boundary and at odd lengths.
+    for (int page = 0; page < pages; ++page) {
+        cases << DamagedCopy { QStringLiteral("cut before ") + pageName(layout, std::uint32_t(page)),
+            sound.left(qint64(page) * 4096) };
+    }
+    for (const qint64 odd :
+        { qint64(1), qint64(100), qint64(4096 * 3 + 7), sound.size() / 2 + 123, sound.size() - 1 })
+        cases << DamagedCopy { QStringLiteral("cut at byte %1").arg(odd), sound.left(odd) };
+    // Each page zeroed.
+    for (int page = 0; page < pages; ++page) {
+        QByteArray b = sound;
+        b.replace(qint64(page) * 4096, 4096, QByteArray(4096, '\0'));
+        cases << DamagedCopy { pageName(layout, std::uint32_t(page)) + QStringLiteral(" zeroed"), b };
+    }
+    // Bytes changed at fixed seeds on the definitions, the catalogue and the
+    // data and long-value pages. Jet keeps no checksums: a change inside a
+    // stored value, or inside a name that stays in plain letters, reads as
+    // another value or name. Such a difference is allowed for the values
+    // and names whose own bytes the case changed, and for no other.
+    {
+        std::vector<std::uint32_t> targets = layout.catalogue.definitionPages;
+        targets.insert(targets.end(), layout.catalogue.dataPages.begin(), layout.catalogue.dataPages.end());
+        for (const JetLayout::Table& t : layout.tables) {
+            targets.insert(targets.end(), t.definitionPages.begin(), t.definitionPages.end());
+            targets.insert(targets.end(), t.dataPages.begin(), t.dataPages.end());
+        }
+        targets.insert(targets.end(), layout.longValuePages.begin(), layout.longValuePages.end());
+        for (const std::uint32_t page : targets) {
+            const QList<qint64> used = usedBytes(sound, layout, page);
+            for (quint32 seed = 1; seed <= 3; ++seed) {
+                QRandomGenerator random(seed * 7919 + page);
+                QByteArray b = sound;
+                const int n = 1 + int(seed % 3);
+                for (int i = 0; i < n; ++i) {
+                    const qint64 at = used[random.bounded(used.size())];
+                    b[at] = char(b[at] ^ char(1 + random.bounded(255)));
+                }
+                cases << DamagedCopy {
+                    QStringLiteral("bytes changed in %1, seed %2").arg(pageName(layout, page)).arg(seed), b,
+                    Outcome::Changed
+                };
+            }
+        }
+    }
+    // Each table's row of the catalogue changed.
+    const JetLayout::Table& catalogue = layout.catalogue;
+    const auto field = [&](const JetLayout::Table& t, const char* column) {
+        return catalogue.rows[size_t(t.catalogueRow)]
+            .values[size_t(layout.column(catalogue, QLatin1String(column)))];
+    };
+    for (size_t i = 0; i < layout.tables.size(); ++i) {
+        const JetLayout::Table& t = layout.tables[i];
+        const JetLayout::Table& other = layout.tables[(i + 1) % layout.tables.size()];
+        const qint64 lastLetter = field(t, "Name").back();
+        QByteArray renamed = sound;
+        renamed[lastLetter] = renamed[lastLetter] == 'q' ? 'z' : 'q';
+        QByteArray flipped = sound;
+        flipped[lastLetter] = char(flipped[lastLetter] | 0x80);
+        QByteArray system = sound;
+        put32At(system, field(t, "Flags").front(), 0x80000002u);
+        QByteArray query = sound;
+        put16At(query, field(t, "Type").front(), 5);
+        QByteArray pointed = sound;
+        put32At(pointed, field(t, "Id").front(), other.definitionPages.front());
+        // A name changed into other plain letters, or a row made a system
+        // table's or a query's, may read as a table the file lacks, and
+        // nothing else may differ: the run names a table its source lacks
+        // to the user before it changes anything. A name with any other
+        // character is damage the reader can see (the import's tables are
+        // named in A-Z, a-z, 0-9 and _) and refuses the file; so does a
+        // row that names another table's definition.
+        cases << DamagedCopy { t.name + QStringLiteral(" renamed to other allowed letters"), renamed,
+            Outcome::LacksTable, t.name }
+              << DamagedCopy { t.name + QStringLiteral(" renamed: a bit of its last letter flipped"), flipped,
+                     Outcome::Refused }
+              << DamagedCopy { t.name + QStringLiteral(" flagged as a system table"), system,
+                     Outcome::LacksTable, t.name }
+              << DamagedCopy { t.name + QStringLiteral(" given a query's type"), query, Outcome::LacksTable,
+                     t.name }
+              << DamagedCopy { t.name + QStringLiteral(" pointed at ") + other.name
+                         + QStringLiteral("'s definition"),
+                     pointed, Outcome::Refused };
+    }
+    // Damage to one structure the reader follows, which it can see: each
+    // must be refused.
+    const JetLayout::Table& insd = layout.tables[size_t(layout.table(QStringLiteral("m_insd")))];
+    const JetLayout::Row& lastListed = catalogue.rows.back();
+    const quint32 lastPiece = chain->pieces.back();
+    const quint32 singlePiece = single->pieces.front();
+    const qint64 singleRowAt = JetLayout::pageAt(singlePiece >> 8) + 14 + 2 * (singlePiece & 0xFF);
+    const qint64 inlineMemoAt = docs.rows.front().values.back().front();
+    const qint64 pvdEndOfName = [&] {
+        const int name = layout.column(pvd, QStringLiteral("pvd_nm"));
+        return pvd.rows.front().varOffsetAt[size_t(pvd.columns[size_t(name)].varIndex) + 1];
+    }();
+    // Two columns of m_insd whose names differ in one letter.
+    qint64 letterAt = -1;
+    char otherLetter = 0;
+    for (const JetLayout::Column& a : insd.columns)
+        for (const JetLayout::Column& b : insd.columns)
+            if (letterAt < 0 && a.name.size() == b.name.size() && a.name != b.name)
+                for (qsizetype k = 0; k < a.name.size(); ++k)
+                    if (a.name.left(k) + b.name.mid(k, 1) + a.name.mid(k + 1) == b.name) {
+                        letterAt = a.nameBytes[size_t(2 * k)];
+                        otherLetter = char(b.name[k].unicode());
+                    }
+    ASSERT_GE(letterAt, 0);
+    const int firstText
+        = int(std::find_if(insd.columns.begin(), insd.columns.end(), [](const JetLayout::Column& c) {
+              return !c.fixed;
+          }) - insd.columns.begin());
+    const struct {
+        const char* name;
+        std::function<void(QByteArray&)> change;
+    } refusals[] = {
+        // The catalogue no longer gives every row its definition counts.
+        { "the catalogue's page counts a row fewer",
+            [&](QByteArray& b) {
+                put16At(b, JetLayout::pageAt(lastListed.page) + 12, unsigned(lastListed.number));
+            } },
+        { "a catalogue row marked deleted",
+            [&](QByteArray& b) {
+                const qint64 at = catalogue.rows.front().offsetEntryAt;
+                put16At(b, at, get16At(b, at) | 0x4000);
+            } },
+        { "a catalogue row claims more columns than the catalogue has",
+            [&](QByteArray& b) { put16At(b, lastListed.at, unsigned(catalogue.columns.size()) + 0x7900); } },
+        // Column entries.
+        { "a column of m_insd given a type Jet does not have",
+            [&](QByteArray& b) { b[insd.columns[1].typeAt] = char(0xE1); } },
+        { "a column of m_insd renamed to another column's name",
+            [&](QByteArray& b) { b[letterAt] = otherLetter; } },
+        // Rows.
+        { "a row of m_insd ends before its first text column",
+            [&](QByteArray& b) { put16At(b, insd.rows.front().at, unsigned(firstText)); } },
+        { "a text of m_pvd runs past the end of its page",
+            [&](QByteArray& b) {
+                const JetLayout::Row& row = pvd.rows.front();
+                put16At(b, pvdEndOfName, unsigned(JetLayout::pageAt(row.page) + 4096 + 100 - row.at));
+            } },
+        // Long values.
+        { "a memo in its row announces more than its field holds",
+            [&](QByteArray& b) { put32At(b, inlineMemoAt, get32At(b, inlineMemoAt) + 10); } },
+        { "a memo on one page announces more than its row holds",
+            [&](QByteArray& b) { put32At(b, single->fieldAt, get32At(b, single->fieldAt) + 100); } },
+        { "a memo's row begins past the end of its page",
+            [&](QByteArray& b) { put16At(b, singleRowAt, 0x1F00); } },
+        { "a memo's row begins among its page's row offsets",
+            [&](QByteArray& b) { put16At(b, singleRowAt, 14); } },
+        { "a memo on a row past its page's rows",
+            [&](QByteArray& b) {
+                put32At(b, single->fieldAt + 4,
+                    (singlePiece & ~0xFFu) | get16At(b, JetLayout::pageAt(singlePiece >> 8) + 12));
+            } },
+        { "a memo's last piece on a row its page does not count",
+            [&](QByteArray& b) { put16At(b, JetLayout::pageAt(lastPiece >> 8) + 12, lastPiece & 0xFF); } },
+        { "a memo's chain loops back to its first piece",
+            [&](QByteArray& b) { put32At(b, chain->pieceAt.back(), chain->pieces.front()); } },
+        { "a memo's chain goes on past its length",
+            [&](QByteArray& b) { put32At(b, chain->pieceAt.back(), singlePiece); } },
+        { "a memo announces more than its chain holds",
+            [&](QByteArray& b) { put32At(b, chain->fieldAt, get32At(b, chain->fieldAt) + 100); } },
+        { "a memo announces less than its chain holds",
+            [&](QByteArray& b) { put32At(b, chain->fieldAt, get32At(b, chain->fieldAt) - 2); } },
+        { "a memo announces a length beyond the file",
+            [&](QByteArray& b) { put32At(b, chain->fieldAt, 0x3FFFFFFF); } },
+    };
+    for (const auto& r : refusals) {
+        QByteArray b = sound;
+        r.change(b);
+        cases << DamagedCopy { QLatin1String(r.name), b, Outcome::Refused };
+    }
+    // Noise, and the sound header before noise.
+    {
+        QRandomGenerator random(1);
         QByteArray noise(4096 * 8, '\0');
         random.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
-        cases << Damage { QStringLiteral("random bytes, seed %1").arg(seed), noise };
-        // The sound file's header page, then noise.
-        cases << Damage { QStringLiteral("a sound header and random bytes, seed %1").arg(seed),
-            bytes.left(4096) + noise };
+        cases << DamagedCopy { QStringLiteral("random bytes"), noise }
+              << DamagedCopy { QStringLiteral("a sound header and random bytes"), sound.left(4096) + noise };
     }
 
-    int refused = 0;
-    for (const Damage& c : cases) {
-        SCOPED_TRACE(c.name.toStdString());
-        const QString path = dir.file(QStringLiteral("damaged.tvn"));
-        writeFile(path, c.bytes);
-        QElapsedTimer clock;
-        clock.start();
-        try {
-            auto db = import::OpenJetOldDatabase(path);
-            EXPECT_FALSE(c.refused) << "opened";
-            const QMap<QString, int> read = rowCounts(*db);
-            for (auto it = read.begin(); it != read.end(); ++it)
-                EXPECT_EQ(it.value(), whole.value(it.key())) << it.key().toStdString();
-        } catch (const dao::Error& e) {
-            ++refused;
-            EXPECT_FALSE(e.description().isEmpty());
-        }
-        EXPECT_LT(clock.elapsed(), 40'000);
+    QList<QByteArray> files;
+    for (const DamagedCopy& c : cases)
+        files << c.bytes;
+    const std::vector<StagingEnd> ends = stageEach(dir.path(), files);
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const DamagedCopy& c = cases[i];
+        const StagingEnd& end = ends[size_t(i)];
+        if (!end.read)
+            continue;
+        QSet<QString> mayDiffer;
+        if (c.outcome == Outcome::LacksTable)
+            mayDiffer << tableKey(c.table);
+        if (c.outcome == Outcome::Changed)
+            mayDiffer = changedValuesAndNames(layout, sound, c.bytes);
+        const QStringList diff = differences(whole, end.copy, mayDiffer);
+        if (c.outcome == Outcome::Refused)
+            ADD_FAILURE() << c.name.toStdString() << ": read, not refused"
+                          << (diff.isEmpty()
+                                     ? QString()
+                                     : QStringLiteral("; ") + diff.mid(0, 5).join(QStringLiteral("; ")))
+                                 .toStdString();
+        else if (!diff.isEmpty())
+            ADD_FAILURE() << c.name.toStdString() << ": read with " << diff.size()
+                          << " differences: " << diff.mid(0, 5).join(QStringLiteral("; ")).toStdString();
     }
-    EXPECT_GT(refused, cases.size() / 2);
 }
 
 // A table whose rows read fall short of its definition's row count (a data
