@@ -15,11 +15,13 @@
 #include "import/jetreader/JetReaderExit.h"
 #include "platform/dao/Dao.h"
 #include "platform/dao/Error.h"
+#include "platform/types/Sjis.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -116,6 +118,11 @@ public:
     // Copies the table into db in one transaction; throws Damaged, and
     // CutShort for a long value past the end of the file.
     void stage(MdbCatalogEntry* entry, const JetTableDef& checked, dao::Database& db);
+    // Reads every row of the table through libmdb, each checked against the
+    // definition, and calls take after each; throws Damaged when a row
+    // holds more columns than the definition or the rows read are not
+    // those the definition counts.
+    template <class Take> void eachRow(MdbTableDef* table, const JetTableDef& checked, Take take);
 
 private:
     tvn::Value value(MdbColumn* col) const;
@@ -319,6 +326,18 @@ void Stager::stage(MdbCatalogEntry* entry, const JetTableDef& checked, dao::Data
     const QString insert = QStringLiteral("INSERT INTO [%1] (%2) VALUES (%3)")
                                .arg(name, names.join(QStringLiteral(", ")),
                                    QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+    QList<tvn::Value> values;
+    eachRow(t.def, checked, [&] {
+        values.clear();
+        for (MdbColumn* c : cols)
+            values << value(c);
+        db.Execute(insert, dao::dbFailOnError, values);
+    });
+    tx.commit();
+}
+
+template <class Take> void Stager::eachRow(MdbTableDef* table, const JetTableDef& checked, Take take)
+{
     // A row written before columns were appended holds fewer, which read
     // as null; none holds more than its definition. A row written before
     // the first variable column has no table of their places, which libmdb
@@ -330,23 +349,18 @@ void Stager::stage(MdbCatalogEntry* entry, const JetTableDef& checked, dao::Data
             firstVariable = std::min(firstVariable, unsigned(c.number));
     // libmdb answers 0 both after the last row and at a page it cannot
     // read: only the count of the table definition tells the two apart.
-    mdb_rewind_table(t.def);
-    QList<tvn::Value> values;
+    mdb_rewind_table(table);
     quint64 read = 0;
-    while (mdb_fetch_row(t.def)) {
-        const unsigned held = rowColumns(t.def);
+    while (mdb_fetch_row(table)) {
+        const unsigned held = rowColumns(table);
         if (held > unsigned(checked.maxColumns)
             || (held <= firstVariable && firstVariable < unsigned(checked.maxColumns)))
             throw Damaged();
-        values.clear();
-        for (MdbColumn* c : cols)
-            values << value(c);
-        db.Execute(insert, dao::dbFailOnError, values);
+        take();
         ++read;
     }
-    if (read != t.def->num_rows)
+    if (read != table->num_rows)
         throw Damaged();
-    tx.commit();
 }
 
 MdbCatalogEntry* catalogueEntry(MdbHandle* mdb, unsigned i)
@@ -368,6 +382,23 @@ void checkDefinitionPages(MdbHandle* mdb, const JetPages& pages)
         if (named.contains(e->table_pg))
             throw Damaged();
         named.insert(e->table_pg);
+    }
+}
+
+// The stations' files were written on Japanese Windows, where a table's
+// name is typed in CP932: a user table's name with a character CP932 lacks
+// or a control character is a damaged catalogue row, which may hide a table
+// the import reads (a changed bit of "m_insd" reads "m_ins\u00e4").
+void checkTableNames(MdbHandle* mdb)
+{
+    for (unsigned i = 0; i < mdb->num_catalog; ++i) {
+        MdbCatalogEntry* e = catalogueEntry(mdb, i);
+        if (!mdb_is_user_table(e))
+            continue;
+        const QString name = QString::fromUtf8(e->object_name);
+        if (!firstOutsideCp932(name).isEmpty()
+            || std::any_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x20; }))
+            throw Damaged();
     }
 }
 
@@ -472,9 +503,23 @@ StageResult StageJetFile(const QString& jetPath, const QString& copyPath, const 
         // would hide.
         const JetTableDef objects = ReadTableDef(pages, 2);
         CheckPageMaps(pages, objects);
+        Stager stager(mdb, pages);
+        {
+            MdbCatalogEntry entry {};
+            entry.mdb = mdb;
+            entry.object_type = MDB_TABLE;
+            entry.table_pg = 2;
+            std::strcpy(entry.object_name, "MSysObjects");
+            JetTable catalogue;
+            catalogue.def = mdb_read_table(&entry);
+            if (!catalogue.def || !mdb_read_columns(catalogue.def))
+                throw Damaged();
+            stager.eachRow(catalogue.def, objects, [] {});
+        }
         if (!mdb_read_catalog(mdb, MDB_ANY) || objects.rows != mdb->num_catalog)
             throw Damaged();
         checkDefinitionPages(mdb, pages);
+        checkTableNames(mdb);
         if (const QString misplaced = misplacedSourceTable(mdb); !misplaced.isEmpty())
             return { kTableUnreadable, misplaced };
         // Every table's definition and maps are checked before any is
@@ -490,7 +535,6 @@ StageResult StageJetFile(const QString& jetPath, const QString& copyPath, const 
         }
         dao::DBEngine::CreateDatabase(copyPath);
         dao::DatabasePtr db = dao::DBEngine::defaultWorkspace().OpenDatabase(copyPath);
-        Stager stager(mdb, pages);
         for (const auto& [entry, def] : found) {
             current = QString::fromUtf8(entry->object_name);
             stager.stage(entry, def, *db);
