@@ -386,8 +386,8 @@ void checkDefinitionPages(MdbHandle* mdb, const JetPages& pages)
 }
 
 // The stations' files were written on Japanese Windows, where a table's
-// name is typed in CP932: a user table's name with a character CP932 lacks
-// or a control character is a damaged catalogue row, which may hide a table
+// name is typed in CP932: a user table's name that is empty, or holds a
+// character CP932 lacks or a control character, is a damaged catalogue row, which may hide a table
 // the import reads (a changed bit of "m_insd" reads "m_ins\u00e4").
 void checkTableNames(MdbHandle* mdb)
 {
@@ -396,7 +396,7 @@ void checkTableNames(MdbHandle* mdb)
         if (!mdb_is_user_table(e))
             continue;
         const QString name = QString::fromUtf8(e->object_name);
-        if (!firstOutsideCp932(name).isEmpty()
+        if (name.isEmpty() || !firstOutsideCp932(name).isEmpty()
             || std::any_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x20; }))
             throw Damaged();
     }
