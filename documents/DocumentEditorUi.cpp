@@ -290,9 +290,9 @@ void DocumentEditor::subSetControls(const DocumentRow& row)
     for (const OptionGroup& g : options_) {
         for (controls::VbOptionButton* b : g.buttons)
             b->setValue(false);
-        const qint64 code = row.value(g.column).toInt();
+        const std::optional<qint64> code = row.code(g.column);
         for (int i = 0; i < g.buttons.size(); ++i)
-            if (g.codes[i] == code)
+            if (code && g.codes[i] == *code)
                 g.buttons[i]->setValue(true);
     }
     ownFill(row);

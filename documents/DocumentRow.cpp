@@ -1,5 +1,7 @@
 #include "documents/DocumentRow.h"
 
+#include <stdexcept>
+
 namespace tvn::documents {
 
 namespace {
@@ -40,6 +42,15 @@ void DocumentRow::set(const QString& column, const Value& v)
 Value DocumentRow::value(const QString& column) const
 {
     return index_.value(column.toLower());
+}
+
+std::optional<qint64> DocumentRow::code(const QString& column) const
+{
+    try {
+        return value(column).toInt();
+    } catch (const std::overflow_error&) {
+        return std::nullopt;
+    }
 }
 
 bool IsDocumentTable(const QString& table)

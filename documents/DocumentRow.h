@@ -19,6 +19,10 @@ public:
     void set(const QString& column, const Value& v);
     // Null for a column the row does not have.
     Value value(const QString& column) const;
+    // The column's value as the whole number an option's code is (0 for
+    // Null); none for a stored number beyond every whole number, which a
+    // damaged row may hold and no option shows.
+    std::optional<qint64> code(const QString& column) const;
     bool has(const QString& column) const { return index_.contains(column.toLower()); }
     const QStringList& columns() const { return columns_; }
 

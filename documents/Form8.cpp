@@ -189,12 +189,11 @@ void Form8::subFormType()
 
 void Form8::ownFill(const DocumentRow& row)
 {
-    const Value o20 = row.value(QStringLiteral("o20"));
     for (int i : { 1, 2 })
         optEiseiZairyoHenko1[i]->setValue(false);
-    const std::int64_t code = o20.isNull() ? 0 : o20.toInt();
+    const std::optional<qint64> code = row.code(QStringLiteral("o20"));
     if (code == 1 || code == 2)
-        optEiseiZairyoHenko1[int(code)]->setValue(true);
+        optEiseiZairyoHenko1[int(*code)]->setValue(true);
     fillProfessions(row, QStringLiteral("t11"), QStringLiteral("t13"));
     fillFormType(row);
 }

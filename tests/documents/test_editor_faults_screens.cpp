@@ -314,5 +314,44 @@ TEST_F(EditorFaults, StoredNumbersTheFieldsCannotTakeAreShownAndKept)
     }
 }
 
+// A stored option code beyond every whole number (a row a damaged file
+// brought in) chooses no option in its group: the editor opens with the
+// row's other values, and a save of another field writes the group's empty
+// code, as for any code no option has. The care plan's own group keeps the
+// stored value, as it keeps any code but 1 and 2.
+TEST_F(EditorFaults, AnOptionCodeBeyondEveryNumberOpensWithNoOptionChosen)
+{
+    const qint32 key = 900;
+    const double damaged = 1e300;
+    exec(QStringLiteral("DELETE FROM f06"));
+    exec(QStringLiteral("INSERT INTO f06 (key_id, pat_id, o10, o20, t03) VALUES (?, 1, ?, 2, ?)"),
+        { key, damaged, QStringLiteral("看護一郎") });
+    ScriptedMessages msgs;
+    editRow<Form6>(QStringLiteral("f06"), key, [&](DocumentEditor* e) {
+        auto* f = static_cast<Form6*>(e);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FALSE(f->Option1[i]->value()) << i;
+        EXPECT_TRUE(f->Option1[5]->value()) << "the next group shows its code";
+        EXPECT_EQ(f->imText1[3]->text(), QStringLiteral("看護一郎"));
+        type(e, f->imText1[3], QStringLiteral("看護二郎"));
+        msgs.then(vbYes);
+        QTest::mouseClick(e->comCom[1], Qt::LeftButton);
+        QTest::mouseClick(e->comCom[0], Qt::LeftButton);
+    });
+    EXPECT_EQ(msgs.prompts(), QStringList { kSaveQuestion });
+    EXPECT_EQ(
+        row(QStringLiteral("f06"), QStringLiteral("o10, o20, t03"), key), QStringLiteral("0 2 看護二郎"));
+
+    exec(QStringLiteral("DELETE FROM f08"));
+    exec(QStringLiteral("INSERT INTO f08 (key_id, pat_id, o20) VALUES (?, 1, ?)"), { key, damaged });
+    editRow<Form8>(QStringLiteral("f08"), key, [&](DocumentEditor* e) {
+        auto* f = static_cast<Form8*>(e);
+        EXPECT_FALSE(f->optEiseiZairyoHenko1[1]->value());
+        EXPECT_FALSE(f->optEiseiZairyoHenko1[2]->value());
+        QTest::mouseClick(e->comCom[0], Qt::LeftButton);
+    });
+    EXPECT_EQ(msgs.prompts(), QStringList { kSaveQuestion }) << "closed unchanged without a question";
+}
+
 } // namespace
 } // namespace tvn::documents

@@ -19,8 +19,11 @@
 #include <QProcess>
 #include <QtEndian>
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
+#include <optional>
 
 using namespace tvn;
 using namespace tvn::test;
@@ -433,6 +436,59 @@ TEST_F(JetReaderGuardsTest, AFileCutShortIsToldAsSuch)
         { "the patients' definition named past the end",
             [&](QByteArray& b) { set32(b, catalogueAt + 2, quint32(pages + 1)); }, kCutShort, {} },
     });
+}
+
+// A date is read from the year 100 to 9999, the days Jet can hold; a
+// serial beyond them, or one that is no number, is a changed byte and
+// refuses the table.
+TEST_F(JetReaderGuardsTest, ADateJetCannotHoldRefusesTheTable)
+{
+    const QString path = dir.file(QStringLiteral("dates.tvn"));
+    JetWriter w(path);
+    const int t = w.addTable(QStringLiteral("t_dates"),
+        { { QStringLiteral("id"), JetType::Long }, { QStringLiteral("at"), JetType::Date } });
+    const double sentinel = 44000.75;
+    w.addRow(t, { 1, DateTime::fromSerial(sentinel) });
+    w.finish();
+    const QByteArray written = readFile(path);
+    QByteArray sentinelBytes(8, '\0');
+    std::memcpy(sentinelBytes.data(), &sentinel, 8);
+    ASSERT_EQ(written.count(sentinelBytes), 1);
+    const qsizetype at = written.indexOf(sentinelBytes);
+
+    struct Case {
+        const char* name;
+        double serial;
+        std::optional<DateTime> read; // none: refused
+    };
+    const Case cases[] = {
+        { "the first day, at noon", -657434.5, DateTime::fromDateTime(QDate(100, 1, 1), QTime(12, 0)) },
+        { "the last day, at noon", 2958465.5, DateTime::fromDateTime(QDate(9999, 12, 31), QTime(12, 0)) },
+        { "the day before the first", -657435.0, std::nullopt },
+        { "the day after the last", 2958466.0, std::nullopt },
+        { "far beyond", 1e300, std::nullopt },
+        { "far before", -1e300, std::nullopt },
+        { "no number", std::numeric_limits<double>::quiet_NaN(), std::nullopt },
+        { "infinity", std::numeric_limits<double>::infinity(), std::nullopt },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes = written;
+        std::memcpy(bytes.data() + at, &c.serial, 8);
+        const QString damaged = dir.file(QStringLiteral("dates%1.tvn").arg(++runs));
+        writeFile(damaged, bytes);
+        if (c.read) {
+            auto db = import::OpenJetOldDatabase(damaged, { QStringLiteral("t_dates") });
+            auto rows = db->rows(QStringLiteral("t_dates"));
+            ASSERT_TRUE(rows->next());
+            EXPECT_EQ(rows->value(QStringLiteral("at")), Value(*c.read));
+        } else {
+            const ReaderEnd end = runGuardedReader(damaged,
+                dir.file(QStringLiteral("dates-copy%1.tvn").arg(runs)), { QStringLiteral("t_dates") });
+            EXPECT_EQ(end.exit, kTableUnreadable);
+            EXPECT_EQ(end.table, QStringLiteral("t_dates"));
+        }
+    }
 }
 
 class JetReaderGuardsRunTest : public ImportTest { };
