@@ -632,8 +632,15 @@ tvn::Value readValue(sqlite3_stmt* st, int col, int type)
     case dbLong:
         if (ct == SQLITE_INTEGER)
             return tvn::Value(qint64(sqlite3_column_int64(st, col)));
-        if (ct == SQLITE_FLOAT)
-            return tvn::Value(qint64(roundHalfEven(sqlite3_column_double(st, col))));
+        if (ct == SQLITE_FLOAT) {
+            // A REAL beyond every whole number (another program's write,
+            // or a damaged file) reads as the number it is, which toInt()
+            // then refuses, rather than as a made-up one.
+            const double d = sqlite3_column_double(st, col);
+            if (!(std::fabs(d) < 9.2e18))
+                return tvn::Value(d);
+            return tvn::Value(qint64(roundHalfEven(d)));
+        }
         return textValue(st, col);
     case dbCurrency:
         if (ct == SQLITE_INTEGER)

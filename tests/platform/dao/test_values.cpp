@@ -4,6 +4,7 @@
 #include "DaoTestUtil.h"
 
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 using namespace tvn;
 using namespace tvn::dao;
@@ -102,6 +103,21 @@ TEST_F(DaoValues, StorageFormsAreJetsAndCurrencyRoundsOnRead)
     // Text comparison ignores case, as in Jet.
     db->Execute(QStringLiteral("UPDATE t_values SET code = 'abc'"));
     EXPECT_EQ(scalar(*db, QStringLiteral("SELECT count(*) FROM t_values WHERE code = 'ABC'")), Value(1));
+}
+
+// A REAL in a whole-number column beyond every whole number reads as the
+// number it is, not as a made-up one; whole-number reads of it refuse it.
+TEST_F(DaoValues, ARealBeyondEveryWholeNumberInALongColumnReadsAsItIs)
+{
+    for (const double stored : { 1e300, -1e300, 9.3e18 }) {
+        SCOPED_TRACE(stored);
+        db->Execute(QStringLiteral("DELETE FROM t_values"));
+        db->Execute(QStringLiteral("INSERT INTO t_values (n) VALUES (?)"), dbFailOnError, { Value(stored) });
+        auto rs = db->OpenRecordset(QStringLiteral("t_values"));
+        const Value read = rs->value(QStringLiteral("n"));
+        EXPECT_EQ(read, Value(stored));
+        EXPECT_THROW(read.toInt(), std::overflow_error);
+    }
 }
 
 TEST_F(DaoValues, ExpressionColumnsComeBackByStorageClassAndIsoTextAsDate)
