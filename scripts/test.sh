@@ -18,4 +18,6 @@ fi
 "$root/scripts/build.sh" -DTVN_BUILD_TESTS=ON -DTVN_BUILD_BENCHMARKS=ON -DTVN_WARNINGS_AS_ERRORS=ON -DTVN_OPTIMISATION=-O1 \
   -DTVN_UNITY_BUILD=$unity
 cd "$root/build"
-ctest --output-on-failure -j"$(nproc)" --timeout 600
+# One test more than cores: several tests wait seconds on another program's
+# hold of a file, and the extra one keeps the cores busy meanwhile.
+ctest --output-on-failure -j"$(($(nproc) + 1))" --timeout 600
