@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QtEndian>
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 using namespace tvn;
@@ -364,6 +365,16 @@ TEST_F(ImportScreenTest, ADamagedFileIsRefusedBeforeAnythingChanges)
     const qsizetype at = renamed.indexOf(patCd);
     EXPECT_GT(at, 0);
     renamed[at + 9] = 0x73;
+    // Patient A's birthday, 1930-04-01, as a serial beyond the year 9999.
+    QByteArray farDate = bytes;
+    {
+        const double serial = DateTime::fromDate(QDate(1930, 4, 1)).serial();
+        const double far = 1e300;
+        const qsizetype birthday
+            = farDate.indexOf(QByteArray(reinterpret_cast<const char*>(&serial), sizeof serial));
+        EXPECT_GT(birthday, 0);
+        std::memcpy(farDate.data() + birthday, &far, sizeof far);
+    }
     const QString path = dir.file(QStringLiteral("damaged.tvn"));
     const QString cutShort
         = QStringLiteral("データベース '%1' は途中で切れています。ファイルが壊れている可能性があります。")
@@ -378,6 +389,7 @@ TEST_F(ImportScreenTest, ADamagedFileIsRefusedBeforeAnythingChanges)
         { "cut in half at an odd length", bytes.left(bytes.size() / 2 + 100), {}, cutShort },
         { "a column's name changed", renamed, {}, QStringLiteral("のテーブル 'm_insd' を読めません。") },
         { "a table read short", uncounted, {}, QStringLiteral("のテーブル '") },
+        { "a date beyond the year 9999", farDate, {}, QStringLiteral("のテーブル 'm_insd' を読めません。") },
         { "the temporary folder full", bytes, endingWith(6),
             QStringLiteral("ディスクの空き容量が不足しています。(%1)").arg(QDir::tempPath()) },
         { "the file cut short", bytes, endingWith(8), cutShort },
