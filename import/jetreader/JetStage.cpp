@@ -266,11 +266,11 @@ tvn::Value Stager::value(MdbColumn* col) const
     }
     case MDB_DATETIME: {
         // Jet keeps dates from the year 100 to 9999: a serial outside
-        // them, or no number at all, is a changed byte.
+        // them, or no number at all, is a changed byte. A negative serial
+        // is the day before and the time after, so its whole part names
+        // the day.
         double d = 0;
         std::memcpy(&d, p, sizeof d);
-        // A negative serial is the day before and the time after, so the
-        // whole part names the day.
         if (!(std::trunc(d) >= kFirstSerial && std::trunc(d) <= kLastSerial))
             throw Damaged();
         return tvn::Value(tvn::DateTime::fromSerial(d));
