@@ -9,12 +9,6 @@ namespace tvn::test {
 
 namespace {
 
-constexpr int kLayoutPage = 4096;
-// A data page's row count and its first row offset; a row's offset keeps
-// flags in its top bits.
-constexpr int kLayoutRowCountAt = 12;
-constexpr int kLayoutFirstOffsetAt = 14;
-constexpr int kLayoutOffsetMask = 0x1FFF;
 // A definition: its length, row count, column counts, then its columns'
 // entries of 25 bytes, then their names.
 constexpr int kLayoutVarColumnsAt = 43;
@@ -32,7 +26,7 @@ public:
     explicit LayoutReader(const QByteArray& file)
         : file_(file)
     {
-        if (file.isEmpty() || file.size() % kLayoutPage != 0)
+        if (file.isEmpty() || file.size() % jetformat::kPage != 0)
             layoutFail(QStringLiteral("not whole pages"));
         layout_.owners.resize(size_t(file.size()));
     }
@@ -59,7 +53,7 @@ private:
         if (at < 0 || at + n > file_.size())
             layoutFail(QStringLiteral("read past the end at %1").arg(at));
     }
-    int pages() const { return int(file_.size() / kLayoutPage); }
+    int pages() const { return int(file_.size() / jetformat::kPage); }
     // The bytes of a text as the writer stores names: compressed or UCS-2.
     QString text(const std::vector<qint64>& bytes) const;
     void own(qint64 at, const JetLayout::Owner& o) { layout_.owners[size_t(at)].push_back(o); }
@@ -105,7 +99,7 @@ void LayoutReader::readDefinition(JetLayout::Table& t, std::uint32_t page)
     // page after its 8-byte header.
     std::vector<qint64> at;
     for (size_t i = 0; i < t.definitionPages.size(); ++i)
-        for (int b = i == 0 ? 0 : 8; b < kLayoutPage; ++b)
+        for (int b = i == 0 ? 0 : 8; b < jetformat::kPage; ++b)
             at.push_back(JetLayout::pageAt(t.definitionPages[i]) + b);
     auto s16 = [&](size_t s) {
         if (s + 2 > at.size())
@@ -145,11 +139,12 @@ void LayoutReader::readDefinition(JetLayout::Table& t, std::uint32_t page)
 std::pair<int, int> LayoutReader::rowBounds(std::uint32_t page, int number) const
 {
     const qint64 p = JetLayout::pageAt(page);
-    if (number < 0 || unsigned(number) >= u16(p + kLayoutRowCountAt))
+    if (number < 0 || unsigned(number) >= u16(p + jetformat::kRowCountAt))
         layoutFail(QStringLiteral("row %1 of page %2").arg(number).arg(page));
-    const int begin = int(u16(p + kLayoutFirstOffsetAt + 2 * number) & kLayoutOffsetMask);
-    const int end = number == 0 ? kLayoutPage
-                                : int(u16(p + kLayoutFirstOffsetAt + 2 * (number - 1)) & kLayoutOffsetMask);
+    const int begin = int(u16(p + jetformat::kFirstOffsetAt + 2 * number) & jetformat::kOffsetMask);
+    const int end = number == 0
+        ? jetformat::kPage
+        : int(u16(p + jetformat::kFirstOffsetAt + 2 * (number - 1)) & jetformat::kOffsetMask);
     if (begin >= end)
         layoutFail(QStringLiteral("row bounds on page %1").arg(page));
     return { begin, end };
@@ -167,7 +162,7 @@ void LayoutReader::readRows(JetLayout::Table& t, int table)
         if (u8(p) != 0x01 || u32(p + 4) != owner)
             continue;
         t.dataPages.push_back(std::uint32_t(page));
-        const int count = int(u16(p + kLayoutRowCountAt));
+        const int count = int(u16(p + jetformat::kRowCountAt));
         for (int number = 0; number < count; ++number) {
             const auto [begin, end] = rowBounds(std::uint32_t(page), number);
             JetLayout::Row r;
@@ -175,7 +170,7 @@ void LayoutReader::readRows(JetLayout::Table& t, int table)
             r.number = number;
             r.at = p + begin;
             r.end = p + end;
-            r.offsetEntryAt = p + kLayoutFirstOffsetAt + 2 * number;
+            r.offsetEntryAt = p + jetformat::kFirstOffsetAt + 2 * number;
             const int rowIndex = int(t.rows.size());
             const int cols = int(u16(r.at));
             const qint64 nullAt = r.end - (cols + 7) / 8;
@@ -303,14 +298,14 @@ JetLayout LayoutReader::read()
         if (u8(p) != 0x01 || file_.mid(p + 4, 4) != "LVAL")
             continue;
         layout_.longValuePages.push_back(std::uint32_t(page));
-        const int count = int(u16(p + kLayoutRowCountAt));
+        const int count = int(u16(p + jetformat::kRowCountAt));
         for (int number = 0; number < count; ++number) {
             for (const int piece : { number, number + 1 }) {
                 const auto it = pieceOwners_.find((std::uint32_t(page) << 8) | std::uint32_t(piece));
                 if (it == pieceOwners_.end())
                     continue;
-                own(p + kLayoutFirstOffsetAt + 2 * number, it->second);
-                own(p + kLayoutFirstOffsetAt + 2 * number + 1, it->second);
+                own(p + jetformat::kFirstOffsetAt + 2 * number, it->second);
+                own(p + jetformat::kFirstOffsetAt + 2 * number + 1, it->second);
             }
         }
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/import/JetFormat.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
@@ -75,7 +77,7 @@ struct JetLayout {
     std::vector<std::vector<Owner>> owners; // by the byte's offset in the file
 
     // The page of a definition, a data or a long-value page.
-    static qint64 pageAt(std::uint32_t page) { return qint64(page) * 4096; }
+    static qint64 pageAt(std::uint32_t page) { return qint64(page) * jetformat::kPage; }
     int table(const QString& name) const; // -1 when missing
     int column(const Table& t, const QString& name) const; // -1 when missing
 };

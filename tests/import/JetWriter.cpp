@@ -1,5 +1,7 @@
 #include "tests/import/JetWriter.h"
 
+#include "tests/import/JetFormat.h"
+
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
@@ -9,12 +11,12 @@ namespace tvn::test {
 
 namespace {
 
-constexpr int kPageSize = 4096;
+using jetformat::kFirstOffsetAt;
+using jetformat::kRowCountAt;
+constexpr int kPageSize = jetformat::kPage;
 // A data or long-value page: type, a constant, the free space, the owner
 // (the table definition's page, or "LVAL"), four unknown bytes, the row
 // count, then the row offsets; the rows fill the page from its end.
-constexpr int kRowCountAt = 12;
-constexpr int kFirstOffsetAt = 14;
 // The longest memo kept in its row, and the longest on one long-value page.
 constexpr int kInlineMemo = 64;
 constexpr int kSinglePageMemo = 4000;

@@ -8,6 +8,7 @@
 #include "import/SourceTables.h"
 #include "import/jetreader/JetReaderExit.h"
 #include "tests/import/ImportFixture.h"
+#include "tests/import/JetFormat.h"
 #include "tests/import/JetWriter.h"
 #include "tests/support/Files.h"
 #include "tests/support/TempDir.h"
@@ -31,7 +32,7 @@ using namespace tvn::import::jetreader;
 
 namespace {
 
-constexpr int kGuardPage = 4096;
+constexpr int kGuardPage = jetformat::kPage;
 
 // How the reader program ended: its exit code (-1 after a signal), the
 // table it named, and the peak of its resident memory.
@@ -99,7 +100,9 @@ void set16(QByteArray& b, qsizetype at, quint16 v)
 // Where row `row` of data page `page` begins in the file.
 qsizetype rowAt(const QByteArray& b, quint32 page, int row)
 {
-    return qsizetype(page) * kGuardPage + (get16(b, qsizetype(page) * kGuardPage + 14 + 2 * row) & 0x1FFF);
+    return qsizetype(page) * kGuardPage
+        + (get16(b, qsizetype(page) * kGuardPage + jetformat::kFirstOffsetAt + 2 * row)
+            & jetformat::kOffsetMask);
 }
 
 // The first data page of the table whose definition is on page `owner`.
