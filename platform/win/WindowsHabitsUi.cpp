@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLibraryInfo>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QTranslator>
@@ -89,6 +90,20 @@ bool EnterPressesButton::eventFilter(QObject* watched, QEvent* event)
     return true;
 }
 
+bool AltLetterNeverTypes::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return false;
+    const auto* e = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers modifiers = e->modifiers();
+    if (!(modifiers & Qt::AltModifier) || (modifiers & Qt::ControlModifier))
+        return false;
+    const QString text = e->text();
+    if (text.isEmpty() || !text.front().isPrint())
+        return false;
+    return qobject_cast<QMenu*>(watched) == nullptr;
+}
+
 bool WindowPlaces::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
@@ -161,6 +176,7 @@ void installWindowsHabits(QApplication* app)
     if (app->findChild<EnterPressesButton*>(QString(), Qt::FindDirectChildrenOnly))
         return;
     app->installEventFilter(new EnterPressesButton(app));
+    app->installEventFilter(new AltLetterNeverTypes(app));
     app->installEventFilter(new WindowPlaces(app));
 }
 

@@ -28,6 +28,23 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
+// Alt and a key that types a character presses a mnemonic and never types
+// into a field, as on Windows. Qt hands such a key to the focused widget
+// when no enabled shortcut took it (the mnemonic's button is disabled, or no
+// button has the letter), and a line edit, a text editor, a spin box or a
+// list box would take its character as typed; the key is dropped there, for
+// every widget of the program. Alt with Ctrl is AltGr on some keyboards and
+// types as before; keys without a character (Alt+Down, Alt+F4, Alt alone)
+// pass untouched, and an open menu keeps its own letters.
+class AltLetterNeverTypes : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
 // Where windows appear and how large. A window that is hidden and shown
 // again comes back where it was (the user may have moved it meanwhile). A
 // window shown for the first time that nobody placed opens centred on its
@@ -59,7 +76,8 @@ void centreOnScreen(QWidget* window);
 void fitIntoWorkArea(QWidget* window);
 
 // Installs, once, what Windows-trained staff expect of every window: the
-// Japanese standard texts, Enter on buttons and the window places.
+// Japanese standard texts, Enter on buttons, Alt and a letter that never
+// types, and the window places.
 void installWindowsHabits(QApplication* app);
 
 } // namespace tvn::win

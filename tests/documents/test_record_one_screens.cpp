@@ -9,6 +9,7 @@
 #include "documents/rptF6.h"
 #include "documents/rptF7.h"
 #include "documents/rptF8.h"
+#include "platform/controls/ImText.h"
 #include "platform/report/PreviewUi.h"
 #include "platform/win/FileDialog.h"
 #include "tests/documents/ChooserFixture.h"
@@ -499,6 +500,42 @@ TEST_F(RecordOne, TheRecipientListsThePatientsWhoseNewestDocumentNamesIt)
     QTest::mouseClick(w->cmdSearch, Qt::LeftButton);
     EXPECT_TRUE(listed().isEmpty());
     EXPECT_EQ(f06() + count("f05"), 4) << "searching prepares nothing";
+}
+
+// Alt and a letter inside a field presses the letter's button or nothing,
+// and the field never takes the letter: 保存 is still disabled while the
+// focus has not left the field, so Alt+S does nothing; Alt+P prints (and so
+// saves) and Alt+C closes with the save question.
+TEST_F(RecordOne, AltAndALetterInAFieldPressesItsButtonAndNeverTypes)
+{
+    open();
+    QTest::mouseClick(w->cmdSearch, Qt::LeftButton);
+    ScriptedMessages msgs;
+    msgs.then(vbYes);
+    qint32 key = -1;
+    choose("0001", [&](Form6* e) {
+        key = e->key();
+        controls::ImText* nurse = e->imText1[3]; // 看護師等 氏名
+        nurse->setFocus();
+        QTest::keyClicks(nurse, QStringLiteral("abc"));
+        QTest::keyClick(nurse, 's', Qt::AltModifier);
+        EXPECT_EQ(nurse->text(), QStringLiteral("abc"));
+        EXPECT_FALSE(e->comCom[1]->isEnabled()) << "保存 waits for the focus to leave the field";
+
+        QTest::keyClick(nurse, 'p', Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !printed.empty(); }, 2000)) << "Alt+P prints";
+        EXPECT_EQ(nurse->text(), QStringLiteral("abc"));
+
+        nurse->setFocus();
+        nurse->end(false);
+        QTest::keyClicks(nurse, QStringLiteral("d"));
+        QTest::keyClick(nurse, 'c', Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !e->isVisible(); }, 2000)) << "Alt+C closes";
+        EXPECT_EQ(nurse->text(), QStringLiteral("abcd"));
+    });
+    EXPECT_EQ(msgs.prompts(), QStringList { QStringLiteral("データを保存しますか？") });
+    EXPECT_EQ(printed.size(), 1u);
+    EXPECT_EQ(row(QStringLiteral("f06"), QStringLiteral("t03"), key), QStringLiteral("abcd"));
 }
 
 TEST_F(RecordOne, WithoutAnOwnOfficeOfTheServiceNothingCanBeChosen)

@@ -3,6 +3,7 @@
 #include "masters/frmPvdMaster.h"
 #include "tests/masters/MastersTest.h"
 
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -374,6 +375,33 @@ TEST_F(PvdScreens, InsurerIsSearchedSavedAndAFailedSaveKeepsTheScreen)
         click(w->cmdJob[2]);
     }
     EXPECT_TRUE(menu.isVisible()) << "the other menu comes back";
+}
+
+// Alt and a letter in a field of a master screen presses the letter's
+// button or nothing: a letter no button carries leaves the field as typed,
+// and Alt+D registers what was typed.
+TEST_F(PvdScreens, AltAndALetterInTheInsurersNameNeverTypes)
+{
+    QPointer<frmInsrMaster> w = new frmInsrMaster;
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    w->imTextInsrNo->setFocus();
+    QTest::keyClicks(w->imTextInsrNo, QStringLiteral("131011"));
+    w->imTextInsrNm->setFocus();
+    QTest::keyClicks(w->imTextInsrNm, QStringLiteral("abc"));
+    QTest::keyClick(w->imTextInsrNm, 's', Qt::AltModifier);
+    QTest::keyClick(w->imTextInsrNm, 'x', Qt::AltModifier);
+    EXPECT_EQ(w->imTextInsrNm->text(), QStringLiteral("abc"));
+    {
+        ScriptedMessages msgs;
+        msgs.then(win::vbYes);
+        QTest::keyClick(w->imTextInsrNm, 'd', Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !msgs.prompts().isEmpty(); }, 2000));
+        EXPECT_EQ(msgs.prompts(), QStringList { QStringLiteral("保険者データを追加しますか？") });
+    }
+    EXPECT_EQ(count("m_insr", "insr_no = '131011' AND insr_nm = 'abc'"), 1);
+    delete w.data();
 }
 
 TEST_F(PvdScreens, StaffListKeepsItsEmptyRowsAndTwoOwnOfficesAreRefused)

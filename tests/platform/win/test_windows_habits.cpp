@@ -1,11 +1,19 @@
 #include "platform/win/WindowsHabitsUi.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
+#include <QTableWidget>
 #include <QTest>
 #include <QVBoxLayout>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -33,6 +41,28 @@ struct TwoButtons {
     QPushButton* second = nullptr;
     int firstPresses = 0;
     int secondPresses = 0;
+};
+
+// A key pressed and released on the widget as Qt delivers it once no
+// shortcut took it: its code, its modifiers and the character it types.
+void press(QWidget* w, Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text = {})
+{
+    QKeyEvent down(QEvent::KeyPress, key, modifiers, text);
+    QKeyEvent up(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(w, &down);
+    QApplication::sendEvent(w, &up);
+}
+
+// Counts the key presses that reach the widget it watches (a widget's own
+// filter runs after the application's).
+struct KeySpy : QObject {
+    QList<QKeyCombination> pressed;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress)
+            pressed << static_cast<QKeyEvent*>(event)->keyCombination();
+        return false;
+    }
 };
 
 QPoint workAreaCentre(const QWidget& w)
@@ -105,6 +135,103 @@ TEST(EnterPressesButton, InADialogTheFocusedButtonWinsOverTheDefault)
     EXPECT_EQ(b.secondPresses, 1);
     EXPECT_EQ(b.firstPresses, 0);
     EXPECT_TRUE(dialog.isVisible());
+}
+
+// Every kind of field of the screens, each focused in turn: Alt and a key
+// leaves its text as it was, while the same key without Alt types.
+TEST(AltLetterNeverTypes, NoFieldTakesTheCharacter)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* line = new QLineEdit(QStringLiteral("abc"));
+    auto* memo = new QPlainTextEdit(QStringLiteral("abc"));
+    auto* spin = new QSpinBox;
+    spin->setRange(0, 9999);
+    spin->setValue(12);
+    auto* editable = new QComboBox;
+    editable->setEditable(true);
+    editable->setEditText(QStringLiteral("abc"));
+    auto* list = new QComboBox;
+    list->addItems({ QStringLiteral("abc"), QStringLiteral("sss") });
+    auto* grid = new QTableWidget(1, 1);
+    grid->setItem(0, 0, new QTableWidgetItem(QStringLiteral("abc")));
+    for (QWidget* w : std::initializer_list<QWidget*> { line, memo, spin, editable, list, grid })
+        layout->addWidget(w);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    grid->editItem(grid->item(0, 0));
+    auto* cellEditor = grid->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(cellEditor, nullptr);
+
+    const struct {
+        const char* name;
+        QWidget* field;
+        char key; // a key the field takes as typed
+        std::function<QString()> text;
+    } fields[] = {
+        { "line edit", line, 's', [&] { return line->text(); } },
+        { "multi-line text", memo, 's', [&] { return memo->toPlainText(); } },
+        { "spin box", spin, '7', [&] { return spin->text(); } },
+        { "editable combo", editable, 's', [&] { return editable->currentText(); } },
+        { "list combo", list, 's', [&] { return list->currentText(); } },
+        { "grid cell editor", cellEditor, 's', [&] { return cellEditor->text(); } },
+    };
+    for (const auto& f : fields) {
+        SCOPED_TRACE(f.name);
+        f.field->setFocus();
+        const QString before = f.text();
+        const auto key = Qt::Key(QChar::toUpper(f.key));
+        const QString typed(QChar::fromLatin1(f.key));
+        press(f.field, key, Qt::AltModifier, typed);
+        press(f.field, key, Qt::AltModifier | Qt::ShiftModifier, typed.toUpper());
+        press(f.field, Qt::Key_Space, Qt::AltModifier, QStringLiteral(" "));
+        EXPECT_EQ(f.text(), before);
+        press(f.field, key, Qt::NoModifier, typed);
+        EXPECT_NE(f.text(), before) << "the key itself types";
+    }
+}
+
+// Only Alt with a character is dropped: AltGr (Alt with Ctrl) types, keys
+// without a character reach the field, Alt+Down opens a list, and an open
+// menu still takes Alt and a letter as its own.
+TEST(AltLetterNeverTypes, OtherKeysPassAsBefore)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* line = new QLineEdit;
+    auto* list = new QComboBox;
+    list->addItems({ QStringLiteral("一"), QStringLiteral("二") });
+    layout->addWidget(line);
+    layout->addWidget(list);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    line->setFocus();
+    press(line, Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier, QStringLiteral("@"));
+    EXPECT_EQ(line->text(), QStringLiteral("@")) << "AltGr+Q types @ on a German keyboard";
+
+    KeySpy spy;
+    line->installEventFilter(&spy);
+    for (const QKeyCombination k : { QKeyCombination(Qt::AltModifier, Qt::Key_F4),
+             QKeyCombination(Qt::AltModifier, Qt::Key_Alt), QKeyCombination(Qt::AltModifier, Qt::Key_Left),
+             QKeyCombination(Qt::AltModifier, Qt::Key_Return) })
+        press(line, k.key(), k.keyboardModifiers());
+    EXPECT_EQ(spy.pressed.size(), 4);
+
+    list->setFocus();
+    press(list, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_TRUE(list->view()->isVisible()) << "Alt+Down opens the list";
+    list->hidePopup();
+
+    QMenu menu;
+    int saved = 0;
+    QObject::connect(menu.addAction(QStringLiteral("保存(&S)")), &QAction::triggered, [&] { ++saved; });
+    menu.popup(window.mapToGlobal(QPoint(0, 0)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    press(&menu, Qt::Key_S, Qt::AltModifier, QStringLiteral("s"));
+    EXPECT_EQ(saved, 1) << "the menu's own letter";
 }
 
 TEST(WindowPlaces, APlainWindowOpensCentredAndComesBackWhereItWas)
