@@ -5,9 +5,13 @@
 #include "db/ProgramContext.h"
 #include "db/Settings.h"
 #include "platform/dao/Dao.h"
+#include "platform/report/Font.h"
 #include "platform/win/MsgBox.h"
 #include "schedule/Log.h"
 #include "schedule/ScheduleDb.h"
+
+#include <QFontMetricsF>
+#include <QRectF>
 
 namespace tvn::schedule {
 
@@ -151,12 +155,12 @@ void rptServiceVote::buildHeader()
     lblTitle = ph->addLabel(
         "lblTitle", QString(), { 0, 0, 14550, 345 }, Font { QStringLiteral("ＭＳ 明朝"), 14, true });
     lblTitle->alignment = Qt::AlignHCenter;
-    ph->addLabel("lblAuthorized", QStringLiteral("認定済 ・ 申請中"), { 113, 0, 1650, 345 },
-          Font { QStringLiteral("ＭＳ 明朝"), 10 })
-        ->verticalAlignment
-        = VAlign::Middle;
-    shpAuthorized1 = ph->addShape("shpAuthorized1", ShapeKind::Ellipse, { 165 - 150, 0, 720, 345 });
-    shpAuthorized2 = ph->addShape("shpAuthorized2", ShapeKind::Ellipse, { 968 - 100, 0, 720, 345 });
+    lblAuthorized = ph->addLabel("lblAuthorized", QStringLiteral("認定済 ・ 申請中"), { 113, 0, 1650, 345 },
+        Font { QStringLiteral("ＭＳ 明朝"), 10 });
+    lblAuthorized->verticalAlignment = VAlign::Middle;
+    shpAuthorized1 = ph->addShape("shpAuthorized1", ShapeKind::Ellipse, {});
+    shpAuthorized2 = ph->addShape("shpAuthorized2", ShapeKind::Ellipse, {});
+    placeAuthorizedCircles();
     lblTItle2 = ph->addLabel(
         "lblTItle2", QString(), { 11551, 0, 2977, 354 }, Font { QStringLiteral("ＭＳ 明朝"), 8.5 });
     lblTItle2->alignment = Qt::AlignRight;
@@ -317,6 +321,25 @@ void rptServiceVote::buildDetail()
         name->fontValue.size = officeFontSize(name->text);
     };
     d->onBeforePrint = [this] { ++rowsOnPage_; };
+}
+
+// The circles of 認定済 and 申請中, 720 by 345 twips, each centred on its
+// word where the label's font lays the word out (the label is left-aligned
+// on one line), so that each surrounds its whole word and neither reaches
+// the "・" between them. Placed again when the run has set the printed font
+// sizes.
+void rptServiceVote::placeAuthorizedCircles()
+{
+    const QFontMetricsF& metrics = fontMetrics(lblAuthorized->fontValue);
+    const QString& text = lblAuthorized->text;
+    const auto circleOver = [&](const QString& word) {
+        constexpr double width = 720;
+        const double from = metrics.horizontalAdvance(text.left(text.indexOf(word)));
+        const double centre = lblAuthorized->left + from + metrics.horizontalAdvance(word) / 2;
+        return QRectF(centre - width / 2, lblAuthorized->top, width, lblAuthorized->height);
+    };
+    shpAuthorized1->setRect(circleOver(QStringLiteral("認定済")));
+    shpAuthorized2->setRect(circleOver(QStringLiteral("申請中")));
 }
 
 void rptServiceVote::ClearVoteHeader()
@@ -496,6 +519,7 @@ void rptServiceVote::SetVoteWeekdays()
 void rptServiceVote::reportStart()
 {
     acrA4_Base_Yoko::reportStart();
+    placeAuthorizedCircles();
     dividerStyle_ = lineStyleFromNumber(db::settings().SvcUseListLineType);
     for (Line* l : dividers_) // linT5 to linT34 of the rows, linH5 to linH34 of the heading
         l->style = dividerStyle_;

@@ -55,6 +55,7 @@ private:
     void buildHeader();
     void buildDetail();
     void ClearVoteHeader();
+    void placeAuthorizedCircles();
     void FillVoteHeader();
     void FillVoteLimit();
     void SetVoteWeekdays();
@@ -79,6 +80,7 @@ private:
 
     tvn::report::Label* lblTitle = nullptr;
     tvn::report::Label* lblTItle2 = nullptr;
+    tvn::report::Label* lblAuthorized = nullptr;
     tvn::report::Shape* shpAuthorized1 = nullptr;
     tvn::report::Shape* shpAuthorized2 = nullptr;
     std::array<tvn::report::TextBox*, 31> txtWeek {};

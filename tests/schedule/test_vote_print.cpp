@@ -2,14 +2,19 @@
 // read back from the page model and from a PDF.
 
 #include "db/ProgramContext.h"
+#include "platform/report/Font.h"
 #include "platform/report/Pdf.h"
+#include "platform/report/Units.h"
 #include "platform/win/MsgBox.h"
 #include "schedule/rptServiceVote.h"
 #include "tests/platform/report/ReportTestSupport.h"
 #include "tests/schedule/VoucherFixture.h"
 #include "tests/support/NoFaults.h"
 
+#include <QFontMetricsF>
+#include <QRectF>
 #include <cmath>
+#include <vector>
 
 using namespace tvn;
 using namespace tvn::report;
@@ -223,6 +228,55 @@ TEST_F(VotePrint, WeekdaysSundayCirclesAndAShortMonth)
             ++circles;
     EXPECT_EQ(circles, 4);
     EXPECT_NE(page.findText(QStringLiteral("31")), nullptr); // the day number stays
+}
+
+// The care level's mark is circled whole: the circle of 認定済 (authorized
+// "1") or of 申請中 (any other value) holds its word's box, as the label's
+// printed font lays the word out on the page, and stays off the "・"
+// between the words.
+TEST_F(VotePrint, TheCareLevelMarkIsCircledWhole)
+{
+    const auto inside = [](const QRectF& ellipse, QPointF p) {
+        const QPointF d = p - ellipse.center();
+        return std::pow(d.x() / (ellipse.width() / 2), 2) + std::pow(d.y() / (ellipse.height() / 2), 2) <= 1;
+    };
+    const struct {
+        const char* authorized;
+        const char16_t* word;
+    } cases[] = { { "1", u"認定済" }, { "2", u"申請中" } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.authorized);
+        const qint32 id = voucher(1);
+        setHeader(id, QStringLiteral("authorized"), QString::fromLatin1(c.authorized));
+        auto r = run(id);
+        const Page& page = r->pages()[0];
+        const TextItem* label = page.findText(QStringLiteral("認定済 ・ 申請中"));
+        ASSERT_NE(label, nullptr);
+        ASSERT_EQ(label->alignment & Qt::AlignHorizontal_Mask, int(Qt::AlignLeft));
+        std::vector<QRectF> circles;
+        for (const ShapeItem* s : page.shapes())
+            if (s->kind == ShapeKind::Ellipse && s->rect.top() < label->rect.bottom())
+                circles.push_back(s->rect);
+        ASSERT_EQ(circles.size(), 1u);
+
+        // Where the renderer puts the word and the dot: one line, from the
+        // label's left, in the label's font, centred in its height.
+        const QFontMetricsF& metrics = fontMetrics(label->font);
+        const auto advance = [&](const QString& s) { return metrics.horizontalAdvance(s); };
+        const QString word = QString::fromUtf16(c.word);
+        const double left = label->rect.left() + advance(label->text.left(label->text.indexOf(word)));
+        const double right = left + advance(word);
+        const double middle = label->rect.center().y();
+        const double em = label->font.size * kTwipsPerPoint;
+        for (const QPointF corner : { QPointF(left, middle - em / 2), QPointF(right, middle - em / 2),
+                 QPointF(left, middle + em / 2), QPointF(right, middle + em / 2) })
+            EXPECT_TRUE(inside(circles[0], corner)) << circles[0].left() << ".." << circles[0].right()
+                                                    << " misses " << corner.x() << "," << corner.y();
+        const int dot = int(label->text.indexOf(u'・'));
+        const double dotX
+            = label->rect.left() + advance(label->text.left(dot)) + advance(QStringLiteral("・")) / 2;
+        EXPECT_FALSE(inside(circles[0], QPointF(dotX, middle))) << "the circle reaches the ・";
+    }
 }
 
 TEST_F(VotePrint, KindsCopiesAndPatternMarks)
