@@ -329,12 +329,14 @@ BENCHMARK(MasterRuns)->Unit(benchmark::kMillisecond)->Iterations(tvn::bench::Sca
 
 // Opening the source of 1,000 patients: every table the import reads staged
 // whole by the reader process, against the same staging in this process.
-// Reports both, and the file's size.
+// Reports both, the file's size, and the copy's size for each byte of the
+// file (the reader bounds the copy to a multiple of it).
 void OpenSource(benchmark::State& state)
 {
     const QString source = sourceFor(int(state.range(0)));
     double readerMs = 0;
     double inProcessMs = 0;
+    double copyPerByte = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         import::OpenJetOldDatabase(source).reset();
@@ -350,10 +352,12 @@ void OpenSource(benchmark::State& state)
         import::OpenSqliteOldDatabase(copy).reset();
         t1 = std::chrono::steady_clock::now();
         inProcessMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        copyPerByte = double(QFileInfo(copy).size()) / double(QFileInfo(source).size());
     }
     state.counters["reader_process_ms"] = readerMs / double(state.iterations());
     state.counters["in_process_ms"] = inProcessMs / double(state.iterations());
     state.counters["file_MB"] = double(QFileInfo(source).size()) / (1024.0 * 1024.0);
+    state.counters["copy_per_file_byte"] = copyPerByte;
 }
 BENCHMARK(OpenSource)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 

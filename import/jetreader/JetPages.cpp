@@ -20,12 +20,12 @@ namespace {
 struct DefinitionLayout {
     size_t rows, maxColumns, varColumns, columns, realIndexes, usedPages, freePages, entriesStart;
     size_t realIndexSize, columnSize;
-    size_t type, number, varIndex, flags, size;
+    size_t type, number, varIndex, flags, fixedOffset, size;
     size_t nameLengthSize;
 };
 
-constexpr DefinitionLayout kJet4Definition { 16, 41, 43, 45, 51, 55, 59, 63, 12, 25, 0, 5, 7, 15, 23, 2 };
-constexpr DefinitionLayout kJet3Definition { 12, 21, 23, 25, 31, 35, 39, 43, 8, 18, 0, 1, 3, 13, 16, 1 };
+constexpr DefinitionLayout kJet4Definition { 16, 41, 43, 45, 51, 55, 59, 63, 12, 25, 0, 5, 7, 15, 21, 23, 2 };
+constexpr DefinitionLayout kJet3Definition { 12, 21, 23, 25, 31, 35, 39, 43, 8, 18, 0, 1, 3, 13, 14, 16, 1 };
 
 // Every column type code of Jet: yes/no, byte, integer, long, currency,
 // single, double, date, binary, text, OLE object, memo, GUID, decimal.
@@ -131,6 +131,22 @@ void decodeName(JetColumnDef& col, const unsigned char* bytes, size_t length, bo
     // libmdb's.
     col.decoded = std::all_of(bytes, bytes + length, [](unsigned char c) { return c > 0 && c < 0x80; });
     col.name = QString::fromLatin1(reinterpret_cast<const char*>(bytes), qsizetype(length));
+}
+
+// Jet gives each fixed column bytes of its own in a row's fixed part, one
+// after the other (a yes/no value has none: it is the row's null bit). Two
+// columns sharing a byte is a changed place or type, which would read one
+// column's bytes as the other's value.
+void checkFixedPlaces(const std::vector<JetColumnDef>& columns)
+{
+    std::vector<std::pair<int, int>> spans; // each column's first byte and the byte after
+    for (const JetColumnDef& c : columns)
+        if (c.fixedBytes() > 0)
+            spans.emplace_back(c.fixedOffset, c.fixedOffset + c.fixedBytes());
+    std::sort(spans.begin(), spans.end());
+    for (size_t i = 1; i < spans.size(); ++i)
+        if (spans[i].first < spans[i - 1].second)
+            throw Damaged();
 }
 
 } // namespace
@@ -247,8 +263,10 @@ JetTableDef ReadTableDef(JetPages& pages, std::uint32_t firstPage)
         col.number = u16(e + at.number);
         col.varIndex = u16(e + at.varIndex);
         col.fixed = (e[at.flags] & 0x01) != 0;
-        if (!isJetType(col.type) || !typeAgrees(col.type, col.fixed, u16(e + at.size))
-            || col.number >= def.maxColumns || numberTaken[size_t(col.number)])
+        col.fixedOffset = col.fixed ? u16(e + at.fixedOffset) : 0;
+        col.size = u16(e + at.size);
+        if (!isJetType(col.type) || !typeAgrees(col.type, col.fixed, col.size) || col.number >= def.maxColumns
+            || numberTaken[size_t(col.number)])
             throw Damaged();
         numberTaken[size_t(col.number)] = true;
         if (!col.fixed) {
@@ -270,6 +288,7 @@ JetTableDef ReadTableDef(JetPages& pages, std::uint32_t firstPage)
     }
     std::sort(def.columns.begin(), def.columns.end(),
         [](const JetColumnDef& a, const JetColumnDef& b) { return a.number < b.number; });
+    checkFixedPlaces(def.columns);
     return def;
 }
 

@@ -58,8 +58,13 @@ struct JetColumnDef {
     int number = 0; // its place in a row (deleted columns count)
     int varIndex = 0; // a variable column's place among them
     bool fixed = false;
+    int fixedOffset = 0; // a fixed column's place in the row's fixed part
+    int size = 0; // the bytes its entry gives it
     QString name; // Access 97: only a name of ASCII letters is decoded
     bool decoded = true; // false for an Access 97 name beyond ASCII
+    // The bytes the value takes in the fixed part of a row: none but for
+    // a fixed column that is no yes/no (whose value is the row's null bit).
+    int fixedBytes() const { return fixed && type != 0x01 ? size : 0; }
 };
 
 // A table definition as the file's pages hold it.
@@ -76,9 +81,9 @@ struct JetTableDef {
 // continues on, and checks it: each page lies inside the file (else
 // CutShort) and is a definition page; the column entries and their names
 // lie inside the definition's length and agree with its counts; each column
-// number comes once, no two names are alike, and every type is one of
-// Jet's and agrees with the column's flags and size. Throws Damaged
-// otherwise.
+// number comes once, no two names are alike, every type is one of Jet's
+// and agrees with the column's flags and size, and no two fixed columns
+// share a byte of the row's fixed part. Throws Damaged otherwise.
 JetTableDef ReadTableDef(JetPages& pages, std::uint32_t firstPage);
 
 // Checks the maps of the definition: the page of each lies inside the file,

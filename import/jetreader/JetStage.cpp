@@ -131,18 +131,39 @@ public:
     template <class Take> void eachRow(MdbTableDef* table, const JetTableDef& checked, Take take);
 
 private:
-    tvn::Value value(MdbColumn* col) const;
+    tvn::Value value(MdbColumn* col);
     QString text(const unsigned char* bytes, size_t length) const;
-    tvn::Value memo(MdbColumn* col) const;
+    tvn::Value memo(MdbColumn* col);
     // The value's place in the page buffer, checked to lie inside it.
     const unsigned char* place(const MdbColumn* col, size_t need) const;
-    // The count of columns that the row libmdb has just read holds.
-    unsigned rowColumns(const MdbTableDef* table) const;
+    // The row libmdb has just read: the count of columns it holds, and the
+    // end of its fixed part (from its start).
+    struct RowShape {
+        unsigned columns = 0;
+        qint64 fixedEnd = 0;
+    };
+    RowShape rowShape(const MdbTableDef* table) const;
+
+    // A long value's piece (page << 8 | row) belongs to that value alone:
+    // Jet writes a value's pieces with it and frees them with it (a row
+    // deleted, a memo written anew), keeping no count of holders, so no
+    // piece ever serves two values. Damaged when a value of the file has
+    // taken it before.
+    void takePiece(std::uint32_t pageAndRow);
 
     MdbHandle* mdb_;
     JetPages& pages_;
     size_t pageSize_;
+    // Every long value's piece read in the file so far.
+    QSet<std::uint32_t> pieces_;
 };
+
+void Stager::takePiece(std::uint32_t pageAndRow)
+{
+    if (pieces_.contains(pageAndRow))
+        throw Damaged();
+    pieces_.insert(pageAndRow);
+}
 
 const unsigned char* Stager::place(const MdbColumn* col, size_t need) const
 {
@@ -152,20 +173,52 @@ const unsigned char* Stager::place(const MdbColumn* col, size_t need) const
     return mdb_->pg_buf + col->cur_value_start;
 }
 
-unsigned Stager::rowColumns(const MdbTableDef* table) const
+Stager::RowShape Stager::rowShape(const MdbTableDef* table) const
 {
-    // libmdb holds the data page in its buffer and has moved past the row:
-    // the row's offset, then at the row's start its count of columns (two
-    // bytes in Jet 4, one in Access 97).
+    // libmdb holds the data page in its buffer and has moved past the row,
+    // which runs from its offset to the offset of the row before it (the
+    // first row, to the end of the page). It begins with its count of
+    // columns (two bytes in Jet 4, one in Access 97), then the fixed part;
+    // it ends with its null bits, one for each column it holds, and before
+    // them, when the table has variable columns, their count and the table
+    // of their places.
+    const bool jet3 = IS_JET3(mdb_);
     const size_t counted = pages_.rowCountAt();
     const unsigned row = table->cur_row - 1;
     if (table->cur_row == 0 || row >= qFromLittleEndian<quint16>(mdb_->pg_buf + counted)
         || counted + 2 * size_t(row) + 4 > pageSize_)
         throw Damaged();
-    const size_t start = qFromLittleEndian<quint16>(mdb_->pg_buf + counted + 2 + 2 * size_t(row)) & 0x1FFF;
-    if (start + 2 > pageSize_)
+    const auto offset = [&](unsigned r) {
+        return qint64(qFromLittleEndian<quint16>(mdb_->pg_buf + counted + 2 + 2 * size_t(r)) & 0x1FFF);
+    };
+    const qint64 start = offset(row);
+    const qint64 end = row == 0 ? qint64(pageSize_) : offset(row - 1);
+    const qint64 countSize = jet3 ? 1 : 2;
+    if (start + countSize > end || end > qint64(pageSize_))
         throw Damaged();
-    return IS_JET3(mdb_) ? mdb_->pg_buf[start] : qFromLittleEndian<quint16>(mdb_->pg_buf + start);
+    const unsigned char* p = mdb_->pg_buf + start;
+    RowShape shape;
+    shape.columns = jet3 ? p[0] : qFromLittleEndian<quint16>(p);
+    // Where the null bits begin, from the row's start.
+    const qint64 nulls = (end - start) - (qint64(shape.columns) + 7) / 8;
+    shape.fixedEnd = nulls;
+    if (table->num_var_cols > 0) {
+        // Jet 4: the count of variable columns in two bytes, before it the
+        // place of each and the end of their data, two bytes each, the
+        // first place (the end of the fixed part) nearest the count. Access
+        // 97 keeps one byte for the count and for each place, with a table
+        // of jumps between them in a long row: there the fixed part is
+        // bounded by the table of places alone.
+        const qint64 countAt = nulls - (jet3 ? 1 : 2);
+        if (countAt < countSize)
+            throw Damaged();
+        const unsigned variables = jet3 ? p[countAt] : qFromLittleEndian<quint16>(p + countAt);
+        const qint64 places = countAt - (jet3 ? 1 : 2) * (qint64(variables) + 1);
+        shape.fixedEnd = places;
+        if (!jet3 && places >= countSize)
+            shape.fixedEnd = std::min<qint64>(places, qFromLittleEndian<quint16>(p + countAt - 2));
+    }
+    return shape;
 }
 
 QString Stager::text(const unsigned char* bytes, size_t length) const
@@ -182,7 +235,7 @@ QString Stager::text(const unsigned char* bytes, size_t length) const
     return QString::fromUtf8(out.data(), qsizetype(std::min<size_t>(size_t(std::max(n, 0)), out.size())));
 }
 
-tvn::Value Stager::memo(MdbColumn* col) const
+tvn::Value Stager::memo(MdbColumn* col)
 {
     // The field: the length with flags in its top bits, then the page and
     // row of the first long-value piece. 0x80: the text follows in the row;
@@ -204,19 +257,24 @@ tvn::Value Stager::memo(MdbColumn* col) const
     }
     std::uint32_t pgRow = qFromLittleEndian<quint32>(field + 4);
     if (lengthAndFlags & 0x40000000u) {
+        // Jet gives the row exactly the value's bytes: a row runs to the
+        // start of the row before it, and nothing but the value is written.
+        takePiece(pgRow);
         const auto [row, len] = pages_.row(pgRow);
-        if (len < length)
+        if (len != length)
             throw Damaged();
         return text(row, length);
     }
     // The chain ends exactly at the length announced, with no next piece;
-    // no piece comes twice, and there are no more pieces than pages.
+    // no piece comes twice or serves another value, and there are no more
+    // pieces than pages.
     std::vector<unsigned char> bytes;
-    QSet<std::uint32_t> seen;
+    size_t pieces = 0;
     while (bytes.size() < length) {
-        if (pgRow == 0 || seen.contains(pgRow) || quint64(seen.size()) >= pages_.pageCount())
+        if (pgRow == 0 || quint64(pieces) >= pages_.pageCount())
             throw Damaged();
-        seen.insert(pgRow);
+        takePiece(pgRow);
+        ++pieces;
         const auto [row, len] = pages_.row(pgRow);
         if (len < 4 || len - 4 > length - bytes.size())
             throw Damaged();
@@ -228,7 +286,7 @@ tvn::Value Stager::memo(MdbColumn* col) const
     return text(bytes.data(), bytes.size());
 }
 
-tvn::Value Stager::value(MdbColumn* col) const
+tvn::Value Stager::value(MdbColumn* col)
 {
     // After a fetch libmdb leaves each value's place in the page buffer;
     // a yes/no value is the row's null bit, which it leaves as the length
@@ -281,7 +339,8 @@ tvn::Value Stager::value(MdbColumn* col) const
 }
 
 // libmdb reads the definition anew: what it read must be what was checked,
-// so that the columns it gives are those of the file.
+// so that the columns it gives are those of the file, each fixed value read
+// from the bytes checked to be its own.
 void agree(const JetTable& t, const JetTableDef& checked)
 {
     if (t.def->num_cols != checked.columns.size() || t.def->num_rows != checked.rows
@@ -291,6 +350,7 @@ void agree(const JetTable& t, const JetTableDef& checked)
         const MdbColumn* c = t.column(i);
         const JetColumnDef& d = checked.columns[i];
         if (c->col_type != d.type || c->col_num != d.number || (c->is_fixed != 0) != d.fixed
+            || (d.fixedBytes() > 0 && (c->col_size != d.size || c->fixed_offset != d.fixedOffset))
             || (d.decoded && QString::fromUtf8(c->name) != d.name))
             throw Damaged();
     }
@@ -364,10 +424,19 @@ template <class Take> void Stager::eachRow(MdbTableDef* table, const JetTableDef
     mdb_rewind_table(table);
     quint64 read = 0;
     while (mdb_fetch_row(table)) {
-        const unsigned held = rowColumns(table);
+        const RowShape row = rowShape(table);
+        const unsigned held = row.columns;
         if (held > unsigned(checked.maxColumns)
             || (held <= firstVariable && firstVariable < unsigned(checked.maxColumns)))
             throw Damaged();
+        // Each fixed column the row holds lies inside its fixed part, after
+        // the count of columns; libmdb would read the bytes of the row's
+        // texts or of its end as its value.
+        const qint64 countSize = IS_JET3(mdb_) ? 1 : 2;
+        for (const JetColumnDef& c : checked.columns)
+            if (c.fixedBytes() > 0 && unsigned(c.number) < held
+                && countSize + c.fixedOffset + c.fixedBytes() > row.fixedEnd)
+                throw Damaged();
         take();
         ++read;
     }
@@ -397,10 +466,9 @@ void checkDefinitionPages(MdbHandle* mdb, const JetPages& pages)
     }
 }
 
-// The stations' files were written on Japanese Windows, where a table's
-// name is typed in CP932: a user table's name that is empty, or holds a
-// character CP932 lacks or a control character, is a damaged catalogue row, which may hide a table
-// the import reads (a changed bit of "m_insd" reads "m_ins\u00e4").
+// Jet gives no table an empty name or one holding a control character:
+// such a user table's row of the catalogue is damaged, and may hide a table
+// the import reads.
 void checkTableNames(MdbHandle* mdb)
 {
     for (unsigned i = 0; i < mdb->num_catalog; ++i) {
@@ -408,10 +476,21 @@ void checkTableNames(MdbHandle* mdb)
         if (!mdb_is_user_table(e))
             continue;
         const QString name = QString::fromUtf8(e->object_name);
-        if (name.isEmpty() || !firstOutsideCp932(name).isEmpty()
+        if (name.isEmpty()
             || std::any_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x20; }))
             throw Damaged();
     }
+}
+
+// The tables the import reads are named in plain letters. A table named
+// with a character CP932 lacks is none of them: a table of the station's
+// own (a sound file may hold one), or one whose name a changed byte turned
+// away from a table of the import's, which the file then lacks and the run
+// tells. It is left alone, and is never taken for a table of the import's
+// (some such characters, as the Kelvin sign, are letters without case).
+bool foreignName(const QString& name)
+{
+    return !firstOutsideCp932(name).isEmpty();
 }
 
 // The first table the import reads whose name the catalogue gives to a
@@ -423,7 +502,7 @@ QString misplacedSourceTable(MdbHandle* mdb)
     for (unsigned i = 0; i < mdb->num_catalog; ++i) {
         MdbCatalogEntry* e = catalogueEntry(mdb, i);
         const QString name = QString::fromUtf8(e->object_name);
-        if (!SourceTables().contains(name, Qt::CaseInsensitive))
+        if (foreignName(name) || !SourceTables().contains(name, Qt::CaseInsensitive))
             continue;
         if (e->object_type == MDB_QUERY || mdb_is_system_table(e))
             return name;
@@ -443,7 +522,8 @@ MdbCatalogEntry* userTable(MdbHandle* mdb, const QString& wanted)
     for (unsigned i = 0; i < mdb->num_catalog; ++i) {
         MdbCatalogEntry* e = catalogueEntry(mdb, i);
         const QString name = QString::fromUtf8(e->object_name);
-        if (mdb_is_user_table(e) && UsableName(name) && name.compare(wanted, Qt::CaseInsensitive) == 0)
+        if (mdb_is_user_table(e) && UsableName(name) && !foreignName(name)
+            && name.compare(wanted, Qt::CaseInsensitive) == 0)
             return e;
     }
     return nullptr;
@@ -528,7 +608,8 @@ StageResult StageJetFile(const QString& jetPath, const QString& copyPath, const 
                 throw Damaged();
             stager.eachRow(catalogue.def, objects, [] {});
         }
-        if (!mdb_read_catalog(mdb, MDB_ANY) || objects.rows != mdb->num_catalog)
+        // libmdb's catalogue is every row just read and counted.
+        if (!mdb_read_catalog(mdb, MDB_ANY))
             throw Damaged();
         checkDefinitionPages(mdb, pages);
         checkTableNames(mdb);
@@ -545,6 +626,7 @@ StageResult StageJetFile(const QString& jetPath, const QString& copyPath, const 
                 found.emplace_back(e, std::move(def));
             }
         }
+        current.clear();
         dao::DBEngine::CreateDatabase(copyPath);
         dao::DatabasePtr db = dao::DBEngine::defaultWorkspace().OpenDatabase(copyPath);
         for (const auto& [entry, def] : found) {
@@ -561,7 +643,7 @@ StageResult StageJetFile(const QString& jetPath, const QString& copyPath, const 
         // size: what the table claims does not fit the file.
         return { kTableUnreadable, current };
     } catch (const dao::Error& e) {
-        return { e.number() == dao::errDiskFull ? kDiskFull : kCopyFailed, {} };
+        return { e.number() == dao::errDiskFull ? kDiskFull : kCopyFailed, current };
     }
     return { kRead, {} };
 }

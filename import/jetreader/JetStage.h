@@ -6,7 +6,8 @@
 namespace tvn::import::jetreader {
 
 // What staging a Jet file came to: an exit code of JetReaderExit.h and, for
-// an unreadable table, its name.
+// an unreadable table, its name (when the copy could not be written, the
+// table being copied, if any).
 struct StageResult {
     int exit = 0;
     QString table;
@@ -19,10 +20,11 @@ struct StageResult {
 // copied only when its definition, checked on the file's own bytes with
 // every page it continues on, holds together, every row the definition
 // counts was read and every value in it could be read; otherwise the result
-// names the table. The catalogue is checked likewise (two rows naming one
-// definition, or a table of the import's on a system or query row, refuse
-// the file), and a file whose pages point past its end is cut short
-// (kCutShort).
+// names the table. A long value's piece serves one value of the file. The
+// catalogue is checked likewise (two rows naming one definition, or a table
+// of the import's on a system or query row, refuse the file); a user table
+// named with a character CP932 lacks is none of the import's and is passed
+// over. A file whose pages point past its end is cut short (kCutShort).
 //
 // libmdb reads the file without guarding its own memory: a damaged file can
 // crash or hang it. This runs only in the reader process (tvn-jet-reader),

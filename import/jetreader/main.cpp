@@ -8,16 +8,19 @@
 // memory, so a damaged file may crash or hang this process, never the
 // program. The exit codes are those of JetReaderExit.h; for an unreadable
 // table its name goes to stdout. Nothing is read from stdin. What it holds
-// is bounded by the file's size, and a memory limit that grows with it
-// makes running out of memory a refusal like any other.
+// and what it writes are bounded by the file's size: a memory limit and a
+// limit of the copy's size that grow with it make running out of either a
+// refusal like any other.
 
 #include "import/jetreader/JetReaderExit.h"
 #include "import/jetreader/JetStage.h"
 
 #include <QFile>
 #include <QStringList>
+#include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,6 +57,47 @@ void limitMemory([[maybe_unused]] const char* jetPath)
 #endif
 }
 
+// The most the copy may take for each byte of its source, and at least.
+// Sound files stage at 1.0 to 1.2 times their size, and at 1.9 when their
+// memos are all CJK text (which grows by half from UTF-16 to UTF-8). The
+// worst a sound file can come to is some 4 times: texts of Jet 4's one-byte
+// form all beyond ASCII (each character doubles) in values just over half
+// a page of the copy, which holds one such value a page. The floor holds
+// the copy's own tables and indexes, whatever the source's size.
+constexpr rlim_t kStagedPerSourceByte = 8;
+constexpr rlim_t kStagedFloor = rlim_t(16) << 20;
+
+// Set when a write went past the budget of staged bytes.
+volatile sig_atomic_t stagedPastBudget = 0;
+
+void onFileLimit(int)
+{
+    stagedPastBudget = 1;
+}
+
+// Bounds every file this process writes (the copy, its journal, the
+// engine's temporary files) to a multiple of the source's size: a damaged
+// file whose values repeat the same bytes (texts spanning each other, rows
+// read over one another) would fill the temporary folder. A write past the
+// bound fails (the signal it raises is caught, not the process's end) and
+// the table being copied is refused.
+void limitStagedBytes(const char* jetPath)
+{
+    struct stat st { };
+    if (stat(jetPath, &st) != 0 || st.st_size < 0)
+        return; // the reader answers that the file is missing
+    if (rlim_t(st.st_size) > (RLIM_INFINITY - 1) / kStagedPerSourceByte)
+        return;
+    const rlim_t limit = std::max(kStagedFloor, rlim_t(st.st_size) * kStagedPerSourceByte);
+    struct sigaction sa { };
+    sa.sa_handler = onFileLimit;
+    sigemptyset(&sa.sa_mask);
+    if (sigaction(SIGXFSZ, &sa, nullptr) != 0)
+        return;
+    const rlimit rl { limit, limit };
+    setrlimit(RLIMIT_FSIZE, &rl);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -72,6 +116,7 @@ int main(int argc, char** argv)
     // Access 97 files keep their texts in the Japanese Windows code page.
     setenv("MDB_JET3_CHARSET", "CP932", 1);
     limitMemory(argv[1]);
+    limitStagedBytes(argv[1]);
     StageResult r;
     try {
         QStringList tables;
@@ -81,6 +126,10 @@ int main(int argc, char** argv)
     } catch (const std::bad_alloc&) {
         return EXIT_FAILURE;
     }
+    // The copy's write failed at the budget: the table being copied holds
+    // more than its file could.
+    if (stagedPastBudget && (r.exit == kDiskFull || r.exit == kCopyFailed))
+        r.exit = kTableUnreadable;
     if (r.exit == kTableUnreadable) {
         const QByteArray name = r.table.toUtf8();
         // Without the name the file is refused all the same.

@@ -1,14 +1,16 @@
 // The Jet reader's checks of the structures it follows, each on a sound file
 // of the test writer with a few bytes changed as damage changes them: a
-// table definition and the pages it continues on, the rows against their
-// definition, the catalogue, a long value's chain, a file cut short, and a
-// text that holds half a character.
+// table definition and the pages it continues on, the rows and their fixed
+// columns against their definition, the catalogue and its names, a long
+// value's pieces, a file cut short, the bytes the copy may take, and a text
+// that holds half a character.
 
 #include "import/PatientImport.h"
 #include "import/SourceTables.h"
 #include "import/jetreader/JetReaderExit.h"
 #include "tests/import/ImportFixture.h"
 #include "tests/import/JetFormat.h"
+#include "tests/import/JetLayout.h"
 #include "tests/import/JetWriter.h"
 #include "tests/support/Files.h"
 #include "tests/support/TempDir.h"
@@ -185,14 +187,15 @@ protected:
         pvdColumns = int(pvd.columns.size());
     }
 
-    // Runs the reader on the bytes, for the import's tables.
-    ReaderEnd readBytes(const QByteArray& bytes)
+    // Runs the reader on the bytes, for the tables (the import's unless
+    // named).
+    ReaderEnd readBytesOf(const QByteArray& bytes, const QStringList& tables)
     {
         const QString path = dir.file(QStringLiteral("damaged%1.tvn").arg(++runs));
         writeFile(path, bytes);
-        return runGuardedReader(
-            path, dir.file(QStringLiteral("copy%1.tvn").arg(runs)), import::SourceTables());
+        return runGuardedReader(path, dir.file(QStringLiteral("copy%1.tvn").arg(runs)), tables);
     }
+    ReaderEnd readBytes(const QByteArray& bytes) { return readBytesOf(bytes, import::SourceTables()); }
 
     struct Damage {
         const char* name;
@@ -200,17 +203,23 @@ protected:
         int exit;
         QString table; // named with kTableUnreadable
     };
-    // Each damage of the sound file is refused as the case says.
-    void expectRefusals(const QList<Damage>& cases)
+    // Each damage of the file, read for the tables, is refused as the case
+    // says.
+    void expectRefusalsOf(const QByteArray& file, const QStringList& tables, const QList<Damage>& cases)
     {
         for (const Damage& c : cases) {
             SCOPED_TRACE(c.name);
-            QByteArray bytes = sound.bytes;
+            QByteArray bytes = file;
             c.change(bytes);
-            const ReaderEnd end = readBytes(bytes);
+            const ReaderEnd end = readBytesOf(bytes, tables);
             EXPECT_EQ(end.exit, c.exit);
             EXPECT_EQ(end.table, c.exit == kTableUnreadable ? c.table : QString());
         }
+    }
+    // Each damage of the sound file is refused as the case says.
+    void expectRefusals(const QList<Damage>& cases)
+    {
+        expectRefusalsOf(sound.bytes, import::SourceTables(), cases);
     }
 
     TempDir dir;
@@ -412,6 +421,218 @@ TEST_F(JetReaderGuardsTest, ALongValuesChainEndsAtItsLengthAndNeverLoops)
     EXPECT_EQ(end.exit, kTableUnreadable);
     EXPECT_EQ(end.table, QStringLiteral("f05"));
     EXPECT_LT(end.peakKb, 256 * 1024);
+}
+
+// Each fixed column of a row reads bytes of its own in the row's fixed part
+// (a yes/no value has none: it is the row's null bit). A definition whose
+// fixed columns share bytes, or a row whose fixed part ends before a fixed
+// column it holds, is refused: libmdb reads each value from the place the
+// definition gives, and would read a neighbour's bytes, or a text's.
+TEST_F(JetReaderGuardsTest, EachFixedColumnReadsBytesOfItsOwn)
+{
+    const QString path = dir.file(QStringLiteral("fixed.tvn"));
+    JetTableData t { QStringLiteral("t_fixed"),
+        { { QStringLiteral("id"), JetType::Long }, { QStringLiteral("born"), JetType::Date },
+            { QStringLiteral("rate"), JetType::Long }, { QStringLiteral("paid"), JetType::Currency },
+            { QStringLiteral("done"), JetType::Bool }, { QStringLiteral("name"), JetType::Text, 20 } },
+        {} };
+    for (int i = 1; i <= 2; ++i)
+        t.rows << QList<Value> { i, DateTime::fromDate(QDate(1940, 5, i)), 90, Currency::fromRaw(444000000),
+            true, QStringLiteral("利用者%1").arg(i) };
+    WriteJetFile(path, { t });
+    const QByteArray written = readFile(path);
+    const JetLayout layout = ReadJetLayout(written);
+    const JetLayout::Table& table = layout.tables[size_t(layout.table(QStringLiteral("t_fixed")))];
+    ASSERT_EQ(table.definitionPages.size(), 1u);
+    const auto column
+        = [&](const char* name) { return table.columns[size_t(layout.column(table, QLatin1String(name)))]; };
+    const JetLayout::Column born = column("born");
+    const JetLayout::Column rate = column("rate");
+    const JetLayout::Column paid = column("paid");
+    const JetLayout::Column done = column("done");
+    ASSERT_EQ(rate.fixedOffset, born.fixedOffset + 8);
+    // Where a column's entry keeps its place in the fixed part.
+    const auto placeAt = [](const JetLayout::Column& c) { return c.typeAt + 21; };
+    const int fixedPart = paid.fixedOffset + 8;
+    // The first text's place in the first row, which ends its fixed part.
+    const qint64 firstTextAt = table.rows.front().varOffsetAt.front();
+    ASSERT_EQ(get16(written, firstTextAt), 2 + fixedPart);
+
+    const QString fixed = QStringLiteral("t_fixed");
+    expectRefusalsOf(written, { fixed },
+        {
+            { "the birthday moved onto the rate's bytes",
+                [&](QByteArray& b) { set16(b, placeAt(born), quint16(rate.fixedOffset)); }, kTableUnreadable,
+                fixed },
+            { "the rate moved one byte into the birthday's",
+                [&](QByteArray& b) { set16(b, placeAt(rate), quint16(rate.fixedOffset - 1)); },
+                kTableUnreadable, fixed },
+            { "the amount moved past the fixed part",
+                [&](QByteArray& b) { set16(b, placeAt(paid), quint16(fixedPart)); }, kTableUnreadable,
+                fixed },
+            { "a row's first text begun inside its fixed part",
+                [&](QByteArray& b) { set16(b, firstTextAt, quint16(2 + fixedPart - 4)); }, kTableUnreadable,
+                fixed },
+        });
+    // The yes/no moved onto the rate's bytes, which it does not take: the
+    // file is read, every value as written.
+    QByteArray bytes = written;
+    set16(bytes, placeAt(done), quint16(rate.fixedOffset));
+    writeFile(path, bytes);
+    auto db = import::OpenJetOldDatabase(path, { QStringLiteral("t_fixed") });
+    auto rows = db->rows(QStringLiteral("t_fixed"), {}, { QStringLiteral("id") });
+    QList<QList<Value>> read;
+    while (rows->next())
+        read << QList<Value> { rows->value(0), rows->value(1), rows->value(2), rows->value(3), rows->value(4),
+            rows->value(5) };
+    EXPECT_EQ(read, t.rows);
+}
+
+// A long value's pieces serve that value alone, and a one-page value fills
+// its row exactly. Jet writes a long value's pieces with the value and
+// frees them with it, keeping no count of holders, so no piece is ever
+// written for two values; and it gives a row of a page exactly the bytes
+// it stores.
+TEST_F(JetReaderGuardsTest, ALongValuesPiecesServeItAloneAndHoldItExactly)
+{
+    const QString path = dir.file(QStringLiteral("long.tvn"));
+    const QString single = QStringLiteral("一頁").repeated(900);
+    const QList<JetTableData> tables {
+        { QStringLiteral("t_memo"),
+            { { QStringLiteral("id"), JetType::Long }, { QStringLiteral("note"), JetType::Memo } },
+            { { 1, kGuardMemo }, { 2, QStringLiteral("記録看護").repeated(1500) }, { 3, single },
+                { 4, QStringLiteral("頁一").repeated(900) } } },
+        { QStringLiteral("t_other"),
+            { { QStringLiteral("id"), JetType::Long }, { QStringLiteral("note"), JetType::Memo } },
+            { { 1, QStringLiteral("他表").repeated(900) } } },
+    };
+    WriteJetFile(path, tables);
+    const QByteArray written = readFile(path);
+    const JetLayout layout = ReadJetLayout(written);
+    const auto longValue = [&](const char* table, int row) {
+        const JetLayout::Table& t = layout.tables[size_t(layout.table(QLatin1String(table)))];
+        return *std::find_if(t.longValues.begin(), t.longValues.end(),
+            [row](const JetLayout::LongValue& v) { return v.row == row; });
+    };
+    const JetLayout::LongValue first = longValue("t_memo", 0);
+    const JetLayout::LongValue second = longValue("t_memo", 1);
+    const JetLayout::LongValue onePage = longValue("t_memo", 2);
+    const JetLayout::LongValue otherOnePage = longValue("t_memo", 3);
+    const JetLayout::LongValue otherTable = longValue("t_other", 0);
+    ASSERT_TRUE(first.chained && second.chained && !onePage.chained && !otherOnePage.chained);
+    ASSERT_EQ(first.pieces.size(), 3u);
+    ASSERT_EQ(get32(written, onePage.fieldAt), 0x40000000u | quint32(single.size() * 2));
+    // A field made to announce a chain of the length and first piece.
+    const auto pointAt = [](QByteArray& b, qint64 fieldAt, quint32 lengthAndFlags, quint32 piece) {
+        set32(b, fieldAt, lengthAndFlags);
+        set32(b, fieldAt + 4, piece);
+    };
+    const quint32 chainLength = get32(written, first.fieldAt);
+    expectRefusalsOf(written, { QStringLiteral("t_memo"), QStringLiteral("t_other") },
+        {
+            { "a second value announces the first one's chain",
+                [&](QByteArray& b) { pointAt(b, second.fieldAt, chainLength, first.pieces[0]); },
+                kTableUnreadable, "t_memo" },
+            { "a second value begins at the first one's second piece",
+                [&](QByteArray& b) { pointAt(b, second.fieldAt, chainLength - 4000, first.pieces[1]); },
+                kTableUnreadable, "t_memo" },
+            { "a one-page value announces another's row",
+                [&](QByteArray& b) { set32(b, otherOnePage.fieldAt + 4, onePage.pieces[0]); },
+                kTableUnreadable, "t_memo" },
+            { "a value of another table announces the chain",
+                [&](QByteArray& b) { pointAt(b, otherTable.fieldAt, chainLength, first.pieces[0]); },
+                kTableUnreadable, "t_other" },
+            { "a one-page value announces less than its row holds",
+                [&](QByteArray& b) { set32(b, onePage.fieldAt, get32(b, onePage.fieldAt) - 100); },
+                kTableUnreadable, "t_memo" },
+        });
+}
+
+// The copy the reader writes is bounded by a multiple of the source's size,
+// with a floor: a damaged file whose texts each span their whole row would
+// otherwise stage far more than it holds. Past the bound the table being
+// copied is refused (an end, not a signal).
+TEST_F(JetReaderGuardsTest, TheCopyStaysWithinABoundOfTheSourcesSize)
+{
+    JetTableData wide { QStringLiteral("t_wide"), {}, {} };
+    for (int c = 0; c < 60; ++c)
+        wide.columns << JetColumn { QStringLiteral("t%1").arg(c), JetType::Text, 255 };
+    // Seven full texts, then empty ones (each present, none null).
+    QList<Value> row;
+    for (int c = 0; c < 60; ++c)
+        row << (c < 7 ? QStringLiteral("記").repeated(255) : QString(""));
+    const QString path = dir.file(QStringLiteral("wide.tvn"));
+    // Every row's texts made to span their row by turns: the even ones
+    // each read all of the row's text bytes (about 5 KB once staged), the
+    // odd ones nothing.
+    const auto spanning = [&](int rows) {
+        JetTableData t = wide;
+        for (int r = 0; r < rows; ++r)
+            t.rows << row;
+        WriteJetFile(path, { t });
+        QByteArray bytes = readFile(path);
+        const JetLayout layout = ReadJetLayout(bytes);
+        for (const JetLayout::Row& r : layout.tables.front().rows) {
+            const quint16 begin = get16(bytes, r.varOffsetAt.front());
+            const quint16 end = get16(bytes, r.varOffsetAt.back());
+            for (size_t i = 0; i + 1 < r.varOffsetAt.size(); ++i)
+                set16(bytes, r.varOffsetAt[i], i % 2 == 0 ? begin : end);
+        }
+        return bytes;
+    };
+    // 40 rows stage some 6 MB, under the floor of 16 MB; 120 rows, some
+    // 19 MB from a file of half a megabyte.
+    const ReaderEnd under = readBytesOf(spanning(40), { QStringLiteral("t_wide") });
+    EXPECT_EQ(under.exit, kRead);
+    const ReaderEnd over = readBytesOf(spanning(120), { QStringLiteral("t_wide") });
+    EXPECT_EQ(over.exit, kTableUnreadable);
+    EXPECT_EQ(over.table, QStringLiteral("t_wide"));
+}
+
+// A table of the station's own whose name CP932 lacks is left alone, and so
+// is a table of the import's whose name a changed byte took outside CP932
+// (the file then lacks it, which the run tells). A name Jet never gives (an
+// empty one, one with a control character) is a damaged catalogue row.
+TEST_F(JetReaderGuardsTest, ATableNamedOutsideCp932IsLeftAloneAndANameJetNeverGivesIsRefused)
+{
+    const struct {
+        const char* name;
+        QString table;
+        QStringList read; // the import's tables read; refused when empty
+    } cases[] = {
+        { "a table of the station's own", QStringLiteral("Café"), { "m_insd", "f05" } },
+        { "the patients' name with a bit changed", QStringLiteral("m_ins\u00e4"), { "f05" } },
+        { "a name that folds to the patients'", QStringLiteral("m_in\u017Fd"), { "f05" } },
+        { "an empty name", QString(""), {} },
+        { "a name with a control character", QStringLiteral("m_in\u0001d"), {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.file(QStringLiteral("names%1.tvn").arg(++runs));
+        JetTableData insd = OldTable(QStringLiteral("m_insd"));
+        AddOldRow(insd, { { "pat_id", 1 }, { "pat_cd", "0001" } });
+        JetTableData docs { QStringLiteral("f05"), { { QStringLiteral("pat_id"), JetType::Long } },
+            { { 1 } } };
+        JetTableData named { c.table, { { QStringLiteral("id"), JetType::Long } }, { { 7 } } };
+        if (c.read.contains(QStringLiteral("m_insd")))
+            WriteJetFile(path, { insd, docs, named });
+        else
+            WriteJetFile(path, { named, docs });
+        try {
+            auto db = import::OpenJetOldDatabase(path);
+            QStringList read = db->tables();
+            std::transform(
+                read.begin(), read.end(), read.begin(), [](const QString& n) { return n.toLower(); });
+            read.sort();
+            QStringList expected = c.read;
+            expected.sort();
+            EXPECT_EQ(read, expected);
+        } catch (const import::UnreadableSource& e) {
+            EXPECT_TRUE(c.read.isEmpty()) << e.description().toStdString();
+            EXPECT_TRUE(e.description().contains(QStringLiteral("テーブル 'MSysObjects' を読めません")))
+                << e.description().toStdString();
+        }
+    }
 }
 
 // A file cut short is told as such, not as a file of another kind: its

@@ -352,6 +352,11 @@ StagedCopy readStagedCopy(const QString& copy)
 // How the reader ended on a file: the copy it staged, or why not.
 struct StagingEnd {
     bool read = false;
+    // Not read, and ended with one of the reader's refusals of a file: no
+    // Jet file, a table that cannot be read whole, a file cut short. A
+    // signal (a crash, or the kill of a reader that hangs) or any other end
+    // is no refusal.
+    bool refused = false;
     QString refusal; // the exit code and the table it named, or the crash
     StagedCopy copy;
 };
@@ -380,6 +385,9 @@ std::vector<StagingEnd> stageEach(const QString& dir, const QList<QByteArray>& f
         if (p.exitStatus() != QProcess::NormalExit) {
             end.refusal = QStringLiteral("crashed");
         } else if (p.exitCode() != import::jetreader::kRead) {
+            end.refused = p.exitCode() == import::jetreader::kNotJet
+                || p.exitCode() == import::jetreader::kTableUnreadable
+                || p.exitCode() == import::jetreader::kCutShort;
             end.refusal = QStringLiteral("exit %1 %2")
                               .arg(p.exitCode())
                               .arg(QString::fromUtf8(p.readAllStandardOutput()));
@@ -630,6 +638,7 @@ QList<JetTableData> corpusTables()
 // What a damaged copy must come to.
 enum class Outcome {
     Same, // every table, column and value of the sound file, or refused
+    Whole, // every table, column and value of the sound file
     Refused,
     LacksTable, // the Same less one table, or refused
     Changed, // the Same but for what its changed bytes store, or refused
@@ -739,8 +748,10 @@ QList<qint64> usedBytes(const QByteArray& file, const JetLayout& layout, std::ui
 // Damaged copies of a sound file are each refused or read whole: the
 // staged copy the program would open holds the sound file's tables, with
 // the same columns (names, types, order) and rows, or the reader refuses
-// the file. Each case states what it must come to; none takes the test's
-// process down (the reader runs apart).
+// the file, ending with one of its refusals (no Jet file, a table that
+// cannot be read whole, a file cut short): a crash, a hang or any other end
+// fails the case. Each case states what it must come to; none takes the
+// test's process down (the reader runs apart).
 TEST_F(OldDatabaseTest, ADamagedFileIsRefusedOrReadWhole)
 {
     const QString soundPath = dir.file(QStringLiteral("sound.tvn"));
@@ -837,17 +848,17 @@ TEST_F(OldDatabaseTest, ADamagedFileIsRefusedOrReadWhole)
         put16At(query, field(t, "Type").front(), 5);
         QByteArray pointed = sound;
         put32At(pointed, field(t, "Id").front(), other.definitionPages.front());
-        // A name changed into other plain letters, or a row made a system
+        // A name changed into other letters, or a row made a system
         // table's or a query's, may read as a table the file lacks, and
         // nothing else may differ: the run names a table its source lacks
-        // to the user before it changes anything. A name with any other
-        // character is damage the reader can see (the import's tables are
-        // named in A-Z, a-z, 0-9 and _) and refuses the file; so does a
-        // row that names another table's definition.
+        // to the user before it changes anything. A name whose changed bit
+        // leaves CP932 is a table the import does not read, as a table of
+        // the station's own may be. A row that names another table's
+        // definition is damage the reader can see and refuses the file.
         cases << DamagedCopy { t.name + QStringLiteral(" renamed to other allowed letters"), renamed,
             Outcome::LacksTable, t.name }
               << DamagedCopy { t.name + QStringLiteral(" renamed: a bit of its last letter flipped"), flipped,
-                     Outcome::Refused }
+                     Outcome::LacksTable, t.name }
               << DamagedCopy { t.name + QStringLiteral(" flagged as a system table"), system,
                      Outcome::LacksTable, t.name }
               << DamagedCopy { t.name + QStringLiteral(" given a query's type"), query, Outcome::LacksTable,
@@ -884,6 +895,25 @@ TEST_F(OldDatabaseTest, ADamagedFileIsRefusedOrReadWhole)
         = int(std::find_if(insd.columns.begin(), insd.columns.end(), [](const JetLayout::Column& c) {
               return !c.fixed;
           }) - insd.columns.begin());
+    // Two fixed columns of m_insd, one right after the other in the rows'
+    // fixed part, and the column that ends the fixed part; a column's entry
+    // keeps its place 21 bytes after its type.
+    const JetLayout::Column* before = nullptr;
+    const JetLayout::Column* after = nullptr;
+    const JetLayout::Column* last = nullptr;
+    for (const JetLayout::Column& a : insd.columns) {
+        if (a.size == 0)
+            continue;
+        if (!last || a.fixedOffset > last->fixedOffset)
+            last = &a;
+        for (const JetLayout::Column& b : insd.columns)
+            if (!before && b.size > 0 && b.fixedOffset == a.fixedOffset + a.size) {
+                before = &a;
+                after = &b;
+            }
+    }
+    ASSERT_TRUE(before && after && last);
+    ASSERT_EQ(insd.definitionPages.size(), 1u);
     const struct {
         const char* name;
         std::function<void(QByteArray&)> change;
@@ -905,6 +935,10 @@ TEST_F(OldDatabaseTest, ADamagedFileIsRefusedOrReadWhole)
             [&](QByteArray& b) { b[insd.columns[1].typeAt] = char(0xE1); } },
         { "a column of m_insd renamed to another column's name",
             [&](QByteArray& b) { b[letterAt] = otherLetter; } },
+        { "a fixed column of m_insd moved onto its neighbour's bytes",
+            [&](QByteArray& b) { put16At(b, after->typeAt + 21, unsigned(before->fixedOffset)); } },
+        { "a fixed column of m_insd moved past the rows' fixed part",
+            [&](QByteArray& b) { put16At(b, last->typeAt + 21, unsigned(last->fixedOffset + last->size)); } },
         // Rows.
         { "a row of m_insd ends before its first text column",
             [&](QByteArray& b) { put16At(b, insd.rows.front().at, unsigned(firstText)); } },
@@ -918,6 +952,13 @@ TEST_F(OldDatabaseTest, ADamagedFileIsRefusedOrReadWhole)
             [&](QByteArray& b) { put32At(b, inlineMemoAt, get32At(b, inlineMemoAt) + 10); } },
         { "a memo on one page announces more than its row holds",
             [&](QByteArray& b) { put32At(b, single->fieldAt, get32At(b, single->fieldAt) + 100); } },
+        { "a memo on one page announces less than its row holds",
+            [&](QByteArray& b) { put32At(b, single->fieldAt, get32At(b, single->fieldAt) - 100); } },
+        { "two memos share one chain",
+            [&](QByteArray& b) {
+                put32At(b, single->fieldAt, get32At(b, chain->fieldAt));
+                put32At(b, single->fieldAt + 4, chain->pieces.front());
+            } },
         { "a memo's row begins past the end of its page",
             [&](QByteArray& b) { put16At(b, singleRowAt, 0x1F00); } },
         { "a memo's row begins among its page's row offsets",
@@ -945,6 +986,16 @@ TEST_F(OldDatabaseTest, ADamagedFileIsRefusedOrReadWhole)
         r.change(b);
         cases << DamagedCopy { QLatin1String(r.name), b, Outcome::Refused };
     }
+    // A sound file that also holds a table of the station's own, named
+    // with characters CP932 lacks: the import's tables are read whole.
+    {
+        const QString path = dir.file(QStringLiteral("own.tvn"));
+        WriteJetFile(path,
+            corpusTables() << JetTableData {
+                QStringLiteral("Café"), { { QStringLiteral("id"), JetType::Long } }, { { 1 } } });
+        cases << DamagedCopy { QStringLiteral("a table of the station's own named Café"), readFile(path),
+            Outcome::Whole };
+    }
     // Noise, and the sound header before noise.
     {
         QRandomGenerator random(1);
@@ -961,8 +1012,11 @@ TEST_F(OldDatabaseTest, ADamagedFileIsRefusedOrReadWhole)
     for (qsizetype i = 0; i < cases.size(); ++i) {
         const DamagedCopy& c = cases[i];
         const StagingEnd& end = ends[size_t(i)];
-        if (!end.read)
+        if (!end.read) {
+            if (c.outcome == Outcome::Whole || !end.refused)
+                ADD_FAILURE() << c.name.toStdString() << ": not read but " << end.refusal.toStdString();
             continue;
+        }
         QSet<QString> mayDiffer;
         if (c.outcome == Outcome::LacksTable)
             mayDiffer << tableKey(c.table);
