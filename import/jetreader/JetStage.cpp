@@ -31,11 +31,6 @@ namespace tvn::import::jetreader {
 
 namespace {
 
-// The serials of 0100-01-01 and 9999-12-31, the first and last days a Jet
-// date can hold.
-constexpr double kFirstSerial = -657434;
-constexpr double kLastSerial = 2958465;
-
 // Which value type of the program's engine holds a Jet column; 0 for the
 // kinds the import does not read (binary, OLE objects, GUIDs, decimals),
 // which no table of the current database has.
@@ -324,14 +319,12 @@ tvn::Value Stager::value(MdbColumn* col)
     }
     case MDB_DATETIME: {
         // Jet keeps dates from the year 100 to 9999: a serial outside
-        // them, or no number at all, is a changed byte. A negative serial
-        // is the day before and the time after, so its whole part names
-        // the day.
+        // them, or no number at all, is a changed byte.
         double d = 0;
         std::memcpy(&d, p, sizeof d);
-        if (!(std::trunc(d) >= kFirstSerial && std::trunc(d) <= kLastSerial))
-            throw Damaged();
-        return tvn::Value(tvn::DateTime::fromSerial(d));
+        if (const auto date = tvn::DateTime::fromSerial(d))
+            return tvn::Value(*date);
+        throw Damaged();
     }
     default:
         return {};

@@ -668,7 +668,14 @@ tvn::Value readValue(sqlite3_stmt* st, int col, int type)
                 return tvn::Value(*d);
             return tvn::Value(s);
         }
-        return tvn::Value(tvn::DateTime::fromSerial(sqlite3_column_double(st, col)));
+        // A number that is no date (another program's write, or a damaged
+        // file) reads as the number it is, as an unreadable text reads as
+        // its text: shown and kept as stored, never as a made-up date.
+        if (const auto d = tvn::DateTime::fromSerial(sqlite3_column_double(st, col)))
+            return tvn::Value(*d);
+        if (ct == SQLITE_INTEGER)
+            return tvn::Value(qint64(sqlite3_column_int64(st, col)));
+        return tvn::Value(sqlite3_column_double(st, col));
     case dbBoolean:
         if (ct == SQLITE_INTEGER || ct == SQLITE_FLOAT)
             return tvn::Value(sqlite3_column_double(st, col) != 0);

@@ -116,10 +116,9 @@ DateTime date(sqlite3_value* v)
     switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
     case SQLITE_FLOAT: {
-        const double s = sqlite3_value_double(v);
-        if (!(s > -657435.0 && s < 2958466.0)) // 100-01-01 .. 9999-12-31
-            overflow();
-        return DateTime::fromSerial(s);
+        if (const auto d = DateTime::fromSerial(sqlite3_value_double(v)))
+            return *d;
+        overflow();
     }
     case SQLITE_NULL:
         typeMismatch();

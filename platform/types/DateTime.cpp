@@ -45,14 +45,25 @@ DateTime DateTime::fromDateTime(const QDate& d, const QTime& t)
     return DateTime(epoch().daysTo(d) * 86400 + (t.isValid() ? t.msecsSinceStartOfDay() / 1000 : 0));
 }
 
-DateTime DateTime::fromSerial(double serial)
+std::optional<DateTime> DateTime::fromSerial(double serial)
 {
+    // The serials of 0100-01-01 and 9999-12-31.
+    constexpr std::int64_t firstDay = -657434;
+    constexpr std::int64_t lastDay = 2958465;
     // Jet keeps negative serials as "days before, time after": -1.25 is
     // 1899-12-29 06:00. The whole part gives the day, |fraction| the time.
+    // Checked before the whole part becomes a whole number: a double
+    // beyond the range may be beyond every whole number (and NaN fails
+    // every comparison).
+    if (!(serial > double(firstDay - 1) && serial < double(lastDay + 1)))
+        return std::nullopt;
     const double whole = std::trunc(serial);
     const double frac = std::fabs(serial - whole);
-    std::int64_t secs = std::llround(frac * 86400.0);
-    return DateTime(std::int64_t(whole) * 86400 + secs);
+    const DateTime d(std::int64_t(whole) * 86400 + std::llround(frac * 86400.0));
+    // A time rounded up to midnight carries the last day into the year 10000.
+    if (d.secs_ >= (lastDay + 1) * 86400)
+        return std::nullopt;
+    return d;
 }
 
 std::optional<DateTime> DateTime::parse(QStringView text)

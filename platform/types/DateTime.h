@@ -22,8 +22,11 @@ public:
     static DateTime fromTime(const QTime& t) { return fromDateTime(QDate(1899, 12, 30), t); }
     static constexpr DateTime fromSeconds(std::int64_t s) { return DateTime(s); }
     // Serial day number: days since 1899-12-30, time of day as the fraction
-    // (39904 is 2009-04-01). Rounded to the second.
-    static DateTime fromSerial(double serial);
+    // (39904 is 2009-04-01). Rounded to the second. Jet holds the days of
+    // the years 100 to 9999 (serials -657434 to 2958465): any other number,
+    // NaN and the infinities among them, is no date (nullopt), never a
+    // made-up one. The one rule for every number read as a date.
+    static std::optional<DateTime> fromSerial(double serial);
     // "YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS" (also with "T" or "/" separators,
     // and "HH:MM"); nullopt for anything else or an impossible date.
     static std::optional<DateTime> parse(QStringView text);

@@ -78,8 +78,9 @@ public:
     std::int64_t toInt() const; // toDouble() rounded half to even, as CLng
     // Exact for texts, whole numbers and amounts; null gives 0.
     tvn::Currency toCurrency() const;
-    // A date as itself, a number as a serial day, a text parsed as a date;
-    // nullopt when there is none.
+    // A date as itself, a number as a serial day (DateTime::fromSerial:
+    // none outside the years 100 to 9999), a text parsed as a date; nullopt
+    // when there is none.
     std::optional<tvn::DateTime> toDate() const;
     // Non-zero numbers and texts reading non-zero are true; null is false.
     bool toBool() const;

@@ -783,13 +783,6 @@ QString plainText(const Value& v)
     }
 }
 
-std::optional<DateTime> serialDate(double s)
-{
-    if (!(s > -657435.0 && s < 2958466.0)) // 0100-01-01 .. 9999-12-31
-        return std::nullopt;
-    return DateTime::fromSerial(s);
-}
-
 std::optional<DateTime> dateOf(const Value& v)
 {
     switch (v.kind()) {
@@ -799,12 +792,12 @@ std::optional<DateTime> dateOf(const Value& v)
         if (auto d = vbDateFromText(*v.textIf()))
             return d;
         if (auto n = Decimal::fromText(*v.textIf()))
-            return serialDate(n->toDouble());
+            return DateTime::fromSerial(n->toDouble());
         return std::nullopt;
     case Value::Kind::Null:
         return std::nullopt;
     default:
-        return serialDate(v.toDouble());
+        return DateTime::fromSerial(v.toDouble());
     }
 }
 

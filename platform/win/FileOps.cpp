@@ -62,13 +62,36 @@ int injectedError(bool WriteFault::*step)
     return f && (*f).*step ? f->error : 0;
 }
 
+// Why a call of the file layer failed, as the user is told: the causes
+// staff can act on in their language whatever the system's locale, the
+// others in the system's text.
 QString errnoText(int error)
 {
-    // A full disk is what staff can act on; it is said in their language
-    // whatever the system's locale.
-    if (error == ENOSPC || error == EDQUOT)
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
         return QStringLiteral("ディスクの空き容量が不足しています。");
-    return QString::fromLocal8Bit(std::strerror(error));
+    case EROFS:
+        return QStringLiteral("読み取り専用の場所です。");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("この場所に書き込む権限がありません。");
+    case ENOENT:
+        return QStringLiteral("指定されたフォルダーが見つかりません。");
+    case ENOTDIR:
+        return QStringLiteral("パスの途中にフォルダーではなくファイルがあります。");
+    case ENAMETOOLONG:
+        return QStringLiteral("ファイル名またはパスが長すぎます。");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+// The reason of a failed Qt call, given the errno it left (0 when it set
+// none): Qt's own text is English and names no cause errnoText knows.
+QString failureText(int error, const QString& qtText)
+{
+    return error != 0 ? errnoText(error) : qtText;
 }
 }
 
@@ -102,8 +125,13 @@ SafeFile::SafeFile(const QString& path)
 bool SafeFile::openForWriting(QString* error)
 {
     failure_.clear();
-    if (!QSaveFile::open(QIODevice::WriteOnly))
-        return fail(errorString(), error);
+    // The errno of the failed creation of the temporary file is left as it
+    // was (Qt's own fallback reads it there too).
+    errno = 0;
+    if (!QSaveFile::open(QIODevice::WriteOnly)) {
+        const int e = errno;
+        return fail(e, errorString(), error);
+    }
     return true;
 }
 
@@ -116,11 +144,12 @@ qint64 SafeFile::writeData(const char* data, qint64 len)
     bool cut = false;
     const int injected = injectedWriteError(&cut);
     if (injected && !cut) {
+        remember(injected, {});
         errno = injected;
-        remember(errnoText(injected));
         return -1;
     }
     qint64 written = 0;
+    errno = 0;
     if (cut) {
         written = QSaveFile::writeData(data, len / 2);
         errno = injected;
@@ -131,22 +160,23 @@ qint64 SafeFile::writeData(const char* data, qint64 len)
         // A write a full disk cuts short sets no error of the file, whose
         // text is then "Unknown error": the system's errno names the cause.
         const int e = errno;
-        remember(e != 0 ? errnoText(e) : errorString());
+        remember(e, errorString());
+        errno = e;
     }
     return written;
 }
 
-void SafeFile::remember(const QString& reason)
+void SafeFile::remember(int errnoValue, const QString& qtText)
 {
     if (failure_.isEmpty()) {
-        failureErrno_ = errno;
-        failure_ = reason;
+        failureErrno_ = errnoValue;
+        failure_ = failureText(errnoValue, qtText);
     }
 }
 
-bool SafeFile::fail(const QString& reason, QString* error)
+bool SafeFile::fail(int errnoValue, const QString& qtText, QString* error)
 {
-    remember(reason);
+    remember(errnoValue, qtText);
     if (error)
         *error = failure_;
     cancel();
@@ -165,31 +195,30 @@ void SafeFile::cancel()
 
 bool SafeFile::commitOrCancel(QString* error)
 {
-    if (!isOpen()) {
-        errno = EBADF;
-        return fail(QStringLiteral("the file is not open"), error);
-    }
+    if (!isOpen())
+        return fail(EBADF, {}, error);
     if (!failure_.isEmpty() || QSaveFile::error() != QFileDevice::NoError)
-        return fail(errorString(), error);
+        return fail(0, errorString(), error);
     // The buffered bytes reach the file system here; this is where a full
     // disk shows for a small file.
-    if (const int e = injectedError(&WriteFault::failFlush)) {
-        errno = e;
-        return fail(errnoText(e), error);
-    }
+    if (const int e = injectedError(&WriteFault::failFlush))
+        return fail(e, {}, error);
+    errno = 0;
     if (!flush()) {
         const int e = errno;
-        return fail(e != 0 ? errnoText(e) : errorString(), error);
+        return fail(e, errorString(), error);
     }
-    if (const int e = injectedError(&WriteFault::failSync)) {
-        errno = e;
-        return fail(errnoText(e), error);
+    if (const int e = injectedError(&WriteFault::failSync))
+        return fail(e, {}, error);
+    if (::fsync(handle()) != 0) {
+        const int e = errno;
+        return fail(e, {}, error);
     }
-    if (::fsync(handle()) != 0)
-        return fail(errnoText(errno), error);
+    // The rename over the path, whose errno the failed commit leaves.
+    errno = 0;
     if (!QSaveFile::commit()) {
         // The temporary file is gone already; only the reason is left to give.
-        remember(errorString());
+        remember(errno, errorString());
         if (error)
             *error = failure_;
         errno = failureErrno_;
@@ -220,14 +249,18 @@ bool writeScratchFile(const QString& path, const QByteArray& content, QString* e
         errno = e;
         return false;
     };
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return fail(errno, file.errorString());
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        const int e = errno;
+        return fail(e, failureText(e, file.errorString()));
+    }
     bool cut = false;
     if (const int e = injectedWriteError(&cut))
         return fail(e, errnoText(e));
+    errno = 0;
     if (file.write(content) != content.size() || !file.flush()) {
         const int e = errno;
-        return fail(e, e != 0 ? errnoText(e) : file.errorString());
+        return fail(e, failureText(e, file.errorString()));
     }
     file.close();
     return true;

@@ -43,16 +43,21 @@ public:
     bool commitOrCancel(QString* error = nullptr);
     // Drops what was written: the temporary file is removed now.
     void cancel();
-    // The reason of the first failure (the system's text; a full disk
-    // "ディスクの空き容量が不足しています。"), or "" while nothing failed.
+    // The reason of the first failure, or "" while nothing failed. The
+    // causes staff can act on are told in Japanese whatever the system's
+    // locale (a full disk "ディスクの空き容量が不足しています。", a read-only
+    // place, no permission, no such folder, a file where a folder should be,
+    // a name too long); the others in the system's text.
     QString failure() const { return failure_; }
 
 protected:
     qint64 writeData(const char* data, qint64 len) override;
 
 private:
-    void remember(const QString& reason);
-    bool fail(const QString& reason, QString* error);
+    // Keeps the first failure: its errno (0 when the failed call set none,
+    // and qtText, the call's own text, tells it) and its reason.
+    void remember(int errnoValue, const QString& qtText);
+    bool fail(int errnoValue, const QString& qtText, QString* error);
     QString failure_;
     int failureErrno_ = 0;
 };
@@ -63,8 +68,8 @@ bool writeFileAtomically(const QString& path, const QByteArray& content, QString
 // Writes a scratch file that lives only as long as the run that reads it
 // back (work files): in place and without the disk syncs of
 // writeFileAtomically, a crash may leave it cut off. A failed write removes
-// the file and gives the reason (a full disk as writeFileAtomically tells
-// it); false then.
+// the file and gives the reason as writeFileAtomically tells it; false
+// then.
 bool writeScratchFile(const QString& path, const QByteArray& content, QString* error = nullptr);
 
 // Test seam: makes the writes of SafeFile fail in this process as they do on a

@@ -672,7 +672,7 @@ TEST_F(JetReaderGuardsTest, ADateJetCannotHoldRefusesTheTable)
     const int t = w.addTable(QStringLiteral("t_dates"),
         { { QStringLiteral("id"), JetType::Long }, { QStringLiteral("at"), JetType::Date } });
     const double sentinel = 44000.75;
-    w.addRow(t, { 1, DateTime::fromSerial(sentinel) });
+    w.addRow(t, { 1, *DateTime::fromSerial(sentinel) });
     w.finish();
     const QByteArray written = readFile(path);
     QByteArray sentinelBytes(8, '\0');

@@ -1,7 +1,8 @@
-// Texts of the earlier version that the current database does not store:
-// characters CP932 lacks and control characters (but TAB, and CR LF in Memo
-// columns). The patient or master row that holds one is refused with its
-// table, column and value named; the others are taken.
+// Values of the earlier version that the current database does not store:
+// texts with characters CP932 lacks or control characters (but TAB, and CR
+// LF in Memo columns), and numbers that are no date. The patient or master
+// row that holds one is refused with its table, column and value named; the
+// others are taken.
 
 #include "db/Schema.h"
 #include "import/MasterImport.h"
@@ -13,6 +14,7 @@
 #include <QHash>
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 
 using namespace tvn;
@@ -163,6 +165,69 @@ TEST_F(StoredTextImportTest, APatientWithATextTheDatabaseDoesNotStoreIsMarkedAnd
     EXPECT_EQ(rowsOf(QStringLiteral("SELECT disease FROM m_insd WHERE pat_cd = 'C07'")),
         QStringList { QStringLiteral("一行目\r\n二行目") });
     EXPECT_TRUE(orphans().isEmpty());
+}
+
+// A number that is no date (outside the years 100 to 9999) in a column the
+// earlier version's file gives a number type (a changed type byte, another
+// program's write), taken into a date column: its patient is marked with
+// the value named, the others are taken, and no date is made up.
+TEST_F(StoredTextImportTest, APatientWhoseBirthdayIsNoDateIsMarkedAndTheOthersAreTaken)
+{
+    const QString refused = QStringLiteral("× m_insd.pat_birthday の値「%1」: 日付の欄に保存できない値です");
+    const double birthday = DateTime::fromDate(QDate(1930, 4, 1)).serial();
+    struct Case {
+        const char* name;
+        Value stored; // as the source's column holds it
+        QString mark; // "結果"
+        const char* read; // the birthday taken, "" when none
+    };
+    const struct {
+        const char* name;
+        JetType type;
+        QList<Case> cases;
+    } sources[] = {
+        { "a Double column", JetType::Double,
+            {
+                { "far beyond", Value(1e300), refused.arg("1E+300"), "" },
+                { "a birthday", Value(birthday), QStringLiteral("○"), "1930/04/01" },
+                { "far before", Value(-1e300), refused.arg("-1E+300"), "" },
+                { "infinity", Value(std::numeric_limits<double>::infinity()), refused.arg("inf"), "" },
+                { "the day after 9999-12-31", Value(2958466.0), refused.arg("2958466"), "" },
+                { "9999-12-31", Value(2958465.0), QStringLiteral("○"), "9999/12/31" },
+            } },
+        { "a Currency column", JetType::Currency,
+            {
+                { "a birthday", Value(Currency::fromDouble(birthday)), QStringLiteral("○"), "1930/04/01" },
+                { "an amount far beyond", Value(Currency::fromInt(900'000'000'000'000)),
+                    refused.arg("900000000000000"), "" },
+            } },
+    };
+    for (const auto& source : sources) {
+        SCOPED_TRACE(source.name);
+        JetTableData insd = OldTable(QStringLiteral("m_insd"), { QStringLiteral("pat_birthday") },
+            { { QStringLiteral("pat_birthday"), source.type } });
+        QList<clsImportPatInfo> chosen;
+        QStringList taken;
+        for (int i = 0; i < source.cases.size(); ++i) {
+            const Case& c = source.cases[i];
+            const QString patCd = QStringLiteral("B%1").arg(i);
+            AddOldRow(insd,
+                { { "pat_id", 100 + i }, { "pat_cd", patCd }, { "pat_nm", QString::fromUtf8(c.name) },
+                    { "pat_birthday", c.stored } });
+            chosen << clsImportPatInfo { 100 + i, -1, true };
+            if (c.mark == QStringLiteral("○"))
+                taken << patCd + u'|' + QString::fromLatin1(c.read);
+        }
+        auto file = openSource(OldForm::Jet, writeSource(OldForm::Jet, { insd }));
+        RecordingList list;
+        const RunEnd end = import::ImportPatients(*file, *openCurrent(), true, chosen, list);
+        ASSERT_EQ(end.kind, RunEnd::Kind::Completed);
+        ASSERT_EQ(list.rows.size(), source.cases.size());
+        for (int i = 0; i < source.cases.size(); ++i)
+            EXPECT_EQ(list.rows[i][3], source.cases[i].mark) << source.cases[i].name;
+        EXPECT_EQ(end.count, taken.size());
+        EXPECT_EQ(rowsOf(QStringLiteral("SELECT pat_cd, pat_birthday FROM m_insd ORDER BY pat_cd")), taken);
+    }
 }
 
 TEST_F(StoredTextImportTest, AMasterRowWithATextTheDatabaseDoesNotStoreIsNamedAndNotStored)

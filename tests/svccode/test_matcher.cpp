@@ -19,7 +19,7 @@ QStringList L(std::initializer_list<const char*> cells)
     return out;
 }
 
-const DateTime kDay = DateTime::fromSerial(42101); // 2015-04-07; no date arithmetic during static init
+const DateTime kDay = *DateTime::fromSerial(42101); // 2015-04-07; no date arithmetic during static init
 
 // A small table: a base header testing indexes 1, 2 and the care level, with
 // a default for index 2, and an addition header testing 2, 5 and 14.

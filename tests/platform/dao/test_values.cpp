@@ -4,6 +4,7 @@
 #include "DaoTestUtil.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <stdexcept>
 
 using namespace tvn;
@@ -120,6 +121,59 @@ TEST_F(DaoValues, ARealBeyondEveryWholeNumberInALongColumnReadsAsItIs)
     }
 }
 
+// A date column holding a number that is no date (outside the years 100 to
+// 9999) opens and reads as the number it is, as one holding an unreadable
+// text reads as its text, never as a made-up date; a write of another
+// column of the row keeps it as stored. The layer's own date columns have
+// TEXT affinity; a number stays a number in one another program declared
+// DATETIME.
+TEST(DaoStoredValues, ANumberThatIsNoDateInADateColumnReadsAndStaysAsStored)
+{
+    tvn::test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("data.tvn"));
+    {
+        DatabasePtr db = newDatabase(dir);
+        rawText(*db, "CREATE TABLE t_dates (id INTEGER PRIMARY KEY, day DATETIME, n LONG INTEGER)");
+        rawText(*db,
+            "INSERT INTO t_dates (id, day, n) VALUES (1, 1e300, 0), (2, -1e300, 0), (3, 1e999, 0), "
+            "(4, 2958466.5, 0), (5, 3000000, 0), (6, 'tomorrow', 0), (7, 2958465.5, 0)");
+        db->Close();
+    }
+    const struct {
+        const char* name;
+        Value read;
+    } rows[] = {
+        { "far beyond", Value(1e300) },
+        { "far before", Value(-1e300) },
+        { "infinity", Value(std::numeric_limits<double>::infinity()) },
+        { "the day after 9999-12-31", Value(2958466.5) },
+        { "a whole number past 9999-12-31", Value(3000000) },
+        { "an unreadable text", Value("tomorrow") },
+        { "9999-12-31 as a number", Value(DateTime::fromDateTime(QDate(9999, 12, 31), QTime(12, 0))) },
+    };
+    DatabasePtr db = DBEngine::defaultWorkspace().OpenDatabase(path);
+    {
+        auto rs = db->OpenRecordset(QStringLiteral("SELECT * FROM t_dates ORDER BY id"));
+        ASSERT_EQ(rs->fieldInfo(1).Type, int(dbDate));
+        for (const auto& row : rows) {
+            ASSERT_FALSE(rs->Eof());
+            EXPECT_EQ(rs->value(QStringLiteral("day")), row.read) << row.name;
+            EXPECT_EQ(bool(rs->value(QStringLiteral("day")).toDate()), row.read.isDate()) << row.name;
+            rs->Edit();
+            rs->setValue(QStringLiteral("n"), Value(1));
+            rs->Update();
+            rs->MoveNext();
+        }
+    }
+    auto rs = db->OpenRecordset(QStringLiteral("SELECT day, n FROM t_dates ORDER BY id"), dbOpenSnapshot);
+    for (const auto& row : rows) {
+        ASSERT_FALSE(rs->Eof());
+        EXPECT_EQ(rs->value(0), row.read) << row.name;
+        EXPECT_EQ(rs->value(1), Value(1)) << row.name;
+        rs->MoveNext();
+    }
+}
+
 TEST_F(DaoValues, ExpressionColumnsComeBackByStorageClassAndIsoTextAsDate)
 {
     db->Execute(QStringLiteral("INSERT INTO t_values (day, n, code) VALUES (#2024/01/05#, 7, '2024/1/5')"));
@@ -146,6 +200,8 @@ TEST_F(DaoValues, ValuesThatDoNotFitAreRefused)
         { "byte overflow", "b", Value(256), errNumericOverflow },
         { "integer overflow", "i", Value(40000), errNumericOverflow },
         { "not a date", "day", Value("tomorrow"), errTypeConversion },
+        { "a number past 9999-12-31 as a date", "day", Value(2958466.0), errTypeConversion },
+        { "a number beyond every date", "day", Value(1e300), errTypeConversion },
         { "not yes/no", "flag", Value("maybe"), errTypeConversion },
     };
     auto rs = db->OpenRecordset(QStringLiteral("t_values"));

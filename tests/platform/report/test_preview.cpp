@@ -4,14 +4,18 @@
 #include "platform/report/Report.h"
 #include "platform/win/FileDialog.h"
 #include "platform/win/MsgBox.h"
+#include "tests/support/FileDenials.h"
+#include "tests/support/TempDir.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace tvn::report;
 
@@ -104,6 +108,96 @@ TEST_F(PreviewTest, ThePdfIsOfferedUnderTheDocumentsNameInTheDocumentsFolder)
     ASSERT_EQ(dialogs.asked().size(), 1);
     EXPECT_EQ(dialogs.asked()[0].fileName, PdfFilePathFor(QStringLiteral("三枚"), DocumentsFolder()));
     EXPECT_EQ(dialogs.asked()[0].initialDir, DocumentsFolder());
+}
+
+// What the preview's PDF button tells when the file cannot be written where
+// the user chose: the heading and then the cause, in Japanese.
+class PdfSaveTest : public PreviewTest {
+protected:
+    PdfSaveTest()
+    {
+        report.run();
+        // A folder the user may enter.
+        QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther);
+    }
+    // Saves the PDF through the button to path; answers what was told.
+    QStringList saveTo(const QString& path)
+    {
+        PreviewDialog dlg(report.pages(), report.printer(), report.documentName);
+        dlg.show();
+        tvn::win::ScriptedFileDialogs dialogs;
+        dialogs.then(path);
+        tvn::win::ScriptedMessages messages;
+        messages.then(tvn::win::vbOK);
+        dlg.findChild<QToolButton*>("cmdPdf")->click();
+        EXPECT_TRUE(dialogs.allAnswered());
+        EXPECT_EQ(messages.asked().size(), 1);
+        for (const auto& asked : messages.asked()) {
+            EXPECT_EQ(asked.title, QStringLiteral("PDF保存"));
+            EXPECT_EQ(asked.icon(), tvn::win::vbExclamation);
+        }
+        return messages.prompts();
+    }
+    // The file cannot be made (atCommit: cannot be put in place once written).
+    static QStringList told(const QString& path, const QString& cause, bool atCommit = false)
+    {
+        return { (atCommit ? QStringLiteral("PDFファイル「%1」に書き込めませんでした。\n%2")
+                           : QStringLiteral("PDFファイル「%1」に書き込めません。\n%2"))
+                     .arg(path, cause) };
+    }
+
+    ThreePages report;
+    tvn::test::TempDir dir;
+};
+
+TEST_F(PdfSaveTest, APdfThatCannotBeWrittenIsToldWhyInJapanese)
+{
+    const QString locked = dir.file(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkdir(locked));
+    ASSERT_TRUE(QFile::setPermissions(
+        locked, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+    const QString aFile = dir.file(QStringLiteral("file"));
+    {
+        QFile f(aFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const struct {
+        const char* name;
+        QString path;
+        QString cause;
+        bool asUser = false;
+        bool atCommit = false;
+    } cases[] = {
+        { "a folder that does not exist", dir.file(QStringLiteral("none/三枚.pdf")),
+            QStringLiteral("指定されたフォルダーが見つかりません。") },
+        { "a file where a folder should be", aFile + QStringLiteral("/三枚.pdf"),
+            QStringLiteral("パスの途中にフォルダーではなくファイルがあります。") },
+        // Qt shortens the temporary file's name: the rename tells.
+        { "a name too long", dir.file(QString(300, u'枚') + QStringLiteral(".pdf")),
+            QStringLiteral("ファイル名またはパスが長すぎます。"), false, true },
+        { "a folder the user may not write to", locked + QStringLiteral("/三枚.pdf"),
+            QStringLiteral("この場所に書き込む権限がありません。"), true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<tvn::test::AsOrdinaryUser> user;
+        if (c.asUser)
+            user.emplace();
+        EXPECT_EQ(saveTo(c.path), told(c.path, c.cause, c.atCommit));
+        user.reset();
+        EXPECT_FALSE(QFile::exists(c.path));
+    }
+}
+
+// As staff met it: a PDF saved into a read-only folder.
+TEST_F(PdfSaveTest, APdfSavedIntoAReadOnlyFolderIsToldInJapanese)
+{
+    const QString path = dir.file(QStringLiteral("三枚.pdf"));
+    tvn::test::ReadOnlyFolder readOnly(dir.path());
+    if (!readOnly.active())
+        GTEST_SKIP() << "the sandbox allows no mount namespace for a read-only folder";
+    EXPECT_EQ(saveTo(path), told(path, QStringLiteral("読み取り専用の場所です。")));
+    EXPECT_FALSE(QFile::exists(path));
 }
 
 TEST_F(PreviewTest, ShowPreviewIsModalOverItsOwner)

@@ -1,6 +1,10 @@
 #include "platform/types/Value.h"
 
+#include <cmath>
+#include <cstdint>
 #include <gtest/gtest.h>
+#include <limits>
+#include <optional>
 
 using namespace tvn;
 
@@ -40,16 +44,63 @@ TEST(DateTimeValue, SerialIsoAndCalendar)
 {
     const DateTime d = DateTime::fromDate(QDate(2009, 4, 1));
     EXPECT_DOUBLE_EQ(d.serial(), 39904);
-    EXPECT_EQ(DateTime::fromSerial(39904).toIso(), "2009-04-01");
-    EXPECT_EQ(DateTime::fromSerial(39904.75).toIso(), "2009-04-01 18:00:00");
-    EXPECT_EQ(DateTime::fromSerial(-1.25).toIso(), "1899-12-29 06:00:00");
-    EXPECT_DOUBLE_EQ(DateTime::fromSerial(-1.25).serial(), -1.25);
+    EXPECT_DOUBLE_EQ(DateTime::fromSerial(-1.25)->serial(), -1.25);
     EXPECT_EQ(DateTime::fromTime(QTime(9, 30)).toIso(), "1899-12-30 09:30:00");
     EXPECT_EQ(DateTime::parse(u"2015/04/01 15:30")->toIso(), "2015-04-01 15:30:00");
     EXPECT_FALSE(DateTime::parse(u"2015-02-30"));
     EXPECT_FALSE(DateTime::parse(u"20150401"));
     EXPECT_EQ(DateTime::fromDate(QDate(2009, 1, 31)).addMonths(1).toIso(), "2009-02-28");
     EXPECT_LT(DateTime::parse(u"2009-04-01")->toIso(), DateTime::parse(u"2009-04-01 00:00:01")->toIso());
+}
+
+// A serial day is a date only within the years 100 to 9999, the days Jet
+// holds: any other number, however large, and NaN or an infinity, is no
+// date, whether read as a serial or as a value of any number type.
+TEST(DateTimeValue, ANumberIsADateOnlyWithinTheYears100To9999)
+{
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        double serial;
+        const char* iso; // nullptr: no date
+    };
+    const Case cases[] = {
+        { "an ordinary day", 39904, "2009-04-01" },
+        { "an ordinary day with a time", 39904.75, "2009-04-01 18:00:00" },
+        { "before 1899-12-30: the day before, the time after", -1.25, "1899-12-29 06:00:00" },
+        { "the first day", -657434, "0100-01-01" },
+        { "the first day at noon", -657434.5, "0100-01-01 12:00:00" },
+        { "the day before the first", -657435, nullptr },
+        { "the last day", 2958465, "9999-12-31" },
+        { "the last second", 2958465 + 86399.0 / 86400.0, "9999-12-31 23:59:59" },
+        { "the day after the last", 2958466, nullptr },
+        { "a time rounded up past the last day", 2958465.9999999, nullptr },
+        { "beyond every whole number of seconds", 1.1e14, nullptr },
+        { "beyond every whole number", 1e19, nullptr },
+        { "far beyond", 1e300, nullptr },
+        { "far before", -1e300, nullptr },
+        { "the largest double", std::numeric_limits<double>::max(), nullptr },
+        { "infinity", inf, nullptr },
+        { "minus infinity", -inf, nullptr },
+        { "not a number", std::numeric_limits<double>::quiet_NaN(), nullptr },
+    };
+    const auto iso = [](const std::optional<DateTime>& d) { return d ? d->toIso() : QStringLiteral("none"); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString expected = c.iso ? QString::fromLatin1(c.iso) : QStringLiteral("none");
+        EXPECT_EQ(iso(DateTime::fromSerial(c.serial)), expected);
+        EXPECT_EQ(iso(Value(c.serial).toDate()), expected);
+        // The same number held as an amount, where an amount holds it exactly.
+        if (std::fabs(c.serial) < 9e14 && Currency::fromDouble(c.serial).toDouble() == c.serial) {
+            EXPECT_EQ(iso(Value(Currency::fromDouble(c.serial)).toDate()), expected);
+        }
+        // ... and as a whole number.
+        if (std::fabs(c.serial) < 9e18 && c.serial == std::trunc(c.serial)) {
+            EXPECT_EQ(iso(Value(qint64(c.serial)).toDate()), expected);
+        }
+    }
+    EXPECT_FALSE(Value(Currency::fromRaw(std::numeric_limits<std::int64_t>::max())).toDate());
+    EXPECT_FALSE(Value(std::numeric_limits<std::int64_t>::min()).toDate());
 }
 
 TEST(DbValue, TextFormAndConversions)

@@ -1,12 +1,16 @@
 #include "platform/win/FileOps.h"
+#include "tests/support/FileDenials.h"
 #include "tests/support/Files.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WriteFault.h"
 
+#include <QDir>
 #include <QFile>
 #include <cerrno>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/resource.h>
 
 using namespace tvn;
@@ -90,6 +94,140 @@ TEST_F(SafeFileTest, AFileDroppedOrCancelledLeavesTheOldOne)
     f.write("x");
     f.cancel();
     EXPECT_FALSE(f.commitOrCancel());
+    expectOldFileAlone();
+}
+
+// The causes staff can act on, as the file layer tells them whatever the
+// system's locale.
+const QString kNoFolder = QStringLiteral("指定されたフォルダーが見つかりません。");
+const QString kFileAsFolder = QStringLiteral("パスの途中にフォルダーではなくファイルがあります。");
+const QString kNameTooLong = QStringLiteral("ファイル名またはパスが長すぎます。");
+const QString kNoPermission = QStringLiteral("この場所に書き込む権限がありません。");
+const QString kReadOnly = QStringLiteral("読み取り専用の場所です。");
+
+// A file that cannot be made where the user asked, for real (no seam): the
+// cause is told in Japanese, by every writer of the layer, and nothing is
+// left behind; an old file in a folder the user may not write to is kept.
+TEST_F(SafeFileTest, AFileThatCannotBeMadeIsToldWhyInJapanese)
+{
+    // A folder the user may not write to, holding an old file, in one the
+    // user may enter.
+    QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther);
+    const QString locked = dir.file("locked");
+    ASSERT_TRUE(QDir().mkdir(locked));
+    writeFile(locked + "/b.ini", kOld);
+    ASSERT_TRUE(QFile::setPermissions(locked,
+        QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+            | QFile::ExeOther));
+    const struct {
+        const char* name;
+        QString path;
+        int error;
+        QString reason;
+        bool asUser = false;
+    } cases[] = {
+        { "a folder that does not exist", dir.file("none/b.ini"), ENOENT, kNoFolder },
+        { "a file where a folder should be", dir.file("a.ini/b.ini"), ENOTDIR, kFileAsFolder },
+        { "a name too long", dir.file(QString(300, u'x') + ".ini"), ENAMETOOLONG, kNameTooLong },
+        { "a new file in a folder the user may not write to", locked + "/c.ini", EACCES, kNoPermission,
+            true },
+        { "an old file in a folder the user may not write to", locked + "/b.ini", EACCES, kNoPermission,
+            true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<test::AsOrdinaryUser> user;
+        if (c.asUser)
+            user.emplace();
+        const auto expectRefused = [&](const char* writer, const std::function<bool(QString*)>& write) {
+            QString error;
+            errno = 0;
+            EXPECT_FALSE(write(&error)) << writer;
+            EXPECT_EQ(errno, c.error) << writer;
+            EXPECT_EQ(error, c.reason) << writer;
+        };
+        expectRefused(
+            "writeFileAtomically", [&](QString* error) { return writeFileAtomically(c.path, "new", error); });
+        expectRefused(
+            "writeScratchFile", [&](QString* error) { return writeScratchFile(c.path, "new", error); });
+        user.reset();
+        EXPECT_TRUE(readFile(locked + "/b.ini") == kOld);
+        EXPECT_EQ(namesIn(locked), QStringList { "b.ini" });
+        EXPECT_TRUE(readFile(path) == kOld);
+        EXPECT_EQ(namesIn(dir.path()), (QStringList { "a.ini", "locked" }));
+    }
+}
+
+// The file is written, but its folder changes before the commit: the
+// rename over the path fails, for real, and its cause is told in Japanese;
+// the path is not made.
+TEST_F(SafeFileTest, ACommitThatCannotPutTheFileInPlaceIsToldWhyInJapanese)
+{
+    QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther);
+    const QString folder = dir.file("sub");
+    const QString moved = dir.file("moved");
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        int error;
+        QString reason;
+        bool asUser = false;
+    } cases[] = {
+        { "the folder moved away", [&] { ASSERT_TRUE(QDir().rename(folder, moved)); }, ENOENT, kNoFolder },
+        { "a file put where the folder was",
+            [&] {
+                ASSERT_TRUE(QDir().rename(folder, moved));
+                writeFile(folder, "x");
+            },
+            ENOTDIR, kFileAsFolder },
+        { "the folder no longer open to the user",
+            [&] { ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner)); }, EACCES,
+            kNoPermission, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QDir().mkdir(folder));
+        QString error;
+        {
+            SafeFile f(folder + "/a.ini");
+            ASSERT_TRUE(f.openForWriting(&error)) << error.toStdString();
+            ASSERT_EQ(f.write(kOld), kOld.size());
+            c.change();
+            std::optional<test::AsOrdinaryUser> user;
+            if (c.asUser)
+                user.emplace();
+            errno = 0;
+            EXPECT_FALSE(f.commitOrCancel(&error));
+            EXPECT_EQ(errno, c.error);
+            EXPECT_EQ(error, c.reason);
+            EXPECT_EQ(f.failure(), c.reason);
+        }
+        EXPECT_FALSE(QFile::exists(folder + "/a.ini"));
+        QDir(moved).removeRecursively();
+        QFile::remove(folder);
+        QDir(folder).removeRecursively();
+    }
+}
+
+// A folder read-only for everyone, root included (a read-only mount): no
+// file is made in it, an old one is kept, and the cause is told in Japanese.
+TEST_F(SafeFileTest, AReadOnlyFolderIsToldInJapanese)
+{
+    test::ReadOnlyFolder readOnly(dir.path());
+    if (!readOnly.active())
+        GTEST_SKIP() << "the sandbox allows no mount namespace for a read-only folder";
+    for (const QString& name : { QStringLiteral("a.ini"), QStringLiteral("b.ini") }) {
+        SCOPED_TRACE(name.toStdString());
+        QString error;
+        errno = 0;
+        EXPECT_FALSE(writeFileAtomically(dir.file(name), "new", &error));
+        EXPECT_EQ(errno, EROFS);
+        EXPECT_EQ(error, kReadOnly);
+        errno = 0;
+        EXPECT_FALSE(writeScratchFile(dir.file(name), "new", &error));
+        EXPECT_EQ(errno, EROFS);
+        EXPECT_EQ(error, kReadOnly);
+    }
     expectOldFileAlone();
 }
 
