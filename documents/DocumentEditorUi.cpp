@@ -27,6 +27,9 @@ const QString kRowStaysNewest
     = QStringLiteral("作成した文書を削除できなかったため、この文書が最新の版として残ります。");
 const QString kRowStaysEarlier
     = QStringLiteral("作成し直す前の文書を削除できなかったため、この文書が前の版として残ります。");
+// The cause a batch print is told when the editor closed while opening
+// without a fault of its own to tell.
+const QString kRowNotRead = QStringLiteral("文書を読み込めませんでした。");
 
 Value timeValue(const std::optional<QTime>& t)
 {
@@ -188,6 +191,7 @@ void DocumentEditor::FMExec(QWidget* frmYobi, const QString& strDbName, const QS
 {
     keptFlag_ = false;
     unloaded_ = false;
+    openFault_.clear();
     owner_ = frmYobi;
     dbName_ = strDbName;
     tableName_ = strTbName;
@@ -225,8 +229,10 @@ bool DocumentEditor::fncSetDbName()
             return true;
         }
         const db::DbFault fault = session->fault();
-        if (db::ShowDBError(fault.number, QStringLiteral("fncSetDbName"), fault.message) != vbRetry)
+        if (db::ShowDBError(fault.number, QStringLiteral("fncSetDbName"), fault.message) != vbRetry) {
+            openFault_ = fault.message;
             return false;
+        }
     }
 }
 
@@ -504,9 +510,9 @@ void DocumentEditor::subPrintClick()
         design = createPrintDesign(database());
         pages = RunDocumentDesign(*design, &fault);
     } catch (const std::exception& e) {
-        DefaultPointer();
-        db::ShowDbFault(db::DbFaultOf(e), kMessageTitle);
-        return;
+        // The design could not read its row (another program holds the
+        // file): a print that failed, told as one.
+        fault = db::DbFaultOf(e).message;
     }
     // A print cut short is no print: the user is told why, and no preview
     // of the pages laid out until then is shown.
@@ -518,16 +524,21 @@ void DocumentEditor::subPrintClick()
     showPrint(*design, this);
 }
 
-std::unique_ptr<DocumentDesign> DocumentEditor::CreatePreview()
+std::unique_ptr<DocumentDesign> DocumentEditor::CreatePreview(QString* fault)
 {
     std::unique_ptr<DocumentDesign> design;
-    if (databaseOpen()) {
+    QString why = openFault_;
+    // An editor that closed while opening has no row read: a design made
+    // now would print whatever the row holds by then, or a blank form.
+    if (!unloaded_ && databaseOpen()) {
         try {
             design = createPrintDesign(database());
         } catch (const std::exception& e) {
-            db::ShowDbFault(db::DbFaultOf(e), kMessageTitle);
+            why = db::DbFaultOf(e).message;
         }
     }
+    if (fault)
+        *fault = design ? QString() : why.isEmpty() ? kRowNotRead : why;
     keptFlag_ = true;
     comCom[1]->setEnabled(false);
     close();
@@ -584,6 +595,7 @@ void DocumentEditor::closeOnLoadFault(db::DbFault fault)
     }
     DefaultPointer();
     db::ShowDbFault(fault);
+    openFault_ = fault.message;
 }
 
 void DocumentEditor::closeEvent(QCloseEvent* e)

@@ -56,7 +56,8 @@ QWidget* CaptionWithHint(const QString& text, const QString& hint, QWidget* pare
 //   was read, empties every data control and fills it from the row; when
 //   the row cannot be read the editor closes (nothing is left on screen to
 //   be saved). Print saves unsaved edits without asking, then
-//   shows the print; a print whose run fails shows why instead. Closing
+//   shows the print; a print whose design cannot read its row or whose run
+//   fails shows why instead, headed 印刷できませんでした. Closing
 //   asks while there are unsaved changes; Cancel keeps the editor open.
 // - The row is kept once it was written or handed to a batch print;
 //   otherwise closing deletes it again (a care plan's problem rows with it),
@@ -87,8 +88,10 @@ public:
     // design of its row, ready to run (the caller runs it into its page
     // container or file with RunDocumentDesign). The row counts as kept;
     // the editor unloads itself. nullptr when the design could not be
-    // prepared (shown).
-    std::unique_ptr<DocumentDesign> CreatePreview();
+    // prepared: the editor could not open the database or read its row
+    // (it has then closed, having told why), or the design's own read
+    // failed; *fault then says why, for the batch to tell with the patient.
+    std::unique_ptr<DocumentDesign> CreatePreview(QString* fault = nullptr);
 
     bool KeptFlag() const { return keptFlag_; }
     qint32 key() const { return key_; }
@@ -268,6 +271,9 @@ private:
     QDate month_;
     bool keptFlag_ = false;
     bool unloaded_ = false;
+    // Why the editor gave up while opening (told then), for a batch print
+    // to tell again with the patient.
+    QString openFault_;
     QPointer<QWidget> focused_;
     QString focusValue_;
     QPalette savedPalette_;

@@ -568,10 +568,17 @@ int frmSelectPat4Report::subAppendDocument(int T, qint32 key, report::PageSink& 
     if (!editor)
         return 0;
     editor->FMExec(this, db::DbFilePath, DocumentTable(T), key, false, month);
-    std::unique_ptr<DocumentDesign> design = editor->CreatePreview();
+    QString why;
+    std::unique_ptr<DocumentDesign> design = editor->CreatePreview(&why);
     editor.reset();
-    // A design that could not be prepared has been shown; the batch goes on.
-    return design ? RunDocumentDesign(*design, sink, fault) : 0;
+    // A document whose design could not be prepared fails the batch as a
+    // run that failed does: no preview goes out without it.
+    if (!design) {
+        if (fault)
+            *fault = why;
+        return -1;
+    }
+    return RunDocumentDesign(*design, sink, fault);
 }
 
 void frmSelectPat4Report::subSelectAll()

@@ -62,8 +62,8 @@ public:
     qint32 MakeData(bool bDontCreateNewOne, int T, const QString& sFormType, bool psychiatric = false);
     // The batch print of the ticked rows into a sink (the preview's
     // container, or a file): the number of documents appended, or -1 when
-    // the run of one failed, which ends the batch; *fault then names the
-    // patient and says why.
+    // the design of one could not be prepared or its run failed, which ends
+    // the batch; *fault then names the patient and says why.
     int printChosenTo(report::PageSink& sink, QString* fault = nullptr);
 
     // The patient being processed and whether 選択 took a listed row.
@@ -125,9 +125,8 @@ private:
     // over. A failure the user does not retry ends the batch and says how
     // many patients were set before it.
     void subSetRecipientBatch();
-    // The document of the row key run into sink: its pages, 0 when no
-    // design could be prepared (shown), -1 when its run failed (*fault says
-    // why).
+    // The document of the row key run into sink: its pages, or -1 when its
+    // design could not be prepared or its run failed (*fault says why).
     int subAppendDocument(int T, qint32 key, report::PageSink& sink, QString* fault);
     // MakeData with its offer to try again: the key, or -1 with the fault
     // when the user gave up (none when no row was due).

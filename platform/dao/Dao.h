@@ -407,6 +407,11 @@ QStringList RemoveLeftoverCopies(const QString& path, const QStringList& ownSuff
 QByteArray HolderRecord();
 QString HolderName(const QByteArray& record);
 
+// How long the statements of a database opened from now on wait for a lock
+// another program holds before they are refused: 3 s, or milliseconds (> 0)
+// set for tests that hold the file from another program (0: the 3 s again).
+void setBusyTimeoutForTests(int milliseconds);
+
 // Overwrites freed space with zeros from now on (SQLite's secure_delete), so
 // that erased texts do not linger in unused parts of the file.
 void SetSecureDelete(Database& db, bool on);

@@ -38,6 +38,10 @@ inline void check(sqlite3* db, int rc)
 
 // ---- small SQLite helpers -------------------------------------------------
 
+// Sets how long the connection's statements wait for another program's lock
+// (setBusyTimeoutForTests).
+void setBusyTimeout(sqlite3* db);
+
 QString quoteIdent(const QString& name);
 QString quoteLiteral(const QString& text);
 

@@ -1,8 +1,10 @@
 #include "platform/dao/DaoInternal.h"
+#include "platform/types/Seams.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -292,6 +294,19 @@ void throwSqlite(sqlite3* db, int rc, bool opening)
 }
 
 // ---- SQLite helpers -------------------------------------------------------
+
+namespace {
+// How long a statement waits for another program's lock, in milliseconds.
+constexpr int kBusyTimeout = 3000;
+std::atomic<int> g_busyTimeoutForTests { 0 };
+const SeamReset resetBusyTimeout([] { g_busyTimeoutForTests = 0; });
+}
+
+void setBusyTimeout(sqlite3* db)
+{
+    const int forTests = g_busyTimeoutForTests;
+    sqlite3_busy_timeout(db, forTests > 0 ? forTests : kBusyTimeout);
+}
 
 QString quoteIdent(const QString& name)
 {
@@ -836,3 +851,12 @@ QString defaultLiteral(const Field& f)
 }
 
 } // namespace tvn::dao::detail
+
+namespace tvn::dao {
+
+void setBusyTimeoutForTests(int milliseconds)
+{
+    detail::g_busyTimeoutForTests = std::max(milliseconds, 0);
+}
+
+} // namespace tvn::dao

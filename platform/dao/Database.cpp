@@ -312,6 +312,7 @@ DatabasePtr openDatabase(const QString& path, bool exclusive, bool readOnly)
             core->canonicalPath, readOnly, fileIdentity(core->canonicalPath), readWriteServes)) {
         core->conn = std::move(kept);
         core->db = core->conn->db;
+        setBusyTimeout(core->db);
         // The file's header read as it is now; a file no longer readable as
         // a database gets a new connection, which says why. The question is
         // the connection's kept statement of the schema version, prepared
@@ -359,7 +360,7 @@ DatabasePtr openDatabase(const QString& path, bool exclusive, bool readOnly)
     core->conn->db = db;
     core->conn->readOnly = readOnly;
     sqlite3_rollback_hook(db, &countRollback, nullptr);
-    sqlite3_busy_timeout(db, 3000);
+    setBusyTimeout(db);
     sqlite3_extended_result_codes(db, 1);
     // Reading the schema tells a database from any other file.
     {

@@ -98,7 +98,7 @@ RawDb::RawDb(const QString& path, int flags)
         throw e;
     }
     core.path = path;
-    sqlite3_busy_timeout(core.db, 3000);
+    setBusyTimeout(core.db);
 }
 
 void RawDb::probe(const QString& path)

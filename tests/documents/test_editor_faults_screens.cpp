@@ -1,7 +1,8 @@
 // The document editors where the file or the row does not answer as
-// expected: another program holding the file while the user saves or
-// throws the edits away, a row removed from another computer while it is
-// open, and stored numbers their fields cannot take.
+// expected: another program holding the file while the user saves, prints
+// or throws the edits away, or while the chooser's batch prints, a row
+// removed from another computer while it is open, and stored numbers their
+// fields cannot take.
 
 #include "documents/DocumentKinds.h"
 #include "documents/DocumentRow.h"
@@ -11,11 +12,15 @@
 #include "tests/documents/ChooserFixture.h"
 #include "tests/support/OtherProcess.h"
 
+#include <QChildEvent>
+#include <optional>
+
 namespace tvn::documents {
 namespace {
 
 using test::date;
 using win::ScriptedMessages;
+using win::vbCancel;
 using win::vbNo;
 using win::vbYes;
 
@@ -23,6 +28,14 @@ const QString kSaveQuestion = QStringLiteral("データを保存しますか？"
 
 class EditorFaults : public test::FormTypeChooserTest {
 protected:
+    void SetUp() override
+    {
+        // Under another program's hold each statement is refused after a
+        // short wait rather than the program's 3 s.
+        dao::setBusyTimeoutForTests(200);
+        FormTypeChooserTest::SetUp();
+    }
+
     // A table big enough that another program's change of every row spills
     // into the file before its commit, so that reading waits too.
     void addBigTable()
@@ -43,6 +56,24 @@ protected:
         driveModal<E>([e](QWidget* modal) { return modal == e ? e : nullptr; }, drive,
             [&] { e->FMExec(nullptr, dbPath, table, key, true, QDate(2020, 6, 1)); });
         delete e;
+    }
+
+    // Lists the patients, opens 0001's nursing record I from the chooser
+    // with 看護一郎 typed and saved (はい), and runs drive on it; drive closes
+    // it.
+    void editSaved(ScriptedMessages& msgs, const std::function<void(Form6*)>& drive)
+    {
+        addBigTable();
+        open();
+        QTest::mouseClick(w->cmdSearch, Qt::LeftButton);
+        choose("0001", [&](Form6* e) {
+            type(e, e->imText1[3], QStringLiteral("看護一郎"));
+            msgs.then(vbYes);
+            QTest::mouseClick(e->comCom[1], Qt::LeftButton);
+            ASSERT_TRUE(e->KeptFlag());
+            ASSERT_FALSE(e->comCom[1]->isEnabled());
+            drive(e);
+        });
     }
 
     static void typeNumber(DocumentEditor* e, controls::ImNumber* f, const QString& text)
@@ -66,19 +97,11 @@ protected:
 // saved before.
 TEST_F(EditorFaults, NoWhoseReloadFailsClosesTheEditorAndNeverWritesBlanks)
 {
-    addBigTable();
-    open();
-    QTest::mouseClick(w->cmdSearch, Qt::LeftButton);
     ScriptedMessages msgs;
     qint32 key = -1;
     qint64 holder = 0;
-    choose("0001", [&](Form6* e) {
+    editSaved(msgs, [&](Form6* e) {
         key = e->key();
-        type(e, e->imText1[3], QStringLiteral("看護一郎"));
-        msgs.then(vbYes);
-        QTest::mouseClick(e->comCom[1], Qt::LeftButton);
-        ASSERT_TRUE(e->KeptFlag());
-
         type(e, e->imText1[3], QStringLiteral("看護二郎"));
         test::OtherProcess other(dbPath, "hold-spilled-transaction");
         ASSERT_EQ(other.firstLine(), QStringLiteral("ready"));
@@ -166,6 +189,107 @@ TEST_F(EditorFaults, AnUnkeptRowThatCannotBeDeletedIsToldOnceInWords)
             QStringList { QStringLiteral("%1 山田花子 -").arg(key) })
             << "the prepared row stays as it was prepared";
     }
+}
+
+// A saved document printed while another program holds the file: the box
+// says the print failed, as a failed run does, with who holds the file;
+// nothing is shown as the print, and the document stays as it was saved.
+TEST_F(EditorFaults, APrintUnderAnotherProgramsHoldIsToldAsAFailedPrint)
+{
+    ScriptedMessages msgs;
+    qint32 key = -1;
+    qint64 holder = 0;
+    editSaved(msgs, [&](Form6* e) {
+        key = e->key();
+        test::OtherProcess other(dbPath, "hold-spilled-transaction");
+        ASSERT_EQ(other.firstLine(), QStringLiteral("ready"));
+        holder = other.pid();
+        QTest::mouseClick(e->comCom[2], Qt::LeftButton);
+        EXPECT_TRUE(e->isVisible()) << "the editor stays open";
+        other.finish();
+        QTest::mouseClick(e->comCom[0], Qt::LeftButton);
+    });
+    ASSERT_EQ(msgs.asked().size(), 2) << msgs.prompts().join(u'|').toStdString();
+    const win::MsgBoxRequest& told = msgs.asked()[1];
+    EXPECT_TRUE(told.prompt.startsWith(QStringLiteral("印刷できませんでした\r\n")))
+        << told.prompt.toStdString();
+    EXPECT_TRUE(told.prompt.contains(QStringLiteral("使用中"))) << told.prompt.toStdString();
+    EXPECT_TRUE(told.prompt.contains(QStringLiteral("（プロセス %1、").arg(holder)))
+        << told.prompt.toStdString();
+    EXPECT_EQ(told.icon(), win::vbCritical);
+    EXPECT_TRUE(printed.empty());
+    EXPECT_EQ(row(QStringLiteral("f06"), QStringLiteral("t03"), key), QStringLiteral("看護一郎"));
+}
+
+// Runs act when the chooser makes the editor of the nth document of its
+// batch print, after that document's row was prepared.
+class AtNthDocument : public QObject {
+public:
+    AtNthDocument(QObject* chooser, int n, std::function<void()> act)
+        : n_(n)
+        , act_(std::move(act))
+    {
+        chooser->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::ChildAdded && static_cast<QChildEvent*>(e)->child()->isWidgetType()
+            && ++seen_ == n_)
+            act_();
+        return false;
+    }
+
+private:
+    int n_;
+    std::function<void()> act_;
+    int seen_ = 0;
+};
+
+// The chooser's batch reaches a document whose design cannot be prepared:
+// just after that document's row was prepared, another program takes the
+// file for its own use, and the editor that would lay the design out cannot
+// open it (the user gives up the offer to try again). The batch stops
+// there, naming that patient with the cause under the heading of a failed
+// print, and no preview goes out without that document; the patient after
+// it gets no row. The rows made for the patient before it and for that
+// patient stay as the newest versions of their documents, as a batch print
+// leaves every row it prepares.
+TEST_F(EditorFaults, TheBatchStopsAtADocumentWhoseDesignCannotBePrepared)
+{
+    addPatient(3, "鈴木次郎", "すずきじろう", "1", "1945-05-06");
+    open();
+    QTest::mouseClick(w->cmdSearch, Qt::LeftButton);
+    ASSERT_EQ(listed(),
+        QStringList({ QStringLiteral("0002 佐藤一郎"), QStringLiteral("0003 鈴木次郎"),
+            QStringLiteral("0001 山田花子") }));
+    for (int r = 1; r <= 3; ++r)
+        w->vasList->setChecked(1, r, true);
+    conn.reset(); // the test's own connection would keep the other program out
+    std::optional<test::OtherProcess> other;
+    AtNthDocument second(w, 2, [&] {
+        other.emplace(dbPath, "hold-exclusive");
+        ASSERT_EQ(other->firstLine(), QStringLiteral("ready"));
+    });
+    ScriptedMessages msgs;
+    msgs.then(vbCancel).then(vbCancel);
+    QTest::mouseClick(w->cmdJob[4], Qt::LeftButton);
+    ASSERT_TRUE(other);
+    const QString held = QStringLiteral("（プロセス %1、").arg(other->pid());
+    other.reset();
+    conn = dao::DBEngine::defaultWorkspace().OpenDatabase(dbPath);
+
+    EXPECT_TRUE(batchPages.empty()) << "no preview without the document";
+    const QStringList prompts = msgs.prompts();
+    ASSERT_EQ(prompts.size(), 2) << prompts.join(u'|').toStdString();
+    const QString refused = QStringLiteral("ほかのユーザによって排他ロックされているようです。\r\n");
+    EXPECT_TRUE(prompts[0].startsWith(refused)) << "the offer to try again";
+    const QString told = prompts[1];
+    EXPECT_TRUE(told.startsWith(QStringLiteral("印刷できませんでした\r\n0003 鈴木次郎\r\n") + refused))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains(held)) << told.toStdString();
+    EXPECT_EQ(msgs.asked()[1].icon(), win::vbCritical);
+    EXPECT_EQ(rows(QStringLiteral("f06"), QStringLiteral("pat_id, t00")),
+        QStringList({ QStringLiteral("2 佐藤一郎"), QStringLiteral("3 鈴木次郎") }));
 }
 
 // The care plan's row is removed from another computer while it is open:
