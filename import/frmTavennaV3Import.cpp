@@ -387,13 +387,16 @@ bool frmTavennaV3Import::ImportPatients()
         return false;
     }
     const bool whole = !chkSijishoOnly->isChecked();
-    // No question is asked about a source that cannot be read whole.
+    // No question is asked about a source that cannot be read whole, nor
+    // about one the re-import cannot take instructions from.
     QString refusal;
     HourglassPointer();
     try {
         refusal = MissingForRun(*source_, QStringLiteral("m_insd"), QStringLiteral("pat_id"));
         if (refusal.isEmpty())
             refusal = UnreadablePatientSource(*source_);
+        if (refusal.isEmpty() && !whole)
+            refusal = ReimportRefusal(*source_);
     } catch (const std::exception& e) {
         refusal = SourceFailedMessage(e);
     }

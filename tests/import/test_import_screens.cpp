@@ -684,8 +684,8 @@ TEST_F(ImportScreenTest,
 
 // What the source lacks is asked before the mapping dialog, Cancel the
 // default: Cancel changes nothing, OK takes the rest. The instruction
-// re-import from a source without instructions is refused before a mapped
-// patient loses any.
+// re-import from a source without instructions is refused before any
+// question and before the mapping dialog: it could lead nowhere.
 TEST_F(ImportScreenTest,
     WhatTheSourceLacksIsAskedBeforeTheMappingDialogAndTheReimportWithoutInstructionsIsRefused)
 {
@@ -724,23 +724,20 @@ TEST_F(ImportScreenTest,
     EXPECT_EQ(perPatient(QStringLiteral("f05")), (QStringList { "50001|1", "50002|1" }));
     const QStringList taken = patientData();
 
-    // Both patients preselected to themselves: their instructions would go.
+    // Both patients would be preselected to themselves, and lose their
+    // instructions: no question, no dialog, only the refusal.
     w->txtDir->setText(writeSource(OldForm::Jet, TwoPatientsWithout({ "m_med_sijisho_hist" })));
     w->chkSijishoOnly->setChecked(true);
-    WhenDialogShows act(w, [](frmTavennaV3ImportReports* d) { d->cmdJob[2]->click(); });
-    msgs.then(win::vbOK).then(win::vbOK).then(win::vbOK);
+    WhenDialogShows dialog(w, [](frmTavennaV3ImportReports* d) { d->reject(); });
+    msgs.then(win::vbOK);
     w->cmdImport[2]->click();
-    EXPECT_TRUE(act.seen);
-    ASSERT_EQ(msgs.asked().size(), 7);
+    EXPECT_FALSE(dialog.seen);
+    ASSERT_EQ(msgs.asked().size(), 5);
     EXPECT_EQ(msgs.asked()[4].prompt,
-        QStringLiteral("選択されたファイルには次のテーブルがないため、その内容は取り込まれません。\r\n"
-                       "・m_med_sijisho_hist（訪問看護指示書の履歴）\r\n"
-                       "取り込みを続けてよろしいですか？"));
-    EXPECT_TRUE(msgs.asked()[5].prompt.contains(QStringLiteral("新規追加以外を選んだ2名")));
-    EXPECT_EQ(msgs.asked()[6].prompt,
         QStringLiteral("選択されたファイルには m_med_sijisho_hist（訪問看護指示書の履歴）がないため、"
                        "指示書履歴を取り込みなおせません。現在のデータベースは変更していません。"));
-    EXPECT_EQ(msgs.asked()[6].icon(), win::vbCritical);
+    EXPECT_EQ(msgs.asked()[4].icon(), win::vbCritical);
+    EXPECT_EQ(dialogUp, (QList<bool> { false, false, true, false, false }));
     EXPECT_EQ(statusText(w, 1), QStringLiteral("DBエラー発生"));
     EXPECT_EQ(perPatient(QStringLiteral("m_med_sijisho_hist")), (QStringList { "50001|2", "50002|1" }));
     EXPECT_EQ(patientData(), taken);
