@@ -228,6 +228,63 @@ bool HasTable(dao::Database& db, const QString& table)
     return db.TableDefs().contains(table);
 }
 
+QString TableWithContents(const QString& table, const QString& contents)
+{
+    return contents.isEmpty() ? table : QStringLiteral("%1（%2）").arg(table, contents);
+}
+
+std::optional<RenamedColumns> CompareColumns(
+    const CopiedTable& table, const QStringList& source, const QStringList& current)
+{
+    RenamedColumns out { table.table, table.contents, {}, {} };
+    for (const QString& c : source)
+        if (!current.contains(c, Qt::CaseInsensitive))
+            out.extra << c;
+    for (const QString& c : current)
+        if (!source.contains(c, Qt::CaseInsensitive) && !table.setByRun.contains(c, Qt::CaseInsensitive))
+            out.lacked << c;
+    if (out.extra.isEmpty() || out.lacked.isEmpty())
+        return std::nullopt;
+    return out;
+}
+
+QList<RenamedColumns> RenamedSourceColumns(
+    OldDatabase& source, dao::Database& db, const QList<CopiedTable>& tables)
+{
+    QList<RenamedColumns> out;
+    for (const CopiedTable& t : tables) {
+        if (!source.hasTable(t.table) || !HasTable(db, t.table))
+            continue;
+        if (auto renamed
+            = CompareColumns(t, source.columns(t.table), db.TableDefs()[t.table].Fields().names()))
+            out << *renamed;
+    }
+    return out;
+}
+
+QString RenamedColumnsText(const QList<RenamedColumns>& renamed)
+{
+    if (renamed.isEmpty())
+        return {};
+    QString text = QStringLiteral("選択されたファイルの次のテーブルは、現在のデータベースにない列を持ち、"
+                                  "取り込む列が欠けています。ファイルが壊れて列名が変わっている可能性があり、"
+                                  "これらの列の値は取り込まれません。");
+    const QString separator = QStringLiteral("、");
+    for (const RenamedColumns& r : renamed) {
+        text += texts::kCrLf + QStringLiteral("・") + TableWithContents(r.table, r.contents);
+        text += texts::kCrLf + QStringLiteral("　現在のデータベースにない列：") + r.extra.join(separator);
+        text += texts::kCrLf + QStringLiteral("　欠けている列：") + r.lacked.join(separator);
+    }
+    return text;
+}
+
+QString RenamedColumnsQuestion(const QList<RenamedColumns>& renamed)
+{
+    if (renamed.isEmpty())
+        return {};
+    return RenamedColumnsText(renamed) + texts::kCrLf + texts::kGoOn;
+}
+
 ColumnCopy::ColumnCopy(const OldRows& source, const dao::Recordset& target, const QStringList& excluded)
 {
     for (int s = 0; s < source.columnCount(); ++s) {

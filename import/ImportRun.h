@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <exception>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -64,6 +65,8 @@ inline const QString kStopped = QStringLiteral("取込中止");
 inline const QString kOk = QStringLiteral("○");
 // The line break of the messages.
 inline const QString kCrLf = QStringLiteral("\r\n");
+// The closing line of the questions asked before a run.
+inline const QString kGoOn = QStringLiteral("取り込みを続けてよろしいですか？");
 } // namespace texts
 
 // A failure as the user is told it: the error's number, ":" and its
@@ -140,5 +143,50 @@ private:
 
 // Whether the current database has the table.
 bool HasTable(dao::Database& db, const QString& table);
+
+// A table that a run copies by the column copy rule: its name, what it holds
+// as the station's staff call it ("" when the name says enough), and the
+// columns the run sets itself or leaves out of the copy, which the source
+// may lack without loss.
+struct CopiedTable {
+    QString table;
+    QString contents;
+    QStringList setByRun;
+};
+
+// A table of the source whose columns look renamed: it holds columns the
+// current table lacks and lacks columns the run would copy, as when damage
+// changed a byte of a column's name. The copy rule would skip the first and
+// leave the second without a value, in every row.
+struct RenamedColumns {
+    QString table;
+    QString contents;
+    QStringList extra; // the source's columns the current table lacks, in the source's order
+    QStringList lacked; // the current table's columns the source lacks, in the current table's order
+};
+
+// How a question names a table: with what it holds when that is given
+// ("f05（訪問看護の情報提供書）").
+QString TableWithContents(const QString& table, const QString& contents);
+
+// Compares the columns of a source table with the current table's (names
+// without regard to case; the columns the run sets itself or leaves out
+// count as present in the source). Answers the table when it both holds a
+// column the current table lacks and lacks one the run would copy; nothing
+// when it only lacks columns (a sound file of an earlier schema) or only
+// holds more.
+std::optional<RenamedColumns> CompareColumns(
+    const CopiedTable& table, const QStringList& source, const QStringList& current);
+// CompareColumns for each of the tables that both databases have, in the
+// order given.
+QList<RenamedColumns> RenamedSourceColumns(
+    OldDatabase& source, dao::Database& db, const QList<CopiedTable>& tables);
+// What the question before a run says of such tables ("" when none): that
+// the file may be damaged, and per table the columns the current database
+// lacks and the columns the table lacks, whose values are not taken.
+QString RenamedColumnsText(const QList<RenamedColumns>& renamed);
+// The question itself: RenamedColumnsText and whether to go on ("" when
+// none).
+QString RenamedColumnsQuestion(const QList<RenamedColumns>& renamed);
 
 } // namespace tvn::import

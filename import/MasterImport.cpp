@@ -10,6 +10,28 @@ namespace tvn::import {
 
 namespace {
 
+// The table of a master run: its key and name, what it holds, and the
+// columns the copy leaves out besides the key, which the run sets itself.
+struct MasterTable {
+    QString table;
+    QString key;
+    QString name;
+    QString contents;
+    QStringList excluded;
+};
+const MasterTable kOffices { QStringLiteral("m_pvd"), QStringLiteral("pvd_no"), QStringLiteral("pvd_nm"),
+    QStringLiteral("事業所マスタ"), { QStringLiteral("area_type_old") } };
+const MasterTable kInsurers { QStringLiteral("m_insr"), QStringLiteral("insr_no"), QStringLiteral("insr_nm"),
+    QStringLiteral("保険者マスタ"), {} };
+const MasterTable kKinds { QStringLiteral("m_pub_exp"), QStringLiteral("pub_exp_no"),
+    QStringLiteral("pub_exp_nm"), QStringLiteral("公費マスタ"), {} };
+
+// The columns of the table that the copy rule passes over.
+QStringList notCopied(const MasterTable& t)
+{
+    return QStringList { t.key } + t.excluded;
+}
+
 // What the writer of one row says: "処理" (empty when the row was never
 // written) and whether it added the row.
 struct RowWrite {
@@ -19,6 +41,12 @@ struct RowWrite {
 };
 
 struct MasterRun {
+    explicit MasterRun(const MasterTable& t)
+        : table(t.table)
+        , key(t.key)
+        , name(t.name)
+    {
+    }
     QString table;
     QString key;
     QString name;
@@ -126,11 +154,12 @@ Target openTarget(dao::Database& db, const QString& table, const QString& keyCol
 
 // Writes an office or an insurer: the match edited, else a new row with
 // its key; every column by the copy rule but the key and the excluded.
-RowWrite writeMaster(const OldRows& row, dao::Database& db, const QString& table, const QString& keyCol,
-    const QStringList& excluded, std::optional<ColumnCopy>& copy)
+RowWrite writeMaster(
+    const OldRows& row, dao::Database& db, const MasterTable& table, std::optional<ColumnCopy>& copy)
 {
+    const QString& keyCol = table.key;
     const Value key = row.value(keyCol);
-    Target t = openTarget(db, table, keyCol, key.toString());
+    Target t = openTarget(db, table.table, keyCol, key.toString());
     RowWrite w;
     if (t.found) {
         t.rs->Edit();
@@ -142,7 +171,7 @@ RowWrite writeMaster(const OldRows& row, dao::Database& db, const QString& table
         w.added = true;
     }
     if (!copy)
-        copy.emplace(row, *t.rs, QStringList { keyCol } + excluded);
+        copy.emplace(row, *t.rs, notCopied(table));
     copy->copy(row, *t.rs);
     t.rs->Update();
     return w;
@@ -151,51 +180,50 @@ RowWrite writeMaster(const OldRows& row, dao::Database& db, const QString& table
 // An office or insurer run: every row matched by its key as text, then
 // updated or added with every column but the excluded.
 RunEnd runUpdatingMaster(
-    OldDatabase& source, dao::Database& db, ImportList& list, MasterRun run, const QStringList& excluded)
+    OldDatabase& source, dao::Database& db, ImportList& list, MasterRun run, const MasterTable& table)
 {
     std::optional<ColumnCopy> copy;
-    run.write = [&](const OldRows& row, dao::Database& d) {
-        return writeMaster(row, d, run.table, run.key, excluded, copy);
-    };
+    run.write = [&](const OldRows& row, dao::Database& d) { return writeMaster(row, d, table, copy); };
     return runMaster(source, db, list, run);
 }
 
 } // namespace
 
+QList<RenamedColumns> RenamedMasterColumns(OldDatabase& source, dao::Database& db, const QString& table)
+{
+    for (const MasterTable* t : { &kOffices, &kInsurers, &kKinds })
+        if (t->table.compare(table, Qt::CaseInsensitive) == 0) {
+            if (!source.hasColumn(t->table, t->key))
+                return {};
+            return RenamedSourceColumns(source, db, { { t->table, t->contents, notCopied(*t) } });
+        }
+    return {};
+}
+
 RunEnd ImportPvdMaster(OldDatabase& source, dao::Database& db, ImportList& list)
 {
-    MasterRun run;
-    run.table = QStringLiteral("m_pvd");
-    run.key = QStringLiteral("pvd_no");
-    run.name = QStringLiteral("pvd_nm");
+    MasterRun run(kOffices);
     run.mode = 0;
     run.showEachRow = true;
     run.extraTexts = [](const OldRows& row) {
         const Value self = row.value(QStringLiteral("pvd_self_flg"));
         return QStringList { self.toDouble() == 1 ? QStringLiteral("自") : QStringLiteral("他"), QString() };
     };
-    return runUpdatingMaster(source, db, list, run, { QStringLiteral("area_type_old") });
+    return runUpdatingMaster(source, db, list, run, kOffices);
 }
 
 RunEnd ImportInsrMaster(OldDatabase& source, dao::Database& db, ImportList& list)
 {
-    MasterRun run;
-    run.table = QStringLiteral("m_insr");
-    run.key = QStringLiteral("insr_no");
-    run.name = QStringLiteral("insr_nm");
-    return runUpdatingMaster(source, db, list, run, {});
+    return runUpdatingMaster(source, db, list, MasterRun(kInsurers), kInsurers);
 }
 
 RunEnd ImportPubExpMaster(OldDatabase& source, dao::Database& db, ImportList& list)
 {
     std::optional<ColumnCopy> copy;
-    MasterRun run;
-    run.table = QStringLiteral("m_pub_exp");
-    run.key = QStringLiteral("pub_exp_no");
-    run.name = QStringLiteral("pub_exp_nm");
+    MasterRun run(kKinds);
     run.write = [&copy](const OldRows& row, dao::Database& db) {
-        const Value key = row.value(QStringLiteral("pub_exp_no"));
-        Target t = openTarget(db, QStringLiteral("m_pub_exp"), QStringLiteral("pub_exp_no"), key);
+        const Value key = row.value(kKinds.key);
+        Target t = openTarget(db, kKinds.table, kKinds.key, key);
         RowWrite w;
         if (t.found) {
             // A kind the database has is never overwritten.
@@ -204,9 +232,9 @@ RunEnd ImportPubExpMaster(OldDatabase& source, dao::Database& db, ImportList& li
             return w;
         }
         t.rs->AddNew();
-        setKey(*t.rs, QStringLiteral("pub_exp_no"), key);
+        setKey(*t.rs, kKinds.key, key);
         if (!copy)
-            copy.emplace(row, *t.rs, QStringList { QStringLiteral("pub_exp_no") });
+            copy.emplace(row, *t.rs, notCopied(kKinds));
         copy->copy(row, *t.rs);
         t.rs->Update();
         w.action = QStringLiteral("追加");

@@ -27,4 +27,11 @@ RunEnd ImportInsrMaster(OldDatabase& source, dao::Database& db, ImportList& list
 // with every column ("追加", "○").
 RunEnd ImportPubExpMaster(OldDatabase& source, dao::Database& db, ImportList& list);
 
+// What the screen asks about before a master run: the run's table (m_pvd,
+// m_insr or m_pub_exp) when its columns look renamed (RenamedSourceColumns;
+// the key and the columns the run leaves out count as present). Nothing
+// when either database lacks the table or the source lacks its key, which
+// the run refuses.
+QList<RenamedColumns> RenamedMasterColumns(OldDatabase& source, dao::Database& db, const QString& table);
+
 } // namespace tvn::import

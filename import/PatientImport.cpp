@@ -19,28 +19,36 @@ const QString kPatId = QStringLiteral("pat_id");
 const QString kInsd = QStringLiteral("m_insd");
 const QString kInstructions = QStringLiteral("m_med_sijisho_hist");
 
-// A table the patient run reads besides m_insd: the column by which it
-// picks a patient's rows (or a care plan's), and what the table holds, as
-// the station's staff call it.
+// A table the patient run reads: the column by which it picks a patient's
+// rows (or a care plan's), what the table holds, as the station's staff
+// call it, and the columns (blank-separated) that the copy rule passes
+// over, which the run sets itself. When the columns whose lack in the
+// source loses nothing differ from those, they follow: m_insd's
+// kijunkokuji2_1_cd is copied and then built anew, and the care plan's id
+// is not copied but read, to take the plan's problem rows.
 struct PatientSourceTable {
     const char* name;
     const char* link;
     const char16_t* contents;
+    const char* notCopied;
+    const char* mayLack = nullptr;
 };
 constexpr PatientSourceTable kPatientSourceTables[] = {
-    { "m_med_ins_hist", "pat_id", u"医療保険の履歴" },
-    { "m_nurs_stat_hist", "pat_id", u"要介護認定の履歴" },
-    { "m_pub_exp_hist", "pat_id", u"公費の適用期間" },
-    { "t_svc_result", "pat_id", u"2015年3月の実績" },
-    { "t_weekly_svc_plan", "pat_id", u"2015年3月の週間サービス計画" },
-    { "t_svc_ptn", "pat_id", u"サービスのパターン" },
-    { "f04b", "pat_id", u"在宅療養生活のポイント・居宅療養管理指導書" },
-    { "f05", "pat_id", u"訪問看護の情報提供書" },
-    { "f06", "pat_id", u"訪問看護記録書Ⅰ" },
-    { "f07", "pat_id", u"訪問看護報告書" },
-    { "f08", "pat_id", u"訪問看護計画書" },
-    { "f08sub", "f8_id", u"訪問看護計画書の問題点・解決策" },
-    { "m_med_sijisho_hist", "pat_id", u"訪問看護指示書の履歴" },
+    { "m_insd", "pat_id", u"利用者の基本情報", "pat_id", "pat_id kijunkokuji2_1_cd" },
+    { "m_insd_pub_exp", "pat_id", u"公費（旧形式）", "pat_id" },
+    { "m_med_ins_hist", "pat_id", u"医療保険の履歴", "pat_id id" },
+    { "m_nurs_stat_hist", "pat_id", u"要介護認定の履歴", "pat_id id" },
+    { "m_pub_exp_hist", "pat_id", u"公費の適用期間", "pat_id rowid" },
+    { "t_svc_result", "pat_id", u"2015年3月の実績", "pat_id rec_id" },
+    { "t_weekly_svc_plan", "pat_id", u"2015年3月の週間サービス計画", "pat_id rec_id" },
+    { "t_svc_ptn", "pat_id", u"サービスのパターン", "pat_id rec_id" },
+    { "f04b", "pat_id", u"在宅療養生活のポイント・居宅療養管理指導書", "pat_id id key_id" },
+    { "f05", "pat_id", u"訪問看護の情報提供書", "pat_id id key_id" },
+    { "f06", "pat_id", u"訪問看護記録書Ⅰ", "pat_id id key_id" },
+    { "f07", "pat_id", u"訪問看護報告書", "pat_id id key_id" },
+    { "f08", "pat_id", u"訪問看護計画書", "pat_id id key_id", "pat_id key_id" },
+    { "f08sub", "f8_id", u"訪問看護計画書の問題点・解決策", "ID F8_ID" },
+    { "m_med_sijisho_hist", "pat_id", u"訪問看護指示書の履歴", "pat_id sh_id" },
 };
 
 const PatientSourceTable* patientSourceTable(const QString& table)
@@ -49,6 +57,13 @@ const PatientSourceTable* patientSourceTable(const QString& table)
         if (table.compare(QLatin1String(t.name), Qt::CaseInsensitive) == 0)
             return &t;
     return nullptr;
+}
+
+// The columns of the table that the copy rule passes over.
+QStringList notCopied(const QString& table)
+{
+    const PatientSourceTable* t = patientSourceTable(table);
+    return t ? QString::fromLatin1(t->notCopied).split(QLatin1Char(' ')) : QStringList { kPatId };
 }
 
 // Whether the source has none of the table's rows to give: the table, or
@@ -63,7 +78,7 @@ bool sourceLacks(OldDatabase& source, const QString& table)
 QString tableWithContents(const QString& table)
 {
     const PatientSourceTable* t = patientSourceTable(table);
-    return t ? QStringLiteral("%1（%2）").arg(table, QString::fromUtf16(t->contents)) : table;
+    return TableWithContents(table, t ? QString::fromUtf16(t->contents) : QString());
 }
 
 // The month of results and weekly plans that is taken over.
@@ -115,7 +130,7 @@ public:
         dao::RecordsetPtr rs = db_.OpenRecordset(
             QStringLiteral("SELECT * FROM m_insd WHERE pat_id = ?"), dao::dbOpenDynaset, 0, { target });
         rs->AddNew();
-        copyRule(kInsd, patient, *rs, { kPatId }).copy(patient, *rs);
+        copyRule(kInsd, patient, *rs).copy(patient, *rs);
         const qint64 newId = rs->value(kPatId).toInt();
         const QString cdColumn = QStringLiteral("kijunkokuji2_1_cd");
         if (rs->fieldIndex(cdColumn) >= 0) {
@@ -140,7 +155,7 @@ public:
             = !idCol.isEmpty() && !keyCol.isEmpty() && currentHas(table, idCol) && currentHas(table, keyCol);
         while (rows->next()) {
             dao::Recordset& row = newRow(rs, table, kPatId, newId);
-            copyRule(table, *rows, row, { kPatId, idCol, keyCol }).copy(*rows, row);
+            copyRule(table, *rows, row).copy(*rows, row);
             if (keyed)
                 row.setValue(keyCol, row.value(idCol));
             row.Update();
@@ -162,7 +177,7 @@ public:
         while (rows->next()) {
             dao::Recordset& row = newRow(rs, table, kPatId, newId);
             const Value newParent = currentHas(table, idCol) ? row.value(idCol) : Value();
-            copyRule(table, *rows, row, { kPatId, idCol, keyCol }).copy(*rows, row);
+            copyRule(table, *rows, row).copy(*rows, row);
             if (keyed)
                 row.setValue(keyCol, newParent);
             const Value oldParent = rows->value(idCol);
@@ -213,7 +228,7 @@ private:
         dao::RecordsetPtr rs;
         while (rows->next()) {
             dao::Recordset& row = newRow(rs, subTable, linkCol, newParent);
-            copyRule(subTable, *rows, row, { QStringLiteral("ID"), linkCol }).copy(*rows, row);
+            copyRule(subTable, *rows, row).copy(*rows, row);
             row.Update();
         }
     }
@@ -232,13 +247,14 @@ private:
         return *rs;
     }
 
-    const ColumnCopy& copyRule(const QString& table, const OldRows& source, const dao::Recordset& target,
-        const QStringList& excluded)
+    // The copy rule of the table: every column but those the run sets
+    // itself (notCopied).
+    const ColumnCopy& copyRule(const QString& table, const OldRows& source, const dao::Recordset& target)
     {
         const QString key = table.toLower();
         auto it = copies_.find(key);
         if (it == copies_.end())
-            it = copies_.emplace(key, ColumnCopy(source, target, excluded)).first;
+            it = copies_.emplace(key, ColumnCopy(source, target, notCopied(table))).first;
         return it->second;
     }
 
@@ -317,15 +333,46 @@ QStringList LackedPatientTables(OldDatabase& source)
     return out;
 }
 
-QString LackedTablesQuestion(const QStringList& lacked)
+QList<RenamedColumns> RenamedPatientColumns(OldDatabase& source, dao::Database& db)
 {
-    if (lacked.isEmpty())
+    QList<CopiedTable> tables;
+    for (const PatientSourceTable& t : kPatientSourceTables) {
+        const QString name = QString::fromLatin1(t.name);
+        if (sourceLacks(source, name))
+            continue;
+        tables << CopiedTable { name, QString::fromUtf16(t.contents),
+            QString::fromLatin1(t.mayLack ? t.mayLack : t.notCopied).split(QLatin1Char(' ')) };
+    }
+    return RenamedSourceColumns(source, db, tables);
+}
+
+QString PatientSourceQuestion(const QStringList& lacked, const QList<RenamedColumns>& renamed)
+{
+    if (lacked.isEmpty() && renamed.isEmpty())
         return {};
-    QString text
-        = QStringLiteral("選択されたファイルには次のテーブルがないため、その内容は取り込まれません。");
-    for (const QString& table : lacked)
-        text += texts::kCrLf + QStringLiteral("・") + tableWithContents(table);
-    return text + texts::kCrLf + QStringLiteral("取り込みを続けてよろしいですか？");
+    QString text;
+    if (!lacked.isEmpty()) {
+        text = QStringLiteral("選択されたファイルには次のテーブルがないため、その内容は取り込まれません。");
+        for (const QString& table : lacked)
+            text += texts::kCrLf + QStringLiteral("・") + tableWithContents(table);
+    }
+    if (!renamed.isEmpty()) {
+        // A blank line between the two parts of one question.
+        if (!text.isEmpty())
+            text += texts::kCrLf + texts::kCrLf;
+        text += RenamedColumnsText(renamed);
+    }
+    return text + texts::kCrLf + texts::kGoOn;
+}
+
+QString ReimportRefusal(OldDatabase& source)
+{
+    if (!sourceLacks(source, kInstructions))
+        return {};
+    return QStringLiteral("選択されたファイルには %1がないため、"
+                          "指示書履歴を取り込みなおせません。"
+                          "現在のデータベースは変更していません。")
+        .arg(tableWithContents(kInstructions));
 }
 
 QString UnreadablePatientSource(OldDatabase& source)
@@ -365,11 +412,9 @@ RunEnd ImportPatients(OldDatabase& oldDb, dao::Database& db, bool wholeImport,
         const bool mapped = !wholeImport
             && std::any_of(patients.begin(), patients.end(),
                 [](const clsImportPatInfo& p) { return !p.ImportBasicInfo; });
-        if (mapped && sourceLacks(source, kInstructions))
-            return RefusedRun(QStringLiteral("選択されたファイルには %1がないため、"
-                                             "指示書履歴を取り込みなおせません。"
-                                             "現在のデータベースは変更していません。")
-                                  .arg(tableWithContents(kInstructions)));
+        if (mapped)
+            if (const QString refusal = ReimportRefusal(source); !refusal.isEmpty())
+                return RefusedRun(refusal);
     } catch (const SourceFailure& e) {
         return FailedRun(e, list, taken, resultCol);
     }

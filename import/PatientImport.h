@@ -32,9 +32,10 @@ namespace tvn::import {
 // part-way (SourceFailure) ends the run (SourceFailed): like a failure
 // outside a patient, or a crash, it leaves the current database as it was.
 // A table that either database lacks is passed over (the screen asks first
-// whether to go on without what the source lacks: LackedTablesQuestion),
+// whether to go on without what the source lacks: PatientSourceQuestion),
 // but for the instruction history of a patient mapped to a current one: a
-// source without it refuses the re-import before anything is deleted.
+// source without it refuses the re-import before anything is deleted
+// (ReimportRefusal; the screen refuses it before the mapping dialog).
 RunEnd ImportPatients(OldDatabase& source, dao::Database& db, bool wholeImport,
     const QList<clsImportPatInfo>& patients, ImportList& list);
 
@@ -44,11 +45,23 @@ RunEnd ImportPatients(OldDatabase& source, dao::Database& db, bool wholeImport,
 // is refused) and m_insd_pub_exp (the earliest databases' public expenses,
 // which m_pub_exp_hist holds since) are never listed.
 QStringList LackedPatientTables(OldDatabase& source);
-// The question asked before the mapping dialog when the source lacks
-// tables ("" when none): each table named with what it holds
-// ("f05（訪問看護の情報提供書）"), that it will not be taken, and whether to
-// go on.
-QString LackedTablesQuestion(const QStringList& lacked);
+// The tables of PatientSourceTables() that the source has (not those
+// LackedPatientTables lists) whose columns look renamed
+// (RenamedSourceColumns). The columns the run sets itself count as present
+// but the care plan's id, which the run reads to take the plan's problem
+// rows.
+QList<RenamedColumns> RenamedPatientColumns(OldDatabase& source, dao::Database& db);
+// The one question asked before the mapping dialog ("" when there is
+// nothing to ask): the tables the source lacks, each named with what it
+// holds ("f05（訪問看護の情報提供書）"), that they will not be taken, then
+// the tables whose columns look renamed (RenamedColumnsText), and whether
+// to go on.
+QString PatientSourceQuestion(const QStringList& lacked, const QList<RenamedColumns>& renamed);
+// The refusal of the instruction re-import from a source without the
+// instruction history (or its patient column), "" when it has it: the
+// re-import replaces the instructions of the patients mapped to current
+// ones, which would be left with none.
+QString ReimportRefusal(OldDatabase& source);
 
 // Reads every table of the source that the patient run takes through to its
 // end (each once for the opening); "" when all could be read, else the

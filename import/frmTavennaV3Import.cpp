@@ -1,6 +1,7 @@
 #include "import/frmTavennaV3Import.h"
 
 #include "import/PatientImport.h"
+#include "import/SourceGuard.h"
 #include "import/frmTavennaV3ImportReports.h"
 
 #include "common/WindowUi.h"
@@ -308,6 +309,37 @@ bool frmTavennaV3Import::endRun(const RunEnd& end, const QString& doneMessage)
     return true;
 }
 
+bool frmTavennaV3Import::goOnDespite(const std::function<QString(OldDatabase&, dao::Database&)>& question)
+{
+    QString text;
+    HourglassPointer();
+    try {
+        GuardedSource source(*source_);
+        text = question(source, *current_);
+    } catch (const SourceFailure& e) {
+        DefaultPointer();
+        return endRun(RefusedRun(SourceFailedMessage(e)), {});
+    } catch (const std::exception& e) {
+        DefaultPointer();
+        CloseImportDBs();
+        list_->setState(texts::kDbError);
+        db::ShowDbFault(db::DbFaultOf(e));
+        return false;
+    }
+    DefaultPointer();
+    if (text.isEmpty() || MsgBox(text, vbOKCancel | vbExclamation | vbDefaultButton2) == vbOK)
+        return true;
+    CloseImportDBs();
+    return false;
+}
+
+bool frmTavennaV3Import::goOnDespiteRenamedColumns(const QString& table)
+{
+    return goOnDespite([&table](OldDatabase& source, dao::Database& db) {
+        return RenamedColumnsQuestion(RenamedMasterColumns(source, db, table));
+    });
+}
+
 bool frmTavennaV3Import::ImportPvdMaster()
 {
     SetupResultList(0);
@@ -315,6 +347,8 @@ bool frmTavennaV3Import::ImportPvdMaster()
         MsgBox(QStringLiteral("データベースが開けませんでした。"), vbCritical);
         return false;
     }
+    if (!goOnDespiteRenamedColumns(QStringLiteral("m_pvd")))
+        return false;
     const RunEnd end = import::ImportPvdMaster(*source_, *current_, *list_);
     return endRun(end, QStringLiteral("%1件のデータを処理しました。").arg(end.count));
 }
@@ -326,6 +360,8 @@ bool frmTavennaV3Import::ImportInsrMaster()
         return false;
     }
     SetupResultList(1);
+    if (!goOnDespiteRenamedColumns(QStringLiteral("m_insr")))
+        return false;
     const RunEnd end = import::ImportInsrMaster(*source_, *current_, *list_);
     return endRun(end, QStringLiteral("%1件のデータを処理しました。").arg(end.count));
 }
@@ -337,6 +373,8 @@ bool frmTavennaV3Import::ImportPubExpMaster()
         return false;
     }
     SetupResultList(1);
+    if (!goOnDespiteRenamedColumns(QStringLiteral("m_pub_exp")))
+        return false;
     const RunEnd end = import::ImportPubExpMaster(*source_, *current_, *list_);
     return endRun(end, QStringLiteral("%1件のデータを取り込みました。").arg(end.imported));
 }
@@ -348,29 +386,29 @@ bool frmTavennaV3Import::ImportPatients()
         MsgBox(QStringLiteral("データベースが開けませんでした。"), vbCritical);
         return false;
     }
-    // No question is asked about a source that cannot be read whole.
+    const bool whole = !chkSijishoOnly->isChecked();
+    // No question is asked about a source that cannot be read whole, nor
+    // about one the re-import cannot take instructions from.
     QString refusal;
-    QStringList lacked;
     HourglassPointer();
     try {
         refusal = MissingForRun(*source_, QStringLiteral("m_insd"), QStringLiteral("pat_id"));
         if (refusal.isEmpty())
             refusal = UnreadablePatientSource(*source_);
-        if (refusal.isEmpty())
-            lacked = LackedPatientTables(*source_);
+        if (refusal.isEmpty() && !whole)
+            refusal = ReimportRefusal(*source_);
     } catch (const std::exception& e) {
         refusal = SourceFailedMessage(e);
     }
     DefaultPointer();
     if (!refusal.isEmpty())
         return endRun(RefusedRun(refusal), {});
-    // What the source lacks is told before anything is chosen or deleted.
-    if (!lacked.isEmpty()
-        && MsgBox(LackedTablesQuestion(lacked), vbOKCancel | vbExclamation | vbDefaultButton2) != vbOK) {
-        CloseImportDBs();
+    // What the source lacks, and the columns that look renamed, are told
+    // in one question before anything is chosen or deleted.
+    if (!goOnDespite([](OldDatabase& source, dao::Database& db) {
+            return PatientSourceQuestion(LackedPatientTables(source), RenamedPatientColumns(source, db));
+        }))
         return false;
-    }
-    const bool whole = !chkSijishoOnly->isChecked();
     std::optional<QList<clsImportPatInfo>> chosen;
     bool loadFailed = false;
     {

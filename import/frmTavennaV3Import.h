@@ -65,6 +65,14 @@ private:
     void SetPatImportTooltip();
     // Shows how a run ended and closes both databases.
     bool endRun(const RunEnd& end, const QString& doneMessage);
+    // Asks the question about the source that question gives ("" when it
+    // has nothing to ask), Cancel the default; false (both databases
+    // closed) when the user cancels or the source or the current database
+    // could not be read (told).
+    bool goOnDespite(const std::function<QString(OldDatabase&, dao::Database&)>& question);
+    // Before a master run: goOnDespite the question about the run's table
+    // when its columns look renamed.
+    bool goOnDespiteRenamedColumns(const QString& table);
     // Lets the window repaint during a run, at most every 100 ms, without
     // taking the user's input.
     void keepAlive(bool now = false);

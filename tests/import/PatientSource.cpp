@@ -2,6 +2,9 @@
 
 #include "platform/dao/Dao.h"
 
+#include <stdexcept>
+#include <utility>
+
 namespace tvn::test {
 
 namespace {
@@ -129,6 +132,39 @@ QList<JetTableData> TwoPatientsWithout(const QStringList& names)
     QList<JetTableData> out = TwoPatients();
     out.removeIf([&names](const JetTableData& t) { return names.contains(t.name); });
     return out;
+}
+
+namespace {
+
+// The table's column of that name; throws when there is none.
+std::pair<JetTableData*, qsizetype> findColumn(
+    QList<JetTableData>& tables, const QString& table, const QString& column)
+{
+    for (JetTableData& t : tables)
+        if (t.name == table)
+            for (qsizetype i = 0; i < t.columns.size(); ++i)
+                if (t.columns[i].name == column)
+                    return { &t, i };
+    throw std::logic_error(("no column " + column + " in " + table).toStdString());
+}
+
+} // namespace
+
+QList<JetTableData> WithColumnRenamed(
+    QList<JetTableData> tables, const QString& table, const QString& from, const QString& to)
+{
+    const auto [t, i] = findColumn(tables, table, from);
+    t->columns[i].name = to;
+    return tables;
+}
+
+QList<JetTableData> WithoutColumn(QList<JetTableData> tables, const QString& table, const QString& column)
+{
+    const auto [t, i] = findColumn(tables, table, column);
+    t->columns.removeAt(i);
+    for (QList<Value>& row : t->rows)
+        row.removeAt(i);
+    return tables;
 }
 
 } // namespace tvn::test

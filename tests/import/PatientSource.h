@@ -27,4 +27,10 @@ QList<JetTableData> TwoPatients();
 // The same without the tables named.
 QList<JetTableData> TwoPatientsWithout(const QStringList& names);
 
+// The tables with one column of one table renamed (as a changed byte of its
+// name in the table's definition leaves it), or left out with its values.
+QList<JetTableData> WithColumnRenamed(
+    QList<JetTableData> tables, const QString& table, const QString& from, const QString& to);
+QList<JetTableData> WithoutColumn(QList<JetTableData> tables, const QString& table, const QString& column);
+
 } // namespace tvn::test

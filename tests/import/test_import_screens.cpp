@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <ostream>
 
 using namespace tvn;
 using namespace tvn::test;
@@ -57,6 +58,17 @@ QStringList gridRows(frmTavennaV3ImportReports* d)
                    .arg(d->vaSpread1->value(1, row), d->vaSpread1->text(3, row), d->vaSpread1->text(6, row))
                    .arg(d->vaSpread1->cellFormat(6, row).items.size());
     return out;
+}
+
+// The question about columns that look renamed, as it names one table.
+QString renamedQuestion(const QString& table, const QString& extra, const QString& lacked)
+{
+    return QStringLiteral("選択されたファイルの次のテーブルは、現在のデータベースにない列を持ち、"
+                          "取り込む列が欠けています。ファイルが壊れて列名が変わっている可能性があり、"
+                          "これらの列の値は取り込まれません。\r\n・%1\r\n"
+                          "　現在のデータベースにない列：%2\r\n　欠けている列：%3\r\n"
+                          "取り込みを続けてよろしいですか？")
+        .arg(table, extra, lacked);
 }
 
 // Acts on the mapping dialog as soon as the patient run shows it.
@@ -107,7 +119,9 @@ protected:
         return open();
     }
 
-    QString mastersFile()
+    QString mastersFile() { return writeSource(OldForm::Jet, masterTables()); }
+
+    static QList<JetTableData> masterTables()
     {
         JetTableData pvd = OldTable(QStringLiteral("m_pvd"));
         AddOldRow(pvd,
@@ -122,8 +136,9 @@ protected:
         AddOldRow(
             kinds, { { "ins_type", "1" }, { "pub_exp_no", 5401 }, { "pub_exp_nm", QStringLiteral("難病") } });
         AddOldRow(kinds,
-            { { "ins_type", "2" }, { "pub_exp_no", 9901 }, { "pub_exp_nm", QStringLiteral("市の助成") } });
-        return writeSource(OldForm::Jet, { pvd, insr, kinds });
+            { { "ins_type", "2" }, { "pub_exp_no", 9901 }, { "law_no", "88" },
+                { "pub_exp_nm", QStringLiteral("市の助成") } });
+        return { pvd, insr, kinds };
     }
 
     // What a panel of the status bar shows.
@@ -598,14 +613,18 @@ TEST_F(ImportScreenTest, CurrentPatientsThatCannotBeReadAreToldAndNothingIsClear
     const QString file = writeSource(OldForm::Jet, TwoPatients());
     win::ScriptedMessages msgs;
     QPointer<frmTavennaV3Import> w = openOn(file);
-    msgs.then(win::vbOK);
+    // The renamed column is first told as the source's columns look to the
+    // current table's.
+    msgs.then(win::vbOK).then(win::vbOK);
     w->cmdImport[2]->click();
-    ASSERT_EQ(msgs.asked().size(), 1);
-    EXPECT_TRUE(msgs.asked()[0].prompt.startsWith(
+    ASSERT_EQ(msgs.asked().size(), 2);
+    EXPECT_EQ(msgs.asked()[0].prompt,
+        renamedQuestion(QStringLiteral("m_insd（利用者の基本情報）"), "hidden_pat", "hidden_pat_old"));
+    EXPECT_TRUE(msgs.asked()[1].prompt.startsWith(
         QStringLiteral("現在のデータベースの利用者を読めないため、取り込みを中止しました。"
                        "現在のデータベースは変更していません。\r\n")))
-        << msgs.asked()[0].prompt.toStdString();
-    EXPECT_EQ(msgs.asked()[0].icon(), win::vbCritical);
+        << msgs.asked()[1].prompt.toStdString();
+    EXPECT_EQ(msgs.asked()[1].icon(), win::vbCritical);
     EXPECT_EQ(statusText(w, 1), QStringLiteral("DBエラー発生"));
     EXPECT_EQ(w->ListView1->topLevelItemCount(), 0);
     EXPECT_EQ(rowsOf(QStringLiteral("SELECT pat_id FROM m_insd")), QStringList { "50000" });
@@ -665,8 +684,8 @@ TEST_F(ImportScreenTest,
 
 // What the source lacks is asked before the mapping dialog, Cancel the
 // default: Cancel changes nothing, OK takes the rest. The instruction
-// re-import from a source without instructions is refused before a mapped
-// patient loses any.
+// re-import from a source without instructions is refused before any
+// question and before the mapping dialog: it could lead nowhere.
 TEST_F(ImportScreenTest,
     WhatTheSourceLacksIsAskedBeforeTheMappingDialogAndTheReimportWithoutInstructionsIsRefused)
 {
@@ -705,28 +724,175 @@ TEST_F(ImportScreenTest,
     EXPECT_EQ(perPatient(QStringLiteral("f05")), (QStringList { "50001|1", "50002|1" }));
     const QStringList taken = patientData();
 
-    // Both patients preselected to themselves: their instructions would go.
+    // Both patients would be preselected to themselves, and lose their
+    // instructions: no question, no dialog, only the refusal.
     w->txtDir->setText(writeSource(OldForm::Jet, TwoPatientsWithout({ "m_med_sijisho_hist" })));
     w->chkSijishoOnly->setChecked(true);
-    WhenDialogShows act(w, [](frmTavennaV3ImportReports* d) { d->cmdJob[2]->click(); });
-    msgs.then(win::vbOK).then(win::vbOK).then(win::vbOK);
+    WhenDialogShows dialog(w, [](frmTavennaV3ImportReports* d) { d->reject(); });
+    msgs.then(win::vbOK);
     w->cmdImport[2]->click();
-    EXPECT_TRUE(act.seen);
-    ASSERT_EQ(msgs.asked().size(), 7);
+    EXPECT_FALSE(dialog.seen);
+    ASSERT_EQ(msgs.asked().size(), 5);
     EXPECT_EQ(msgs.asked()[4].prompt,
-        QStringLiteral("選択されたファイルには次のテーブルがないため、その内容は取り込まれません。\r\n"
-                       "・m_med_sijisho_hist（訪問看護指示書の履歴）\r\n"
-                       "取り込みを続けてよろしいですか？"));
-    EXPECT_TRUE(msgs.asked()[5].prompt.contains(QStringLiteral("新規追加以外を選んだ2名")));
-    EXPECT_EQ(msgs.asked()[6].prompt,
         QStringLiteral("選択されたファイルには m_med_sijisho_hist（訪問看護指示書の履歴）がないため、"
                        "指示書履歴を取り込みなおせません。現在のデータベースは変更していません。"));
-    EXPECT_EQ(msgs.asked()[6].icon(), win::vbCritical);
+    EXPECT_EQ(msgs.asked()[4].icon(), win::vbCritical);
+    EXPECT_EQ(dialogUp, (QList<bool> { false, false, true, false, false }));
     EXPECT_EQ(statusText(w, 1), QStringLiteral("DBエラー発生"));
     EXPECT_EQ(perPatient(QStringLiteral("m_med_sijisho_hist")), (QStringList { "50001|2", "50002|1" }));
     EXPECT_EQ(patientData(), taken);
     EXPECT_EQ(msgs.unexpected(), 0);
     w->close();
+}
+
+// A source for the patient run, the question it asks before the mapping
+// dialog ("" when it asks none) and what OK then takes.
+struct RenamedColumnsCase {
+    const char* name;
+    bool reimport;
+    std::function<QList<JetTableData>()> source;
+    QString question;
+    const char* taken; // a query on the current database after OK
+    QStringList takenRows;
+};
+
+void PrintTo(const RenamedColumnsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ImportScreenColumnsTest : public ImportScreenTest,
+                                public ::testing::WithParamInterface<RenamedColumnsCase> { };
+
+// A column whose name damage changed is a column the current table lacks
+// beside one the source lacks. The patient run asks about it before the
+// mapping dialog, in both modes, Cancel the default: Cancel changes
+// nothing, OK takes the rest as before, the lacked column without a value.
+// A sound older file that only lacks a column is asked nothing new.
+TEST_P(ImportScreenColumnsTest, ColumnsThatLookRenamedAreAskedAboutBeforeTheMappingDialog)
+{
+    const RenamedColumnsCase& c = GetParam();
+    // The current patient the re-import preselects for A.
+    addCurrentPatient(QStringLiteral("0001"), "2");
+    InspectingMessages msgs;
+    QPointer<frmTavennaV3Import> w = openOn(writeSource(OldForm::Jet, c.source()));
+    w->chkSijishoOnly->setChecked(c.reimport);
+    QList<bool> dialogUp;
+    msgs.onAsk = [&](const win::MsgBoxRequest&) {
+        dialogUp << (w->findChild<frmTavennaV3ImportReports*>() != nullptr);
+    };
+    QStringList questions;
+    if (!c.question.isEmpty()) {
+        const QStringList before = patientData();
+        msgs.then(win::vbCancel);
+        WhenDialogShows dialog(w, [](frmTavennaV3ImportReports* d) { d->reject(); });
+        w->cmdImport[2]->click();
+        EXPECT_FALSE(dialog.seen) << "no patient is offered after Cancel";
+        ASSERT_EQ(msgs.prompts(), QStringList { c.question });
+        EXPECT_EQ(msgs.asked()[0].style, win::vbOKCancel | win::vbExclamation | win::vbDefaultButton2);
+        EXPECT_EQ(patientData(), before);
+        msgs.then(win::vbOK);
+        questions << c.question;
+        dialogUp.clear();
+    }
+    const qsizetype from = msgs.asked().size();
+    msgs.then(win::vbOK).then(win::vbOK);
+    // The re-import waits for 取込実行; the whole import goes on by itself.
+    WhenDialogShows act(w, [reimport = c.reimport](frmTavennaV3ImportReports* d) {
+        if (reimport)
+            d->cmdJob[2]->click();
+    });
+    w->cmdImport[2]->click();
+    const QStringList prompts = msgs.prompts().mid(from);
+    ASSERT_EQ(prompts.size(), questions.size() + 2) << prompts.join(u'|').toStdString();
+    EXPECT_EQ(prompts.first(questions.size()), questions);
+    EXPECT_TRUE(prompts[questions.size()].startsWith(QStringLiteral("この操作を行うと、")));
+    EXPECT_EQ(prompts.last(), QStringLiteral("2件のデータを処理しました。"));
+    EXPECT_EQ(dialogUp, (QList<bool>(questions.size(), false) + QList<bool> { true, false }));
+    EXPECT_EQ(rowsOf(QString::fromUtf8(c.taken)), c.takenRows);
+    EXPECT_EQ(msgs.unexpected(), 0);
+    w->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, ImportScreenColumnsTest,
+    ::testing::Values(RenamedColumnsCase { "WholeImportPatientCodeRenamed", false,
+                          [] { return WithColumnRenamed(TwoPatients(), "m_insd", "pat_cd", "pat_ce"); },
+                          renamedQuestion(QStringLiteral("m_insd（利用者の基本情報）"), "pat_ce", "pat_cd"),
+                          "SELECT pat_nm, pat_cd FROM m_insd ORDER BY insd_no",
+                          { QStringLiteral("山田太郎|"), QStringLiteral("鈴木花子|") } },
+        RenamedColumnsCase { "ReimportInstructionEndRenamed", true,
+            [] { return WithColumnRenamed(TwoPatients(), "m_med_sijisho_hist", "valid_thru", "valid_thrv"); },
+            renamedQuestion(
+                QStringLiteral("m_med_sijisho_hist（訪問看護指示書の履歴）"), "valid_thrv", "valid_thru"),
+            "SELECT i.pat_cd, h.hist_type, h.valid_from, h.valid_thru FROM m_med_sijisho_hist h "
+            "JOIN m_insd i ON i.pat_id = h.pat_id ORDER BY i.pat_cd, h.hist_type",
+            { "0001|1|2015/01/01|", "0001|2|2015/03/01|", "0002|1|2015/02/01|" } },
+        RenamedColumnsCase { "WholeImportTableLackedAndColumnRenamed", false,
+            [] { return WithColumnRenamed(TwoPatientsWithout({ "f04b" }), "f08sub", "t01", "t0l"); },
+            QStringLiteral("選択されたファイルには次のテーブルがないため、その内容は取り込まれません。\r\n"
+                           "・f04b（在宅療養生活のポイント・居宅療養管理指導書）\r\n\r\n")
+                + renamedQuestion(QStringLiteral("f08sub（訪問看護計画書の問題点・解決策）"), "t0l", "t01"),
+            "SELECT (SELECT COUNT(*) FROM f04b), COUNT(*), COUNT(t01) FROM f08sub", { "0|4|0" } },
+        RenamedColumnsCase { "WholeImportOlderFileWithoutAColumn", false,
+            [] { return WithoutColumn(TwoPatients(), "m_insd", "kougakuryouyouhi"); }, {},
+            "SELECT pat_cd, kougakuryouyouhi FROM m_insd ORDER BY pat_cd", { "0001|", "0002|" } }),
+    [](const ::testing::TestParamInfo<RenamedColumnsCase>& i) { return std::string(i.param.name); });
+
+// The master runs ask the same before the run: Cancel writes nothing, OK
+// takes the rows with the lacked column left as it is. A table that only
+// lacks a column is asked nothing.
+TEST_F(ImportScreenTest, AMasterRunAsksAboutColumnsThatLookRenamedBeforeTheRun)
+{
+    const struct {
+        const char* name;
+        int button;
+        QList<JetTableData> source;
+        QString question;
+        const char* taken; // a query on the current database after OK
+        QStringList takenRows;
+    } cases[] = {
+        { "offices", 0, WithColumnRenamed(masterTables(), "m_pvd", "pvd_nm", "pvd_nn"),
+            renamedQuestion(QStringLiteral("m_pvd（事業所マスタ）"), "pvd_nn", "pvd_nm"),
+            "SELECT pvd_no, pvd_nm FROM m_pvd ORDER BY pvd_no", { "1310000001|", "1370000002|" } },
+        { "insurers", 1, WithColumnRenamed(masterTables(), "m_insr", "insr_nm", "insr_nn"),
+            renamedQuestion(QStringLiteral("m_insr（保険者マスタ）"), "insr_nn", "insr_nm"),
+            "SELECT insr_no, insr_nm FROM m_insr ORDER BY insr_no", { "131011|", "131029|", "131037|" } },
+        { "public-expense kinds", 3, WithColumnRenamed(masterTables(), "m_pub_exp", "law_no", "law_nn"),
+            renamedQuestion(QStringLiteral("m_pub_exp（公費マスタ）"), "law_nn", "law_no"),
+            "SELECT pub_exp_nm, law_no FROM m_pub_exp WHERE pub_exp_no = 9901",
+            { QStringLiteral("市の助成|") } },
+        { "an older offices table", 0, WithoutColumn(masterTables(), "m_pvd", "pvd_fax"), {},
+            "SELECT pvd_no, pvd_nm FROM m_pvd ORDER BY pvd_no",
+            { QStringLiteral("1310000001|さくら"), QStringLiteral("1370000002|ひまわり") } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList before = masters();
+        win::ScriptedMessages msgs;
+        QPointer<frmTavennaV3Import> w = openOn(writeSource(OldForm::Jet, c.source));
+        QStringList questions;
+        if (!c.question.isEmpty()) {
+            msgs.then(win::vbCancel);
+            w->cmdImport[c.button]->click();
+            ASSERT_EQ(msgs.prompts(), QStringList { c.question });
+            EXPECT_EQ(msgs.asked()[0].style, win::vbOKCancel | win::vbExclamation | win::vbDefaultButton2);
+            EXPECT_EQ(w->ListView1->topLevelItemCount(), 0);
+            EXPECT_EQ(masters(), before);
+            questions << c.question;
+        }
+        msgs.then(win::vbOK).then(win::vbOK);
+        w->cmdImport[c.button]->click();
+        const QStringList prompts = msgs.prompts().mid(questions.size());
+        ASSERT_EQ(prompts.size(), questions.size() + 1) << prompts.join(u'|').toStdString();
+        EXPECT_EQ(prompts.first(questions.size()), questions);
+        EXPECT_TRUE(prompts.last().endsWith(QStringLiteral("件のデータを処理しました。"))
+            || prompts.last().endsWith(QStringLiteral("件のデータを取り込みました。")))
+            << prompts.last().toStdString();
+        EXPECT_EQ(rowsOf(QString::fromUtf8(c.taken)), c.takenRows);
+        EXPECT_EQ(msgs.unexpected(), 0);
+        w->close();
+        delete w.data();
+    }
 }
 
 // Patients of the earlier version, each with documents and instructions:

@@ -10,6 +10,7 @@
 #include "tests/support/TempStore.h"
 
 #include <QRegularExpression>
+#include <tuple>
 
 using namespace tvn;
 using namespace tvn::test;
@@ -401,21 +402,92 @@ TEST_F(PatientImportTest, TheTablesASourceLacksAreNamedWithWhatTheyHold)
         auto source = openSource(OldForm::Sqlite, writeSource(OldForm::Sqlite, c.tables));
         EXPECT_EQ(import::LackedPatientTables(*source), c.lacked) << c.name;
     }
-    EXPECT_EQ(import::LackedTablesQuestion({}), QString());
-    EXPECT_EQ(import::LackedTablesQuestion({ "f04b", "m_med_sijisho_hist" }),
+    EXPECT_EQ(import::PatientSourceQuestion({}, {}), QString());
+    EXPECT_EQ(import::PatientSourceQuestion({ "f04b", "m_med_sijisho_hist" }, {}),
         QStringLiteral("選択されたファイルには次のテーブルがないため、その内容は取り込まれません。\r\n"
                        "・f04b（在宅療養生活のポイント・居宅療養管理指導書）\r\n"
                        "・m_med_sijisho_hist（訪問看護指示書の履歴）\r\n"
                        "取り込みを続けてよろしいですか？"));
     // Every table the run reads besides the patients is told by what it
     // holds.
-    const QStringList lines = import::LackedTablesQuestion(cases[3].lacked).split(QStringLiteral("\r\n"));
+    const QStringList lines
+        = import::PatientSourceQuestion(cases[3].lacked, {}).split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), cases[3].lacked.size() + 2);
     for (int i = 0; i < cases[3].lacked.size(); ++i)
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^・%1（[^（）]+）$").arg(cases[3].lacked[i]))
                         .match(lines[i + 1])
                         .hasMatch())
             << lines[i + 1].toStdString();
+}
+
+// A table whose columns look renamed holds a column the current table
+// lacks and lacks one the run would copy. Names are compared without regard
+// to case; the columns the run sets itself count as present, but for the
+// care plan's id, which picks its problem rows. A table that only lacks
+// columns, or only holds more, is a sound file of another schema.
+TEST_F(PatientImportTest, TheTablesWhoseColumnsLookRenamedAreFoundBesideWhatTheRunSetsItself)
+{
+    using Renamed = std::tuple<QString, QStringList, QStringList>; // table, extra, lacked
+    const QList<JetTableData> sound = TwoPatients();
+    QList<JetTableData> withOwnColumn = sound;
+    withOwnColumn[0].columns << JetColumn { QStringLiteral("ver4_memo"), JetType::Text, 10 };
+    for (QList<Value>& row : withOwnColumn[0].rows)
+        row << Value();
+    const struct {
+        const char* name;
+        QList<JetTableData> tables;
+        QList<Renamed> renamed;
+    } cases[] = {
+        { "sound", sound, {} },
+        { "a patient column renamed", WithColumnRenamed(sound, "m_insd", "pat_cd", "pat_ce"),
+            { { "m_insd", { "pat_ce" }, { "pat_cd" } } } },
+        { "a name in capitals", WithColumnRenamed(sound, "m_insd", "pat_cd", "PAT_CD"), {} },
+        { "an older file without a column", WithoutColumn(sound, "m_insd", "kougakuryouyouhi"), {} },
+        { "a column of the earlier version alone", withOwnColumn, {} },
+        { "an id the run gives renamed", WithColumnRenamed(sound, "m_med_ins_hist", "id", "ie"), {} },
+        { "the care plan's id renamed", WithColumnRenamed(sound, "f08", "ID", "IE"),
+            { { "f08", { "IE" }, { "ID" } } } },
+        { "two tables, in the run's order",
+            WithColumnRenamed(WithColumnRenamed(sound, "f08sub", "t01", "t0l"), "m_nurs_stat_hist",
+                "nurs_stat", "nurs_stau"),
+            { { "m_nurs_stat_hist", { "nurs_stau" }, { "nurs_stat" } },
+                { "f08sub", { "t0l" }, { "t01" } } } },
+        // Told as a table the source lacks.
+        { "the column that picks the patient's rows renamed",
+            WithColumnRenamed(sound, "m_med_sijisho_hist", "pat_id", "pat_ie"), {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto source = openSource(OldForm::Sqlite, writeSource(OldForm::Sqlite, c.tables));
+        QList<Renamed> found;
+        for (const import::RenamedColumns& r : import::RenamedPatientColumns(*source, *openCurrent()))
+            found << Renamed { r.table, r.extra, r.lacked };
+        EXPECT_EQ(found, c.renamed);
+    }
+}
+
+// One question tells both what the source lacks and what looks renamed.
+TEST_F(PatientImportTest, TheTablesASourceLacksAndTheColumnsThatLookRenamedAreAskedInOneQuestion)
+{
+    const QList<import::RenamedColumns> renamed { { "m_insd", QStringLiteral("利用者の基本情報"),
+                                                      { "pat_ce", "pat_nn" }, { "pat_cd", "pat_nm" } },
+        { "f08sub", QStringLiteral("訪問看護計画書の問題点・解決策"), { "t0l" }, { "t01" } } };
+    const QString columns
+        = QStringLiteral("選択されたファイルの次のテーブルは、現在のデータベースにない列を持ち、"
+                         "取り込む列が欠けています。ファイルが壊れて列名が変わっている可能性があり、"
+                         "これらの列の値は取り込まれません。\r\n"
+                         "・m_insd（利用者の基本情報）\r\n"
+                         "　現在のデータベースにない列：pat_ce、pat_nn\r\n"
+                         "　欠けている列：pat_cd、pat_nm\r\n"
+                         "・f08sub（訪問看護計画書の問題点・解決策）\r\n"
+                         "　現在のデータベースにない列：t0l\r\n"
+                         "　欠けている列：t01\r\n");
+    EXPECT_EQ(import::PatientSourceQuestion({}, renamed),
+        columns + QStringLiteral("取り込みを続けてよろしいですか？"));
+    EXPECT_EQ(import::PatientSourceQuestion({ "f04b" }, renamed),
+        QStringLiteral("選択されたファイルには次のテーブルがないため、その内容は取り込まれません。\r\n"
+                       "・f04b（在宅療養生活のポイント・居宅療養管理指導書）\r\n\r\n")
+            + columns + QStringLiteral("取り込みを続けてよろしいですか？"));
 }
 
 // The instructions of a patient mapped to a current one are deleted before
