@@ -307,14 +307,21 @@ tvn::Value Stager::value(MdbColumn* col)
         return tvn::Value(qint64(qFromLittleEndian<qint32>(p)));
     case MDB_MONEY:
         return tvn::Value(tvn::Currency::fromRaw(qFromLittleEndian<qint64>(p)));
+    // A sound file holds no "not a number" in a number column, and the copy
+    // would hold it as null: a value lost without a word. It is a changed
+    // byte.
     case MDB_FLOAT: {
         float f = 0;
         std::memcpy(&f, p, sizeof f);
+        if (std::isnan(f))
+            throw Damaged();
         return tvn::Value(double(f));
     }
     case MDB_DOUBLE: {
         double d = 0;
         std::memcpy(&d, p, sizeof d);
+        if (std::isnan(d))
+            throw Damaged();
         return tvn::Value(d);
     }
     case MDB_DATETIME: {

@@ -715,6 +715,50 @@ TEST_F(JetReaderGuardsTest, ADateJetCannotHoldRefusesTheTable)
     }
 }
 
+// "Not a number" in a number column would reach the copy as null, the
+// value lost without a word: the table is refused as for any changed byte.
+TEST_F(JetReaderGuardsTest, NotANumberInANumberColumnRefusesTheTable)
+{
+    const QString path = dir.file(QStringLiteral("numbers.tvn"));
+    JetWriter w(path);
+    const int t = w.addTable(QStringLiteral("t_numbers"),
+        { { QStringLiteral("id"), JetType::Long }, { QStringLiteral("d"), JetType::Double },
+            { QStringLiteral("f"), JetType::Single } });
+    const double dSentinel = 12345.678901;
+    const float fSentinel = 98.765f;
+    w.addRow(t, { 1, dSentinel, double(fSentinel) });
+    w.finish();
+    const QByteArray written = readFile(path);
+
+    struct Case {
+        const char* name;
+        QByteArray sentinel;
+        QByteArray nan;
+    };
+    const auto bytesOf
+        = [](const auto& v) { return QByteArray(reinterpret_cast<const char*>(&v), sizeof v); };
+    const Case cases[] = {
+        { "a double", bytesOf(dSentinel), bytesOf(std::numeric_limits<double>::quiet_NaN()) },
+        { "a single", bytesOf(fSentinel), bytesOf(std::numeric_limits<float>::quiet_NaN()) },
+    };
+    auto db = import::OpenJetOldDatabase(path, { QStringLiteral("t_numbers") });
+    auto rows = db->rows(QStringLiteral("t_numbers"));
+    ASSERT_TRUE(rows->next());
+    EXPECT_EQ(rows->value(QStringLiteral("d")), Value(dSentinel));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(written.count(c.sentinel), 1);
+        QByteArray bytes = written;
+        bytes.replace(written.indexOf(c.sentinel), c.sentinel.size(), c.nan);
+        const QString damaged = dir.file(QStringLiteral("numbers%1.tvn").arg(++runs));
+        writeFile(damaged, bytes);
+        const ReaderEnd end = runGuardedReader(damaged,
+            dir.file(QStringLiteral("numbers-copy%1.tvn").arg(runs)), { QStringLiteral("t_numbers") });
+        EXPECT_EQ(end.exit, kTableUnreadable);
+        EXPECT_EQ(end.table, QStringLiteral("t_numbers"));
+    }
+}
+
 class JetReaderGuardsRunTest : public ImportTest { };
 
 // Half a character beyond the basic plane (a surrogate that a full field
