@@ -301,12 +301,16 @@ void BareImport(benchmark::State& state)
     state.counters["mdb_export_cpu_ms"] = cpu / double(state.iterations());
     state.counters["rows_taken"] = double(rows);
 }
-BENCHMARK(BareImport)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BareImport)
+    ->Arg(tvn::bench::Scaled(250, 5))
+    ->Arg(tvn::bench::Scaled(1000, 10))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(tvn::bench::Scaled(3, 1));
 
 void MasterRuns(benchmark::State& state)
 {
     bench::NewBenchDatabase();
-    const QString source = sourceFor(250);
+    const QString source = sourceFor(tvn::bench::Scaled(250, 5));
     double ms = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
@@ -359,6 +363,9 @@ void OpenSource(benchmark::State& state)
     state.counters["file_MB"] = double(QFileInfo(source).size()) / (1024.0 * 1024.0);
     state.counters["copy_per_file_byte"] = copyPerByte;
 }
-BENCHMARK(OpenSource)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(OpenSource)
+    ->Arg(tvn::bench::Scaled(1000, 10))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(tvn::bench::Scaled(3, 1));
 
 } // namespace

@@ -3,6 +3,7 @@
 // busy and who has it open, and nothing is taken.
 
 #include "import/frmTavennaV3Import.h"
+#include "platform/dao/Dao.h"
 #include "platform/win/FileDialog.h"
 #include "platform/win/MsgBox.h"
 #include "tests/import/ImportFixture.h"
@@ -18,6 +19,14 @@ namespace {
 
 class ImportBusyScreen : public ImportTest {
 protected:
+    void SetUp() override
+    {
+        // Another program's hold refuses each statement after a short wait
+        // rather than the program's 3 s.
+        dao::setBusyTimeoutForTests(200);
+        ImportTest::SetUp();
+    }
+
     // The screen, shown, with a Jet source of one provider picked in its
     // file dialog, over a current database with a table t_big for the other
     // program to write: rows enough that its change of every row spills into

@@ -2,6 +2,7 @@
 // exclusive use across two processes.
 
 #include "DaoTestUtil.h"
+#include "platform/dao/Dao.h"
 #include "tests/support/Files.h"
 #include "tests/support/OtherProcess.h"
 
@@ -282,6 +283,9 @@ TEST(DaoLock, ThisProcessKeepsWorkingWhileItHoldsTheFile)
 // with no stray spaces around it.
 TEST(DaoLock, AnOpeningOrAReadRefusedByAnotherWriterNamesIt)
 {
+    // Another program's hold refuses each statement after a short wait
+    // rather than the program's 3 s.
+    dao::setBusyTimeoutForTests(200);
     tvn::test::TempDir dir;
     const QString path = dir.file(QStringLiteral("data.tvn"));
     makeBigDatabase(path, 300);
