@@ -73,10 +73,10 @@ endfunction()
 
 # Test code is mostly assertions and runs briefly; compiled with -O2 it took
 # most of a clean build's time, so a release build compiles it without
-# optimisation (the code under test keeps its -O2 or -O1). The sanitizer
-# build (configuration Asan) does the same: a test unity batch took 83 s of
-# CPU at -O1 with the sanitizers and 33 s at -O0, still instrumented, while
-# the code under test keeps -O1.
+# optimisation (the code under test keeps its -O2 or -O1). In the sanitizer
+# build (configuration Asan) all code is at -O0 (CMakePresets.json): a test
+# unity batch took 83 s of CPU at -O1 with the sanitizers and 33 s at -O0,
+# still instrumented.
 function(tvn_test_optimisation target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:Release,Asan>:-O0>)
 endfunction()

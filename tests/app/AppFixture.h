@@ -8,6 +8,7 @@
 #include "db/ProgramContext.h"
 #include "db/Schema.h"
 #include "platform/win/MsgBox.h"
+#include "tests/support/FreshDatabase.h"
 #include "tests/support/TempDir.h"
 
 #include <QApplication>
@@ -29,7 +30,7 @@ protected:
         db::setAppPathForTests(dir.path());
         db::programContext().iniFilePathForTests = dir.file(QStringLiteral("tavenna.ini"));
         dbPath = dir.file(QStringLiteral("data.tvn"));
-        db::createNewDatabase(dbPath);
+        createFreshDatabase(dbPath);
         writeIni({ { "UpdateCheckMode", "-1" }, { "RepairDBOnStartUp", "0" } });
         app::setInstanceLockPathForTests(dir.file(QStringLiteral("tavenna.lock")));
         app::frmSplash::setHoldTimeForTests(0);

@@ -4,6 +4,7 @@
 #include "db/ProgramContext.h"
 #include "db/Schema.h"
 #include "platform/win/MsgBox.h"
+#include "tests/support/FreshDatabase.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ protected:
     {
         db::setAppPathForTests(dir.path());
         dbPath = dir.file(QStringLiteral("data.tvn"));
-        db::createNewDatabase(dbPath);
+        createFreshDatabase(dbPath);
         db::DbFilePath = dbPath;
     }
 

@@ -7,6 +7,7 @@
 #include "platform/win/FileDialog.h"
 #include "platform/win/MsgBox.h"
 #include "tests/db/backup/BackupAnswers.h"
+#include "tests/support/FreshDatabase.h"
 #include "tests/support/TempDir.h"
 
 #include <QDir>
@@ -108,7 +109,7 @@ protected:
         ASSERT_TRUE(QDir().mkpath(media));
         db::setAppPathForTests(app);
         dbPath = app + QStringLiteral("/data.tvn");
-        db::createNewDatabase(dbPath);
+        createFreshDatabase(dbPath);
         db::DbFilePath = dbPath;
         // The receipt header's name field, for a schema that does not have it yet.
         if (!queryColumn(dbPath, QStringLiteral("SELECT name FROM pragma_table_info('t_med_bill_header')"))

@@ -4,6 +4,7 @@
 #include "db/ProgramContext.h"
 #include "db/Schema.h"
 #include "db/frmSetting.h"
+#include "tests/support/FreshDatabase.h"
 #include "tests/support/TempDir.h"
 
 #include <QApplication>
@@ -24,7 +25,7 @@ protected:
         ini = dir.file(QStringLiteral("tavenna.ini"));
         db::programContext().iniFilePathForTests = ini;
         dbPath = dir.file(QStringLiteral("data.tvn"));
-        db::createNewDatabase(dbPath);
+        createFreshDatabase(dbPath);
         writeIni("[tvn]\r\nDailyFee=640.5\r\nUpdateCheckMode=1\r\nSvcUseListLineType=5\r\nPrintKasan=1\r\n");
         db::LoadSettings();
         db::DbFilePath = dbPath;

@@ -6,6 +6,7 @@
 #include "db/Upgrade.h"
 #include "platform/dao/Dao.h"
 #include "tests/db/upgrade/OldDatabase.h"
+#include "tests/support/FreshDatabase.h"
 #include "tests/support/TempDir.h"
 
 #include <QFile>
@@ -86,7 +87,7 @@ protected:
     {
         setAppPathForTests(dir.path());
         dbPath = dir.file(QStringLiteral("data.tvn"));
-        createNewDatabase(dbPath);
+        createFreshDatabase(dbPath);
         DbFilePath = dbPath;
         createTemplateDatabase(dir.file(QStringLiteral("empty.tvn")));
         auto t = dao::DBEngine::defaultWorkspace().OpenDatabase(dir.file(QStringLiteral("empty.tvn")));
@@ -173,7 +174,7 @@ protected:
     {
         const QString fresh = dir.file(QStringLiteral("fresh.tvn"));
         if (!QFile::exists(fresh))
-            createNewDatabase(fresh);
+            createFreshDatabase(fresh);
         auto db = open(fresh);
         return shape(*db);
     }
