@@ -13,35 +13,45 @@ namespace tvn::test {
 // A new database at path, the same bytes db::createNewDatabase writes.
 // Making the tables, their rules and the shipped rows takes some 0.2 s of
 // CPU (several times that under the sanitizers), and nearly every test
-// starts from a new file, each in a process of its own: so the test program
-// makes one beside itself ("<program>.fresh.tvn") and each test copies it.
-// A program built after its copy was made makes it again; two tests making
-// it at once each write a file of their own and rename it into place whole.
-// Where the copy cannot be made, the file is created as the program does.
-inline void createFreshDatabase(const QString& path)
+// starts from a new file, each in a process of its own: so the file is
+// copied from made, which is made first when it is missing or older than
+// the test program (a build since). Two tests making it at once each write
+// a file of their own and rename it into place whole. Where the copy cannot
+// be made, the file is created as the program does.
+inline void createFreshDatabaseFrom(const QString& made, const QString& path)
 {
     const QString program = QCoreApplication::applicationFilePath();
-    const QString made = program + QStringLiteral(".fresh.tvn");
+    if (program.isEmpty() || QFile::exists(path)) {
+        db::createNewDatabase(path); // names the file that is in the way
+        return;
+    }
     const QFileInfo madeInfo(made);
-    if (program.isEmpty() || !madeInfo.exists()
-        || madeInfo.lastModified() < QFileInfo(program).lastModified()) {
+    if (!madeInfo.exists() || madeInfo.lastModified() < QFileInfo(program).lastModified()) {
         const QString part = made + QStringLiteral(".%1.part").arg(::getpid());
         QFile::remove(part);
+        bool placed = false;
         try {
             db::createNewDatabase(part);
+            placed
+                = std::rename(QFile::encodeName(part).constData(), QFile::encodeName(made).constData()) == 0;
         } catch (...) {
-            QFile::remove(part);
-            db::createNewDatabase(path);
-            return;
         }
-        if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(made).constData()) != 0) {
+        if (!placed) {
             QFile::remove(part);
             db::createNewDatabase(path);
             return;
         }
     }
-    if (QFile::exists(path) || !QFile::copy(made, path))
-        db::createNewDatabase(path); // names the file that is in the way, or why it cannot be written
+    if (!QFile::copy(made, path)) {
+        QFile::remove(path);
+        db::createNewDatabase(path);
+    }
+}
+
+// The test program keeps its copy beside itself ("<program>.fresh.tvn").
+inline void createFreshDatabase(const QString& path)
+{
+    createFreshDatabaseFrom(QCoreApplication::applicationFilePath() + QStringLiteral(".fresh.tvn"), path);
 }
 
 } // namespace tvn::test

@@ -4,8 +4,11 @@
 #include "db/SettingValues.h"
 #include "db/UpgradeSupport.h"
 #include "platform/dao/Dao.h"
+#include "tests/support/Files.h"
 #include "tests/support/OtherProcess.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
@@ -300,6 +303,60 @@ TEST_F(MainDatabase, StartWithoutTheFileLeavesATrace)
     OpenAndUpgradeDB();
     EXPECT_EQ(db::DbFilePath, dbPath);
     EXPECT_TRUE(log.has({ "no database file", dbPath }));
+}
+
+namespace {
+// What a file holds: each table's definition and its rows, in order.
+QStringList fileContents(const QString& path)
+{
+    auto db = dao::DBEngine::defaultWorkspace().OpenDatabase(path);
+    QStringList out;
+    auto tables = db->OpenRecordset(QStringLiteral(
+        "SELECT type, name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite%' ORDER BY type, name"));
+    for (; !tables->Eof(); tables->MoveNext()) {
+        out << tables->value(2).toString();
+        if (tables->value(0).toString() != QStringLiteral("table"))
+            continue;
+        auto rows = db->OpenRecordset(
+            QStringLiteral("SELECT * FROM [%1] ORDER BY rowid").arg(tables->value(1).toString()));
+        for (; !rows->Eof(); rows->MoveNext()) {
+            QStringList row;
+            for (int i = 0; i < rows->fieldCount(); ++i)
+                row << rows->value(i).toString();
+            out << row.join(u'|');
+        }
+    }
+    return out;
+}
+}
+
+// A test's new file is a copy of one its program made: a copy an older build
+// left is made again, and the copy holds what a file made anew holds.
+TEST_F(MainDatabase, ATestsNewFileIsWhatTheProgramMakesAnew)
+{
+    const QString made = dir.file(QStringLiteral("made.tvn"));
+    test::writeFile(made, "an older build's file");
+    QFile stale(made);
+    ASSERT_TRUE(stale.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(
+        stale.setFileTime(QFileInfo(QCoreApplication::applicationFilePath()).lastModified().addSecs(-60),
+            QFileDevice::FileModificationTime));
+    stale.close();
+    test::createFreshDatabaseFrom(made, dir.file(QStringLiteral("copy.tvn")));
+    const QStringList copied = fileContents(dir.file(QStringLiteral("copy.tvn")));
+    EXPECT_GT(copied.size(), 100);
+    db::createNewDatabase(dir.file(QStringLiteral("anew.tvn")));
+    EXPECT_EQ(copied, fileContents(dir.file(QStringLiteral("anew.tvn"))));
+    EXPECT_EQ(test::readFile(made), test::readFile(dir.file(QStringLiteral("copy.tvn"))));
+
+    // A copy this build made is taken as it is.
+    auto db = dao::DBEngine::defaultWorkspace().OpenDatabase(made);
+    db->Execute(QStringLiteral("CREATE TABLE made_mark (n INTEGER)"));
+    db.reset();
+    test::createFreshDatabaseFrom(made, dir.file(QStringLiteral("second.tvn")));
+    EXPECT_TRUE(fileContents(dir.file(QStringLiteral("second.tvn")))
+                    .join(u'\n')
+                    .contains(QStringLiteral("made_mark")));
 }
 
 TEST(AppVersion, FormatsMajorMinorRevisionAndDescriptionSuffix)
