@@ -41,6 +41,8 @@ protected:
         conn->Execute(sql, dao::dbFailOnError, params);
     }
 
+    QStringList rows(const QString& sql) { return rowTexts(*conn, sql); }
+
     void addPubExp(qint32 pat, int no, const char* from, const char* thru, const Value& share = {},
         const char* payer = "12345678", const char* recipient = "7654321")
     {

@@ -239,19 +239,6 @@ protected:
         auto rs = conn->OpenRecordset(sql, dao::dbOpenSnapshot, 0, params);
         return rs->Eof() ? Value() : rs->value(0);
     }
-
-    QStringList rows(const QString& sql)
-    {
-        QStringList out;
-        auto rs = conn->OpenRecordset(sql, dao::dbOpenSnapshot);
-        for (; !rs->Eof(); rs->MoveNext()) {
-            QStringList row;
-            for (int i = 0; i < rs->fieldCount(); ++i)
-                row << rs->value(i).toString();
-            out << row.join(u'|');
-        }
-        return out;
-    }
 };
 
 } // namespace

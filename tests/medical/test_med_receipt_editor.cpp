@@ -74,19 +74,6 @@ protected:
             { date(from), date(thru), rate });
     }
 
-    QStringList rows(const QString& sql)
-    {
-        QStringList out;
-        auto rs = conn->OpenRecordset(sql, dao::dbOpenSnapshot);
-        for (; !rs->Eof(); rs->MoveNext()) {
-            QStringList row;
-            for (int i = 0; i < rs->fieldCount(); ++i)
-                row << rs->value(i).toString();
-            out << row.join(u'|');
-        }
-        return out;
-    }
-
     win::ScriptedMessages messages;
     QTemporaryDir tmp;
 };

@@ -317,14 +317,8 @@ QStringList fileContents(const QString& path)
         out << tables->value(2).toString();
         if (tables->value(0).toString() != QStringLiteral("table"))
             continue;
-        auto rows = db->OpenRecordset(
-            QStringLiteral("SELECT * FROM [%1] ORDER BY rowid").arg(tables->value(1).toString()));
-        for (; !rows->Eof(); rows->MoveNext()) {
-            QStringList row;
-            for (int i = 0; i < rows->fieldCount(); ++i)
-                row << rows->value(i).toString();
-            out << row.join(u'|');
-        }
+        out << test::rowTexts(
+            *db, QStringLiteral("SELECT * FROM [%1] ORDER BY rowid").arg(tables->value(1).toString()));
     }
     return out;
 }
