@@ -1,11 +1,14 @@
 #include "import/ImportRun.h"
 
 #include "db/MainDatabase.h"
+#include "db/Schema.h"
 #include "import/SourceGuard.h"
 #include "platform/dao/Error.h"
+#include "platform/dao/ForeignTypes.h"
 #include "platform/types/Sjis.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <algorithm>
 
 namespace tvn::import {
@@ -141,6 +144,58 @@ QString columnTypeName(int type)
     }
 }
 
+// The column's type in the current schema; 0 when it has no such column.
+int currentSchemaType(const QString& table, const QString& column)
+{
+    static const QHash<QString, int> types = [] {
+        QHash<QString, int> out;
+        for (const db::TableSpec& t : db::currentTables())
+            for (const db::ColumnSpec& c : t.columns)
+                out.insert(t.name.toLower() + QLatin1Char('.') + c.name.toLower(), c.type);
+        return out;
+    }();
+    return types.value(table.toLower() + QLatin1Char('.') + column.toLower(), 0);
+}
+
+// The bytes of a whole number's type; 0 for another type.
+int wholeBytes(int type)
+{
+    switch (type) {
+    case dao::dbByte:
+        return 1;
+    case dao::dbInteger:
+        return 2;
+    case dao::dbLong:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+// Whether the source's column of type `type` picks rows as the current
+// column of type `current` does: of one kind and, for a whole number, no
+// narrower (a narrower one holds the same bytes cut short).
+bool picksAs(int type, int current)
+{
+    return type != 0 && KindOf(type) == KindOf(current) && wholeBytes(type) >= wholeBytes(current);
+}
+
+// The type the earlier version gave the column where it differs from the
+// current one (SourceTable's earlierTypes); 0 when it gave the same.
+int earlierType(const SourceTable& table, const QString& column)
+{
+    static const QHash<QString, int> names { { QStringLiteral("Byte"), dao::dbByte },
+        { QStringLiteral("Integer"), dao::dbInteger }, { QStringLiteral("Long"), dao::dbLong },
+        { QStringLiteral("Currency"), dao::dbCurrency }, { QStringLiteral("Double"), dao::dbDouble },
+        { QStringLiteral("Date"), dao::dbDate }, { QStringLiteral("Text"), dao::dbText } };
+    for (const QString& entry : NameList(table.earlierTypes)) {
+        const QStringList parts = entry.split(QLatin1Char(':'));
+        if (parts.size() == 2 && parts[0].compare(column, Qt::CaseInsensitive) == 0)
+            return names.value(parts[1], 0);
+    }
+    return 0;
+}
+
 // Why the column refused the value the layer would not set.
 QString refusalOf(const std::exception& e, const dao::Field& f)
 {
@@ -168,13 +223,24 @@ void CheckStoredText(const QString& table, const QString& column, const QString&
         throw RefusedText(table, column, shownValue(text, at), reason);
 }
 
-QString MissingForRun(OldDatabase& source, const QString& table, const QString& key)
+QString MissingForRun(OldDatabase& source, const QString& table)
 {
-    if (source.hasColumn(table, key))
+    const SourceTable* t = FindSourceTable(table);
+    if (!t)
         return {};
-    return (QStringLiteral("選択されたファイルには %1 (%2) がありません。") + texts::kCrLf
-        + QStringLiteral("TavennaVer.4のデータベースファイルを選択してください。"))
-        .arg(table, key);
+    const QString key = QString::fromLatin1(t->link);
+    const QString unsound = UnsoundPickingColumn(source, *t);
+    if (unsound.isEmpty())
+        return {};
+    const QString again
+        = texts::kCrLf + QStringLiteral("TavennaVer.4のデータベースファイルを選択してください。");
+    const int type = source.columnType(table, key);
+    if (type == 0)
+        return QStringLiteral("選択されたファイルには %1 (%2) がありません。").arg(table, key) + again;
+    return QStringLiteral("選択されたファイルの %1 (%2) は型が違うため、取り込めません"
+                          "（ファイルは%3、現在のデータベースは%4）。ファイルが壊れている可能性があります。")
+               .arg(table, key, TypeName(type), TypeName(currentSchemaType(table, key)))
+        + again;
 }
 
 RunEnd RefusedRun(const QString& message)
@@ -228,61 +294,208 @@ bool HasTable(dao::Database& db, const QString& table)
     return db.TableDefs().contains(table);
 }
 
+ColumnKind KindOf(int type)
+{
+    switch (type) {
+    case dao::dbBoolean:
+        return ColumnKind::YesNo;
+    case dao::dbByte:
+    case dao::dbInteger:
+    case dao::dbLong:
+        return ColumnKind::Whole;
+    case dao::dbCurrency:
+        return ColumnKind::Exact;
+    case dao::dbSingle:
+    case dao::dbDouble:
+        return ColumnKind::Floating;
+    case dao::dbDate:
+        return ColumnKind::Date;
+    case dao::dbText:
+    case dao::dbMemo:
+        return ColumnKind::Text;
+    case dao::dbBinary:
+        return ColumnKind::Binary;
+    case dao::dbGUID:
+        return ColumnKind::Guid;
+    case dao::dbDecimal:
+        return ColumnKind::Decimal;
+    default:
+        return ColumnKind::None;
+    }
+}
+
+QString TypeName(int type)
+{
+    switch (type) {
+    case dao::dbBoolean:
+        return QStringLiteral("Yes/No型");
+    case dao::dbByte:
+        return QStringLiteral("バイト型");
+    case dao::dbInteger:
+        return QStringLiteral("整数型");
+    case dao::dbLong:
+        return QStringLiteral("長整数型");
+    case dao::dbCurrency:
+        return QStringLiteral("通貨型");
+    case dao::dbSingle:
+        return QStringLiteral("単精度浮動小数点型");
+    case dao::dbDouble:
+        return QStringLiteral("倍精度浮動小数点型");
+    case dao::dbDate:
+        return QStringLiteral("日付/時刻型");
+    case dao::dbText:
+    case dao::dbMemo:
+        return QStringLiteral("テキスト型");
+    case dao::dbBinary:
+        return QStringLiteral("バイナリ型");
+    case dao::dbGUID:
+        return QStringLiteral("GUID型");
+    case dao::dbDecimal:
+        return QStringLiteral("十進型");
+    default:
+        return QStringLiteral("不明な型");
+    }
+}
+
+QList<ColumnType> SourceColumnTypes(OldDatabase& source, const QString& table)
+{
+    QList<ColumnType> out;
+    for (const QString& c : source.columns(table))
+        out << ColumnType { c, source.columnType(table, c) };
+    return out;
+}
+
+QList<ColumnType> CurrentColumnTypes(dao::Database& db, const QString& table)
+{
+    QList<ColumnType> out;
+    if (!HasTable(db, table))
+        return out;
+    const dao::TableDef def = db.TableDefs()[table];
+    for (const QString& name : def.Fields().names())
+        out << ColumnType { name, def.Fields()[name].Type };
+    return out;
+}
+
+bool TypeAgrees(const SourceTable& table, const QString& column, int source, int current)
+{
+    return KindOf(source) == KindOf(current) || earlierType(table, column) == source;
+}
+
+QString UnsoundPickingColumn(OldDatabase& source, const SourceTable& table)
+{
+    const QString name = QString::fromLatin1(table.name);
+    for (const QString& column : NameList(table.link) + NameList(table.picks)) {
+        const int type = source.columnType(name, column);
+        if (!picksAs(type, currentSchemaType(name, column))
+            && (type == 0 || earlierType(table, column) != type))
+            return name + QLatin1Char('.') + column;
+    }
+    // Rows that hang from a parent's rows are picked by the parent's column
+    // too, and by what picks the parent's rows.
+    const QStringList parent = QString::fromLatin1(table.parent).split(QLatin1Char('.'));
+    const SourceTable* p = parent.size() == 2 ? FindSourceTable(parent[0]) : nullptr;
+    if (!p)
+        return {};
+    if (!picksAs(source.columnType(parent[0], parent[1]), currentSchemaType(parent[0], parent[1])))
+        return parent.join(QLatin1Char('.'));
+    return UnsoundPickingColumn(source, *p);
+}
+
 QString TableWithContents(const QString& table, const QString& contents)
 {
     return contents.isEmpty() ? table : QStringLiteral("%1（%2）").arg(table, contents);
 }
 
-std::optional<RenamedColumns> CompareColumns(
-    const CopiedTable& table, const QStringList& source, const QStringList& current)
+std::optional<MismatchedColumns> CompareColumns(
+    const SourceTable& table, const QList<ColumnType>& source, const QList<ColumnType>& current)
 {
-    RenamedColumns out { table.table, table.contents, {}, {} };
-    for (const QString& c : source)
-        if (!current.contains(c, Qt::CaseInsensitive))
-            out.extra << c;
-    for (const QString& c : current)
-        if (!source.contains(c, Qt::CaseInsensitive) && !table.setByRun.contains(c, Qt::CaseInsensitive))
-            out.lacked << c;
-    if (out.extra.isEmpty() || out.lacked.isEmpty())
+    const QString name = QString::fromLatin1(table.name);
+    MismatchedColumns out { name, QString::fromUtf16(table.contents), {}, {}, {}, {} };
+    const QStringList passedOver = NameList(table.passedOver) + NameList(table.earlierOnly);
+    const QStringList mayLack = NameList(table.mayLack ? table.mayLack : table.passedOver);
+    const auto find = [](const QList<ColumnType>& columns, const QString& column) -> const ColumnType* {
+        for (const ColumnType& c : columns)
+            if (c.name.compare(column, Qt::CaseInsensitive) == 0)
+                return &c;
+        return nullptr;
+    };
+    for (const ColumnType& c : source) {
+        const ColumnType* in = find(current, c.name);
+        if (!in) {
+            if (!passedOver.contains(c.name, Qt::CaseInsensitive))
+                out.extra << c.name;
+        } else if (!TypeAgrees(table, c.name, c.type, in->type)) {
+            out.changed << c.name;
+            out.changedTypes << TypeName(c.type) + QStringLiteral("→") + TypeName(in->type);
+        }
+    }
+    for (const ColumnType& c : current)
+        if (!find(source, c.name) && !mayLack.contains(c.name, Qt::CaseInsensitive))
+            out.lacked << c.name;
+    if (out.extra.isEmpty() || out.lacked.isEmpty()) {
+        // Only lacking columns, or only holding more, is no sign of a name
+        // changed.
+        out.extra.clear();
+        out.lacked.clear();
+    }
+    if (out.changed.isEmpty() && out.extra.isEmpty())
         return std::nullopt;
     return out;
 }
 
-QList<RenamedColumns> RenamedSourceColumns(
-    OldDatabase& source, dao::Database& db, const QList<CopiedTable>& tables)
+QList<MismatchedColumns> MismatchedSourceColumns(
+    OldDatabase& source, dao::Database& db, const QList<const SourceTable*>& tables)
 {
-    QList<RenamedColumns> out;
-    for (const CopiedTable& t : tables) {
-        if (!source.hasTable(t.table) || !HasTable(db, t.table))
+    QList<MismatchedColumns> out;
+    for (const SourceTable* t : tables) {
+        const QString name = QString::fromLatin1(t->name);
+        if (!source.hasTable(name) || !HasTable(db, name))
             continue;
-        if (auto renamed
-            = CompareColumns(t, source.columns(t.table), db.TableDefs()[t.table].Fields().names()))
-            out << *renamed;
+        if (auto mismatch = CompareColumns(*t, SourceColumnTypes(source, name), CurrentColumnTypes(db, name)))
+            out << *mismatch;
     }
     return out;
 }
 
-QString RenamedColumnsText(const QList<RenamedColumns>& renamed)
+QStringList ColumnsOfAnotherType(OldDatabase& source, dao::Database& db, const QString& table)
 {
-    if (renamed.isEmpty())
+    const SourceTable* t = FindSourceTable(table);
+    if (!t)
         return {};
-    QString text = QStringLiteral("選択されたファイルの次のテーブルは、現在のデータベースにない列を持ち、"
-                                  "取り込む列が欠けています。ファイルが壊れて列名が変わっている可能性があり、"
-                                  "これらの列の値は取り込まれません。");
+    const auto mismatch = CompareColumns(*t, SourceColumnTypes(source, table), CurrentColumnTypes(db, table));
+    return mismatch ? mismatch->changed : QStringList();
+}
+
+QString MismatchedColumnsText(const QList<MismatchedColumns>& tables)
+{
+    if (tables.isEmpty())
+        return {};
+    QString text
+        = QStringLiteral("選択されたファイルの次のテーブルは、列の名前か型が現在のデータベースと合いません。"
+                         "ファイルが壊れて列名や型が変わっている可能性があり、"
+                         "これらの列の値は取り込まれません。");
     const QString separator = QStringLiteral("、");
-    for (const RenamedColumns& r : renamed) {
-        text += texts::kCrLf + QStringLiteral("・") + TableWithContents(r.table, r.contents);
-        text += texts::kCrLf + QStringLiteral("　現在のデータベースにない列：") + r.extra.join(separator);
-        text += texts::kCrLf + QStringLiteral("　欠けている列：") + r.lacked.join(separator);
+    for (const MismatchedColumns& t : tables) {
+        text += texts::kCrLf + QStringLiteral("・") + TableWithContents(t.table, t.contents);
+        if (!t.extra.isEmpty()) {
+            text += texts::kCrLf + QStringLiteral("　現在のデータベースにない列：") + t.extra.join(separator);
+            text += texts::kCrLf + QStringLiteral("　欠けている列：") + t.lacked.join(separator);
+        }
+        if (!t.changed.isEmpty()) {
+            QStringList changed;
+            for (qsizetype i = 0; i < t.changed.size(); ++i)
+                changed << QStringLiteral("%1（%2）").arg(t.changed[i], t.changedTypes[i]);
+            text += texts::kCrLf + QStringLiteral("　型が違う列：") + changed.join(separator);
+        }
     }
     return text;
 }
 
-QString RenamedColumnsQuestion(const QList<RenamedColumns>& renamed)
+QString MismatchedColumnsQuestion(const QList<MismatchedColumns>& tables)
 {
-    if (renamed.isEmpty())
+    if (tables.isEmpty())
         return {};
-    return RenamedColumnsText(renamed) + texts::kCrLf + texts::kGoOn;
+    return MismatchedColumnsText(tables) + texts::kCrLf + texts::kGoOn;
 }
 
 ColumnCopy::ColumnCopy(const OldRows& source, const dao::Recordset& target, const QStringList& excluded)

@@ -2,6 +2,7 @@
 
 #include "db/DbSession.h"
 #include "import/OldDatabase.h"
+#include "import/SourceTables.h"
 #include "platform/dao/Dao.h"
 
 #include <QList>
@@ -96,9 +97,11 @@ private:
 // column (memo true) takes CR LF as a pair.
 void CheckStoredText(const QString& table, const QString& column, const QString& text, bool memo);
 
-// The table and key column without which a run cannot work; "" when the
-// source has both, else the message that refuses the file.
-QString MissingForRun(OldDatabase& source, const QString& table, const QString& key);
+// The refusal of a run whose source lacks the table or the column that
+// picks its rows (the key of a master, m_insd's pat_id), or holds that
+// column as another type or a narrower whole number than the current
+// database (UnsoundPickingColumn); "" when the source has both, sound.
+QString MissingForRun(OldDatabase& source, const QString& table);
 // The end of a run refused for that message.
 RunEnd RefusedRun(const QString& message);
 // Rolls back the savepoint of a row (or patient) that failed. When even that
@@ -144,25 +147,56 @@ private:
 // Whether the current database has the table.
 bool HasTable(dao::Database& db, const QString& table);
 
-// A table that a run copies by the column copy rule: its name, what it holds
-// as the station's staff call it ("" when the name says enough), and the
-// columns the run sets itself or leaves out of the copy, which the source
-// may lack without loss.
-struct CopiedTable {
-    QString table;
-    QString contents;
-    QStringList setByRun;
-};
+// The kinds of value a column holds. A column of the source fills one of
+// the current table only when both are of one kind: text and memo are one
+// kind (a text too long for its column is refused when it is copied), the
+// whole numbers another. No current table has a binary, GUID or decimal
+// column, and the source's values of such columns are not read.
+enum class ColumnKind { None, YesNo, Whole, Exact, Floating, Date, Text, Binary, Guid, Decimal };
+ColumnKind KindOf(int type);
+// The name of a column's type (a dao::DataType) as the questions and
+// refusals name it, after the names the earlier version's users know
+// ("長整数型", "日付/時刻型"); text and memo are both "テキスト型".
+QString TypeName(int type);
 
-// A table of the source whose columns look renamed: it holds columns the
-// current table lacks and lacks columns the run would copy, as when damage
-// changed a byte of a column's name. The copy rule would skip the first and
-// leave the second without a value, in every row.
-struct RenamedColumns {
+// A column and its type (a dao::DataType).
+struct ColumnType {
+    QString name;
+    int type = 0;
+};
+// The columns of the source's table, in the table's order, with their
+// types.
+QList<ColumnType> SourceColumnTypes(OldDatabase& source, const QString& table);
+// The columns of the current database's table, with their types; none when
+// it lacks the table.
+QList<ColumnType> CurrentColumnTypes(dao::Database& db, const QString& table);
+
+// Whether the source's column, of type `source`, may fill the current
+// table's column of type `current`: both are of one kind, or the source
+// holds the type the earlier version gave the column (SourceTable's
+// earlierTypes).
+bool TypeAgrees(const SourceTable& table, const QString& column, int source, int current);
+
+// The first column that picks the table's rows (its link and picks, and
+// the column of the parent its rows hang from, with the parent's own) that
+// the source lacks, holds as a type of another kind, or holds as a
+// narrower whole number than the current schema's (but for a type the
+// earlier version gave it), as "table.column"; "" when all are sound. The
+// values of such a column would pick none of the rows, or the wrong ones.
+QString UnsoundPickingColumn(OldDatabase& source, const SourceTable& table);
+
+// A table of the source whose columns do not agree with the current
+// table's: it holds columns of another kind of type, or it both holds a
+// column the current table lacks and lacks one the run would copy, as when
+// damage changed a byte of a column's name. The copy rule would leave each
+// such column without a value in every row.
+struct MismatchedColumns {
     QString table;
     QString contents;
     QStringList extra; // the source's columns the current table lacks, in the source's order
     QStringList lacked; // the current table's columns the source lacks, in the current table's order
+    QStringList changed; // the source's columns of another type, in the source's order
+    QStringList changedTypes; // for each of them: "旧の型→現在の型"
 };
 
 // How a question names a table: with what it holds when that is given
@@ -170,23 +204,29 @@ struct RenamedColumns {
 QString TableWithContents(const QString& table, const QString& contents);
 
 // Compares the columns of a source table with the current table's (names
-// without regard to case; the columns the run sets itself or leaves out
-// count as present in the source). Answers the table when it both holds a
-// column the current table lacks and lacks one the run would copy; nothing
-// when it only lacks columns (a sound file of an earlier schema) or only
-// holds more.
-std::optional<RenamedColumns> CompareColumns(
-    const CopiedTable& table, const QStringList& source, const QStringList& current);
+// without regard to case). The columns the source may lack (SourceTable's
+// mayLack, else passedOver) count as present in the source; the columns
+// the run passes over and those only the earlier version had (earlierOnly)
+// are never columns the current table lacks. Answers the table when it has
+// a column of another type, or both holds a column the current table lacks
+// and lacks one the run would copy; nothing when it only lacks columns (a
+// sound file of an earlier schema) or only holds more.
+std::optional<MismatchedColumns> CompareColumns(
+    const SourceTable& table, const QList<ColumnType>& source, const QList<ColumnType>& current);
 // CompareColumns for each of the tables that both databases have, in the
 // order given.
-QList<RenamedColumns> RenamedSourceColumns(
-    OldDatabase& source, dao::Database& db, const QList<CopiedTable>& tables);
+QList<MismatchedColumns> MismatchedSourceColumns(
+    OldDatabase& source, dao::Database& db, const QList<const SourceTable*>& tables);
+// The columns of the source's table whose type does not agree with the
+// current table's (TypeAgrees): the copy rule passes them over.
+QStringList ColumnsOfAnotherType(OldDatabase& source, dao::Database& db, const QString& table);
 // What the question before a run says of such tables ("" when none): that
 // the file may be damaged, and per table the columns the current database
-// lacks and the columns the table lacks, whose values are not taken.
-QString RenamedColumnsText(const QList<RenamedColumns>& renamed);
-// The question itself: RenamedColumnsText and whether to go on ("" when
+// lacks and the columns the table lacks, and the columns whose type
+// differs, whose values are not taken.
+QString MismatchedColumnsText(const QList<MismatchedColumns>& tables);
+// The question itself: MismatchedColumnsText and whether to go on ("" when
 // none).
-QString RenamedColumnsQuestion(const QList<RenamedColumns>& renamed);
+QString MismatchedColumnsQuestion(const QList<MismatchedColumns>& tables);
 
 } // namespace tvn::import

@@ -130,6 +130,10 @@ public:
 
     QStringList tables() override { return copy_->tables(); }
     QStringList columns(const QString& table) override { return copy_->columns(table); }
+    int columnType(const QString& table, const QString& column) override
+    {
+        return copy_->columnType(table, column);
+    }
     std::unique_ptr<OldRows> rows(
         const QString& table, const QList<OldCondition>& where, const QStringList& orderBy) override
     {

@@ -10,26 +10,26 @@ namespace tvn::import {
 
 namespace {
 
-// The table of a master run: its key and name, what it holds, and the
-// columns the copy leaves out besides the key, which the run sets itself.
+// The table of a master run: its key (the table's link column) and name
+// columns; what it holds and the columns the copy leaves out besides the
+// key, which the run sets itself, come with the table (SourceTables.h).
 struct MasterTable {
     QString table;
     QString key;
     QString name;
-    QString contents;
-    QStringList excluded;
 };
-const MasterTable kOffices { QStringLiteral("m_pvd"), QStringLiteral("pvd_no"), QStringLiteral("pvd_nm"),
-    QStringLiteral("事業所マスタ"), { QStringLiteral("area_type_old") } };
-const MasterTable kInsurers { QStringLiteral("m_insr"), QStringLiteral("insr_no"), QStringLiteral("insr_nm"),
-    QStringLiteral("保険者マスタ"), {} };
+const MasterTable kOffices { QStringLiteral("m_pvd"), QStringLiteral("pvd_no"), QStringLiteral("pvd_nm") };
+const MasterTable kInsurers { QStringLiteral("m_insr"), QStringLiteral("insr_no"),
+    QStringLiteral("insr_nm") };
 const MasterTable kKinds { QStringLiteral("m_pub_exp"), QStringLiteral("pub_exp_no"),
-    QStringLiteral("pub_exp_nm"), QStringLiteral("公費マスタ"), {} };
+    QStringLiteral("pub_exp_nm") };
 
-// The columns of the table that the copy rule passes over.
-QStringList notCopied(const MasterTable& t)
+// The columns of the table that the copy rule passes over: the key and the
+// columns the run leaves out, and those of the source whose type is of
+// another kind than the current column's.
+QStringList notCopied(OldDatabase& source, dao::Database& db, const QString& table)
 {
-    return QStringList { t.key } + t.excluded;
+    return NameList(FindSourceTable(table)->passedOver) + ColumnsOfAnotherType(source, db, table);
 }
 
 // What the writer of one row says: "処理" (empty when the row was never
@@ -53,8 +53,9 @@ struct MasterRun {
     int mode = 1; // of the result list
     // The row's texts before "処理" and "結果" (after key and name).
     std::function<QStringList(const OldRows&)> extraTexts;
-    // Writes the current source row; throws on failure.
-    std::function<RowWrite(const OldRows&, dao::Database&)> write;
+    // Writes the current source row, every column but the excluded by the
+    // copy rule; throws on failure.
+    std::function<RowWrite(const OldRows&, dao::Database&, const QStringList& excluded)> write;
     bool showEachRow = false; // select the row, else redraw the list
     // Panel 2 at the end.
     std::function<QString(const RunEnd&)> endText
@@ -68,13 +69,15 @@ RunEnd runMaster(OldDatabase& oldDb, dao::Database& db, ImportList& list, const 
     GuardedSource source(oldDb);
     RunEnd end;
     std::unique_ptr<OldRows> rows;
+    QStringList excluded;
     try {
-        if (const QString missing = MissingForRun(source, run.table, run.key); !missing.isEmpty())
+        if (const QString missing = MissingForRun(source, run.table); !missing.isEmpty())
             return RefusedRun(missing);
         list.setState(texts::kTaking);
         rows = source.rows(run.table);
         if (!HasTable(db, run.table))
             throw dao::Error(dao::errInputTableNotFound, run.table);
+        excluded = notCopied(source, db, run.table);
     } catch (const SourceFailure& e) {
         return FailedRun(e, list, {}, 0);
     } catch (const std::exception&) {
@@ -100,7 +103,7 @@ RunEnd runMaster(OldDatabase& oldDb, dao::Database& db, ImportList& list, const 
             list.setProgress(key + QLatin1Char(' ') + name);
             db.BeginTrans();
             try {
-                const RowWrite w = run.write(*rows, db);
+                const RowWrite w = run.write(*rows, db, excluded);
                 db.CommitTrans();
                 list.setText(r, actionCol, w.action);
                 list.setText(r, resultCol, w.written ? texts::kOk : QStringLiteral("-"));
@@ -154,8 +157,8 @@ Target openTarget(dao::Database& db, const QString& table, const QString& keyCol
 
 // Writes an office or an insurer: the match edited, else a new row with
 // its key; every column by the copy rule but the key and the excluded.
-RowWrite writeMaster(
-    const OldRows& row, dao::Database& db, const MasterTable& table, std::optional<ColumnCopy>& copy)
+RowWrite writeMaster(const OldRows& row, dao::Database& db, const MasterTable& table,
+    const QStringList& excluded, std::optional<ColumnCopy>& copy)
 {
     const QString& keyCol = table.key;
     const Value key = row.value(keyCol);
@@ -171,7 +174,7 @@ RowWrite writeMaster(
         w.added = true;
     }
     if (!copy)
-        copy.emplace(row, *t.rs, notCopied(table));
+        copy.emplace(row, *t.rs, excluded);
     copy->copy(row, *t.rs);
     t.rs->Update();
     return w;
@@ -183,21 +186,20 @@ RunEnd runUpdatingMaster(
     OldDatabase& source, dao::Database& db, ImportList& list, MasterRun run, const MasterTable& table)
 {
     std::optional<ColumnCopy> copy;
-    run.write = [&](const OldRows& row, dao::Database& d) { return writeMaster(row, d, table, copy); };
+    run.write = [&](const OldRows& row, dao::Database& d, const QStringList& excluded) {
+        return writeMaster(row, d, table, excluded, copy);
+    };
     return runMaster(source, db, list, run);
 }
 
 } // namespace
 
-QList<RenamedColumns> RenamedMasterColumns(OldDatabase& source, dao::Database& db, const QString& table)
+QList<MismatchedColumns> MismatchedMasterColumns(OldDatabase& source, dao::Database& db, const QString& table)
 {
-    for (const MasterTable* t : { &kOffices, &kInsurers, &kKinds })
-        if (t->table.compare(table, Qt::CaseInsensitive) == 0) {
-            if (!source.hasColumn(t->table, t->key))
-                return {};
-            return RenamedSourceColumns(source, db, { { t->table, t->contents, notCopied(*t) } });
-        }
-    return {};
+    const SourceTable* t = FindSourceTable(table);
+    if (!t || t->patient || !MissingForRun(source, table).isEmpty())
+        return {};
+    return MismatchedSourceColumns(source, db, { t });
 }
 
 RunEnd ImportPvdMaster(OldDatabase& source, dao::Database& db, ImportList& list)
@@ -221,7 +223,7 @@ RunEnd ImportPubExpMaster(OldDatabase& source, dao::Database& db, ImportList& li
 {
     std::optional<ColumnCopy> copy;
     MasterRun run(kKinds);
-    run.write = [&copy](const OldRows& row, dao::Database& db) {
+    run.write = [&copy](const OldRows& row, dao::Database& db, const QStringList& excluded) {
         const Value key = row.value(kKinds.key);
         Target t = openTarget(db, kKinds.table, kKinds.key, key);
         RowWrite w;
@@ -234,7 +236,7 @@ RunEnd ImportPubExpMaster(OldDatabase& source, dao::Database& db, ImportList& li
         t.rs->AddNew();
         setKey(*t.rs, kKinds.key, key);
         if (!copy)
-            copy.emplace(row, *t.rs, notCopied(kKinds));
+            copy.emplace(row, *t.rs, excluded);
         copy->copy(row, *t.rs);
         t.rs->Update();
         w.action = QStringLiteral("追加");

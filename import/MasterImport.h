@@ -28,10 +28,12 @@ RunEnd ImportInsrMaster(OldDatabase& source, dao::Database& db, ImportList& list
 RunEnd ImportPubExpMaster(OldDatabase& source, dao::Database& db, ImportList& list);
 
 // What the screen asks about before a master run: the run's table (m_pvd,
-// m_insr or m_pub_exp) when its columns look renamed (RenamedSourceColumns;
-// the key and the columns the run leaves out count as present). Nothing
-// when either database lacks the table or the source lacks its key, which
-// the run refuses.
-QList<RenamedColumns> RenamedMasterColumns(OldDatabase& source, dao::Database& db, const QString& table);
+// m_insr or m_pub_exp) when its columns do not agree with the current
+// table's (MismatchedSourceColumns; the key and the columns the run leaves
+// out count as present). Nothing when either database lacks the table or
+// the source lacks its key, or holds it as another type, which the run
+// refuses.
+QList<MismatchedColumns> MismatchedMasterColumns(
+    OldDatabase& source, dao::Database& db, const QString& table);
 
 } // namespace tvn::import

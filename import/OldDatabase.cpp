@@ -151,6 +151,15 @@ QStringList SqliteOldDatabase::columns(const QString& table)
     return *it;
 }
 
+int SqliteOldDatabase::columnType(const QString& table, const QString& column)
+{
+    const QString name = tableName(table);
+    const QString col = FindName(columns(table), column);
+    if (name.isEmpty() || col.isEmpty())
+        return 0;
+    return db_->TableDefs()[name].Fields()[col].Type;
+}
+
 std::unique_ptr<OldRows> SqliteOldDatabase::rows(
     const QString& table, const QList<OldCondition>& where, const QStringList& orderBy)
 {

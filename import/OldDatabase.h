@@ -50,6 +50,10 @@ public:
     // The table's columns in the table's own order; empty when the table is
     // missing.
     virtual QStringList columns(const QString& table) = 0;
+    // The column's type as the file stores it (a dao::DataType: dbText for
+    // text and memo alike where the file does not tell them apart); 0 when
+    // the table or the column is missing.
+    virtual int columnType(const QString& table, const QString& column) = 0;
     // The rows of the table that meet every condition, ordered by the
     // columns of orderBy (ascending, texts as the current database orders
     // them), else in the order the file holds them. A missing table, or a

@@ -8,6 +8,7 @@
 #include "platform/dao/StatementJournals.h"
 
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <map>
 
@@ -19,70 +20,64 @@ const QString kPatId = QStringLiteral("pat_id");
 const QString kInsd = QStringLiteral("m_insd");
 const QString kInstructions = QStringLiteral("m_med_sijisho_hist");
 
-// A table the patient run reads: the column by which it picks a patient's
-// rows (or a care plan's), what the table holds, as the station's staff
-// call it, and the columns (blank-separated) that the copy rule passes
-// over, which the run sets itself. When the columns whose lack in the
-// source loses nothing differ from those, they follow: m_insd's
-// kijunkokuji2_1_cd is copied and then built anew, and the care plan's id
-// is not copied but read, to take the plan's problem rows.
-struct PatientSourceTable {
-    const char* name;
-    const char* link;
-    const char16_t* contents;
-    const char* notCopied;
-    const char* mayLack = nullptr;
-};
-constexpr PatientSourceTable kPatientSourceTables[] = {
-    { "m_insd", "pat_id", u"利用者の基本情報", "pat_id", "pat_id kijunkokuji2_1_cd" },
-    { "m_insd_pub_exp", "pat_id", u"公費（旧形式）", "pat_id" },
-    { "m_med_ins_hist", "pat_id", u"医療保険の履歴", "pat_id id" },
-    { "m_nurs_stat_hist", "pat_id", u"要介護認定の履歴", "pat_id id" },
-    { "m_pub_exp_hist", "pat_id", u"公費の適用期間", "pat_id rowid" },
-    { "t_svc_result", "pat_id", u"2015年3月の実績", "pat_id rec_id" },
-    { "t_weekly_svc_plan", "pat_id", u"2015年3月の週間サービス計画", "pat_id rec_id" },
-    { "t_svc_ptn", "pat_id", u"サービスのパターン", "pat_id rec_id" },
-    { "f04b", "pat_id", u"在宅療養生活のポイント・居宅療養管理指導書", "pat_id id key_id" },
-    { "f05", "pat_id", u"訪問看護の情報提供書", "pat_id id key_id" },
-    { "f06", "pat_id", u"訪問看護記録書Ⅰ", "pat_id id key_id" },
-    { "f07", "pat_id", u"訪問看護報告書", "pat_id id key_id" },
-    { "f08", "pat_id", u"訪問看護計画書", "pat_id id key_id", "pat_id key_id" },
-    { "f08sub", "f8_id", u"訪問看護計画書の問題点・解決策", "ID F8_ID" },
-    { "m_med_sijisho_hist", "pat_id", u"訪問看護指示書の履歴", "pat_id sh_id" },
-};
-
-const PatientSourceTable* patientSourceTable(const QString& table)
+// The table's entry in the list of source tables.
+const SourceTable& sourceTable(const QString& table)
 {
-    for (const PatientSourceTable& t : kPatientSourceTables)
-        if (table.compare(QLatin1String(t.name), Qt::CaseInsensitive) == 0)
-            return &t;
-    return nullptr;
+    const SourceTable* t = FindSourceTable(table);
+    Q_ASSERT(t);
+    return *t;
 }
 
-// The columns of the table that the copy rule passes over.
-QStringList notCopied(const QString& table)
-{
-    const PatientSourceTable* t = patientSourceTable(table);
-    return t ? QString::fromLatin1(t->notCopied).split(QLatin1Char(' ')) : QStringList { kPatId };
-}
-
-// Whether the source has none of the table's rows to give: the table, or
-// its column that picks the rows, is missing.
+// Whether the source has none of the table's rows to give: the table, or a
+// column that picks its rows, is missing or unsound (UnsoundPickingColumn).
 bool sourceLacks(OldDatabase& source, const QString& table)
 {
-    const PatientSourceTable* t = patientSourceTable(table);
-    return !source.hasColumn(table, t ? QString::fromLatin1(t->link) : kPatId);
+    return !UnsoundPickingColumn(source, sourceTable(table)).isEmpty();
 }
 
 // The table named with what it holds: "f05（訪問看護の情報提供書）".
 QString tableWithContents(const QString& table)
 {
-    const PatientSourceTable* t = patientSourceTable(table);
-    return TableWithContents(table, t ? QString::fromUtf16(t->contents) : QString());
+    return TableWithContents(table, QString::fromUtf16(sourceTable(table).contents));
 }
 
-// The month of results and weekly plans that is taken over.
-const QList<OldCondition> kMarch2015 { { QStringLiteral("svc_y"), 2015 }, { QStringLiteral("svc_m"), 3 } };
+// The value each column that picks rows (SourceTable's picks) must hold:
+// the results and weekly plans of March 2015 are taken over.
+const QHash<QString, Value> kPicked { { QStringLiteral("svc_y"), 2015 }, { QStringLiteral("svc_m"), 3 } };
+
+// The condition on the source rows of the table besides its link column.
+QList<OldCondition> pickedRows(const SourceTable& t)
+{
+    QList<OldCondition> where;
+    for (const QString& column : NameList(t.picks))
+        where << OldCondition { column, kPicked.value(column.toLower()) };
+    return where;
+}
+
+// The column of the table whose value the database gives each new row: the
+// one the copy passes over besides the link column and key_id; "" when
+// there is none.
+QString idColumn(const SourceTable& t)
+{
+    for (const QString& c : NameList(t.passedOver))
+        if (c.compare(QLatin1String(t.link), Qt::CaseInsensitive) != 0
+            && c.compare(QLatin1String("key_id"), Qt::CaseInsensitive) != 0)
+            return c;
+    return {};
+}
+
+// The table whose rows hang from the table's rows (f08sub from f08); null
+// when none.
+const SourceTable* childOf(const SourceTable& t)
+{
+    for (const SourceTable& c : kSourceTables)
+        if (QString::fromLatin1(c.parent)
+                .section(QLatin1Char('.'), 0, 0)
+                .compare(QLatin1String(t.name), Qt::CaseInsensitive)
+            == 0)
+            return &c;
+    return nullptr;
+}
 
 struct SippeiFlag {
     const char* column;
@@ -141,38 +136,22 @@ public:
         return newId;
     }
 
-    // CopyPatRows and CopyPatRowsWhere: the patient's rows of the table as
-    // new rows of newId; the id column is left to the database, and the key
-    // column (when both are given) gets the new row's id.
-    void copyRows(const QString& table, const QString& idCol, qint64 oldId, qint64 newId,
-        const QString& keyCol = {}, const QList<OldCondition>& where = {})
+    // CopyPatRows and CopyPatRowsWhere: the patient's rows of the table (those
+    // its picking columns pick) as new rows of newId; the id column is left to
+    // the database, and key_id (when the table has both) gets the new row's
+    // id. The rows of a table that hang from these go with each new row.
+    void copyRows(const SourceTable& t, qint64 oldId, qint64 newId)
     {
-        if (!src_.hasTable(table) || !currentHas(table, kPatId))
+        const QString table = QString::fromLatin1(t.name);
+        if (lacks(table) || !currentHas(table, kPatId))
             return;
-        auto rows = src_.rows(table, QList<OldCondition> { { kPatId, oldId } } + where);
-        dao::RecordsetPtr rs;
-        const bool keyed
-            = !idCol.isEmpty() && !keyCol.isEmpty() && currentHas(table, idCol) && currentHas(table, keyCol);
-        while (rows->next()) {
-            dao::Recordset& row = newRow(rs, table, kPatId, newId);
-            copyRule(table, *rows, row).copy(*rows, row);
-            if (keyed)
-                row.setValue(keyCol, row.value(idCol));
-            row.Update();
-        }
-    }
-
-    // CopyPatRowsWithSub for the care plan: each plan (in id order) as a new
-    // row whose key_id is its new id, then the plan's rows of the sub-table
-    // as new rows whose link column holds the new plan's id.
-    void copyRowsWithSub(const QString& table, const QString& idCol, qint64 oldId, qint64 newId,
-        const QString& subTable, const QString& linkCol)
-    {
-        if (!src_.hasTable(table) || !currentHas(table, kPatId))
-            return;
+        const QString idCol = idColumn(t);
         const QString keyCol = QStringLiteral("key_id");
-        const bool keyed = currentHas(table, idCol) && currentHas(table, keyCol);
-        auto rows = src_.rows(table, { { kPatId, oldId } }, { idCol });
+        const bool keyed = !idCol.isEmpty() && NameList(t.passedOver).contains(keyCol, Qt::CaseInsensitive)
+            && currentHas(table, idCol) && currentHas(table, keyCol);
+        const SourceTable* child = childOf(t);
+        auto rows = src_.rows(table, QList<OldCondition> { { kPatId, oldId } } + pickedRows(t),
+            child ? QStringList { idCol } : QStringList());
         dao::RecordsetPtr rs;
         while (rows->next()) {
             dao::Recordset& row = newRow(rs, table, kPatId, newId);
@@ -180,10 +159,10 @@ public:
             copyRule(table, *rows, row).copy(*rows, row);
             if (keyed)
                 row.setValue(keyCol, newParent);
-            const Value oldParent = rows->value(idCol);
+            const Value oldParent = child ? rows->value(idCol) : Value();
             row.Update();
-            if (!oldParent.isNull() && !newParent.isNull())
-                copySubRows(subTable, linkCol, oldParent, newParent);
+            if (child && !oldParent.isNull() && !newParent.isNull())
+                copySubRows(*child, oldParent, newParent);
         }
     }
 
@@ -215,10 +194,24 @@ public:
     }
 
 private:
-    void copySubRows(
-        const QString& subTable, const QString& linkCol, const Value& oldParent, const Value& newParent)
+    // Whether the source has none of the table's rows to give
+    // (sourceLacks), asked once a run.
+    bool lacks(const QString& table)
     {
-        if (!src_.hasTable(subTable))
+        const QString key = table.toLower();
+        auto it = lacks_.constFind(key);
+        if (it == lacks_.constEnd())
+            it = lacks_.insert(key, sourceLacks(src_, table));
+        return *it;
+    }
+
+    // The rows of the sub-table whose link column holds the old parent's id,
+    // as new rows linked to the new parent.
+    void copySubRows(const SourceTable& sub, const Value& oldParent, const Value& newParent)
+    {
+        const QString subTable = QString::fromLatin1(sub.name);
+        const QString linkCol = QString::fromLatin1(sub.link);
+        if (lacks(subTable))
             return;
         if (!currentHas(subTable, linkCol)) {
             qCWarning(lcImport) << "not taken:" << subTable << "has no" << linkCol;
@@ -248,41 +241,61 @@ private:
     }
 
     // The copy rule of the table: every column but those the run sets
-    // itself (notCopied).
+    // itself and those of the source whose type is of another kind than the
+    // current column's.
     const ColumnCopy& copyRule(const QString& table, const OldRows& source, const dao::Recordset& target)
     {
         const QString key = table.toLower();
         auto it = copies_.find(key);
         if (it == copies_.end())
-            it = copies_.emplace(key, ColumnCopy(source, target, notCopied(table))).first;
+            it = copies_
+                     .emplace(key,
+                         ColumnCopy(source, target,
+                             NameList(sourceTable(table).passedOver)
+                                 + ColumnsOfAnotherType(src_, db_, table)))
+                     .first;
         return it->second;
     }
 
     OldDatabase& src_;
     dao::Database& db_;
     QHash<QString, QStringList> fields_; // the current tables' columns, by name in lower case
+    QHash<QString, bool> lacks_; // sourceLacks, by table name in lower case
     std::map<QString, ColumnCopy> copies_; // by table name in lower case
 };
 
-// Takes one patient whole as a new patient; answers its new pat_id.
+// The tables whose rows a patient taken whole brings, in the order they are
+// taken: every patient table of the source but the patient row itself, the
+// rows that hang from another table's (taken with them) and the
+// instruction history (taken for every patient).
+QList<const SourceTable*> belongingTables()
+{
+    QList<const SourceTable*> out;
+    for (const SourceTable& t : kSourceTables)
+        if (t.patient && *t.parent == '\0' && QLatin1String(t.name) != kInsd
+            && QLatin1String(t.name) != kInstructions)
+            out << &t;
+    return out;
+}
+
+// Whether the table holds one of the patient's documents.
+bool isDocument(const SourceTable& t)
+{
+    return NameList(t.passedOver).contains(QStringLiteral("key_id"), Qt::CaseInsensitive);
+}
+
+// Takes one patient whole as a new patient; answers its new pat_id: the
+// patient row, then its histories, plans and patterns, then its documents
+// (documents that already carry the pat_id go first), then the gaps of its
+// care-level history.
 qint64 takeWhole(PatientCopier& c, dao::Database& db, const OldRows& patient, qint64 oldId, qint64 target)
 {
     DeletePatientRows(db, target);
     target = c.addPatient(patient, target);
-    c.copyRows(QStringLiteral("m_insd_pub_exp"), {}, oldId, target);
-    c.copyRows(QStringLiteral("m_med_ins_hist"), QStringLiteral("id"), oldId, target);
-    c.copyRows(QStringLiteral("m_nurs_stat_hist"), QStringLiteral("id"), oldId, target);
-    c.copyRows(QStringLiteral("m_pub_exp_hist"), QStringLiteral("rowid"), oldId, target);
-    c.copyRows(QStringLiteral("t_svc_result"), QStringLiteral("rec_id"), oldId, target, {}, kMarch2015);
-    c.copyRows(QStringLiteral("t_weekly_svc_plan"), QStringLiteral("rec_id"), oldId, target, {}, kMarch2015);
-    c.copyRows(QStringLiteral("t_svc_ptn"), QStringLiteral("rec_id"), oldId, target);
-    return target;
-}
-
-// The patient's documents as new rows (documents that already carry the
-// pat_id go first), then the gaps of its care-level history.
-void takeDocuments(PatientCopier& c, dao::Database& db, qint64 oldId, qint64 target)
-{
+    const QList<const SourceTable*> tables = belongingTables();
+    for (const SourceTable* t : tables)
+        if (!isDocument(*t))
+            c.copyRows(*t, oldId, target);
     c.deleteRows(
         { QStringLiteral("f04b"), QStringLiteral("f05"), QStringLiteral("f06"), QStringLiteral("f07") },
         target);
@@ -291,19 +304,18 @@ void takeDocuments(PatientCopier& c, dao::Database& db, qint64 oldId, qint64 tar
         db.Execute(QStringLiteral("DELETE FROM f08sub WHERE f8_id IN (SELECT id FROM f08 WHERE pat_id = ?)"),
             dao::dbFailOnError, { target });
     c.deleteRows({ QStringLiteral("f08") }, target);
-    for (const QString& t :
-        { QStringLiteral("f04b"), QStringLiteral("f05"), QStringLiteral("f06"), QStringLiteral("f07") })
-        c.copyRows(t, QStringLiteral("id"), oldId, target, QStringLiteral("key_id"));
-    c.copyRowsWithSub(QStringLiteral("f08"), QStringLiteral("id"), oldId, target, QStringLiteral("f08sub"),
-        QStringLiteral("f8_id"));
+    for (const SourceTable* t : tables)
+        if (isDocument(*t))
+            c.copyRows(*t, oldId, target);
     c.fillCareLevelGaps(target);
+    return target;
 }
 
 // The doctor's-instruction history of the target replaced by the source's.
 void replaceInstructions(PatientCopier& c, qint64 oldId, qint64 target)
 {
     c.deleteRows({ kInstructions }, target);
-    c.copyRows(kInstructions, QStringLiteral("sh_id"), oldId, target);
+    c.copyRows(sourceTable(kInstructions), oldId, target);
 }
 
 } // namespace
@@ -333,34 +345,45 @@ QStringList LackedPatientTables(OldDatabase& source)
     return out;
 }
 
-QList<RenamedColumns> RenamedPatientColumns(OldDatabase& source, dao::Database& db)
+QList<MismatchedColumns> MismatchedPatientColumns(OldDatabase& source, dao::Database& db)
 {
-    QList<CopiedTable> tables;
-    for (const PatientSourceTable& t : kPatientSourceTables) {
-        const QString name = QString::fromLatin1(t.name);
-        if (sourceLacks(source, name))
-            continue;
-        tables << CopiedTable { name, QString::fromUtf16(t.contents),
-            QString::fromLatin1(t.mayLack ? t.mayLack : t.notCopied).split(QLatin1Char(' ')) };
-    }
-    return RenamedSourceColumns(source, db, tables);
+    QList<const SourceTable*> tables;
+    for (const SourceTable& t : kSourceTables)
+        if (t.patient && !sourceLacks(source, QString::fromLatin1(t.name)))
+            tables << &t;
+    return MismatchedSourceColumns(source, db, tables);
 }
 
-QString PatientSourceQuestion(const QStringList& lacked, const QList<RenamedColumns>& renamed)
+QString PatientSourceQuestion(
+    OldDatabase& source, const QStringList& lacked, const QList<MismatchedColumns>& mismatched)
 {
-    if (lacked.isEmpty() && renamed.isEmpty())
+    if (lacked.isEmpty() && mismatched.isEmpty())
         return {};
     QString text;
     if (!lacked.isEmpty()) {
-        text = QStringLiteral("選択されたファイルには次のテーブルがないため、その内容は取り込まれません。");
-        for (const QString& table : lacked)
-            text += texts::kCrLf + QStringLiteral("・") + tableWithContents(table);
+        // A table the source has lacks a column that picks its rows, or
+        // holds it as another type: the line names the column.
+        QStringList lines;
+        bool columns = false;
+        for (const QString& table : lacked) {
+            QString line = QStringLiteral("・") + tableWithContents(table);
+            if (source.hasTable(table)) {
+                line += QStringLiteral("：%1 の列").arg(UnsoundPickingColumn(source, sourceTable(table)));
+                columns = true;
+            }
+            lines << line;
+        }
+        text = columns
+            ? QStringLiteral("選択されたファイルには次のテーブルがないか、その行を選ぶ列が欠けているか"
+                             "型が違うため、その内容は取り込まれません。")
+            : QStringLiteral("選択されたファイルには次のテーブルがないため、その内容は取り込まれません。");
+        text += texts::kCrLf + lines.join(texts::kCrLf);
     }
-    if (!renamed.isEmpty()) {
+    if (!mismatched.isEmpty()) {
         // A blank line between the two parts of one question.
         if (!text.isEmpty())
             text += texts::kCrLf + texts::kCrLf;
-        text += RenamedColumnsText(renamed);
+        text += MismatchedColumnsText(mismatched);
     }
     return text + texts::kCrLf + texts::kGoOn;
 }
@@ -392,6 +415,36 @@ QString UnreadablePatientSource(OldDatabase& source)
     return {};
 }
 
+QString DuplicatePatientRefusal(OldDatabase& source)
+{
+    QSet<qint64> seen;
+    auto rows = source.rows(kInsd);
+    const int col = rows->indexOf(kPatId);
+    while (col >= 0 && rows->next()) {
+        const Value id = rows->value(col);
+        if (id.isNull())
+            continue;
+        const qint64 patId = id.toInt();
+        if (seen.contains(patId))
+            return QStringLiteral("選択されたファイルの m_insd（利用者の基本情報）には pat_id %1 の利用者が"
+                                  "2件以上あります。ファイルが壊れている可能性があるため、取り込めません。"
+                                  "現在のデータベースは変更していません。")
+                .arg(patId);
+        seen.insert(patId);
+    }
+    return {};
+}
+
+QString PatientRunRefusal(OldDatabase& source)
+{
+    QString refusal = MissingForRun(source, kInsd);
+    if (refusal.isEmpty())
+        refusal = UnreadablePatientSource(source);
+    if (refusal.isEmpty())
+        refusal = DuplicatePatientRefusal(source);
+    return refusal;
+}
+
 RunEnd ImportPatients(OldDatabase& oldDb, dao::Database& db, bool wholeImport,
     const QList<clsImportPatInfo>& patients, ImportList& list)
 {
@@ -402,11 +455,9 @@ RunEnd ImportPatients(OldDatabase& oldDb, dao::Database& db, bool wholeImport,
     // handling takes for that patient's fault.
     GuardedSource source(oldDb);
     try {
-        if (const QString missing = MissingForRun(source, kInsd, kPatId); !missing.isEmpty())
-            return RefusedRun(missing);
         // Everything the run takes is read before anything is cleared.
-        if (const QString unreadable = UnreadablePatientSource(oldDb); !unreadable.isEmpty())
-            return RefusedRun(unreadable);
+        if (const QString refusal = PatientRunRefusal(oldDb); !refusal.isEmpty())
+            return RefusedRun(refusal);
         // A mapped patient's instructions are deleted before the source's
         // are copied: a source without them would leave the patient none.
         const bool mapped = !wholeImport
@@ -449,10 +500,8 @@ RunEnd ImportPatients(OldDatabase& oldDb, dao::Database& db, bool wholeImport,
                     throw dao::Error(dao::errNoCurrentRecord,
                         QStringLiteral("移行元の利用者 (pat_id %1) が見つかりません。").arg(p.OldPatID));
                 qint64 target = p.NewPatID;
-                if (whole) {
+                if (whole)
                     target = takeWhole(copier, db, *patient, p.OldPatID, target);
-                    takeDocuments(copier, db, p.OldPatID, target);
-                }
                 replaceInstructions(copier, p.OldPatID, target);
                 db.CommitTrans();
                 list.setText(r, resultCol, texts::kOk);

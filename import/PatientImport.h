@@ -35,38 +35,50 @@ namespace tvn::import {
 // whether to go on without what the source lacks: PatientSourceQuestion),
 // but for the instruction history of a patient mapped to a current one: a
 // source without it refuses the re-import before anything is deleted
-// (ReimportRefusal; the screen refuses it before the mapping dialog).
+// (ReimportRefusal; for such a source the mapping dialog offers only
+// 【新規追加】).
 RunEnd ImportPatients(OldDatabase& source, dao::Database& db, bool wholeImport,
     const QList<clsImportPatInfo>& patients, ImportList& list);
 
 // The tables of PatientSourceTables() that the source lacks, or whose
-// column that picks a patient's rows it lacks: the run takes nothing of
-// them. In the order of PatientSourceTables(); m_insd (without which the run
-// is refused) and m_insd_pub_exp (the earliest databases' public expenses,
+// column that picks the rows (a patient's, the month's, or the care plan's
+// for its problem rows) it lacks or holds as another type or a narrower
+// whole number (UnsoundPickingColumn): the run takes nothing of them. In
+// the order of PatientSourceTables(); m_insd (without which the run is
+// refused) and m_insd_pub_exp (the earliest databases' public expenses,
 // which m_pub_exp_hist holds since) are never listed.
 QStringList LackedPatientTables(OldDatabase& source);
 // The tables of PatientSourceTables() that the source has (not those
-// LackedPatientTables lists) whose columns look renamed
-// (RenamedSourceColumns). The columns the run sets itself count as present
-// but the care plan's id, which the run reads to take the plan's problem
-// rows.
-QList<RenamedColumns> RenamedPatientColumns(OldDatabase& source, dao::Database& db);
+// LackedPatientTables lists) whose columns do not agree with the current
+// tables' (MismatchedSourceColumns).
+QList<MismatchedColumns> MismatchedPatientColumns(OldDatabase& source, dao::Database& db);
 // The one question asked before the mapping dialog ("" when there is
 // nothing to ask): the tables the source lacks, each named with what it
-// holds ("f05（訪問看護の情報提供書）"), that they will not be taken, then
-// the tables whose columns look renamed (RenamedColumnsText), and whether
-// to go on.
-QString PatientSourceQuestion(const QStringList& lacked, const QList<RenamedColumns>& renamed);
-// The refusal of the instruction re-import from a source without the
-// instruction history (or its patient column), "" when it has it: the
-// re-import replaces the instructions of the patients mapped to current
-// ones, which would be left with none.
+// holds ("f05（訪問看護の情報提供書）") and, when the source has the table,
+// the column that cannot pick its rows, that they will not be taken; then
+// the tables whose columns do not agree (MismatchedColumnsText), and
+// whether to go on.
+QString PatientSourceQuestion(
+    OldDatabase& source, const QStringList& lacked, const QList<MismatchedColumns>& mismatched);
+// The refusal of the instruction re-import of patients mapped to current
+// ones from a source without the instruction history (or with its patient
+// column unsound), "" when it has it: their instructions would be deleted
+// with none to replace them.
 QString ReimportRefusal(OldDatabase& source);
 
 // Reads every table of the source that the patient run takes through to its
 // end (each once for the opening); "" when all could be read, else the
 // message that refuses the run, naming the table and the cause.
 QString UnreadablePatientSource(OldDatabase& source);
+// The refusal of a source whose m_insd holds one pat_id twice, naming it:
+// it is the table's key, and each patient's rows are picked by it; "" when
+// every pat_id is held once.
+QString DuplicatePatientRefusal(OldDatabase& source);
+// What refuses the patient run before anything is asked or changed ("" for
+// nothing): the source's m_insd or its pat_id missing or unsound
+// (MissingForRun), a table the run takes that cannot be read whole
+// (UnreadablePatientSource), or a pat_id held twice.
+QString PatientRunRefusal(OldDatabase& source);
 
 // The codes of 疾病・状態等 that the earlier version kept as five flags
 // (kijunkokuji2_1_1 .. kijunkokuji2_1_5): the code of each flag whose

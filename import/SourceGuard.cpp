@@ -64,6 +64,11 @@ QStringList GuardedSource::columns(const QString& table)
     return guardedRead([this, &table] { return source_.columns(table); });
 }
 
+int GuardedSource::columnType(const QString& table, const QString& column)
+{
+    return guardedRead([&] { return source_.columnType(table, column); });
+}
+
 std::unique_ptr<OldRows> GuardedSource::rows(
     const QString& table, const QList<OldCondition>& where, const QStringList& orderBy)
 {

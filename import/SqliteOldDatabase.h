@@ -16,6 +16,7 @@ public:
 
     QStringList tables() override;
     QStringList columns(const QString& table) override;
+    int columnType(const QString& table, const QString& column) override;
     std::unique_ptr<OldRows> rows(const QString& table, const QList<OldCondition>& where = {},
         const QStringList& orderBy = {}) override;
 

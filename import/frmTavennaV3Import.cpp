@@ -333,10 +333,10 @@ bool frmTavennaV3Import::goOnDespite(const std::function<QString(OldDatabase&, d
     return false;
 }
 
-bool frmTavennaV3Import::goOnDespiteRenamedColumns(const QString& table)
+bool frmTavennaV3Import::goOnDespiteMismatchedColumns(const QString& table)
 {
     return goOnDespite([&table](OldDatabase& source, dao::Database& db) {
-        return RenamedColumnsQuestion(RenamedMasterColumns(source, db, table));
+        return MismatchedColumnsQuestion(MismatchedMasterColumns(source, db, table));
     });
 }
 
@@ -347,7 +347,7 @@ bool frmTavennaV3Import::ImportPvdMaster()
         MsgBox(QStringLiteral("データベースが開けませんでした。"), vbCritical);
         return false;
     }
-    if (!goOnDespiteRenamedColumns(QStringLiteral("m_pvd")))
+    if (!goOnDespiteMismatchedColumns(QStringLiteral("m_pvd")))
         return false;
     const RunEnd end = import::ImportPvdMaster(*source_, *current_, *list_);
     return endRun(end, QStringLiteral("%1件のデータを処理しました。").arg(end.count));
@@ -360,7 +360,7 @@ bool frmTavennaV3Import::ImportInsrMaster()
         return false;
     }
     SetupResultList(1);
-    if (!goOnDespiteRenamedColumns(QStringLiteral("m_insr")))
+    if (!goOnDespiteMismatchedColumns(QStringLiteral("m_insr")))
         return false;
     const RunEnd end = import::ImportInsrMaster(*source_, *current_, *list_);
     return endRun(end, QStringLiteral("%1件のデータを処理しました。").arg(end.count));
@@ -373,7 +373,7 @@ bool frmTavennaV3Import::ImportPubExpMaster()
         return false;
     }
     SetupResultList(1);
-    if (!goOnDespiteRenamedColumns(QStringLiteral("m_pub_exp")))
+    if (!goOnDespiteMismatchedColumns(QStringLiteral("m_pub_exp")))
         return false;
     const RunEnd end = import::ImportPubExpMaster(*source_, *current_, *list_);
     return endRun(end, QStringLiteral("%1件のデータを取り込みました。").arg(end.imported));
@@ -387,16 +387,11 @@ bool frmTavennaV3Import::ImportPatients()
         return false;
     }
     const bool whole = !chkSijishoOnly->isChecked();
-    // No question is asked about a source that cannot be read whole, nor
-    // about one the re-import cannot take instructions from.
+    // No question is asked about a source the run would refuse.
     QString refusal;
     HourglassPointer();
     try {
-        refusal = MissingForRun(*source_, QStringLiteral("m_insd"), QStringLiteral("pat_id"));
-        if (refusal.isEmpty())
-            refusal = UnreadablePatientSource(*source_);
-        if (refusal.isEmpty() && !whole)
-            refusal = ReimportRefusal(*source_);
+        refusal = PatientRunRefusal(*source_);
     } catch (const std::exception& e) {
         refusal = SourceFailedMessage(e);
     }
@@ -406,7 +401,8 @@ bool frmTavennaV3Import::ImportPatients()
     // What the source lacks, and the columns that look renamed, are told
     // in one question before anything is chosen or deleted.
     if (!goOnDespite([](OldDatabase& source, dao::Database& db) {
-            return PatientSourceQuestion(LackedPatientTables(source), RenamedPatientColumns(source, db));
+            return PatientSourceQuestion(
+                source, LackedPatientTables(source), MismatchedPatientColumns(source, db));
         }))
         return false;
     std::optional<QList<clsImportPatInfo>> chosen;

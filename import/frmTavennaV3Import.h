@@ -72,7 +72,7 @@ private:
     bool goOnDespite(const std::function<QString(OldDatabase&, dao::Database&)>& question);
     // Before a master run: goOnDespite the question about the run's table
     // when its columns look renamed.
-    bool goOnDespiteRenamedColumns(const QString& table);
+    bool goOnDespiteMismatchedColumns(const QString& table);
     // Lets the window repaint during a run, at most every 100 ms, without
     // taking the user's input.
     void keepAlive(bool now = false);

@@ -2,6 +2,7 @@
 
 #include "common/WindowUi.h"
 #include "import/ImportRun.h"
+#include "import/PatientImport.h"
 #include "platform/win/MsgBox.h"
 
 #include <QHBoxLayout>
@@ -100,9 +101,14 @@ void frmTavennaV3ImportReports::LoadGrid()
     vaSpread1->setMaxRows(0);
     sources_.clear();
     targets_ = { { -1, kNewPatientLabel } };
+    // A source without the instruction history can give a current patient
+    // none: its patients can only be added as new ones.
+    bool onlyNew = whole_;
     try {
-        if (old_)
+        if (old_) {
             sources_ = LoadSourcePatients(*old_);
+            onlyNew = onlyNew || !ReimportRefusal(*old_).isEmpty();
+        }
     } catch (const std::exception& e) {
         sources_.clear();
         loadFault_
@@ -111,7 +117,7 @@ void frmTavennaV3ImportReports::LoadGrid()
     }
     try {
         if (current_ && loadFault_.isEmpty())
-            targets_ = LoadTargetPatients(*current_, whole_, &patientsPresent_);
+            targets_ = LoadTargetPatients(*current_, onlyNew, &patientsPresent_);
     } catch (const std::exception& e) {
         sources_.clear();
         loadFault_ = QStringLiteral("現在のデータベースの利用者を読めないため、取り込みを中止しました。"

@@ -15,6 +15,7 @@
 #include "import/jetreader/JetReaderExit.h"
 #include "platform/dao/Dao.h"
 #include "platform/dao/Error.h"
+#include "platform/dao/ForeignTypes.h"
 #include "platform/types/Sjis.h"
 
 #include <QFile>
@@ -31,9 +32,12 @@ namespace tvn::import::jetreader {
 
 namespace {
 
-// Which value type of the program's engine holds a Jet column; 0 for the
-// kinds the import does not read (binary, OLE objects, GUIDs, decimals),
-// which no table of the current database has.
+// Which value type of the program's engine holds a Jet column; 0 for a
+// kind no Jet 4 table of the earlier version holds. Binary values, OLE
+// objects, GUIDs and decimals, which no table of the current database has,
+// are staged as null under their own type, so that a column whose type was
+// changed to one of them is told as a column of another type, not as one
+// the source lacks.
 int stagedType(int jetType)
 {
     switch (jetType) {
@@ -56,6 +60,13 @@ int stagedType(int jetType)
     case MDB_TEXT:
     case MDB_MEMO:
         return dao::dbMemo;
+    case MDB_BINARY:
+    case MDB_OLE:
+        return dao::dbBinary;
+    case MDB_REPID:
+        return dao::dbGUID;
+    case MDB_NUMERIC:
+        return dao::dbDecimal;
     default:
         return 0;
     }
@@ -386,7 +397,10 @@ void Stager::stage(MdbCatalogEntry* entry, const JetTableDef& checked, dao::Data
         cols.push_back(c);
         names << QLatin1Char('[') + colName + QLatin1Char(']');
     }
-    for (const QString& key : { QStringLiteral("pat_id"), QStringLiteral("f8_id") }) {
+    // The runs read a patient's rows (a care plan's problem rows) by their
+    // link column.
+    if (const SourceTable* source = FindSourceTable(name); source && source->patient) {
+        const QString key = QString::fromLatin1(source->link);
         if (const QString col = FindName(def.Fields().names(), key); !col.isEmpty()) {
             dao::Index idx = dao::TableDef::CreateIndex(QStringLiteral("by_") + key);
             idx.Fields << col;

@@ -1,4 +1,5 @@
 #include "platform/dao/DaoInternal.h"
+#include "platform/dao/ForeignTypes.h"
 #include "platform/types/Seams.h"
 
 #include <QFileInfo>
@@ -504,6 +505,9 @@ ColumnType parseDeclaredType(const QString& declared)
         { QStringLiteral("FLOAT8"), dbDouble },
         { QStringLiteral("NUMERIC"), dbDouble },
         { QStringLiteral("DECIMAL"), dbDouble },
+        { QStringLiteral("JETDECIMAL"), dbDecimal },
+        { QStringLiteral("BINARY"), dbBinary },
+        { QStringLiteral("GUID"), dbGUID },
         { QStringLiteral("DATETIME"), dbDate },
         { QStringLiteral("DATE"), dbDate },
         { QStringLiteral("TIME"), dbDate },
@@ -558,6 +562,12 @@ QString declaredType(const Field& f)
         return QStringLiteral("TEXT(%1)").arg(f.Size > 0 ? f.Size : 255);
     case dbMemo:
         return QStringLiteral("MEMO TEXT");
+    case dbBinary:
+        return QStringLiteral("BINARY BLOB");
+    case dbGUID:
+        return QStringLiteral("GUID BLOB");
+    case dbDecimal:
+        return QStringLiteral("JETDECIMAL BLOB");
     }
     fail(errInvalidArgument,
         QStringLiteral("フィールド '%1' のデータ型 %2 は使用できません。").arg(f.Name).arg(f.Type));

@@ -42,6 +42,10 @@ public:
     FailingSource(std::unique_ptr<import::OldDatabase> inner, QString failing);
     QStringList tables() override { return inner_->tables(); }
     QStringList columns(const QString& table) override { return inner_->columns(table); }
+    int columnType(const QString& table, const QString& column) override
+    {
+        return inner_->columnType(table, column);
+    }
     std::unique_ptr<import::OldRows> rows(
         const QString& table, const QList<import::OldCondition>& where, const QStringList& orderBy) override;
     // The tables asked for, in lower case, in the order first asked.

@@ -99,6 +99,25 @@ JetType jetTypeOf(const db::ColumnSpec& c)
     }
 }
 
+// The columns to which the earlier version gave another type than the
+// current schema does: the instruction history kept its patient in a
+// 16-bit Integer.
+struct EarlierType {
+    const char* table;
+    const char* column;
+    JetType type;
+};
+constexpr EarlierType kEarlierTypes[] = { { "m_med_sijisho_hist", "pat_id", JetType::Integer } };
+
+JetType earlierTypeOf(const QString& table, const db::ColumnSpec& c)
+{
+    for (const EarlierType& e : kEarlierTypes)
+        if (table.compare(QLatin1String(e.table), Qt::CaseInsensitive) == 0
+            && c.name.compare(QLatin1String(e.column), Qt::CaseInsensitive) == 0)
+            return e.type;
+    return jetTypeOf(c);
+}
+
 } // namespace
 
 JetTableData OldTable(const QString& name, const QStringList& without, const QList<JetColumn>& extra)
@@ -109,7 +128,7 @@ JetTableData OldTable(const QString& name, const QStringList& without, const QLi
         JetTableData out { t.name, {}, {} };
         for (const db::ColumnSpec& c : t.columns)
             if (!without.contains(c.name, Qt::CaseInsensitive))
-                out.columns << JetColumn { c.name, jetTypeOf(c), c.size > 0 ? c.size : 255 };
+                out.columns << JetColumn { c.name, earlierTypeOf(t.name, c), c.size > 0 ? c.size : 255 };
         out.columns << extra;
         return out;
     }

@@ -14,8 +14,9 @@ namespace tvn::test {
 enum class OldForm { Jet, Sqlite };
 
 // A table of the earlier version: the current table's columns with their
-// types, less those named in `without`, and the extra columns of the
-// earlier version alone.
+// types (but where the earlier version gave a column another type, which it
+// keeps: the instruction history's pat_id is an Integer), less those named
+// in `without`, and the extra columns of the earlier version alone.
 JetTableData OldTable(
     const QString& name, const QStringList& without = {}, const QList<JetColumn>& extra = {});
 // Appends a row given by its columns' names; the other columns are null.

@@ -19,22 +19,19 @@ Value day(int y, int m, int d)
 QList<JetTableData> TwoPatients()
 {
     const QString flag = QStringLiteral("kijunkokuji2_1_");
-    JetTableData insd = OldTable(QStringLiteral("m_insd"),
-        { QStringLiteral("kijunkokuji2_1_cd"), flag + "1", flag + "2", flag + "3", flag + "4", flag + "5" },
-        { { flag + "1", JetType::Bool }, { flag + "2", JetType::Integer }, { flag + "3", JetType::Text, 1 },
-            { flag + "4", JetType::Integer }, { flag + "5", JetType::Text, 1 } });
+    JetTableData insd = OldTable(QStringLiteral("m_insd"), { QStringLiteral("kijunkokuji2_1_cd") });
     AddOldRow(insd,
         { { "pat_id", kOldA }, { "pat_cd", "0001" }, { "pat_nm", QStringLiteral("山田太郎") },
             { "pat_knm", QStringLiteral("ヤマダタロウ") }, { "hidden_pat", "2" }, { "insr_no", "131011" },
             { "insd_no", "0000012345" }, { "planner", "1" }, { "planner_no", "1370000002" },
             { "ins_rate", 90 }, { "pat_birthday", day(1930, 4, 1) },
             { "kougakuryouyouhi", Currency::fromRaw(44400'0000) },
-            { "disease", QStringLiteral("脳梗塞後遺症\r\n").repeated(300) }, { flag + "1", true },
-            { flag + "2", 2 }, { flag + "3", "1" }, { flag + "4", 0 }, { flag + "5", "2" } });
+            { "disease", QStringLiteral("脳梗塞後遺症\r\n").repeated(300) }, { flag + "1", "1" },
+            { flag + "2", "2" }, { flag + "3", "1" }, { flag + "4", "0" }, { flag + "5", "2" } });
     AddOldRow(insd,
         { { "pat_id", kOldB }, { "pat_cd", "0002" }, { "pat_nm", QStringLiteral("鈴木花子") },
             { "hidden_pat", "1" }, { "insr_no", "131029" }, { "insd_no", "0000067890" }, { "planner", "2" },
-            { flag + "1", false } });
+            { flag + "1", "0" } });
 
     JetTableData oldPubExp { QStringLiteral("m_insd_pub_exp"),
         { { QStringLiteral("pat_id"), JetType::Long }, { QStringLiteral("pub_exp_no"), JetType::Long },
@@ -113,7 +110,11 @@ QList<JetTableData> TwoPatients()
             { { "ID", i }, { "F8_ID", 5 }, { "key_id", 5 }, { "t01", QStringLiteral("問題%1").arg(i) } });
     AddOldRow(problems, { { "ID", 4 }, { "F8_ID", 6 }, { "key_id", 6 }, { "t01", QStringLiteral("服薬") } });
 
-    JetTableData sijisho = OldTable(QStringLiteral("m_med_sijisho_hist"));
+    // A's instructions stand beyond the 16 bits the earlier version gave the
+    // table's pat_id, as in a file whose column was widened: the run carries
+    // such a patient's instructions whole.
+    JetTableData sijisho = OldTable(QStringLiteral("m_med_sijisho_hist"), { QStringLiteral("pat_id") },
+        { { QStringLiteral("pat_id"), JetType::Long } });
     AddOldRow(sijisho,
         { { "sh_id", 1 }, { "pat_id", kOldA }, { "hist_type", 1 }, { "valid_from", day(2015, 1, 1) },
             { "valid_thru", day(2015, 6, 30) } });
@@ -164,6 +165,28 @@ QList<JetTableData> WithoutColumn(QList<JetTableData> tables, const QString& tab
     t->columns.removeAt(i);
     for (QList<Value>& row : t->rows)
         row.removeAt(i);
+    return tables;
+}
+
+QList<JetTableData> WithColumnType(
+    QList<JetTableData> tables, const QString& table, const QString& column, JetType type, const Value& value)
+{
+    const auto [t, i] = findColumn(tables, table, column);
+    t->columns[i].type = type;
+    for (QList<Value>& row : t->rows)
+        if (!row[i].isNull())
+            row[i] = value;
+    return tables;
+}
+
+QList<JetTableData> WithColumnAdded(QList<JetTableData> tables, const QString& table, const JetColumn& column)
+{
+    for (JetTableData& t : tables)
+        if (t.name == table) {
+            t.columns << column;
+            for (QList<Value>& row : t.rows)
+                row << Value();
+        }
     return tables;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/win/FileDialog.h"
 #include "platform/win/MsgBox.h"
 #include "tests/import/ImportFixture.h"
+#include "tests/import/JetLayout.h"
 #include "tests/import/PatientSource.h"
 
 #include "import/PatientImport.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
@@ -63,12 +65,33 @@ QStringList gridRows(frmTavennaV3ImportReports* d)
 // The question about columns that look renamed, as it names one table.
 QString renamedQuestion(const QString& table, const QString& extra, const QString& lacked)
 {
-    return QStringLiteral("選択されたファイルの次のテーブルは、現在のデータベースにない列を持ち、"
-                          "取り込む列が欠けています。ファイルが壊れて列名が変わっている可能性があり、"
+    return QStringLiteral("選択されたファイルの次のテーブルは、列の名前か型が現在のデータベースと合いません。"
+                          "ファイルが壊れて列名や型が変わっている可能性があり、"
                           "これらの列の値は取り込まれません。\r\n・%1\r\n"
                           "　現在のデータベースにない列：%2\r\n　欠けている列：%3\r\n"
                           "取り込みを続けてよろしいですか？")
         .arg(table, extra, lacked);
+}
+
+// The question about tables whose columns do not agree, as it names the
+// tables in `lines`.
+QString mismatchQuestion(const QString& lines)
+{
+    return QStringLiteral("選択されたファイルの次のテーブルは、列の名前か型が現在のデータベースと合いません。"
+                          "ファイルが壊れて列名や型が変わっている可能性があり、"
+                          "これらの列の値は取り込まれません。\r\n%1\r\n取り込みを続けてよろしいですか？")
+        .arg(lines);
+}
+
+// The question about tables the source has whose rows no column can pick,
+// as it names them in `lines`: the whole question, or (whole false) its
+// first part before the part about columns.
+QString lackedQuestion(const QString& lines, bool whole = true)
+{
+    return QStringLiteral("選択されたファイルには次のテーブルがないか、その行を選ぶ列が欠けているか"
+                          "型が違うため、その内容は取り込まれません。\r\n")
+        + lines
+        + (whole ? QStringLiteral("\r\n取り込みを続けてよろしいですか？") : QStringLiteral("\r\n\r\n"));
 }
 
 // Acts on the mapping dialog as soon as the patient run shows it.
@@ -687,62 +710,84 @@ TEST_F(ImportScreenTest,
 // re-import from a source without instructions is refused before any
 // question and before the mapping dialog: it could lead nowhere.
 TEST_F(ImportScreenTest,
-    WhatTheSourceLacksIsAskedBeforeTheMappingDialogAndTheReimportWithoutInstructionsIsRefused)
+    WhatTheSourceLacksIsAskedBeforeTheMappingDialogAndTheReimportWithoutInstructionsAddsNewPatients)
 {
     addCurrentPatient();
     const QString noGuidance = writeSource(OldForm::Jet, TwoPatientsWithout({ "f04b" }));
-    InspectingMessages msgs;
-    QPointer<frmTavennaV3Import> w = openOn(noGuidance);
-    QList<bool> dialogUp;
-    msgs.onAsk = [&](const win::MsgBoxRequest&) {
-        dialogUp << (w->findChild<frmTavennaV3ImportReports*>() != nullptr);
-    };
-    const QString question
-        = QStringLiteral("選択されたファイルには次のテーブルがないため、その内容は取り込まれません。\r\n"
-                         "・f04b（在宅療養生活のポイント・居宅療養管理指導書）\r\n"
-                         "取り込みを続けてよろしいですか？");
-    const QStringList before = patientData();
-    msgs.then(win::vbCancel);
-    {
-        WhenDialogShows dialog(w, [](frmTavennaV3ImportReports* d) { d->reject(); });
-        w->cmdImport[2]->click();
-        EXPECT_FALSE(dialog.seen) << "no patient is offered after Cancel";
-    }
-    EXPECT_EQ(msgs.prompts(), QStringList { question });
-    EXPECT_EQ(msgs.asked()[0].style, win::vbOKCancel | win::vbExclamation | win::vbDefaultButton2);
-    EXPECT_EQ(dialogUp, QList<bool> { false });
-    EXPECT_EQ(patientData(), before);
-
-    msgs.then(win::vbOK).then(win::vbOK).then(win::vbOK);
-    w->cmdImport[2]->click();
-    ASSERT_EQ(msgs.asked().size(), 4);
-    EXPECT_EQ(msgs.asked()[1].prompt, question);
-    EXPECT_TRUE(msgs.asked()[2].prompt.startsWith(QStringLiteral("この操作を行うと、Ver.5")));
-    EXPECT_EQ(msgs.asked()[3].prompt, QStringLiteral("2件のデータを処理しました。"));
-    EXPECT_EQ(dialogUp, (QList<bool> { false, false, true, false }));
-    EXPECT_EQ(rowsOf(QStringLiteral("SELECT COUNT(*) FROM f04b")), QStringList { "0" });
-    EXPECT_EQ(perPatient(QStringLiteral("f05")), (QStringList { "50001|1", "50002|1" }));
-    const QStringList taken = patientData();
-
-    // Both patients would be preselected to themselves, and lose their
-    // instructions: no question, no dialog, only the refusal.
-    w->txtDir->setText(writeSource(OldForm::Jet, TwoPatientsWithout({ "m_med_sijisho_hist" })));
-    w->chkSijishoOnly->setChecked(true);
+    // The staging folder of each opening of the source.
+    QStringList folders;
+    import::SetJetReaderStepsForTests({ [&folders](const QString& f) { folders << f;
+}
+, { }
+});
+InspectingMessages msgs;
+QPointer<frmTavennaV3Import> w = openOn(noGuidance);
+QList<bool> dialogUp;
+msgs.onAsk
+    = [&](const win::MsgBoxRequest&) { dialogUp << (w->findChild<frmTavennaV3ImportReports*>() != nullptr); };
+const QString question
+    = QStringLiteral("選択されたファイルには次のテーブルがないため、その内容は取り込まれません。\r\n"
+                     "・f04b（在宅療養生活のポイント・居宅療養管理指導書）\r\n"
+                     "取り込みを続けてよろしいですか？");
+const QStringList before = patientData();
+msgs.then(win::vbCancel);
+{
     WhenDialogShows dialog(w, [](frmTavennaV3ImportReports* d) { d->reject(); });
-    msgs.then(win::vbOK);
     w->cmdImport[2]->click();
-    EXPECT_FALSE(dialog.seen);
-    ASSERT_EQ(msgs.asked().size(), 5);
-    EXPECT_EQ(msgs.asked()[4].prompt,
-        QStringLiteral("選択されたファイルには m_med_sijisho_hist（訪問看護指示書の履歴）がないため、"
-                       "指示書履歴を取り込みなおせません。現在のデータベースは変更していません。"));
-    EXPECT_EQ(msgs.asked()[4].icon(), win::vbCritical);
-    EXPECT_EQ(dialogUp, (QList<bool> { false, false, true, false, false }));
-    EXPECT_EQ(statusText(w, 1), QStringLiteral("DBエラー発生"));
-    EXPECT_EQ(perPatient(QStringLiteral("m_med_sijisho_hist")), (QStringList { "50001|2", "50002|1" }));
-    EXPECT_EQ(patientData(), taken);
-    EXPECT_EQ(msgs.unexpected(), 0);
-    w->close();
+    EXPECT_FALSE(dialog.seen) << "no patient is offered after Cancel";
+}
+EXPECT_EQ(msgs.prompts(), QStringList { question });
+EXPECT_EQ(msgs.asked()[0].style, win::vbOKCancel | win::vbExclamation | win::vbDefaultButton2);
+EXPECT_EQ(dialogUp, QList<bool> { false });
+EXPECT_EQ(patientData(), before);
+// Cancel closed the source: its staged copy is gone.
+ASSERT_EQ(folders.size(), 1);
+EXPECT_FALSE(QFileInfo::exists(folders[0]));
+
+msgs.then(win::vbOK).then(win::vbOK).then(win::vbOK);
+w->cmdImport[2]->click();
+ASSERT_EQ(msgs.asked().size(), 4);
+EXPECT_EQ(msgs.asked()[1].prompt, question);
+EXPECT_TRUE(msgs.asked()[2].prompt.startsWith(QStringLiteral("この操作を行うと、Ver.5")));
+EXPECT_EQ(msgs.asked()[3].prompt, QStringLiteral("2件のデータを処理しました。"));
+EXPECT_EQ(dialogUp, (QList<bool> { false, false, true, false }));
+EXPECT_EQ(rowsOf(QStringLiteral("SELECT COUNT(*) FROM f04b")), QStringList { "0" });
+EXPECT_EQ(perPatient(QStringLiteral("f05")), (QStringList { "50001|1", "50002|1" }));
+
+// A re-import from a source without instructions cannot give a current
+// patient any: the question names the table, and the dialog offers
+// each patient as a new one alone.
+w->txtDir->setText(writeSource(OldForm::Jet, TwoPatientsWithout({ "m_med_sijisho_hist" })));
+w->chkSijishoOnly->setChecked(true);
+QStringList offered;
+WhenDialogShows dialog(w, [&offered](frmTavennaV3ImportReports* d) {
+    offered = gridRows(d);
+    d->cmdJob[2]->click();
+});
+msgs.then(win::vbOK).then(win::vbOK).then(win::vbOK);
+w->cmdImport[2]->click();
+EXPECT_TRUE(dialog.seen);
+ASSERT_EQ(msgs.asked().size(), 7);
+EXPECT_EQ(msgs.asked()[4].prompt,
+    QStringLiteral("選択されたファイルには次のテーブルがないため、その内容は取り込まれません。\r\n"
+                   "・m_med_sijisho_hist（訪問看護指示書の履歴）\r\n"
+                   "取り込みを続けてよろしいですか？"));
+EXPECT_EQ(offered,
+    (QStringList { QStringLiteral("1|%1|【新規追加】|1").arg(kLabelA),
+        QStringLiteral("1|%1|【新規追加】|1").arg(kLabelB) }));
+EXPECT_EQ(msgs.asked()[5].prompt,
+    QStringLiteral(
+        "2名の利用者情報を新規利用者として追加で取り込みます。\r\n取り込みを実行してよろしいですか？"));
+EXPECT_EQ(msgs.asked()[6].prompt, QStringLiteral("2件のデータを処理しました。"));
+EXPECT_EQ(dialogUp, (QList<bool> { false, false, true, false, false, true, false }));
+// The two patients taken before keep their instructions; the two added
+// have none.
+EXPECT_EQ(perPatient(QStringLiteral("m_med_sijisho_hist")), (QStringList { "50001|2", "50002|1" }));
+EXPECT_EQ(rowsOf(QStringLiteral("SELECT pat_id, pat_cd FROM m_insd ORDER BY pat_id")),
+    (QStringList { "50001|0001", "50002|0002", "50003|0001", "50004|0002" }));
+EXPECT_EQ(perPatient(QStringLiteral("f05")), (QStringList { "50001|1", "50002|1", "50003|1", "50004|1" }));
+EXPECT_EQ(msgs.unexpected(), 0);
+w->close();
 }
 
 // A source for the patient run, the question it asks before the mapping
@@ -835,8 +880,134 @@ INSTANTIATE_TEST_SUITE_P(Sources, ImportScreenColumnsTest,
             "SELECT (SELECT COUNT(*) FROM f04b), COUNT(*), COUNT(t01) FROM f08sub", { "0|4|0" } },
         RenamedColumnsCase { "WholeImportOlderFileWithoutAColumn", false,
             [] { return WithoutColumn(TwoPatients(), "m_insd", "kougakuryouyouhi"); }, {},
-            "SELECT pat_cd, kougakuryouyouhi FROM m_insd ORDER BY pat_cd", { "0001|", "0002|" } }),
+            "SELECT pat_cd, kougakuryouyouhi FROM m_insd ORDER BY pat_cd", { "0001|", "0002|" } },
+        // A file from before a column was added, which still holds the
+        // columns an upgrade dropped since, and the results' rec_id, which
+        // the run passes over.
+        RenamedColumnsCase { "WholeImportOlderFileWithColumnsDroppedSince", false,
+            [] {
+                return WithoutColumn(
+                    WithColumnAdded(
+                        WithColumnAdded(WithoutColumn(TwoPatients(), "m_insd", "kougakuryouyouhi"), "m_insd",
+                            { QStringLiteral("ryoushuushofutanritu"), JetType::Integer }),
+                        "m_insd", { QStringLiteral("ryoushuushokubun"), JetType::Text, 2 }),
+                    "t_svc_result", "dtl01");
+            },
+            {}, "SELECT (SELECT COUNT(*) FROM m_insd), COUNT(*), COUNT(dtl01) FROM t_svc_result",
+            { "2|3|0" } },
+        // A copied column whose type changed: its values are not taken.
+        RenamedColumnsCase { "WholeImportCurrencyReadAsAWholeNumber", false,
+            [] {
+                return WithColumnType(TwoPatients(), "m_insd", "kougakuryouyouhi", JetType::Long, 444000000);
+            },
+            mismatchQuestion(QStringLiteral("・m_insd（利用者の基本情報）\r\n"
+                                            "　型が違う列：kougakuryouyouhi（長整数型→通貨型）")),
+            "SELECT pat_cd, kougakuryouyouhi FROM m_insd ORDER BY pat_cd", { "0001|", "0002|" } },
+        // A column that picks the rows, renamed or of another type: the
+        // table is told as not taken, and none of its rows is.
+        RenamedColumnsCase { "WholeImportResultsYearRenamed", false,
+            [] { return WithColumnRenamed(TwoPatients(), "t_svc_result", "svc_y", "svc_x"); },
+            lackedQuestion(QStringLiteral("・t_svc_result（2015年3月の実績）：t_svc_result.svc_y の列")),
+            "SELECT (SELECT COUNT(*) FROM t_svc_result), COUNT(*) FROM t_weekly_svc_plan", { "0|1" } },
+        RenamedColumnsCase { "WholeImportMedicalInsurancePatientAsYesNo", false,
+            [] { return WithColumnType(TwoPatients(), "m_med_ins_hist", "pat_id", JetType::Bool, true); },
+            lackedQuestion(QStringLiteral("・m_med_ins_hist（医療保険の履歴）：m_med_ins_hist.pat_id の列")),
+            "SELECT (SELECT COUNT(*) FROM m_insd), COUNT(*) FROM m_med_ins_hist", { "2|0" } },
+        RenamedColumnsCase { "WholeImportCarePlanIdRenamed", false,
+            [] { return WithColumnRenamed(TwoPatients(), "f08", "ID", "IE"); },
+            lackedQuestion(QStringLiteral("・f08sub（訪問看護計画書の問題点・解決策）：f08.id の列"), false)
+                + mismatchQuestion(QStringLiteral("・f08（訪問看護計画書）\r\n"
+                                                  "　現在のデータベースにない列：IE\r\n　欠けている列：ID")),
+            "SELECT (SELECT COUNT(*) FROM f08), COUNT(*) FROM f08sub", { "2|0" } }),
     [](const ::testing::TestParamInfo<RenamedColumnsCase>& i) { return std::string(i.param.name); });
+
+// The column a run picks its rows by (m_insd's pat_id, a master's key) of
+// another type, or a narrower whole number, would take the wrong rows or
+// none: the run is refused before any question, naming the column, and so
+// is a source whose m_insd holds one pat_id twice. Nothing changes.
+TEST_F(ImportScreenTest, AKeyOfAnotherTypeOrAPatientHeldTwiceRefusesTheRunBeforeAnyQuestion)
+{
+    addCurrentPatient();
+    // The type byte of m_insd.pat_id changed from Long to yes/no, as damage
+    // leaves it: every value reads as -1.
+    QByteArray yesNoKey;
+    {
+        const QString sound = writeSource(OldForm::Jet, TwoPatients());
+        QFile f(sound);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        yesNoKey = f.readAll();
+        const JetLayout layout = ReadJetLayout(yesNoKey);
+        qint64 typeAt = -1;
+        for (const JetLayout::Table& t : layout.tables)
+            for (const JetLayout::Column& c : t.columns)
+                if (t.name == QLatin1String("m_insd") && c.name == QLatin1String("pat_id"))
+                    typeAt = c.typeAt;
+        ASSERT_GT(typeAt, 0);
+        ASSERT_EQ(yesNoKey[typeAt], 0x04);
+        yesNoKey[typeAt] = 0x01;
+    }
+    // Patients kept by a 16-bit pat_id.
+    JetTableData narrow = OldTable(QStringLiteral("m_insd"), { QStringLiteral("pat_id") },
+        { { QStringLiteral("pat_id"), JetType::Integer } });
+    AddOldRow(narrow, { { "pat_id", 1 }, { "pat_cd", "0001" } });
+    QList<JetTableData> twice = TwoPatients();
+    twice[0].rows << twice[0].rows[1];
+    const QString again = QStringLiteral("\r\nTavennaVer.4のデータベースファイルを選択してください。");
+    const struct {
+        const char* name;
+        int button;
+        QByteArray bytes;
+        QList<JetTableData> tables;
+        QString refusal;
+    } cases[] = {
+        { "the patients' pat_id turned yes/no", 2, yesNoKey, {},
+            QStringLiteral("選択されたファイルの m_insd (pat_id) は型が違うため、取り込めません"
+                           "（ファイルはYes/No型、現在のデータベースは長整数型）。"
+                           "ファイルが壊れている可能性があります。")
+                + again },
+        { "the patients' pat_id a 16-bit Integer", 2, {}, { narrow },
+            QStringLiteral("選択されたファイルの m_insd (pat_id) は型が違うため、取り込めません"
+                           "（ファイルは整数型、現在のデータベースは長整数型）。"
+                           "ファイルが壊れている可能性があります。")
+                + again },
+        { "one pat_id held twice", 2, {}, twice,
+            QStringLiteral(
+                "選択されたファイルの m_insd（利用者の基本情報）には pat_id 7 の利用者が2件以上あります。"
+                "ファイルが壊れている可能性があるため、取り込めません。現在のデータベースは変更していません"
+                "。") },
+        { "the offices' number a whole number", 0, {},
+            WithColumnType(masterTables(), "m_pvd", "pvd_no", JetType::Long, 1310000001),
+            QStringLiteral("選択されたファイルの m_pvd (pvd_no) は型が違うため、取り込めません"
+                           "（ファイルは長整数型、現在のデータベースはテキスト型）。"
+                           "ファイルが壊れている可能性があります。")
+                + again },
+    };
+    const QStringList before = patientData() + masters();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString path = dir.file(QStringLiteral("refused.tvn"));
+        if (c.bytes.isEmpty()) {
+            path = writeSource(OldForm::Jet, c.tables);
+        } else {
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(c.bytes);
+        }
+        win::ScriptedMessages msgs;
+        QPointer<frmTavennaV3Import> w = openOn(path);
+        WhenDialogShows dialog(w, [](frmTavennaV3ImportReports* d) { d->reject(); });
+        msgs.then(win::vbOK);
+        w->cmdImport[c.button]->click();
+        EXPECT_FALSE(dialog.seen);
+        ASSERT_EQ(msgs.prompts(), QStringList { c.refusal });
+        EXPECT_EQ(msgs.asked()[0].icon(), win::vbCritical);
+        EXPECT_EQ(statusText(w, 1), QStringLiteral("DBエラー発生"));
+        EXPECT_EQ(patientData() + masters(), before);
+        EXPECT_EQ(msgs.unexpected(), 0);
+        w->close();
+        delete w.data();
+    }
+}
 
 // The master runs ask the same before the run: Cancel writes nothing, OK
 // takes the rows with the lacked column left as it is. A table that only
@@ -861,6 +1032,11 @@ TEST_F(ImportScreenTest, AMasterRunAsksAboutColumnsThatLookRenamedBeforeTheRun)
             renamedQuestion(QStringLiteral("m_pub_exp（公費マスタ）"), "law_nn", "law_no"),
             "SELECT pub_exp_nm, law_no FROM m_pub_exp WHERE pub_exp_no = 9901",
             { QStringLiteral("市の助成|") } },
+        { "an insurer's name as a number", 1,
+            WithColumnType(masterTables(), "m_insr", "insr_nm", JetType::Double, 1.5),
+            mismatchQuestion(QStringLiteral("・m_insr（保険者マスタ）\r\n"
+                                            "　型が違う列：insr_nm（倍精度浮動小数点型→テキスト型）")),
+            "SELECT insr_no, insr_nm FROM m_insr ORDER BY insr_no", { "131011|", "131029|", "131037|" } },
         { "an older offices table", 0, WithoutColumn(masterTables(), "m_pvd", "pvd_fax"), {},
             "SELECT pvd_no, pvd_nm FROM m_pvd ORDER BY pvd_no",
             { QStringLiteral("1310000001|さくら"), QStringLiteral("1370000002|ひまわり") } },

@@ -50,6 +50,10 @@ public:
     }
     QStringList tables() override { return inner_->tables(); }
     QStringList columns(const QString& table) override { return inner_->columns(table); }
+    int columnType(const QString& table, const QString& column) override
+    {
+        return inner_->columnType(table, column);
+    }
     std::unique_ptr<import::OldRows> rows(
         const QString& table, const QList<import::OldCondition>& where, const QStringList& orderBy) override
     {
@@ -402,16 +406,17 @@ TEST_F(PatientImportTest, TheTablesASourceLacksAreNamedWithWhatTheyHold)
         auto source = openSource(OldForm::Sqlite, writeSource(OldForm::Sqlite, c.tables));
         EXPECT_EQ(import::LackedPatientTables(*source), c.lacked) << c.name;
     }
-    EXPECT_EQ(import::PatientSourceQuestion({}, {}), QString());
-    EXPECT_EQ(import::PatientSourceQuestion({ "f04b", "m_med_sijisho_hist" }, {}),
+    auto source = openSource(OldForm::Sqlite, writeSource(OldForm::Sqlite, TwoPatientsWithout({ "f04b" })));
+    EXPECT_EQ(import::PatientSourceQuestion(*source, {}, {}), QString());
+    EXPECT_EQ(import::PatientSourceQuestion(*source, { "f04b" }, {}),
         QStringLiteral("選択されたファイルには次のテーブルがないため、その内容は取り込まれません。\r\n"
                        "・f04b（在宅療養生活のポイント・居宅療養管理指導書）\r\n"
-                       "・m_med_sijisho_hist（訪問看護指示書の履歴）\r\n"
                        "取り込みを続けてよろしいですか？"));
     // Every table the run reads besides the patients is told by what it
     // holds.
+    auto only = openSource(OldForm::Sqlite, writeSource(OldForm::Sqlite, cases[3].tables));
     const QStringList lines
-        = import::PatientSourceQuestion(cases[3].lacked, {}).split(QStringLiteral("\r\n"));
+        = import::PatientSourceQuestion(*only, cases[3].lacked, {}).split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), cases[3].lacked.size() + 2);
     for (int i = 0; i < cases[3].lacked.size(); ++i)
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^・%1（[^（）]+）$").arg(cases[3].lacked[i]))
@@ -460,21 +465,78 @@ TEST_F(PatientImportTest, TheTablesWhoseColumnsLookRenamedAreFoundBesideWhatTheR
         SCOPED_TRACE(c.name);
         auto source = openSource(OldForm::Sqlite, writeSource(OldForm::Sqlite, c.tables));
         QList<Renamed> found;
-        for (const import::RenamedColumns& r : import::RenamedPatientColumns(*source, *openCurrent()))
+        for (const import::MismatchedColumns& r : import::MismatchedPatientColumns(*source, *openCurrent()))
             found << Renamed { r.table, r.extra, r.lacked };
         EXPECT_EQ(found, c.renamed);
+    }
+}
+
+// A sound file of an earlier schema lacks columns added since, holds the
+// columns an upgrade dropped since and those the run passes over, and keeps
+// the types the earlier version gave: for every table the import reads,
+// such a file lacking one of the table's columns is asked nothing and
+// refused for nothing.
+TEST_F(PatientImportTest, ASoundOlderFileLackingAColumnOfAnyTableIsAskedNothing)
+{
+    // What a sound file of the earlier version holds beside the current
+    // columns.
+    const QList<std::pair<QString, JetColumn>> earlier {
+        { QStringLiteral("m_insd"), { QStringLiteral("ryoushuushofutanritu"), JetType::Integer } },
+        { QStringLiteral("m_insd"), { QStringLiteral("ryoushuushokubun"), JetType::Text, 2 } },
+        { QStringLiteral("t_svc_result"), { QStringLiteral("rec_id"), JetType::Long } },
+        { QStringLiteral("t_weekly_svc_plan"), { QStringLiteral("rec_id"), JetType::Long } },
+    };
+    // The columns that pick or key rows, which no sound file lacks.
+    const QStringList keys { "pat_id", "f8_id", "svc_y", "svc_m", "id", "key_id", "rec_id", "sh_id", "rowid",
+        "pvd_no", "insr_no", "pub_exp_no" };
+    // m_insd_pub_exp, a table of the earliest files alone, has no columns
+    // of the current schema: a sound file may lack it.
+    QStringList names = import::SourceTables();
+    names.removeAll(QStringLiteral("m_insd_pub_exp"));
+    for (const QString& table : names) {
+        QList<JetTableData> tables;
+        QString dropped;
+        for (const QString& name : names) {
+            JetTableData t = OldTable(name);
+            for (const auto& [owner, column] : earlier)
+                if (owner == name)
+                    t.columns << column;
+            if (name == table)
+                for (qsizetype i = t.columns.size() - 1; i >= 0 && dropped.isEmpty(); --i)
+                    if (!keys.contains(t.columns[i].name, Qt::CaseInsensitive)) {
+                        dropped = t.columns[i].name;
+                        t.columns.removeAt(i);
+                    }
+            tables << t;
+        }
+        SCOPED_TRACE((table + QStringLiteral(" without ") + dropped).toStdString());
+        ASSERT_FALSE(dropped.isEmpty());
+        auto source = openSource(OldForm::Jet, writeSource(OldForm::Jet, tables));
+        auto db = openCurrent();
+        EXPECT_EQ(import::PatientRunRefusal(*source), QString());
+        EXPECT_EQ(import::LackedPatientTables(*source), QStringList());
+        EXPECT_EQ(import::PatientSourceQuestion(*source, import::LackedPatientTables(*source),
+                      import::MismatchedPatientColumns(*source, *db)),
+            QString());
+        for (const char* master : { "m_pvd", "m_insr", "m_pub_exp" }) {
+            EXPECT_EQ(import::MissingForRun(*source, QString::fromLatin1(master)), QString()) << master;
+            EXPECT_TRUE(import::MismatchedMasterColumns(*source, *db, QString::fromLatin1(master)).isEmpty())
+                << master;
+        }
     }
 }
 
 // One question tells both what the source lacks and what looks renamed.
 TEST_F(PatientImportTest, TheTablesASourceLacksAndTheColumnsThatLookRenamedAreAskedInOneQuestion)
 {
-    const QList<import::RenamedColumns> renamed { { "m_insd", QStringLiteral("利用者の基本情報"),
-                                                      { "pat_ce", "pat_nn" }, { "pat_cd", "pat_nm" } },
-        { "f08sub", QStringLiteral("訪問看護計画書の問題点・解決策"), { "t0l" }, { "t01" } } };
+    const QList<import::MismatchedColumns> renamed { { "m_insd", QStringLiteral("利用者の基本情報"),
+                                                         { "pat_ce", "pat_nn" }, { "pat_cd", "pat_nm" }, {},
+                                                         {} },
+        { "f08sub", QStringLiteral("訪問看護計画書の問題点・解決策"), { "t0l" }, { "t01" }, {}, {} } };
+    auto source = openSource(OldForm::Sqlite, writeSource(OldForm::Sqlite, TwoPatientsWithout({ "f04b" })));
     const QString columns
-        = QStringLiteral("選択されたファイルの次のテーブルは、現在のデータベースにない列を持ち、"
-                         "取り込む列が欠けています。ファイルが壊れて列名が変わっている可能性があり、"
+        = QStringLiteral("選択されたファイルの次のテーブルは、列の名前か型が現在のデータベースと合いません。"
+                         "ファイルが壊れて列名や型が変わっている可能性があり、"
                          "これらの列の値は取り込まれません。\r\n"
                          "・m_insd（利用者の基本情報）\r\n"
                          "　現在のデータベースにない列：pat_ce、pat_nn\r\n"
@@ -482,9 +544,9 @@ TEST_F(PatientImportTest, TheTablesASourceLacksAndTheColumnsThatLookRenamedAreAs
                          "・f08sub（訪問看護計画書の問題点・解決策）\r\n"
                          "　現在のデータベースにない列：t0l\r\n"
                          "　欠けている列：t01\r\n");
-    EXPECT_EQ(import::PatientSourceQuestion({}, renamed),
+    EXPECT_EQ(import::PatientSourceQuestion(*source, {}, renamed),
         columns + QStringLiteral("取り込みを続けてよろしいですか？"));
-    EXPECT_EQ(import::PatientSourceQuestion({ "f04b" }, renamed),
+    EXPECT_EQ(import::PatientSourceQuestion(*source, { "f04b" }, renamed),
         QStringLiteral("選択されたファイルには次のテーブルがないため、その内容は取り込まれません。\r\n"
                        "・f04b（在宅療養生活のポイント・居宅療養管理指導書）\r\n\r\n")
             + columns + QStringLiteral("取り込みを続けてよろしいですか？"));

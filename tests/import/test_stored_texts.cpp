@@ -167,65 +167,43 @@ TEST_F(StoredTextImportTest, APatientWithATextTheDatabaseDoesNotStoreIsMarkedAnd
     EXPECT_TRUE(orphans().isEmpty());
 }
 
-// A number that is no date (outside the years 100 to 9999) in a column the
-// earlier version's file gives a number type (a changed type byte, another
-// program's write), taken into a date column: its patient is marked with
-// the value named, the others are taken, and no date is made up.
-TEST_F(StoredTextImportTest, APatientWhoseBirthdayIsNoDateIsMarkedAndTheOthersAreTaken)
+// A birthday column that the earlier version's file gives a number type (a
+// changed type byte, another program's write) is of another kind than the
+// date column it would fill: none of its values is taken, whether a day,
+// a number beyond every date or none at all, so no date is made up, and
+// every patient is taken without it.
+TEST_F(StoredTextImportTest, ABirthdayColumnOfANumberTypeIsNotTakenAndItsPatientsAre)
 {
-    const QString refused = QStringLiteral("× m_insd.pat_birthday の値「%1」: 日付の欄に保存できない値です");
     const double birthday = DateTime::fromDate(QDate(1930, 4, 1)).serial();
-    struct Case {
-        const char* name;
-        Value stored; // as the source's column holds it
-        QString mark; // "結果"
-        const char* read; // the birthday taken, "" when none
-    };
     const struct {
-        const char* name;
         JetType type;
-        QList<Case> cases;
+        QList<Value> stored;
     } sources[] = {
-        { "a Double column", JetType::Double,
-            {
-                { "far beyond", Value(1e300), refused.arg("1E+300"), "" },
-                { "a birthday", Value(birthday), QStringLiteral("○"), "1930/04/01" },
-                { "far before", Value(-1e300), refused.arg("-1E+300"), "" },
-                { "infinity", Value(std::numeric_limits<double>::infinity()), refused.arg("inf"), "" },
-                { "the day after 9999-12-31", Value(2958466.0), refused.arg("2958466"), "" },
-                { "9999-12-31", Value(2958465.0), QStringLiteral("○"), "9999/12/31" },
-            } },
-        { "a Currency column", JetType::Currency,
-            {
-                { "a birthday", Value(Currency::fromDouble(birthday)), QStringLiteral("○"), "1930/04/01" },
-                { "an amount far beyond", Value(Currency::fromInt(900'000'000'000'000)),
-                    refused.arg("900000000000000"), "" },
-            } },
+        { JetType::Double,
+            { Value(1e300), Value(birthday), Value(-1e300), Value(std::numeric_limits<double>::infinity()),
+                Value(2958466.0), Value(2958465.0) } },
+        { JetType::Currency,
+            { Value(Currency::fromDouble(birthday)), Value(Currency::fromInt(900'000'000'000'000)) } },
     };
     for (const auto& source : sources) {
-        SCOPED_TRACE(source.name);
         JetTableData insd = OldTable(QStringLiteral("m_insd"), { QStringLiteral("pat_birthday") },
             { { QStringLiteral("pat_birthday"), source.type } });
         QList<clsImportPatInfo> chosen;
         QStringList taken;
-        for (int i = 0; i < source.cases.size(); ++i) {
-            const Case& c = source.cases[i];
+        for (int i = 0; i < source.stored.size(); ++i) {
             const QString patCd = QStringLiteral("B%1").arg(i);
-            AddOldRow(insd,
-                { { "pat_id", 100 + i }, { "pat_cd", patCd }, { "pat_nm", QString::fromUtf8(c.name) },
-                    { "pat_birthday", c.stored } });
+            AddOldRow(
+                insd, { { "pat_id", 100 + i }, { "pat_cd", patCd }, { "pat_birthday", source.stored[i] } });
             chosen << clsImportPatInfo { 100 + i, -1, true };
-            if (c.mark == QStringLiteral("○"))
-                taken << patCd + u'|' + QString::fromLatin1(c.read);
+            taken << patCd + u'|';
         }
         auto file = openSource(OldForm::Jet, writeSource(OldForm::Jet, { insd }));
         RecordingList list;
         const RunEnd end = import::ImportPatients(*file, *openCurrent(), true, chosen, list);
         ASSERT_EQ(end.kind, RunEnd::Kind::Completed);
-        ASSERT_EQ(list.rows.size(), source.cases.size());
-        for (int i = 0; i < source.cases.size(); ++i)
-            EXPECT_EQ(list.rows[i][3], source.cases[i].mark) << source.cases[i].name;
         EXPECT_EQ(end.count, taken.size());
+        for (const QStringList& row : list.rows)
+            EXPECT_EQ(row[3], QStringLiteral("○"));
         EXPECT_EQ(rowsOf(QStringLiteral("SELECT pat_cd, pat_birthday FROM m_insd ORDER BY pat_cd")), taken);
     }
 }
@@ -429,9 +407,10 @@ TEST_F(StoredTextImportTest, AValueItsColumnDoesNotTakeIsNamedAndItsRowIsNotStor
     QHash<QString, JetTableData> source;
     for (const QString& t : kPatientTables)
         source.insert(t, widened(OldTable(t)));
-    // A care-level rate as a text, and a very large one.
-    source["m_nurs_stat_hist"] = widened(OldTable(QStringLiteral("m_nurs_stat_hist"),
-        { QStringLiteral("ins_rate") }, { { QStringLiteral("ins_rate"), JetType::Text, 10 } }));
+    // A result's row number kept in a wider whole number than the current
+    // column's.
+    source["t_svc_result"] = widened(OldTable(QStringLiteral("t_svc_result"),
+        { QStringLiteral("view_index") }, { { QStringLiteral("view_index"), JetType::Long } }));
     QList<clsImportPatInfo> chosen;
     QStringList marks;
     const auto addPatient = [&](const QString& table, const RowValues& values, const QString& mark) {
@@ -447,11 +426,8 @@ TEST_F(StoredTextImportTest, AValueItsColumnDoesNotTakeIsNamedAndItsRowIsNotStor
     for (const QString& t : kPatientTables)
         for (const db::ColumnSpec& c : copiedTexts(t))
             addPatient(t, { { c.name, textOf(c.size + 1) } }, tooLongMark(t, c));
-    addPatient("m_nurs_stat_hist", { { "ins_rate", QStringLiteral("九割") } },
-        QStringLiteral("× m_nurs_stat_hist.ins_rate の値「九割」: 整数の欄に保存できない値です"));
-    addPatient("m_nurs_stat_hist", { { "ins_rate", QStringLiteral("9999999999") } },
-        QStringLiteral(
-            "× m_nurs_stat_hist.ins_rate の値「9999999999」: 整数の欄に保存できる範囲を超えています"));
+    addPatient("t_svc_result", { { "view_index", 99999 } },
+        QStringLiteral("× t_svc_result.view_index の値「99999」: 整数の欄に保存できる範囲を超えています"));
     QList<JetTableData> tables;
     for (const QString& t : kPatientTables)
         tables << source[t];
