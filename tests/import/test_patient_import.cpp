@@ -486,9 +486,10 @@ TEST_F(PatientImportTest, ASoundOlderFileLackingAColumnOfAnyTableIsAskedNothing)
         { QStringLiteral("t_svc_result"), { QStringLiteral("rec_id"), JetType::Long } },
         { QStringLiteral("t_weekly_svc_plan"), { QStringLiteral("rec_id"), JetType::Long } },
     };
-    // The columns that pick or key rows, which no sound file lacks.
+    // The columns that pick or key rows, which no sound file lacks, and the
+    // code the run builds anew: the column left out is one the run copies.
     const QStringList keys { "pat_id", "f8_id", "svc_y", "svc_m", "id", "key_id", "rec_id", "sh_id", "rowid",
-        "pvd_no", "insr_no", "pub_exp_no" };
+        "pvd_no", "insr_no", "pub_exp_no", "kijunkokuji2_1_cd" };
     // m_insd_pub_exp, a table of the earliest files alone, has no columns
     // of the current schema: a sound file may lack it.
     QStringList names = import::SourceTables();
@@ -498,15 +499,15 @@ TEST_F(PatientImportTest, ASoundOlderFileLackingAColumnOfAnyTableIsAskedNothing)
         QString dropped;
         for (const QString& name : names) {
             JetTableData t = OldTable(name);
-            for (const auto& [owner, column] : earlier)
-                if (owner == name)
-                    t.columns << column;
             if (name == table)
                 for (qsizetype i = t.columns.size() - 1; i >= 0 && dropped.isEmpty(); --i)
                     if (!keys.contains(t.columns[i].name, Qt::CaseInsensitive)) {
                         dropped = t.columns[i].name;
                         t.columns.removeAt(i);
                     }
+            for (const auto& [owner, column] : earlier)
+                if (owner == name)
+                    t.columns << column;
             tables << t;
         }
         SCOPED_TRACE((table + QStringLiteral(" without ") + dropped).toStdString());
