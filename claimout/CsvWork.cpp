@@ -8,10 +8,12 @@
 #include "platform/types/VbFormat.h"
 
 #include "platform/win/FileOps.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <cerrno>
 
 namespace tvn::claimout {
 
@@ -94,15 +96,19 @@ WorkSetPaths CsvWorkSetPaths(const QString& baseName, CsvMode mode)
 bool ReadCp932Lines(const QString& path, QList<QByteArray>& lines, QString& fault)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        fault = path + QStringLiteral(": ") + f.errorString();
+    // The errno of a failed call names its cause.
+    const auto failed = [&](int error) {
+        fault
+            = path + QStringLiteral(": ") + win::fileErrorText(error, win::FileUse::Reading, f.errorString());
         return false;
-    }
+    };
+    errno = 0;
+    if (!f.open(QIODevice::ReadOnly))
+        return failed(errno);
+    errno = 0;
     const QByteArray all = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        fault = path + QStringLiteral(": ") + f.errorString();
-        return false;
-    }
+    if (f.error() != QFileDevice::NoError)
+        return failed(errno);
     lines.clear();
     qsizetype start = 0;
     while (start < all.size()) {

@@ -83,7 +83,8 @@ bool ReadWorkSetHeader(const QString& path, WorkSetHeader& header, QString& faul
 void DeleteWorkSet(const WorkSetPaths& paths);
 
 // The lines of a text file in CP932 without their line ends (the last line
-// end optional). False with fault when it cannot be read.
+// end optional). False with fault when it cannot be read: the path and the
+// cause, as the file layer tells it.
 bool ReadCp932Lines(const QString& path, QList<QByteArray>& lines, QString& fault);
 // Writes bytes to a file, replacing it only once the whole file is written;
 // on failure nothing is left under the name and fault tells why.

@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <cerrno>
 
 namespace tvn::db {
 
@@ -59,23 +60,42 @@ bool sameFile(const QString& a, const QString& b)
     return fa.exists() && fb.exists() && fa.canonicalFilePath() == fb.canonicalFilePath();
 }
 
+bool openToRead(QFile& file, QString* error)
+{
+    errno = 0;
+    if (file.open(QIODevice::ReadOnly))
+        return true;
+    const int e = errno;
+    if (error)
+        *error = QStringLiteral("ファイル '%1' を開けません (%2)")
+                     .arg(file.fileName(), fileErrorText(e, FileUse::Reading, file.errorString()));
+    return false;
+}
+
+QString readFailure(const QFile& file, int error)
+{
+    if (error == 0 && file.error() == QFileDevice::NoError)
+        return QStringLiteral("ファイル '%1' が読み取り中に変わりました").arg(file.fileName());
+    return QStringLiteral("ファイル '%1' を読めません (%2)")
+        .arg(file.fileName(), fileErrorText(error, FileUse::Reading, file.errorString()));
+}
+
 bool copyFileAtomically(const QString& source, const QString& target, QString* error)
 {
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = QStringLiteral("ファイル '%1' を開けません (%2)").arg(source, in.errorString());
+    if (!openToRead(in, error))
         return false;
-    }
     SafeFile out(target);
     if (!out.openForWriting(error))
         return false;
     QByteArray buffer;
     while (!in.atEnd()) {
+        errno = 0;
         buffer = in.read(kReadChunk);
+        const int readError = errno;
         if (buffer.isEmpty() && in.error() != QFileDevice::NoError) {
             if (error)
-                *error = in.errorString();
+                *error = readFailure(in, readError);
             return false;
         }
         if (out.write(buffer) != buffer.size())
@@ -201,7 +221,7 @@ bool writePiece(const QString& name, const QByteArray& data, int* number, QStrin
     const qint64 free = freeBytes(info.absolutePath());
     if (free >= 0 && free < data.size()) {
         *number = kErrDiskFull;
-        *error = QStringLiteral("ディスクの空き容量が足りません");
+        *error = fileErrorText(ENOSPC);
         return false;
     }
     SafeFile out(name);
@@ -267,9 +287,8 @@ int DivideFile(const QString& source, const QString& target, const QString& lett
     const QString setFile = setFileName(base + u'.', letter);
 
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        MsgBox(QStringLiteral("ファイル '%1' を開けません (%2)").arg(source, in.errorString()),
-            vbCritical | vbOKCancel);
+    if (QString error; !openToRead(in, &error)) {
+        MsgBox(error, vbCritical | vbOKCancel);
         return kDivideFailed;
     }
     const auto interrupted = [] {
@@ -278,12 +297,13 @@ int DivideFile(const QString& source, const QString& target, const QString& lett
     };
     int last = firstIndex;
     for (const DividedSet::Piece& expected : std::as_const(set.pieces)) {
+        errno = 0;
         const QByteArray data = in.read(expected.size);
+        const int readError = errno;
         // The pieces written are the ones the set file describes.
         if (data.size() != expected.size
             || QCryptographicHash::hash(data, QCryptographicHash::Sha256) != expected.sha256) {
-            MsgBox(QStringLiteral("ファイル '%1' を読めません (%2)").arg(source, in.errorString()),
-                vbCritical | vbOKCancel);
+            MsgBox(readFailure(in, readError), vbCritical | vbOKCancel);
             return kDivideFailed;
         }
         const QString name = base + u'.' + letter + twoDigits(expected.number);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFile>
 #include <QString>
 
 // Helpers shared by the backup and restore sources; not for other callers.
@@ -9,6 +10,15 @@ namespace tvn::db::backup_detail {
 // beside target, syncs it and renames it over target. False with *error;
 // target is then as before.
 [[nodiscard]] bool copyFileAtomically(const QString& source, const QString& target, QString* error);
+
+// Opens file for reading; false with "ファイル '...' を開けません (cause)" in
+// *error, the cause as the file layer tells it.
+[[nodiscard]] bool openToRead(QFile& file, QString* error);
+
+// Why a read of file (opened by openToRead) came back short, given the errno
+// it left (cleared before the read): its cause, or that the file changed
+// while it was read when the read failed on none.
+QString readFailure(const QFile& file, int error);
 
 // Shows or clears the wait cursor through the installed handler.
 void waitCursor(bool busy);

@@ -1,8 +1,11 @@
 #include "db/BackupSet.h"
 
+#include "db/BackupInternal.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QUuid>
+#include <cerrno>
 
 namespace tvn::db::backup_detail {
 
@@ -108,11 +111,12 @@ std::optional<DividedSet> DividedSet::fromText(const QByteArray& text)
 bool describeDivision(
     const QString& source, qint64 pieceSize, int firstIndex, DividedSet* set, QString* error)
 {
-    QFile in(source);
-    if (pieceSize <= 0 || !in.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("ファイル '%1' を開けません (%2)").arg(source, in.errorString());
+    // A size of nothing divides nothing: such a file is copied whole.
+    if (pieceSize <= 0)
         return false;
-    }
+    QFile in(source);
+    if (!openToRead(in, error))
+        return false;
     *set = DividedSet();
     set->id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     set->size = in.size();
@@ -123,9 +127,10 @@ bool describeDivision(
         p.size = std::min(pieceSize, set->size - offset);
         QCryptographicHash hash(QCryptographicHash::Sha256);
         for (qint64 left = p.size; left > 0;) {
+            errno = 0;
             const QByteArray chunk = in.read(std::min(kReadChunk, left));
             if (chunk.isEmpty()) {
-                *error = QStringLiteral("ファイル '%1' を読めません (%2)").arg(source, in.errorString());
+                *error = readFailure(in, errno);
                 return false;
             }
             hash.addData(chunk);

@@ -36,7 +36,8 @@ struct DividedSet {
 };
 
 // Reads source and describes its division into pieces of pieceSize bytes,
-// numbered from firstIndex. False with *error when it cannot be read.
+// numbered from firstIndex. False with *error when it cannot be read, and
+// without for a pieceSize of 0 or less.
 bool describeDivision(
     const QString& source, qint64 pieceSize, int firstIndex, DividedSet* set, QString* error);
 

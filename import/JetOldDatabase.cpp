@@ -22,6 +22,7 @@
 #include "import/jetreader/JetReaderExit.h"
 #include "platform/dao/Error.h"
 #include "platform/types/Seams.h"
+#include "platform/win/FileOps.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,6 +31,7 @@
 #include <QProcess>
 #include <QStorageInfo>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -97,7 +99,18 @@ QString tempFolder()
 // A full disk where the copy is written, with the folder to make room in.
 QString diskFull()
 {
-    return QStringLiteral("ディスクの空き容量が不足しています。(%1)").arg(tempFolder());
+    return QStringLiteral("%1(%2)").arg(win::fileErrorText(ENOSPC), tempFolder());
+}
+
+// The copy stopped by the limit of file sizes the program runs under (the
+// reader cannot lift a hard limit lower than its own bound).
+QString fileSizeLimited(const QString& path)
+{
+    return QStringLiteral(
+        "このセッション（システム）のファイルサイズの上限（ulimit）のため、"
+        "データベース '%1' の写しを作れませんでした。ファイルが壊れているのではありません。"
+        "上限を引き上げてから、もう一度読み込んでください。現在のデータベースは変更していません。")
+        .arg(path);
 }
 
 // How much of the end of the reader's error output the log keeps: enough
@@ -264,6 +277,8 @@ void JetOldDatabase::read(
     case jetreader::kCopyFailed:
         refuse(dao::errCannotOpenFile,
             QStringLiteral("一時フォルダにデータベースの写しを書き込めません。(%1)").arg(tempFolder()));
+    case jetreader::kFileSizeLimit:
+        refuse(dao::errDiskFull, fileSizeLimited(path));
     case jetreader::kCutShort:
         refuse(dao::errCorrupt,
             QStringLiteral("データベース '%1' は途中で切れています。ファイルが壊れている可能性があります。")

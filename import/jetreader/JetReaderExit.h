@@ -15,6 +15,9 @@ enum Exit : int {
     // the file is cut short: its length is no whole number of pages, or a
     // page points past its end
     kCutShort = 8,
+    // the copy reached the file-size limit the reader was started under (a
+    // hard limit, ulimit -Hf, below the reader's own bound of the copy)
+    kFileSizeLimit = 9,
 };
 
 } // namespace tvn::import::jetreader

@@ -10,7 +10,8 @@
 // table its name goes to stdout. Nothing is read from stdin. What it holds
 // and what it writes are bounded by the file's size: a memory limit and a
 // limit of the copy's size that grow with it make running out of either a
-// refusal like any other.
+// refusal like any other; a copy stopped by the session's own lower limit
+// of file sizes is told as such.
 
 #include "import/jetreader/JetReaderExit.h"
 #include "import/jetreader/JetStage.h"
@@ -70,6 +71,11 @@ constexpr rlim_t kStagedFloor = rlim_t(16) << 20;
 // Set when a write went past the budget of staged bytes.
 volatile sig_atomic_t stagedPastBudget = 0;
 
+// Set when the budget is the file-size limit the reader was started under:
+// its hard limit (ulimit -Hf), lower than the reader's own bound, cannot be
+// raised by a process that is not root.
+bool budgetInherited = false;
+
 void onFileLimit(int)
 {
     stagedPastBudget = 1;
@@ -80,22 +86,32 @@ void onFileLimit(int)
 // file whose values repeat the same bytes (texts spanning each other, rows
 // read over one another) would fill the temporary folder. A write past the
 // bound fails (the signal it raises is caught, not the process's end) and
-// the table being copied is refused.
+// the table being copied is refused. Where the session's hard limit is
+// lower, the writes go as far as it lets them and a write past it is the
+// session's refusal, not the file's.
 void limitStagedBytes(const char* jetPath)
 {
     struct stat st { };
     if (stat(jetPath, &st) != 0 || st.st_size < 0)
         return; // the reader answers that the file is missing
-    if (rlim_t(st.st_size) > (RLIM_INFINITY - 1) / kStagedPerSourceByte)
-        return;
-    const rlim_t limit = std::max(kStagedFloor, rlim_t(st.st_size) * kStagedPerSourceByte);
     struct sigaction sa { };
     sa.sa_handler = onFileLimit;
     sigemptyset(&sa.sa_mask);
     if (sigaction(SIGXFSZ, &sa, nullptr) != 0)
         return;
+    const rlim_t limit = rlim_t(st.st_size) > (RLIM_INFINITY - 1) / kStagedPerSourceByte
+        ? RLIM_INFINITY
+        : std::max(kStagedFloor, rlim_t(st.st_size) * kStagedPerSourceByte);
     const rlimit rl { limit, limit };
-    setrlimit(RLIMIT_FSIZE, &rl);
+    if (setrlimit(RLIMIT_FSIZE, &rl) == 0)
+        return;
+    rlimit inherited {};
+    if (getrlimit(RLIMIT_FSIZE, &inherited) != 0 || inherited.rlim_max >= limit)
+        return;
+    // As much as the hard limit allows (the soft one may be lower).
+    inherited.rlim_cur = inherited.rlim_max;
+    setrlimit(RLIMIT_FSIZE, &inherited);
+    budgetInherited = true;
 }
 
 } // namespace
@@ -127,9 +143,10 @@ int main(int argc, char** argv)
         return EXIT_FAILURE;
     }
     // The copy's write failed at the budget: the table being copied holds
-    // more than its file could.
+    // more than its file could, or, under the session's lower limit, the
+    // session allows no more.
     if (stagedPastBudget && (r.exit == kDiskFull || r.exit == kCopyFailed))
-        r.exit = kTableUnreadable;
+        r.exit = budgetInherited ? kFileSizeLimit : kTableUnreadable;
     if (r.exit == kTableUnreadable) {
         const QByteArray name = r.table.toUtf8();
         // Without the name the file is refused all the same.

@@ -61,13 +61,14 @@ int injectedError(bool WriteFault::*step)
     const auto& f = faultState().fault;
     return f && (*f).*step ? f->error : 0;
 }
+}
 
-// Why a call of the file layer failed, as the user is told: the causes
-// staff can act on in their language whatever the system's locale, the
-// others in the system's text.
-QString errnoText(int error)
+QString fileErrorText(int error, FileUse use, const QString& systemText)
 {
+    const bool reading = use == FileUse::Reading;
     switch (error) {
+    case 0:
+        return systemText;
     case ENOSPC:
     case EDQUOT:
         return QStringLiteral("ディスクの空き容量が不足しています。");
@@ -75,9 +76,11 @@ QString errnoText(int error)
         return QStringLiteral("読み取り専用の場所です。");
     case EACCES:
     case EPERM:
-        return QStringLiteral("この場所に書き込む権限がありません。");
+        return reading ? QStringLiteral("このファイルを読み取る権限がありません。")
+                       : QStringLiteral("この場所に書き込む権限がありません。");
     case ENOENT:
-        return QStringLiteral("指定されたフォルダーが見つかりません。");
+        return reading ? QStringLiteral("指定されたファイルが見つかりません。")
+                       : QStringLiteral("指定されたフォルダーが見つかりません。");
     case ENOTDIR:
         return QStringLiteral("パスの途中にフォルダーではなくファイルがあります。");
     case ENAMETOOLONG:
@@ -85,14 +88,6 @@ QString errnoText(int error)
     default:
         return QString::fromLocal8Bit(std::strerror(error));
     }
-}
-
-// The reason of a failed Qt call, given the errno it left (0 when it set
-// none): Qt's own text is English and names no cause errnoText knows.
-QString failureText(int error, const QString& qtText)
-{
-    return error != 0 ? errnoText(error) : qtText;
-}
 }
 
 bool isExistingFile(const QString& path)
@@ -170,7 +165,7 @@ void SafeFile::remember(int errnoValue, const QString& qtText)
 {
     if (failure_.isEmpty()) {
         failureErrno_ = errnoValue;
-        failure_ = failureText(errnoValue, qtText);
+        failure_ = fileErrorText(errnoValue, FileUse::Writing, qtText);
     }
 }
 
@@ -252,15 +247,15 @@ bool writeScratchFile(const QString& path, const QByteArray& content, QString* e
     errno = 0;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         const int e = errno;
-        return fail(e, failureText(e, file.errorString()));
+        return fail(e, fileErrorText(e, FileUse::Writing, file.errorString()));
     }
     bool cut = false;
     if (const int e = injectedWriteError(&cut))
-        return fail(e, errnoText(e));
+        return fail(e, fileErrorText(e));
     errno = 0;
     if (file.write(content) != content.size() || !file.flush()) {
         const int e = errno;
-        return fail(e, failureText(e, file.errorString()));
+        return fail(e, fileErrorText(e, FileUse::Writing, file.errorString()));
     }
     file.close();
     return true;

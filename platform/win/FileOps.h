@@ -8,6 +8,20 @@
 
 namespace tvn::win {
 
+// What a file call was doing when it failed: one errno names another cause
+// for a file being read than for one being made or written.
+enum class FileUse { Reading, Writing };
+
+// Why a file call failed, as the user is told, from the errno it left (0
+// when it set none; Qt's file calls leave the errno of the system call that
+// failed, so errno is cleared before the call and read right after it): the
+// causes staff can act on in Japanese whatever the system's locale (a full
+// disk "ディスクの空き容量が不足しています。", a read-only place, no
+// permission to read or to write, a missing file or folder, a file where a
+// folder should be, a name too long), the others in the system's text. A
+// call that set no errno is told by systemText, its own text.
+QString fileErrorText(int error, FileUse use = FileUse::Writing, const QString& systemText = {});
+
 // Puts source in the place of target in one step: source is flushed to disk,
 // renamed over target (which need not exist) and the folder is synced, so a
 // crash leaves either the old or the new file, never a half-written one.
@@ -43,11 +57,8 @@ public:
     bool commitOrCancel(QString* error = nullptr);
     // Drops what was written: the temporary file is removed now.
     void cancel();
-    // The reason of the first failure, or "" while nothing failed. The
-    // causes staff can act on are told in Japanese whatever the system's
-    // locale (a full disk "ディスクの空き容量が不足しています。", a read-only
-    // place, no permission, no such folder, a file where a folder should be,
-    // a name too long); the others in the system's text.
+    // The reason of the first failure, or "" while nothing failed, as
+    // fileErrorText tells it.
     QString failure() const { return failure_; }
 
 protected:

@@ -11,6 +11,7 @@
 #include "platform/win/FileDialog.h"
 #include "platform/win/MsgBox.h"
 #include "tests/claimout/HubFixture.h"
+#include "tests/support/FileDenials.h"
 #include "tests/support/OtherPc.h"
 #include "tests/support/Shots.h"
 #include "tests/support/WriteFault.h"
@@ -22,6 +23,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace tvn::claimout {
 namespace {
@@ -343,6 +345,53 @@ TEST_F(CsvScreens, AFullDiskIsNamedByTheWriter)
     EXPECT_EQ(msgs.prompts().last(), QStringLiteral("CSV作成を中断しました"));
     EXPECT_FALSE(QFile::exists(written));
     EXPECT_EQ(state(1, "2015-03-01"), QStringLiteral("1"));
+}
+
+// A work set that cannot be read when the writer comes to it: the box
+// names the work file and its cause in Japanese, and nothing is written.
+TEST_F(CsvScreens, AWorkFileThatCannotBeReadIsToldWhyInJapanese)
+{
+    // The writer's folder open to the ordinary user, so that only the work
+    // file stands in the way; no default to save as that user.
+    QFile::setPermissions(folder.path(),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::WriteOther
+            | QFile::ExeOther);
+    csvOutputDefaults().CSVDefaultType = QStringLiteral("0");
+    const struct {
+        const char* name;
+        std::function<void(const WorkSetPaths&)> spoil;
+        QString cause;
+        bool asUser = false;
+    } cases[] = {
+        { "the work folder is gone", [](const WorkSetPaths&) { QDir(CsvWorkDir()).removeRecursively(); },
+            QStringLiteral("指定されたファイルが見つかりません。") },
+        { "a work file the user may not read",
+            [](const WorkSetPaths& p) {
+                QFile::setPermissions(p.data[0], QFile::ReadOwner | QFile::WriteOwner);
+            },
+            QStringLiteral("このファイルを読み取る権限がありません。"), true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WorkSetCheck set = workSet(3);
+        ASSERT_EQ(set.code, kCsvDone);
+        c.spoil(set.paths);
+        frmCSVwrite w(set);
+        w.optBaitai[0]->setChecked(true);
+        ScriptedMessages msgs;
+        msgs.then(win::vbOK);
+        {
+            std::optional<test::AsOrdinaryUser> user;
+            if (c.asUser)
+                user.emplace();
+            w.comCom_Click(0);
+        }
+        EXPECT_EQ(msgs.prompts(),
+            QStringList { QStringLiteral("subWriteOne\r\n") + set.paths.data[0] + QStringLiteral(": ")
+                + c.cause + QStringLiteral("\r\n") + kCsvWriteStopped });
+        EXPECT_EQ(w.CSVResult(), kCsvStopped);
+        EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files).isEmpty());
+    }
 }
 
 TEST_F(CsvScreens, RemovableVolumesAndTheTransmissionNotice)

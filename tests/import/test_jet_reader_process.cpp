@@ -18,6 +18,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
+#include <unistd.h>
 
 using namespace tvn;
 using namespace tvn::test;
@@ -129,6 +130,63 @@ TEST_F(JetReaderProcess, EachEndOfTheReaderIsToldByItsCauseAndLogged)
         for (const QString& w : log.warnings())
             EXPECT_LT(w.size(), 2048 + 400);
         EXPECT_TRUE(staged().isEmpty()) << staged().join(u' ').toStdString();
+    }
+}
+
+// A program started under a hard limit of file sizes (ulimit -Hf) lower
+// than the reader's own bound of the copy: the reader cannot lift it (as a
+// user who is not root; a root test runs the reader without the right to).
+// A sound file whose copy passes that limit is refused as stopped by the
+// session's limit, not as damaged, with the current database unchanged;
+// one whose copy fits is read.
+TEST_F(JetReaderProcess, TheSessionsFileSizeLimitIsToldAsSuchAndACopyWithinItIsRead)
+{
+    const QString withoutTheRight
+        = QStringLiteral("setpriv --bounding-set -sys_resource --inh-caps -sys_resource");
+    if (geteuid() == 0
+        && QProcess::execute(
+               QStringLiteral("sh"), { QStringLiteral("-c"), withoutTheRight + QStringLiteral(" true") })
+            != 0)
+        GTEST_SKIP() << "the sandbox lets root run no program without the right to raise its limits";
+    const QString file = source();
+    const QString reader = QCoreApplication::applicationDirPath() + QStringLiteral("/tvn-jet-reader");
+    // The reader under a hard limit of the given 512-byte blocks.
+    const auto limited = [&](int blocks) {
+        return standIn(QStringLiteral("limited%1.sh").arg(blocks),
+            QStringLiteral("ulimit -f %1 || exit 99\n"
+                           "[ \"$(id -u)\" != 0 ] || exec %3 '%2' \"$@\"\n"
+                           "exec '%2' \"$@\"")
+                .arg(blocks)
+                .arg(reader, withoutTheRight)
+                .toUtf8());
+    };
+    // 8 KB: the copy of the source (some 28 KB) passes it.
+    {
+        import::SetJetReaderForTests({ limited(16), 20'000 });
+        LogCapture log("tvn.import");
+        try {
+            import::OpenJetOldDatabase(file);
+            ADD_FAILURE() << "opened";
+        } catch (const import::UnreadableSource& e) {
+            EXPECT_EQ(e.number(), dao::errDiskFull);
+            EXPECT_EQ(e.description(),
+                QStringLiteral(
+                    "このセッション（システム）のファイルサイズの上限（ulimit）のため、"
+                    "データベース '%1' の写しを作れませんでした。ファイルが壊れているのではありません。"
+                    "上限を引き上げてから、もう一度読み込んでください。"
+                    "現在のデータベースは変更していません。")
+                    .arg(file));
+        }
+        EXPECT_TRUE(log.has({ "exit code 9" })) << log.warnings().join(u'|').left(4000).toStdString();
+        EXPECT_TRUE(staged().isEmpty()) << staged().join(u' ').toStdString();
+    }
+    // 4 MB, below the reader's own bound (16 MB at least): the copy fits.
+    import::SetJetReaderForTests({ limited(8 * 1024), 20'000 });
+    try {
+        auto db = import::OpenJetOldDatabase(file);
+        EXPECT_EQ(patients(*db), 1);
+    } catch (const dao::Error& e) {
+        ADD_FAILURE() << e.number() << ' ' << e.description().toStdString();
     }
 }
 

@@ -34,37 +34,64 @@ private:
     int savedGroup_;
 };
 
-// The folder is read-only for everyone, root included, while this lives: a
-// read-only bind mount of it onto itself, in a mount namespace of the
-// calling thread's own, which no other process sees. active() is false
-// where the sandbox allows no mount namespace.
-class ReadOnlyFolder {
+// A mount on a folder in a mount namespace of the calling thread's own,
+// which no other process sees and whose mounts do not reach the system's;
+// undone when this goes. active() is false where the sandbox allows no mount
+// namespace.
+class ThreadMount {
 public:
-    explicit ReadOnlyFolder(const QString& folder)
+    ThreadMount(const ThreadMount&) = delete;
+    ThreadMount& operator=(const ThreadMount&) = delete;
+    bool active() const { return active_; }
+
+protected:
+    explicit ThreadMount(const QString& folder)
         : path_(QFile::encodeName(folder))
     {
-        // Once for the thread: a namespace of its own whose mounts do not
-        // reach the system's.
+    }
+    ~ThreadMount()
+    {
+        if (active_)
+            umount(path_.constData());
+    }
+    // Whether the thread has its namespace, made at the first call.
+    static bool ownNamespace()
+    {
         static thread_local const bool own
             = unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-        if (!own || mount(path_.constData(), path_.constData(), nullptr, MS_BIND, nullptr) != 0)
+        return own;
+    }
+
+    QByteArray path_;
+    bool active_ = false;
+};
+
+// The folder is read-only for everyone, root included, while this lives: a
+// read-only bind mount of it onto itself.
+class ReadOnlyFolder : public ThreadMount {
+public:
+    explicit ReadOnlyFolder(const QString& folder)
+        : ThreadMount(folder)
+    {
+        if (!ownNamespace() || mount(path_.constData(), path_.constData(), nullptr, MS_BIND, nullptr) != 0)
             return;
         active_ = mount(nullptr, path_.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
         if (!active_)
             umount(path_.constData());
     }
-    ~ReadOnlyFolder()
-    {
-        if (active_)
-            umount(path_.constData());
-    }
-    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
-    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
-    bool active() const { return active_; }
+};
 
-private:
-    QByteArray path_;
-    bool active_ = false;
+// The folder is an empty disk of the given size while this lives (what was
+// in it is hidden meanwhile): a file system in memory mounted on it.
+class SmallDisk : public ThreadMount {
+public:
+    SmallDisk(const QString& folder, qint64 bytes)
+        : ThreadMount(folder)
+    {
+        const QByteArray options = "size=" + QByteArray::number(bytes);
+        active_ = ownNamespace()
+            && mount("tvn-small-disk", path_.constData(), "tmpfs", 0, options.constData()) == 0;
+    }
 };
 
 } // namespace tvn::test

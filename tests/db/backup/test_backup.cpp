@@ -1,7 +1,10 @@
 #include "tests/db/backup/BackupFixture.h"
 
 #include "platform/lzh/LzhArchive.h"
+#include "tests/support/FileDenials.h"
 #include "tests/support/OtherProcess.h"
+
+#include <optional>
 
 using namespace tvn;
 using namespace tvn::test;
@@ -184,6 +187,50 @@ INSTANTIATE_TEST_SUITE_P(Copies, RestoreRefusal,
             },
             "古いバージョンのデータベースです。\n2.01.04" }),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A backup that cannot be read when the restore copies it: the box names
+// the file and the cause in Japanese, and the file choice comes again; the
+// database is untouched and no temporary folder is left.
+TEST_F(BackupTest, ABackupThatCannotBeReadIsToldWhyInJapanese)
+{
+    // The program's folder open to the ordinary user, so that only the
+    // backup's folder stands in the way.
+    const QFile::Permissions open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+        | QFile::WriteOther | QFile::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(root.path(), open) && QFile::setPermissions(app, open));
+    const QString locked = media + QStringLiteral("/locked");
+    ASSERT_TRUE(QDir().mkdir(locked));
+    ASSERT_TRUE(QFile::copy(dbPath, locked + QStringLiteral("/tv250401.bak")));
+    ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const struct {
+        const char* name;
+        QString backup;
+        QString cause;
+        bool asUser = false;
+    } cases[] = {
+        { "in a folder the user may not enter", locked + QStringLiteral("/tv250401.bak"),
+            QStringLiteral("このファイルを読み取る権限がありません。"), true },
+        { "in a folder that is gone", media + QStringLiteral("/gone/tv250401.bak"),
+            QStringLiteral("指定されたファイルが見つかりません。") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RuleMessages messages(&usualAnswer);
+        win::ScriptedFileDialogs dialogs;
+        dialogs.then(c.backup).thenCancel();
+        {
+            std::optional<AsOrdinaryUser> user;
+            if (c.asUser)
+                user.emplace();
+            EXPECT_FALSE(db::RestoreDataBase(db::BackupPlain));
+        }
+        EXPECT_EQ(messages.prompts(),
+            QStringList { QStringLiteral("ファイル '%1' を開けません (%2)").arg(c.backup, c.cause) });
+        EXPECT_TRUE(dialogs.allAnswered());
+        EXPECT_EQ(readAll(dbPath), original);
+        EXPECT_TRUE(tempDirsLeft().isEmpty());
+    }
+}
 
 TEST_F(BackupTest, CopyWithoutVersionIsRestoredOnlyWhenForced)
 {

@@ -1,10 +1,13 @@
 // Backup copies and joined pieces on a full disk: the failure is shown, and
-// the file that stood there before stays whole.
+// the file that stood there before stays whole; a disk with less room than
+// a piece is told as full.
 
 #include "tests/db/backup/BackupFixture.h"
+#include "tests/support/FileDenials.h"
 #include "tests/support/Files.h"
 #include "tests/support/WriteFault.h"
 
+#include "platform/win/Drives.h"
 #include "platform/win/FileDialog.h"
 
 using namespace tvn;
@@ -44,6 +47,33 @@ TEST_F(BackupTest, AFullDiskFailsTheCopyAndTheJoinAndKeepsTheOldFiles)
             EXPECT_EQ(namesIn(temp), QStringList { QStringLiteral("tv.lzh") });
         }
     }
+}
+
+// A divided backup onto a disk with less room than its piece: the piece is
+// refused before it is written, in the words every writer uses for a full
+// disk, and the run stops when the user gives up.
+TEST_F(BackupTest, ADiskWithLessRoomThanAPieceIsToldAsFull)
+{
+    const qint64 piece = original.size() / 2 + 1;
+    db::programContext().settings.BackupFileCutSize = static_cast<qint32>(piece);
+    SmallDisk disk(media, 64 * 1024);
+    if (!disk.active())
+        GTEST_SKIP() << "the sandbox allows no mount namespace for a small disk";
+    ASSERT_LT(win::freeBytes(media), piece);
+    int writes = 0;
+    RuleMessages messages([&](const win::MsgBoxRequest& r) {
+        if (r.prompt.contains(QStringLiteral("を書きこみます。")) && ++writes == 2)
+            return int(win::vbCancel);
+        if (r.prompt == QStringLiteral("分割せずにバックアップしますか？"))
+            return int(win::vbNo);
+        return usualAnswer(r);
+    });
+    win::ScriptedFileDialogs dialogs;
+    dialogs.then(media + QStringLiteral("/tv250401.bak"));
+    EXPECT_FALSE(db::BackupDataBase(db::BackupDivided));
+    EXPECT_TRUE(messages.anyContains(QStringLiteral("書きこみエラーが発生しました。\n61:") + noSpaceText()))
+        << messages.prompts().join(u'\n').toStdString();
+    EXPECT_TRUE(tempDirsLeft().isEmpty());
 }
 
 // Whether a box names a full disk: the system's words, or the archiver's.
