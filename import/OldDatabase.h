@@ -79,8 +79,9 @@ private:
 // A source that was found but cannot be read: a table of it is damaged or
 // it is cut short, its reader crashed or ran out of time, or the program
 // failed on its own (the temporary folder is full or cannot be written, the
-// reader is missing or was called wrongly). The description names the cause
-// (the table, the file, the folder or the reader).
+// session's limit of file sizes stops the copy, the reader is missing or was
+// called wrongly). The description names the cause (the table, the file, the
+// folder, the limit or the reader).
 class UnreadableSource : public dao::Error {
 public:
     using dao::Error::Error;
