@@ -6,9 +6,11 @@
 #include "import/PatientTables.h"
 #include "platform/dao/Error.h"
 #include "tests/import/ImportFixture.h"
+#include "tests/import/JetLayout.h"
 #include "tests/import/PatientSource.h"
 #include "tests/support/TempStore.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <tuple>
 
@@ -524,6 +526,51 @@ TEST_F(PatientImportTest, ASoundOlderFileLackingAColumnOfAnyTableIsAskedNothing)
             EXPECT_TRUE(import::MismatchedMasterColumns(*source, *db, QString::fromLatin1(master)).isEmpty())
                 << master;
         }
+    }
+}
+
+// A column whose type byte damage turned into a kind the import does not
+// read (binary, an OLE object) is copied as a column of that type without
+// values: it is told as a column of another type, never passed over as one
+// the source lacks.
+TEST_F(PatientImportTest, AColumnTurnedIntoAKindTheImportDoesNotReadIsToldAsChanged)
+{
+    const QString sound = writeSource(OldForm::Jet, TwoPatients());
+    QFile f(sound);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    f.close();
+    const JetLayout layout = ReadJetLayout(bytes);
+    const struct {
+        const char* column;
+        char type;
+        QString changed;
+    } cases[] = {
+        { "kougakuryouyouhi", 0x09, QStringLiteral("バイナリ型→通貨型") },
+        { "pat_nm", 0x0B, QStringLiteral("バイナリ型→テキスト型") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        QByteArray damaged = bytes;
+        qint64 typeAt = -1;
+        for (const JetLayout::Table& t : layout.tables)
+            for (const JetLayout::Column& col : t.columns)
+                if (t.name == QLatin1String("m_insd") && col.name == QLatin1String(c.column))
+                    typeAt = col.typeAt;
+        ASSERT_GT(typeAt, 0);
+        damaged[typeAt] = c.type;
+        const QString path = dir.file(QStringLiteral("damaged_%1.tvn").arg(QLatin1String(c.column)));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(damaged);
+        out.close();
+        auto source = openSource(OldForm::Jet, path);
+        const QList<import::MismatchedColumns> found
+            = import::MismatchedPatientColumns(*source, *openCurrent());
+        ASSERT_EQ(found.size(), 1);
+        EXPECT_EQ(found[0].table, QStringLiteral("m_insd"));
+        EXPECT_EQ(found[0].changed, QStringList { QString::fromLatin1(c.column) });
+        EXPECT_EQ(found[0].changedTypes, QStringList { c.changed });
     }
 }
 
