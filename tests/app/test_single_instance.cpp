@@ -1,4 +1,5 @@
 #include "app/SingleInstance.h"
+#include "tests/support/FileDenials.h"
 #include "tests/support/TempDir.h"
 
 #include <QFile>
@@ -59,9 +60,13 @@ TEST(SingleInstance, LockFileIsUsableByEveryUser)
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u) << "readable by others whatever the umask";
 
-    // A lock file the user may only read (another user's) still locks: the
-    // guard needs no write access.
+    // A lock file the user may only read (another user's when the test runs
+    // as root) still locks: the guard needs no write access.
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+    QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther);
+    if (!tvn::test::ordinaryUserIsRefused({ path }))
+        GTEST_SKIP() << tvn::test::kPermissionsDoNotStop;
+    tvn::test::AsOrdinaryUser user;
     SingleInstanceGuard reader(path);
     EXPECT_EQ(reader.tryAcquire(), Result::Acquired);
     EXPECT_EQ(acquireInChild(path), Result::HeldElsewhere);

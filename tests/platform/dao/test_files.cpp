@@ -3,6 +3,7 @@
 
 #include "DaoTestUtil.h"
 #include "platform/dao/Dao.h"
+#include "tests/support/FileDenials.h"
 #include "tests/support/Files.h"
 #include "tests/support/OtherProcess.h"
 
@@ -13,7 +14,6 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 using namespace tvn;
 using namespace tvn::dao;
@@ -43,7 +43,11 @@ TEST(DaoFiles, OpeningErrorsCarryJetNumbers)
         dir.file(QStringLiteral("text.tvn")), "this is not a database at all, just some text to fill a page");
     writeFile(dir.file(QStringLiteral("empty.tvn")), "");
     makeBigDatabase(dir.file(QStringLiteral("ro.tvn")), 1);
-    QFile::setPermissions(dir.file(QStringLiteral("ro.tvn")), QFile::ReadOwner);
+    // A file the user may only read (another user's when the test runs as
+    // root), in a folder the user may write to.
+    ASSERT_TRUE(QFile::setPermissions(
+        dir.file(QStringLiteral("ro.tvn")), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::WriteOther | QFile::ExeOther);
     struct Case {
         const char* name;
         QString path;
@@ -58,7 +62,9 @@ TEST(DaoFiles, OpeningErrorsCarryJetNumbers)
     };
     for (const auto& c : cases)
         EXPECT_EQ(errorOf([&] { ws().OpenDatabase(c.path); }), c.error) << c.name;
-    if (::geteuid() != 0) { // root may write anyway
+    const bool userRefused = tvn::test::ordinaryUserIsRefused({ dir.file(QStringLiteral("ro.tvn")) });
+    if (userRefused) {
+        tvn::test::AsOrdinaryUser user;
         EXPECT_EQ(errorOf([&] { ws().OpenDatabase(dir.file(QStringLiteral("ro.tvn"))); }), errCannotOpenFile);
     }
     auto ro = ws().OpenDatabase(dir.file(QStringLiteral("ro.tvn")), false, true);
@@ -67,6 +73,8 @@ TEST(DaoFiles, OpeningErrorsCarryJetNumbers)
     EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("missing.tvn")))); // never created by opening
     EXPECT_EQ(
         errorOf([&] { DBEngine::CreateDatabase(dir.file(QStringLiteral("text.tvn"))); }), errDatabaseExists);
+    if (!userRefused)
+        GTEST_SKIP() << tvn::test::kPermissionsDoNotStop;
 }
 
 TEST(DaoFiles, DatabasesUseTheRollbackJournal)

@@ -178,7 +178,10 @@ TEST_F(PdfSaveTest, APdfThatCannotBeWrittenIsToldWhyInJapanese)
         { "a folder the user may not write to", locked + QStringLiteral("/三枚.pdf"),
             QStringLiteral("この場所に書き込む権限がありません。"), true },
     };
+    const bool userRefused = tvn::test::ordinaryUserIsRefused({ locked });
     for (const auto& c : cases) {
+        if (c.asUser && !userRefused)
+            continue;
         SCOPED_TRACE(c.name);
         std::optional<tvn::test::AsOrdinaryUser> user;
         if (c.asUser)
@@ -187,16 +190,18 @@ TEST_F(PdfSaveTest, APdfThatCannotBeWrittenIsToldWhyInJapanese)
         user.reset();
         EXPECT_FALSE(QFile::exists(c.path));
     }
+    if (!userRefused)
+        GTEST_SKIP() << tvn::test::kPermissionsDoNotStop;
 }
 
 // As staff met it: a PDF saved into a read-only folder.
 TEST_F(PdfSaveTest, APdfSavedIntoAReadOnlyFolderIsToldInJapanese)
 {
     const QString path = dir.file(QStringLiteral("三枚.pdf"));
-    tvn::test::ReadOnlyFolder readOnly(dir.path());
-    if (!readOnly.active())
-        GTEST_SKIP() << "the sandbox allows no mount namespace for a read-only folder";
-    EXPECT_EQ(saveTo(path), told(path, QStringLiteral("読み取り専用の場所です。")));
+    const tvn::test::ReadOnlyRun run = tvn::test::inReadOnlyFolder(
+        dir.path(), [&] { EXPECT_EQ(saveTo(path), told(path, QStringLiteral("読み取り専用の場所です。"))); });
+    if (!run.made)
+        GTEST_SKIP() << run.notMade;
     EXPECT_FALSE(QFile::exists(path));
 }
 

@@ -107,18 +107,23 @@ const QString kReadOnly = QStringLiteral("読み取り専用の場所です。")
 
 // A file that cannot be made where the user asked, for real (no seam): the
 // cause is told in Japanese, by every writer of the layer, and nothing is
-// left behind; an old file in a folder the user may not write to is kept.
+// left behind; an old file the user may not write, in a folder the user may
+// not write to, is kept.
 TEST_F(SafeFileTest, AFileThatCannotBeMadeIsToldWhyInJapanese)
 {
-    // A folder the user may not write to, holding an old file, in one the
-    // user may enter.
+    // A folder the user may not write to, holding an old file no one may
+    // write (another user's when the test runs as root), in one the user
+    // may enter.
     QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther);
     const QString locked = dir.file("locked");
     ASSERT_TRUE(QDir().mkdir(locked));
     writeFile(locked + "/b.ini", kOld);
+    ASSERT_TRUE(
+        QFile::setPermissions(locked + "/b.ini", QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     ASSERT_TRUE(QFile::setPermissions(locked,
         QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
             | QFile::ExeOther));
+    const bool userRefused = test::ordinaryUserIsRefused({ locked, locked + "/b.ini" });
     const struct {
         const char* name;
         QString path;
@@ -131,10 +136,12 @@ TEST_F(SafeFileTest, AFileThatCannotBeMadeIsToldWhyInJapanese)
         { "a name too long", dir.file(QString(300, u'x') + ".ini"), ENAMETOOLONG, kNameTooLong },
         { "a new file in a folder the user may not write to", locked + "/c.ini", EACCES, kNoPermission,
             true },
-        { "an old file in a folder the user may not write to", locked + "/b.ini", EACCES, kNoPermission,
-            true },
+        { "an old file the user may not write, in a folder the user may not write to", locked + "/b.ini",
+            EACCES, kNoPermission, true },
     };
     for (const auto& c : cases) {
+        if (c.asUser && !userRefused)
+            continue;
         SCOPED_TRACE(c.name);
         std::optional<test::AsOrdinaryUser> user;
         if (c.asUser)
@@ -156,6 +163,10 @@ TEST_F(SafeFileTest, AFileThatCannotBeMadeIsToldWhyInJapanese)
         EXPECT_TRUE(readFile(path) == kOld);
         EXPECT_EQ(namesIn(dir.path()), (QStringList { "a.ini", "locked" }));
     }
+    // Open again, for the folder's removal by a user who is its owner.
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!userRefused)
+        GTEST_SKIP() << test::kPermissionsDoNotStop;
 }
 
 // The file is written, but its folder changes before the commit: the
@@ -184,6 +195,7 @@ TEST_F(SafeFileTest, ACommitThatCannotPutTheFileInPlaceIsToldWhyInJapanese)
             [&] { ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner)); }, EACCES,
             kNoPermission, true },
     };
+    bool userRefused = true;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(QDir().mkdir(folder));
@@ -193,41 +205,50 @@ TEST_F(SafeFileTest, ACommitThatCannotPutTheFileInPlaceIsToldWhyInJapanese)
             ASSERT_TRUE(f.openForWriting(&error)) << error.toStdString();
             ASSERT_EQ(f.write(kOld), kOld.size());
             c.change();
-            std::optional<test::AsOrdinaryUser> user;
-            if (c.asUser)
-                user.emplace();
-            errno = 0;
-            EXPECT_FALSE(f.commitOrCancel(&error));
-            EXPECT_EQ(errno, c.error);
-            EXPECT_EQ(error, c.reason);
-            EXPECT_EQ(f.failure(), c.reason);
+            if (c.asUser && !test::ordinaryUserIsRefused({ folder })) {
+                userRefused = false;
+            } else {
+                std::optional<test::AsOrdinaryUser> user;
+                if (c.asUser)
+                    user.emplace();
+                errno = 0;
+                EXPECT_FALSE(f.commitOrCancel(&error));
+                EXPECT_EQ(errno, c.error);
+                EXPECT_EQ(error, c.reason);
+                EXPECT_EQ(f.failure(), c.reason);
+            }
         }
         EXPECT_FALSE(QFile::exists(folder + "/a.ini"));
+        // Open again, for the folder's removal by a user who is its owner.
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QDir(moved).removeRecursively();
         QFile::remove(folder);
         QDir(folder).removeRecursively();
     }
+    if (!userRefused)
+        GTEST_SKIP() << test::kPermissionsDoNotStop;
 }
 
 // A folder read-only for everyone, root included (a read-only mount): no
 // file is made in it, an old one is kept, and the cause is told in Japanese.
 TEST_F(SafeFileTest, AReadOnlyFolderIsToldInJapanese)
 {
-    test::ReadOnlyFolder readOnly(dir.path());
-    if (!readOnly.active())
-        GTEST_SKIP() << "the sandbox allows no mount namespace for a read-only folder";
-    for (const QString& name : { QStringLiteral("a.ini"), QStringLiteral("b.ini") }) {
-        SCOPED_TRACE(name.toStdString());
-        QString error;
-        errno = 0;
-        EXPECT_FALSE(writeFileAtomically(dir.file(name), "new", &error));
-        EXPECT_EQ(errno, EROFS);
-        EXPECT_EQ(error, kReadOnly);
-        errno = 0;
-        EXPECT_FALSE(writeScratchFile(dir.file(name), "new", &error));
-        EXPECT_EQ(errno, EROFS);
-        EXPECT_EQ(error, kReadOnly);
-    }
+    const test::ReadOnlyRun run = test::inReadOnlyFolder(dir.path(), [&] {
+        for (const QString& name : { QStringLiteral("a.ini"), QStringLiteral("b.ini") }) {
+            SCOPED_TRACE(name.toStdString());
+            QString error;
+            errno = 0;
+            EXPECT_FALSE(writeFileAtomically(dir.file(name), "new", &error));
+            EXPECT_EQ(errno, EROFS);
+            EXPECT_EQ(error, kReadOnly);
+            errno = 0;
+            EXPECT_FALSE(writeScratchFile(dir.file(name), "new", &error));
+            EXPECT_EQ(errno, EROFS);
+            EXPECT_EQ(error, kReadOnly);
+        }
+    });
+    if (!run.made)
+        GTEST_SKIP() << run.notMade;
     expectOldFileAlone();
 }
 
