@@ -367,7 +367,9 @@ TEST_F(CsvScreens, AWorkFileThatCannotBeReadIsToldWhyInJapanese)
             QStringLiteral("指定されたファイルが見つかりません。") },
         { "a work file the user may not read",
             [](const WorkSetPaths& p) {
-                QFile::setPermissions(p.data[0], QFile::ReadOwner | QFile::WriteOwner);
+                // Another user's file to root acting as the ordinary
+                // user, and one its owner may not read either.
+                QFile::setPermissions(p.data[0], QFile::WriteOwner);
             },
             QStringLiteral("このファイルを読み取る権限がありません。"), true },
     };
@@ -376,6 +378,11 @@ TEST_F(CsvScreens, AWorkFileThatCannotBeReadIsToldWhyInJapanese)
         const WorkSetCheck set = workSet(3);
         ASSERT_EQ(set.code, kCsvDone);
         c.spoil(set.paths);
+        if (c.asUser) {
+            test::AsOrdinaryUser user;
+            if (QFile(set.paths.data[0]).open(QIODevice::ReadOnly))
+                GTEST_SKIP() << test::kPermissionsDoNotStop;
+        }
         frmCSVwrite w(set);
         w.optBaitai[0]->setChecked(true);
         ScriptedMessages msgs;

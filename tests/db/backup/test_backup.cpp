@@ -201,20 +201,31 @@ TEST_F(BackupTest, ABackupThatCannotBeReadIsToldWhyInJapanese)
     const QString locked = media + QStringLiteral("/locked");
     ASSERT_TRUE(QDir().mkdir(locked));
     ASSERT_TRUE(QFile::copy(dbPath, locked + QStringLiteral("/tv250401.bak")));
-    ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    // Closed to everyone: another user's folder to root acting as the
+    // ordinary user, and one its owner may not enter either.
+    ASSERT_TRUE(QFile::setPermissions(locked, {}));
+    const struct Reopen {
+        QString folder;
+        ~Reopen() { QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); }
+    } reopen { locked };
     const struct {
         const char* name;
         QString backup;
         QString cause;
         bool asUser = false;
     } cases[] = {
-        { "in a folder the user may not enter", locked + QStringLiteral("/tv250401.bak"),
-            QStringLiteral("このファイルを読み取る権限がありません。"), true },
         { "in a folder that is gone", media + QStringLiteral("/gone/tv250401.bak"),
             QStringLiteral("指定されたファイルが見つかりません。") },
+        { "in a folder the user may not enter", locked + QStringLiteral("/tv250401.bak"),
+            QStringLiteral("このファイルを読み取る権限がありません。"), true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.asUser) {
+            AsOrdinaryUser user;
+            if (QFile(c.backup).open(QIODevice::ReadOnly))
+                GTEST_SKIP() << kPermissionsDoNotStop;
+        }
         RuleMessages messages(&usualAnswer);
         win::ScriptedFileDialogs dialogs;
         dialogs.then(c.backup).thenCancel();
