@@ -10,6 +10,7 @@
 #include "tests/import/ImportFixture.h"
 #include "tests/import/JetLayout.h"
 #include "tests/import/PatientSource.h"
+#include "tests/support/Shots.h"
 
 #include "import/PatientImport.h"
 #include "import/PatientTables.h"
@@ -706,9 +707,10 @@ TEST_F(ImportScreenTest,
 }
 
 // What the source lacks is asked before the mapping dialog, Cancel the
-// default: Cancel changes nothing, OK takes the rest. The instruction
-// re-import from a source without instructions is refused before any
-// question and before the mapping dialog: it could lead nowhere.
+// default: Cancel changes nothing and closes the source, OK takes the rest.
+// The instruction re-import from a source without instructions asks the
+// same and then adds its patients as new ones: the dialog offers no current
+// patient, whose instructions it would delete with none to replace them.
 TEST_F(ImportScreenTest,
     WhatTheSourceLacksIsAskedBeforeTheMappingDialogAndTheReimportWithoutInstructionsAddsNewPatients)
 {
@@ -716,78 +718,80 @@ TEST_F(ImportScreenTest,
     const QString noGuidance = writeSource(OldForm::Jet, TwoPatientsWithout({ "f04b" }));
     // The staging folder of each opening of the source.
     QStringList folders;
-    import::SetJetReaderStepsForTests({ [&folders](const QString& f) { folders << f;
-}
-, { }
-});
-InspectingMessages msgs;
-QPointer<frmTavennaV3Import> w = openOn(noGuidance);
-QList<bool> dialogUp;
-msgs.onAsk
-    = [&](const win::MsgBoxRequest&) { dialogUp << (w->findChild<frmTavennaV3ImportReports*>() != nullptr); };
-const QString question
-    = QStringLiteral("選択されたファイルには次のテーブルがないため、その内容は取り込まれません。\r\n"
-                     "・f04b（在宅療養生活のポイント・居宅療養管理指導書）\r\n"
-                     "取り込みを続けてよろしいですか？");
-const QStringList before = patientData();
-msgs.then(win::vbCancel);
-{
-    WhenDialogShows dialog(w, [](frmTavennaV3ImportReports* d) { d->reject(); });
+    import::JetReaderStepsForTests steps;
+    steps.folderHeld = [&folders](const QString& f) { folders << f; };
+    import::SetJetReaderStepsForTests(steps);
+    InspectingMessages msgs;
+    QPointer<frmTavennaV3Import> w = openOn(noGuidance);
+    QList<bool> dialogUp;
+    msgs.onAsk = [&](const win::MsgBoxRequest&) {
+        dialogUp << (w->findChild<frmTavennaV3ImportReports*>() != nullptr);
+    };
+    const QString question
+        = QStringLiteral("選択されたファイルには次のテーブルがないため、その内容は取り込まれません。\r\n"
+                         "・f04b（在宅療養生活のポイント・居宅療養管理指導書）\r\n"
+                         "取り込みを続けてよろしいですか？");
+    const QStringList before = patientData();
+    msgs.then(win::vbCancel);
+    {
+        WhenDialogShows dialog(w, [](frmTavennaV3ImportReports* d) { d->reject(); });
+        w->cmdImport[2]->click();
+        EXPECT_FALSE(dialog.seen) << "no patient is offered after Cancel";
+    }
+    EXPECT_EQ(msgs.prompts(), QStringList { question });
+    EXPECT_EQ(msgs.asked()[0].style, win::vbOKCancel | win::vbExclamation | win::vbDefaultButton2);
+    EXPECT_EQ(dialogUp, QList<bool> { false });
+    EXPECT_EQ(patientData(), before);
+    // Cancel closed the source: its staged copy is gone.
+    ASSERT_EQ(folders.size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(folders[0]));
+
+    msgs.then(win::vbOK).then(win::vbOK).then(win::vbOK);
     w->cmdImport[2]->click();
-    EXPECT_FALSE(dialog.seen) << "no patient is offered after Cancel";
-}
-EXPECT_EQ(msgs.prompts(), QStringList { question });
-EXPECT_EQ(msgs.asked()[0].style, win::vbOKCancel | win::vbExclamation | win::vbDefaultButton2);
-EXPECT_EQ(dialogUp, QList<bool> { false });
-EXPECT_EQ(patientData(), before);
-// Cancel closed the source: its staged copy is gone.
-ASSERT_EQ(folders.size(), 1);
-EXPECT_FALSE(QFileInfo::exists(folders[0]));
+    ASSERT_EQ(msgs.asked().size(), 4);
+    EXPECT_EQ(msgs.asked()[1].prompt, question);
+    EXPECT_TRUE(msgs.asked()[2].prompt.startsWith(QStringLiteral("この操作を行うと、Ver.5")));
+    EXPECT_EQ(msgs.asked()[3].prompt, QStringLiteral("2件のデータを処理しました。"));
+    EXPECT_EQ(dialogUp, (QList<bool> { false, false, true, false }));
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT COUNT(*) FROM f04b")), QStringList { "0" });
+    EXPECT_EQ(perPatient(QStringLiteral("f05")), (QStringList { "50001|1", "50002|1" }));
 
-msgs.then(win::vbOK).then(win::vbOK).then(win::vbOK);
-w->cmdImport[2]->click();
-ASSERT_EQ(msgs.asked().size(), 4);
-EXPECT_EQ(msgs.asked()[1].prompt, question);
-EXPECT_TRUE(msgs.asked()[2].prompt.startsWith(QStringLiteral("この操作を行うと、Ver.5")));
-EXPECT_EQ(msgs.asked()[3].prompt, QStringLiteral("2件のデータを処理しました。"));
-EXPECT_EQ(dialogUp, (QList<bool> { false, false, true, false }));
-EXPECT_EQ(rowsOf(QStringLiteral("SELECT COUNT(*) FROM f04b")), QStringList { "0" });
-EXPECT_EQ(perPatient(QStringLiteral("f05")), (QStringList { "50001|1", "50002|1" }));
-
-// A re-import from a source without instructions cannot give a current
-// patient any: the question names the table, and the dialog offers
-// each patient as a new one alone.
-w->txtDir->setText(writeSource(OldForm::Jet, TwoPatientsWithout({ "m_med_sijisho_hist" })));
-w->chkSijishoOnly->setChecked(true);
-QStringList offered;
-WhenDialogShows dialog(w, [&offered](frmTavennaV3ImportReports* d) {
-    offered = gridRows(d);
-    d->cmdJob[2]->click();
-});
-msgs.then(win::vbOK).then(win::vbOK).then(win::vbOK);
-w->cmdImport[2]->click();
-EXPECT_TRUE(dialog.seen);
-ASSERT_EQ(msgs.asked().size(), 7);
-EXPECT_EQ(msgs.asked()[4].prompt,
-    QStringLiteral("選択されたファイルには次のテーブルがないため、その内容は取り込まれません。\r\n"
-                   "・m_med_sijisho_hist（訪問看護指示書の履歴）\r\n"
-                   "取り込みを続けてよろしいですか？"));
-EXPECT_EQ(offered,
-    (QStringList { QStringLiteral("1|%1|【新規追加】|1").arg(kLabelA),
-        QStringLiteral("1|%1|【新規追加】|1").arg(kLabelB) }));
-EXPECT_EQ(msgs.asked()[5].prompt,
-    QStringLiteral(
-        "2名の利用者情報を新規利用者として追加で取り込みます。\r\n取り込みを実行してよろしいですか？"));
-EXPECT_EQ(msgs.asked()[6].prompt, QStringLiteral("2件のデータを処理しました。"));
-EXPECT_EQ(dialogUp, (QList<bool> { false, false, true, false, false, true, false }));
-// The two patients taken before keep their instructions; the two added
-// have none.
-EXPECT_EQ(perPatient(QStringLiteral("m_med_sijisho_hist")), (QStringList { "50001|2", "50002|1" }));
-EXPECT_EQ(rowsOf(QStringLiteral("SELECT pat_id, pat_cd FROM m_insd ORDER BY pat_id")),
-    (QStringList { "50001|0001", "50002|0002", "50003|0001", "50004|0002" }));
-EXPECT_EQ(perPatient(QStringLiteral("f05")), (QStringList { "50001|1", "50002|1", "50003|1", "50004|1" }));
-EXPECT_EQ(msgs.unexpected(), 0);
-w->close();
+    // A re-import from a source without instructions cannot give a current
+    // patient any: the question names the table, and the dialog offers
+    // each patient as a new one alone.
+    w->txtDir->setText(writeSource(OldForm::Jet, TwoPatientsWithout({ "m_med_sijisho_hist" })));
+    w->chkSijishoOnly->setChecked(true);
+    QStringList offered;
+    WhenDialogShows dialog(w, [&offered](frmTavennaV3ImportReports* d) {
+        offered = gridRows(d);
+        KeepShot(d, QStringLiteral("import_reimport_new_only"));
+        d->cmdJob[2]->click();
+    });
+    msgs.then(win::vbOK).then(win::vbOK).then(win::vbOK);
+    w->cmdImport[2]->click();
+    EXPECT_TRUE(dialog.seen);
+    ASSERT_EQ(msgs.asked().size(), 7);
+    EXPECT_EQ(msgs.asked()[4].prompt,
+        QStringLiteral("選択されたファイルには次のテーブルがないため、その内容は取り込まれません。\r\n"
+                       "・m_med_sijisho_hist（訪問看護指示書の履歴）\r\n"
+                       "取り込みを続けてよろしいですか？"));
+    EXPECT_EQ(offered,
+        (QStringList { QStringLiteral("1|%1|【新規追加】|1").arg(kLabelA),
+            QStringLiteral("1|%1|【新規追加】|1").arg(kLabelB) }));
+    EXPECT_EQ(msgs.asked()[5].prompt,
+        QStringLiteral(
+            "2名の利用者情報を新規利用者として追加で取り込みます。\r\n取り込みを実行してよろしいですか？"));
+    EXPECT_EQ(msgs.asked()[6].prompt, QStringLiteral("2件のデータを処理しました。"));
+    EXPECT_EQ(dialogUp, (QList<bool> { false, false, true, false, false, true, false }));
+    // The two patients taken before keep their instructions; the two added
+    // have none.
+    EXPECT_EQ(perPatient(QStringLiteral("m_med_sijisho_hist")), (QStringList { "50001|2", "50002|1" }));
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT pat_id, pat_cd FROM m_insd ORDER BY pat_id")),
+        (QStringList { "50001|0001", "50002|0002", "50003|0001", "50004|0002" }));
+    EXPECT_EQ(
+        perPatient(QStringLiteral("f05")), (QStringList { "50001|1", "50002|1", "50003|1", "50004|1" }));
+    EXPECT_EQ(msgs.unexpected(), 0);
+    w->close();
 }
 
 // A source for the patient run, the question it asks before the mapping
