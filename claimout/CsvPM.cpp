@@ -124,7 +124,7 @@ BenefitCsvBuild basFncMakeCSVG1(
                                                      "creator_no=? AND YM=? ORDER BY svc_use_id"),
                 dao::dbOpenForwardOnly, 0, { Value(s.patId), Value(pvdNo), s.ym });
             for (; !h->Eof(); h->MoveNext()) {
-                const int kind = int(std::lround(Val(s.kind.toString())));
+                const int kind = WholeNumber<int>(std::round(Val(s.kind.toString()))).value_or(0);
                 const qsizetype before = data[2].size();
                 if (!appendSheet(db, *h, kind, creationDate, data[2], r.counts, r.build.fault)) {
                     r.sheets.clear();

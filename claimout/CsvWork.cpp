@@ -5,6 +5,7 @@
 #include "masters/CsvPatients.h"
 #include "platform/types/Era.h"
 #include "platform/types/Sjis.h"
+#include "platform/types/Value.h"
 #include "platform/types/VbFormat.h"
 
 #include "platform/win/FileOps.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <cerrno>
+#include <cmath>
 
 namespace tvn::claimout {
 
@@ -162,7 +164,7 @@ bool ReadWorkSetHeader(const QString& path, WorkSetHeader& header, QString& faul
     if (lines.isEmpty())
         return true;
     auto line = [&](int i) { return i < lines.size() ? fromCp932(lines[i]) : QString(); };
-    auto count = [&](int i) { return qint32(std::llround(Val(line(i)))); };
+    auto count = [&](int i) { return WholeNumber<qint32>(std::round(Val(line(i)))).value_or(0); };
     header.insrNo = line(0);
     header.pvdNo = line(1);
     header.prefNo = line(2);

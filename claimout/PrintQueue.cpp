@@ -114,8 +114,8 @@ QList<HubListRow> SearchHub(dao::Database& db, const HubSearch& s)
     for (; !rs->Eof(); rs->MoveNext()) {
         HubListRow row;
         row.patId = static_cast<qint32>(rs->value(0).toInt());
-        const int highest = static_cast<int>(Val(rs->value(1).toString()));
-        const int lowest = static_cast<int>(Val(rs->value(2).toString()));
+        const int highest = WholeNumber<int>(Val(rs->value(1).toString())).value_or(0);
+        const int lowest = WholeNumber<int>(Val(rs->value(2).toString())).value_or(0);
         const std::optional<DateTime> ym = rs->value(8).toDate();
         row.ym = ym ? firstOf(ym->date()) : QDate();
         bool billPrinted = false;

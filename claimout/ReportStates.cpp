@@ -196,7 +196,7 @@ int HighestReportStat(dao::Database& db, qint32 patId, const QDate& month, const
             dao::dbOpenSnapshot, 0, { Value(patId), MonthToDbValue(month), Value(key) });
     if (rs->Eof() || rs->value(0).isNull())
         return -1;
-    return static_cast<int>(Val(rs->value(0).toString()));
+    return WholeNumber<int>(Val(rs->value(0).toString())).value_or(0);
 }
 
 } // namespace tvn::claimout

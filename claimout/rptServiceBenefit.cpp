@@ -10,6 +10,7 @@
 #include "platform/report/Data.h"
 #include "platform/types/DateTime.h"
 #include "platform/types/Era.h"
+#include "platform/types/Value.h"
 
 #include <limits>
 #include <memory>
@@ -303,7 +304,7 @@ void rptServiceBenefit::build()
     };
     f->onBeforePrint = [this, f] {
         drawEmptyLines();
-        const auto number = [](double v) { return QString::number(qint64(v)); };
+        const auto number = [](double v) { return QString::number(WholeNumber<qint64>(v).value_or(0)); };
         FillCharBoxes(f, QStringLiteral("txtKei1"), 1, 5, number(designated_), true);
         FillCharBoxes(f, QStringLiteral("txtKei2"), 1, 5, number(baseStandard_), true);
         FillCharBoxes(f, QStringLiteral("txtKei3"), 1, 5, number(designated_ + baseStandard_), true);

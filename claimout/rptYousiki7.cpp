@@ -8,6 +8,7 @@
 #include "platform/report/Data.h"
 #include "platform/types/DateTime.h"
 #include "platform/types/Era.h"
+#include "platform/types/Value.h"
 
 #include <algorithm>
 #include <memory>
@@ -132,7 +133,7 @@ qint64 unitsOf(const Value& state, const Value& pts, QString& shown, bool& right
         return 0;
     default:
         right = true;
-        const qint64 n = static_cast<qint64>(Val(pts.toString()));
+        const qint64 n = WholeNumber<qint64>(Val(pts.toString())).value_or(0);
         shown = QString::number(n);
         return n;
     }

@@ -67,7 +67,7 @@ DayFlags readFlags(const QString& dtl09)
     if (mark < 0) {
         out.flags = dtl09;
     } else {
-        out.item13Count = qint64(Val(dtl09.left(mark))) + 1;
+        out.item13Count = WholeNumber<qint64>(Val(dtl09.left(mark))).value_or(0) + 1;
         out.flags = dtl09.mid(mark + 1);
     }
     return out;

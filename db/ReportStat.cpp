@@ -47,7 +47,7 @@ void WriteReportStat(dao::Database& db, const QString& reportType, qint32 patId,
     }
     if (write) {
         const Value before = rs->value(QStringLiteral("reported_stat"));
-        const auto current = static_cast<long long>(Val(before.toString()));
+        const auto current = WholeNumber<long long>(Val(before.toString())).value_or(0);
         if (current != 2 && current != 4 && hasField(*rs, QStringLiteral("old_reported_stat")))
             rs->setValue(QStringLiteral("old_reported_stat"), before);
         rs->setValue(QStringLiteral("reported_stat"), Value(state));

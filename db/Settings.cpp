@@ -107,25 +107,15 @@ QList<QByteArray> splitLines(const QByteArray& c)
     return lines;
 }
 
-// Rounds half to even, as VB's CInt and CLng; nullopt outside [lo, hi].
-std::optional<qint64> roundedInRange(double v, qint64 lo, qint64 hi)
-{
-    const double r = std::nearbyint(v);
-    if (!std::isfinite(r) || r < double(lo) || r > double(hi))
-        return std::nullopt;
-    return qint64(r);
-}
-
+// Rounded half to even, as VB's CInt and CLng; nullopt outside the type.
 std::optional<int> toInteger16(double v)
 {
-    const auto r = roundedInRange(v, -32768, 32767);
-    return r ? std::optional<int>(int(*r)) : std::nullopt;
+    return WholeNumber<qint16>(std::nearbyint(v));
 }
 
 std::optional<qint32> toLong(double v)
 {
-    const auto r = roundedInRange(v, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
-    return r ? std::optional<qint32>(qint32(*r)) : std::nullopt;
+    return WholeNumber<qint32>(std::nearbyint(v));
 }
 
 // The text as a currency amount when it is wholly numeric.

@@ -483,7 +483,7 @@ void Form4b::subSetVisitDays()
             continue;
         const QStringList items = text.split(u',');
         for (int i = 0; i < items.size() && i < 6; ++i)
-            imNumber1[first + i]->setValue(std::int64_t(Val(items[i])));
+            imNumber1[first + i]->setValue(WholeNumber<std::int64_t>(Val(items[i])).value_or(0));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/DbHelpers.h"
 #include "masters/NursStatLookups.h"
+#include "platform/types/Value.h"
 
 #include <cmath>
 
@@ -15,7 +16,7 @@ const QString kNotCertified = QStringLiteral("非該当");
 
 int histNumber(const Value& v)
 {
-    return v.isNull() ? 0 : int(std::lround(Val(v.toString())));
+    return v.isNull() ? 0 : WholeNumber<int>(std::round(Val(v.toString()))).value_or(0);
 }
 
 NursHistRow histRowOf(const dao::Recordset& rs)

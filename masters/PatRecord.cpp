@@ -5,6 +5,7 @@
 #include "masters/Log.h"
 #include "masters/PubExpKinds.h"
 #include "masters/SippeiJoutaiCd.h"
+#include "platform/types/Value.h"
 #include "platform/win/MsgBox.h"
 
 namespace tvn::masters {
@@ -46,7 +47,7 @@ QString KijunKokujiText(int table, int presence)
 
 void ReadKijunKokuji(const QString& stored, int& table, int& presence)
 {
-    const auto n = std::int64_t(Val(stored));
+    const std::int64_t n = WholeNumber<std::int64_t>(Val(stored)).value_or(0);
     presence = n % 10 == 1 ? 1 : 2;
     const std::int64_t t = n / 10;
     table = t == 1 || t == 2 || t == 4 ? int(t) : 3;
@@ -99,7 +100,9 @@ QList<std::pair<QString, Value>> PatColumnValues(const PatRecord& r)
     put("med_insd_no", StrToDbValue(r.med_insd_no));
     put("med_valid_thru", DateOrNull(r.med_valid_thru));
     put("med_ins_type", StrToDbValue(r.med_ins_type));
-    put("med_ins_rate", r.med_ins_rate.isEmpty() ? Value() : Value(std::int64_t(Val(r.med_ins_rate))));
+    put("med_ins_rate",
+        r.med_ins_rate.isEmpty() ? Value()
+                                 : Value(WholeNumber<std::int64_t>(Val(r.med_ins_rate)).value_or(0)));
     put("kougakuryouyouhi", r.kougakuryouyouhi ? Value(*r.kougakuryouyouhi) : Value());
 
     const MedStatementInfo& s = r.stmt;

@@ -32,7 +32,7 @@ quint64 key(int insType, int pubExpNo)
 
 int wholeNumber(const QString& text)
 {
-    return int(std::lround(Val(text)));
+    return WholeNumber<int>(std::round(Val(text))).value_or(0);
 }
 
 KindTable readKinds(dao::Database& db)

@@ -3,6 +3,7 @@
 #include "common/DbHelpers.h"
 #include "common/TextUtil.h"
 #include "masters/Log.h"
+#include "platform/types/Value.h"
 #include "platform/win/MsgBox.h"
 
 namespace tvn::masters {
@@ -83,7 +84,7 @@ PvdRecord fromRow(const dao::Recordset& rs)
         r.chuusankanTiiki = digit & 1;
         r.chuusankanKibo = (digit & 2) ? 1 : 0;
     }
-    const int kango = int(Val(text(rs, "svc13_kangotaiseikyouka")));
+    const int kango = WholeNumber<int>(Val(text(rs, "svc13_kangotaiseikyouka"))).value_or(0);
     r.svc13_kangotaiseikyouka = kango == 2 || kango == 3 ? QString::number(kango) : QStringLiteral("1");
 
     r.svc00_24h = code(rs, "svc00_24h", kOneTwoCodes);

@@ -54,7 +54,7 @@ std::optional<UserPubExpKind> LoadUserPubExpKind(dao::Database& db, int pubExpNo
         QStringLiteral("SELECT * FROM m_pub_exp WHERE pub_exp_no=?"), dao::dbOpenSnapshot, 0, { pubExpNo });
     if (rs->Eof())
         return std::nullopt;
-    return UserPubExpKind { int(Val(rs->value(QStringLiteral("law_no")).toString())),
+    return UserPubExpKind { WholeNumber<int>(Val(rs->value(QStringLiteral("law_no")).toString())).value_or(0),
         rs->value(QStringLiteral("pub_exp_nm")).toString(), int(rs->value(QStringLiteral("rate")).toInt()) };
 }
 
@@ -120,7 +120,7 @@ UserPubExpKind ParseKindGridText(const QString& gridText)
     UserPubExpKind k;
     const qsizetype blank = gridText.indexOf(u' ');
     if (blank >= 0)
-        k.lawNo = int(Val(gridText.left(blank)));
+        k.lawNo = WholeNumber<int>(Val(gridText.left(blank))).value_or(0);
     qsizetype i = 0;
     while (i < gridText.size() && gridText[i].isDigit())
         ++i;

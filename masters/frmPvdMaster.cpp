@@ -6,6 +6,7 @@
 #include "db/RowStampUi.h"
 #include "masters/Log.h"
 #include "masters/MasterScreenUi.h"
+#include "platform/types/Value.h"
 #include "platform/win/MsgBox.h"
 
 #include <QCloseEvent>
@@ -539,7 +540,7 @@ PvdRecord frmPvdMaster::screenRecord() const
     for (int i = 0; i < PvdSvcCount; ++i) {
         // A disabled box is saved unticked.
         r.svc[i] = chkSvc[i]->isEnabled() && chkSvc[i]->value() == 1;
-        r.reduce[i] = int(Val(txtReduce[i]->text()));
+        r.reduce[i] = WholeNumber<int>(Val(txtReduce[i]->text())).value_or(0);
     }
     return r;
 }
@@ -624,7 +625,7 @@ bool frmPvdMaster::OpenPvdRecord()
         } else {
             storedNo_ = rec->pvd_no;
             txtPvdNo->setText(rec->pvd_no);
-            ShowPvdSelfKind(int(Val(rec->pvd_self_flg)));
+            ShowPvdSelfKind(WholeNumber<int>(Val(rec->pvd_self_flg)).value_or(0));
             mode = 2;
             showRecord(*rec);
             if (selfFlag_ == 2) {

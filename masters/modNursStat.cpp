@@ -3,6 +3,7 @@
 #include "masters/Log.h"
 #include "masters/NursStatLookups.h"
 #include "masters/Question.h"
+#include "platform/types/Value.h"
 
 #include <cmath>
 #include <vector>
@@ -19,14 +20,15 @@ std::optional<DateTime> dateOf(const Value& v)
 
 int wholeNumberOf(const Value& v)
 {
-    return int(std::lround(Val(v.toString())));
+    return WholeNumber<int>(std::round(Val(v.toString()))).value_or(0);
 }
 
 // The code read as a number, written with at least two digits ("1" is "01").
 QString numericCodeOf(const Value& v)
 {
-    const long long n = std::llround(Val(v.toString()));
-    const QString digits = QStringLiteral("%1").arg(std::llabs(n), 2, 10, QLatin1Char('0'));
+    const long long n = WholeNumber<long long>(std::round(Val(v.toString()))).value_or(0);
+    const QString digits
+        = QStringLiteral("%1").arg(n < 0 ? 0 - qulonglong(n) : qulonglong(n), 2, 10, QLatin1Char('0'));
     return n < 0 ? QLatin1Char('-') + digits : digits;
 }
 

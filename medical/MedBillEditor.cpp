@@ -4,6 +4,7 @@
 #include "common/NumberInput.h"
 #include "masters/clsMedIns.h"
 #include "medical/MedFeeItems.h"
+#include "platform/types/Value.h"
 
 #include <QHash>
 
@@ -93,9 +94,10 @@ QString NextMedBillNo(dao::Database& db)
 {
     auto rs = db.OpenRecordset(QStringLiteral("SELECT MAX(VAL(bill_no)) FROM t_med_bill_header"));
     const Value v = rs->Eof() ? Value() : rs->value(0);
-    if (!v.isNumber())
+    const std::optional<qint64> highest = v.isNumber() ? WholeNumber<qint64>(v.toDouble()) : std::nullopt;
+    if (!highest)
         return QStringLiteral("1");
-    return QString::number(qint64(v.toDouble()) + 1);
+    return QString::number(*highest + 1);
 }
 
 db::DbFault CreateMedBillsOfMonth(
@@ -286,7 +288,7 @@ QString MedStatementFutan(const Value& rateTenths, const Value& pubRate)
 {
     const double rate = rateTenths.isNumber() ? rateTenths.toDouble() : 0;
     const double pub = pubRate.isNumber() ? pubRate.toDouble() : 0;
-    const int burden = int(100 - std::max(10 * rate, pub));
+    const int burden = WholeNumber<int>(100 - std::max(10 * rate, pub)).value_or(0);
     if (burden == 0)
         return {};
     return QString::number(burden / 10.0) + QStringLiteral("割");

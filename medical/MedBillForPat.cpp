@@ -1,6 +1,7 @@
 #include "medical/MedBillForPat.h"
 
 #include "masters/clsPubExp.h"
+#include "platform/types/Value.h"
 
 #include <algorithm>
 #include <tuple>
@@ -544,7 +545,7 @@ void clsMedBillForPatHeader::SetSvcDaysListFlag(const DateTime& aDate, const QSt
 
 QString clsMedBillForPatHeader::GetHonninKubun(const QString& code)
 {
-    switch (int(Val(code))) {
+    switch (WholeNumber<int>(Val(code)).value_or(0)) {
     case 1:
         return QStringLiteral("本人");
     case 2:
@@ -563,7 +564,7 @@ QString clsMedBillForPatHeader::GetHonninKubun(const QString& code)
 QString clsMedBillForPatHeader::GetKubunStr(const masters::clsMedIns& aMedIns, const DateTime& aDate)
 {
     QString s;
-    switch (int(Val(aMedIns.MedInsType))) {
+    switch (WholeNumber<int>(Val(aMedIns.MedInsType)).value_or(0)) {
     case 1:
         s = QStringLiteral("社保 ");
         break;

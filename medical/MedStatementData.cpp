@@ -418,7 +418,7 @@ namespace {
 
 int fieldCode(const MedStatementValues& v, int number)
 {
-    return int(Val(v.field(number)));
+    return WholeNumber<int>(Val(v.field(number))).value_or(0);
 }
 
 // The option of a code among codes 1..count; 0 (and the field "0") when the
@@ -469,7 +469,7 @@ QString KijunCode(int option)
 
 int KijunOptionOf(const QString& stored)
 {
-    const int tens = int(Val(stored)) / 10;
+    const int tens = WholeNumber<int>(Val(stored)).value_or(0) / 10;
     return tens >= 1 && tens <= 4 ? tens : 0;
 }
 
@@ -674,10 +674,10 @@ MedLoadResult LoadMedStatement(dao::Database& db, qint32 id, MedStatementValues&
             out.fields[key] = columnText(rs->value(MedColumnName(f.number)), kind);
         }
         out.diseases = SplitDiseaseText(out.field(26));
-        out.endState = int(Val(rs->value(QStringLiteral("f93")).toString()));
+        out.endState = WholeNumber<int>(Val(rs->value(QStringLiteral("f93")).toString())).value_or(0);
         if (out.endState < 1 || out.endState > 5)
             out.endState = 0;
-        out.sex = int(Val(rs->value(QStringLiteral("f19")).toString()));
+        out.sex = WholeNumber<int>(Val(rs->value(QStringLiteral("f19")).toString())).value_or(0);
         out.dayEntries = DayEntriesOf(rs->value(QStringLiteral("f94")).toString());
         out.kijun = KijunOptionOf(rs->value(QStringLiteral("kijunkokuji2_1")).toString());
         out.kijunCodes

@@ -1,5 +1,7 @@
 #include "medical/MeisaiRules.h"
 
+#include "platform/types/Value.h"
+
 #include <QRegularExpression>
 #include <cmath>
 
@@ -19,7 +21,7 @@ std::optional<int> codeOf(const Value& v)
     const double d = s.toDouble(&ok);
     if (!ok)
         return std::nullopt;
-    return int(std::llround(d));
+    return WholeNumber<int>(std::round(d));
 }
 
 } // namespace

@@ -84,7 +84,7 @@ void placeRun(const ScheduleItem& item, MonthDays& days, int fromDay)
     const int start = nthWeekdayCell(days, weekday, n);
     if (start < 0)
         return;
-    const int length = int(Val(item.sub[kSubPlanDays]));
+    const int length = WholeNumber<int>(Val(item.sub[kSubPlanDays])).value_or(0);
     const int last = start + length - 1;
     const bool stay = GetSvcTypeCd(item.text, {}).startsWith(u'2');
     const int transport = transportSubItem(item);
@@ -108,7 +108,7 @@ int GetExpandFromDay(const QString& text)
 {
     if (text.trimmed().isEmpty())
         return 0;
-    const int day = int(Val(text));
+    const int day = WholeNumber<int>(Val(text)).value_or(0);
     return day > 0 ? day : 0;
 }
 

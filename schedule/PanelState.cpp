@@ -1,6 +1,7 @@
 #include "schedule/PanelState.h"
 
 #include "common/TextUtil.h"
+#include "platform/types/Value.h"
 #include "schedule/Log.h"
 #include "schedule/ServiceData.h"
 
@@ -38,7 +39,7 @@ std::optional<int> SlotNumber(const QString& slot)
         return std::nullopt;
     // A code with a fraction rounds to even, as the conversion to a whole
     // number always did ("2.5" reads as 2).
-    return int(std::nearbyint(slot.trimmed().toDouble()));
+    return WholeNumber<int>(std::nearbyint(slot.trimmed().toDouble()));
 }
 
 bool IsNumericText(const QString& text)

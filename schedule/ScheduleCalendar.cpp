@@ -232,7 +232,7 @@ int PeriodIndex(const QString& text)
 {
     if (text.isEmpty())
         return -1;
-    return int(Val(text));
+    return WholeNumber<int>(Val(text)).value_or(0);
 }
 
 QString WeekHourLabel(int hour)

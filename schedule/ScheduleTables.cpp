@@ -3,6 +3,7 @@
 #include "common/TextUtil.h"
 #include "db/ProgramContext.h"
 #include "platform/types/DateTime.h"
+#include "platform/types/Value.h"
 #include "schedule/Log.h"
 #include "schedule/ScheduleDb.h"
 #include "schedule/ServiceData.h"
@@ -433,7 +434,7 @@ bool DeleteSvcPtnById(const ScheduleItem& item, db::DbFaults& faults)
 {
     return guarded("DeleteSvcPtnById", faults, [&](dao::Database& db) {
         db.Execute(QStringLiteral("DELETE FROM t_svc_ptn WHERE rec_id=?"), dao::dbFailOnError,
-            { qint64(Val(GetDelimField(item.tag, 2, QStringLiteral("-")))) });
+            { WholeNumber<qint64>(Val(GetDelimField(item.tag, 2, QStringLiteral("-")))).value_or(0) });
     });
 }
 

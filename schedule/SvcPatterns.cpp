@@ -145,8 +145,8 @@ PatternRename RenameSvcPattern(SvcPatternLists& lists, int row, const QString& n
         return PatternRename::Unchanged;
     const QString tag = lists.shown[row].tag;
     if (!tag.isEmpty()) {
-        const PatternRename stored
-            = storePatternName(qint64(Val(tagField(lists.shown[row], 2))), name, faults);
+        const PatternRename stored = storePatternName(
+            WholeNumber<qint64>(Val(tagField(lists.shown[row], 2))).value_or(0), name, faults);
         if (stored != PatternRename::Renamed)
             return stored;
     }

@@ -6,6 +6,7 @@
 #include "masters/NursStatLookups.h"
 #include "masters/modNursStat.h"
 #include "platform/types/DateTime.h"
+#include "platform/types/Value.h"
 #include "platform/win/MsgBox.h"
 #include "schedule/Log.h"
 #include "schedule/MonthSave.h"
@@ -54,7 +55,7 @@ std::optional<QDate> storedDate(const tvn::Value& v)
 // A whole number of a numeric or text column; null and "" give 0.
 qint64 storedNumber(const tvn::Value& v)
 {
-    return v.isNull() ? 0 : qint64(tvn::Val(v.toString()));
+    return v.isNull() ? 0 : tvn::WholeNumber<qint64>(tvn::Val(v.toString())).value_or(0);
 }
 
 QString levelCode(int index)
@@ -118,7 +119,7 @@ bool LoadSvcUsePlanner(SvcUseForm& form, dao::Database* run)
             dao::dbOpenSnapshot, dao::dbReadOnly);
         for (; !rs->Eof(); rs->MoveNext()) {
             const QString no = rs->value(0).toString();
-            const int selfFlg = int(tvn::Val(rs->value(2).toString()));
+            const int selfFlg = tvn::WholeNumber<int>(tvn::Val(rs->value(2).toString())).value_or(0);
             if (form.officeOption() && no == plannerNo)
                 form.offices[0].selfFlg = selfFlg;
             else

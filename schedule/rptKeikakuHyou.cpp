@@ -2,6 +2,7 @@
 
 #include "common/ReportHelpersPrint.h"
 #include "platform/report/RecordSourceDao.h"
+#include "platform/types/Value.h"
 #include "platform/win/MsgBox.h"
 #include "schedule/Log.h"
 
@@ -206,7 +207,7 @@ void rptKeikakuHyou::drawWeekItems()
             dao::dbOpenForwardOnly, dao::dbReadOnly, planIdParam());
         for (; !rs->Eof(); rs->MoveNext()) {
             WeekSheetRow row;
-            row.column = int(rs->value(0).toDouble());
+            row.column = WholeNumber<int>(rs->value(0).toDouble()).value_or(0);
             if (const std::optional<DateTime> t = rs->value(1).toDate())
                 row.start = t->time();
             if (const std::optional<DateTime> t = rs->value(2).toDate())

@@ -4,6 +4,7 @@
 #include "db/ProgramContext.h"
 #include "db/Settings.h"
 #include "platform/dao/Dao.h"
+#include "platform/types/Value.h"
 #include "platform/types/VbFormat.h"
 
 namespace tvn::schedule {
@@ -126,8 +127,8 @@ rptSvcBetuSyurui::rptSvcBetuSyurui()
         d->find<TextBox>(QStringLiteral("txtCmp04"))->text.clear();
         if (past_.isNull() && total_.isNull())
             return;
-        const qint64 past = qint64(tvn::Val(past_.toString()));
-        const qint64 total = qint64(tvn::Val(total_.toString()));
+        const qint64 past = tvn::WholeNumber<qint64>(tvn::Val(past_.toString())).value_or(0);
+        const qint64 total = tvn::WholeNumber<qint64>(tvn::Val(total_.toString())).value_or(0);
         d->find<TextBox>(QStringLiteral("txtCmp02"))->text = u' ' + QString::number(past);
         d->find<TextBox>(QStringLiteral("txtCmp03"))->text = u' ' + QString::number(total);
         d->find<TextBox>(QStringLiteral("txtCmp04"))->text = QString::number(past + total);

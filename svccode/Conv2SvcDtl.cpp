@@ -1,6 +1,7 @@
 #include "svccode/Conv2SvcDtl.h"
 
 #include "db/DbSession.h"
+#include "platform/types/Value.h"
 #include "platform/types/VbFormat.h"
 #include "svccode/Log.h"
 #include "svccode/SvcCdLookups.h"
@@ -83,7 +84,8 @@ std::vector<bool> linesToDrop(const std::vector<MonthLine>& lines)
         if (i == 0 || l.code != code) {
             code = l.code;
             unit = l.ct.toLower();
-            remaining = l.cl.isEmpty() ? std::nullopt : std::optional<int>(int(Val(l.cl)));
+            remaining
+                = l.cl.isEmpty() ? std::nullopt : std::optional<int>(WholeNumber<int>(Val(l.cl)).value_or(0));
         }
         if (unit == u"m") {
             ++i;
@@ -388,7 +390,7 @@ private:
             const QString& code = out.SvcCd[j];
             if (code.startsWith(u"31111")) {
                 // One such line per value of detail 1 in the run.
-                const int v = int(Val(rec.Dtl.at(1)));
+                const int v = WholeNumber<int>(Val(rec.Dtl.at(1))).value_or(0);
                 if (v >= 1 && !managementKinds_.insert(v).second)
                     continue;
             }

@@ -137,7 +137,7 @@ QHash<int, QString> readSvcTypeNames(dao::Database& db)
     dao::RecordsetPtr rs = db.OpenRecordset(
         QStringLiteral("SELECT svc_type_cd, svc_type FROM m_svc_type_cd"), dao::dbOpenSnapshot);
     for (; !rs->Eof(); rs->MoveNext())
-        names.insert(int(Val(rs->value(0).toString())), rs->value(1).toString());
+        names.insert(WholeNumber<int>(Val(rs->value(0).toString())).value_or(0), rs->value(1).toString());
     return names;
 }
 
@@ -160,7 +160,7 @@ Currency GetUnitPrice(const QString& pvdNo, const QString& svcType, const DateTi
         return Currency();
     const Value areaClass
         = rs->value(date < dayOf(2015, 4, 1) ? QStringLiteral("area_type_old") : QStringLiteral("area_type"));
-    return GetUnitPriceByArea(int(Val(areaClass.toString())), svcType, date);
+    return GetUnitPriceByArea(WholeNumber<int>(Val(areaClass.toString())).value_or(0), svcType, date);
 }
 
 int GetPvdReduceRate(dao::Database& db, const QString& pvdNo, const QString& svcType)
@@ -188,7 +188,8 @@ QString GetSvcNm(const QString& svcCd)
 {
     db::DbSession shared = sharedLookup();
     const bool over30 = svcCd.startsWith(u'9');
-    const QString key = over30 ? QString::number(qint64(Val(svcCd)) - 700000) : svcCd;
+    const QString key
+        = over30 ? QString::number(WholeNumber<qint64>(Val(svcCd)).value_or(0) - 700000) : svcCd;
     dao::Recordset& rs = shared.svcCdTable();
     rs.setIndex(QStringLiteral("PrimaryKey"));
     rs.Seek(QStringLiteral("="), { key });
@@ -200,7 +201,7 @@ QString GetSvcNm(const QString& svcCd)
 
 QString GetSvcTypeNm(const QString& svcType, int mode)
 {
-    const int number = int(Val(svcType));
+    const int number = WholeNumber<int>(Val(svcType)).value_or(0);
     if (mode == -1) {
         switch (number) {
         case 11:

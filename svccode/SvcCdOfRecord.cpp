@@ -46,7 +46,7 @@ bool isSupportLevel(const QString& nursStat)
 // Detail values read as numbers: an empty or non-numeric value reads 0.
 int num(const SvcDtl& d, int idx)
 {
-    return int(tvn::Val(d.at(idx)));
+    return tvn::WholeNumber<int>(tvn::Val(d.at(idx))).value_or(0);
 }
 
 Currency units(int n)

@@ -213,7 +213,7 @@ QString FillSvcCdComment(const QString& tmpl, const tvn::DateTime& svcDate, cons
     if (const qsizetype p = s.indexOf(u"{#"); p >= 0) {
         const qsizetype q = s.indexOf(u'}', p + 2);
         if (q >= 0) {
-            const int n = int(tvn::Val(QStringView(s).mid(p + 2, q - p - 2)));
+            const int n = tvn::WholeNumber<int>(tvn::Val(QStringView(s).mid(p + 2, q - p - 2))).value_or(0);
             s = s.left(p) + dtl.at(n) + s.mid(q + 1);
         }
     }

@@ -190,10 +190,11 @@ std::int64_t Value::toInt() const
         return std::get<std::int64_t>(v_);
     if (kind() == Kind::Currency)
         return divideRounded(std::get<tvn::Currency>(v_).raw(), Currency::Scale, Rounding::HalfEven);
-    const double d = toDouble();
-    if (!std::isfinite(d) || std::fabs(d) > 9.2e18)
+    // The default FP mode rounds half to even.
+    const std::optional<std::int64_t> n = WholeNumber<std::int64_t>(std::nearbyint(toDouble()));
+    if (!n)
         throw std::overflow_error("overflow");
-    return std::int64_t(std::nearbyint(d)); // default FP mode rounds half to even
+    return *n;
 }
 
 Currency Value::toCurrency() const

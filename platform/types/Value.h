@@ -4,7 +4,11 @@
 #include "platform/types/DateTime.h"
 
 #include <QString>
+#include <cmath>
+#include <concepts>
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <variant>
 
 namespace tvn {
@@ -92,6 +96,23 @@ public:
 private:
     std::variant<std::monostate, QString, std::int64_t, double, tvn::Currency, tvn::DateTime, bool> v_;
 };
+
+// A double as a whole number of type T, cut toward zero as a cast cuts it
+// (a caller that rounds does so first: std::round for halves away from
+// zero, std::nearbyint for halves to even, std::floor downwards). A number
+// beyond T, NaN and the infinities among them, is no whole number
+// (nullopt), never a made-up one. The one rule for every double that
+// becomes a whole number.
+template <std::signed_integral T> std::optional<T> WholeNumber(double d)
+{
+    // -2^(n-1), T's least value, and 2^(n-1), one past its greatest, are
+    // both exact doubles. Checked before the cast: a double beyond T has no
+    // cast (and NaN fails every comparison).
+    constexpr double least = double(std::numeric_limits<T>::min());
+    if (!(std::trunc(d) >= least && d < -least))
+        return std::nullopt;
+    return T(d);
+}
 
 // The leading-number reading: every blank, tab and line feed is removed; then
 // an optional sign, digits, an optional "." with digits and an optional

@@ -5,6 +5,8 @@
 #include "db/frmSetting.h"
 #include "import/frmTavennaV3Import.h"
 #include "import/frmTavennaV3ImportReports.h"
+#include "masters/frmMedBillInfo.h"
+#include "masters/frmPatMaster.h"
 #include "platform/win/FileDialog.h"
 #include "platform/win/MsgBox.h"
 #include "tests/import/ImportFixture.h"
@@ -1232,6 +1234,56 @@ EXPECT_EQ(masters(), before);
 EXPECT_EQ(msgs.unexpected(), 0);
 Q_UNUSED(file);
 w->close();
+}
+
+// 基準告示第2の1 of an earlier version's patient came over as the text
+// "1e300", a number beyond every whole number: 利用者マスタ opens the patient
+// and shows it as a text that is no number (無 and 無), and keeps the text
+// while nothing is changed.
+TEST_F(ImportScreenTest, APatientWhoseStoredCodeIsBeyondEveryWholeNumberOpensInThePatientMaster)
+{
+    QList<JetTableData> tables = TwoPatients();
+    JetTableData& insd = *std::find_if(
+        tables.begin(), tables.end(), [](const JetTableData& t) { return t.name == u"m_insd"; });
+    const auto column = std::find_if(insd.columns.begin(), insd.columns.end(),
+        [](const JetColumn& c) { return c.name == u"kijunkokuji2_1"; });
+    ASSERT_NE(column, insd.columns.end());
+    insd.rows[0][column - insd.columns.begin()] = Value("1e300");
+    win::ScriptedMessages msgs;
+    QPointer<frmTavennaV3Import> w = openOn(writeSource(OldForm::Jet, tables));
+    msgs.then(win::vbOK);
+    w->cmdImport[2]->click();
+    EXPECT_EQ(msgs.prompts(), QStringList { "2件のデータを処理しました。" });
+    w->close();
+    const QString taken = QStringLiteral("SELECT pat_id, kijunkokuji2_1 FROM m_insd WHERE pat_cd = '0001'");
+    const QStringList stored = rowsOf(taken);
+    ASSERT_EQ(stored.size(), 1);
+    ASSERT_EQ(stored[0].section(u'|', 1), QStringLiteral("1e300"));
+
+    auto* master = new masters::frmPatMaster;
+    master->setPatID(stored[0].section(u'|', 0, 0).toLong());
+    ASSERT_TRUE(master->PatInfoLoaded());
+    master->show();
+    std::optional<std::pair<int, int>> ticked; // presence, table as the dialog shows them
+    QTimer::singleShot(0, [&ticked] {
+        auto* d = qobject_cast<masters::frmMedBillInfo*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        std::pair<int, int> shown;
+        for (int i = 0; i < 2; ++i)
+            if (d->optKijunKokuji2_1[i]->value())
+                shown.first = i + 1;
+        for (int i = 0; i < 4; ++i)
+            if (d->optKijunKokuji2_1[2 + i]->value())
+                shown.second = i + 1;
+        ticked = shown;
+        d->close();
+    });
+    master->cmdMedBillInfo->click();
+    EXPECT_EQ(ticked, std::pair(2, 3)) << "無 and 無, as for a text that is no number";
+    EXPECT_FALSE(master->DataChanged());
+    master->cmdJob[2]->click();
+    EXPECT_EQ(rowsOf(taken), stored);
+    EXPECT_EQ(msgs.unexpected(), 0);
 }
 
 } // namespace

@@ -131,14 +131,16 @@ TEST(MedStatementCodes, OptionsAndBoxesStoreTheirCodes)
     EXPECT_EQ(v.field(112), u("0"));
     EXPECT_EQ(v.optF113, 2);
 
-    // 基準告示第2の1: the tens choose, the save writes the tens.
+    // 基準告示第2の1: the tens choose, the save writes the tens; a text that is
+    // no number, or a number beyond every whole number, chooses none.
     struct Kijun {
         const char* stored;
         int option;
         const char* saved;
     };
     for (const Kijun& k : { Kijun { "21", 2, "20" }, Kijun { "10", 1, "10" }, Kijun { "30", 3, "30" },
-             Kijun { "41", 4, "40" }, Kijun { "", 0, "" }, Kijun { "5", 0, "" }, Kijun { "50", 0, "" } }) {
+             Kijun { "41", 4, "40" }, Kijun { "", 0, "" }, Kijun { "5", 0, "" }, Kijun { "50", 0, "" },
+             Kijun { "x", 0, "" }, Kijun { "1e300", 0, "" } }) {
         EXPECT_EQ(KijunOptionOf(u(k.stored)), k.option) << k.stored;
         EXPECT_EQ(KijunCode(KijunOptionOf(u(k.stored))), u(k.saved)) << k.stored;
     }

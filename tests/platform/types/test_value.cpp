@@ -40,6 +40,47 @@ TEST(LeadingNumber, ReadsTheNumberAtTheStart)
     EXPECT_EQ(ValCur(u"0.1").raw(), 1000);
 }
 
+// A double becomes a whole number cut toward zero only within the type:
+// beyond it, and NaN or an infinity, it is none, whatever the number.
+TEST(WholeNumberOfADouble, IsCutTowardZeroAndNoneBeyondTheType)
+{
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    constexpr std::int64_t least64 = std::numeric_limits<std::int64_t>::min();
+    struct Case {
+        const char* name;
+        double d;
+        std::optional<std::int64_t> asInt; // as int
+        std::optional<std::int64_t> asInt64;
+    };
+    const Case cases[] = {
+        { "zero", 0, 0, 0 },
+        { "a fraction, cut toward zero", 2.9, 2, 2 },
+        { "a fraction below zero, cut toward zero", -2.9, -2, -2 },
+        { "the greatest int", 2147483647.0, 2147483647, 2147483647 },
+        { "a fraction above the greatest int", 2147483647.75, 2147483647, 2147483647 },
+        { "one past the greatest int", 2147483648.0, std::nullopt, 2147483648 },
+        { "the least int", -2147483648.0, -2147483648LL, -2147483648LL },
+        { "a fraction below the least int", -2147483648.75, -2147483648LL, -2147483648LL },
+        { "one before the least int", -2147483649.0, std::nullopt, -2147483649LL },
+        { "the greatest double below 2^63", 9223372036854774784.0, std::nullopt, 9223372036854774784LL },
+        { "2^63, one past the greatest int64", 9223372036854775808.0, std::nullopt, std::nullopt },
+        { "-2^63, the least int64", -9223372036854775808.0, std::nullopt, least64 },
+        { "the double before -2^63", std::nextafter(-9223372036854775808.0, -inf), std::nullopt,
+            std::nullopt },
+        { "1e300", 1e300, std::nullopt, std::nullopt },
+        { "-1e300", -1e300, std::nullopt, std::nullopt },
+        { "infinity", inf, std::nullopt, std::nullopt },
+        { "minus infinity", -inf, std::nullopt, std::nullopt },
+        { "not a number", std::numeric_limits<double>::quiet_NaN(), std::nullopt, std::nullopt },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<int> i = WholeNumber<int>(c.d);
+        EXPECT_EQ(i ? std::optional<std::int64_t>(*i) : std::nullopt, c.asInt);
+        EXPECT_EQ(WholeNumber<std::int64_t>(c.d), c.asInt64);
+    }
+}
+
 TEST(DateTimeValue, SerialIsoAndCalendar)
 {
     const DateTime d = DateTime::fromDate(QDate(2009, 4, 1));
