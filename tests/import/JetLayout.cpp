@@ -335,4 +335,13 @@ JetLayout ReadJetLayout(const QByteArray& file)
     return LayoutReader(file).read();
 }
 
+qint64 ColumnTypeAt(const JetLayout& layout, const QString& table, const QString& column)
+{
+    for (const JetLayout::Table& t : layout.tables)
+        for (const JetLayout::Column& c : t.columns)
+            if (t.name == table && c.name == column)
+                return c.typeAt;
+    return -1;
+}
+
 } // namespace tvn::test

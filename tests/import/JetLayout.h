@@ -85,5 +85,8 @@ struct JetLayout {
 // Reads the layout of a sound file of JetWriter; throws std::runtime_error
 // on anything the writer does not write.
 JetLayout ReadJetLayout(const QByteArray& file);
+// Where the type byte of the table's column stands in the file (the first
+// byte of its entry in the definition); -1 when there is no such column.
+qint64 ColumnTypeAt(const JetLayout& layout, const QString& table, const QString& column);
 
 } // namespace tvn::test

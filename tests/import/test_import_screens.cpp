@@ -942,12 +942,8 @@ TEST_F(ImportScreenTest, AKeyOfAnotherTypeOrAPatientHeldTwiceRefusesTheRunBefore
         QFile f(sound);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         yesNoKey = f.readAll();
-        const JetLayout layout = ReadJetLayout(yesNoKey);
-        qint64 typeAt = -1;
-        for (const JetLayout::Table& t : layout.tables)
-            for (const JetLayout::Column& c : t.columns)
-                if (t.name == QLatin1String("m_insd") && c.name == QLatin1String("pat_id"))
-                    typeAt = c.typeAt;
+        const qint64 typeAt
+            = ColumnTypeAt(ReadJetLayout(yesNoKey), QStringLiteral("m_insd"), QStringLiteral("pat_id"));
         ASSERT_GT(typeAt, 0);
         ASSERT_EQ(yesNoKey[typeAt], 0x04);
         yesNoKey[typeAt] = 0x01;

@@ -552,11 +552,7 @@ TEST_F(PatientImportTest, AColumnTurnedIntoAKindTheImportDoesNotReadIsToldAsChan
     for (const auto& c : cases) {
         SCOPED_TRACE(c.column);
         QByteArray damaged = bytes;
-        qint64 typeAt = -1;
-        for (const JetLayout::Table& t : layout.tables)
-            for (const JetLayout::Column& col : t.columns)
-                if (t.name == QLatin1String("m_insd") && col.name == QLatin1String(c.column))
-                    typeAt = col.typeAt;
+        const qint64 typeAt = ColumnTypeAt(layout, QStringLiteral("m_insd"), QString::fromLatin1(c.column));
         ASSERT_GT(typeAt, 0);
         damaged[typeAt] = c.type;
         const QString path = dir.file(QStringLiteral("damaged_%1.tvn").arg(QLatin1String(c.column)));
