@@ -71,7 +71,7 @@ private:
     // could not be read (told).
     bool goOnDespite(const std::function<QString(OldDatabase&, dao::Database&)>& question);
     // Before a master run: goOnDespite the question about the run's table
-    // when its columns look renamed.
+    // when its columns look renamed or are of another type.
     bool goOnDespiteMismatchedColumns(const QString& table);
     // Lets the window repaint during a run, at most every 100 ms, without
     // taking the user's input.
