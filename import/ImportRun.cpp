@@ -172,10 +172,11 @@ int wholeBytes(int type)
     }
 }
 
-// Whether the source's column of type `type` picks rows as the current
-// column of type `current` does: of one kind and, for a whole number, no
-// narrower (a narrower one holds the same bytes cut short).
-bool picksAs(int type, int current)
+// Whether the source's column of type `type` holds the values of the
+// current column of type `current`: of one kind and, for a whole number, no
+// narrower (a narrower one holds the same bytes cut short, so its values
+// read as others).
+bool holdsAs(int type, int current)
 {
     return type != 0 && KindOf(type) == KindOf(current) && wholeBytes(type) >= wholeBytes(current);
 }
@@ -194,6 +195,23 @@ int earlierType(const SourceTable& table, const QString& column)
             return names.value(parts[1], 0);
     }
     return 0;
+}
+
+// Whether the column holds a value below zero. Read only of a column the
+// earlier version kept narrower than the current one (the instruction
+// history's 16-bit pat_id): no sound file holds a negative patient number
+// there, while the low 16 bits of a number above 32767 read as one (40000
+// as -25536), so such a value picks another patient's rows or none.
+bool holdsNegative(OldDatabase& source, const QString& table, const QString& column)
+{
+    const auto rows = source.rows(table);
+    const int i = rows->indexOf(column);
+    if (i < 0)
+        return false;
+    while (rows->next())
+        if (!rows->value(i).isNull() && rows->value(i).toDouble() < 0)
+            return true;
+    return false;
 }
 
 // Why the column refused the value the layer would not set.
@@ -378,7 +396,7 @@ QList<ColumnType> CurrentColumnTypes(dao::Database& db, const QString& table)
 
 bool TypeAgrees(const SourceTable& table, const QString& column, int source, int current)
 {
-    return KindOf(source) == KindOf(current) || earlierType(table, column) == source;
+    return holdsAs(source, current) || (source != 0 && earlierType(table, column) == source);
 }
 
 QString UnsoundPickingColumn(OldDatabase& source, const SourceTable& table)
@@ -386,8 +404,8 @@ QString UnsoundPickingColumn(OldDatabase& source, const SourceTable& table)
     const QString name = QString::fromLatin1(table.name);
     for (const QString& column : NameList(table.link) + NameList(table.picks)) {
         const int type = source.columnType(name, column);
-        if (!picksAs(type, currentSchemaType(name, column))
-            && (type == 0 || earlierType(table, column) != type))
+        if (!TypeAgrees(table, column, type, currentSchemaType(name, column))
+            || (!holdsAs(type, currentSchemaType(name, column)) && holdsNegative(source, name, column)))
             return name + QLatin1Char('.') + column;
     }
     // Rows that hang from a parent's rows are picked by the parent's column
@@ -396,9 +414,24 @@ QString UnsoundPickingColumn(OldDatabase& source, const SourceTable& table)
     const SourceTable* p = parent.size() == 2 ? FindSourceTable(parent[0]) : nullptr;
     if (!p)
         return {};
-    if (!picksAs(source.columnType(parent[0], parent[1]), currentSchemaType(parent[0], parent[1])))
+    if (!holdsAs(source.columnType(parent[0], parent[1]), currentSchemaType(parent[0], parent[1])))
         return parent.join(QLatin1Char('.'));
     return UnsoundPickingColumn(source, *p);
+}
+
+QString UnsoundPickingColumnText(OldDatabase& source, const SourceTable& table)
+{
+    const QString column = UnsoundPickingColumn(source, table);
+    const QString text = QStringLiteral("%1 の列").arg(column);
+    const QStringList parts = column.split(QLatin1Char('.'));
+    const SourceTable* t = parts.size() == 2 ? FindSourceTable(parts[0]) : nullptr;
+    const int type = t ? source.columnType(parts[0], parts[1]) : 0;
+    // A column of the type the earlier version gave it is unsound only for
+    // the numbers that ran over its width.
+    if (t && TypeAgrees(*t, parts[1], type, currentSchemaType(parts[0], parts[1])))
+        return text
+            + QStringLiteral("（負の値があり、番号が%1からあふれて読まれています）").arg(TypeName(type));
+    return text;
 }
 
 QString TableWithContents(const QString& table, const QString& contents)
@@ -432,14 +465,16 @@ std::optional<MismatchedColumns> CompareColumns(
     for (const ColumnType& c : current)
         if (!find(source, c.name) && !mayLack.contains(c.name, Qt::CaseInsensitive))
             out.lacked << c.name;
-    if (out.extra.isEmpty() || out.lacked.isEmpty()) {
-        // Only lacking columns, or only holding more, is no sign of a name
-        // changed.
+    // Only lacking columns (a sound file of an earlier schema), or only
+    // holding more, is no sign of a name changed; the columns the source
+    // holds beyond the current table lose nothing.
+    const bool renamed = !out.extra.isEmpty() && !out.lacked.isEmpty();
+    if (!renamed)
         out.extra.clear();
-        out.lacked.clear();
-    }
-    if (out.changed.isEmpty() && out.extra.isEmpty())
+    if (!renamed && out.changed.isEmpty())
         return std::nullopt;
+    // A table that is told is told with every column it loses: a column
+    // lacked beside one of another type may be the one damage renamed.
     return out;
 }
 
@@ -477,10 +512,10 @@ QString MismatchedColumnsText(const QList<MismatchedColumns>& tables)
     const QString separator = QStringLiteral("、");
     for (const MismatchedColumns& t : tables) {
         text += texts::kCrLf + QStringLiteral("・") + TableWithContents(t.table, t.contents);
-        if (!t.extra.isEmpty()) {
+        if (!t.extra.isEmpty())
             text += texts::kCrLf + QStringLiteral("　現在のデータベースにない列：") + t.extra.join(separator);
+        if (!t.lacked.isEmpty())
             text += texts::kCrLf + QStringLiteral("　欠けている列：") + t.lacked.join(separator);
-        }
         if (!t.changed.isEmpty()) {
             QStringList changed;
             for (qsizetype i = 0; i < t.changed.size(); ++i)

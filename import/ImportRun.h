@@ -150,7 +150,8 @@ bool HasTable(dao::Database& db, const QString& table);
 // The kinds of value a column holds. A column of the source fills one of
 // the current table only when both are of one kind: text and memo are one
 // kind (a text too long for its column is refused when it is copied), the
-// whole numbers another. No current table has a binary, GUID or decimal
+// whole numbers another (of which a narrower one does not fill a wider
+// column: TypeAgrees). No current table has a binary, GUID or decimal
 // column, and the source's values of such columns are not read.
 enum class ColumnKind { None, YesNo, Whole, Exact, Floating, Date, Text, Binary, Guid, Decimal };
 ColumnKind KindOf(int type);
@@ -172,18 +173,26 @@ QList<ColumnType> SourceColumnTypes(OldDatabase& source, const QString& table);
 QList<ColumnType> CurrentColumnTypes(dao::Database& db, const QString& table);
 
 // Whether the source's column, of type `source`, may fill the current
-// table's column of type `current`: both are of one kind, or the source
-// holds the type the earlier version gave the column (SourceTable's
-// earlierTypes).
+// table's column of type `current`: both are of one kind and, for a whole
+// number, the source's is no narrower (a Byte where the current column is
+// an Integer holds each value's low bits only); or the source holds the
+// type the earlier version gave the column (SourceTable's earlierTypes).
+// A change within one width (a Long damaged into another Long) cannot be
+// seen.
 bool TypeAgrees(const SourceTable& table, const QString& column, int source, int current);
 
 // The first column that picks the table's rows (its link and picks, and
 // the column of the parent its rows hang from, with the parent's own) that
 // the source lacks, holds as a type of another kind, or holds as a
 // narrower whole number than the current schema's (but for a type the
-// earlier version gave it), as "table.column"; "" when all are sound. The
-// values of such a column would pick none of the rows, or the wrong ones.
+// earlier version gave it, unless it holds a negative value, which a
+// number above that type's range reads as), as "table.column"; "" when all
+// are sound. The values of such a column would pick none of the rows, or
+// the wrong ones.
 QString UnsoundPickingColumn(OldDatabase& source, const SourceTable& table);
+// How the question names that column: "table.column の列", with why for a
+// column of the earlier version's type that holds a negative value.
+QString UnsoundPickingColumnText(OldDatabase& source, const SourceTable& table);
 
 // A table of the source whose columns do not agree with the current
 // table's: it holds columns of another kind of type, or it both holds a
@@ -193,7 +202,8 @@ QString UnsoundPickingColumn(OldDatabase& source, const SourceTable& table);
 struct MismatchedColumns {
     QString table;
     QString contents;
-    QStringList extra; // the source's columns the current table lacks, in the source's order
+    QStringList extra; // the source's columns the current table lacks, in the source's order (only
+                       // when it lacks one too)
     QStringList lacked; // the current table's columns the source lacks, in the current table's order
     QStringList changed; // the source's columns of another type, in the source's order
     QStringList changedTypes; // for each of them: "旧の型→現在の型"
@@ -208,9 +218,10 @@ QString TableWithContents(const QString& table, const QString& contents);
 // mayLack, else passedOver) count as present in the source; the columns
 // the run passes over and those only the earlier version had (earlierOnly)
 // are never columns the current table lacks. Answers the table when it has
-// a column of another type, or both holds a column the current table lacks
-// and lacks one the run would copy; nothing when it only lacks columns (a
-// sound file of an earlier schema) or only holds more.
+// a column of another type (TypeAgrees), or both holds a column the
+// current table lacks and lacks one the run would copy; nothing when it
+// only lacks columns (a sound file of an earlier schema) or only holds
+// more. A table answered names every column it lacks.
 std::optional<MismatchedColumns> CompareColumns(
     const SourceTable& table, const QList<ColumnType>& source, const QList<ColumnType>& current);
 // CompareColumns for each of the tables that both databases have, in the

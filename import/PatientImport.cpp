@@ -368,7 +368,7 @@ QString PatientSourceQuestion(
         for (const QString& table : lacked) {
             QString line = QStringLiteral("・") + tableWithContents(table);
             if (source.hasTable(table)) {
-                line += QStringLiteral("：%1 の列").arg(UnsoundPickingColumn(source, sourceTable(table)));
+                line += QStringLiteral("：") + UnsoundPickingColumnText(source, sourceTable(table));
                 columns = true;
             }
             lines << line;

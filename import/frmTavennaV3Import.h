@@ -32,8 +32,8 @@ public:
     explicit frmTavennaV3Import(QWidget* parent = nullptr);
     ~frmTavennaV3Import() override;
 
-    // Connects both databases; false (with the Part's messages shown) when
-    // either cannot be opened.
+    // Connects both databases; false, with the reason shown to the user,
+    // when either cannot be opened.
     bool OpenImportDBs();
     void CloseImportDBs();
     // Empties the list and sets the columns of the mode: 0 offices, 1

@@ -81,6 +81,10 @@ int fixedSizeOf(JetType t)
     case JetType::Double:
     case JetType::Date:
         return 8;
+    case JetType::Guid:
+        return 16;
+    case JetType::Decimal:
+        return 17;
     case JetType::Text:
     case JetType::Memo:
         return -1;
@@ -346,6 +350,10 @@ QByteArray JetWriter::encodeRow(Table& t, const QList<tvn::Value>& values)
         }
         case JetType::Memo:
             var[size_t(c.varIndex)] = memoField(encodeText(v.toString()));
+            break;
+        case JetType::Guid:
+        case JetType::Decimal:
+            fail(QStringLiteral("only nulls are written in %1").arg(c.def.name));
             break;
         case JetType::Bool:
             break;

@@ -24,6 +24,9 @@ enum class JetType : unsigned char {
     Date = 0x08, // days since 1899-12-30 as a double
     Text = 0x0A, // up to 255 characters
     Memo = 0x0C,
+    // Kinds the earlier version's tables never hold, written as nulls only.
+    Guid = 0x0F, // 16 bytes
+    Decimal = 0x10, // 17 bytes
 };
 
 struct JetColumn {

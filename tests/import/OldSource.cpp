@@ -2,6 +2,7 @@
 
 #include "db/Schema.h"
 #include "platform/dao/Dao.h"
+#include "platform/dao/ForeignTypes.h"
 
 #include <stdexcept>
 
@@ -32,6 +33,10 @@ int daoType(JetType t)
         return dao::dbText;
     case JetType::Memo:
         return dao::dbMemo;
+    case JetType::Guid:
+        return dao::dbGUID;
+    case JetType::Decimal:
+        return dao::dbDecimal;
     }
     return dao::dbText;
 }

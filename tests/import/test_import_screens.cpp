@@ -812,6 +812,34 @@ void PrintTo(const RenamedColumnsCase& c, std::ostream* os)
     *os << c.name;
 }
 
+// The instruction history as the earlier version kept it, its pat_id a
+// 16-bit Integer. A sound file holds no row of a patient above 32767 there
+// (withA false); a damaged one may, read as the id's low 16 bits (40000 as
+// -25536).
+QList<JetTableData> InstructionsOfTheEarlierType(bool withA)
+{
+    QList<JetTableData> tables = TwoPatients();
+    for (JetTableData& t : tables) {
+        if (t.name != QStringLiteral("m_med_sijisho_hist"))
+            continue;
+        qsizetype at = 0;
+        while (t.columns[at].name != QStringLiteral("pat_id"))
+            ++at;
+        t.columns[at].type = JetType::Integer;
+        QList<QList<Value>> rows;
+        for (QList<Value> row : t.rows) {
+            if (row[at].toInt() == kOldA) {
+                if (!withA)
+                    continue;
+                row[at] = qint16(kOldA);
+            }
+            rows << row;
+        }
+        t.rows = rows;
+    }
+    return tables;
+}
+
 class ImportScreenColumnsTest : public ImportScreenTest,
                                 public ::testing::WithParamInterface<RenamedColumnsCase> { };
 
@@ -919,6 +947,43 @@ INSTANTIATE_TEST_SUITE_P(Sources, ImportScreenColumnsTest,
             [] { return WithColumnType(TwoPatients(), "m_med_ins_hist", "pat_id", JetType::Bool, true); },
             lackedQuestion(QStringLiteral("・m_med_ins_hist（医療保険の履歴）：m_med_ins_hist.pat_id の列")),
             "SELECT (SELECT COUNT(*) FROM m_insd), COUNT(*) FROM m_med_ins_hist", { "2|0" } },
+        // A whole number narrower than the current column holds each
+        // value's low bits only: it is of another type, not taken.
+        RenamedColumnsCase { "WholeImportCareRateNarrowed", false,
+            [] { return WithColumnType(TwoPatients(), "m_nurs_stat_hist", "ins_rate", JetType::Byte, 80); },
+            mismatchQuestion(QStringLiteral("・m_nurs_stat_hist（要介護認定の履歴）\r\n"
+                                            "　型が違う列：ins_rate（バイト型→長整数型）")),
+            // A sound file's 80 and 70 are not taken: each row gets the
+            // patient's rate, as a care level without one does.
+            "SELECT nurs_stat, ins_rate FROM m_nurs_stat_hist ORDER BY nurs_stat",
+            { "23|90", "24|90", "25|90" } },
+        // An older file lacks planner_no, and damage renamed valid_from
+        // into it: the column it loses is told with the one of another
+        // type.
+        RenamedColumnsCase { "WholeImportCareStartRenamedIntoAColumnTheOlderFileLacks", false,
+            [] {
+                return WithColumnRenamed(WithoutColumn(TwoPatients(), "m_nurs_stat_hist", "planner_no"),
+                    "m_nurs_stat_hist", "valid_from", "planner_no");
+            },
+            mismatchQuestion(QStringLiteral("・m_nurs_stat_hist（要介護認定の履歴）\r\n"
+                                            "　欠けている列：valid_from\r\n"
+                                            "　型が違う列：planner_no（日付/時刻型→テキスト型）")),
+            "SELECT COUNT(*), COUNT(valid_from), COUNT(nurs_stat) FROM m_nurs_stat_hist", { "3|0|3" } },
+        // The earlier version's 16-bit pat_id of the instructions: a sound
+        // file's rows are taken; a negative id, which an id above 32767
+        // reads as, leaves the table untaken, the other tables taken.
+        RenamedColumnsCase { "WholeImportInstructionsOfTheEarlierType", false,
+            [] { return InstructionsOfTheEarlierType(false); }, {},
+            "SELECT i.pat_cd, h.hist_type FROM m_med_sijisho_hist h JOIN m_insd i ON i.pat_id = h.pat_id",
+            { "0002|1" } },
+        RenamedColumnsCase { "WholeImportInstructionsOfTheEarlierTypeWithANegativeId", false,
+            [] { return InstructionsOfTheEarlierType(true); },
+            lackedQuestion(QStringLiteral("・m_med_sijisho_hist（訪問看護指示書の履歴）："
+                                          "m_med_sijisho_hist.pat_id の列"
+                                          "（負の値があり、番号が整数型からあふれて読まれています）")),
+            "SELECT (SELECT COUNT(*) FROM m_insd), (SELECT COUNT(*) FROM m_nurs_stat_hist), COUNT(*) "
+            "FROM m_med_sijisho_hist",
+            { "2|3|0" } },
         RenamedColumnsCase { "WholeImportCarePlanIdRenamed", false,
             [] { return WithColumnRenamed(TwoPatients(), "f08", "ID", "IE"); },
             lackedQuestion(QStringLiteral("・f08sub（訪問看護計画書の問題点・解決策）：f08.id の列"), false)
@@ -952,8 +1017,9 @@ TEST_F(ImportScreenTest, AKeyOfAnotherTypeOrAPatientHeldTwiceRefusesTheRunBefore
     JetTableData narrow = OldTable(QStringLiteral("m_insd"), { QStringLiteral("pat_id") },
         { { QStringLiteral("pat_id"), JetType::Integer } });
     AddOldRow(narrow, { { "pat_id", 1 }, { "pat_cd", "0001" } });
+    // Patient A again after B: the ids held twice need not be neighbours.
     QList<JetTableData> twice = TwoPatients();
-    twice[0].rows << twice[0].rows[1];
+    twice[0].rows << twice[0].rows[0];
     const QString again = QStringLiteral("\r\nTavennaVer.4のデータベースファイルを選択してください。");
     const struct {
         const char* name;
@@ -974,7 +1040,7 @@ TEST_F(ImportScreenTest, AKeyOfAnotherTypeOrAPatientHeldTwiceRefusesTheRunBefore
                 + again },
         { "one pat_id held twice", 2, {}, twice,
             QStringLiteral(
-                "選択されたファイルの m_insd（利用者の基本情報）には pat_id 7 の利用者が2件以上あります。"
+                "選択されたファイルの m_insd（利用者の基本情報）には pat_id 40000 の利用者が2件以上あります。"
                 "ファイルが壊れている可能性があるため、取り込めません。現在のデータベースは変更していません"
                 "。") },
         { "the offices' number a whole number", 0, {},

@@ -586,6 +586,9 @@ Value corpusValue(const JetColumn& c, int row, int column)
         return QStringLiteral("%1 %2").arg(c.name).arg(row).left(c.size);
     case JetType::Memo:
         return QStringLiteral("記録 %1/%2").arg(row).arg(column);
+    case JetType::Guid:
+    case JetType::Decimal:
+        return {};
     }
     return {};
 }

@@ -5,6 +5,7 @@
 #include "import/PatientImport.h"
 #include "import/PatientTables.h"
 #include "platform/dao/Error.h"
+#include "platform/dao/ForeignTypes.h"
 #include "tests/import/ImportFixture.h"
 #include "tests/import/JetLayout.h"
 #include "tests/import/PatientSource.h"
@@ -400,6 +401,18 @@ TEST_F(PatientImportTest, TheTablesASourceLacksAreNamedWithWhatTheyHold)
         { "without the link columns",
             TwoPatientsWithout({ "f08sub", "m_med_sijisho_hist" }) << problems << instructions,
             { "f08sub", "m_med_sijisho_hist" } },
+        // A whole number narrower than the current one reads each id's low
+        // bits, in any table the run picks by it; the instruction history
+        // keeps the earlier version's 16-bit pat_id while it holds no
+        // negative id.
+        { "a care level's pat_id narrowed",
+            WithColumnType(TwoPatients(), "m_nurs_stat_hist", "pat_id", JetType::Integer, 7),
+            { "m_nurs_stat_hist" } },
+        { "the instructions' pat_id of the earlier type",
+            WithColumnType(TwoPatients(), "m_med_sijisho_hist", "pat_id", JetType::Integer, 7), {} },
+        { "the instructions' pat_id of the earlier type, negative",
+            WithColumnType(TwoPatients(), "m_med_sijisho_hist", "pat_id", JetType::Integer, -25536),
+            { "m_med_sijisho_hist" } },
         { "only patients", { insd },
             { "m_med_ins_hist", "m_nurs_stat_hist", "m_pub_exp_hist", "t_svc_result", "t_weekly_svc_plan",
                 "t_svc_ptn", "f04b", "f05", "f06", "f07", "f08", "f08sub", "m_med_sijisho_hist" } },
@@ -416,12 +429,13 @@ TEST_F(PatientImportTest, TheTablesASourceLacksAreNamedWithWhatTheyHold)
                        "取り込みを続けてよろしいですか？"));
     // Every table the run reads besides the patients is told by what it
     // holds.
-    auto only = openSource(OldForm::Sqlite, writeSource(OldForm::Sqlite, cases[3].tables));
+    const auto& onlyPatients = cases[std::size(cases) - 1];
+    auto only = openSource(OldForm::Sqlite, writeSource(OldForm::Sqlite, onlyPatients.tables));
     const QStringList lines
-        = import::PatientSourceQuestion(*only, cases[3].lacked, {}).split(QStringLiteral("\r\n"));
-    ASSERT_EQ(lines.size(), cases[3].lacked.size() + 2);
-    for (int i = 0; i < cases[3].lacked.size(); ++i)
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^・%1（[^（）]+）$").arg(cases[3].lacked[i]))
+        = import::PatientSourceQuestion(*only, onlyPatients.lacked, {}).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), onlyPatients.lacked.size() + 2);
+    for (int i = 0; i < onlyPatients.lacked.size(); ++i)
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^・%1（[^（）]+）$").arg(onlyPatients.lacked[i]))
                         .match(lines[i + 1])
                         .hasMatch())
             << lines[i + 1].toStdString();
@@ -529,8 +543,98 @@ TEST_F(PatientImportTest, ASoundOlderFileLackingAColumnOfAnyTableIsAskedNothing)
     }
 }
 
+// How a source table's columns compare with the current table's, as the
+// question before a run tells them: a column of another kind, or a whole
+// number narrower than the current one, is of another type (but for the
+// type the earlier version gave it), and a table told is told with every
+// column it lacks. The columns of the earlier version alone, and a sound
+// older file that only lacks columns, are told nothing.
+TEST_F(PatientImportTest, AColumnOfAnotherTypeIsToldWithEveryColumnItsTableLacks)
+{
+    auto db = openCurrent();
+    using Change = std::function<void(QList<import::ColumnType>&)>;
+    const auto typed = [](const char* column, int type) -> Change {
+        return [=](QList<import::ColumnType>& columns) {
+            for (import::ColumnType& c : columns)
+                if (c.name.compare(QLatin1String(column), Qt::CaseInsensitive) == 0)
+                    c.type = type;
+        };
+    };
+    const auto without = [](const char* column) -> Change {
+        return [=](QList<import::ColumnType>& columns) {
+            columns.removeIf([&](const import::ColumnType& c) {
+                return c.name.compare(QLatin1String(column), Qt::CaseInsensitive) == 0;
+            });
+        };
+    };
+    const auto renamed = [](const char* from, const char* to) -> Change {
+        return [=](QList<import::ColumnType>& columns) {
+            for (import::ColumnType& c : columns)
+                if (c.name.compare(QLatin1String(from), Qt::CaseInsensitive) == 0)
+                    c.name = QString::fromLatin1(to);
+        };
+    };
+    const auto added = [](const char* column, int type) -> Change {
+        return [=](QList<import::ColumnType>& columns) { columns << import::ColumnType { column, type }; };
+    };
+    const struct {
+        const char* name;
+        const char* table;
+        QList<Change> changes;
+        QString told; // the question's lines of the table; "" when it is not told
+    } cases[] = {
+        { "sound", "m_pub_exp_hist", {}, {} },
+        { "a Byte where a Long is", "m_pub_exp_hist", { typed("pub_exp_no", dao::dbByte) },
+            QStringLiteral("　型が違う列：pub_exp_no（バイト型→長整数型）") },
+        { "an Integer where a Long is", "m_nurs_stat_hist", { typed("provision_limit1", dao::dbInteger) },
+            QStringLiteral("　型が違う列：provision_limit1（整数型→長整数型）") },
+        { "a Byte where an Integer is", "t_svc_result", { typed("view_index", dao::dbByte) },
+            QStringLiteral("　型が違う列：view_index（バイト型→整数型）") },
+        { "a wider whole number", "t_svc_result", { typed("view_index", dao::dbLong) }, {} },
+        { "the instructions' pat_id of the earlier type", "m_med_sijisho_hist",
+            { typed("pat_id", dao::dbInteger) }, {} },
+        { "another table's pat_id as that type", "m_med_ins_hist", { typed("pat_id", dao::dbInteger) },
+            QStringLiteral("　型が違う列：pat_id（整数型→長整数型）") },
+        { "yes/no where a whole number is", "m_nurs_stat_hist", { typed("ins_rate", dao::dbBoolean) },
+            QStringLiteral("　型が違う列：ins_rate（Yes/No型→長整数型）") },
+        { "a whole number where yes/no is", "t_svc_result", { typed("fixed", dao::dbLong) },
+            QStringLiteral("　型が違う列：fixed（長整数型→Yes/No型）") },
+        { "decimal where currency is", "m_insd", { typed("kougakuryouyouhi", dao::dbDecimal) },
+            QStringLiteral("　型が違う列：kougakuryouyouhi（十進型→通貨型）") },
+        { "an older file lacking a column", "m_nurs_stat_hist", { without("planner_no") }, {} },
+        { "a column renamed into one the older file lacks", "m_nurs_stat_hist",
+            { without("planner_no"), renamed("valid_from", "planner_no"), typed("planner_no", dao::dbDate) },
+            QStringLiteral(
+                "　欠けている列：valid_from\r\n　型が違う列：planner_no（日付/時刻型→テキスト型）") },
+        { "a renamed column beside one of another type", "m_nurs_stat_hist",
+            { renamed("nurs_stat", "nurs_stau"), typed("ins_rate", dao::dbDouble) },
+            QStringLiteral("　現在のデータベースにない列：nurs_stau\r\n　欠けている列：nurs_stat\r\n"
+                           "　型が違う列：ins_rate（倍精度浮動小数点型→長整数型）") },
+        // The temporary column of an upgrade, in a file from before a
+        // column was added: neither is a sign of damage.
+        { "an older file holding the upgrade's own column", "m_med_ins_hist",
+            { without("ins_self_flg"), added("mit", dao::dbLong) }, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString table = QString::fromLatin1(c.table);
+        const QList<import::ColumnType> current = import::CurrentColumnTypes(*db, table);
+        ASSERT_FALSE(current.isEmpty());
+        QList<import::ColumnType> source = current;
+        for (const Change& change : c.changes)
+            change(source);
+        const auto told = import::CompareColumns(*import::FindSourceTable(table), source, current);
+        QString lines;
+        if (told) {
+            // The lines after the question's first line and the table's.
+            lines = import::MismatchedColumnsText({ *told }).section(QStringLiteral("\r\n"), 2);
+        }
+        EXPECT_EQ(lines, c.told);
+    }
+}
+
 // A column whose type byte damage turned into a kind the import does not
-// read (binary, an OLE object) is copied as a column of that type without
+// read (binary, an OLE object, a GUID, a decimal) is copied as a column of that type without
 // values: it is told as a column of another type, never passed over as one
 // the source lacks.
 TEST_F(PatientImportTest, AColumnTurnedIntoAKindTheImportDoesNotReadIsToldAsChanged)
@@ -567,6 +671,20 @@ TEST_F(PatientImportTest, AColumnTurnedIntoAKindTheImportDoesNotReadIsToldAsChan
         EXPECT_EQ(found[0].table, QStringLiteral("m_insd"));
         EXPECT_EQ(found[0].changed, QStringList { QString::fromLatin1(c.column) });
         EXPECT_EQ(found[0].changedTypes, QStringList { c.changed });
+    }
+    // A GUID or decimal column, whose values are not read, is staged with
+    // its type all the same.
+    for (const auto& [type, changed] : { std::pair { JetType::Guid, QStringLiteral("GUID型→通貨型") },
+             std::pair { JetType::Decimal, QStringLiteral("十進型→通貨型") } }) {
+        SCOPED_TRACE(changed.toStdString());
+        auto source = openSource(OldForm::Jet,
+            writeSource(
+                OldForm::Jet, WithColumnType(TwoPatients(), "m_insd", "kougakuryouyouhi", type, Value())));
+        const QList<import::MismatchedColumns> found
+            = import::MismatchedPatientColumns(*source, *openCurrent());
+        ASSERT_EQ(found.size(), 1);
+        EXPECT_EQ(found[0].changed, QStringList { QStringLiteral("kougakuryouyouhi") });
+        EXPECT_EQ(found[0].changedTypes, QStringList { changed });
     }
 }
 
