@@ -18,11 +18,28 @@
 #include "platform/win/MsgBoxUi.h"
 
 #include <QApplication>
+#include <signal.h>
 
 namespace tvn::app {
 
+namespace {
+// Nothing to do: the write that raised the signal fails with EFBIG.
+void onFileSizeLimit(int) { }
+}
+
 void InstallProgramServices()
 {
+    // A write past the session's limit of file sizes (ulimit -f) raises
+    // SIGXFSZ, whose default ends the program without a word. Caught, the
+    // write fails with EFBIG, the database keeps its journal and stays
+    // whole, and the failure is told like any other. A handler rather than
+    // SIG_IGN, so that the programs this one starts get the default back.
+    struct sigaction sa { };
+    sa.sa_handler = onFileSizeLimit;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGXFSZ, &sa, nullptr);
+
     static win::WidgetMessageService messages;
     static win::WidgetFileDialogService dialogs;
     win::setMessageService(&messages);

@@ -2,12 +2,14 @@
 
 #include "platform/types/Era.h"
 #include "platform/types/Sjis.h"
+#include "platform/win/FileOps.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
 #include <QTemporaryFile>
+#include <cerrno>
 
 namespace tvn::claimout {
 
@@ -248,8 +250,11 @@ bool CsvFolderWritable(const QString& folder, QString& fault)
         return false;
     }
     QTemporaryFile probe(QDir(folder).filePath(QStringLiteral("tvn_probe_XXXXXX")));
+    errno = 0;
     if (!probe.open()) {
-        fault = QStringLiteral("出力先のフォルダに書き込めません。\r\n") + folder;
+        const int error = errno;
+        fault = QStringLiteral("出力先のフォルダに書き込めません。\r\n") + folder + QStringLiteral(": ")
+            + win::fileErrorText(error, win::FileUse::Writing, probe.errorString());
         return false;
     }
     return true;

@@ -95,7 +95,8 @@ void setRemovableVolumeReaderForTests(std::function<QList<CsvDrive>()> reader);
 // The current sizes of a removable volume; sizes 0 when it is not mounted.
 CsvDrive RefreshRemovableVolume(const QString& mountPoint);
 
-// Whether a folder exists and a file can be made in it; fault says why not.
+// Whether a folder exists and a file can be made in it; fault says why not
+// (a folder that cannot be written names the cause the system gave).
 bool CsvFolderWritable(const QString& folder, QString& fault);
 
 } // namespace tvn::claimout

@@ -20,6 +20,12 @@ namespace tvn::dao::detail {
 // the text mentions.
 QString describe(int number, const QString& arg = {});
 [[noreturn]] void fail(int number, const QString& arg = {});
+// A file of the layer's own making (a copy, a snapshot, the file that
+// replaces the live one) that could not be made, written or put in place
+// at path: the cause the system gave (error, an errno; 0 for none) is told
+// in the file layer's words. A full disk, a full quota and the session's
+// limit of file sizes are 3026, every other cause 3043.
+[[noreturn]] void failWrite(int error, const QString& path);
 // Maps the connection's last SQLite error (rc) to the engine's number.
 Error sqliteError(sqlite3* db, int rc, bool opening = false);
 [[noreturn]] void throwSqlite(sqlite3* db, int rc, bool opening = false);

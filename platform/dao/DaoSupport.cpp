@@ -1,11 +1,13 @@
 #include "platform/dao/DaoInternal.h"
 #include "platform/dao/ForeignTypes.h"
+#include "platform/types/FileCause.h"
 #include "platform/types/Seams.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -132,6 +134,19 @@ void fail(int number, const QString& arg)
     throw Error(number, describe(number, arg));
 }
 
+void failWrite(int error, const QString& path)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        throw Error(errDiskFull, fileErrorText(error));
+    default:
+        throw Error(
+            errDiskIo, QStringLiteral("ファイル '%1' に書き込めません。%2").arg(path, fileErrorText(error)));
+    }
+}
+
 namespace {
 // "...: table.column" -> "column"
 QString columnOfMessage(const QString& msg)
@@ -147,6 +162,19 @@ QString columnOfMessage(const QString& msg)
 }
 
 namespace {
+// The errno behind the connection's last I/O error, 0 when none is known.
+// SQLite keeps it for the call that failed where it can; a failed write to
+// the database file leaves it with the file alone.
+int systemErrno(sqlite3* db)
+{
+    if (!db)
+        return 0;
+    if (const int e = sqlite3_system_errno(db))
+        return e;
+    int e = 0;
+    return sqlite3_file_control(db, "main", SQLITE_FCNTL_LAST_ERRNO, &e) == SQLITE_OK ? e : 0;
+}
+
 // The engine's error of SQLite's result code.
 Error mappedError(sqlite3* db, int rc, int primary, bool opening)
 {
@@ -177,6 +205,11 @@ Error mappedError(sqlite3* db, int rc, int primary, bool opening)
     case SQLITE_FULL:
         return e(errDiskFull);
     case SQLITE_IOERR:
+        // The engine words every failed system call as an I/O error; the
+        // system's own error tells a write past the session's limit of file
+        // sizes (which the program takes as a failed write, not as its end).
+        if (systemErrno(db) == EFBIG)
+            return Error(errDiskFull, fileErrorText(EFBIG));
         return e(errDiskIo, msg);
     case SQLITE_CANTOPEN:
     case SQLITE_PERM:

@@ -136,7 +136,7 @@ void linkNew(const QString& tmp, const QString& dst)
         removeFile(tmp);
         if (err == EEXIST)
             fail(errDatabaseExists, dst);
-        fail(errDiskIo, dst);
+        failWrite(err, dst);
     }
     ::unlink(QFile::encodeName(tmp).constData());
     syncDir(dst);

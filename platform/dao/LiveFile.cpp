@@ -49,7 +49,7 @@ void copyInto(const QString& src, const QString& dst)
         fail(errFileNotFound, src);
     const int fd = ::open(QFile::encodeName(dst).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
-        fail(errDiskIo, dst);
+        failWrite(errno, dst);
     bool ok = true;
     int err = 0;
     while (ok && !in.atEnd()) {
@@ -76,7 +76,7 @@ void copyInto(const QString& src, const QString& dst)
     }
     ::close(fd);
     if (!ok)
-        fail(err == ENOSPC ? errDiskFull : errDiskIo, dst);
+        failWrite(err, dst);
 }
 } // namespace
 
@@ -123,7 +123,7 @@ void Replacement::commit(const QString& tmp, const QString& keepOldAs)
     for (const char* suffix : { "-journal", "-wal", "-shm" }) {
         const QByteArray side = QFile::encodeName(canonical_ + QLatin1String(suffix));
         if (::unlink(side.constData()) != 0 && errno != ENOENT)
-            fail(errDiskIo, canonical_ + QLatin1String(suffix));
+            failWrite(errno, canonical_ + QLatin1String(suffix));
     }
     if (!keepOldAs.isEmpty()) {
         const QByteArray live = QFile::encodeName(canonical_), kept = QFile::encodeName(keepOldAs);
@@ -132,13 +132,15 @@ void Replacement::commit(const QString& tmp, const QString& keepOldAs)
                 fail(errDatabaseExists, keepOldAs);
             // A file system without links: the old file moves aside; no
             // opening can come between while the file is held.
-            if (QFileInfo::exists(keepOldAs) || ::rename(live.constData(), kept.constData()) != 0)
+            if (QFileInfo::exists(keepOldAs))
                 fail(errDiskIo, keepOldAs);
+            if (::rename(live.constData(), kept.constData()) != 0)
+                failWrite(errno, keepOldAs);
         }
         syncDir(keepOldAs);
     }
     if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(canonical_).constData()) != 0)
-        fail(errno == ENOSPC ? errDiskFull : errDiskIo, canonical_);
+        failWrite(errno, canonical_);
     syncDir(canonical_);
     live_.reset();
     lock_.release();
@@ -293,7 +295,7 @@ void DBEngine::SnapshotDatabase(const QString& source, const QString& target)
             const int fd
                 = ::open(QFile::encodeName(tmp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
             if (fd < 0)
-                fail(errDiskIo, target);
+                failWrite(errno, target);
             QByteArray buffer;
             int err = 0;
             for (sqlite3_int64 offset = 0; offset < size && err == 0;) {
@@ -321,14 +323,14 @@ void DBEngine::SnapshotDatabase(const QString& source, const QString& target)
             if (err == -1)
                 fail(errDiskIo, source);
             if (err != 0)
-                fail(err == ENOSPC ? errDiskFull : errDiskIo, target);
+                failWrite(err, target);
         }
         sqlite3_exec(db->db(), "COMMIT", nullptr, nullptr, nullptr);
         db.reset();
         lock.release();
         syncFile(tmp);
         if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()) != 0)
-            fail(errno == ENOSPC ? errDiskFull : errDiskIo, target);
+            failWrite(errno, target);
         syncDir(target);
     } catch (...) {
         removeFile(tmp);

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -61,33 +60,6 @@ int injectedError(bool WriteFault::*step)
     const auto& f = faultState().fault;
     return f && (*f).*step ? f->error : 0;
 }
-}
-
-QString fileErrorText(int error, FileUse use, const QString& systemText)
-{
-    const bool reading = use == FileUse::Reading;
-    switch (error) {
-    case 0:
-        return systemText;
-    case ENOSPC:
-    case EDQUOT:
-        return QStringLiteral("ディスクの空き容量が不足しています。");
-    case EROFS:
-        return QStringLiteral("読み取り専用の場所です。");
-    case EACCES:
-    case EPERM:
-        return reading ? QStringLiteral("このファイルを読み取る権限がありません。")
-                       : QStringLiteral("この場所に書き込む権限がありません。");
-    case ENOENT:
-        return reading ? QStringLiteral("指定されたファイルが見つかりません。")
-                       : QStringLiteral("指定されたフォルダーが見つかりません。");
-    case ENOTDIR:
-        return QStringLiteral("パスの途中にフォルダーではなくファイルがあります。");
-    case ENAMETOOLONG:
-        return QStringLiteral("ファイル名またはパスが長すぎます。");
-    default:
-        return QString::fromLocal8Bit(std::strerror(error));
-    }
 }
 
 bool isExistingFile(const QString& path)
@@ -213,7 +185,8 @@ bool SafeFile::commitOrCancel(QString* error)
     errno = 0;
     if (!QSaveFile::commit()) {
         // The temporary file is gone already; only the reason is left to give.
-        remember(errno, errorString());
+        const int e = errno;
+        remember(e, errorString());
         if (error)
             *error = failure_;
         errno = failureErrno_;

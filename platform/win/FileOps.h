@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/types/FileCause.h"
+
 #include <QByteArray>
 #include <QSaveFile>
 #include <QString>
@@ -8,19 +10,10 @@
 
 namespace tvn::win {
 
-// What a file call was doing when it failed: one errno names another cause
-// for a file being read than for one being made or written.
-enum class FileUse { Reading, Writing };
-
-// Why a file call failed, as the user is told, from the errno it left (0
-// when it set none; Qt's file calls leave the errno of the system call that
-// failed, so errno is cleared before the call and read right after it): the
-// causes staff can act on in Japanese whatever the system's locale (a full
-// disk "ディスクの空き容量が不足しています。", a read-only place, no
-// permission to read or to write, a missing file or folder, a file where a
-// folder should be, a name too long), the others in the system's text. A
-// call that set no errno is told by systemText, its own text.
-QString fileErrorText(int error, FileUse use = FileUse::Writing, const QString& systemText = {});
+// The causes of failed file calls (FileCause.h), as this layer's callers
+// name them.
+using tvn::fileErrorText;
+using tvn::FileUse;
 
 // Puts source in the place of target in one step: source is flushed to disk,
 // renamed over target (which need not exist) and the folder is synced, so a

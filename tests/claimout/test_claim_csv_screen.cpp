@@ -401,6 +401,52 @@ TEST_F(CsvScreens, AWorkFileThatCannotBeReadIsToldWhyInJapanese)
     }
 }
 
+// A folder the claim CSV cannot be written into is refused before writing
+// with the cause in Japanese: a read-only folder, one without write
+// permission for the user.
+TEST_F(CsvScreens, AFolderThatCannotBeWrittenIsToldWithItsCause)
+{
+    const WorkSetCheck set = workSet(3);
+    ASSERT_EQ(set.code, kCsvDone);
+    // What the writer screen told on 実行 and the panel it went back to.
+    const auto writeInto = [&](const QString& folder, const QString& cause) {
+        csvOutputDefaults().CSVDefaultPath = folder;
+        frmCSVwrite w(set);
+        ScriptedMessages msgs;
+        msgs.then(win::vbOK);
+        w.comCom_Click(0);
+        EXPECT_EQ(w.panel(), 1);
+        EXPECT_EQ(msgs.prompts(),
+            QStringList { QStringLiteral("出力先のフォルダに書き込めません。\r\n") + folder
+                + QStringLiteral(": ") + cause });
+    };
+    const test::ReadOnlyRun readOnly = test::inReadOnlyFolder(
+        folder.path(), [&] { writeInto(folder.path(), QStringLiteral("読み取り専用の場所です。")); });
+    EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files).isEmpty());
+
+    // The output folder open to the ordinary user, so that only the folder
+    // in it stands in the way.
+    ASSERT_TRUE(QFile::setPermissions(folder.path(),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+    const QString locked = folder.filePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkdir(locked));
+    // Another user's folder to root acting as the ordinary user, and one
+    // its owner may not write either.
+    ASSERT_TRUE(QFile::setPermissions(
+        locked, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+    const bool refused = test::ordinaryUserIsRefused({ locked });
+    if (refused) {
+        test::AsOrdinaryUser user;
+        writeInto(locked, QStringLiteral("この場所に書き込む権限がありません。"));
+    }
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_TRUE(QDir(locked).isEmpty());
+    if (!readOnly.made)
+        GTEST_SKIP() << readOnly.notMade;
+    if (!refused)
+        GTEST_SKIP() << test::kPermissionsDoNotStop;
+}
+
 TEST_F(CsvScreens, RemovableVolumesAndTheTransmissionNotice)
 {
     const WorkSetCheck set = workSet(10);

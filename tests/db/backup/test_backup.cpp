@@ -2,6 +2,7 @@
 
 #include "platform/lzh/LzhArchive.h"
 #include "tests/support/FileDenials.h"
+#include "tests/support/Files.h"
 #include "tests/support/OtherProcess.h"
 
 #include <optional>
@@ -241,6 +242,62 @@ TEST_F(BackupTest, ABackupThatCannotBeReadIsToldWhyInJapanese)
         EXPECT_EQ(readAll(dbPath), original);
         EXPECT_TRUE(tempDirsLeft().isEmpty());
     }
+}
+
+// A plain backup into a place it cannot write: the box names the file and
+// the file layer's cause in Japanese (no disk or network error), the file
+// choice comes again, and nothing is left there or in the program's folder.
+TEST_F(BackupTest, APlainBackupIntoAPlaceItCannotWriteIsToldWhy)
+{
+    // The program's folder open to the ordinary user, so that only the
+    // backup's folder stands in the way.
+    const QFile::Permissions open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+        | QFile::WriteOther | QFile::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(root.path(), open) && QFile::setPermissions(app, open));
+    const QString locked = media + QStringLiteral("/locked");
+    ASSERT_TRUE(QDir().mkdir(locked));
+    // Without write permission for anyone: another user's folder to root
+    // acting as the ordinary user, and one its owner may not write either.
+    ASSERT_TRUE(QFile::setPermissions(
+        locked, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+    const struct Reopen {
+        QString folder;
+        ~Reopen() { QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); }
+    } reopen { locked };
+    // What the backup into chosen told after its confirmation.
+    const auto backUp = [&](const QString& chosen) {
+        RuleMessages messages(&usualAnswer);
+        win::ScriptedFileDialogs dialogs;
+        dialogs.then(chosen).thenCancel();
+        EXPECT_FALSE(db::BackupDataBase(db::BackupPlain));
+        EXPECT_TRUE(dialogs.allAnswered());
+        EXPECT_EQ(messages.asked.size(), 2);
+        return messages.asked.size() == 2 ? messages.asked[1].prompt : QString();
+    };
+    const auto told = [](const QString& chosen, const QString& cause) {
+        return QStringLiteral("ファイル '%1' に書き込めません。%2").arg(chosen, cause);
+    };
+    const QString gone = media + QStringLiteral("/gone/tv250401.bak");
+    EXPECT_EQ(backUp(gone), told(gone, QStringLiteral("指定されたフォルダーが見つかりません。")));
+
+    const QString unwritable = locked + QStringLiteral("/tv250401.bak");
+    if (ordinaryUserIsRefused({ locked })) {
+        AsOrdinaryUser user;
+        EXPECT_EQ(
+            backUp(unwritable), told(unwritable, QStringLiteral("この場所に書き込む権限がありません。")));
+    }
+    EXPECT_TRUE(namesIn(locked).isEmpty());
+
+    const QString readOnly = media + QStringLiteral("/tv250401.bak");
+    const ReadOnlyRun run = inReadOnlyFolder(media,
+        [&] { EXPECT_EQ(backUp(readOnly), told(readOnly, QStringLiteral("読み取り専用の場所です。"))); });
+    EXPECT_FALSE(QFile::exists(readOnly));
+    EXPECT_EQ(readAll(dbPath), original);
+    EXPECT_TRUE(tempDirsLeft().isEmpty());
+    if (!run.made)
+        GTEST_SKIP() << run.notMade;
+    if (!ordinaryUserIsRefused({ locked }))
+        GTEST_SKIP() << kPermissionsDoNotStop;
 }
 
 TEST_F(BackupTest, CopyWithoutVersionIsRestoredOnlyWhenForced)

@@ -23,6 +23,11 @@ namespace {
 
 const QByteArray kOld = "[tvn]\r\nTvnPath=/srv/data.tvn\r\nDailyFee=640\r\n";
 
+// A write past the session's limit of file sizes, as every writer tells it.
+const QString kFileSizeLimit = QStringLiteral(
+    "このセッション（システム）のファイルサイズの上限（ulimit）のため、書き込めませんでした。"
+    "ディスクやファイルが壊れているのではありません。上限を引き上げてから、もう一度実行してください。");
+
 // A folder holding one file, a.ini, with the bytes kOld.
 class SafeFileTest : public ::testing::Test {
 protected:
@@ -273,8 +278,32 @@ TEST_F(SafeFileTest, ARealFailedFlushIsNotCommitted)
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_FALSE(committed);
     EXPECT_EQ(failure, EFBIG);
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(error, kFileSizeLimit);
     expectOldFileAlone();
+}
+
+// A cause without words of its own is told in Japanese with its number,
+// never in the system's text, which comes in the process's language
+// ("Input/output error" under C.UTF-8); one that set no errno by the
+// call's own text.
+TEST(FileErrorText, EveryCauseIsToldInJapanese)
+{
+    const struct {
+        int error;
+        FileUse use;
+        QString text;
+    } cases[] = {
+        { EFBIG, FileUse::Writing, kFileSizeLimit },
+        { EIO, FileUse::Writing,
+            QStringLiteral("ファイルの読み書きでシステムのエラーが発生しました。（エラー番号 5）") },
+        { EISDIR, FileUse::Writing,
+            QStringLiteral("ファイルの読み書きでシステムのエラーが発生しました。（エラー番号 21）") },
+        { 0, FileUse::Writing, QStringLiteral("the call's own text") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        EXPECT_EQ(fileErrorText(c.error, c.use, QStringLiteral("the call's own text")), c.text);
+    }
 }
 
 } // namespace
