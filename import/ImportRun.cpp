@@ -402,7 +402,7 @@ bool TypeAgrees(const SourceTable& table, const QString& column, int source, int
 QString UnsoundPickingColumn(OldDatabase& source, const SourceTable& table)
 {
     const QString name = QString::fromLatin1(table.name);
-    for (const QString& column : NameList(table.link) + NameList(table.picks)) {
+    for (const QString& column : PickingColumns(table)) {
         const int type = source.columnType(name, column);
         if (!TypeAgrees(table, column, type, currentSchemaType(name, column))
             || (!holdsAs(type, currentSchemaType(name, column)) && holdsNegative(source, name, column)))
@@ -444,8 +444,8 @@ std::optional<MismatchedColumns> CompareColumns(
 {
     const QString name = QString::fromLatin1(table.name);
     MismatchedColumns out { name, QString::fromUtf16(table.contents), {}, {}, {}, {} };
-    const QStringList passedOver = NameList(table.passedOver) + NameList(table.earlierOnly);
-    const QStringList mayLack = NameList(table.mayLack ? table.mayLack : table.passedOver);
+    const QStringList passedOver = PassedOver(table) + NameList(table.earlierOnly);
+    const QStringList mayLack = MayLack(table);
     const auto find = [](const QList<ColumnType>& columns, const QString& column) -> const ColumnType* {
         for (const ColumnType& c : columns)
             if (c.name.compare(column, Qt::CaseInsensitive) == 0)

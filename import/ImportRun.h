@@ -181,7 +181,7 @@ QList<ColumnType> CurrentColumnTypes(dao::Database& db, const QString& table);
 // seen.
 bool TypeAgrees(const SourceTable& table, const QString& column, int source, int current);
 
-// The first column that picks the table's rows (its link and picks, and
+// The first column that picks the table's rows (PickingColumns, and
 // the column of the parent its rows hang from, with the parent's own) that
 // the source lacks, holds as a type of another kind, or holds as a
 // narrower whole number than the current schema's (but for a type the
@@ -214,14 +214,14 @@ struct MismatchedColumns {
 QString TableWithContents(const QString& table, const QString& contents);
 
 // Compares the columns of a source table with the current table's (names
-// without regard to case). The columns the source may lack (SourceTable's
-// mayLack, else passedOver) count as present in the source; the columns
-// the run passes over and those only the earlier version had (earlierOnly)
-// are never columns the current table lacks. Answers the table when it has
-// a column of another type (TypeAgrees), or both holds a column the
-// current table lacks and lacks one the run would copy; nothing when it
-// only lacks columns (a sound file of an earlier schema) or only holds
-// more. A table answered names every column it lacks.
+// without regard to case). The columns the source may lack (MayLack) count
+// as present in the source; the columns the run passes over (PassedOver)
+// and those only the earlier version had (earlierOnly) are never columns
+// the current table lacks. Answers the table when it has a column of
+// another type (TypeAgrees), or both holds a column the current table
+// lacks and lacks one the run would copy; nothing when it only lacks
+// columns (a sound file of an earlier schema) or only holds more. A table
+// answered names every column it lacks.
 std::optional<MismatchedColumns> CompareColumns(
     const SourceTable& table, const QList<ColumnType>& source, const QList<ColumnType>& current);
 // CompareColumns for each of the tables that both databases have, in the

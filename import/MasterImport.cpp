@@ -10,26 +10,22 @@ namespace tvn::import {
 
 namespace {
 
-// The table of a master run: its key (the table's link column) and name
-// columns; what it holds and the columns the copy leaves out besides the
-// key, which the run sets itself, come with the table (SourceTables.h).
-struct MasterTable {
-    QString table;
-    QString key;
-    QString name;
-};
-const MasterTable kOffices { QStringLiteral("m_pvd"), QStringLiteral("pvd_no"), QStringLiteral("pvd_nm") };
-const MasterTable kInsurers { QStringLiteral("m_insr"), QStringLiteral("insr_no"),
-    QStringLiteral("insr_nm") };
-const MasterTable kKinds { QStringLiteral("m_pub_exp"), QStringLiteral("pub_exp_no"),
-    QStringLiteral("pub_exp_nm") };
+// The entry of a master run's table in the list of source tables: its key
+// (the link column), the column that names a row, what it holds and the
+// columns the copy passes over.
+const SourceTable& masterTable(const char* name)
+{
+    const SourceTable* t = FindSourceTable(QLatin1String(name));
+    Q_ASSERT(t && !t->patient);
+    return *t;
+}
 
 // The columns of the table that the copy rule passes over: the key and the
 // columns the run leaves out, and those of the source whose type is of
 // another kind than the current column's.
-QStringList notCopied(OldDatabase& source, dao::Database& db, const QString& table)
+QStringList notCopied(OldDatabase& source, dao::Database& db, const SourceTable& table)
 {
-    return NameList(FindSourceTable(table)->passedOver) + ColumnsOfAnotherType(source, db, table);
+    return PassedOver(table) + ColumnsOfAnotherType(source, db, QString::fromLatin1(table.name));
 }
 
 // What the writer of one row says: "処理" (empty when the row was never
@@ -41,12 +37,14 @@ struct RowWrite {
 };
 
 struct MasterRun {
-    explicit MasterRun(const MasterTable& t)
-        : table(t.table)
-        , key(t.key)
-        , name(t.name)
+    explicit MasterRun(const SourceTable& t)
+        : source(t)
+        , table(QString::fromLatin1(t.name))
+        , key(QString::fromLatin1(t.link))
+        , name(QString::fromLatin1(t.nameColumn))
     {
     }
+    const SourceTable& source;
     QString table;
     QString key;
     QString name;
@@ -77,7 +75,7 @@ RunEnd runMaster(OldDatabase& oldDb, dao::Database& db, ImportList& list, const 
         rows = source.rows(run.table);
         if (!HasTable(db, run.table))
             throw dao::Error(dao::errInputTableNotFound, run.table);
-        excluded = notCopied(source, db, run.table);
+        excluded = notCopied(source, db, run.source);
     } catch (const SourceFailure& e) {
         return FailedRun(e, list, {}, 0);
     } catch (const std::exception&) {
@@ -157,12 +155,12 @@ Target openTarget(dao::Database& db, const QString& table, const QString& keyCol
 
 // Writes an office or an insurer: the match edited, else a new row with
 // its key; every column by the copy rule but the key and the excluded.
-RowWrite writeMaster(const OldRows& row, dao::Database& db, const MasterTable& table,
-    const QStringList& excluded, std::optional<ColumnCopy>& copy)
+RowWrite writeMaster(const OldRows& row, dao::Database& db, const MasterRun& run, const QStringList& excluded,
+    std::optional<ColumnCopy>& copy)
 {
-    const QString& keyCol = table.key;
+    const QString& keyCol = run.key;
     const Value key = row.value(keyCol);
-    Target t = openTarget(db, table.table, keyCol, key.toString());
+    Target t = openTarget(db, run.table, keyCol, key.toString());
     RowWrite w;
     if (t.found) {
         t.rs->Edit();
@@ -182,12 +180,11 @@ RowWrite writeMaster(const OldRows& row, dao::Database& db, const MasterTable& t
 
 // An office or insurer run: every row matched by its key as text, then
 // updated or added with every column but the excluded.
-RunEnd runUpdatingMaster(
-    OldDatabase& source, dao::Database& db, ImportList& list, MasterRun run, const MasterTable& table)
+RunEnd runUpdatingMaster(OldDatabase& source, dao::Database& db, ImportList& list, MasterRun run)
 {
     std::optional<ColumnCopy> copy;
     run.write = [&](const OldRows& row, dao::Database& d, const QStringList& excluded) {
-        return writeMaster(row, d, table, excluded, copy);
+        return writeMaster(row, d, run, excluded, copy);
     };
     return runMaster(source, db, list, run);
 }
@@ -204,28 +201,28 @@ QList<MismatchedColumns> MismatchedMasterColumns(OldDatabase& source, dao::Datab
 
 RunEnd ImportPvdMaster(OldDatabase& source, dao::Database& db, ImportList& list)
 {
-    MasterRun run(kOffices);
+    MasterRun run(masterTable("m_pvd"));
     run.mode = 0;
     run.showEachRow = true;
     run.extraTexts = [](const OldRows& row) {
         const Value self = row.value(QStringLiteral("pvd_self_flg"));
         return QStringList { self.toDouble() == 1 ? QStringLiteral("自") : QStringLiteral("他"), QString() };
     };
-    return runUpdatingMaster(source, db, list, run, kOffices);
+    return runUpdatingMaster(source, db, list, run);
 }
 
 RunEnd ImportInsrMaster(OldDatabase& source, dao::Database& db, ImportList& list)
 {
-    return runUpdatingMaster(source, db, list, MasterRun(kInsurers), kInsurers);
+    return runUpdatingMaster(source, db, list, MasterRun(masterTable("m_insr")));
 }
 
 RunEnd ImportPubExpMaster(OldDatabase& source, dao::Database& db, ImportList& list)
 {
     std::optional<ColumnCopy> copy;
-    MasterRun run(kKinds);
-    run.write = [&copy](const OldRows& row, dao::Database& db, const QStringList& excluded) {
-        const Value key = row.value(kKinds.key);
-        Target t = openTarget(db, kKinds.table, kKinds.key, key);
+    MasterRun run(masterTable("m_pub_exp"));
+    run.write = [&copy, &run](const OldRows& row, dao::Database& db, const QStringList& excluded) {
+        const Value key = row.value(run.key);
+        Target t = openTarget(db, run.table, run.key, key);
         RowWrite w;
         if (t.found) {
             // A kind the database has is never overwritten.
@@ -234,7 +231,7 @@ RunEnd ImportPubExpMaster(OldDatabase& source, dao::Database& db, ImportList& li
             return w;
         }
         t.rs->AddNew();
-        setKey(*t.rs, kKinds.key, key);
+        setKey(*t.rs, run.key, key);
         if (!copy)
             copy.emplace(row, *t.rs, excluded);
         copy->copy(row, *t.rs);

@@ -11,6 +11,7 @@
 #include <QSet>
 #include <algorithm>
 #include <map>
+#include <optional>
 
 namespace tvn::import {
 
@@ -41,29 +42,14 @@ QString tableWithContents(const QString& table)
     return TableWithContents(table, QString::fromUtf16(sourceTable(table).contents));
 }
 
-// The value each column that picks rows (SourceTable's picks) must hold:
-// the results and weekly plans of March 2015 are taken over.
-const QHash<QString, Value> kPicked { { QStringLiteral("svc_y"), 2015 }, { QStringLiteral("svc_m"), 3 } };
-
-// The condition on the source rows of the table besides its link column.
+// The condition on the source rows of the table besides its link column:
+// the month it takes, when it takes one.
 QList<OldCondition> pickedRows(const SourceTable& t)
 {
-    QList<OldCondition> where;
-    for (const QString& column : NameList(t.picks))
-        where << OldCondition { column, kPicked.value(column.toLower()) };
-    return where;
-}
-
-// The column of the table whose value the database gives each new row: the
-// one the copy passes over besides the link column and key_id; "" when
-// there is none.
-QString idColumn(const SourceTable& t)
-{
-    for (const QString& c : NameList(t.passedOver))
-        if (c.compare(QLatin1String(t.link), Qt::CaseInsensitive) != 0
-            && c.compare(QLatin1String("key_id"), Qt::CaseInsensitive) != 0)
-            return c;
-    return {};
+    if (*t.month.yearColumn == '\0')
+        return {};
+    return { { QString::fromLatin1(t.month.yearColumn), t.month.year },
+        { QString::fromLatin1(t.month.monthColumn), t.month.month } };
 }
 
 // The table whose rows hang from the table's rows (f08sub from f08); null
@@ -79,6 +65,13 @@ const SourceTable* childOf(const SourceTable& t)
     return nullptr;
 }
 
+// The column of the parent table whose values the child's link column
+// holds (f08's id for f08sub).
+QString parentColumn(const SourceTable& child)
+{
+    return QString::fromLatin1(child.parent).section(QLatin1Char('.'), 1);
+}
+
 struct SippeiFlag {
     const char* column;
     const char* code;
@@ -87,7 +80,7 @@ constexpr SippeiFlag kSippeiFlags[] = { { "kijunkokuji2_1_1", "20" }, { "kijunko
     { "kijunkokuji2_1_3", "56" }, { "kijunkokuji2_1_4", "91" }, { "kijunkokuji2_1_5", "92" } };
 
 // The copy of one patient's rows into the current database. Keeps the
-// current tables' columns and the copy rule of each table for the run.
+// current tables' columns and how each table is copied for the run.
 class PatientCopier {
 public:
     PatientCopier(OldDatabase& source, dao::Database& db)
@@ -111,22 +104,43 @@ public:
         return column.isEmpty() || it->contains(column, Qt::CaseInsensitive);
     }
 
-    void deleteRows(const QStringList& tables, qint64 patId)
+    void deleteRows(const SourceTable& t, qint64 patId)
     {
-        for (const QString& t : tables)
-            if (currentHas(t, kPatId))
-                db_.Execute(QStringLiteral("DELETE FROM %1 WHERE pat_id = ?").arg(Bracketed(t)),
-                    dao::dbFailOnError, { patId });
+        const QString table = QString::fromLatin1(t.name);
+        if (currentHas(table, kPatId))
+            db_.Execute(QStringLiteral("DELETE FROM %1 WHERE pat_id = ?").arg(Bracketed(table)),
+                dao::dbFailOnError, { patId });
+    }
+
+    // The documents that carry the pat_id, with the rows that hang from
+    // them.
+    void deleteDocuments(const QList<const SourceTable*>& documents, qint64 patId)
+    {
+        for (const SourceTable* t : documents) {
+            const QString table = QString::fromLatin1(t->name);
+            if (const SourceTable* child = plan(*t).child) {
+                const QString childTable = QString::fromLatin1(child->name);
+                const QString link = QString::fromLatin1(child->link);
+                if (currentHas(childTable, link) && currentHas(table, kPatId))
+                    db_.Execute(
+                        QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT %3 FROM %4 WHERE pat_id = ?)")
+                            .arg(Bracketed(childTable), Bracketed(link), Bracketed(parentColumn(*child)),
+                                Bracketed(table)),
+                        dao::dbFailOnError, { patId });
+            }
+            deleteRows(*t, patId);
+        }
     }
 
     // The patient's new m_insd row; answers its pat_id.
     qint64 addPatient(const OldRows& patient, qint64 target)
     {
+        Plan& p = plan(sourceTable(kInsd));
         dao::RecordsetPtr rs = db_.OpenRecordset(
             QStringLiteral("SELECT * FROM m_insd WHERE pat_id = ?"), dao::dbOpenDynaset, 0, { target });
         rs->AddNew();
-        copyRule(kInsd, patient, *rs).copy(patient, *rs);
-        const qint64 newId = rs->value(kPatId).toInt();
+        copyRule(p, patient, *rs).copy(patient, *rs);
+        const qint64 newId = rs->value(p.id).toInt();
         const QString cdColumn = QStringLiteral("kijunkokuji2_1_cd");
         if (rs->fieldIndex(cdColumn) >= 0) {
             const QString cd = SippeiJoutaiCdFromFlags(patient);
@@ -136,34 +150,16 @@ public:
         return newId;
     }
 
-    // CopyPatRows and CopyPatRowsWhere: the patient's rows of the table (those
-    // its picking columns pick) as new rows of newId; the id column is left to
-    // the database, and key_id (when the table has both) gets the new row's
-    // id. The rows of a table that hang from these go with each new row.
+    // CopyPatRows and CopyPatRowsWhere: the patient's rows of the table (of
+    // the month it takes) as new rows of newId.
     void copyRows(const SourceTable& t, qint64 oldId, qint64 newId)
     {
-        const QString table = QString::fromLatin1(t.name);
-        if (lacks(table) || !currentHas(table, kPatId))
+        Plan& p = plan(t);
+        if (!p.taken)
             return;
-        const QString idCol = idColumn(t);
-        const QString keyCol = QStringLiteral("key_id");
-        const bool keyed = !idCol.isEmpty() && NameList(t.passedOver).contains(keyCol, Qt::CaseInsensitive)
-            && currentHas(table, idCol) && currentHas(table, keyCol);
-        const SourceTable* child = childOf(t);
-        auto rows = src_.rows(table, QList<OldCondition> { { kPatId, oldId } } + pickedRows(t),
-            child ? QStringList { idCol } : QStringList());
-        dao::RecordsetPtr rs;
-        while (rows->next()) {
-            dao::Recordset& row = newRow(rs, table, kPatId, newId);
-            const Value newParent = currentHas(table, idCol) ? row.value(idCol) : Value();
-            copyRule(table, *rows, row).copy(*rows, row);
-            if (keyed)
-                row.setValue(keyCol, newParent);
-            const Value oldParent = child ? rows->value(idCol) : Value();
-            row.Update();
-            if (child && !oldParent.isNull() && !newParent.isNull())
-                copySubRows(*child, oldParent, newParent);
-        }
+        auto rows = src_.rows(p.table, QList<OldCondition> { { p.link, oldId } } + p.month,
+            p.child ? QStringList { p.id } : QStringList());
+        copyEach(p, *rows, newId);
     }
 
     // Care-level rows without a planner, a planner's number or a rate get
@@ -194,36 +190,78 @@ public:
     }
 
 private:
-    // Whether the source has none of the table's rows to give
-    // (sourceLacks), asked once a run.
-    bool lacks(const QString& table)
+    // How the run copies a table's rows, worked out at the table's first
+    // copy.
+    struct Plan {
+        const SourceTable* source = nullptr;
+        QString table;
+        QString link;
+        // Whether the source has rows to give (sourceLacks) and the current
+        // table the link column that takes them.
+        bool taken = false;
+        QList<OldCondition> month; // pickedRows
+        // The new row's id column, read where it is used: the document key
+        // takes it, or the rows that hang from the row link to it. Reading
+        // it on a new row reserves its number at once.
+        QString id;
+        bool readsId = false;
+        QString key; // the document key, when the current table has it and the id
+        const SourceTable* child = nullptr; // childOf: the table whose rows hang from these
+        std::optional<ColumnCopy> copy; // the copy rule, made at the first row
+    };
+
+    Plan& plan(const SourceTable& t)
     {
-        const QString key = table.toLower();
-        auto it = lacks_.constFind(key);
-        if (it == lacks_.constEnd())
-            it = lacks_.insert(key, sourceLacks(src_, table));
-        return *it;
+        auto it = plans_.find(&t);
+        if (it != plans_.end())
+            return it->second;
+        Plan p;
+        p.source = &t;
+        p.table = QString::fromLatin1(t.name);
+        p.link = QString::fromLatin1(t.link);
+        const bool given = !sourceLacks(src_, p.table);
+        p.taken = given && currentHas(p.table, p.link);
+        if (given && !p.taken)
+            qCWarning(lcImport) << "not taken:" << p.table << "has no" << p.link;
+        p.month = pickedRows(t);
+        p.id = QString::fromLatin1(t.newId);
+        const bool hasId = !p.id.isEmpty() && currentHas(p.table, p.id);
+        if (hasId && *t.documentKey != '\0' && currentHas(p.table, QString::fromLatin1(t.documentKey)))
+            p.key = QString::fromLatin1(t.documentKey);
+        p.child = childOf(t);
+        p.readsId = hasId && (!p.key.isEmpty() || p.child);
+        return plans_.emplace(&t, std::move(p)).first->second;
+    }
+
+    // The source's rows as new rows whose link column holds link; the id
+    // column is left to the database, and the document key gets the new
+    // row's id. The rows of a table that hang from these go with each new
+    // row.
+    void copyEach(Plan& p, OldRows& rows, const Value& link)
+    {
+        dao::RecordsetPtr rs;
+        while (rows.next()) {
+            dao::Recordset& row = newRow(rs, p.table, p.link, link);
+            const Value newId = p.readsId ? row.value(p.id) : Value();
+            copyRule(p, rows, row).copy(rows, row);
+            if (!p.key.isEmpty())
+                row.setValue(p.key, newId);
+            const Value oldId = p.child ? rows.value(p.id) : Value();
+            row.Update();
+            if (p.child && !oldId.isNull() && !newId.isNull())
+                copySubRows(*p.child, oldId, newId);
+        }
     }
 
     // The rows of the sub-table whose link column holds the old parent's id,
     // as new rows linked to the new parent.
     void copySubRows(const SourceTable& sub, const Value& oldParent, const Value& newParent)
     {
-        const QString subTable = QString::fromLatin1(sub.name);
-        const QString linkCol = QString::fromLatin1(sub.link);
-        if (lacks(subTable))
+        Plan& p = plan(sub);
+        if (!p.taken)
             return;
-        if (!currentHas(subTable, linkCol)) {
-            qCWarning(lcImport) << "not taken:" << subTable << "has no" << linkCol;
-            return;
-        }
-        auto rows = src_.rows(subTable, { { linkCol, oldParent } });
-        dao::RecordsetPtr rs;
-        while (rows->next()) {
-            dao::Recordset& row = newRow(rs, subTable, linkCol, newParent);
-            copyRule(subTable, *rows, row).copy(*rows, row);
-            row.Update();
-        }
+        auto rows = src_.rows(p.table, { { p.link, oldParent } });
+        copyEach(p, *rows, newParent);
     }
 
     // A new row of the table through rs (opened on its first use on the rows
@@ -241,72 +279,56 @@ private:
     }
 
     // The copy rule of the table: every column but those the run sets
-    // itself and those of the source whose type is of another kind than the
-    // current column's.
-    const ColumnCopy& copyRule(const QString& table, const OldRows& source, const dao::Recordset& target)
+    // itself or leaves out and those of the source whose type is of
+    // another kind than the current column's.
+    const ColumnCopy& copyRule(Plan& p, const OldRows& source, const dao::Recordset& target)
     {
-        const QString key = table.toLower();
-        auto it = copies_.find(key);
-        if (it == copies_.end())
-            it = copies_
-                     .emplace(key,
-                         ColumnCopy(source, target,
-                             NameList(sourceTable(table).passedOver)
-                                 + ColumnsOfAnotherType(src_, db_, table)))
-                     .first;
-        return it->second;
+        if (!p.copy)
+            p.copy.emplace(source, target, PassedOver(*p.source) + ColumnsOfAnotherType(src_, db_, p.table));
+        return *p.copy;
     }
 
     OldDatabase& src_;
     dao::Database& db_;
     QHash<QString, QStringList> fields_; // the current tables' columns, by name in lower case
-    QHash<QString, bool> lacks_; // sourceLacks, by table name in lower case
-    std::map<QString, ColumnCopy> copies_; // by table name in lower case
+    std::map<const SourceTable*, Plan> plans_;
 };
 
-// The tables whose rows a patient taken whole brings, in the order they are
-// taken: every patient table of the source but the patient row itself, the
-// rows that hang from another table's (taken with them) and the
-// instruction history (taken for every patient).
-QList<const SourceTable*> belongingTables()
+// The tables whose rows a patient taken whole brings besides the patient
+// row itself, in the order they are taken: its histories, plans and
+// patterns, then its documents. The rows that hang from another table's
+// come with them, and the instruction history is taken for every patient.
+struct BelongingTables {
+    QList<const SourceTable*> records;
+    QList<const SourceTable*> documents;
+};
+const BelongingTables& belongingTables()
 {
-    QList<const SourceTable*> out;
-    for (const SourceTable& t : kSourceTables)
-        if (t.patient && *t.parent == '\0' && QLatin1String(t.name) != kInsd
-            && QLatin1String(t.name) != kInstructions)
-            out << &t;
-    return out;
-}
-
-// Whether the table holds one of the patient's documents.
-bool isDocument(const SourceTable& t)
-{
-    return NameList(t.passedOver).contains(QStringLiteral("key_id"), Qt::CaseInsensitive);
+    static const BelongingTables tables = [] {
+        BelongingTables out;
+        for (const SourceTable& t : kSourceTables)
+            if (t.patient && *t.parent == '\0' && QLatin1String(t.name) != kInsd
+                && QLatin1String(t.name) != kInstructions)
+                (*t.documentKey != '\0' ? out.documents : out.records) << &t;
+        return out;
+    }();
+    return tables;
 }
 
 // Takes one patient whole as a new patient; answers its new pat_id: the
 // patient row, then its histories, plans and patterns, then its documents
-// (documents that already carry the pat_id go first), then the gaps of its
-// care-level history.
+// (documents that already carry the new pat_id go first), then the gaps of
+// its care-level history.
 qint64 takeWhole(PatientCopier& c, dao::Database& db, const OldRows& patient, qint64 oldId, qint64 target)
 {
     DeletePatientRows(db, target);
     target = c.addPatient(patient, target);
-    const QList<const SourceTable*> tables = belongingTables();
-    for (const SourceTable* t : tables)
-        if (!isDocument(*t))
-            c.copyRows(*t, oldId, target);
-    c.deleteRows(
-        { QStringLiteral("f04b"), QStringLiteral("f05"), QStringLiteral("f06"), QStringLiteral("f07") },
-        target);
-    if (c.currentHas(QStringLiteral("f08sub"), QStringLiteral("f8_id"))
-        && c.currentHas(QStringLiteral("f08"), kPatId))
-        db.Execute(QStringLiteral("DELETE FROM f08sub WHERE f8_id IN (SELECT id FROM f08 WHERE pat_id = ?)"),
-            dao::dbFailOnError, { target });
-    c.deleteRows({ QStringLiteral("f08") }, target);
-    for (const SourceTable* t : tables)
-        if (isDocument(*t))
-            c.copyRows(*t, oldId, target);
+    const BelongingTables& tables = belongingTables();
+    for (const SourceTable* t : tables.records)
+        c.copyRows(*t, oldId, target);
+    c.deleteDocuments(tables.documents, target);
+    for (const SourceTable* t : tables.documents)
+        c.copyRows(*t, oldId, target);
     c.fillCareLevelGaps(target);
     return target;
 }
@@ -314,8 +336,9 @@ qint64 takeWhole(PatientCopier& c, dao::Database& db, const OldRows& patient, qi
 // The doctor's-instruction history of the target replaced by the source's.
 void replaceInstructions(PatientCopier& c, qint64 oldId, qint64 target)
 {
-    c.deleteRows({ kInstructions }, target);
-    c.copyRows(sourceTable(kInstructions), oldId, target);
+    const SourceTable& instructions = sourceTable(kInstructions);
+    c.deleteRows(instructions, target);
+    c.copyRows(instructions, oldId, target);
 }
 
 } // namespace

@@ -224,6 +224,47 @@ TEST_F(PatientImportTest, TheReimportReplacesOnlyTheInstructionHistoryOfAMappedP
     EXPECT_TRUE(orphans().isEmpty());
 }
 
+// Documents the current database holds under the pat_id a new patient is
+// given (left without their patient) go before the new patient's own are
+// copied, with the problem rows of such a care plan: the new patient shows
+// only the documents of its source.
+TEST_F(PatientImportTest, ANewPatientGetsOnlyItsOwnDocumentsThoughRowsAlreadyCarriedItsNewPatID)
+{
+    addCurrentPatient();
+    const qint64 newId = 50001;
+    {
+        dao::DatabasePtr db = openCurrent();
+        for (const char* t : { "f04b", "f05", "f06", "f07" })
+            db->Execute(QStringLiteral("INSERT INTO %1 (key_id, pat_id) VALUES (0, ?)").arg(QLatin1String(t)),
+                dao::dbFailOnError, { newId });
+        db->Execute(
+            QStringLiteral("INSERT INTO f08 (ID, key_id, pat_id, t07) VALUES (950, 950, ?, '前の計画')"),
+            dao::dbFailOnError, { newId });
+        db->Execute(QStringLiteral("INSERT INTO f08sub (F8_ID, t01) VALUES (950, '前の問題')"));
+    }
+    RecordingList list;
+    const RunEnd end = run(OldForm::Sqlite, TwoPatients(), false, newPatients({ kOldB }), list);
+    ASSERT_EQ(end.kind, RunEnd::Kind::Completed);
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT pat_id FROM m_insd WHERE pat_cd = '0002'")),
+        QStringList { QString::number(newId) });
+    const struct {
+        const char* table;
+        QStringList rows;
+    } cases[] = { { "f04b", {} }, { "f05", { "1" } }, { "f06", {} }, { "f07", {} } };
+    for (const auto& c : cases)
+        EXPECT_EQ(rowsOf(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE pat_id = ? GROUP BY pat_id")
+                             .arg(QLatin1String(c.table)),
+                      { newId }),
+            c.rows)
+            << c.table;
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT f08.t07, f08sub.t01 FROM f08 LEFT JOIN f08sub ON f08sub.F8_ID = "
+                                    "f08.ID WHERE f08.pat_id = ?"),
+                  { newId }),
+        QStringList { QStringLiteral("服薬管理|服薬") });
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT COUNT(*) FROM f08sub WHERE F8_ID = 950")), QStringList { "0" });
+    EXPECT_TRUE(orphans().isEmpty()) << orphans().join(' ').toStdString();
+}
+
 TEST_F(PatientImportTest, AnEarlyFileWithoutMostTablesAndColumnsIsTaken)
 {
     const QString flag = QStringLiteral("kijunkokuji2_1_");
