@@ -134,30 +134,35 @@ QString SqliteOldDatabase::tableName(const QString& table)
     return FindName(tables(), table);
 }
 
-QStringList SqliteOldDatabase::columns(const QString& table)
+const SqliteOldDatabase::Columns& SqliteOldDatabase::columnsOf(const QString& name)
 {
-    const QString name = tableName(table);
-    if (name.isEmpty())
-        return {};
     const QString key = name.toLower();
     auto it = columns_.constFind(key);
     if (it == columns_.constEnd()) {
-        QStringList names;
-        for (const QString& c : db_->TableDefs()[name].Fields().names())
-            if (UsableName(c))
-                names << c;
-        it = columns_.insert(key, names);
+        Columns read;
+        const dao::TableDef def = db_->TableDefs()[name];
+        for (const QString& c : def.Fields().names())
+            if (UsableName(c)) {
+                read.names << c;
+                // The first of two names alike but for case, as FindName.
+                if (!read.types.contains(c.toLower()))
+                    read.types.insert(c.toLower(), def.Fields()[c].Type);
+            }
+        it = columns_.insert(key, read);
     }
     return *it;
+}
+
+QStringList SqliteOldDatabase::columns(const QString& table)
+{
+    const QString name = tableName(table);
+    return name.isEmpty() ? QStringList() : columnsOf(name).names;
 }
 
 int SqliteOldDatabase::columnType(const QString& table, const QString& column)
 {
     const QString name = tableName(table);
-    const QString col = FindName(columns(table), column);
-    if (name.isEmpty() || col.isEmpty())
-        return 0;
-    return db_->TableDefs()[name].Fields()[col].Type;
+    return name.isEmpty() ? 0 : columnsOf(name).types.value(column.toLower(), 0);
 }
 
 std::unique_ptr<OldRows> SqliteOldDatabase::rows(

@@ -25,13 +25,22 @@ public:
     void refresh();
 
 private:
+    // A table's usable columns in its own order, with their types by the
+    // column's name in lower case: read once, as every check asks for them
+    // column by column.
+    struct Columns {
+        QStringList names;
+        QHash<QString, int> types;
+    };
     // The table's name as the file holds it; "" when it is missing.
     QString tableName(const QString& table);
+    // The columns of the table of that name (as tableName gives it).
+    const Columns& columnsOf(const QString& name);
 
     dao::DatabasePtr db_;
     QStringList tables_;
     bool tablesRead_ = false;
-    QHash<QString, QStringList> columns_; // by the table's name in lower case
+    QHash<QString, Columns> columns_; // by the table's name in lower case
 };
 
 // A read that gives no rows.
