@@ -70,7 +70,7 @@ public:
     // Reads every row and value of the table through to its end, once for
     // each opening: a table read whole before is not read again. A missing
     // table reads as empty. Throws dao::Error when the file cannot be read.
-    void readWhole(const QString& table);
+    virtual void readWhole(const QString& table);
 
 private:
     QSet<QString> readWhole_; // the tables read whole, by name in lower case

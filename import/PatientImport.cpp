@@ -479,7 +479,7 @@ RunEnd ImportPatients(OldDatabase& oldDb, dao::Database& db, bool wholeImport,
     GuardedSource source(oldDb);
     try {
         // Everything the run takes is read before anything is cleared.
-        if (const QString refusal = PatientRunRefusal(oldDb); !refusal.isEmpty())
+        if (const QString refusal = PatientRunRefusal(source); !refusal.isEmpty())
             return RefusedRun(refusal);
         // A mapped patient's instructions are deleted before the source's
         // are copied: a source without them would leave the patient none.

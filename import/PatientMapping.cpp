@@ -57,6 +57,12 @@ int PreselectedTarget(const QList<PatientEntry>& targets, const QString& sourceL
     return 0;
 }
 
+bool StartsTicked(
+    bool onlyAddedBeside, const QList<PatientEntry>& currentPatients, const QString& sourceLabel)
+{
+    return !onlyAddedBeside || PreselectedTarget(currentPatients, sourceLabel) == 0;
+}
+
 QString ImportWarning(bool wholeImport, bool patientsPresent, int existing, int added)
 {
     if (!wholeImport && existing > 0)

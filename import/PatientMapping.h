@@ -40,6 +40,15 @@ QList<PatientEntry> LoadTargetPatients(dao::Database& db, bool wholeImport, bool
 // The entry preselected for a source patient: the first from entry 1 on
 // whose label equals the source's exactly ("※" included), else 0.
 int PreselectedTarget(const QList<PatientEntry>& targets, const QString& sourceLabel);
+// Whether a source patient's row starts ticked. Where the patients can
+// only be added beside the current ones (a re-import whose source can give
+// a current patient nothing: only 【新規追加】 is offered), a row whose label
+// equals a current patient's, by the rule of PreselectedTarget, starts
+// unticked: the patient is already here, and taking it would add it a
+// second time. currentPatients is the list LoadTargetPatients gives in the
+// re-import mode. Every other row starts ticked.
+bool StartsTicked(
+    bool onlyAddedBeside, const QList<PatientEntry>& currentPatients, const QString& sourceLabel);
 // The warning asked before the patients are taken ("" for none): existing
 // counts the rows mapped to a current patient, added those on entry 0.
 QString ImportWarning(bool wholeImport, bool patientsPresent, int existing, int added);

@@ -75,4 +75,9 @@ std::unique_ptr<OldRows> GuardedSource::rows(
     return std::make_unique<GuardedRows>(guardedRead([&] { return source_.rows(table, where, orderBy); }));
 }
 
+void GuardedSource::readWhole(const QString& table)
+{
+    guardedRead([this, &table] { source_.readWhole(table); });
+}
+
 } // namespace tvn::import

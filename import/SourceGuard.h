@@ -32,6 +32,9 @@ public:
     int columnType(const QString& table, const QString& column) override;
     std::unique_ptr<OldRows> rows(const QString& table, const QList<OldCondition>& where = {},
         const QStringList& orderBy = {}) override;
+    // Reads the table whole as source does, so that a table source has
+    // read whole before is not read again.
+    void readWhole(const QString& table) override;
 
 private:
     OldDatabase& source_;

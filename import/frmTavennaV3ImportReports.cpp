@@ -102,12 +102,14 @@ void frmTavennaV3ImportReports::LoadGrid()
     sources_.clear();
     targets_ = { { -1, kNewPatientLabel } };
     // A source without the instruction history can give a current patient
-    // none: its patients can only be added as new ones.
-    bool onlyNew = whole_;
+    // none: in the re-import its patients can only be added beside the
+    // current ones, and a patient already here starts unticked.
+    bool onlyBeside = false;
+    QList<PatientEntry> current;
     try {
         if (old_) {
             sources_ = LoadSourcePatients(*old_);
-            onlyNew = onlyNew || !ReimportRefusal(*old_).isEmpty();
+            onlyBeside = !whole_ && !ReimportRefusal(*old_).isEmpty();
         }
     } catch (const std::exception& e) {
         sources_.clear();
@@ -116,8 +118,10 @@ void frmTavennaV3ImportReports::LoadGrid()
             + texts::kCrLf + ErrorText(e);
     }
     try {
-        if (current_ && loadFault_.isEmpty())
-            targets_ = LoadTargetPatients(*current_, onlyNew, &patientsPresent_);
+        if (current_ && loadFault_.isEmpty()) {
+            current = LoadTargetPatients(*current_, whole_, &patientsPresent_);
+            targets_ = onlyBeside ? current.mid(0, 1) : current;
+        }
     } catch (const std::exception& e) {
         sources_.clear();
         loadFault_ = QStringLiteral("現在のデータベースの利用者を読めないため、取り込みを中止しました。"
@@ -130,7 +134,7 @@ void frmTavennaV3ImportReports::LoadGrid()
     vaSpread1->setMaxRows(int(sources_.size()));
     for (int row = 1; row <= sources_.size(); ++row) {
         const PatientEntry& s = sources_[row - 1];
-        vaSpread1->setChecked(colSelect, row, true);
+        vaSpread1->setChecked(colSelect, row, StartsTicked(onlyBeside, current, s.label));
         vaSpread1->setText(colSourceId, row, QString::number(s.patId));
         vaSpread1->setText(colSource, row, s.label);
         vaSpread1->setCellFormat(colTarget, row, controls::CellFormat::list(labels));

@@ -15,7 +15,9 @@ namespace tvn::import {
 // The patient mapping dialog "帳票データ取り込み (訪問看護計画書等)": lists
 // the earlier version's patients, each ticked, with the current patient it
 // goes to ("【新規追加】" for a new patient; in the re-import mode any
-// current patient, preselected where the labels are the same). 取込実行
+// current patient, preselected where the labels are the same). A re-import
+// from a source without the instruction history offers only 【新規追加】,
+// and a patient already here starts unticked (StartsTicked). 取込実行
 // makes the list of chosen patients, after a warning where the run will
 // clear or overwrite data. When the patients of either database cannot be
 // read, it says so and closes without a list. Writes nothing. The patient run shows it

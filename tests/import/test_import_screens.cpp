@@ -7,6 +7,7 @@
 #include "import/frmTavennaV3ImportReports.h"
 #include "masters/frmMedBillInfo.h"
 #include "masters/frmPatMaster.h"
+#include "platform/dao/Error.h"
 #include "platform/win/FileDialog.h"
 #include "platform/win/MsgBox.h"
 #include "tests/import/ImportFixture.h"
@@ -31,6 +32,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <ostream>
 
 using namespace tvn;
@@ -470,7 +472,9 @@ TEST_F(ImportScreenTest, ADamagedFileIsRefusedBeforeAnythingChanges)
 
 TEST_F(ImportScreenTest, TheWholeImportAsksBeforeClearingAndTakesEveryPatient)
 {
-    addCurrentPatient();
+    // A patient labelled as A is here: the whole import replaces it, so A
+    // starts ticked as well.
+    addCurrentPatient(QStringLiteral("0001"), "2");
     const QString file = writeSource(OldForm::Jet, TwoPatients());
     InspectingMessages msgs;
     QPointer<frmTavennaV3Import> w = openOn(file);
@@ -711,10 +715,12 @@ TEST_F(ImportScreenTest,
 // What the source lacks is asked before the mapping dialog, Cancel the
 // default: Cancel changes nothing and closes the source, OK takes the rest.
 // The instruction re-import from a source without instructions asks the
-// same and then adds its patients as new ones: the dialog offers no current
-// patient, whose instructions it would delete with none to replace them.
+// same and then can only add its patients as new ones: the dialog offers no
+// current patient, whose instructions it would delete with none to replace
+// them, and a patient already here starts unticked, so that it is added a
+// second time only where the user ticks it.
 TEST_F(ImportScreenTest,
-    WhatTheSourceLacksIsAskedBeforeTheMappingDialogAndTheReimportWithoutInstructionsAddsNewPatients)
+    WhatTheSourceLacksIsAskedBeforeTheMappingDialogAndTheReimportWithoutInstructionsAddsOnlyTheTickedAsNew)
 {
     addCurrentPatient();
     const QString noGuidance = writeSource(OldForm::Jet, TwoPatientsWithout({ "f04b" }));
@@ -760,38 +766,73 @@ TEST_F(ImportScreenTest,
 
     // A re-import from a source without instructions cannot give a current
     // patient any: the question names the table, and the dialog offers
-    // each patient as a new one alone.
-    w->txtDir->setText(writeSource(OldForm::Jet, TwoPatientsWithout({ "m_med_sijisho_hist" })));
+    // each patient as a new one alone. A (0001) and B (0002) are here
+    // already and start unticked; C (0003) is not and starts ticked. The
+    // user ticks B as well: both are added, and the warning counts them.
+    QList<JetTableData> noInstructions = TwoPatientsWithout({ "m_med_sijisho_hist" });
+    ASSERT_EQ(noInstructions[0].name, QStringLiteral("m_insd"));
+    AddOldRow(noInstructions[0],
+        { { "pat_id", 8 }, { "pat_cd", "0003" }, { "pat_nm", QStringLiteral("佐藤一郎") },
+            { "hidden_pat", "1" }, { "insr_no", "131011" }, { "insd_no", "0000011111" } });
+    const QString labelC = QStringLiteral("[0003] 佐藤一郎 (131011/0000011111)");
+    w->txtDir->setText(writeSource(OldForm::Jet, noInstructions));
     w->chkSijishoOnly->setChecked(true);
+    const QString lackedInstructions
+        = QStringLiteral("選択されたファイルには次のテーブルがないため、その内容は取り込まれません。\r\n"
+                         "・m_med_sijisho_hist（訪問看護指示書の履歴）\r\n"
+                         "取り込みを続けてよろしいですか？");
     QStringList offered;
-    WhenDialogShows dialog(w, [&offered](frmTavennaV3ImportReports* d) {
-        offered = gridRows(d);
-        KeepShot(d, QStringLiteral("import_reimport_new_only"));
-        d->cmdJob[2]->click();
-    });
-    msgs.then(win::vbOK).then(win::vbOK).then(win::vbOK);
-    w->cmdImport[2]->click();
-    EXPECT_TRUE(dialog.seen);
+    {
+        WhenDialogShows dialog(w, [&offered](frmTavennaV3ImportReports* d) {
+            offered = gridRows(d);
+            KeepShot(d, QStringLiteral("import_reimport_new_only"));
+            d->vaSpread1->setChecked(1, 2, true);
+            d->cmdJob[2]->click();
+        });
+        msgs.then(win::vbOK).then(win::vbOK).then(win::vbOK);
+        w->cmdImport[2]->click();
+        EXPECT_TRUE(dialog.seen);
+    }
     ASSERT_EQ(msgs.asked().size(), 7);
-    EXPECT_EQ(msgs.asked()[4].prompt,
-        QStringLiteral("選択されたファイルには次のテーブルがないため、その内容は取り込まれません。\r\n"
-                       "・m_med_sijisho_hist（訪問看護指示書の履歴）\r\n"
-                       "取り込みを続けてよろしいですか？"));
+    EXPECT_EQ(msgs.asked()[4].prompt, lackedInstructions);
     EXPECT_EQ(offered,
-        (QStringList { QStringLiteral("1|%1|【新規追加】|1").arg(kLabelA),
-            QStringLiteral("1|%1|【新規追加】|1").arg(kLabelB) }));
+        (QStringList { QStringLiteral("0|%1|【新規追加】|1").arg(kLabelA),
+            QStringLiteral("0|%1|【新規追加】|1").arg(kLabelB),
+            QStringLiteral("1|%1|【新規追加】|1").arg(labelC) }));
     EXPECT_EQ(msgs.asked()[5].prompt,
         QStringLiteral(
             "2名の利用者情報を新規利用者として追加で取り込みます。\r\n取り込みを実行してよろしいですか？"));
     EXPECT_EQ(msgs.asked()[6].prompt, QStringLiteral("2件のデータを処理しました。"));
     EXPECT_EQ(dialogUp, (QList<bool> { false, false, true, false, false, true, false }));
-    // The two patients taken before keep their instructions; the two added
-    // have none.
+    // The two patients taken before keep their instructions; B, added a
+    // second time as the user asked, and C have none.
     EXPECT_EQ(perPatient(QStringLiteral("m_med_sijisho_hist")), (QStringList { "50001|2", "50002|1" }));
     EXPECT_EQ(rowsOf(QStringLiteral("SELECT pat_id, pat_cd FROM m_insd ORDER BY pat_id")),
-        (QStringList { "50001|0001", "50002|0002", "50003|0001", "50004|0002" }));
-    EXPECT_EQ(
-        perPatient(QStringLiteral("f05")), (QStringList { "50001|1", "50002|1", "50003|1", "50004|1" }));
+        (QStringList { "50001|0001", "50002|0002", "50003|0002", "50004|0003" }));
+    EXPECT_EQ(perPatient(QStringLiteral("f05")), (QStringList { "50001|1", "50002|1", "50003|1" }));
+
+    // Every patient of the source is here now: every row starts unticked,
+    // and 取込実行 closes the dialog with no warning and nothing taken.
+    const QStringList taken = patientData();
+    {
+        WhenDialogShows dialog(w, [&offered](frmTavennaV3ImportReports* d) {
+            offered = gridRows(d);
+            d->cmdJob[2]->click();
+            // A warning left unanswered keeps the dialog open.
+            if (d->isVisible())
+                d->reject();
+        });
+        msgs.then(win::vbOK);
+        w->cmdImport[2]->click();
+        EXPECT_TRUE(dialog.seen);
+    }
+    EXPECT_EQ(offered,
+        (QStringList { QStringLiteral("0|%1|【新規追加】|1").arg(kLabelA),
+            QStringLiteral("0|%1|【新規追加】|1").arg(kLabelB),
+            QStringLiteral("0|%1|【新規追加】|1").arg(labelC) }));
+    ASSERT_EQ(msgs.asked().size(), 8);
+    EXPECT_EQ(msgs.asked()[7].prompt, lackedInstructions);
+    EXPECT_EQ(patientData(), taken);
     EXPECT_EQ(msgs.unexpected(), 0);
     w->close();
 }
@@ -1266,6 +1307,75 @@ TEST_F(ImportScreenTest, ASourceThatFailsPartWayThroughARunChangesNothingAndIsTo
         qunsetenv("TMPDIR");
     else
         qputenv("TMPDIR", tmp);
+}
+
+// A source whose reads of one table as a whole fail once *fails is set (as
+// the staged copy fails between the mapping dialog and the run); the
+// other reads go on as the inner source gives them.
+class SourceFailingOnceSet : public import::OldDatabase {
+public:
+    SourceFailingOnceSet(
+        std::unique_ptr<import::OldDatabase> inner, QString table, std::shared_ptr<bool> fails)
+        : inner_(std::move(inner))
+        , table_(std::move(table))
+        , fails_(std::move(fails))
+    {
+    }
+    QStringList tables() override { return inner_->tables(); }
+    QStringList columns(const QString& table) override { return inner_->columns(table); }
+    int columnType(const QString& table, const QString& column) override
+    {
+        return inner_->columnType(table, column);
+    }
+    std::unique_ptr<import::OldRows> rows(
+        const QString& table, const QList<import::OldCondition>& where, const QStringList& orderBy) override
+    {
+        if (*fails_ && where.isEmpty() && table.compare(table_, Qt::CaseInsensitive) == 0)
+            throw dao::Error(dao::errDiskIo, QStringLiteral("ディスクまたはネットワークのエラーです。"));
+        return inner_->rows(table, where, orderBy);
+    }
+
+private:
+    std::unique_ptr<import::OldDatabase> inner_;
+    QString table_;
+    std::shared_ptr<bool> fails_;
+};
+
+// The patient run's own first checks read the source as the rest of the
+// run does: a source that fails there (m_insd, read whole again for the
+// patients held twice, after the patients were chosen) ends the run with
+// the box that says so, and nothing changes.
+TEST_F(ImportScreenTest, ASourceThatFailsAtTheRunsFirstChecksChangesNothingAndIsTold)
+{
+    addCurrentPatient();
+    const QString file = writeSource(OldForm::Sqlite, TwoPatients());
+    const auto fails = std::make_shared<bool>(false);
+    import::setSourceOpenerForTests([fails](const QString& path) -> std::unique_ptr<import::OldDatabase> {
+        return std::make_unique<SourceFailingOnceSet>(
+            import::OpenSqliteOldDatabase(path), QStringLiteral("m_insd"), fails);
+});
+const QStringList before = patientData();
+win::ScriptedMessages msgs;
+QPointer<frmTavennaV3Import> w = openOn(file);
+w->chkSijishoOnly->setChecked(true);
+WhenDialogShows act(w, [fails](frmTavennaV3ImportReports* d) {
+    *fails = true;
+    d->cmdJob[2]->click();
+});
+msgs.then(win::vbOK).then(win::vbOK);
+w->cmdImport[2]->click();
+ASSERT_TRUE(act.seen);
+ASSERT_EQ(msgs.asked().size(), 2);
+EXPECT_EQ(msgs.asked()[1].prompt,
+    QStringLiteral("TavennaVer.4のデータベースを読めないため、取り込みを中止しました。"
+                   "現在のデータベースは変更していません。\r\n"
+                   "3043:ディスクまたはネットワークのエラーです。"));
+EXPECT_EQ(msgs.asked()[1].icon(), win::vbCritical);
+EXPECT_EQ(statusText(w, 1), QStringLiteral("DBエラー発生"));
+EXPECT_EQ(w->ListView1->topLevelItemCount(), 0);
+EXPECT_EQ(patientData(), before);
+EXPECT_EQ(msgs.unexpected(), 0);
+w->close();
 }
 
 // A master run whose source fails part-way is rolled back whole and says so.

@@ -400,6 +400,28 @@ TEST_F(PatientImportTest, ASourceTableThatCannotBeReadWholeRefusesTheRunBeforeAn
     }
 }
 
+// The run refuses by itself, before anything changes, a source whose
+// m_insd holds one pat_id twice, whoever starts it.
+TEST_F(PatientImportTest, ThePatientRunItselfRefusesAPatIdHeldTwiceBeforeAnythingChanges)
+{
+    addCurrentPatient();
+    QList<JetTableData> twice = TwoPatients();
+    ASSERT_EQ(twice[0].name, QStringLiteral("m_insd"));
+    twice[0].rows << twice[0].rows[1];
+    const QStringList before = rowsOf(QStringLiteral("SELECT * FROM m_insd"));
+    RecordingList list;
+    const RunEnd end = run(OldForm::Sqlite, twice, true, newPatients({ kOldA, kOldB }), list);
+    EXPECT_EQ(end.kind, RunEnd::Kind::Refused);
+    EXPECT_EQ(end.fault.message,
+        QStringLiteral(
+            "選択されたファイルの m_insd（利用者の基本情報）には pat_id 7 の利用者が2件以上あります。"
+            "ファイルが壊れている可能性があるため、取り込めません。現在のデータベースは変更していません。"));
+    EXPECT_TRUE(list.rows.isEmpty());
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT * FROM m_insd")), before);
+    for (const QString& t : ClearedPatientTables())
+        EXPECT_EQ(perPatient(t), QStringList { "50000|1" }) << t.toStdString();
+}
+
 TEST_F(PatientImportTest, AWholeImportThatTakesNoPatientRollsItsClearingBack)
 {
     addCurrentPatient();
