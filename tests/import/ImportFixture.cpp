@@ -57,7 +57,7 @@ Value filler(const db::ColumnSpec& c)
 } // namespace
 
 FailingSource::FailingSource(std::unique_ptr<import::OldDatabase> inner, QString failing)
-    : inner_(std::move(inner))
+    : ForwardingSource(std::move(inner))
     , failing_(std::move(failing))
 {
 }

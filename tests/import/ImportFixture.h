@@ -34,12 +34,14 @@ public:
 // patient row (m_insd) itself.
 QStringList ClearedPatientTables();
 
-// A source whose reading fails: every read of the table throws where it
-// would have ended, after its last row (a page that cannot be read at the
-// end of the table). The other tables read as the inner source gives them.
-class FailingSource : public import::OldDatabase {
+// A source that reads as the inner source does: the base of the sources
+// whose reading fails somewhere.
+class ForwardingSource : public import::OldDatabase {
 public:
-    FailingSource(std::unique_ptr<import::OldDatabase> inner, QString failing);
+    explicit ForwardingSource(std::unique_ptr<import::OldDatabase> inner)
+        : inner_(std::move(inner))
+    {
+    }
     QStringList tables() override { return inner_->tables(); }
     QStringList columns(const QString& table) override { return inner_->columns(table); }
     int columnType(const QString& table, const QString& column) override
@@ -47,12 +49,27 @@ public:
         return inner_->columnType(table, column);
     }
     std::unique_ptr<import::OldRows> rows(
+        const QString& table, const QList<import::OldCondition>& where, const QStringList& orderBy) override
+    {
+        return inner_->rows(table, where, orderBy);
+    }
+
+protected:
+    std::unique_ptr<import::OldDatabase> inner_;
+};
+
+// A source whose reading fails: every read of the table throws where it
+// would have ended, after its last row (a page that cannot be read at the
+// end of the table). The other tables read as the inner source gives them.
+class FailingSource : public ForwardingSource {
+public:
+    FailingSource(std::unique_ptr<import::OldDatabase> inner, QString failing);
+    std::unique_ptr<import::OldRows> rows(
         const QString& table, const QList<import::OldCondition>& where, const QStringList& orderBy) override;
     // The tables asked for, in lower case, in the order first asked.
     QStringList read;
 
 private:
-    std::unique_ptr<import::OldDatabase> inner_;
     QString failing_;
 };
 

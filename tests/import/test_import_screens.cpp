@@ -1312,20 +1312,14 @@ TEST_F(ImportScreenTest, ASourceThatFailsPartWayThroughARunChangesNothingAndIsTo
 // A source whose reads of one table as a whole fail once *fails is set (as
 // the staged copy fails between the mapping dialog and the run); the
 // other reads go on as the inner source gives them.
-class SourceFailingOnceSet : public import::OldDatabase {
+class SourceFailingOnceSet : public ForwardingSource {
 public:
     SourceFailingOnceSet(
         std::unique_ptr<import::OldDatabase> inner, QString table, std::shared_ptr<bool> fails)
-        : inner_(std::move(inner))
+        : ForwardingSource(std::move(inner))
         , table_(std::move(table))
         , fails_(std::move(fails))
     {
-    }
-    QStringList tables() override { return inner_->tables(); }
-    QStringList columns(const QString& table) override { return inner_->columns(table); }
-    int columnType(const QString& table, const QString& column) override
-    {
-        return inner_->columnType(table, column);
     }
     std::unique_ptr<import::OldRows> rows(
         const QString& table, const QList<import::OldCondition>& where, const QStringList& orderBy) override
@@ -1336,7 +1330,6 @@ public:
     }
 
 private:
-    std::unique_ptr<import::OldDatabase> inner_;
     QString table_;
     std::shared_ptr<bool> fails_;
 };

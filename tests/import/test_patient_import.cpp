@@ -43,19 +43,13 @@ protected:
 // A source whose reads of one table for a patient fail from the given read
 // on, as a source that fails during a run does; the reading of whole tables
 // before the run reads it as it is.
-class SourceFailingLater : public import::OldDatabase {
+class SourceFailingLater : public ForwardingSource {
 public:
     SourceFailingLater(std::unique_ptr<import::OldDatabase> inner, QString table, int failingRead)
-        : inner_(std::move(inner))
+        : ForwardingSource(std::move(inner))
         , table_(std::move(table))
         , failingRead_(failingRead)
     {
-    }
-    QStringList tables() override { return inner_->tables(); }
-    QStringList columns(const QString& table) override { return inner_->columns(table); }
-    int columnType(const QString& table, const QString& column) override
-    {
-        return inner_->columnType(table, column);
     }
     std::unique_ptr<import::OldRows> rows(
         const QString& table, const QList<import::OldCondition>& where, const QStringList& orderBy) override
@@ -66,7 +60,6 @@ public:
     }
 
 private:
-    std::unique_ptr<import::OldDatabase> inner_;
     QString table_;
     int failingRead_;
     int reads_ = 0;
