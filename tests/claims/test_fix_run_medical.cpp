@@ -282,8 +282,9 @@ TEST_F(FixRunMedical, AShareOutsideZeroToTenMakesNoStatementAndIsTold)
         addMedIns("2018-04-01", nullptr, "06130012", pat);
         medVisit("2019-02-05", pat);
     }
-    const std::vector<FixTarget> both { { 0, 1, kMonth, QStringLiteral("山田花子"), QStringLiteral("0001") },
-        { 1, 2, kMonth, QStringLiteral("山田花子"), QStringLiteral("0002") } };
+    const QDate month(2019, 2, 1);
+    const std::vector<FixTarget> both { { 0, 1, month, QStringLiteral("山田花子"), QStringLiteral("0001") },
+        { 1, 2, month, QStringLiteral("山田花子"), QStringLiteral("0002") } };
     struct Case {
         int refused;
         int sound;
