@@ -78,6 +78,16 @@ bool seihoOnly(const Value& insdNo)
     return insdNo.toString().left(1).toUpper() == u"H";
 }
 
+// The refusal of a benefit rate (percent) that no claim can be priced with,
+// one outside 0 to 100 ("" inside): it would claim more than the cost, or
+// less than nothing. rateName names the rate as the staff know it.
+QString rateOutOfRange(const QString& rateName, double rate)
+{
+    if (rate >= 0 && rate <= 100)
+        return {};
+    return rateName + QStringLiteral("が%1%で、0%から100%の範囲にないため集計できません").arg(rate);
+}
+
 // What the medical statement generator answers counts as done when it is
 // the ids of the statements written.
 bool medicalDone(const QString& result)
@@ -367,6 +377,11 @@ BuildResult MakeSvcRecord(db::DbSession& run, qint32 patId, const QString& pvdNo
         const masters::clsNursPubExpList* seihoPubExps = seihoOnly(insdNo) ? &pubExps.get(db) : nullptr;
         if (QString c = CheckSeihoAndRate(insdNo, insRate, seihoPubExps); !c.isEmpty())
             return BuildResult::Problem(c);
+        // The claim's header takes the rate of the month's care level.
+        masters::NursStatDay care;
+        masters::LastNursStatOfMonth(levels, &care, nullptr);
+        if (QString c = rateOutOfRange(QStringLiteral("要介護認定の給付率"), care.insRate); !c.isEmpty())
+            return BuildResult::Problem(c);
 
         const BuildResult b = Conv2NpbBaseForms(run, patId, pvdNo, first, &levels, &pubExps, handed);
         if (b.failed())
@@ -415,7 +430,7 @@ QString CheckSeihoAndRate(
         const double rate = insRate.isNull() ? 0 : insRate.toDouble();
         if (!seihoOnly(insdNo))
             return rate <= 0 ? QStringLiteral("生保単独ではないのに給付率が0%のため集計できません")
-                             : QString();
+                             : rateOutOfRange(QStringLiteral("給付率"), rate);
         if (rate != 0)
             return QStringLiteral("生保単独なのに給付率が0%ではないので集計できません");
         for (int i = 0; pubExps && i < pubExps->Count(); ++i)

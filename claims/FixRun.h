@@ -89,7 +89,7 @@ BuildResult MakeSvcRecord(db::DbSession& run, qint32 patId, const QString& pvdNo
 
 // The public-assistance checks of a patient (insured number and benefit
 // rate of m_insd, the month's long-term-care public expenses): "" or the
-// message why the month cannot be totalled.
+// message why the month cannot be totalled, a rate above 100 % among them.
 QString CheckSeihoAndRate(
     const tvn::Value& insdNo, const tvn::Value& insRate, const masters::clsNursPubExpList* pubExps);
 

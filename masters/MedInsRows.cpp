@@ -3,6 +3,7 @@
 #include "common/DbHelpers.h"
 #include "masters/HistoryRow.h"
 #include "masters/Log.h"
+#include "masters/clsMedIns.h"
 
 namespace tvn::masters {
 
@@ -103,19 +104,32 @@ std::pair<QString, QString> MedInsRowMissingChoice(const MedInsRow& r)
     return {};
 }
 
-QString MedInsRowShareRefusal(const MedInsRow& r)
+std::optional<int> MedInsShareOf(const QString& text)
 {
     bool isNumber = false;
-    r.med_ins_rate.trimmed().toInt(&isNumber);
-    return isNumber ? QString() : QStringLiteral("給付割合を数字で入力してください。");
+    const int tenths = text.trimmed().toInt(&isNumber);
+    if (!isNumber || !IsMedInsShare(tenths))
+        return std::nullopt;
+    return tenths;
+}
+
+std::pair<QString, QString> MedInsRowShareRefusal(const MedInsRow& r)
+{
+    bool isNumber = false;
+    const int tenths = r.med_ins_rate.trimmed().toInt(&isNumber);
+    if (!isNumber)
+        return { QStringLiteral("給付割合を数字で入力してください。"), QStringLiteral("給付割合未設定") };
+    if (!IsMedInsShare(tenths))
+        return { QStringLiteral("給付割合は0から10までの整数で入力してください。"),
+            QStringLiteral("給付割合範囲外") };
+    return {};
 }
 
 std::optional<qint32> SaveMedInsRow(Database& db, qint32 patId, const MedInsRow& r, bool isAdd,
     qint32 selectedId, const QList<MedInsClosing>& closings)
 {
-    bool isNumber = false;
-    const int rate = r.med_ins_rate.trimmed().toInt(&isNumber);
-    if (!isNumber)
+    const std::optional<int> rate = MedInsShareOf(r.med_ins_rate);
+    if (!rate)
         return std::nullopt;
     dao::Transaction t(db, "masters/SaveMedInsRow");
     for (const MedInsClosing& c : closings) {
@@ -133,7 +147,7 @@ std::optional<qint32> SaveMedInsRow(Database& db, qint32 patId, const MedInsRow&
             rs.setValue(QStringLiteral("med_insr_nm"), StrToDbValue(r.med_insr_nm));
             rs.setValue(QStringLiteral("med_insd_no"), StrToDbValue(r.med_insd_no));
             rs.setValue(QStringLiteral("valid_thru"), DateOrNull(r.valid_thru));
-            rs.setValue(QStringLiteral("med_ins_rate"), rate);
+            rs.setValue(QStringLiteral("med_ins_rate"), *rate);
             rs.setValue(QStringLiteral("med_ins_type"), r.med_ins_type);
             rs.setValue(QStringLiteral("ins_self_flg"), r.ins_self_flg);
         });

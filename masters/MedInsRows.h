@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <optional>
+#include <utility>
 
 namespace tvn::masters {
 
@@ -56,9 +57,13 @@ QList<MedInsConflict> MedInsRowConflicts(
 // chosen), with its title.
 std::pair<QString, QString> MedInsRowMissingChoice(const MedInsRow& r);
 
-// The refusal of the share box's text as a message ("" when it holds a
-// whole number), asked before anything is stored or closed.
-QString MedInsRowShareRefusal(const MedInsRow& r);
+// The share box's text as the share it stores: a whole number of tenths
+// from 0 to 10; nullopt for any other text.
+std::optional<int> MedInsShareOf(const QString& text);
+
+// The refusal of the share box's text as a message with its title ("" when
+// MedInsShareOf takes it), asked before anything is stored or closed.
+std::pair<QString, QString> MedInsRowShareRefusal(const MedInsRow& r);
 
 // An open-ended row to be closed on end by the save of a new open-ended row.
 struct MedInsClosing {
@@ -68,8 +73,8 @@ struct MedInsClosing {
 
 // Closes the rows of closings, then adds the row (isAdd, or when the row
 // selectedId is gone) or updates it, all in one transaction: the old rows
-// stay open when the new one cannot be stored. nullopt when the share is
-// not a whole number (nothing is stored or closed); throws on a database
+// stay open when the new one cannot be stored. nullopt when MedInsShareOf
+// refuses the share (nothing is stored or closed); throws on a database
 // error and when a row to close is gone. Answers the row's id.
 std::optional<qint32> SaveMedInsRow(dao::Database& db, qint32 patId, const MedInsRow& r, bool isAdd,
     qint32 selectedId, const QList<MedInsClosing>& closings = {});

@@ -70,6 +70,14 @@ private:
 
 using MedInsPtr = std::shared_ptr<clsMedIns>;
 
+// Whether a benefit share in tenths lies in its domain, 0 to 10 (10 for
+// public expense alone). A share outside it makes no money: it is refused
+// where it is typed, and a month priced with a stored one is refused.
+constexpr bool IsMedInsShare(int tenths)
+{
+    return tenths >= 0 && tenths <= 10;
+}
+
 // The medical-insurance periods of a patient: those of one month, which the
 // medical statement is priced with, or all of them from 1989 on.
 class clsMedInsList {

@@ -109,8 +109,8 @@ bool frmPatMaster::CheckMedInsRow(bool isAdd, QList<MedInsClosing>& closings)
         MsgBox(missing, vbExclamation, title);
         return false;
     }
-    if (const QString share = MedInsRowShareRefusal(r); !share.isEmpty()) {
-        MsgBox(share, vbExclamation, QStringLiteral("給付割合未設定"));
+    if (const auto [share, shareTitle] = MedInsRowShareRefusal(r); !share.isEmpty()) {
+        MsgBox(share, vbExclamation, shareTitle);
         return false;
     }
     QList<MedInsLine> lines;
@@ -155,7 +155,7 @@ bool frmPatMaster::SaveMedInsRow(bool isAdd)
             return false;
         id = masters::SaveMedInsRow(*db, patId_, r, isAdd, selMedId_, closings);
         if (!id)
-            error = MedInsRowShareRefusal(r);
+            error = MedInsRowShareRefusal(r).first;
     } catch (const std::exception& e) {
         qCWarning(lcMasters) << "storing the medical insurance failed:" << e.what();
         error = QString::fromUtf8(e.what());

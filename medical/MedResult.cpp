@@ -493,16 +493,21 @@ QString Assembly::run()
 }
 
 // The month's periods: "" or the problem of the data that keeps them from
-// being made (a benefit share that is no number). A failed read throws: it is
-// a failure, never an empty month.
+// being priced (a benefit share that is no number, or one outside 0 to 10
+// tenths, which would make a negative or an inflated claim). A failed read
+// throws: it is a failure, never an empty month.
 QString readPeriods(dao::Database& db, masters::clsMedInsList& periods, qint32 patId, const QDate& first)
 {
     db::DbFault failure;
-    if (periods.InitClass(db, patId, DateTime::fromDate(first), &failure))
-        return {};
-    if (failure.isFault())
-        throw dao::Error(failure.number, failure.message);
-    return kNoShare;
+    if (!periods.InitClass(db, patId, DateTime::fromDate(first), &failure)) {
+        if (failure.isFault())
+            throw dao::Error(failure.number, failure.message);
+        return kNoShare;
+    }
+    for (int i = 0; i < periods.Count(); ++i)
+        if (const masters::MedInsPtr p = periods.MedIns(i); p && !masters::IsMedInsShare(p->MedInsRate))
+            return kNoShare;
+    return {};
 }
 
 void loadBills(dao::Database& db, clsMedBillForPatHeaderCollection& bills, qint32 patId, const QDate& first,

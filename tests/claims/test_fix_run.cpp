@@ -505,6 +505,48 @@ TEST_F(FixRun, ProblemsAreWrittenAndTheRunGoesOn)
                     .isEmpty());
 }
 
+// A benefit rate outside 0 to 100 %, of the patient or of the month's care
+// level, makes no long-term-care claim at any own office and is told, the
+// rate named; the patient beside it is fixed, as is one at 100 %.
+TEST_F(FixRun, ARateOutsideZeroToHundredMakesNoClaimAndIsTold)
+{
+    addPatient(2, "0123456780", 90);
+    addCare(2, "23", "2018-04-01", "2020-03-31");
+    addVisit(2, "2019-02-05", "13", "", OWN);
+    struct Case {
+        int patient;
+        Value care;
+        const char* told; // nullptr: fixed
+    };
+    const Case cases[] = {
+        { 150, Value(), "給付率が150%で、0%から100%の範囲にないため集計できません" },
+        { 90, 150, "要介護認定の給付率が150%で、0%から100%の範囲にないため集計できません" },
+        { 90, -10, "要介護認定の給付率が-10%で、0%から100%の範囲にないため集計できません" },
+        { 100, 100, nullptr },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.told ? c.told : "fixed");
+        exec(QStringLiteral("UPDATE m_insd SET ins_rate=? WHERE pat_id=2"), { c.patient });
+        exec(QStringLiteral("UPDATE m_nurs_stat_hist SET ins_rate=? WHERE pat_id=2"), { c.care });
+        Progress progress;
+        EXPECT_FALSE(CalCResult({ target(1, 0), target(2, 1) }, progress).isFault());
+        const int fixedOffices = int(
+            rows(QStringLiteral("npb_base"), QStringLiteral("DISTINCT pvd_no"), QStringLiteral("pat_id=2"))
+                .size());
+        if (c.told) {
+            EXPECT_EQ(progress.lines().count(QStringLiteral("→介護保険分：") + QString::fromUtf8(c.told)), 2)
+                << progress.text.toStdString();
+            EXPECT_EQ(progress.fixedRows, std::vector<int>({ 0 }));
+            EXPECT_EQ(fixedOffices, 0);
+        } else {
+            EXPECT_EQ(progress.fixedRows, std::vector<int>({ 0, 1 })) << progress.text.toStdString();
+            EXPECT_EQ(fixedOffices, 1);
+        }
+        EXPECT_FALSE(
+            rows(QStringLiteral("npb_sum"), QStringLiteral("pat_id"), QStringLiteral("pat_id=1")).isEmpty());
+    }
+}
+
 // Each patient's month has a savepoint; their statement journals stay in
 // memory while the run lasts, rather than in temporary files on disk, and
 // afterwards the connection is back to its own setting.
@@ -837,6 +879,8 @@ TEST(CheckSeihoAndRate, EveryCase)
         { "0123", 0, &seiho, "生保単独ではないのに給付率が0%のため集計できません" },
         { "0123", Value(), &none, "生保単独ではないのに給付率が0%のため集計できません" },
         { "0123", 90, &none, "" },
+        { "0123", 100, &none, "" },
+        { "0123", 101, &none, "給付率が101%で、0%から100%の範囲にないため集計できません" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(CheckSeihoAndRate(Value(QString::fromLatin1(c.insdNo)), c.rate, c.list),

@@ -272,6 +272,41 @@ TEST_F(FixRunMedical, AProblemOfTheMedicalDataIsShownAndTheMonthStaysFixed)
     }
 }
 
+// A stored benefit share outside 0 to 10 tenths makes no statement and no
+// receipt and is told; the patient beside it with a sound share gets his.
+TEST_F(FixRunMedical, AShareOutsideZeroToTenMakesNoStatementAndIsTold)
+{
+    addPatient(2, "0123456780", 90);
+    addCare(2, "23", "2018-04-01", "2020-03-31");
+    for (qint32 pat : { 1, 2 }) {
+        addMedIns("2018-04-01", nullptr, "06130012", pat);
+        medVisit("2019-02-05", pat);
+    }
+    const QDate month(2019, 2, 1);
+    const std::vector<FixTarget> both { { 0, 1, month, QStringLiteral("山田花子"), QStringLiteral("0001") },
+        { 1, 2, month, QStringLiteral("山田花子"), QStringLiteral("0002") } };
+    struct Case {
+        int refused;
+        int sound;
+    };
+    for (const Case c : { Case { 11, 10 }, Case { -3, 0 }, Case { 70, 7 } }) {
+        SCOPED_TRACE(c.refused);
+        exec(QStringLiteral("UPDATE m_med_ins_hist SET med_ins_rate=? WHERE pat_id=1"), { c.refused });
+        exec(QStringLiteral("UPDATE m_med_ins_hist SET med_ins_rate=? WHERE pat_id=2"), { c.sound });
+        MedicalProgress p;
+        ASSERT_FALSE(CalCResult(both, p).isFault()) << p.text.toStdString();
+        const QStringList lines = p.ownLines();
+        EXPECT_EQ(
+            lines.count(QStringLiteral("→医療保険分：[医療保険の給付割合が正しくないため集計できません]")), 1)
+            << p.text.toStdString();
+        EXPECT_EQ(lines.count(QStringLiteral("→医療保険分：[確定しました]")), 1) << p.text.toStdString();
+        EXPECT_EQ(rows(QStringLiteral("print_work01"), QStringLiteral("pat_id, f16"), QStringLiteral("1=1")),
+            QStringList({ QStringLiteral("2 %1").arg(c.sound) }));
+        EXPECT_EQ(rows(QStringLiteral("t_med_bill_header"), QStringLiteral("pat_id"), QStringLiteral("1=1")),
+            QStringList({ "2" }));
+    }
+}
+
 // A read of the medical half that the database refuses (here a table it
 // cannot find) is a failure: the patient's month is rolled back whole, its
 // long-term-care claim as well, and the run reports the fault.

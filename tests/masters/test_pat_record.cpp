@@ -549,8 +549,8 @@ TEST_F(PatRecordTest, MedicalRowsAreOrderedCheckedAndStored)
     noClass.med_ins_type = QStringLiteral("2");
     EXPECT_EQ(MedInsRowMissingChoice(noClass).second, QStringLiteral("保険区分未設定"));
 
-    // A share that is no number stores nothing.
-    for (const char* share : { "", "abc", "7割" }) {
+    // A share that is no number, or one outside 0 to 10 tenths, stores nothing.
+    for (const char* share : { "", "abc", "7割", "11", "-1", "70" }) {
         MedInsRow bad = r;
         bad.valid_thru = QDate(2030, 1, 1);
         bad.med_ins_rate = QString::fromUtf8(share);

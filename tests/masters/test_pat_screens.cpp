@@ -474,6 +474,43 @@ TEST_F(PatScreens, ANewOpenEndedInsuranceThatCannotBeStoredLeavesTheOldOneOpen)
     w->close();
 }
 
+// A benefit share outside 0 to 10 tenths is refused at 追加 and at 更新 with
+// the field named, before anything is stored; every share from 0 to 10 is
+// stored.
+TEST_F(PatScreens, AShareOutsideZeroToTenIsRefusedAtTheRowButtons)
+{
+    const qint32 id = addPatientThroughRows();
+    auto* w = new frmPatMaster;
+    w->setPatID(id);
+    w->show();
+    const QString ofPatient = QStringLiteral("pat_id = %1").arg(id);
+    // A closed period: an add asks nothing about the open-ended row.
+    w->imDateMedValidThru->setDate(QDate(2030, 3, 31));
+    for (const char* share : { "11", "-1", "70" })
+        for (int button : { 0, 1 }) {
+            SCOPED_TRACE(std::string(share) + (button == 0 ? " 追加" : " 更新"));
+            ScriptedMessages msgs;
+            type(w->cboMedInsRate->lineEdit(), QString::fromLatin1(share));
+            click(w->cmdMedHist[button]);
+            EXPECT_EQ(msgs.prompts(),
+                QStringList { QStringLiteral("給付割合は0から10までの整数で入力してください。") });
+            ASSERT_EQ(msgs.asked().size(), 1);
+            EXPECT_EQ(msgs.asked()[0].title, QStringLiteral("給付割合範囲外"));
+            EXPECT_EQ(count("m_med_ins_hist", ofPatient), 1);
+            EXPECT_EQ(column("m_med_ins_hist", "med_ins_rate", ofPatient), Value(7));
+        }
+    for (int share = 0; share <= 10; ++share) {
+        SCOPED_TRACE(share);
+        ScriptedMessages msgs;
+        type(w->cboMedInsRate->lineEdit(), QString::number(share));
+        click(w->cmdMedHist[1]);
+        EXPECT_EQ(msgs.prompts(), QStringList());
+        EXPECT_EQ(column("m_med_ins_hist", "med_ins_rate", ofPatient), Value(share));
+    }
+    EXPECT_EQ(count("m_med_ins_hist", ofPatient), 1);
+    w->close();
+}
+
 TEST_F(PatScreens, InsurerNumbersLookUpTheirNamesAndPlannersListTheirKinds)
 {
     exec(QStringLiteral("INSERT INTO m_insr (insr_no, insr_nm) VALUES ('131011', '千代田区')"));
