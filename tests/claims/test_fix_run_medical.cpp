@@ -57,6 +57,20 @@ protected:
         return p;
     }
 
+    // Gives patient 2 beside patient 1, each with a medical visit in the
+    // month of the same insurer; answers both patients as the run's targets.
+    std::vector<FixTarget> twoMedicalPatients()
+    {
+        addPatient(2, "0123456780", 90);
+        addCare(2, "23", "2018-04-01", "2020-03-31");
+        for (qint32 pat : { 1, 2 }) {
+            addMedIns("2018-04-01", nullptr, "06130012", pat);
+            medVisit("2019-02-05", pat);
+        }
+        return { { 0, 1, kMonth, QStringLiteral("山田花子"), QStringLiteral("0001") },
+            { 1, 2, kMonth, QStringLiteral("山田花子"), QStringLiteral("0002") } };
+    }
+
     QStringList medState()
     {
         return rows(QStringLiteral("t_report_printed"), QStringLiteral("reported_stat"),
@@ -219,20 +233,12 @@ TEST_F(FixRunMedical, AProblemInTheVisitDetailsIsNamedLineByLine)
 // not move the numbers of its later receipts.
 TEST_F(FixRunMedical, TheRunsReceiptsCountOnFromOneReadOfTheHighestNumber)
 {
-    addPatient(2, "0123456780", 90);
-    addCare(2, "23", "2018-04-01", "2020-03-31");
-    for (qint32 pat : { 1, 2 }) {
-        addMedIns("2018-04-01", nullptr, "06130012", pat);
-        medVisit("2019-02-05", pat);
-    }
+    const std::vector<FixTarget> both = twoMedicalPatients();
     exec(QStringLiteral("INSERT INTO t_med_bill_header (pat_id, ym, pvd_no, bill_no) VALUES (9, ?, ?, '41')"),
         { date("2018-12-01"), OWN });
     exec(QStringLiteral("CREATE TRIGGER out_of_turn AFTER INSERT ON t_med_bill_header WHEN NEW.pat_id = 1 "
                         "BEGIN INSERT INTO t_med_bill_header (pat_id, ym, pvd_no, bill_no) "
                         "VALUES (9, '2018-11-01', 'X', '900'); END"));
-    const QDate month(2019, 2, 1);
-    const std::vector<FixTarget> both { { 0, 1, month, QStringLiteral("山田花子"), QStringLiteral("0001") },
-        { 1, 2, month, QStringLiteral("山田花子"), QStringLiteral("0002") } };
     MedicalProgress p;
     ASSERT_FALSE(CalCResult(both, p).isFault());
     EXPECT_EQ(rows(QStringLiteral("t_med_bill_header"), QStringLiteral("pat_id, bill_no"),
@@ -276,15 +282,7 @@ TEST_F(FixRunMedical, AProblemOfTheMedicalDataIsShownAndTheMonthStaysFixed)
 // receipt and is told; the patient beside it with a sound share gets his.
 TEST_F(FixRunMedical, AShareOutsideZeroToTenMakesNoStatementAndIsTold)
 {
-    addPatient(2, "0123456780", 90);
-    addCare(2, "23", "2018-04-01", "2020-03-31");
-    for (qint32 pat : { 1, 2 }) {
-        addMedIns("2018-04-01", nullptr, "06130012", pat);
-        medVisit("2019-02-05", pat);
-    }
-    const QDate month(2019, 2, 1);
-    const std::vector<FixTarget> both { { 0, 1, month, QStringLiteral("山田花子"), QStringLiteral("0001") },
-        { 1, 2, month, QStringLiteral("山田花子"), QStringLiteral("0002") } };
+    const std::vector<FixTarget> both = twoMedicalPatients();
     struct Case {
         int refused;
         int sound;
