@@ -76,8 +76,12 @@ dao::RecordsetPtr medInsRows(
 
 void reportShare(qint32 patID, const MedInsRow& row)
 {
-    qCWarning(lcMasters) << "the benefit share of the medical insurance of patient" << patID << "insurer"
-                         << row.insrNo << "cannot be read; its period has 0";
+    if (row.rate)
+        qCWarning(lcMasters) << "the benefit share of the medical insurance of patient" << patID << "insurer"
+                             << row.insrNo << "is" << *row.rate << "tenths, outside 0 to 10";
+    else
+        qCWarning(lcMasters) << "the benefit share of the medical insurance of patient" << patID << "insurer"
+                             << row.insrNo << "cannot be read; its period has 0";
 }
 }
 
@@ -237,7 +241,10 @@ bool clsMedInsList::initMonth(Question& q, qint32 aPatID, const DateTime& aYM, d
         for (auto rs = medInsRows(db, aPatID, std::pair { listStart_, listEnd_ }); !rs->Eof();
              rs->MoveNext()) {
             const MedInsRow row = readRow(*rs);
-            if (!row.rate) {
+            // A share that is no number or lies outside its domain cannot
+            // price the month: the period is still made (with 0, or the
+            // stored share kept as it is) and the caller is told.
+            if (!row.rate || !IsMedInsShare(*row.rate)) {
                 reportShare(aPatID, row);
                 sound = false;
             }

@@ -95,14 +95,18 @@ public:
     // through a read-only session of its own.
     bool InitClassWithAllMedIns(qint32 aPatID);
     bool InitClassWithAllMedIns(dao::Database& run, qint32 aPatID);
-    // The periods of the month of aYM: the month cut at the ends of the rows
-    // that touch it (consecutive rows of the same insurer, kind, class and
-    // share form one period), each with the month's medical public expenses
-    // that are valid on one of its days; a period that holds three or more is
-    // cut again on each day one of them begins. False as above; when the
-    // public expenses cannot be read the periods keep those of their own
-    // dates. `failure`, when given, tells the two apart: it receives why the
-    // rows could not be read, and stays empty when only a share could not.
+    // The periods of the month of aYM, which the month is priced with: the
+    // month cut at the ends of the rows that touch it (consecutive rows of
+    // the same insurer, kind, class and share form one period), each with the
+    // month's medical public expenses that are valid on one of its days; a
+    // period that holds three or more is cut again on each day one of them
+    // begins. False as above, and also when a row's share lies outside 0 to
+    // 10 tenths (IsMedInsShare; its period keeps the stored share): such a
+    // month cannot be priced, and this is the one place its shares are
+    // checked. When the public expenses cannot be read the periods keep
+    // those of their own dates. `failure`, when given, tells the two apart:
+    // it receives why the rows could not be read, and stays empty when only
+    // a share is wrong.
     bool InitClass(qint32 aPatID, const DateTime& aYM, db::DbFault* failure = nullptr);
     bool InitClass(dao::Database& run, qint32 aPatID, const DateTime& aYM, db::DbFault* failure = nullptr);
 

@@ -4,6 +4,7 @@
 #include "common/NumberInput.h"
 #include "masters/clsMedIns.h"
 #include "medical/MedFeeItems.h"
+#include "medical/MedResult.h"
 #include "platform/types/Value.h"
 
 #include <QHash>
@@ -101,11 +102,14 @@ QString NextMedBillNo(dao::Database& db)
 }
 
 db::DbFault CreateMedBillsOfMonth(
-    dao::Database& db, clsMedBillForPatHeaderCollection& month, const DateTime& now)
+    dao::Database& db, clsMedBillForPatHeaderCollection& month, const DateTime& now, QString& problem)
 {
+    problem.clear();
     try {
         masters::clsMedInsList periods;
-        periods.InitClass(db, month.PatID(), month.YM());
+        problem = ReadMedPeriodsOfMonth(db, periods, month.PatID(), month.YM().date());
+        if (!problem.isEmpty())
+            return {};
         month.SetInsInfo(periods);
         QString next = NextMedBillNo(db);
         const QDate ym = MedBillDateOf(month.YM());

@@ -48,9 +48,11 @@ QDate MedBillDateOf(const DateTime& d);
 // the first), each with issue date now, its period within the month, and
 // the receipt numbers that follow the highest stored one, in page order.
 // Nothing is stored. A fault when the periods or the numbers could not be
-// read; no receipt when the month has no insurance period.
+// read; no receipt when the month has no insurance period. When the periods
+// cannot price the month (ReadMedPeriodsOfMonth) no receipt is made and
+// `problem` receives why; otherwise it is left empty.
 db::DbFault CreateMedBillsOfMonth(
-    dao::Database& db, clsMedBillForPatHeaderCollection& month, const DateTime& now);
+    dao::Database& db, clsMedBillForPatHeaderCollection& month, const DateTime& now, QString& problem);
 
 // The next receipt number: the highest stored number plus 1 ("1" when none
 // is a number).

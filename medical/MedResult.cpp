@@ -492,24 +492,6 @@ QString Assembly::run()
     return QString::number(id);
 }
 
-// The month's periods: "" or the problem of the data that keeps them from
-// being priced (a benefit share that is no number, or one outside 0 to 10
-// tenths, which would make a negative or an inflated claim). A failed read
-// throws: it is a failure, never an empty month.
-QString readPeriods(dao::Database& db, masters::clsMedInsList& periods, qint32 patId, const QDate& first)
-{
-    db::DbFault failure;
-    if (!periods.InitClass(db, patId, DateTime::fromDate(first), &failure)) {
-        if (failure.isFault())
-            throw dao::Error(failure.number, failure.message);
-        return kNoShare;
-    }
-    for (int i = 0; i < periods.Count(); ++i)
-        if (const masters::MedInsPtr p = periods.MedIns(i); p && !masters::IsMedInsShare(p->MedInsRate))
-            return kNoShare;
-    return {};
-}
-
 void loadBills(dao::Database& db, clsMedBillForPatHeaderCollection& bills, qint32 patId, const QDate& first,
     const QString& pvdNo, const masters::clsMedInsList& periods)
 {
@@ -520,6 +502,17 @@ void loadBills(dao::Database& db, clsMedBillForPatHeaderCollection& bills, qint3
 }
 
 } // namespace
+
+QString ReadMedPeriodsOfMonth(
+    dao::Database& db, masters::clsMedInsList& periods, qint32 patId, const QDate& month)
+{
+    db::DbFault failure;
+    if (periods.InitClass(db, patId, DateTime::fromDate(firstOf(month)), &failure))
+        return {};
+    if (failure.isFault())
+        throw dao::Error(failure.number, failure.message);
+    return kNoShare;
+}
 
 int MedInsKind(const QString& medInsType)
 {
@@ -740,7 +733,7 @@ QString Conv2MedResultWithMedHist(dao::Database& db, qint32 patId, const QString
             return kNoServices;
         }
         masters::clsMedInsList periods;
-        if (const QString problem = readPeriods(db, periods, patId, first); !problem.isEmpty())
+        if (const QString problem = ReadMedPeriodsOfMonth(db, periods, patId, first); !problem.isEmpty())
             return u'[' + problem + u']';
         if (const db::DbFault fault = CheckMedCoverage(src.visits, periods, first); fault.isFault())
             return bracketed(fault);
@@ -782,7 +775,7 @@ db::DbFault CreateMedBillForPat(qint32 patId, const QString& pvdNo, const QDate&
     const QDate first = firstOf(month);
     try {
         masters::clsMedInsList periods;
-        if (const QString problem = readPeriods(db, periods, patId, first); !problem.isEmpty())
+        if (const QString problem = ReadMedPeriodsOfMonth(db, periods, patId, first); !problem.isEmpty())
             return db::DbFault(0, problem);
         clsMedBillForPatHeaderCollection bills;
         loadBills(db, bills, patId, first, pvdNo, periods);

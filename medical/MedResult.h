@@ -32,10 +32,20 @@ namespace tvn::medical {
 QString Conv2MedResultWithMedHist(dao::Database& db, qint32 patId, const QString& pvdNo, const QDate& month,
     db::DbFault& failure, MedBillNumbering* numbering = nullptr);
 
+// The insurance periods of a patient's month, read for pricing it (the
+// fixing, a receipt made or rebuilt): "" when they can price it, else the
+// problem of the data that keeps the month from being priced, the fixing's
+// text for a benefit share that is no number or lies outside 0 to 10 tenths
+// (which would make a negative or an inflated claim); periods then holds
+// what was read. A failed read throws dao::Error: it is a failure, never an
+// empty month.
+QString ReadMedPeriodsOfMonth(
+    dao::Database& db, masters::clsMedInsList& periods, qint32 patId, const QDate& month);
+
 // Rebuilds and stores only the receipts of a patient, office and month from
 // the same computation; the statements and the report states stay as they
 // are. Each receipt keeps the id of its period's statement. A fault says why
-// the receipts could not be built (a benefit share that is no number) or
+// the receipts could not be built (the problem of ReadMedPeriodsOfMonth) or
 // that the database refused a read or write; then nothing is stored.
 db::DbFault CreateMedBillForPat(qint32 patId, const QString& pvdNo, const QDate& month);
 

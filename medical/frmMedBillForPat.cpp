@@ -373,10 +373,17 @@ bool frmMedBillForPat::load(qint32 PatID, const QDate& YM, const QString& PvdNo)
             loading_ = false;
             return false;
         }
-        const db::DbFault made = CreateMedBillsOfMonth(session.db(), receipts_, DateTime::now());
+        QString problem;
+        const db::DbFault made = CreateMedBillsOfMonth(session.db(), receipts_, DateTime::now(), problem);
         if (made.isFault())
             MsgBox(made.message, vbCritical);
-        else if (receipts_.Count() == 0) {
+        else if (!problem.isEmpty()) {
+            // The periods cannot price the month: no receipt is made, and
+            // there is nothing to show.
+            loading_ = false;
+            MsgBox(problem, vbCritical);
+            return false;
+        } else if (receipts_.Count() == 0) {
             loading_ = false;
             MsgBox(QStringLiteral(
                        "保険・公費情報が見つからないため利用者向け請求書データを作成することができません。"),

@@ -103,6 +103,13 @@ TEST_F(MedIns, MonthIsCutAtTheEndsOfTheRows)
         // A share that cannot be read does not end the load; the caller is told.
         { "UnreadableShare", { { "A", "2020-01-10" }, { "B", "2020-01-20", Value() }, { "C", nullptr, 9 } },
             { { 1, 10, "A", 7 }, { 11, 20, "B", 0 }, { 21, 31, "C", 9 } }, false },
+        // Nor does a share outside 0 to 10 tenths, which its period keeps;
+        // the month cannot be priced with it.
+        { "ShareAboveTen", { { "A", "2020-01-10" }, { "B", nullptr, 70 } },
+            { { 1, 10, "A", 7 }, { 11, 31, "B", 70 } }, false },
+        { "ShareBelowZero", { { "A", nullptr, -3 } }, { { 1, 31, "A", -3 } }, false },
+        { "EndsOfTheDomain", { { "A", "2020-01-10", 0 }, { "B", nullptr, 10 } },
+            { { 1, 10, "A", 0 }, { 11, 31, "B", 10 } } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -66,12 +66,12 @@ protected:
         MastersTest::TearDown();
     }
 
-    void addIns(const char* from, const char* thru, int rate)
+    void addIns(const char* from, const char* thru, const Value& rate, qint32 pat = 1)
     {
         exec(QStringLiteral("INSERT INTO m_med_ins_hist (pat_id, med_insr_no, med_insr_nm, med_insd_no, "
                             "valid_from, valid_thru, med_ins_type, med_ins_rate, ins_self_flg) "
-                            "VALUES (1, '06130012', '協会けんぽ', 'A', ?, ?, '1', ?, '1')"),
-            { date(from), date(thru), rate });
+                            "VALUES (?, '06130012', '協会けんぽ', 'A', ?, ?, '1', ?, '1')"),
+            { pat, date(from), date(thru), rate });
     }
 
     win::ScriptedMessages messages;
@@ -438,4 +438,82 @@ TEST_F(MedReceiptEditor, TheTaxFollowsThePeriodShownAndAFutanWithoutANumberIsEmp
     EXPECT_EQ(f.imFutan->text(), QStringLiteral("2.5割"));
     EXPECT_EQ(f.imKingaku11->value(), yen(2780)) << "2,775 rounded to 10 yen";
     QTest::mouseClick(f.cmdJob[1], Qt::LeftButton);
+}
+
+// A stored benefit share outside 0 to 10 tenths, or one that is no number,
+// cannot price the month: Yes to "作成しますか？" makes no receipt, stores
+// nothing, shows the fixing's words and leaves the screen closed. The patient
+// beside with a sound share still gets his receipt, and the ends of the
+// domain price as before.
+TEST_F(MedReceiptEditor, AShareThatCannotPriceTheMonthMakesNoReceiptAndIsTold)
+{
+    const QString noShare = QStringLiteral("医療保険の給付割合が正しくないため集計できません");
+    exec(QStringLiteral("INSERT INTO m_insd (pat_id, pat_cd, pat_nm) VALUES (2, 'P002', '佐藤')"));
+    addIns("2014-01-01", "2014-12-31", 7, 2);
+    addIns("2014-01-01", "2014-12-31", 7);
+    // Patient 1's receipt of March, stored before.
+    clsMedBillForPatHeaderCollection march;
+    march.InitClass(1, DateTime::fromDate(kApril.addMonths(-1)), kOffice);
+    MedBillHeaderPtr r = march.GetNewHeader();
+    r->MBH_Futan = QStringLiteral("3割");
+    r->AddNewDetail(kInsuredLines)
+        ->SetValues(1, false, QStringLiteral("基本療養費"), yen(5550), yen(2), yen(11100), false, {});
+    r->CalcKingaku(kBothLists);
+    ASSERT_FALSE(r->SaveToDB(*conn).failed());
+    const auto stored = [this] {
+        return rows(QStringLiteral("SELECT * FROM t_med_bill_header ORDER BY mbid"))
+            + rows(QStringLiteral("SELECT * FROM t_med_bill_detail ORDER BY mbid, line_no"));
+    };
+    const QStringList before = stored();
+
+    const struct {
+        Value share;
+        bool refused;
+        const char* futan; // of the receipt made
+        int kingaku11; // its share of one insured line of 11,100 yen
+    } cases[] = {
+        { 0, false, "10割", 11100 },
+        { 10, false, "", 0 },
+        { 70, true, nullptr, 0 },
+        { 11, true, nullptr, 0 },
+        { -3, true, nullptr, 0 },
+        { Value(), true, nullptr, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.share.isNull() ? std::string("null") : c.share.toString().toStdString());
+        exec(QStringLiteral("UPDATE m_med_ins_hist SET med_ins_rate=? WHERE pat_id=1"), { c.share });
+        const qsizetype asked = messages.asked().size();
+        if (c.refused) {
+            messages.then(win::vbYes).then(win::vbOK);
+            frmMedBillForPat f;
+            EXPECT_FALSE(f.load(1, kApril, kOffice)) << "the screen does not open";
+            ASSERT_EQ(messages.asked().size(), asked + 2) << messages.prompts().join(u" / ").toStdString();
+            EXPECT_EQ(messages.asked()[asked + 1].prompt, noShare);
+            EXPECT_EQ(messages.asked()[asked + 1].icon(), win::vbCritical);
+            EXPECT_EQ(f.cmbPage->count(), 0) << "no receipt was made";
+
+            // The patient beside gets his.
+            messages.then(win::vbYes);
+            frmMedBillForPat beside;
+            ASSERT_TRUE(beside.load(2, kApril, kOffice));
+            EXPECT_EQ(messages.asked().size(), asked + 3);
+            EXPECT_EQ(beside.cmbPage->count(), 1);
+            EXPECT_EQ(beside.imFutan->text(), QStringLiteral("3割"));
+        } else {
+            messages.then(win::vbYes);
+            frmMedBillForPat f;
+            ASSERT_TRUE(f.load(1, kApril, kOffice));
+            f.show();
+            EXPECT_EQ(messages.asked().size(), asked + 1);
+            ASSERT_EQ(f.cmbPage->count(), 1);
+            EXPECT_EQ(f.imFutan->text(), QString::fromUtf8(c.futan));
+            QTest::mouseClick(f.cmdAdd[0], Qt::LeftButton);
+            f.editCell(0, 1, 1, QStringLiteral("基本療養費I(看護師等)"));
+            f.editCell(0, 1, 2, QStringLiteral("5550"));
+            f.editCell(0, 1, 3, QStringLiteral("2"));
+            EXPECT_EQ(f.imKingaku11->value(), yen(c.kingaku11));
+            QTest::mouseClick(f.cmdJob[1], Qt::LeftButton);
+        }
+        EXPECT_EQ(stored(), before) << "nothing is stored before a print";
+    }
 }

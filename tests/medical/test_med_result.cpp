@@ -379,6 +379,28 @@ TEST_F(MedResultTest, ReceiptsOnlyLeavesStatementsAndStatesAlone)
         QStringList({ QStringLiteral("1 011") + QString(28, u'0') }));
 }
 
+// A rebuild of the receipts from a month whose stored share lies outside 0
+// to 10 tenths makes none and says why in the fixing's words; a sound share
+// rebuilds them.
+TEST_F(MedResultTest, ReceiptsAreNotRebuiltWithAShareOutsideZeroToTen)
+{
+    addIns("2020-01-01", nullptr);
+    visit("2024-04-02");
+    ASSERT_EQ(generate(2024, 4), QStringLiteral("1"));
+    exec(QStringLiteral("DELETE FROM t_med_bill_header"));
+    exec(QStringLiteral("DELETE FROM t_med_bill_detail"));
+    for (const int share : { 70, 11, -3 }) {
+        SCOPED_TRACE(share);
+        exec(QStringLiteral("UPDATE m_med_ins_hist SET med_ins_rate=?"), { share });
+        const db::DbFault refused = CreateMedBillForPat(1, kOffice, QDate(2024, 4, 1));
+        EXPECT_EQ(refused.message, QStringLiteral("医療保険の給付割合が正しくないため集計できません"));
+        EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM t_med_bill_header")), QStringLiteral("0"));
+    }
+    exec(QStringLiteral("UPDATE m_med_ins_hist SET med_ins_rate=7"));
+    EXPECT_FALSE(CreateMedBillForPat(1, kOffice, QDate(2024, 4, 1)).isFault());
+    EXPECT_EQ(one(QStringLiteral("SELECT futan FROM t_med_bill_header")), QStringLiteral("3割"));
+}
+
 // The header from the patient master and the instruction history, the
 // remarks the month sets, and a period whose insurance kind cannot be told.
 TEST_F(MedResultTest, InstructionPeriodsRemarksAndUnknownKinds)
