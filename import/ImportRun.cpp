@@ -122,28 +122,6 @@ QString shownValue(const QString& value, qsizetype at)
     return out;
 }
 
-// The name of a column's type, as a refusal names it.
-QString columnTypeName(int type)
-{
-    switch (type) {
-    case dao::dbBoolean:
-        return QStringLiteral("はい/いいえ");
-    case dao::dbByte:
-    case dao::dbInteger:
-    case dao::dbLong:
-        return QStringLiteral("整数");
-    case dao::dbCurrency:
-        return QStringLiteral("金額");
-    case dao::dbSingle:
-    case dao::dbDouble:
-        return QStringLiteral("数値");
-    case dao::dbDate:
-        return QStringLiteral("日付");
-    default:
-        return QStringLiteral("文字列");
-    }
-}
-
 // The column's type in the current schema; 0 when it has no such column.
 int currentSchemaType(const QString& table, const QString& column)
 {
@@ -157,42 +135,93 @@ int currentSchemaType(const QString& table, const QString& column)
     return types.value(table.toLower() + QLatin1Char('.') + column.toLower(), 0);
 }
 
-// The bytes of a whole number's type; 0 for another type.
-int wholeBytes(int type)
+// The columns of the current schema's table that every row must give a
+// value: Required, or in the primary key, and neither numbered by the
+// database nor given a default.
+QStringList requiredColumns(const QString& table)
 {
-    switch (type) {
-    case dao::dbByte:
-        return 1;
-    case dao::dbInteger:
-        return 2;
-    case dao::dbLong:
-        return 4;
-    default:
-        return 0;
-    }
+    static const QHash<QString, QStringList> required = [] {
+        QHash<QString, QStringList> out;
+        for (const db::TableSpec& t : db::currentTables()) {
+            QStringList key;
+            for (const db::IndexSpec& i : t.indexes)
+                if (i.primary)
+                    key << i.fields;
+            QStringList columns;
+            for (const db::ColumnSpec& c : t.columns)
+                if ((c.required || key.contains(c.name, Qt::CaseInsensitive)) && !c.autoIncrement
+                    && c.defaultValue.isEmpty())
+                    columns << c.name;
+            out.insert(t.name.toLower(), columns);
+        }
+        return out;
+    }();
+    return required.value(table.toLower());
+}
+
+// What the import knows of each type of column (a dao::DataType), in one
+// place: its kind (a column fills another of its kind only), its width
+// (the bytes of a whole or a floating number, of which a narrower one holds
+// other values; 0 where the kind has no such widths), its name in a
+// question, the name a refusal gives its values, and its name in
+// SourceTable's earlierTypes.
+enum class ColumnKind { None, YesNo, Whole, Exact, Floating, Date, Text, Binary, Guid, Decimal };
+struct TypeFacts {
+    int type;
+    ColumnKind kind;
+    int width;
+    const char16_t* name;
+    const char16_t* valueName;
+    const char* earlierName;
+};
+constexpr TypeFacts kTypeFacts[] = {
+    { dao::dbBoolean, ColumnKind::YesNo, 0, u"Yes/No型", u"はい/いいえ", "YesNo" },
+    { dao::dbByte, ColumnKind::Whole, 1, u"バイト型", u"整数", "Byte" },
+    { dao::dbInteger, ColumnKind::Whole, 2, u"整数型", u"整数", "Integer" },
+    { dao::dbLong, ColumnKind::Whole, 4, u"長整数型", u"整数", "Long" },
+    { dao::dbCurrency, ColumnKind::Exact, 0, u"通貨型", u"金額", "Currency" },
+    { dao::dbSingle, ColumnKind::Floating, 4, u"単精度浮動小数点型", u"数値", "Single" },
+    { dao::dbDouble, ColumnKind::Floating, 8, u"倍精度浮動小数点型", u"数値", "Double" },
+    { dao::dbDate, ColumnKind::Date, 0, u"日付/時刻型", u"日付", "Date" },
+    { dao::dbText, ColumnKind::Text, 0, u"テキスト型", u"文字列", "Text" },
+    { dao::dbMemo, ColumnKind::Text, 0, u"テキスト型", u"文字列", "Memo" },
+    { dao::dbBinary, ColumnKind::Binary, 0, u"バイナリ型", u"文字列", "Binary" },
+    { dao::dbGUID, ColumnKind::Guid, 0, u"GUID型", u"文字列", "GUID" },
+    { dao::dbDecimal, ColumnKind::Decimal, 0, u"十進型", u"文字列", "Decimal" },
+};
+
+// The facts of the type; those of no known type (kind None) for another.
+const TypeFacts& factsOf(int type)
+{
+    static constexpr TypeFacts unknown { 0, ColumnKind::None, 0, u"不明な型", u"文字列", "" };
+    for (const TypeFacts& f : kTypeFacts)
+        if (f.type == type)
+            return f;
+    return unknown;
 }
 
 // Whether the source's column of type `type` holds the values of the
-// current column of type `current`: of one kind and, for a whole number, no
-// narrower (a narrower one holds the same bytes cut short, so its values
-// read as others).
+// current column of type `current`: of one kind and no narrower (a
+// narrower whole number holds the same bytes cut short, and a Single the
+// low half of a Double's bytes, so their values read as others).
 bool holdsAs(int type, int current)
 {
-    return type != 0 && KindOf(type) == KindOf(current) && wholeBytes(type) >= wholeBytes(current);
+    const TypeFacts& source = factsOf(type);
+    const TypeFacts& target = factsOf(current);
+    return type != 0 && source.kind == target.kind && source.width >= target.width;
 }
 
 // The type the earlier version gave the column where it differs from the
 // current one (SourceTable's earlierTypes); 0 when it gave the same.
 int earlierType(const SourceTable& table, const QString& column)
 {
-    static const QHash<QString, int> names { { QStringLiteral("Byte"), dao::dbByte },
-        { QStringLiteral("Integer"), dao::dbInteger }, { QStringLiteral("Long"), dao::dbLong },
-        { QStringLiteral("Currency"), dao::dbCurrency }, { QStringLiteral("Double"), dao::dbDouble },
-        { QStringLiteral("Date"), dao::dbDate }, { QStringLiteral("Text"), dao::dbText } };
     for (const QString& entry : NameList(table.earlierTypes)) {
         const QStringList parts = entry.split(QLatin1Char(':'));
-        if (parts.size() == 2 && parts[0].compare(column, Qt::CaseInsensitive) == 0)
-            return names.value(parts[1], 0);
+        if (parts.size() != 2 || parts[0].compare(column, Qt::CaseInsensitive) != 0)
+            continue;
+        for (const TypeFacts& f : kTypeFacts)
+            if (parts[1] == QLatin1String(f.earlierName))
+                return f.type;
     }
     return 0;
 }
@@ -219,9 +248,11 @@ QString refusalOf(const std::exception& e, const dao::Field& f)
 {
     const auto* d = dynamic_cast<const dao::Error*>(&e);
     if (d && d->number() == dao::errTypeConversion)
-        return QStringLiteral("%1の欄に保存できない値です").arg(columnTypeName(f.Type));
+        return QStringLiteral("%1の欄に保存できない値です")
+            .arg(QString::fromUtf16(factsOf(f.Type).valueName));
     if (d && d->number() == dao::errNumericOverflow)
-        return QStringLiteral("%1の欄に保存できる範囲を超えています").arg(columnTypeName(f.Type));
+        return QStringLiteral("%1の欄に保存できる範囲を超えています")
+            .arg(QString::fromUtf16(factsOf(f.Type).valueName));
     return ErrorText(e);
 }
 
@@ -312,67 +343,9 @@ bool HasTable(dao::Database& db, const QString& table)
     return db.TableDefs().contains(table);
 }
 
-ColumnKind KindOf(int type)
-{
-    switch (type) {
-    case dao::dbBoolean:
-        return ColumnKind::YesNo;
-    case dao::dbByte:
-    case dao::dbInteger:
-    case dao::dbLong:
-        return ColumnKind::Whole;
-    case dao::dbCurrency:
-        return ColumnKind::Exact;
-    case dao::dbSingle:
-    case dao::dbDouble:
-        return ColumnKind::Floating;
-    case dao::dbDate:
-        return ColumnKind::Date;
-    case dao::dbText:
-    case dao::dbMemo:
-        return ColumnKind::Text;
-    case dao::dbBinary:
-        return ColumnKind::Binary;
-    case dao::dbGUID:
-        return ColumnKind::Guid;
-    case dao::dbDecimal:
-        return ColumnKind::Decimal;
-    default:
-        return ColumnKind::None;
-    }
-}
-
 QString TypeName(int type)
 {
-    switch (type) {
-    case dao::dbBoolean:
-        return QStringLiteral("Yes/No型");
-    case dao::dbByte:
-        return QStringLiteral("バイト型");
-    case dao::dbInteger:
-        return QStringLiteral("整数型");
-    case dao::dbLong:
-        return QStringLiteral("長整数型");
-    case dao::dbCurrency:
-        return QStringLiteral("通貨型");
-    case dao::dbSingle:
-        return QStringLiteral("単精度浮動小数点型");
-    case dao::dbDouble:
-        return QStringLiteral("倍精度浮動小数点型");
-    case dao::dbDate:
-        return QStringLiteral("日付/時刻型");
-    case dao::dbText:
-    case dao::dbMemo:
-        return QStringLiteral("テキスト型");
-    case dao::dbBinary:
-        return QStringLiteral("バイナリ型");
-    case dao::dbGUID:
-        return QStringLiteral("GUID型");
-    case dao::dbDecimal:
-        return QStringLiteral("十進型");
-    default:
-        return QStringLiteral("不明な型");
-    }
+    return QString::fromUtf16(factsOf(type).name);
 }
 
 QList<ColumnType> SourceColumnTypes(OldDatabase& source, const QString& table)
@@ -432,6 +405,36 @@ QString UnsoundPickingColumnText(OldDatabase& source, const SourceTable& table)
         return text
             + QStringLiteral("（負の値があり、番号が%1からあふれて読まれています）").arg(TypeName(type));
     return text;
+}
+
+QString UnfillableRequiredColumn(OldDatabase& source, const SourceTable& table)
+{
+    const QString name = QString::fromLatin1(table.name);
+    if (!source.hasTable(name))
+        return {};
+    const QStringList setByRun = PassedOver(table);
+    const QStringList mayLack = MayLack(table);
+    for (const QString& column : requiredColumns(name)) {
+        if (setByRun.contains(column, Qt::CaseInsensitive))
+            continue;
+        const int type = source.columnType(name, column);
+        if (type == 0 ? !mayLack.contains(column, Qt::CaseInsensitive)
+                      : !TypeAgrees(table, column, type, currentSchemaType(name, column)))
+            return name + QLatin1Char('.') + column;
+    }
+    return {};
+}
+
+QString UnfillableRequiredColumnText(OldDatabase& source, const SourceTable& table)
+{
+    const QString column = UnfillableRequiredColumn(source, table);
+    const QString name = QString::fromLatin1(table.name);
+    const QString own = column.section(QLatin1Char('.'), 1);
+    const int type = source.columnType(name, own);
+    if (type == 0)
+        return QStringLiteral("%1 の列（値が必要な列がありません）").arg(column);
+    return QStringLiteral("%1 の列（値が必要な列の型が違います：%2→%3）")
+        .arg(column, TypeName(type), TypeName(currentSchemaType(name, own)));
 }
 
 QString TableWithContents(const QString& table, const QString& contents)

@@ -147,14 +147,6 @@ private:
 // Whether the current database has the table.
 bool HasTable(dao::Database& db, const QString& table);
 
-// The kinds of value a column holds. A column of the source fills one of
-// the current table only when both are of one kind: text and memo are one
-// kind (a text too long for its column is refused when it is copied), the
-// whole numbers another (of which a narrower one does not fill a wider
-// column: TypeAgrees). No current table has a binary, GUID or decimal
-// column, and the source's values of such columns are not read.
-enum class ColumnKind { None, YesNo, Whole, Exact, Floating, Date, Text, Binary, Guid, Decimal };
-ColumnKind KindOf(int type);
 // The name of a column's type (a dao::DataType) as the questions and
 // refusals name it, after the names the earlier version's users know
 // ("長整数型", "日付/時刻型"); text and memo are both "テキスト型".
@@ -173,12 +165,16 @@ QList<ColumnType> SourceColumnTypes(OldDatabase& source, const QString& table);
 QList<ColumnType> CurrentColumnTypes(dao::Database& db, const QString& table);
 
 // Whether the source's column, of type `source`, may fill the current
-// table's column of type `current`: both are of one kind and, for a whole
-// number, the source's is no narrower (a Byte where the current column is
-// an Integer holds each value's low bits only); or the source holds the
-// type the earlier version gave the column (SourceTable's earlierTypes).
-// A change within one width (a Long damaged into another Long) cannot be
-// seen.
+// table's column of type `current`: both are of one kind (text and memo
+// are one kind, the whole numbers another, the floating numbers a third;
+// a text too long for its column is refused when it is copied) and the
+// source's is no narrower: a Byte or an Integer where the current column
+// is wider holds each value's low bits only, and a Single where it is a
+// Double the low half of each value's bytes. Or the source holds the type
+// the earlier version gave the column (SourceTable's earlierTypes). Damage
+// that keeps the kind and the width (a Long that stays a Long) cannot be
+// seen. No current table has a binary, GUID or decimal column, and the
+// source's values of such columns are not read.
 bool TypeAgrees(const SourceTable& table, const QString& column, int source, int current);
 
 // The first column that picks the table's rows (PickingColumns, and
@@ -193,6 +189,18 @@ QString UnsoundPickingColumn(OldDatabase& source, const SourceTable& table);
 // How the question names that column: "table.column の列", with why for a
 // column of the earlier version's type that holds a negative value.
 QString UnsoundPickingColumnText(OldDatabase& source, const SourceTable& table);
+
+// The first column the current table requires of every row (Required, or
+// in its primary key, and neither numbered by the database nor given a
+// default) that the copy rule would fill but cannot: the source holds it
+// as a type that does not agree with the current column's (TypeAgrees),
+// or lacks it where a sound file never does (not MayLack); as
+// "table.column", "" when none, or when the source lacks the table. Each
+// of the table's rows would be refused for it, so the table is left out
+// whole rather than the column.
+QString UnfillableRequiredColumn(OldDatabase& source, const SourceTable& table);
+// How the question names that column: "table.column の列" with why.
+QString UnfillableRequiredColumnText(OldDatabase& source, const SourceTable& table);
 
 // A table of the source whose columns do not agree with the current
 // table's: it holds columns of another kind of type, or it both holds a

@@ -10,16 +10,6 @@ namespace tvn::import {
 
 namespace {
 
-// The entry of a master run's table in the list of source tables: its key
-// (the link column), the column that names a row, what it holds and the
-// columns the copy passes over.
-const SourceTable& masterTable(const char* name)
-{
-    const SourceTable* t = FindSourceTable(QLatin1String(name));
-    Q_ASSERT(t && !t->patient);
-    return *t;
-}
-
 // The columns of the table that the copy rule passes over: the key and the
 // columns the run leaves out, and those of the source whose type is of
 // another kind than the current column's.
@@ -201,7 +191,7 @@ QList<MismatchedColumns> MismatchedMasterColumns(OldDatabase& source, dao::Datab
 
 RunEnd ImportPvdMaster(OldDatabase& source, dao::Database& db, ImportList& list)
 {
-    MasterRun run(masterTable("m_pvd"));
+    MasterRun run(MasterTable(Master::Offices));
     run.mode = 0;
     run.showEachRow = true;
     run.extraTexts = [](const OldRows& row) {
@@ -213,13 +203,13 @@ RunEnd ImportPvdMaster(OldDatabase& source, dao::Database& db, ImportList& list)
 
 RunEnd ImportInsrMaster(OldDatabase& source, dao::Database& db, ImportList& list)
 {
-    return runUpdatingMaster(source, db, list, MasterRun(masterTable("m_insr")));
+    return runUpdatingMaster(source, db, list, MasterRun(MasterTable(Master::Insurers)));
 }
 
 RunEnd ImportPubExpMaster(OldDatabase& source, dao::Database& db, ImportList& list)
 {
     std::optional<ColumnCopy> copy;
-    MasterRun run(masterTable("m_pub_exp"));
+    MasterRun run(MasterTable(Master::PublicExpenseKinds));
     run.write = [&copy, &run](const OldRows& row, dao::Database& db, const QStringList& excluded) {
         const Value key = row.value(run.key);
         Target t = openTarget(db, run.table, run.key, key);

@@ -17,8 +17,10 @@ namespace tvn::import {
 
 namespace {
 
-const QString kPatId = QStringLiteral("pat_id");
-const QString kInsd = QStringLiteral("m_insd");
+// The patient row's table and the column that numbers a patient, which
+// picks a patient's rows in every patient table.
+const QString kInsd = QString::fromLatin1(PatientRowTable().name);
+const QString kPatId = QString::fromLatin1(PatientRowTable().link);
 const QString kInstructions = QStringLiteral("m_med_sijisho_hist");
 
 // The table's entry in the list of source tables.
@@ -30,10 +32,13 @@ const SourceTable& sourceTable(const QString& table)
 }
 
 // Whether the source has none of the table's rows to give: the table, or a
-// column that picks its rows, is missing or unsound (UnsoundPickingColumn).
+// column that picks its rows, is missing or unsound (UnsoundPickingColumn),
+// or a column the current table requires cannot be filled
+// (UnfillableRequiredColumn).
 bool sourceLacks(OldDatabase& source, const QString& table)
 {
-    return !UnsoundPickingColumn(source, sourceTable(table)).isEmpty();
+    const SourceTable& t = sourceTable(table);
+    return !UnsoundPickingColumn(source, t).isEmpty() || !UnfillableRequiredColumn(source, t).isEmpty();
 }
 
 // The table named with what it holds: "f05（訪問看護の情報提供書）".
@@ -357,14 +362,14 @@ QString SippeiJoutaiCdFromFlags(const OldRows& patient)
 QStringList LackedPatientTables(OldDatabase& source)
 {
     QStringList out;
-    // m_insd_pub_exp is the public-expense table of the earliest databases:
-    // since their upgrade m_pub_exp_hist holds its rows, and a database of
-    // this program has no such table, so a source without it lacks nothing.
-    for (const QString& table : PatientSourceTables())
-        if (table.compare(kInsd, Qt::CaseInsensitive) != 0
-            && table.compare(QLatin1String("m_insd_pub_exp"), Qt::CaseInsensitive) != 0
+    // A table of the earliest databases alone, whose rows a later table
+    // holds since, is lacked by no source.
+    for (const SourceTable& t : kSourceTables) {
+        const QString table = QString::fromLatin1(t.name);
+        if (t.patient && !t.earliestOnly && table.compare(kInsd, Qt::CaseInsensitive) != 0
             && sourceLacks(source, table))
             out << table;
+    }
     return out;
 }
 
@@ -384,22 +389,32 @@ QString PatientSourceQuestion(
         return {};
     QString text;
     if (!lacked.isEmpty()) {
-        // A table the source has lacks a column that picks its rows, or
-        // holds it as another type: the line names the column.
+        // A table the source has lacks a column that picks its rows or one
+        // every row requires, or holds it as another type: the line names
+        // the column.
         QStringList lines;
-        bool columns = false;
+        bool picking = false;
+        bool required = false;
         for (const QString& table : lacked) {
             QString line = QStringLiteral("・") + tableWithContents(table);
             if (source.hasTable(table)) {
-                line += QStringLiteral("：") + UnsoundPickingColumnText(source, sourceTable(table));
-                columns = true;
+                const SourceTable& t = sourceTable(table);
+                const bool picks = !UnsoundPickingColumn(source, t).isEmpty();
+                line += QStringLiteral("：")
+                    + (picks ? UnsoundPickingColumnText(source, t) : UnfillableRequiredColumnText(source, t));
+                (picks ? picking : required) = true;
             }
             lines << line;
         }
-        text = columns
-            ? QStringLiteral("選択されたファイルには次のテーブルがないか、その行を選ぶ列が欠けているか"
-                             "型が違うため、その内容は取り込まれません。")
-            : QStringLiteral("選択されたファイルには次のテーブルがないため、その内容は取り込まれません。");
+        if (required)
+            text = QStringLiteral("選択されたファイルには次のテーブルがないか、その行を選ぶ列か値が必要な列が"
+                                  "欠けているか型が違うため、その内容は取り込まれません。");
+        else if (picking)
+            text = QStringLiteral("選択されたファイルには次のテーブルがないか、その行を選ぶ列が欠けているか"
+                                  "型が違うため、その内容は取り込まれません。");
+        else
+            text = QStringLiteral(
+                "選択されたファイルには次のテーブルがないため、その内容は取り込まれません。");
         text += texts::kCrLf + lines.join(texts::kCrLf);
     }
     if (!mismatched.isEmpty()) {
@@ -449,9 +464,10 @@ QString DuplicatePatientRefusal(OldDatabase& source)
             continue;
         const qint64 patId = id.toInt();
         if (seen.contains(patId))
-            return QStringLiteral("選択されたファイルの m_insd（利用者の基本情報）には pat_id %1 の利用者が"
+            return QStringLiteral("選択されたファイルの %1には %2 %3 の利用者が"
                                   "2件以上あります。ファイルが壊れている可能性があるため、取り込めません。"
                                   "現在のデータベースは変更していません。")
+                .arg(tableWithContents(kInsd), kPatId)
                 .arg(patId);
         seen.insert(patId);
     }

@@ -43,7 +43,10 @@ RunEnd ImportPatients(OldDatabase& source, dao::Database& db, bool wholeImport,
 // The tables of PatientSourceTables() that the source lacks, or whose
 // column that picks the rows (a patient's, the month's, or the care plan's
 // for its problem rows) it lacks or holds as another type or a narrower
-// whole number (UnsoundPickingColumn): the run takes nothing of them. In
+// number (UnsoundPickingColumn), or in which a column the current table
+// requires of every row cannot be filled (UnfillableRequiredColumn): the
+// run takes nothing of them, so that no patient is refused for such a
+// table's rows after the whole import has cleared the station. In
 // the order of PatientSourceTables(); m_insd (without which the run is
 // refused) and m_insd_pub_exp (the earliest databases' public expenses,
 // which m_pub_exp_hist holds since) are never listed.
@@ -55,14 +58,16 @@ QList<MismatchedColumns> MismatchedPatientColumns(OldDatabase& source, dao::Data
 // The one question asked before the mapping dialog ("" when there is
 // nothing to ask): the tables the source lacks, each named with what it
 // holds ("f05（訪問看護の情報提供書）") and, when the source has the table,
-// the column that cannot pick its rows, that they will not be taken; then
+// the column that cannot pick its rows or the required column that cannot
+// be filled, with why, that they will not be taken; then
 // the tables whose columns do not agree (MismatchedColumnsText), and
 // whether to go on.
 QString PatientSourceQuestion(
     OldDatabase& source, const QStringList& lacked, const QList<MismatchedColumns>& mismatched);
 // The refusal of the instruction re-import of patients mapped to current
 // ones from a source without the instruction history (or with its patient
-// column unsound), "" when it has it: their instructions would be deleted
+// column or a required column unsound), "" when it has it: their
+// instructions would be deleted
 // with none to replace them.
 QString ReimportRefusal(OldDatabase& source);
 

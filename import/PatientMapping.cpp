@@ -1,5 +1,7 @@
 #include "import/PatientMapping.h"
 
+#include "import/SourceTables.h"
+
 namespace tvn::import {
 
 namespace {
@@ -21,7 +23,7 @@ QString MakePatLabel(const tvn::Value& hiddenPat, const tvn::Value& patCd, const
 QList<PatientEntry> LoadSourcePatients(OldDatabase& source)
 {
     QList<PatientEntry> out;
-    auto rows = source.rows(QStringLiteral("m_insd"), {}, kPatientOrder);
+    auto rows = source.rows(QString::fromLatin1(PatientRowTable().name), {}, kPatientOrder);
     while (rows->next())
         out << PatientEntry { rows->value(QStringLiteral("pat_id")).toInt(),
             MakePatLabel(rows->value(QStringLiteral("hidden_pat")), rows->value(QStringLiteral("pat_cd")),

@@ -2,6 +2,7 @@
 
 #include "db/Schema.h"
 #include "import/ImportRun.h"
+#include "import/SourceTables.h"
 
 #include <algorithm>
 
@@ -9,30 +10,24 @@ namespace tvn::import {
 
 namespace {
 
-// The cleared group, by name.
-const QStringList kCleared {
-    // The patient row, its histories and documents.
-    QStringLiteral("m_insd"),
-    QStringLiteral("m_insd_pub_exp"),
-    QStringLiteral("m_med_ins_hist"),
-    QStringLiteral("m_nurs_stat_hist"),
-    QStringLiteral("m_med_sijisho_hist"),
-    QStringLiteral("f04b"),
-    QStringLiteral("f05"),
-    QStringLiteral("f06"),
-    QStringLiteral("f07"),
-    QStringLiteral("f08"),
-    // Public-expense periods, results, weekly plans and patterns.
-    QStringLiteral("m_pub_exp_hist"),
-    QStringLiteral("t_svc_result"),
-    QStringLiteral("t_weekly_svc_plan"),
-    QStringLiteral("t_svc_ptn"),
-    // Plans, states and work rows of a patient.
+// The cleared group: the patient tables the import takes from the source
+// (kSourceTables: the patient row, its histories, results, weekly plans,
+// patterns, documents and instructions), and these, the plans, states and
+// work rows of a patient, which the source does not give.
+const QStringList kAlsoCleared {
     QStringLiteral("t_monthly_svc_plan"),
     QStringLiteral("t_report_printed"),
     QStringLiteral("svc_use_header"),
     QStringLiteral("w_print_queue"),
 };
+
+// Whether the table is one of the list's patient tables with a patient
+// column (not one that hangs from another's rows).
+bool isPatientSourceTable(const QString& table)
+{
+    const SourceTable* t = FindSourceTable(table);
+    return t && t->patient && *t->parent == '\0';
+}
 
 // The kept group: whole names, and prefixes ending in "*".
 const QStringList kKept {
@@ -45,24 +40,33 @@ const QStringList kKept {
     QStringLiteral("present_mng_header"),
 };
 
-// Tables that hang from a cleared table, the deepest first.
-const QList<DependentTable> kDependents {
-    { QStringLiteral("f08sub"), QStringLiteral("F8_ID"), QStringLiteral("f08"), QStringLiteral("ID") },
-    { QStringLiteral("svc_use_monthly_plan_result"), QStringLiteral("svc_con_id"),
-        QStringLiteral("svc_use_contents"), QStringLiteral("svc_con_id") },
-    { QStringLiteral("svc_use_contents"), QStringLiteral("svc_use_id"), QStringLiteral("svc_use_header"),
-        QStringLiteral("svc_use_id") },
-    { QStringLiteral("svc_use_limit_of_provision"), QStringLiteral("svc_use_id"),
-        QStringLiteral("svc_use_header"), QStringLiteral("svc_use_id") },
-    { QStringLiteral("svc_use_dtl_1"), QStringLiteral("svc_use_id"), QStringLiteral("svc_use_header"),
-        QStringLiteral("svc_use_id") },
-    { QStringLiteral("svc_use_dtl_2"), QStringLiteral("svc_use_id"), QStringLiteral("svc_use_header"),
-        QStringLiteral("svc_use_id") },
-    { QStringLiteral("svc_use_dtl_1_work"), QStringLiteral("svc_use_id"), QStringLiteral("svc_use_header"),
-        QStringLiteral("svc_use_id") },
-    { QStringLiteral("svc_use_dtl_2_work"), QStringLiteral("svc_use_id"), QStringLiteral("svc_use_header"),
-        QStringLiteral("svc_use_id") },
-};
+// Tables that hang from a cleared table, the deepest first: those of the
+// list (the care plan's problem rows), then the usage voucher's.
+const QList<DependentTable> kDependents = [] {
+    QList<DependentTable> out;
+    for (const SourceTable& t : kSourceTables)
+        if (*t.parent != '\0')
+            out << DependentTable { QString::fromLatin1(t.name), QString::fromLatin1(t.link),
+                QString::fromLatin1(t.parent).section(QLatin1Char('.'), 0, 0),
+                QString::fromLatin1(t.parent).section(QLatin1Char('.'), 1) };
+    return out
+        + QList<DependentTable> {
+              { QStringLiteral("svc_use_monthly_plan_result"), QStringLiteral("svc_con_id"),
+                  QStringLiteral("svc_use_contents"), QStringLiteral("svc_con_id") },
+              { QStringLiteral("svc_use_contents"), QStringLiteral("svc_use_id"),
+                  QStringLiteral("svc_use_header"), QStringLiteral("svc_use_id") },
+              { QStringLiteral("svc_use_limit_of_provision"), QStringLiteral("svc_use_id"),
+                  QStringLiteral("svc_use_header"), QStringLiteral("svc_use_id") },
+              { QStringLiteral("svc_use_dtl_1"), QStringLiteral("svc_use_id"),
+                  QStringLiteral("svc_use_header"), QStringLiteral("svc_use_id") },
+              { QStringLiteral("svc_use_dtl_2"), QStringLiteral("svc_use_id"),
+                  QStringLiteral("svc_use_header"), QStringLiteral("svc_use_id") },
+              { QStringLiteral("svc_use_dtl_1_work"), QStringLiteral("svc_use_id"),
+                  QStringLiteral("svc_use_header"), QStringLiteral("svc_use_id") },
+              { QStringLiteral("svc_use_dtl_2_work"), QStringLiteral("svc_use_id"),
+                  QStringLiteral("svc_use_header"), QStringLiteral("svc_use_id") },
+          };
+}();
 
 bool matches(const QString& table, const QString& pattern)
 {
@@ -87,7 +91,7 @@ PatientTableGroup GroupOfPatientTable(const QString& table)
         return std::any_of(
             patterns.begin(), patterns.end(), [&table](const QString& p) { return matches(table, p); });
     };
-    if (in(kCleared))
+    if (isPatientSourceTable(table) || in(kAlsoCleared))
         return PatientTableGroup::Cleared;
     if (in(kKept))
         return PatientTableGroup::Kept;
@@ -113,13 +117,17 @@ const ClearedTables& TablesClearedByWholeImport()
     static const ClearedTables tables = [] {
         ClearedTables out;
         out.dependents = kDependents;
+        const QString patients = QString::fromLatin1(PatientRowTable().name);
         for (const QString& t : SchemaPatientTables())
             if (GroupOfPatientTable(t) == PatientTableGroup::Cleared
-                && t.compare(QStringLiteral("m_insd"), Qt::CaseInsensitive) != 0)
+                && t.compare(patients, Qt::CaseInsensitive) != 0)
                 out.withPatient << t;
-        if (!out.withPatient.contains(QStringLiteral("m_insd_pub_exp"), Qt::CaseInsensitive))
-            out.withPatient << QStringLiteral("m_insd_pub_exp");
-        out.withPatient << QStringLiteral("m_insd");
+        // The tables of the earliest databases alone, which the schema has
+        // no more.
+        for (const SourceTable& t : kSourceTables)
+            if (t.earliestOnly && !out.withPatient.contains(QLatin1String(t.name), Qt::CaseInsensitive))
+                out.withPatient << QString::fromLatin1(t.name);
+        out.withPatient << patients;
         return out;
     }();
     return tables;

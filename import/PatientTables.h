@@ -46,7 +46,8 @@ struct DependentTable {
 // What the whole import clears, in the order it deletes: first the tables
 // that hang from others (the deepest first), then the cleared tables with a
 // patient column, the patient row last. Besides the schema's tables it
-// names m_insd_pub_exp, which databases of an earlier schema may hold.
+// names the tables of the earliest databases alone (SourceTable's
+// earliestOnly), which databases of an earlier schema may hold.
 struct ClearedTables {
     QList<DependentTable> dependents;
     QStringList withPatient;

@@ -53,12 +53,19 @@ struct SourceTable {
     // Columns of the earlier version's files that the current table has
     // no more: dropped by an upgrade step, or read by the run alone.
     const char* earlierOnly = "";
+    // A table of the earliest databases alone, whose rows a later table
+    // holds since: a source without it lacks nothing. The current schema
+    // has no such table; the whole import still clears it where a database
+    // kept it.
+    bool earliestOnly = false;
     // "column:Type" where the earlier version stored a column as a type
-    // that the current table widened (Type a name of dao::DataType: Byte,
-    // Integer, Long, ...).
+    // that the current table widened (Type as the import's table of column
+    // types names it: Byte, Integer, Long, Single, ...).
     const char* earlierTypes = "";
 };
 
+// The master tables first, in the order of the screen's master runs
+// (Master), then the patient tables, the patient row first.
 inline constexpr SourceTable kSourceTables[] = {
     { .name = "m_pvd",
         .contents = u"事業所マスタ",
@@ -74,7 +81,12 @@ inline constexpr SourceTable kSourceTables[] = {
         .newId = "pat_id",
         .mayLack = "pat_id kijunkokuji2_1_cd",
         .earlierOnly = "ryoushuushofutanritu ryoushuushokubun" },
-    { .name = "m_insd_pub_exp", .contents = u"公費（旧形式）", .patient = true, .link = "pat_id" },
+    // Since their upgrade m_pub_exp_hist holds the public expenses.
+    { .name = "m_insd_pub_exp",
+        .contents = u"公費（旧形式）",
+        .patient = true,
+        .link = "pat_id",
+        .earliestOnly = true },
     { .name = "m_med_ins_hist",
         .contents = u"医療保険の履歴",
         .patient = true,
@@ -199,6 +211,31 @@ inline QStringList PassedOver(const SourceTable& t)
 inline QStringList MayLack(const SourceTable& t)
 {
     return t.mayLack ? NameList(t.mayLack) : PassedOver(t);
+}
+
+// The table of the patient rows themselves, from which the rows of every
+// other patient table hang: the first patient table of the list.
+inline const SourceTable& PatientRowTable()
+{
+    for (const SourceTable& t : kSourceTables)
+        if (t.patient)
+            return t;
+    return kSourceTables[0];
+}
+
+// The master runs of the import screen, each of which reads one master
+// table of the list.
+enum class Master { Offices, Insurers, PublicExpenseKinds };
+
+// The table the master run reads: the list's master tables in the order of
+// the runs.
+inline const SourceTable& MasterTable(Master run)
+{
+    int index = 0;
+    for (const SourceTable& t : kSourceTables)
+        if (!t.patient && index++ == int(run))
+            return t;
+    return kSourceTables[0];
 }
 
 // The tables of the earlier version's database that the patient run reads:

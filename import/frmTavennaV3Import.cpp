@@ -333,8 +333,9 @@ bool frmTavennaV3Import::goOnDespite(const std::function<QString(OldDatabase&, d
     return false;
 }
 
-bool frmTavennaV3Import::goOnDespiteMismatchedColumns(const QString& table)
+bool frmTavennaV3Import::goOnDespiteMismatchedColumns(Master run)
 {
+    const QString table = QString::fromLatin1(MasterTable(run).name);
     return goOnDespite([&table](OldDatabase& source, dao::Database& db) {
         return MismatchedColumnsQuestion(MismatchedMasterColumns(source, db, table));
     });
@@ -347,7 +348,7 @@ bool frmTavennaV3Import::ImportPvdMaster()
         MsgBox(QStringLiteral("データベースが開けませんでした。"), vbCritical);
         return false;
     }
-    if (!goOnDespiteMismatchedColumns(QStringLiteral("m_pvd")))
+    if (!goOnDespiteMismatchedColumns(Master::Offices))
         return false;
     const RunEnd end = import::ImportPvdMaster(*source_, *current_, *list_);
     return endRun(end, QStringLiteral("%1件のデータを処理しました。").arg(end.count));
@@ -360,7 +361,7 @@ bool frmTavennaV3Import::ImportInsrMaster()
         return false;
     }
     SetupResultList(1);
-    if (!goOnDespiteMismatchedColumns(QStringLiteral("m_insr")))
+    if (!goOnDespiteMismatchedColumns(Master::Insurers))
         return false;
     const RunEnd end = import::ImportInsrMaster(*source_, *current_, *list_);
     return endRun(end, QStringLiteral("%1件のデータを処理しました。").arg(end.count));
@@ -373,7 +374,7 @@ bool frmTavennaV3Import::ImportPubExpMaster()
         return false;
     }
     SetupResultList(1);
-    if (!goOnDespiteMismatchedColumns(QStringLiteral("m_pub_exp")))
+    if (!goOnDespiteMismatchedColumns(Master::PublicExpenseKinds))
         return false;
     const RunEnd end = import::ImportPubExpMaster(*source_, *current_, *list_);
     return endRun(end, QStringLiteral("%1件のデータを取り込みました。").arg(end.imported));

@@ -3,6 +3,7 @@
 #include "import/ImportRun.h"
 #include "import/MasterImport.h"
 #include "import/OldDatabase.h"
+#include "import/SourceTables.h"
 #include "platform/controls/VbControls.h"
 #include "platform/dao/Dao.h"
 
@@ -72,7 +73,7 @@ private:
     bool goOnDespite(const std::function<QString(OldDatabase&, dao::Database&)>& question);
     // Before a master run: goOnDespite the question about the run's table
     // when its columns look renamed or are of another type.
-    bool goOnDespiteMismatchedColumns(const QString& table);
+    bool goOnDespiteMismatchedColumns(Master run);
     // Lets the window repaint during a run, at most every 100 ms, without
     // taking the user's input.
     void keepAlive(bool now = false);

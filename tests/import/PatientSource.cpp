@@ -179,6 +179,14 @@ QList<JetTableData> WithColumnType(
     return tables;
 }
 
+QList<JetTableData> WithColumnType(
+    QList<JetTableData> tables, const QString& table, const QString& column, JetType type)
+{
+    const auto [t, i] = findColumn(tables, table, column);
+    t->columns[i].type = type;
+    return tables;
+}
+
 QList<JetTableData> WithColumnAdded(QList<JetTableData> tables, const QString& table, const JetColumn& column)
 {
     for (JetTableData& t : tables)

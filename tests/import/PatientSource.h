@@ -34,6 +34,9 @@ QList<JetTableData> WithoutColumn(QList<JetTableData> tables, const QString& tab
 // value it held become value (as the bytes of a changed type read).
 QList<JetTableData> WithColumnType(QList<JetTableData> tables, const QString& table, const QString& column,
     JetType type, const Value& value);
+// The same, each value kept (as a narrower number that still holds it).
+QList<JetTableData> WithColumnType(
+    QList<JetTableData> tables, const QString& table, const QString& column, JetType type);
 // The tables with a column added to one table, null in every row.
 QList<JetTableData> WithColumnAdded(
     QList<JetTableData> tables, const QString& table, const JetColumn& column);

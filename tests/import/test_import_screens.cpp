@@ -99,6 +99,15 @@ QString lackedQuestion(const QString& lines, bool whole = true)
         + (whole ? QStringLiteral("\r\n取り込みを続けてよろしいですか？") : QStringLiteral("\r\n\r\n"));
 }
 
+// The question about tables the run leaves out for a column their rows
+// require, as it names them in `lines`.
+QString requiredQuestion(const QString& lines)
+{
+    return QStringLiteral("選択されたファイルには次のテーブルがないか、その行を選ぶ列か値が必要な列が"
+                          "欠けているか型が違うため、その内容は取り込まれません。\r\n")
+        + lines + QStringLiteral("\r\n取り込みを続けてよろしいですか？");
+}
+
 // Acts on the mapping dialog as soon as the patient run shows it.
 class WhenDialogShows {
 public:
@@ -881,6 +890,20 @@ QList<JetTableData> InstructionsOfTheEarlierType(bool withA)
     return tables;
 }
 
+// The information documents' n00 a Single where the current column is a
+// Double, as a changed type byte and size leave it: a stored 36 reads as
+// the low half of its bytes, 0.
+QList<JetTableData> DocumentNumberAsSingle()
+{
+    QList<JetTableData> tables = WithColumnType(TwoPatients(), "f05", "n00", JetType::Single);
+    for (JetTableData& t : tables)
+        for (qsizetype i = 0; t.name == QStringLiteral("f05") && i < t.columns.size(); ++i)
+            if (t.columns[i].name == QStringLiteral("n00"))
+                for (QList<Value>& row : t.rows)
+                    row[i] = 0.0;
+    return tables;
+}
+
 class ImportScreenColumnsTest : public ImportScreenTest,
                                 public ::testing::WithParamInterface<RenamedColumnsCase> { };
 
@@ -1025,6 +1048,46 @@ INSTANTIATE_TEST_SUITE_P(Sources, ImportScreenColumnsTest,
             "SELECT (SELECT COUNT(*) FROM m_insd), (SELECT COUNT(*) FROM m_nurs_stat_hist), COUNT(*) "
             "FROM m_med_sijisho_hist",
             { "2|3|0" } },
+        // A Single where the current column is a Double holds other values
+        // than the file's, as a narrower whole number does.
+        RenamedColumnsCase { "WholeImportDocumentNumberNarrowedToSingle", false, DocumentNumberAsSingle,
+            mismatchQuestion(QStringLiteral("・f05（訪問看護の情報提供書）\r\n"
+                                            "　型が違う列：n00（単精度浮動小数点型→倍精度浮動小数点型）")),
+            "SELECT COUNT(*), COUNT(n00) FROM f05", { "2|0" } },
+        // The care plan's id narrowed picks no problem rows of its own.
+        RenamedColumnsCase { "WholeImportCarePlanIdNarrowed", false,
+            [] { return WithColumnType(TwoPatients(), "f08", "ID", JetType::Integer); },
+            lackedQuestion(QStringLiteral("・f08sub（訪問看護計画書の問題点・解決策）：f08.id の列"), false)
+                + mismatchQuestion(QStringLiteral("・f08（訪問看護計画書）\r\n"
+                                                  "　型が違う列：ID（整数型→長整数型）")),
+            "SELECT (SELECT COUNT(*) FROM f08), COUNT(*) FROM f08sub", { "2|0" } },
+        // A column every row of the current table requires, of another
+        // type, narrowed or missing: its table is left out, told before
+        // anything changes, and every patient is taken without its rows.
+        RenamedColumnsCase { "WholeImportPublicExpenseNumberAsSingle", false,
+            [] {
+                return WithColumnType(TwoPatients(), "m_pub_exp_hist", "pub_exp_no", JetType::Single, 12.0);
+            },
+            requiredQuestion(
+                QStringLiteral("・m_pub_exp_hist（公費の適用期間）：m_pub_exp_hist.pub_exp_no の列"
+                               "（値が必要な列の型が違います：単精度浮動小数点型→長整数型）")),
+            "SELECT (SELECT COUNT(*) FROM m_insd), (SELECT COUNT(*) FROM m_nurs_stat_hist), COUNT(*) "
+            "FROM m_pub_exp_hist",
+            { "2|3|0" } },
+        RenamedColumnsCase { "WholeImportInstructionKindNarrowed", false,
+            [] { return WithColumnType(TwoPatients(), "m_med_sijisho_hist", "hist_type", JetType::Byte); },
+            requiredQuestion(QStringLiteral("・m_med_sijisho_hist（訪問看護指示書の履歴）："
+                                            "m_med_sijisho_hist.hist_type の列"
+                                            "（値が必要な列の型が違います：バイト型→整数型）")),
+            "SELECT (SELECT COUNT(*) FROM m_insd), (SELECT COUNT(*) FROM m_nurs_stat_hist), COUNT(*) "
+            "FROM m_med_sijisho_hist",
+            { "2|3|0" } },
+        RenamedColumnsCase { "WholeImportPublicExpenseNumberMissing", false,
+            [] { return WithoutColumn(TwoPatients(), "m_pub_exp_hist", "pub_exp_no"); },
+            requiredQuestion(
+                QStringLiteral("・m_pub_exp_hist（公費の適用期間）：m_pub_exp_hist.pub_exp_no の列"
+                               "（値が必要な列がありません）")),
+            "SELECT (SELECT COUNT(*) FROM m_insd), COUNT(*) FROM m_pub_exp_hist", { "2|0" } },
         RenamedColumnsCase { "WholeImportCarePlanIdRenamed", false,
             [] { return WithColumnRenamed(TwoPatients(), "f08", "ID", "IE"); },
             lackedQuestion(QStringLiteral("・f08sub（訪問看護計画書の問題点・解決策）：f08.id の列"), false)

@@ -469,6 +469,23 @@ TEST_F(PatientImportTest, TheTablesASourceLacksAreNamedWithWhatTheyHold)
         { "the instructions' pat_id of the earlier type, negative",
             WithColumnType(TwoPatients(), "m_med_sijisho_hist", "pat_id", JetType::Integer, -25536),
             { "m_med_sijisho_hist" } },
+        // The care plan's id picks its problem rows: narrowed, it picks
+        // other ones.
+        { "the care plan's id narrowed", WithColumnType(TwoPatients(), "f08", "ID", JetType::Integer),
+            { "f08sub" } },
+        // A column each row of the current table requires, of another
+        // type, narrowed or missing, refuses every row: the table is left
+        // out. A wider one fills it.
+        { "a required column of another type",
+            WithColumnType(TwoPatients(), "m_pub_exp_hist", "pub_exp_no", JetType::Single, 12.0),
+            { "m_pub_exp_hist" } },
+        { "a required column narrowed",
+            WithColumnType(TwoPatients(), "m_med_sijisho_hist", "hist_type", JetType::Byte),
+            { "m_med_sijisho_hist" } },
+        { "a required column missing", WithoutColumn(TwoPatients(), "m_pub_exp_hist", "pub_exp_no"),
+            { "m_pub_exp_hist" } },
+        { "a required column wider",
+            WithColumnType(TwoPatients(), "m_med_sijisho_hist", "hist_type", JetType::Long), {} },
         { "only patients", { insd },
             { "m_med_ins_hist", "m_nurs_stat_hist", "m_pub_exp_hist", "t_svc_result", "t_weekly_svc_plan",
                 "t_svc_ptn", "f04b", "f05", "f06", "f07", "f08", "f08sub", "m_med_sijisho_hist" } },
@@ -601,7 +618,7 @@ TEST_F(PatientImportTest, ASoundOlderFileLackingAColumnOfAnyTableIsAskedNothing)
 
 // How a source table's columns compare with the current table's, as the
 // question before a run tells them: a column of another kind, or a whole
-// number narrower than the current one, is of another type (but for the
+// or floating number narrower than the current one, is of another type (but for the
 // type the earlier version gave it), and a table told is told with every
 // column it lacks. The columns of the earlier version alone, and a sound
 // older file that only lacks columns, are told nothing.
@@ -647,6 +664,8 @@ TEST_F(PatientImportTest, AColumnOfAnotherTypeIsToldWithEveryColumnItsTableLacks
         { "a Byte where an Integer is", "t_svc_result", { typed("view_index", dao::dbByte) },
             QStringLiteral("　型が違う列：view_index（バイト型→整数型）") },
         { "a wider whole number", "t_svc_result", { typed("view_index", dao::dbLong) }, {} },
+        { "a Single where a Double is", "f05", { typed("n00", dao::dbSingle) },
+            QStringLiteral("　型が違う列：n00（単精度浮動小数点型→倍精度浮動小数点型）") },
         { "the instructions' pat_id of the earlier type", "m_med_sijisho_hist",
             { typed("pat_id", dao::dbInteger) }, {} },
         { "another table's pat_id as that type", "m_med_ins_hist", { typed("pat_id", dao::dbInteger) },
