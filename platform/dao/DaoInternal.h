@@ -374,7 +374,9 @@ void dropKeptConnections(const QString& canonicalPath = {}) noexcept;
 
 // "<path>.<what>-<pid>-<n>.tmp": a new name beside path.
 QString tempNameBeside(const QString& path, const char* what);
-void syncFile(const QString& path); // throws 3043
+// Forces the data of path to disk. A failure is told as failWrite tells it,
+// naming shownAs: the file the user knows, which path is made to become.
+void syncFile(const QString& path, const QString& shownAs);
 void syncDir(const QString& filePath);
 // Removes the file and a journal beside it.
 void removeFile(const QString& path) noexcept;

@@ -25,15 +25,18 @@ QString tempNameBeside(const QString& path, const char* what)
         .arg(++counter);
 }
 
-void syncFile(const QString& path)
+void syncFile(const QString& path, const QString& shownAs)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        fail(errDiskIo, path);
+    if (fd < 0) {
+        const int err = errno;
+        failWrite(err, shownAs);
+    }
     const int r = ::fsync(fd);
+    const int err = errno;
     ::close(fd);
     if (r != 0)
-        fail(errDiskIo, path);
+        failWrite(err, shownAs);
 }
 
 void syncDir(const QString& filePath)
@@ -333,7 +336,7 @@ DatabasePtr DBEngine::CreateDatabase(const QString& path)
             exec(db.db(), QStringLiteral("PRAGMA journal_mode=DELETE"));
             db.core.ensureMetaTables(); // also gives the file its header
         }
-        syncFile(tmp);
+        syncFile(tmp, path);
     } catch (...) {
         removeFile(tmp);
         throw;
@@ -359,7 +362,7 @@ void DBEngine::CompactDatabase(const QString& src, const QString& dst)
             if (rc != SQLITE_DONE)
                 throwSqlite(db.db(), rc);
         }
-        syncFile(tmp);
+        syncFile(tmp, dst);
     } catch (...) {
         removeFile(tmp);
         throw;
@@ -381,7 +384,7 @@ DBEngine::RepairOutcome DBEngine::RepairDatabase(const QString& path, const QStr
     const QString tmp = tempNameBeside(file.canonicalPath(), "repair");
     try {
         outcome.rowsLost = !rebuild(file.live()->core, tmp);
-        syncFile(tmp);
+        syncFile(tmp, path);
         file.commit(tmp, keepDamagedAs);
     } catch (...) {
         removeFile(tmp);

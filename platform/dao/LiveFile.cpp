@@ -41,15 +41,18 @@ QString canonicalOf(const QString& path)
     return dir + QLatin1Char('/') + fi.fileName();
 }
 
-// Copies a file that nobody has open into a new file at dst, synced.
-void copyInto(const QString& src, const QString& dst)
+// Copies a file that nobody has open into a new file at dst, synced. A
+// failure to make or write it names shownAs, the file dst is to replace.
+void copyInto(const QString& src, const QString& dst, const QString& shownAs)
 {
     QFile in(src);
     if (!in.open(QIODevice::ReadOnly))
         fail(errFileNotFound, src);
     const int fd = ::open(QFile::encodeName(dst).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        failWrite(errno, dst);
+    if (fd < 0) {
+        const int err = errno;
+        failWrite(err, shownAs);
+    }
     bool ok = true;
     int err = 0;
     while (ok && !in.atEnd()) {
@@ -76,7 +79,7 @@ void copyInto(const QString& src, const QString& dst)
     }
     ::close(fd);
     if (!ok)
-        failWrite(err, dst);
+        failWrite(err, shownAs);
 }
 } // namespace
 
@@ -119,28 +122,39 @@ Replacement::Replacement(const QString& path, bool mustBeDatabase)
 
 void Replacement::commit(const QString& tmp, const QString& keepOldAs)
 {
-    // Journals beside the old file would be taken for the new file's.
+    // Each call's errno is kept before anything else runs (building the path
+    // the error names allocates). Journals beside the old file would be
+    // taken for the new file's.
     for (const char* suffix : { "-journal", "-wal", "-shm" }) {
         const QByteArray side = QFile::encodeName(canonical_ + QLatin1String(suffix));
-        if (::unlink(side.constData()) != 0 && errno != ENOENT)
-            failWrite(errno, canonical_ + QLatin1String(suffix));
+        if (::unlink(side.constData()) != 0) {
+            const int err = errno;
+            if (err != ENOENT)
+                failWrite(err, canonical_ + QLatin1String(suffix));
+        }
     }
     if (!keepOldAs.isEmpty()) {
         const QByteArray live = QFile::encodeName(canonical_), kept = QFile::encodeName(keepOldAs);
         if (::link(live.constData(), kept.constData()) != 0) {
-            if (errno == EEXIST)
+            const int linkErr = errno;
+            if (linkErr == EEXIST)
                 fail(errDatabaseExists, keepOldAs);
             // A file system without links: the old file moves aside; no
             // opening can come between while the file is held.
             if (QFileInfo::exists(keepOldAs))
                 fail(errDiskIo, keepOldAs);
-            if (::rename(live.constData(), kept.constData()) != 0)
-                failWrite(errno, keepOldAs);
+            if (::rename(live.constData(), kept.constData()) != 0) {
+                const int err = errno;
+                failWrite(err, keepOldAs);
+            }
         }
         syncDir(keepOldAs);
     }
-    if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(canonical_).constData()) != 0)
-        failWrite(errno, canonical_);
+    const QByteArray from = QFile::encodeName(tmp), to = QFile::encodeName(canonical_);
+    if (::rename(from.constData(), to.constData()) != 0) {
+        const int err = errno;
+        failWrite(err, canonical_);
+    }
     syncDir(canonical_);
     live_.reset();
     lock_.release();
@@ -166,7 +180,7 @@ void DBEngine::CompactDatabaseInPlace(const QString& path, const QString& tempPa
         if (rc != SQLITE_DONE)
             throwSqlite(file.live()->db(), rc);
         st = Stmt();
-        syncFile(tmp);
+        syncFile(tmp, path);
         file.commit(tmp);
     } catch (...) {
         removeFile(tmp);
@@ -180,7 +194,7 @@ void DBEngine::ReplaceDatabase(const QString& path, const QString& newFile)
     Replacement file(path, false);
     const QString tmp = tempNameBeside(file.canonicalPath(), "replace");
     try {
-        copyInto(newFile, tmp);
+        copyInto(newFile, tmp, path);
         RawDb(tmp, SQLITE_OPEN_READONLY).probe(newFile); // never a file that is no database
         const QFileInfo old(file.canonicalPath());
         QFileDevice::Permissions perms = old.exists()
@@ -328,9 +342,12 @@ void DBEngine::SnapshotDatabase(const QString& source, const QString& target)
         sqlite3_exec(db->db(), "COMMIT", nullptr, nullptr, nullptr);
         db.reset();
         lock.release();
-        syncFile(tmp);
-        if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()) != 0)
-            failWrite(errno, target);
+        syncFile(tmp, target);
+        const QByteArray from = QFile::encodeName(tmp), to = QFile::encodeName(target);
+        if (::rename(from.constData(), to.constData()) != 0) {
+            const int err = errno;
+            failWrite(err, target);
+        }
         syncDir(target);
     } catch (...) {
         removeFile(tmp);

@@ -7,17 +7,25 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <sched.h>
 #include <string>
 #include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -116,14 +124,61 @@ QString makeReadOnly(const QByteArray& folder)
     return {};
 }
 
-// The child's part: makes the folder read-only, runs work and sends the
-// parent why the folder could not be made read-only ("" when it was), then
-// each failed check of work (file, line, message).
-[[noreturn]] void runChild(int out, const QByteArray& folder, const std::function<void()>& work)
+// In the child: writes past bytes in any file fail with EFBIG instead of
+// ending the process. "" (it always takes effect).
+QString limitFileSizes(qint64 bytes)
+{
+    struct sigaction sa { };
+    sa.sa_handler = [](int) {};
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    const rlimit limit { rlim_t(bytes), rlim_t(bytes) };
+    if (::sigaction(SIGXFSZ, &sa, nullptr) != 0 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return QStringLiteral("the limit of file sizes could not be set (%1)").arg(systemText(errno));
+    return {};
+}
+
+// In the child: every fsync from now on fails with error. "" when that took
+// effect, else why not.
+QString failSyncs(int error)
+{
+#if defined(__x86_64__) || defined(__aarch64__)
+#if defined(__x86_64__)
+    constexpr quint32 arch = AUDIT_ARCH_X86_64;
+#else
+    constexpr quint32 arch = AUDIT_ARCH_AARCH64;
+#endif
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, arch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fsync, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (quint32(error) & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program { static_cast<unsigned short>(std::size(filter)), filter };
+    // Without privileges to gain, an ordinary user may install a filter.
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0
+        || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) != 0)
+        return QStringLiteral("the system allows no seccomp filter to make fsync fail (%1)")
+            .arg(systemText(errno));
+    return {};
+#else
+    Q_UNUSED(error);
+    return QStringLiteral("the test has no seccomp filter for this machine's architecture");
+#endif
+}
+
+// The child's part: makes its condition (prepare answers why it could not,
+// "" when it did), runs work and sends the parent why the condition could
+// not be made, then each failed check of work (file, line, message).
+[[noreturn]] void runChild(
+    int out, const std::function<QString()>& prepare, const std::function<void()>& work)
 {
     QByteArray answer;
     QDataStream stream(&answer, QIODevice::WriteOnly);
-    const QString notMade = makeReadOnly(folder);
+    const QString notMade = prepare();
     stream << notMade;
     if (notMade.isEmpty()) {
         ::testing::TestPartResultArray results;
@@ -173,7 +228,12 @@ bool ordinaryUserIsRefused(std::initializer_list<QString> paths)
     return true;
 }
 
-ReadOnlyRun inReadOnlyFolder(const QString& folder, const std::function<void()>& work)
+namespace {
+
+// Runs work in a child process that first makes its condition (prepare);
+// condition names it in a failure of the child.
+ChildRun inChild(
+    const char* condition, const std::function<QString()>& prepare, const std::function<void()>& work)
 {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
@@ -185,7 +245,7 @@ ReadOnlyRun inReadOnlyFolder(const QString& folder, const std::function<void()>&
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(fds[0]);
-        runChild(fds[1], QFile::encodeName(folder), work);
+        runChild(fds[1], prepare, work);
     }
     ::close(fds[1]);
     if (pid < 0) {
@@ -226,12 +286,12 @@ ReadOnlyRun inReadOnlyFolder(const QString& folder, const std::function<void()>&
     QString notMade;
     stream >> notMade;
     if (timedOut || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || stream.status() != QDataStream::Ok) {
-        ADD_FAILURE() << "the child with the read-only folder gave no answer"
+        ADD_FAILURE() << "the child " << condition << " gave no answer"
                       << (timedOut ? " within two minutes" : "") << " (wait status " << status << ")";
         return { true, {} };
     }
     if (!notMade.isEmpty())
-        return { false, "the folder could not be made read-only: " + notMade.toStdString() };
+        return { false, notMade.toStdString() };
     while (!stream.atEnd()) {
         QString file;
         qint32 line = 0;
@@ -240,6 +300,31 @@ ReadOnlyRun inReadOnlyFolder(const QString& folder, const std::function<void()>&
         ADD_FAILURE_AT(file.toUtf8().constData(), line) << message.toStdString();
     }
     return { true, {} };
+}
+
+} // namespace
+
+ReadOnlyRun inReadOnlyFolder(const QString& folder, const std::function<void()>& work)
+{
+    ChildRun run = inChild(
+        "with the read-only folder", [name = QFile::encodeName(folder)] { return makeReadOnly(name); }, work);
+    if (!run.made)
+        run.notMade = "the folder could not be made read-only: " + run.notMade;
+    return run;
+}
+
+void underFileSizeLimit(qint64 bytes, const std::function<void()>& work)
+{
+    const ChildRun run = inChild(
+        "under the limit of file sizes", [bytes] { return limitFileSizes(bytes); }, work);
+    if (!run.made)
+        ADD_FAILURE() << run.notMade;
+}
+
+ChildRun withFailingSyncs(int error, const std::function<void()>& work)
+{
+    return inChild(
+        "with failing syncs", [error] { return failSyncs(error); }, work);
 }
 
 } // namespace tvn::test

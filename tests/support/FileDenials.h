@@ -100,13 +100,16 @@ inline constexpr const char* kPermissionsDoNotStop
     = "file permissions do not stop this run (root without CAP_SETUID, or CAP_DAC_OVERRIDE kept), "
       "so the cases of a user refused writing were not run";
 
-// How inReadOnlyFolder() went.
-struct ReadOnlyRun {
-    // False where the folder could not be made read-only: the test skips,
-    // telling notMade (which says so, and why).
+// How a run in a child process under a condition of its own went
+// (inReadOnlyFolder(), underFileSizeLimit(), withFailingSyncs()).
+struct ChildRun {
+    // False where the child could not make its condition (the folder
+    // read-only, the failing call): the test skips, telling notMade (which
+    // says so, and why).
     bool made = false;
     std::string notMade;
 };
+using ReadOnlyRun = ChildRun;
 
 // Runs work in a child process in which folder is read-only for everyone,
 // root included: a read-only bind mount of it onto itself, in a mount
@@ -118,5 +121,17 @@ struct ReadOnlyRun {
 // the calling test, at their own lines; the files work wrote stay, the mount
 // ends with the child. Waits at most two minutes for the child.
 ReadOnlyRun inReadOnlyFolder(const QString& folder, const std::function<void()>& work);
+
+// Runs work in a child process under a limit of file sizes of bytes (the
+// session's ulimit -f), with SIGXFSZ caught as the program catches it
+// (app::InstallProgramServices): a write past the limit fails with EFBIG.
+// Checks and waiting as inReadOnlyFolder(); the limit can always be made.
+void underFileSizeLimit(qint64 bytes, const std::function<void()>& work);
+
+// Runs work in a child process in which every fsync fails with error (a
+// seccomp filter answers the system call so), as a disk that is full or
+// failing shows it when a file's data is forced out. SQLite syncs with
+// fdatasync, which is left alone. Checks and waiting as inReadOnlyFolder().
+ChildRun withFailingSyncs(int error, const std::function<void()>& work);
 
 } // namespace tvn::test

@@ -12,6 +12,16 @@ using namespace tvn::test;
 
 namespace {
 
+// A folder every user may enter, read and write.
+constexpr QFile::Permissions kOpen = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+    | QFile::WriteOther | QFile::ExeOther;
+
+// Gives a folder that a test closed back to its owner when the test ends.
+struct Reopen {
+    QString folder;
+    ~Reopen() { QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); }
+};
+
 struct RoundTrip {
     const char* name;
     int kind;
@@ -196,19 +206,14 @@ TEST_F(BackupTest, ABackupThatCannotBeReadIsToldWhyInJapanese)
 {
     // The program's folder open to the ordinary user, so that only the
     // backup's folder stands in the way.
-    const QFile::Permissions open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
-        | QFile::WriteOther | QFile::ExeOther;
-    ASSERT_TRUE(QFile::setPermissions(root.path(), open) && QFile::setPermissions(app, open));
+    ASSERT_TRUE(QFile::setPermissions(root.path(), kOpen) && QFile::setPermissions(app, kOpen));
     const QString locked = media + QStringLiteral("/locked");
     ASSERT_TRUE(QDir().mkdir(locked));
     ASSERT_TRUE(QFile::copy(dbPath, locked + QStringLiteral("/tv250401.bak")));
     // Closed to everyone: another user's folder to root acting as the
     // ordinary user, and one its owner may not enter either.
     ASSERT_TRUE(QFile::setPermissions(locked, {}));
-    const struct Reopen {
-        QString folder;
-        ~Reopen() { QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); }
-    } reopen { locked };
+    const Reopen reopen { locked };
     const struct {
         const char* name;
         QString backup;
@@ -251,19 +256,14 @@ TEST_F(BackupTest, APlainBackupIntoAPlaceItCannotWriteIsToldWhy)
 {
     // The program's folder open to the ordinary user, so that only the
     // backup's folder stands in the way.
-    const QFile::Permissions open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
-        | QFile::WriteOther | QFile::ExeOther;
-    ASSERT_TRUE(QFile::setPermissions(root.path(), open) && QFile::setPermissions(app, open));
+    ASSERT_TRUE(QFile::setPermissions(root.path(), kOpen) && QFile::setPermissions(app, kOpen));
     const QString locked = media + QStringLiteral("/locked");
     ASSERT_TRUE(QDir().mkdir(locked));
     // Without write permission for anyone: another user's folder to root
     // acting as the ordinary user, and one its owner may not write either.
     ASSERT_TRUE(QFile::setPermissions(
         locked, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
-    const struct Reopen {
-        QString folder;
-        ~Reopen() { QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); }
-    } reopen { locked };
+    const Reopen reopen { locked };
     // What the backup into chosen told after its confirmation.
     const auto backUp = [&](const QString& chosen) {
         RuleMessages messages(&usualAnswer);
@@ -292,12 +292,64 @@ TEST_F(BackupTest, APlainBackupIntoAPlaceItCannotWriteIsToldWhy)
     const ReadOnlyRun run = inReadOnlyFolder(media,
         [&] { EXPECT_EQ(backUp(readOnly), told(readOnly, QStringLiteral("読み取り専用の場所です。"))); });
     EXPECT_FALSE(QFile::exists(readOnly));
+    // A copy past the session's limit of file sizes is told as that limit
+    // alone, as a full disk is: no disk or file is at fault.
+    underFileSizeLimit(original.size() / 2, [&] {
+        EXPECT_EQ(backUp(readOnly),
+            QStringLiteral("このセッション（システム）のファイルサイズの上限（ulimit）のため、"
+                           "書き込めませんでした。ディスクやファイルが壊れているのではありません。"
+                           "上限を引き上げてから、もう一度実行してください。"));
+    });
+    EXPECT_EQ(namesIn(media), QStringList { QStringLiteral("locked") });
     EXPECT_EQ(readAll(dbPath), original);
     EXPECT_TRUE(tempDirsLeft().isEmpty());
     if (!run.made)
         GTEST_SKIP() << run.notMade;
     if (!ordinaryUserIsRefused({ locked }))
         GTEST_SKIP() << kPermissionsDoNotStop;
+}
+
+// A restore into a database whose folder the user may not write (the file
+// and its lock file may be written): the copy that is to replace the file
+// cannot be made beside it, and the box names the database and the file
+// layer's cause before the failure is told; the database is left as it was.
+TEST_F(BackupTest, ARestoreBesideADatabaseInAFolderItCannotWriteIsToldWhy)
+{
+    ASSERT_TRUE(QFile::setPermissions(root.path(), kOpen) && QFile::setPermissions(app, kOpen)
+        && QFile::setPermissions(media, kOpen));
+    const QString backup = media + QStringLiteral("/tv250401.bak");
+    writeAll(backup, original);
+    const QString data = root.file(QStringLiteral("data"));
+    ASSERT_TRUE(QDir().mkdir(data));
+    const QString live = data + QStringLiteral("/data.tvn");
+    writeAll(live, original);
+    exec(live, QStringLiteral("DELETE FROM m_insd"));
+    const QByteArray spoiled = readAll(live);
+    writeAll(live + QStringLiteral(".lck"), {});
+    const QFile::Permissions readWrite
+        = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther;
+    ASSERT_TRUE(QFile::setPermissions(live, readWrite)
+        && QFile::setPermissions(live + QStringLiteral(".lck"), readWrite));
+    ASSERT_TRUE(
+        QFile::setPermissions(data, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+    const Reopen reopen { data };
+    if (!ordinaryUserIsRefused({ data }))
+        GTEST_SKIP() << kPermissionsDoNotStop;
+    db::DbFilePath = live;
+
+    AsOrdinaryUser user;
+    RuleMessages messages(&usualAnswer);
+    win::ScriptedFileDialogs dialogs;
+    dialogs.then(backup);
+    EXPECT_FALSE(db::RestoreDataBase(db::BackupPlain));
+    ASSERT_GE(messages.asked.size(), 2);
+    EXPECT_EQ(messages.prompts().mid(messages.asked.size() - 2),
+        (QStringList {
+            QStringLiteral("ファイル '%1' に書き込めません。この場所に書き込む権限がありません。").arg(live),
+            QStringLiteral("データのリストアに失敗しました") }));
+    EXPECT_EQ(readAll(live), spoiled);
+    EXPECT_EQ(namesIn(data), (QStringList { QStringLiteral("data.tvn"), QStringLiteral("data.tvn.lck") }));
+    EXPECT_TRUE(tempDirsLeft().isEmpty());
 }
 
 TEST_F(BackupTest, CopyWithoutVersionIsRestoredOnlyWhenForced)

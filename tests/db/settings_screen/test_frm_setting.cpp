@@ -1,11 +1,14 @@
 #include "SettingFixture.h"
 #include "tests/support/DamagePage.h"
+#include "tests/support/FileDenials.h"
+#include "tests/support/Files.h"
 
 #include "db/LiveDatabase.h"
 #include "platform/win/FileDialog.h"
 #include "platform/win/MsgBox.h"
 
 #include <QTest>
+#include <cerrno>
 #include <functional>
 
 using namespace tvn;
@@ -341,4 +344,46 @@ TEST_F(FrmSettingTest, RepairErrorOffersRetryAndCancelReturnsToTheChoice)
     EXPECT_EQ(msgs.asked()[1].title, QStringLiteral("エラー"));
     EXPECT_EQ(dialogs.asked().size(), 2);
     EXPECT_TRUE(msgs.allAnswered());
+}
+
+// A disk that refuses the compacted copy when it is forced out to it (where
+// a full disk or quota may first show): the repair tells why, a full disk
+// as full rather than as a disk or network error, any other cause with its
+// number and the chosen file; the file stays as it was and no copy is left.
+TEST_F(FrmSettingTest, ARepairWhoseCopyTheDiskRefusesIsToldWhy)
+{
+    QPointer<frmSetting> s = open();
+    const QString target = dir.file(QStringLiteral("copy.tvn"));
+    createNewDatabase(target);
+    const QByteArray before = test::readFile(target);
+    const struct {
+        const char* name;
+        int error;
+        QString told;
+    } cases[] = {
+        { "a full disk", ENOSPC, QStringLiteral("ディスクの空き容量が不足しています。") },
+        { "a full quota", EDQUOT, QStringLiteral("ディスクの空き容量が不足しています。") },
+        { "a failing disk", EIO,
+            QStringLiteral("ファイル '%1' に書き込めません。"
+                           "ファイルの読み書きでシステムのエラーが発生しました。（エラー番号 5）")
+                .arg(target) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::ChildRun run = test::withFailingSyncs(c.error, [&] {
+            win::ScriptedFileDialogs dialogs;
+            dialogs.then(target).then(target);
+            win::ScriptedMessages msgs;
+            // Ask, fail, cancel -> choose again, ask, cancel.
+            msgs.then(win::vbOK).then(win::vbCancel).then(win::vbCancel);
+            QTest::mouseClick(s->cmdRepair, Qt::LeftButton);
+            ASSERT_EQ(msgs.asked().size(), 3);
+            EXPECT_EQ(msgs.prompts()[1], c.told);
+            EXPECT_EQ(msgs.asked()[1].style, win::vbCritical | win::vbRetryCancel);
+        });
+        if (!run.made)
+            GTEST_SKIP() << run.notMade;
+        EXPECT_EQ(test::readFile(target), before);
+        EXPECT_EQ(QDir(dir.path()).entryList({ QStringLiteral("*.tmp") }, QDir::Files), QStringList());
+    }
 }
