@@ -450,13 +450,19 @@ void WriteSvcUseAnnex(dao::Database& db, qint32 svcUseId, const std::vector<Stor
 }
 
 namespace {
-void tellSaveFailure(AnnexSaveFailure failure, db::DbFaults& faults)
+// The box of the step that failed; the error that stopped it (a full disk,
+// the session's limit of file sizes), when one was caught, follows on the
+// next line and gives the fault its number.
+void tellSaveFailure(AnnexSaveFailure failure, db::DbFaults& faults, const db::DbFault& cause = {})
 {
-    faults.push_back({ 0,
-        failure == AnnexSaveFailure::Days
-            ? QStringLiteral("利用票または提供票データ(短期入所)が作成できませんでした")
-            : QStringLiteral("利用票または提供票データ(訪問通所)が作成できませんでした"),
-        win::vbCritical | win::vbOKCancel, win::appTitle() });
+    QString text = failure == AnnexSaveFailure::Days
+        ? QStringLiteral("利用票または提供票データ(短期入所)が作成できませんでした")
+        : QStringLiteral("利用票または提供票データ(訪問通所)が作成できませんでした");
+    if (!cause.message.isEmpty())
+        text += QStringLiteral("\r\n") + cause.message;
+    db::DbFault fault { cause.number, text, win::vbCritical | win::vbOKCancel, win::appTitle() };
+    fault.unit = cause.unit;
+    faults.push_back(fault);
 }
 }
 
@@ -480,6 +486,7 @@ bool SaveSvcUseAnnex(qint32 svcUseId, const std::vector<StoredRow>& lines,
     if (changedElsewhere)
         *changedElsewhere = false;
     AnnexSaveFailure failure = AnnexSaveFailure::Lines;
+    db::DbFault cause;
     bool changed = false;
     try {
         const db::DbSession session = db::DbSession::Main();
@@ -507,6 +514,7 @@ bool SaveSvcUseAnnex(qint32 svcUseId, const std::vector<StoredRow>& lines,
     } catch (const std::exception& e) {
         qCWarning(lcSchedule) << "SaveSvcUseAnnex" << svcUseId << detail::errorText(e);
         failure = failure == AnnexSaveFailure::None ? AnnexSaveFailure::Lines : failure;
+        cause = db::DbFaultOf(e);
         changed = false;
     }
     if (changed) {
@@ -516,7 +524,7 @@ bool SaveSvcUseAnnex(qint32 svcUseId, const std::vector<StoredRow>& lines,
     }
     if (failure == AnnexSaveFailure::None)
         return true;
-    tellSaveFailure(failure, faults);
+    tellSaveFailure(failure, faults, cause);
     return false;
 }
 
@@ -531,7 +539,7 @@ bool RegisterSvcUseAnnex(qint32 svcUseId, const SvcUseAnnex& annex, Currency lim
             [](const QString& pvd, const QString& type) { return svccode::GetPvdReduceRate(pvd, type); });
     } catch (const std::exception& e) {
         qCWarning(lcSchedule) << "RegisterSvcUseAnnex: discount" << svcUseId << detail::errorText(e);
-        tellSaveFailure(AnnexSaveFailure::Lines, faults);
+        tellSaveFailure(AnnexSaveFailure::Lines, faults, db::DbFaultOf(e));
         return false;
     }
     return SaveSvcUseAnnex(svcUseId, lines,

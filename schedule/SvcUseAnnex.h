@@ -183,13 +183,14 @@ struct AnnexSource {
 // WriteSvcUseAnnex on a connection of its own, then the shared service-code
 // connection is left. A failure changes nothing, is logged and its message
 // added to faults ("利用票または提供票データ(訪問通所)が作成できませんでした"
-// for the lines, "…(短期入所)…" for the days; critical icon, OK and Cancel,
-// the program's title), after the fault of a database that cannot be
-// opened: false then. Shows nothing. With `source`, the write happens only while the
-// voucher's header is stored and the stored rows are still those of
-// source->stamp, checked in the write's transaction; otherwise nothing is
-// written or told, *changedElsewhere (when given) is set, and the answer is
-// false.
+// for the lines, "…(短期入所)…" for the days; then, on a line of its own,
+// the error that stopped it, whose number the fault takes; critical icon,
+// OK and Cancel, the program's title), after the fault of a database that
+// cannot be opened: false then. Shows nothing. With `source`, the write
+// happens only while the voucher's header is stored and the stored rows are
+// still those of source->stamp, checked in the write's transaction;
+// otherwise nothing is written or told, *changedElsewhere (when given) is
+// set, and the answer is false.
 [[nodiscard]] bool SaveSvcUseAnnex(qint32 svcUseId, const std::vector<StoredRow>& lines,
     std::optional<tvn::Currency> plannedDays, tvn::Currency pastDays, db::DbFaults& faults,
     const AnnexSource* source = nullptr, bool* changedElsewhere = nullptr);

@@ -5,6 +5,8 @@
 #include "db/RowStampUi.h"
 #include "schedule/frmEditSvcUseAttached.h"
 #include "tests/schedule/AnnexFixture.h"
+#include "tests/support/FaultVfs.h"
+#include "tests/support/FileDenials.h"
 #include "tests/support/OtherPc.h"
 
 #include <QApplication>
@@ -192,6 +194,54 @@ TEST_F(AnnexEditor, UnreadablePublicExpensesStopTheAnnexWithTheError)
     EXPECT_TRUE(messages.prompts()[0].contains(QStringLiteral("m_pub_exp_hist")))
         << messages.prompts()[0].toStdString();
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM svc_use_dtl_1")), 0);
+}
+
+// A registration the disk refuses, in the session's limit of file sizes
+// too: the box of the lines (critical, OK and Cancel, the program's title)
+// tells on its next line why, as every save tells it, and nothing is
+// registered.
+TEST_F(AnnexEditor, AnAnnexTheDiskRefusesIsToldWithTheCause)
+{
+    using Run = std::function<void()>;
+    const QString failed = QStringLiteral("利用票または提供票データ(訪問通所)が作成できませんでした\r\n");
+    const struct {
+        const char* name;
+        std::function<void(const Run&)> under;
+        QString cause;
+    } cases[] = {
+        { "a full disk",
+            [](const Run& work) {
+                FaultVfs vfs;
+                vfs.failWrites(1, SQLITE_FULL);
+                work();
+            },
+            QStringLiteral("ディスクの空き容量が不足しています。") },
+        { "a failing disk",
+            [](const Run& work) {
+                FaultVfs vfs;
+                vfs.failWrites(1, SQLITE_IOERR_WRITE);
+                work();
+            },
+            QStringLiteral("ディスクまたはネットワークでエラーが発生しました。disk I/O error") },
+        // The journal's first page goes past it.
+        { "the session's limit of file sizes", [](const Run& work) { underFileSizeLimit(4096, work); },
+            QStringLiteral("このセッション（システム）のファイルサイズの上限（ulimit）のため、"
+                           "書き込めませんでした。ディスクやファイルが壊れているのではありません。"
+                           "上限を引き上げてから、もう一度実行してください。") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.under([&] {
+            win::ScriptedMessages told;
+            EXPECT_FALSE(create(5000, false));
+            ASSERT_EQ(told.prompts(), QStringList { failed + c.cause });
+            EXPECT_EQ(told.asked()[0].style, win::vbCritical | win::vbOKCancel);
+            EXPECT_EQ(told.asked()[0].title, win::appTitle());
+        });
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM svc_use_dtl_1")), 0);
+    }
+    EXPECT_TRUE(create(5000, false)) << "the disk well again, the annex registers";
+    EXPECT_EQ(storedLines().size(), 3);
 }
 
 TEST_F(AnnexEditor, ClosingUnregisteredAsksFirst)

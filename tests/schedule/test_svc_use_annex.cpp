@@ -430,7 +430,11 @@ TEST_F(AnnexDb, AFailedRegistrationChangesNothing)
     db::DbFaults faults = failedRegistration(build(), 5);
     EXPECT_TRUE(messages.asked().isEmpty()) << "the screen shows it";
     ASSERT_EQ(faults.size(), 1u);
-    EXPECT_EQ(faults[0].message, QStringLiteral("利用票または提供票データ(短期入所)が作成できませんでした"));
+    // The step's box, then the refusal and its number.
+    const QString refused = QStringLiteral("\r\n入力規則に違反しています。locked");
+    EXPECT_EQ(faults[0].message,
+        QStringLiteral("利用票または提供票データ(短期入所)が作成できませんでした") + refused);
+    EXPECT_EQ(faults[0].number, dao::errValidationRule);
     EXPECT_EQ(faults[0].style, win::vbCritical | win::vbOKCancel);
     EXPECT_EQ(faults[0].title, win::appTitle());
     EXPECT_EQ(storedLines(), before);
@@ -442,7 +446,9 @@ TEST_F(AnnexDb, AFailedRegistrationChangesNothing)
                         "SELECT RAISE(ABORT, 'locked'); END"));
     faults = failedRegistration(build(), 5);
     ASSERT_EQ(faults.size(), 1u);
-    EXPECT_EQ(faults[0].message, QStringLiteral("利用票または提供票データ(訪問通所)が作成できませんでした"));
+    EXPECT_EQ(faults[0].message,
+        QStringLiteral("利用票または提供票データ(訪問通所)が作成できませんでした") + refused);
+    EXPECT_EQ(faults[0].number, dao::errValidationRule);
     EXPECT_EQ(storedLines(), before);
 }
 
