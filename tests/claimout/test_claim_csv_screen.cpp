@@ -420,7 +420,7 @@ TEST_F(CsvScreens, AFolderThatCannotBeWrittenIsToldWithItsCause)
             QStringList { QStringLiteral("出力先のフォルダに書き込めません。\r\n") + folder
                 + QStringLiteral(": ") + cause });
     };
-    const test::ReadOnlyRun readOnly = test::inReadOnlyFolder(
+    const test::ChildRun readOnly = test::inReadOnlyFolder(
         folder.path(), [&] { writeInto(folder.path(), QStringLiteral("読み取り専用の場所です。")); });
     EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files).isEmpty());
 

@@ -304,7 +304,7 @@ ChildRun inChild(
 
 } // namespace
 
-ReadOnlyRun inReadOnlyFolder(const QString& folder, const std::function<void()>& work)
+ChildRun inReadOnlyFolder(const QString& folder, const std::function<void()>& work)
 {
     ChildRun run = inChild(
         "with the read-only folder", [name = QFile::encodeName(folder)] { return makeReadOnly(name); }, work);

@@ -109,7 +109,6 @@ struct ChildRun {
     bool made = false;
     std::string notMade;
 };
-using ReadOnlyRun = ChildRun;
 
 // Runs work in a child process in which folder is read-only for everyone,
 // root included: a read-only bind mount of it onto itself, in a mount
@@ -120,7 +119,7 @@ using ReadOnlyRun = ChildRun;
 // checks that no file can be made in the folder (EROFS). The checks that fail in work are failures of
 // the calling test, at their own lines; the files work wrote stay, the mount
 // ends with the child. Waits at most two minutes for the child.
-ReadOnlyRun inReadOnlyFolder(const QString& folder, const std::function<void()>& work);
+ChildRun inReadOnlyFolder(const QString& folder, const std::function<void()>& work);
 
 // Runs work in a child process under a limit of file sizes of bytes (the
 // session's ulimit -f), with SIGXFSZ caught as the program catches it

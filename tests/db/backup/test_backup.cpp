@@ -289,7 +289,7 @@ TEST_F(BackupTest, APlainBackupIntoAPlaceItCannotWriteIsToldWhy)
     EXPECT_TRUE(namesIn(locked).isEmpty());
 
     const QString readOnly = media + QStringLiteral("/tv250401.bak");
-    const ReadOnlyRun run = inReadOnlyFolder(media,
+    const ChildRun run = inReadOnlyFolder(media,
         [&] { EXPECT_EQ(backUp(readOnly), told(readOnly, QStringLiteral("読み取り専用の場所です。"))); });
     EXPECT_FALSE(QFile::exists(readOnly));
     // A copy past the session's limit of file sizes is told as that limit

@@ -198,7 +198,7 @@ TEST_F(PdfSaveTest, APdfThatCannotBeWrittenIsToldWhyInJapanese)
 TEST_F(PdfSaveTest, APdfSavedIntoAReadOnlyFolderIsToldInJapanese)
 {
     const QString path = dir.file(QStringLiteral("三枚.pdf"));
-    const tvn::test::ReadOnlyRun run = tvn::test::inReadOnlyFolder(
+    const tvn::test::ChildRun run = tvn::test::inReadOnlyFolder(
         dir.path(), [&] { EXPECT_EQ(saveTo(path), told(path, QStringLiteral("読み取り専用の場所です。"))); });
     if (!run.made)
         GTEST_SKIP() << run.notMade;

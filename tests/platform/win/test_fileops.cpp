@@ -238,7 +238,7 @@ TEST_F(SafeFileTest, ACommitThatCannotPutTheFileInPlaceIsToldWhyInJapanese)
 // file is made in it, an old one is kept, and the cause is told in Japanese.
 TEST_F(SafeFileTest, AReadOnlyFolderIsToldInJapanese)
 {
-    const test::ReadOnlyRun run = test::inReadOnlyFolder(dir.path(), [&] {
+    const test::ChildRun run = test::inReadOnlyFolder(dir.path(), [&] {
         for (const QString& name : { QStringLiteral("a.ini"), QStringLiteral("b.ini") }) {
             SCOPED_TRACE(name.toStdString());
             QString error;
