@@ -45,6 +45,11 @@ void runGet(
     QNetworkReply* reply = manager.get(request);
 
     QEventLoop loop;
+    qint64 received = 0; // bytes of the body handed to sink
+    const auto take = [&](const QByteArray& chunk) {
+        received += chunk.size();
+        return sink(chunk);
+    };
     bool sinkFailed = false;
     bool timedOut = false;
     QTimer deadline;
@@ -56,7 +61,7 @@ void runGet(
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
         if (sinkFailed)
             return;
-        if (!sink(reply->readAll())) {
+        if (!take(reply->readAll())) {
             sinkFailed = true;
             reply->abort();
         }
@@ -68,8 +73,15 @@ void runGet(
     deadline.stop();
 
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (!sinkFailed && reply->bytesAvailable() > 0 && !sink(reply->readAll()))
+    if (!sinkFailed && reply->bytesAvailable() > 0 && !take(reply->readAll()))
         sinkFailed = true;
+    // The length the server announced, where the body arrives as sent (not
+    // decompressed): a connection cut before it is an incomplete body, even
+    // when the network layer reports the close as a normal end.
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    const bool cutShort = announced.isValid() && (encoding.isEmpty() || encoding == "identity")
+        && received < announced.toLongLong();
     if (timedOut) {
         result.error = QStringLiteral("応答がありません (%1 ミリ秒)").arg(timeoutMs);
     } else if (sinkFailed) {
@@ -81,6 +93,10 @@ void runGet(
         result.error = reply->errorString();
     } else if (result.status != 200) {
         result.error = QStringLiteral("HTTP %1").arg(result.status);
+    } else if (cutShort) {
+        result.error = QStringLiteral("受信したデータが途中で切れています (%1 / %2 バイト)")
+                           .arg(received)
+                           .arg(announced.toLongLong());
     } else {
         result.ok = true;
     }
