@@ -247,12 +247,11 @@ bool holdsNegative(OldDatabase& source, const QString& table, const QString& col
 QString refusalOf(const std::exception& e, const dao::Field& f)
 {
     const auto* d = dynamic_cast<const dao::Error*>(&e);
+    const QString values = QString::fromUtf16(factsOf(f.Type).valueName);
     if (d && d->number() == dao::errTypeConversion)
-        return QStringLiteral("%1の欄に保存できない値です")
-            .arg(QString::fromUtf16(factsOf(f.Type).valueName));
+        return QStringLiteral("%1の欄に保存できない値です").arg(values);
     if (d && d->number() == dao::errNumericOverflow)
-        return QStringLiteral("%1の欄に保存できる範囲を超えています")
-            .arg(QString::fromUtf16(factsOf(f.Type).valueName));
+        return QStringLiteral("%1の欄に保存できる範囲を超えています").arg(values);
     return ErrorText(e);
 }
 
