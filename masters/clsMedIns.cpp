@@ -3,6 +3,7 @@
 #include "masters/Log.h"
 #include "masters/Question.h"
 
+#include <cmath>
 #include <limits>
 
 namespace tvn::masters {
@@ -11,35 +12,49 @@ namespace {
 // The row's fields of a period, as texts (null as "") and the share.
 struct MedInsRow {
     QString insrNo, insrNm, insdNo, insType, selfFlg;
-    std::optional<int> rate; // nullopt when the share cannot be read as a 16-bit number
+    Value stored; // med_ins_rate as stored
+    std::optional<int> rate; // nullopt when the share is no whole number of a 16-bit range
     std::optional<DateTime> thru;
 };
 
+// Whether an exact decimal text carries a fraction: a digit other than 0
+// after its point.
+bool hasFraction(QStringView text)
+{
+    const qsizetype dot = text.indexOf(u'.');
+    if (dot < 0)
+        return false;
+    for (const QChar c : text.sliced(dot + 1)) {
+        if (c.isDigit() && c != u'0')
+            return true;
+    }
+    return false;
+}
+
+// The stored share as a whole number of tenths. A fraction is no share at
+// all, never rounded into one: 7.5 would otherwise price as 8 and -0.4 as 0.
 std::optional<int> shareOf(const Value& v)
 {
-    std::optional<Currency> amount;
+    std::optional<qint64> whole;
     if (v.isNumber()) {
-        try {
-            amount = v.toCurrency();
-        } catch (const std::exception&) {
-        }
+        const double d = v.toDouble();
+        if (std::isfinite(d) && std::trunc(d) == d && std::abs(d) < 1e15)
+            whole = qint64(d);
     } else if (const QString* text = v.textIf()) {
-        amount = Currency::parse(*text);
+        if (const std::optional<Currency> amount = Currency::parse(*text); amount && !hasFraction(*text))
+            whole = amount->wholePart();
     }
-    if (!amount)
+    if (!whole || *whole < std::numeric_limits<qint16>::min() || *whole > std::numeric_limits<qint16>::max())
         return std::nullopt;
-    const qint64 whole = amount->rounded(Rounding::HalfEven).wholePart();
-    if (whole < std::numeric_limits<qint16>::min() || whole > std::numeric_limits<qint16>::max())
-        return std::nullopt;
-    return int(whole);
+    return int(*whole);
 }
 
 MedInsRow readRow(const dao::Recordset& rs)
 {
     auto text = [&](const char* name) { return rs.value(QLatin1String(name)).toString(); };
+    const Value stored = rs.value(QStringLiteral("med_ins_rate_as_stored"));
     return { text("med_insr_no"), text("med_insr_nm"), text("med_insd_no"), text("med_ins_type"),
-        text("ins_self_flg"), shareOf(rs.value(QStringLiteral("med_ins_rate"))),
-        rs.value(QStringLiteral("valid_thru")).toDate() };
+        text("ins_self_flg"), stored, shareOf(stored), rs.value(QStringLiteral("valid_thru")).toDate() };
 }
 
 // The patient's high-cost limit (null without a row or a value).
@@ -59,29 +74,33 @@ dao::Database& questionDb(Question& q)
 }
 
 // The rows of the patient in end order, open rows last; when `from` and
-// `to` are given only those that touch that period.
+// `to` are given only those that touch that period. Each row also has its
+// share as the file holds it (med_ins_rate_as_stored): read through the
+// column, a whole-number column rounds a fraction as Jet would have stored
+// it, and 7.5 would price as 8; read through an expression it keeps the
+// value it has.
 dao::RecordsetPtr medInsRows(
     dao::Database& db, qint32 patID, const std::optional<std::pair<DateTime, DateTime>>& period)
 {
+    const QString select = QStringLiteral("SELECT *, IIf(med_ins_rate IS NULL, Null, med_ins_rate) AS "
+                                          "med_ins_rate_as_stored FROM m_med_ins_hist WHERE pat_id=?");
     const QString order = QStringLiteral(" ORDER BY IIF(valid_thru IS NULL, 1, 0), valid_thru");
     if (!period)
-        return db.OpenRecordset(QStringLiteral("SELECT * FROM m_med_ins_hist WHERE pat_id=?") + order,
-            dao::dbOpenSnapshot, 0, { patID });
-    return db.OpenRecordset(QStringLiteral("SELECT * FROM m_med_ins_hist WHERE pat_id=? AND (valid_from IS "
-                                           "NULL OR valid_from <= ?) AND (valid_thru IS NULL OR valid_thru "
-                                           ">= ?)")
+        return db.OpenRecordset(select + order, dao::dbOpenSnapshot, 0, { patID });
+    return db.OpenRecordset(select
+            + QStringLiteral(" AND (valid_from IS NULL OR valid_from <= ?) AND (valid_thru IS NULL OR "
+                             "valid_thru >= ?)")
             + order,
         dao::dbOpenSnapshot, 0, { patID, period->second.dateOnly(), period->first.dateOnly() });
 }
 
 void reportShare(qint32 patID, const MedInsRow& row)
 {
-    if (row.rate)
-        qCWarning(lcMasters) << "the benefit share of the medical insurance of patient" << patID << "insurer"
-                             << row.insrNo << "is" << *row.rate << "tenths, outside 0 to 10";
-    else
-        qCWarning(lcMasters) << "the benefit share of the medical insurance of patient" << patID << "insurer"
-                             << row.insrNo << "cannot be read; its period has 0";
+    qCWarning(lcMasters) << "the benefit share of the medical insurance of patient" << patID << "insurer"
+                         << row.insrNo << "is"
+                         << (row.stored.isNull() ? QStringLiteral("null") : row.stored.toString())
+                         << (row.rate ? "tenths, outside 0 to 10"
+                                      : "(no whole number of tenths); its period has 0");
 }
 }
 
@@ -184,6 +203,7 @@ bool clsMedInsList::initAll(Question& q, qint32 aPatID)
     listStart_ = DateTime::fromDate(QDate(1989, 1, 1));
     listEnd_ = DateTime::fromDate(QDate(2999, 12, 31));
     items_.clear();
+    refusedShares_.clear();
     bool sound = true;
     try {
         dao::Database& db = questionDb(q);
@@ -232,6 +252,7 @@ bool clsMedInsList::initMonth(Question& q, qint32 aPatID, const DateTime& aYM, d
     listStart_ = DateTime::fromDate(first);
     listEnd_ = DateTime::fromDate(first.addDays(first.daysInMonth() - 1));
     items_.clear();
+    refusedShares_.clear();
     bool sound = true;
     QList<MedInsPtr> cut;
     try {
@@ -241,11 +262,13 @@ bool clsMedInsList::initMonth(Question& q, qint32 aPatID, const DateTime& aYM, d
         for (auto rs = medInsRows(db, aPatID, std::pair { listStart_, listEnd_ }); !rs->Eof();
              rs->MoveNext()) {
             const MedInsRow row = readRow(*rs);
-            // A share that is no number or lies outside its domain cannot
-            // price the month: the period is still made (with 0, or the
-            // stored share kept as it is) and the caller is told.
+            // A share that is no whole number or lies outside its domain
+            // cannot price the month: the period is still made (with 0, or
+            // the stored share kept as it is) and the caller is told.
             if (!row.rate || !IsMedInsShare(*row.rate)) {
                 reportShare(aPatID, row);
+                if (!refusedShares_.contains(row.stored))
+                    refusedShares_ << row.stored;
                 sound = false;
             }
             const int rate = row.rate.value_or(0);

@@ -88,7 +88,7 @@ public:
 
     // Every period of the patient from 1989-01-01 to 2999-12-31, one per row
     // in end order, each with the public expenses of its own dates. False
-    // when a row's benefit share could not be read (that period then has 0
+    // when a row's benefit share is no whole number (that period then has 0
     // and the rest are still made) or the rows could not be read (the list
     // keeps the periods made before).
     // Each reads through run (the caller's connection) or, without it,
@@ -100,15 +100,21 @@ public:
     // the same insurer, kind, class and share form one period), each with the
     // month's medical public expenses that are valid on one of its days; a
     // period that holds three or more is cut again on each day one of them
-    // begins. False as above, and also when a row's share lies outside 0 to
-    // 10 tenths (IsMedInsShare; its period keeps the stored share): such a
-    // month cannot be priced, and this is the one place its shares are
-    // checked. When the public expenses cannot be read the periods keep
+    // begins. False as above (a fraction such as 7.5 too: it is no share,
+    // never rounded into one), and also when a row's share lies outside 0
+    // to 10 tenths (IsMedInsShare; its period keeps the stored share): such
+    // a month cannot be priced, and this is the one place its shares are
+    // checked; RefusedShares names them. When the public expenses cannot be read the periods keep
     // those of their own dates. `failure`, when given, tells the two apart:
     // it receives why the rows could not be read, and stays empty when only
     // a share is wrong.
     bool InitClass(qint32 aPatID, const DateTime& aYM, db::DbFault* failure = nullptr);
     bool InitClass(dao::Database& run, qint32 aPatID, const DateTime& aYM, db::DbFault* failure = nullptr);
+
+    // The stored shares (med_ins_rate as it stands, null too) of the month's
+    // rows that cannot price it, each once, in the order of the rows; empty
+    // after the other inits and when every share is sound.
+    const QList<Value>& RefusedShares() const { return refusedShares_; }
 
     // Whether dTarget lies between dStart and dEnd inclusive, in either order.
     static bool GetStateForTerm(const DateTime& dTarget, const DateTime& dStart, const DateTime& dEnd);
@@ -124,6 +130,7 @@ private:
     DateTime listStart_;
     DateTime listEnd_;
     QList<MedInsPtr> items_;
+    QList<Value> refusedShares_;
 };
 
 } // namespace tvn::masters

@@ -17,8 +17,20 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kNoServices = QStringLiteral("[サービス実績なし]");
 const QString kUnknownKind = QStringLiteral("[保険種類が不明のため集計できません]");
-const QString kNoShare = QStringLiteral("医療保険の給付割合が正しくないため集計できません");
 constexpr int kStationField24Size = 255;
+
+// The refusal of a month whose stored benefit shares cannot price it: each
+// stored value (null or blank as 未入力) and where the staff mend it.
+QString shareRefusal(const QList<Value>& stored)
+{
+    QStringList shown;
+    for (const Value& v : stored)
+        shown << (v.isNull() || v.toString().trimmed().isEmpty() ? QStringLiteral("未入力") : v.toString());
+    return QStringLiteral(
+        "医療保険の給付割合が正しくありません（登録されている値：%1）。"
+        "利用者マスタ（利用者情報修正）の医療保険で給付割合を0から10までの整数に直してください")
+        .arg(shown.join(u'、'));
+}
 
 QDate firstOf(const QDate& d)
 {
@@ -511,7 +523,7 @@ QString ReadMedPeriodsOfMonth(
         return {};
     if (failure.isFault())
         throw dao::Error(failure.number, failure.message);
-    return kNoShare;
+    return shareRefusal(periods.RefusedShares());
 }
 
 int MedInsKind(const QString& medInsType)
@@ -766,8 +778,9 @@ QString Conv2MedResultWithMedHist(dao::Database& db, qint32 patId, const QString
     }
 }
 
-db::DbFault CreateMedBillForPat(qint32 patId, const QString& pvdNo, const QDate& month)
+db::DbFault CreateMedBillForPat(qint32 patId, const QString& pvdNo, const QDate& month, QString& problem)
 {
+    problem.clear();
     db::DbSession session = db::DbSession::Claim(QStringLiteral("CreateMedBillForPat"));
     if (!session.ok())
         return session.fault();
@@ -775,8 +788,9 @@ db::DbFault CreateMedBillForPat(qint32 patId, const QString& pvdNo, const QDate&
     const QDate first = firstOf(month);
     try {
         masters::clsMedInsList periods;
-        if (const QString problem = ReadMedPeriodsOfMonth(db, periods, patId, first); !problem.isEmpty())
-            return db::DbFault(0, problem);
+        problem = ReadMedPeriodsOfMonth(db, periods, patId, first);
+        if (!problem.isEmpty())
+            return {};
         clsMedBillForPatHeaderCollection bills;
         loadBills(db, bills, patId, first, pvdNo, periods);
         const Sources src = openSources(db, patId, pvdNo, first);

@@ -34,20 +34,22 @@ QString Conv2MedResultWithMedHist(dao::Database& db, qint32 patId, const QString
 
 // The insurance periods of a patient's month, read for pricing it (the
 // fixing, a receipt made or rebuilt): "" when they can price it, else the
-// problem of the data that keeps the month from being priced, the fixing's
-// text for a benefit share that is no number or lies outside 0 to 10 tenths
-// (which would make a negative or an inflated claim); periods then holds
-// what was read. A failed read throws dao::Error: it is a failure, never an
-// empty month.
+// problem of the data that keeps the month from being priced: a benefit
+// share that is no whole number or lies outside 0 to 10 tenths (which would
+// make a negative or an inflated claim), told with the stored values and
+// where the staff mend them; periods
+// then holds what was read. A failed read throws dao::Error: it is a
+// failure, never an empty month.
 QString ReadMedPeriodsOfMonth(
     dao::Database& db, masters::clsMedInsList& periods, qint32 patId, const QDate& month);
 
 // Rebuilds and stores only the receipts of a patient, office and month from
 // the same computation; the statements and the report states stay as they
-// are. Each receipt keeps the id of its period's statement. A fault says why
-// the receipts could not be built (the problem of ReadMedPeriodsOfMonth) or
-// that the database refused a read or write; then nothing is stored.
-db::DbFault CreateMedBillForPat(qint32 patId, const QString& pvdNo, const QDate& month);
+// are. Each receipt keeps the id of its period's statement. `problem`
+// receives the problem of the data that keeps the month from its receipts
+// (that of ReadMedPeriodsOfMonth), with no fault; a fault says that the
+// database refused a read or write. In both cases nothing is stored.
+db::DbFault CreateMedBillForPat(qint32 patId, const QString& pvdNo, const QDate& month, QString& problem);
 
 // Insurance header codes of a statement ---------------------------------------
 

@@ -99,21 +99,32 @@ bool MakeReceiptData(dao::Database& db, const QDate& today)
             win::vbCritical);
         return false;
     }
+    // A patient whose month its data keep from a receipt (a benefit share
+    // that cannot price it) is passed over and named at the end, as the
+    // fixing does; a failure of the database ends the offer at once.
+    QStringList refused;
     try {
         dao::Transaction tx(hold.db(), "medical/MakeReceiptData");
         bool failed = false;
         for (qsizetype i = 0; i < rows.size() && !failed; ++i) {
             const PatMonth& r = rows[i];
+            const QString who
+                = r.patNm + QStringLiteral(" ") + FormatWareki(r.month, QStringLiteral("ggge年m月分"));
             for (const QString& office : offices) {
-                const db::DbFault fault = CreateMedBillForPat(r.patId, office, r.month);
-                if (!fault.isFault())
-                    continue;
-                win::MsgBox(QStringLiteral("領収書データの作成中にエラーが発生しました。") + kOfferLineBreak
-                        + r.patNm + QStringLiteral(" ") + FormatWareki(r.month, QStringLiteral("ggge年m月分"))
-                        + kOfferLineBreak + fault.message,
-                    win::vbCritical);
-                failed = true;
-                break;
+                QString problem;
+                const db::DbFault fault = CreateMedBillForPat(r.patId, office, r.month, problem);
+                if (fault.isFault()) {
+                    win::MsgBox(QStringLiteral("領収書データの作成中にエラーが発生しました。")
+                            + kOfferLineBreak + who + kOfferLineBreak + fault.message,
+                        win::vbCritical);
+                    failed = true;
+                    break;
+                }
+                if (!problem.isEmpty()) {
+                    // The same at every office: the month's periods are the patient's.
+                    refused << who + kOfferLineBreak + problem;
+                    break;
+                }
             }
         }
         tx.commit();
@@ -123,6 +134,10 @@ bool MakeReceiptData(dao::Database& db, const QDate& today)
             win::vbCritical);
         return false;
     }
+    if (!refused.isEmpty())
+        win::MsgBox(QStringLiteral("次の利用者の領収書データは作成できませんでした。") + kOfferLineBreak
+                + refused.join(kOfferLineBreak),
+            win::vbExclamation);
     return true;
 }
 

@@ -29,7 +29,10 @@ QString FormatPatMonthList(const QList<PatMonth>& rows);
 // Offers to build the receipts that the statements of last month and later
 // lack (last month counted from today) and, on Yes, builds them for every
 // own office. Answers whether receipts were built. A failure while building
-// is shown with its patient and month; the receipts built before it stay.
+// is shown with its patient and month and ends the offer; the receipts built
+// before it stay. A patient whose month cannot be priced (its benefit share)
+// gets no receipt, the others go on, and one box at the end names every such
+// patient with the month and why.
 bool MakeReceiptData(dao::Database& db, const QDate& today = QDate::currentDate());
 
 // Makes the database upgrade run the offer when it reaches the version that

@@ -32,6 +32,15 @@ struct MedicalProgress : FixProgress {
 
 const QDate kMonth(2019, 2, 1);
 
+// The fixing's line for a medical month whose stored share cannot price it.
+QString medShareRefusedLine(const QString& stored)
+{
+    return QStringLiteral(
+        "→医療保険分：[医療保険の給付割合が正しくありません（登録されている値：%1）。"
+        "利用者マスタ（利用者情報修正）の医療保険で給付割合を0から10までの整数に直してください]")
+        .arg(stored);
+}
+
 // A patient with a care level (so the month converts) whose visits at OWN
 // are under the medical insurance.
 class FixRunMedical : public ClaimTest {
@@ -261,7 +270,7 @@ TEST_F(FixRunMedical, AProblemOfTheMedicalDataIsShownAndTheMonthStaysFixed)
     };
     const Case cases[] = {
         { "a benefit share that is no number", "UPDATE m_med_ins_hist SET med_ins_rate=NULL",
-            QStringLiteral("→医療保険分：[医療保険の給付割合が正しくないため集計できません]") },
+            medShareRefusedLine(QStringLiteral("未入力")) },
         { "an insurance kind that cannot be told", "UPDATE m_med_ins_hist SET med_ins_type='5'",
             QStringLiteral("→医療保険分：[保険種類が不明のため集計できません]") },
     };
@@ -284,19 +293,21 @@ TEST_F(FixRunMedical, AShareOutsideZeroToTenMakesNoStatementAndIsTold)
 {
     const std::vector<FixTarget> both = twoMedicalPatients();
     struct Case {
-        int refused;
+        Value refused;
+        const char* shown; // as the refusal names it
         int sound;
     };
-    for (const Case c : { Case { 11, 10 }, Case { -3, 0 }, Case { 70, 7 } }) {
-        SCOPED_TRACE(c.refused);
+    // A fraction is no share either, never rounded into the domain.
+    for (const Case& c :
+        { Case { 11, "11", 10 }, Case { -3, "-3", 0 }, Case { -1, "-1", 0 }, Case { 70, "70", 7 },
+            Case { 7.5, "7.5", 8 }, Case { 10.5, "10.5", 10 }, Case { -0.4, "-0.4", 0 } }) {
+        SCOPED_TRACE(c.shown);
         exec(QStringLiteral("UPDATE m_med_ins_hist SET med_ins_rate=? WHERE pat_id=1"), { c.refused });
         exec(QStringLiteral("UPDATE m_med_ins_hist SET med_ins_rate=? WHERE pat_id=2"), { c.sound });
         MedicalProgress p;
         ASSERT_FALSE(CalCResult(both, p).isFault()) << p.text.toStdString();
         const QStringList lines = p.ownLines();
-        EXPECT_EQ(
-            lines.count(QStringLiteral("→医療保険分：[医療保険の給付割合が正しくないため集計できません]")), 1)
-            << p.text.toStdString();
+        EXPECT_EQ(lines.count(medShareRefusedLine(QString::fromUtf8(c.shown))), 1) << p.text.toStdString();
         EXPECT_EQ(lines.count(QStringLiteral("→医療保険分：[確定しました]")), 1) << p.text.toStdString();
         EXPECT_EQ(rows(QStringLiteral("print_work01"), QStringLiteral("pat_id, f16"), QStringLiteral("1=1")),
             QStringList({ QStringLiteral("2 %1").arg(c.sound) }));

@@ -108,6 +108,11 @@ TEST_F(MedIns, MonthIsCutAtTheEndsOfTheRows)
         { "ShareAboveTen", { { "A", "2020-01-10" }, { "B", nullptr, 70 } },
             { { 1, 10, "A", 7 }, { 11, 31, "B", 70 } }, false },
         { "ShareBelowZero", { { "A", nullptr, -3 } }, { { 1, 31, "A", -3 } }, false },
+        { "ShareJustBelowZero", { { "A", nullptr, -1 } }, { { 1, 31, "A", -1 } }, false },
+        // A fraction is no share, never rounded into one.
+        { "FractionOfAShare", { { "A", "2020-01-10", 7.5 }, { "B", nullptr, 9 } },
+            { { 1, 10, "A", 0 }, { 11, 31, "B", 9 } }, false },
+        { "FractionBelowZero", { { "A", nullptr, -0.4 } }, { { 1, 31, "A", 0 } }, false },
         { "EndsOfTheDomain", { { "A", "2020-01-10", 0 }, { "B", nullptr, 10 } },
             { { 1, 10, "A", 0 }, { 11, 31, "B", 10 } } },
     };
@@ -116,6 +121,7 @@ TEST_F(MedIns, MonthIsCutAtTheEndsOfTheRows)
         const qint32 pat = patientWith(c.rows);
         clsMedInsList list;
         EXPECT_EQ(list.InitClass(pat, day(2020, 1, 17)), c.sound);
+        EXPECT_EQ(list.RefusedShares().isEmpty(), c.sound);
         expectPeriods(list, c.periods);
     }
 }

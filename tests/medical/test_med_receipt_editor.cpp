@@ -440,14 +440,19 @@ TEST_F(MedReceiptEditor, TheTaxFollowsThePeriodShownAndAFutanWithoutANumberIsEmp
     QTest::mouseClick(f.cmdJob[1], Qt::LeftButton);
 }
 
-// A stored benefit share outside 0 to 10 tenths, or one that is no number,
-// cannot price the month: Yes to "作成しますか？" makes no receipt, stores
-// nothing, shows the fixing's words and leaves the screen closed. The patient
-// beside with a sound share still gets his receipt, and the ends of the
-// domain price as before.
+// A stored benefit share outside 0 to 10 tenths, a fraction, or one that is
+// no number, cannot price the month: Yes to "作成しますか？" makes no receipt,
+// stores nothing, names the stored value and where it is mended, and leaves
+// the screen closed. The patient beside with a sound share still gets his
+// receipt, and the ends of the domain price as before.
 TEST_F(MedReceiptEditor, AShareThatCannotPriceTheMonthMakesNoReceiptAndIsTold)
 {
-    const QString noShare = QStringLiteral("医療保険の給付割合が正しくないため集計できません");
+    const auto noShare = [](const QString& stored) {
+        return QStringLiteral(
+            "医療保険の給付割合が正しくありません（登録されている値：%1）。利用者マスタ（利用者情報修正）"
+            "の医療保険で給付割合を0から10までの整数に直してください")
+            .arg(stored);
+    };
     exec(QStringLiteral("INSERT INTO m_insd (pat_id, pat_cd, pat_nm) VALUES (2, 'P002', '佐藤')"));
     addIns("2014-01-01", "2014-12-31", 7, 2);
     addIns("2014-01-01", "2014-12-31", 7);
@@ -468,27 +473,33 @@ TEST_F(MedReceiptEditor, AShareThatCannotPriceTheMonthMakesNoReceiptAndIsTold)
 
     const struct {
         Value share;
-        bool refused;
+        const char* refusedAs; // the stored value the refusal names; null when priced
         const char* futan; // of the receipt made
         int kingaku11; // its share of one insured line of 11,100 yen
     } cases[] = {
-        { 0, false, "10割", 11100 },
-        { 10, false, "", 0 },
-        { 70, true, nullptr, 0 },
-        { 11, true, nullptr, 0 },
-        { -3, true, nullptr, 0 },
-        { Value(), true, nullptr, 0 },
+        { 0, nullptr, "10割", 11100 },
+        { 10, nullptr, "", 0 },
+        { 70, "70", nullptr, 0 },
+        { 11, "11", nullptr, 0 },
+        { -3, "-3", nullptr, 0 },
+        { -1, "-1", nullptr, 0 },
+        { Value(), "未入力", nullptr, 0 },
+        // A fraction is no share, never rounded into the domain.
+        { 10.5, "10.5", nullptr, 0 },
+        { 7.5, "7.5", nullptr, 0 },
+        { -0.4, "-0.4", nullptr, 0 },
+        { QStringLiteral("7割"), "7割", nullptr, 0 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.share.isNull() ? std::string("null") : c.share.toString().toStdString());
         exec(QStringLiteral("UPDATE m_med_ins_hist SET med_ins_rate=? WHERE pat_id=1"), { c.share });
         const qsizetype asked = messages.asked().size();
-        if (c.refused) {
+        if (c.refusedAs) {
             messages.then(win::vbYes).then(win::vbOK);
             frmMedBillForPat f;
             EXPECT_FALSE(f.load(1, kApril, kOffice)) << "the screen does not open";
             ASSERT_EQ(messages.asked().size(), asked + 2) << messages.prompts().join(u" / ").toStdString();
-            EXPECT_EQ(messages.asked()[asked + 1].prompt, noShare);
+            EXPECT_EQ(messages.asked()[asked + 1].prompt, noShare(QString::fromUtf8(c.refusedAs)));
             EXPECT_EQ(messages.asked()[asked + 1].icon(), win::vbCritical);
             EXPECT_EQ(f.cmbPage->count(), 0) << "no receipt was made";
 
@@ -516,4 +527,20 @@ TEST_F(MedReceiptEditor, AShareThatCannotPriceTheMonthMakesNoReceiptAndIsTold)
         }
         EXPECT_EQ(stored(), before) << "nothing is stored before a print";
     }
+
+    // A read of the periods that fails is a failure of the database, told
+    // with its own error and never as a share to mend; it makes no receipt.
+    exec(QStringLiteral("UPDATE m_med_ins_hist SET med_ins_rate=7"));
+    exec(QStringLiteral("ALTER TABLE m_med_ins_hist RENAME TO m_med_ins_hist_gone"));
+    const qsizetype asked = messages.asked().size();
+    messages.then(win::vbYes).then(win::vbOK);
+    frmMedBillForPat f;
+    f.load(1, kApril, kOffice);
+    ASSERT_EQ(messages.asked().size(), asked + 2) << messages.prompts().join(u" / ").toStdString();
+    const QString told = messages.asked()[asked + 1].prompt;
+    EXPECT_TRUE(told.contains(QStringLiteral("m_med_ins_hist"))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("給付割合"))) << told.toStdString();
+    EXPECT_EQ(messages.asked()[asked + 1].icon(), win::vbCritical);
+    EXPECT_EQ(f.cmbPage->count(), 0) << "no receipt was made";
+    EXPECT_EQ(stored(), before);
 }

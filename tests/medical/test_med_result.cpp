@@ -371,7 +371,9 @@ TEST_F(MedResultTest, ReceiptsOnlyLeavesStatementsAndStatesAlone)
     const QStringList statement = rows(QStringLiteral("SELECT * FROM print_work01"));
     const QStringList items = rows(QStringLiteral("SELECT * FROM med_meisai ORDER BY itemid"));
     visit("2024-04-03");
-    EXPECT_FALSE(CreateMedBillForPat(1, kOffice, QDate(2024, 4, 1)).isFault());
+    QString problem;
+    EXPECT_FALSE(CreateMedBillForPat(1, kOffice, QDate(2024, 4, 1), problem).isFault());
+    EXPECT_EQ(problem, QString());
     EXPECT_EQ(rows(QStringLiteral("SELECT * FROM print_work01")), statement);
     EXPECT_EQ(rows(QStringLiteral("SELECT * FROM med_meisai ORDER BY itemid")), items);
     EXPECT_EQ(rows(QStringLiteral("SELECT reported_stat FROM t_report_printed")), QStringList({ "3" }));
@@ -380,8 +382,8 @@ TEST_F(MedResultTest, ReceiptsOnlyLeavesStatementsAndStatesAlone)
 }
 
 // A rebuild of the receipts from a month whose stored share lies outside 0
-// to 10 tenths makes none and says why in the fixing's words; a sound share
-// rebuilds them.
+// to 10 tenths or is a fraction makes none and names the stored value as a
+// problem of the data, no failure; a sound share rebuilds them.
 TEST_F(MedResultTest, ReceiptsAreNotRebuiltWithAShareOutsideZeroToTen)
 {
     addIns("2020-01-01", nullptr);
@@ -389,15 +391,23 @@ TEST_F(MedResultTest, ReceiptsAreNotRebuiltWithAShareOutsideZeroToTen)
     ASSERT_EQ(generate(2024, 4), QStringLiteral("1"));
     exec(QStringLiteral("DELETE FROM t_med_bill_header"));
     exec(QStringLiteral("DELETE FROM t_med_bill_detail"));
-    for (const int share : { 70, 11, -3 }) {
-        SCOPED_TRACE(share);
+    for (const auto& [share, shown] : { std::pair<Value, const char*> { 70, "70" }, { 11, "11" },
+             { -3, "-3" }, { -1, "-1" }, { 7.5, "7.5" } }) {
+        SCOPED_TRACE(shown);
         exec(QStringLiteral("UPDATE m_med_ins_hist SET med_ins_rate=?"), { share });
-        const db::DbFault refused = CreateMedBillForPat(1, kOffice, QDate(2024, 4, 1));
-        EXPECT_EQ(refused.message, QStringLiteral("医療保険の給付割合が正しくないため集計できません"));
+        QString problem;
+        EXPECT_FALSE(CreateMedBillForPat(1, kOffice, QDate(2024, 4, 1), problem).isFault());
+        EXPECT_EQ(problem,
+            QStringLiteral(
+                "医療保険の給付割合が正しくありません（登録されている値：%1）。利用者マスタ（利用者情報修正）"
+                "の医療保険で給付割合を0から10までの整数に直してください")
+                .arg(QString::fromUtf8(shown)));
         EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM t_med_bill_header")), QStringLiteral("0"));
     }
     exec(QStringLiteral("UPDATE m_med_ins_hist SET med_ins_rate=7"));
-    EXPECT_FALSE(CreateMedBillForPat(1, kOffice, QDate(2024, 4, 1)).isFault());
+    QString problem;
+    EXPECT_FALSE(CreateMedBillForPat(1, kOffice, QDate(2024, 4, 1), problem).isFault());
+    EXPECT_EQ(problem, QString());
     EXPECT_EQ(one(QStringLiteral("SELECT futan FROM t_med_bill_header")), QStringLiteral("3割"));
 }
 

@@ -1,4 +1,5 @@
 #include "common/ListDialog.h"
+#include "common/Wareki.h"
 #include "db/Upgrade.h"
 #include "medical/ReceiptOffer.h"
 #include "platform/win/MsgBox.h"
@@ -181,4 +182,59 @@ TEST_F(ReceiptOffer, AReadRefusedInsideAPeriodIsShownAndStoresNoReceipt)
     EXPECT_TRUE(messages.prompts().at(0).contains(QStringLiteral("m_med_sijisho_hist")))
         << messages.prompts().at(0).toStdString();
     EXPECT_EQ(receipts(), QStringList());
+}
+
+// The offer the database upgrade starts, over six patients' statements of
+// last month: a patient whose stored share cannot price the month gets no
+// receipt and the others go on; one box at the end names every patient so
+// passed over with the month, the stored value and where it is mended.
+TEST_F(ReceiptOffer, APatientWhoseShareCannotPriceIsPassedOverAndNamedAtTheEnd)
+{
+    addOwnOffice(kOffice);
+    const QDate today = QDate::currentDate();
+    const QDate month = QDate(today.year(), today.month(), 1).addMonths(-1);
+    const QByteArray visitDay = month.addDays(6).toString(Qt::ISODate).toLatin1();
+    const QStringList names { QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"),
+        QStringLiteral("四"), QStringLiteral("五"), QStringLiteral("六") };
+    for (int pat = 11; pat <= 16; ++pat) {
+        exec(QStringLiteral("INSERT INTO m_insd (pat_id, pat_cd, pat_nm) VALUES (?, NULL, ?)"),
+            { pat, names[pat - 11] });
+        exec(QStringLiteral("INSERT INTO m_med_ins_hist (pat_id, med_insr_no, med_insr_nm, med_insd_no, "
+                            "valid_from, valid_thru, med_ins_type, med_ins_rate, ins_self_flg) VALUES "
+                            "(?, '06130012', '協会けんぽ', 'A', ?, NULL, '1', 7, '1')"),
+            { pat, date("2020-01-01") });
+        exec(QStringLiteral("INSERT INTO print_work01 (f00, pat_id, pvd_no, f02) VALUES (?, ?, ?, ?)"),
+            { pat, pat, kOffice, Value(DateTime::fromDate(month)) });
+        AddMedVisit(*conn, pat, kOffice, visitDay.constData());
+    }
+    const QString refusal = QStringLiteral(
+        "%1 "
+        "%2\r\n医療保険の給付割合が正しくありません（登録されている値：%3）。利用者マスタ（利用者情報修正）"
+        "の医療保険で給付割合を0から10までの整数に直してください");
+    const QString monthText = FormatWareki(month, QStringLiteral("ggge年m月分"));
+    const db::UpgradeHooks saved = db::upgradeHooks();
+    InstallReceiptOffer();
+    for (const auto& [share, shown] : { std::pair<Value, const char*> { 70, "70" }, { 11, "11" },
+             { -3, "-3" }, { Value(), "未入力" }, { 7.5, "7.5" } }) {
+        SCOPED_TRACE(shown);
+        exec(QStringLiteral("DELETE FROM t_med_bill_detail"));
+        exec(QStringLiteral("DELETE FROM t_med_bill_header"));
+        exec(QStringLiteral("UPDATE m_med_ins_hist SET med_ins_rate=? WHERE pat_id=13"), { share });
+        exec(QStringLiteral("UPDATE m_med_ins_hist SET med_ins_rate=10.5 WHERE pat_id=15"));
+        win::ScriptedMessages messages;
+        messages.then(win::vbOK);
+        dao::DatabasePtr db = conn;
+        db::upgradeHooks().offerReceipts(db);
+        ASSERT_EQ(messages.asked().size(), 1) << messages.prompts().join(u" / ").toStdString();
+        EXPECT_EQ(messages.prompts().at(0),
+            QStringLiteral("次の利用者の領収書データは作成できませんでした。\r\n")
+                + refusal.arg(names[2], monthText, QString::fromUtf8(shown)) + QStringLiteral("\r\n")
+                + refusal.arg(names[4], monthText, QStringLiteral("10.5")));
+        EXPECT_EQ(messages.asked().at(0).icon(), int(win::vbExclamation));
+        QStringList made;
+        for (const QString& r : receipts())
+            made << r.section(u' ', 0, 0);
+        EXPECT_EQ(made, QStringList({ "11", "12", "14", "16" }));
+    }
+    db::setUpgradeHooks(saved);
 }
