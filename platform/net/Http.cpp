@@ -42,6 +42,11 @@ void runGet(
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(timeoutMs);
+    // The body is asked for as it is sent. Left to itself the network layer
+    // asks for compressed bodies, decodes them and drops the announced length,
+    // so a body cut short would arrive as a complete one; a header set here
+    // also turns its decoding off.
+    request.setRawHeader("Accept-Encoding", "identity");
     QNetworkReply* reply = manager.get(request);
 
     QEventLoop loop;
@@ -75,28 +80,25 @@ void runGet(
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (!sinkFailed && reply->bytesAvailable() > 0 && !take(reply->readAll()))
         sinkFailed = true;
-    // The length the server announced, where the body arrives as sent (not
-    // decompressed): a connection cut before it is an incomplete body, even
-    // when the network layer reports the close as a normal end.
+    // The length the server announced counts the bytes as sent, and they
+    // arrive undecoded whatever Content-Encoding the server chose: a
+    // connection cut before it is an incomplete body, whether the network
+    // layer reports the close as an error or as a normal end.
     const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
-    const bool cutShort = announced.isValid() && (encoding.isEmpty() || encoding == "identity")
-        && received < announced.toLongLong();
+    const bool cutShort = result.status == 200 && announced.isValid() && received < announced.toLongLong();
     if (timedOut) {
         result.error = QStringLiteral("応答がありません (%1 ミリ秒)").arg(timeoutMs);
     } else if (sinkFailed) {
         result.error = QStringLiteral("受信したデータを保存できません");
     } else if (result.status != 200 && result.status != 0) {
         result.error = QStringLiteral("HTTP %1").arg(result.status);
-    } else if (reply->error() != QNetworkReply::NoError || result.status == 0) {
-        // Also a connection cut after the status line: the body is incomplete.
-        result.error = reply->errorString();
-    } else if (result.status != 200) {
-        result.error = QStringLiteral("HTTP %1").arg(result.status);
     } else if (cutShort) {
         result.error = QStringLiteral("受信したデータが途中で切れています (%1 / %2 バイト)")
                            .arg(received)
                            .arg(announced.toLongLong());
+    } else if (reply->error() != QNetworkReply::NoError || result.status == 0) {
+        // Also a connection cut after the status line: the body is incomplete.
+        result.error = reply->errorString();
     } else {
         result.ok = true;
     }

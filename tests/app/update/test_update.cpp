@@ -77,16 +77,24 @@ TEST_F(UpdateTest, FailuresEndInTheirStatusWithoutAQuestion)
         int mode;
         bool connected;
         bool configured;
+        bool versionFileCut; // served compressed and cut at half
         const char* status;
     } cases[] = {
-        { "never", -1, true, true, "更新チェックをスキップ" },
-        { "connection test", 1, false, true, "更新チェック失敗 (ネットワーク非接続)" },
-        { "no test, no server configured", 2, false, false, "更新チェック失敗 (更新情報取得失敗)" },
-        { "standard, no server configured", 0, true, false, "更新チェック失敗 (名前解決失敗)" },
-        { "unknown mode acts as standard", 7, true, false, "更新チェック失敗 (名前解決失敗)" },
-        { "standard, version file missing", 0, true, true, "更新チェック失敗 (更新情報取得失敗)" },
+        { "never", -1, true, true, false, "更新チェックをスキップ" },
+        { "connection test", 1, false, true, false, "更新チェック失敗 (ネットワーク非接続)" },
+        { "no test, no server configured", 2, false, false, false, "更新チェック失敗 (更新情報取得失敗)" },
+        { "standard, no server configured", 0, true, false, false, "更新チェック失敗 (名前解決失敗)" },
+        { "unknown mode acts as standard", 7, true, false, false, "更新チェック失敗 (名前解決失敗)" },
+        { "standard, version file missing", 0, true, true, false, "更新チェック失敗 (更新情報取得失敗)" },
+        { "standard, version file cut", 0, true, true, true, "更新チェック失敗 (更新情報取得失敗)" },
     };
     for (const auto& c : cases) {
+        if (c.versionFileCut) {
+            const QByteArray newer = "v9.99.99\n" + server.url(QStringLiteral("/tvupdate")).toUtf8()
+                + " sha256=" + QByteArray(64, '0') + "\n";
+            server.set(
+                kVersionPath, LocalHttpServer::Response { .body = newer, .cutShort = true, .gzip = true });
+        }
         ASSERT_TRUE(db::WriteIniValue(db::programContext().IniFilePath,
             QLatin1String(app::kUpdateServerHostKey), c.configured ? server.hostPort() : QString()));
         db::programContext().settings.UpdateCheckMode = c.mode;
@@ -102,14 +110,17 @@ TEST_F(UpdateTest, FailuresEndInTheirStatusWithoutAQuestion)
         if (c.mode != -1) {
             EXPECT_TRUE(log.has({ reason })) << c.name;
         }
+        if (c.versionFileCut) {
+            EXPECT_TRUE(log.has({ QStringLiteral("途中で切れています") })) << c.name;
+        }
         EXPECT_TRUE(messages.asked().isEmpty()) << c.name;
         EXPECT_TRUE(leftovers().isEmpty()) << c.name;
         if (c.mode == -1) {
             EXPECT_EQ(probes, 0);
         }
     }
-    // Only the last case asked the server; without a configured host nothing was sent.
-    EXPECT_EQ(server.requested(), QStringList { kVersionPath });
+    // Only the last two cases asked the server; without a configured host nothing was sent.
+    EXPECT_EQ(server.requested(), (QStringList { kVersionPath, kVersionPath }));
 }
 
 TEST_F(UpdateTest, SameVersionIsLatestAndLeavesNoCopy)

@@ -19,6 +19,10 @@ public:
         QByteArray body;
         bool cutShort = false; // announce the full length, send half, close
         bool silent = false; // never answer
+        // Send the body gzip-encoded with "Content-Encoding: gzip" (and its
+        // encoded length), whatever the request accepts; cutShort then cuts
+        // the encoded bytes.
+        bool gzip = false;
     };
 
     LocalHttpServer()
@@ -38,6 +42,28 @@ public:
     const QStringList& requested() const { return requested_; }
 
 private:
+    // The body as a gzip member (RFC 1952): qCompress's zlib stream without
+    // its length prefix, zlib header and Adler-32, framed by gzip's header
+    // and its CRC-32 and size trailer.
+    static QByteArray gzipped(const QByteArray& body)
+    {
+        const QByteArray zlib = qCompress(body, 9);
+        quint32 crc = 0xffffffffu;
+        for (const char c : body) {
+            crc ^= quint8(c);
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+        }
+        const auto littleEndian = [](quint32 v) {
+            QByteArray bytes(4, '\0');
+            for (int i = 0; i < 4; ++i)
+                bytes[i] = char((v >> (8 * i)) & 0xffu);
+            return bytes;
+        };
+        return QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10) + zlib.mid(6, zlib.size() - 10)
+            + littleEndian(~crc) + littleEndian(quint32(body.size()));
+    }
+
     void serve(QTcpSocket* socket)
     {
         auto buffer = std::make_shared<QByteArray>();
@@ -52,9 +78,11 @@ private:
             const Response r = responses_.value(path, Response { 404, "not found" });
             if (r.silent)
                 return;
-            QByteArray head = "HTTP/1.0 " + QByteArray::number(r.status) + " X\r\nContent-Length: "
-                + QByteArray::number(r.body.size()) + "\r\nConnection: close\r\n\r\n";
-            socket->write(head + (r.cutShort ? r.body.left(r.body.size() / 2) : r.body));
+            const QByteArray body = r.gzip ? gzipped(r.body) : r.body;
+            QByteArray head = "HTTP/1.0 " + QByteArray::number(r.status)
+                + " X\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n"
+                + (r.gzip ? "Content-Encoding: gzip\r\n" : "") + "Connection: close\r\n\r\n";
+            socket->write(head + (r.cutShort ? body.left(body.size() / 2) : body));
             socket->disconnectFromHost();
         });
     }

@@ -22,6 +22,8 @@ TEST(Http, GetAnswersTheBodyOnlyForACompleteSuccess)
     server.set(QStringLiteral("/ok"), QByteArray("v5.00.10\nline\n"));
     server.set(QStringLiteral("/cut"), LocalHttpServer::Response { 200, QByteArray(4000, 'x'), true });
     server.set(QStringLiteral("/silent"), LocalHttpServer::Response { 200, {}, false, true });
+    server.set(QStringLiteral("/gzip-cut"),
+        LocalHttpServer::Response { .body = QByteArray(4000, 'x'), .cutShort = true, .gzip = true });
 
     const net::HttpResult ok = net::httpGet(QUrl(server.url(QStringLiteral("/ok"))), 5000);
     EXPECT_TRUE(ok.ok);
@@ -36,6 +38,7 @@ TEST(Http, GetAnswersTheBodyOnlyForACompleteSuccess)
     } failures[] = {
         { "not found", server.url(QStringLiteral("/missing")), 5000, 404 },
         { "connection cut", server.url(QStringLiteral("/cut")), 5000, 200 },
+        { "compressed body cut", server.url(QStringLiteral("/gzip-cut")), 5000, 200 },
         { "no answer", server.url(QStringLiteral("/silent")), 300, 0 },
         { "no host", QStringLiteral("http:///pub/x.txt"), 5000, 0 },
         { "other scheme", QStringLiteral("file:///etc/passwd"), 5000, 0 },
@@ -47,7 +50,7 @@ TEST(Http, GetAnswersTheBodyOnlyForACompleteSuccess)
         EXPECT_FALSE(r.error.isEmpty()) << f.name;
     }
     // The requests without a usable address never reached the network.
-    EXPECT_EQ(server.requested().size(), 4);
+    EXPECT_EQ(server.requested().size(), 5);
 }
 
 TEST(Http, DownloadReplacesTheFileOnlyWithACompleteBody)
@@ -57,14 +60,20 @@ TEST(Http, DownloadReplacesTheFileOnlyWithACompleteBody)
     const QByteArray body(100000, 'u');
     server.set(QStringLiteral("/file"), body);
     server.set(QStringLiteral("/cut"), LocalHttpServer::Response { 200, body, true });
+    server.set(QStringLiteral("/gzip-cut"),
+        LocalHttpServer::Response { .body = body, .cutShort = true, .gzip = true });
     const QString target = dir.file(QStringLiteral("got.bin"));
 
     ASSERT_TRUE(net::downloadToFile(QUrl(server.url(QStringLiteral("/file"))), target, 5000));
     EXPECT_EQ(readFile(target), body);
 
-    QString error;
-    EXPECT_FALSE(net::downloadToFile(QUrl(server.url(QStringLiteral("/cut"))), target, 5000, &error));
-    EXPECT_FALSE(error.isEmpty());
+    // A body cut short of its announced length is told as cut, also when the
+    // server compressed it although the request asked for it as sent.
+    for (const QString& path : { QStringLiteral("/cut"), QStringLiteral("/gzip-cut") }) {
+        QString error;
+        EXPECT_FALSE(net::downloadToFile(QUrl(server.url(path)), target, 5000, &error)) << path.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("途中で切れています"))) << error.toStdString();
+    }
     EXPECT_FALSE(net::downloadToFile(QUrl(server.url(QStringLiteral("/none"))), target, 5000));
     EXPECT_EQ(readFile(target), body);
     EXPECT_EQ(
