@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 #include <cerrno>
+#include <sys/stat.h>
 
 namespace tvn::db {
 
@@ -137,9 +138,10 @@ QString MakeTempDir()
         const QString name = base + twoDigits(i);
         if (QFileInfo::exists(name))
             continue;
-        if (!QDir().mkdir(name)) {
-            MsgBox(QStringLiteral("フォルダ '%1' を作成できません").arg(name), vbCritical,
-                QStringLiteral("MakeTempDir"));
+        if (::mkdir(QFile::encodeName(name).constData(), 0777) != 0) {
+            const int e = errno;
+            MsgBox(QStringLiteral("フォルダ '%1' を作成できません (%2)").arg(name, fileErrorText(e)),
+                vbCritical, QStringLiteral("MakeTempDir"));
             return {};
         }
         HoldFolder(name);

@@ -47,6 +47,21 @@ QString tableWithContents(const QString& table)
     return TableWithContents(table, QString::fromUtf16(sourceTable(table).contents));
 }
 
+// Why a table the source has gives none of its rows (sourceLacks), as the
+// question and the refusals name it: the column that cannot pick its rows,
+// else the column its rows require that cannot be filled, with why.
+struct LackedColumn {
+    bool picking = false; // a column that picks the rows
+    QString text; // "m_pub_exp_hist.pub_exp_no の列（…）"
+};
+LackedColumn lackedColumn(OldDatabase& source, const QString& table)
+{
+    const SourceTable& t = sourceTable(table);
+    if (!UnsoundPickingColumn(source, t).isEmpty())
+        return { true, UnsoundPickingColumnText(source, t) };
+    return { false, UnfillableRequiredColumnText(source, t) };
+}
+
 // The condition on the source rows of the table besides its link column:
 // the month it takes, when it takes one.
 QList<OldCondition> pickedRows(const SourceTable& t)
@@ -398,11 +413,9 @@ QString PatientSourceQuestion(
         for (const QString& table : lacked) {
             QString line = QStringLiteral("・") + tableWithContents(table);
             if (source.hasTable(table)) {
-                const SourceTable& t = sourceTable(table);
-                const bool picks = !UnsoundPickingColumn(source, t).isEmpty();
-                line += QStringLiteral("：")
-                    + (picks ? UnsoundPickingColumnText(source, t) : UnfillableRequiredColumnText(source, t));
-                (picks ? picking : required) = true;
+                const LackedColumn column = lackedColumn(source, table);
+                line += QStringLiteral("：") + column.text;
+                (column.picking ? picking : required) = true;
             }
             lines << line;
         }
@@ -430,6 +443,16 @@ QString ReimportRefusal(OldDatabase& source)
 {
     if (!sourceLacks(source, kInstructions))
         return {};
+    // A history whose rows no patient column picks is none; one whose rows
+    // cannot be stored is told with the column and why.
+    if (source.hasTable(kInstructions)) {
+        const LackedColumn column = lackedColumn(source, kInstructions);
+        if (!column.picking)
+            return QStringLiteral("選択されたファイルの %1は、%2のため、"
+                                  "指示書履歴を取り込みなおせません。"
+                                  "現在のデータベースは変更していません。")
+                .arg(tableWithContents(kInstructions), column.text);
+    }
     return QStringLiteral("選択されたファイルには %1がないため、"
                           "指示書履歴を取り込みなおせません。"
                           "現在のデータベースは変更していません。")

@@ -65,10 +65,11 @@ QList<MismatchedColumns> MismatchedPatientColumns(OldDatabase& source, dao::Data
 QString PatientSourceQuestion(
     OldDatabase& source, const QStringList& lacked, const QList<MismatchedColumns>& mismatched);
 // The refusal of the instruction re-import of patients mapped to current
-// ones from a source without the instruction history (or with its patient
-// column or a required column unsound), "" when it has it: their
-// instructions would be deleted
-// with none to replace them.
+// ones from a source without the instruction history, "" when it has it:
+// their instructions would be deleted with none to replace them. A history
+// whose patient column is missing or unsound is told as none; one whose
+// column every row requires is missing or of another type is told with
+// that column and why, as the question before the mapping dialog names it.
 QString ReimportRefusal(OldDatabase& source);
 
 // Reads every table of the source that the patient run takes through to its

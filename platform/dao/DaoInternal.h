@@ -26,6 +26,10 @@ QString describe(int number, const QString& arg = {});
 // in the file layer's words. A full disk, a full quota and the session's
 // limit of file sizes are 3026, every other cause 3043.
 [[noreturn]] void failWrite(int error, const QString& path);
+// A file the layer copies from (a file that is to replace the live one) that
+// could not be read at path: 3043, with the cause the system gave (error,
+// an errno; 0 for none) in the file layer's words for a file being read.
+[[noreturn]] void failRead(int error, const QString& path);
 // Maps the connection's last SQLite error (rc) to the engine's number.
 Error sqliteError(sqlite3* db, int rc, bool opening = false);
 [[noreturn]] void throwSqlite(sqlite3* db, int rc, bool opening = false);

@@ -147,6 +147,12 @@ void failWrite(int error, const QString& path)
     }
 }
 
+void failRead(int error, const QString& path)
+{
+    throw Error(errDiskIo,
+        QStringLiteral("ファイル '%1' を読めません。%2").arg(path, fileErrorText(error, FileUse::Reading)));
+}
+
 namespace {
 // "...: table.column" -> "column"
 QString columnOfMessage(const QString& msg)

@@ -42,7 +42,9 @@ QString canonicalOf(const QString& path)
 }
 
 // Copies a file that nobody has open into a new file at dst, synced. A
-// failure to make or write it names shownAs, the file dst is to replace.
+// failure to make or write it names shownAs, the file dst is to replace; a
+// failure to read src names src. Qt's read leaves the errno of the system
+// call that failed, so errno is cleared before it and kept right after it.
 void copyInto(const QString& src, const QString& dst, const QString& shownAs)
 {
     QFile in(src);
@@ -56,10 +58,12 @@ void copyInto(const QString& src, const QString& dst, const QString& shownAs)
     bool ok = true;
     int err = 0;
     while (ok && !in.atEnd()) {
+        errno = 0;
         const QByteArray chunk = in.read(1 << 20);
         if (chunk.isEmpty() && in.error() != QFileDevice::NoError) {
-            ok = false;
-            break;
+            const int readErr = errno;
+            ::close(fd);
+            failRead(readErr, src);
         }
         for (qsizetype done = 0; ok && done < chunk.size();) {
             const ssize_t n = ::write(fd, chunk.constData() + done, size_t(chunk.size() - done));

@@ -791,7 +791,10 @@ TEST_F(PatientImportTest, TheTablesASourceLacksAndTheColumnsThatLookRenamedAreAs
 
 // The instructions of a patient mapped to a current one are deleted before
 // the source's are copied: a source without them refuses the re-import
-// before anything is deleted. Patients taken as new go through.
+// before anything is deleted, and names why: a history no patient column
+// picks is none, one whose rows the current table cannot store names the
+// column and both types, as the question before the mapping dialog does.
+// Patients taken as new go through.
 TEST_F(PatientImportTest, AReimportFromASourceWithoutInstructionsIsRefusedBeforeAMappedPatientLosesAny)
 {
     const qint64 current = addCurrentPatient(QStringLiteral("0001"), "2");
@@ -799,20 +802,43 @@ TEST_F(PatientImportTest, AReimportFromASourceWithoutInstructionsIsRefusedBefore
         dao::dbFailOnError, { current });
     const QStringList before = rowsOf(QStringLiteral("SELECT * FROM m_med_sijisho_hist ORDER BY sh_id"));
     ASSERT_EQ(before.size(), 2);
-    const QList<JetTableData> tables = TwoPatientsWithout({ "m_med_sijisho_hist" });
-    RecordingList list;
-    RunEnd end = run(OldForm::Sqlite, tables, false,
-        { clsImportPatInfo { kOldA, current, false }, clsImportPatInfo { kOldB, -1, true } }, list);
-    EXPECT_EQ(end.kind, RunEnd::Kind::Refused);
-    EXPECT_EQ(end.fault.message,
-        QStringLiteral("選択されたファイルには m_med_sijisho_hist（訪問看護指示書の履歴）がないため、"
-                       "指示書履歴を取り込みなおせません。現在のデータベースは変更していません。"));
-    EXPECT_TRUE(list.rows.isEmpty());
-    EXPECT_EQ(rowsOf(QStringLiteral("SELECT * FROM m_med_sijisho_hist ORDER BY sh_id")), before);
-    EXPECT_EQ(rowsOf(QStringLiteral("SELECT pat_id FROM m_insd")), QStringList { "50000" });
+    const QString none
+        = QStringLiteral("選択されたファイルには m_med_sijisho_hist（訪問看護指示書の履歴）がないため、"
+                         "指示書履歴を取り込みなおせません。現在のデータベースは変更していません。");
+    const auto unstorable = [](const QString& why) {
+        return QStringLiteral("選択されたファイルの m_med_sijisho_hist（訪問看護指示書の履歴）は、"
+                              "m_med_sijisho_hist.hist_type の列（%1）のため、"
+                              "指示書履歴を取り込みなおせません。現在のデータベースは変更していません。")
+            .arg(why);
+    };
+    const struct {
+        const char* name;
+        QList<JetTableData> tables;
+        QString refusal;
+    } cases[] = {
+        { "the history missing", TwoPatientsWithout({ "m_med_sijisho_hist" }), none },
+        { "its patient column missing", WithoutColumn(TwoPatients(), "m_med_sijisho_hist", "pat_id"), none },
+        { "its kind narrowed to a Byte",
+            WithColumnType(TwoPatients(), "m_med_sijisho_hist", "hist_type", JetType::Byte),
+            unstorable(QStringLiteral("値が必要な列の型が違います：バイト型→整数型")) },
+        { "its kind missing", WithoutColumn(TwoPatients(), "m_med_sijisho_hist", "hist_type"),
+            unstorable(QStringLiteral("値が必要な列がありません")) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingList list;
+        RunEnd end = run(OldForm::Sqlite, c.tables, false,
+            { clsImportPatInfo { kOldA, current, false }, clsImportPatInfo { kOldB, -1, true } }, list);
+        EXPECT_EQ(end.kind, RunEnd::Kind::Refused);
+        EXPECT_EQ(end.fault.message, c.refusal);
+        EXPECT_TRUE(list.rows.isEmpty());
+        EXPECT_EQ(rowsOf(QStringLiteral("SELECT * FROM m_med_sijisho_hist ORDER BY sh_id")), before);
+        EXPECT_EQ(rowsOf(QStringLiteral("SELECT pat_id FROM m_insd")), QStringList { "50000" });
+    }
 
     RecordingList again;
-    end = run(OldForm::Sqlite, tables, false, newPatients({ kOldB }), again);
+    const RunEnd end = run(
+        OldForm::Sqlite, TwoPatientsWithout({ "m_med_sijisho_hist" }), false, newPatients({ kOldB }), again);
     EXPECT_EQ(end.kind, RunEnd::Kind::Completed);
     EXPECT_EQ(end.count, 1);
     EXPECT_EQ(rowsOf(QStringLiteral("SELECT * FROM m_med_sijisho_hist ORDER BY sh_id")), before);

@@ -138,9 +138,10 @@ QString limitFileSizes(qint64 bytes)
     return {};
 }
 
-// In the child: every fsync from now on fails with error. "" when that took
-// effect, else why not.
-QString failSyncs(int error)
+// In the child: from now on every call of the system call nr whose third
+// argument (a read's count) is at least fromCount fails with error. "" when
+// that took effect, else why not (what names the call).
+QString failCalls(int nr, int error, quint32 fromCount, const char* what)
 {
 #if defined(__x86_64__) || defined(__aarch64__)
 #if defined(__x86_64__)
@@ -148,12 +149,18 @@ QString failSyncs(int error)
 #else
     constexpr quint32 arch = AUDIT_ARCH_AARCH64;
 #endif
+    // The third argument's words, low first on these little-endian machines.
+    constexpr quint32 countLow = offsetof(seccomp_data, args) + 2 * sizeof(quint64);
     sock_filter filter[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, arch, 1, 0),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fsync, 0, 1),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, quint32(nr), 0, 5),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, countLow + sizeof(quint32)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 2),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, countLow),
+        BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, fromCount, 0, 1),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (quint32(error) & SECCOMP_RET_DATA)),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
@@ -161,14 +168,21 @@ QString failSyncs(int error)
     // Without privileges to gain, an ordinary user may install a filter.
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0
         || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) != 0)
-        return QStringLiteral("the system allows no seccomp filter to make fsync fail (%1)")
-            .arg(systemText(errno));
+        return QStringLiteral("the system allows no seccomp filter to make %1 fail (%2)")
+            .arg(QLatin1String(what), systemText(errno));
     return {};
 #else
+    Q_UNUSED(nr);
     Q_UNUSED(error);
-    return QStringLiteral("the test has no seccomp filter for this machine's architecture");
+    Q_UNUSED(fromCount);
+    return QStringLiteral("the test has no seccomp filter for this machine's architecture (%1)")
+        .arg(QLatin1String(what));
 #endif
 }
+
+// The reads that withFailingReads() makes fail: those of 64 KiB or more,
+// as the copies of a database file read it; SQLite reads a page at a time.
+constexpr quint32 kLargeRead = 64 * 1024;
 
 // The child's part: makes its condition (prepare answers why it could not,
 // "" when it did), runs work and sends the parent why the condition could
@@ -323,8 +337,25 @@ void underFileSizeLimit(qint64 bytes, const std::function<void()>& work)
 
 ChildRun withFailingSyncs(int error, const std::function<void()>& work)
 {
+    // fsync's third argument is whatever its register held: every count.
     return inChild(
-        "with failing syncs", [error] { return failSyncs(error); }, work);
+        "with failing syncs", [error] { return failCalls(__NR_fsync, error, 0, "fsync"); }, work);
+}
+
+ChildRun withFailingReads(int error, const std::function<void(const std::function<void()>& failReads)>& work)
+{
+    // A filter that fails only reads of nearly 4 GiB or more, which nothing
+    // asks for, shows before work runs that the system lets the child
+    // install the one that fails the large reads.
+    return inChild(
+        "with failing reads", [] { return failCalls(__NR_read, EIO, UINT32_MAX, "read"); },
+        [error, &work] {
+            work([error] {
+                const QString notMade = failCalls(__NR_read, error, kLargeRead, "read");
+                if (!notMade.isEmpty())
+                    ADD_FAILURE() << notMade.toStdString();
+            });
+        });
 }
 
 } // namespace tvn::test

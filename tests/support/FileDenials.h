@@ -101,7 +101,8 @@ inline constexpr const char* kPermissionsDoNotStop
       "so the cases of a user refused writing were not run";
 
 // How a run in a child process under a condition of its own went
-// (inReadOnlyFolder(), underFileSizeLimit(), withFailingSyncs()).
+// (inReadOnlyFolder(), underFileSizeLimit(), withFailingSyncs(),
+// withFailingReads()).
 struct ChildRun {
     // False where the child could not make its condition (the folder
     // read-only, the failing call): the test skips, telling notMade (which
@@ -132,5 +133,13 @@ void underFileSizeLimit(qint64 bytes, const std::function<void()>& work);
 // failing shows it when a file's data is forced out. SQLite syncs with
 // fdatasync, which is left alone. Checks and waiting as inReadOnlyFolder().
 ChildRun withFailingSyncs(int error, const std::function<void()>& work);
+
+// Runs work in a child process in which, once work has called failReads,
+// every read of a file in pieces of 64 KiB or more (as the copies of a
+// database file read it; SQLite's reads of a page are left alone) fails
+// with error (a seccomp filter answers the system call so), as a disk that
+// fails part-way through a run shows it. Checks and waiting as
+// inReadOnlyFolder().
+ChildRun withFailingReads(int error, const std::function<void(const std::function<void()>& failReads)>& work);
 
 } // namespace tvn::test

@@ -1,6 +1,7 @@
 #include "tests/db/backup/BackupFixture.h"
 
 #include "platform/lzh/LzhArchive.h"
+#include "platform/types/DateTime.h"
 #include "tests/support/FileDenials.h"
 #include "tests/support/Files.h"
 #include "tests/support/OtherProcess.h"
@@ -350,6 +351,120 @@ TEST_F(BackupTest, ARestoreBesideADatabaseInAFolderItCannotWriteIsToldWhy)
     EXPECT_EQ(readAll(live), spoiled);
     EXPECT_EQ(namesIn(data), (QStringList { QStringLiteral("data.tvn"), QStringLiteral("data.tvn.lck") }));
     EXPECT_TRUE(tempDirsLeft().isEmpty());
+}
+
+// A restore whose reads of the disk fail part-way with an I/O error: while
+// the chosen backup is copied into the program's folder, the box names the
+// backup and the cause, and the file choice comes again; while the checked
+// copy is put in the database's place, the box names that copy and the
+// cause (no write of the database is at fault) before the failure is told.
+// Either way the database is left as it was and nothing is left behind.
+TEST_F(BackupTest, ARestoreWhoseReadsFailNamesTheFileItCouldNotReadAndWhy)
+{
+    const QString backup = media + QStringLiteral("/tv250401.bak");
+    writeAll(backup, original);
+    exec(dbPath, QStringLiteral("DELETE FROM m_insd"));
+    const QByteArray spoiled = readAll(dbPath);
+    const QString cause
+        = QStringLiteral("ファイルの読み書きでシステムのエラーが発生しました。（エラー番号 5）");
+    const struct {
+        const char* name;
+        bool fromTheStart; // else from the last question on
+    } cases[] = { { "the chosen backup", true }, { "its checked copy as it replaces the database", false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChildRun run = withFailingReads(EIO, [&](const std::function<void()>& failReads) {
+            if (c.fromTheStart)
+                failReads();
+            QString copy;
+            RuleMessages messages([&](const win::MsgBoxRequest& r) {
+                if (r.prompt.startsWith(QStringLiteral("リストアはファイルを直接上書き"))) {
+                    const QStringList temp = tempDirsLeft();
+                    if (temp.size() == 1)
+                        copy = app + u'/' + temp[0] + QStringLiteral("/$temp.tvn");
+                    failReads();
+                }
+                return usualAnswer(r);
+            });
+            win::ScriptedFileDialogs dialogs;
+            dialogs.then(backup);
+            if (c.fromTheStart)
+                dialogs.thenCancel();
+            EXPECT_FALSE(db::RestoreDataBase(db::BackupPlain));
+            EXPECT_TRUE(dialogs.allAnswered());
+            if (c.fromTheStart) {
+                EXPECT_EQ(messages.prompts(),
+                    QStringList { QStringLiteral("ファイル '%1' を読めません (%2)").arg(backup, cause) });
+            } else {
+                ASSERT_FALSE(copy.isEmpty());
+                ASSERT_GE(messages.asked.size(), 2);
+                EXPECT_EQ(messages.prompts().mid(messages.asked.size() - 2),
+                    (QStringList { QStringLiteral("ファイル '%1' を読めません。%2").arg(copy, cause),
+                        QStringLiteral("データのリストアに失敗しました") }));
+            }
+        });
+        if (!run.made)
+            GTEST_SKIP() << run.notMade;
+        EXPECT_EQ(readAll(dbPath), spoiled);
+        EXPECT_TRUE(tempDirsLeft().isEmpty());
+        EXPECT_EQ(QDir(app).entryList({ QStringLiteral("*.tmp") }, QDir::Files), QStringList());
+    }
+}
+
+// A program folder in which the restore cannot make its temporary folder:
+// the box under the title MakeTempDir names the folder and the cause, and
+// the file choice comes again; the database is left as it was.
+TEST_F(BackupTest, ARestoreInAProgramFolderItCannotWriteIsToldWhy)
+{
+    Clock::setFixed(QDateTime(QDate(2025, 4, 1), QTime(9, 8, 7)));
+    ASSERT_TRUE(QFile::setPermissions(root.path(), kOpen));
+    const QString backup = media + QStringLiteral("/tv250401.bak");
+    writeAll(backup, original);
+    exec(dbPath, QStringLiteral("DELETE FROM m_insd"));
+    const QByteArray spoiled = readAll(dbPath);
+    const auto restore = [&](const QString& cause) {
+        RuleMessages messages(&usualAnswer);
+        win::ScriptedFileDialogs dialogs;
+        dialogs.then(backup).thenCancel();
+        EXPECT_FALSE(db::RestoreDataBase(db::BackupPlain));
+        EXPECT_TRUE(dialogs.allAnswered());
+        ASSERT_EQ(messages.prompts(),
+            QStringList {
+                QStringLiteral("フォルダ '%1/$temp_25040109080700' を作成できません (%2)").arg(app, cause) });
+        EXPECT_EQ(messages.asked[0].style, win::vbCritical);
+        EXPECT_EQ(messages.asked[0].title, QStringLiteral("MakeTempDir"));
+    };
+    const struct {
+        const char* name;
+        bool readOnly; // else without write permission for the ordinary user
+        QString cause;
+    } cases[] = {
+        { "a read-only folder", true, QStringLiteral("読み取り専用の場所です。") },
+        { "a folder the user may not write", false, QStringLiteral("この場所に書き込む権限がありません。") },
+    };
+    std::string skipped;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.readOnly) {
+            const ChildRun run = inReadOnlyFolder(app, [&] { restore(c.cause); });
+            if (!run.made)
+                skipped = run.notMade;
+        } else {
+            ASSERT_TRUE(QFile::setPermissions(
+                app, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+            const Reopen reopen { app };
+            if (!ordinaryUserIsRefused({ app })) {
+                skipped = kPermissionsDoNotStop;
+                continue;
+            }
+            AsOrdinaryUser user;
+            restore(c.cause);
+        }
+        EXPECT_EQ(readAll(dbPath), spoiled);
+        EXPECT_TRUE(tempDirsLeft().isEmpty());
+    }
+    if (!skipped.empty())
+        GTEST_SKIP() << skipped;
 }
 
 TEST_F(BackupTest, CopyWithoutVersionIsRestoredOnlyWhenForced)
