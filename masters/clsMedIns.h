@@ -104,10 +104,10 @@ public:
     // never rounded into one), and also when a row's share lies outside 0
     // to 10 tenths (IsMedInsShare; its period keeps the stored share): such
     // a month cannot be priced, and this is the one place its shares are
-    // checked; RefusedShares names them. When the public expenses cannot be read the periods keep
-    // those of their own dates. `failure`, when given, tells the two apart:
-    // it receives why the rows could not be read, and stays empty when only
-    // a share is wrong.
+    // checked; RefusedShares names them. When the public expenses cannot be
+    // read the periods keep those of their own dates. `failure`, when given,
+    // tells the two apart: it receives why the rows could not be read, and
+    // stays empty when only a share is wrong.
     bool InitClass(qint32 aPatID, const DateTime& aYM, db::DbFault* failure = nullptr);
     bool InitClass(dao::Database& run, qint32 aPatID, const DateTime& aYM, db::DbFault* failure = nullptr);
 
