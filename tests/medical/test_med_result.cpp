@@ -200,6 +200,17 @@ protected:
     // A nurse's first visit of the day, 30 minutes or more.
     void visit(const char* day) { AddMedVisit(*conn, 1, kOffice, day); }
 
+    // April 2024 of patient 1 fixed with one visit (statement 1), then its
+    // receipts removed, for a rebuild of the receipts alone.
+    void aprilWithoutReceipts()
+    {
+        addIns("2020-01-01", nullptr);
+        visit("2024-04-02");
+        ASSERT_EQ(generate(2024, 4), QStringLiteral("1"));
+        exec(QStringLiteral("DELETE FROM t_med_bill_header"));
+        exec(QStringLiteral("DELETE FROM t_med_bill_detail"));
+    }
+
     QStringList rows(const QString& sql, const QList<Value>& params = {})
     {
         auto rs = conn->OpenRecordset(sql, dao::dbOpenSnapshot, 0, params);
@@ -361,11 +372,7 @@ TEST_F(MedResultTest, ALeftoverStatementIsDeletedWithItsItems)
 // receipt names its period's statement.
 TEST_F(MedResultTest, ReceiptsOnlyLeavesStatementsAndStatesAlone)
 {
-    addIns("2020-01-01", nullptr);
-    visit("2024-04-02");
-    ASSERT_EQ(generate(2024, 4), QStringLiteral("1"));
-    exec(QStringLiteral("DELETE FROM t_med_bill_header"));
-    exec(QStringLiteral("DELETE FROM t_med_bill_detail"));
+    ASSERT_NO_FATAL_FAILURE(aprilWithoutReceipts());
     exec(QStringLiteral("UPDATE t_report_printed SET reported_stat=3"));
     exec(QStringLiteral("UPDATE print_work01 SET f92='そのまま'"));
     const QStringList statement = rows(QStringLiteral("SELECT * FROM print_work01"));
@@ -386,11 +393,7 @@ TEST_F(MedResultTest, ReceiptsOnlyLeavesStatementsAndStatesAlone)
 // problem of the data, no failure; a sound share rebuilds them.
 TEST_F(MedResultTest, ReceiptsAreNotRebuiltWithAShareOutsideZeroToTen)
 {
-    addIns("2020-01-01", nullptr);
-    visit("2024-04-02");
-    ASSERT_EQ(generate(2024, 4), QStringLiteral("1"));
-    exec(QStringLiteral("DELETE FROM t_med_bill_header"));
-    exec(QStringLiteral("DELETE FROM t_med_bill_detail"));
+    ASSERT_NO_FATAL_FAILURE(aprilWithoutReceipts());
     for (const auto& [share, shown] : { std::pair<Value, const char*> { 70, "70" }, { 11, "11" },
              { -3, "-3" }, { -1, "-1" }, { 7.5, "7.5" } }) {
         SCOPED_TRACE(shown);
