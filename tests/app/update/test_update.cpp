@@ -78,6 +78,7 @@ TEST_F(UpdateTest, FailuresEndInTheirStatusWithoutAQuestion)
         + " sha256=" + QByteArray(64, '0') + "\n";
     QByteArray crcAltered = LocalHttpServer::gzip(newer);
     crcAltered[crcAltered.size() - 8] ^= 0x01;
+    const auto sent = [](const QByteArray& body) { return Response { .body = body }; };
     const struct {
         const char* name;
         int mode;
@@ -103,6 +104,17 @@ TEST_F(UpdateTest, FailuresEndInTheirStatusWithoutAQuestion)
         { "version file in an encoding not understood", 0, true, true,
             Response { .body = newer, .contentEncoding = "br" }, "更新チェック失敗 (更新情報取得失敗)",
             "圧縮形式 (br)" },
+        // A network's own page, or nothing, in place of the version file.
+        { "login page", 0, true, true,
+            sent("<!DOCTYPE html>\n<html><head><title>ログイン</title></head><body></body></html>\n"),
+            "更新チェック失敗 (更新情報取得失敗)", "<!DOCTYPE html>" },
+        { "empty body", 0, true, true, sent(""), "更新チェック失敗 (更新情報取得失敗)", "empty" },
+        { "only comments", 0, true, true, sent("# tavenna\n  # v9.99.99\n"),
+            "更新チェック失敗 (更新情報取得失敗)", "only comments" },
+        { "blank first line", 0, true, true, sent("\nv9.99.99\n"), "更新チェック失敗 (更新情報取得失敗)",
+            "reads: []" },
+        { "no digit after the v", 0, true, true, sent("version 5\nhttp://127.0.0.1/tvupdate\n"),
+            "更新チェック失敗 (更新情報取得失敗)", "version 5" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
