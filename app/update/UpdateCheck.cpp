@@ -51,6 +51,12 @@ struct DownloadLine {
     QByteArray sha256; // lower-case hex; empty when the line gives none
 };
 
+// The program's own form of a version: "v" and a digit ("v5.00.10").
+bool isVersionLine(const QString& line)
+{
+    return line.size() >= 2 && line[0] == u'v' && line[1] >= u'0' && line[1] <= u'9';
+}
+
 DownloadLine parseDownloadLine(const QString& line)
 {
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
@@ -166,6 +172,7 @@ bool clsDownloadUpdater::CompareVersionFile(const QString& curFile, const QStrin
     QString versionLine;
     urlStrs_.clear();
     url_.clear();
+    versionFileFault_.clear();
     bool newFileRead = false;
     if (!newFile.isEmpty() && QFileInfo::exists(newFile)) {
         const QStringList lines = readLines(newFile, &newFileRead);
@@ -185,10 +192,24 @@ bool clsDownloadUpdater::CompareVersionFile(const QString& curFile, const QStrin
         }
         if (!urlStrs_.isEmpty())
             url_ = urlStrs_.first();
+        // A file whose first line other than comments is no version (a login
+        // page a network put in its place, an empty answer) tells nothing
+        // about the versions.
+        if (!newFileRead)
+            versionFileFault_ = QStringLiteral("the version file cannot be read");
+        else if (lines.isEmpty())
+            versionFileFault_ = QStringLiteral("the version file is empty");
+        else if (!haveVersion)
+            versionFileFault_ = QStringLiteral("the version file holds only comments");
+        else if (!isVersionLine(versionLine))
+            versionFileFault_ = QStringLiteral("the version file has no version line (v and a digit); its "
+                                               "first line other than comments reads: [%1]")
+                                    .arg(versionLine.left(200));
     }
     verStrNew_ = versionLine;
     // Versions compare as texts, character code by character code.
-    const bool newer = QString::compare(versionLine, current, Qt::CaseSensitive) > 0;
+    const bool newer
+        = versionFileFault_.isEmpty() && QString::compare(versionLine, current, Qt::CaseSensitive) > 0;
     if (newFileRead && !newer)
         QFile::remove(newFile);
     return newer;
@@ -228,6 +249,8 @@ bool clsDownloadUpdater::CheckUpdate(const QString& verFileUrl, const QString& c
             return fail(QStringLiteral("更新情報取得失敗"), error);
         verFileName_ = local;
         const bool newer = CompareVersionFile(curVerFile, local);
+        if (!versionFileFault_.isEmpty())
+            return fail(QStringLiteral("更新情報取得失敗"), versionFileFault_);
         status_
             = (newer ? QStringLiteral("新しいバージョンが存在します") : QStringLiteral("最新バージョンです"))
             + QStringLiteral(" (") + verStrNew_ + u')';

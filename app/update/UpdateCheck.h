@@ -38,7 +38,9 @@ public:
 
     // True when the version file names a newer version than curVerFile's
     // first line (or "v" and the program version when curVerFile is "" or
-    // missing). Every outcome leaves its text in Status().
+    // missing). A version file whose first line other than comments is not
+    // "v" and a digit is a failed check. Every outcome leaves its text in
+    // Status().
     bool CheckUpdate(const QString& verFileUrl, const QString& curVerFile);
 
     // Downloads the updater named by the version file, checks it against the
@@ -71,6 +73,9 @@ private:
     QString status_;
     QString verFileName_;
     QString verStrNew_;
+    // Why the version file read last holds no version line, for the log; ""
+    // when it has one.
+    QString versionFileFault_;
     QString url_;
     QStringList urlStrs_;
 };

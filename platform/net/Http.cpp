@@ -1,5 +1,6 @@
 #include "platform/net/Http.h"
 
+#include "platform/net/BodyDecoder.h"
 #include "platform/types/Seams.h"
 #include "platform/win/FileOps.h"
 
@@ -11,6 +12,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
+#include <optional>
 
 namespace tvn::net {
 
@@ -28,8 +30,9 @@ std::function<QStringList(const QString&)>& resolver()
     return r;
 }
 
-// Runs one GET and hands every arriving chunk to sink; the reply's status and
-// error end up in result (body untouched). sink answering false aborts.
+// Runs one GET and hands the body, decoded chunk by chunk as it arrives, to
+// sink; the reply's status and error end up in result (body untouched). sink
+// answering false aborts.
 void runGet(
     const QUrl& url, int timeoutMs, const std::function<bool(const QByteArray&)>& sink, HttpResult& result)
 {
@@ -50,12 +53,22 @@ void runGet(
     QNetworkReply* reply = manager.get(request);
 
     QEventLoop loop;
-    qint64 received = 0; // bytes of the body handed to sink
+    // The body arrives as the server sent it; the decoder of its
+    // Content-Encoding, made once the headers are in, hands sink what it
+    // stands for.
+    std::optional<BodyDecoder> decoder;
+    const auto bodyDecoder = [&]() -> BodyDecoder& {
+        if (!decoder)
+            decoder.emplace(reply->rawHeader("Content-Encoding"));
+        return *decoder;
+    };
+    qint64 received = 0; // bytes of the body as sent
     const auto take = [&](const QByteArray& chunk) {
         received += chunk.size();
-        return sink(chunk);
+        return bodyDecoder().feed(chunk, sink);
     };
     bool sinkFailed = false;
+    bool encodingRefused = false;
     bool timedOut = false;
     QTimer deadline;
     deadline.setSingleShot(true);
@@ -64,8 +77,14 @@ void runGet(
         reply->abort();
     });
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
-        if (sinkFailed)
+        if (sinkFailed || encodingRefused)
             return;
+        if (!bodyDecoder().understood()) {
+            // Bytes that cannot be decoded are not worth receiving.
+            encodingRefused = true;
+            reply->abort();
+            return;
+        }
         if (!take(reply->readAll())) {
             sinkFailed = true;
             reply->abort();
@@ -78,12 +97,14 @@ void runGet(
     deadline.stop();
 
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (!sinkFailed && reply->bytesAvailable() > 0 && !take(reply->readAll()))
+    if (!sinkFailed && !encodingRefused && reply->bytesAvailable() > 0 && !take(reply->readAll()))
         sinkFailed = true;
+    const BodyDecoder& body = bodyDecoder();
     // The length the server announced counts the bytes as sent, and they
     // arrive undecoded whatever Content-Encoding the server chose: a
     // connection cut before it is an incomplete body, whether the network
-    // layer reports the close as an error or as a normal end.
+    // layer reports the close as an error or as a normal end. Only a body
+    // that arrived whole is judged by its decoding.
     const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
     const bool cutShort = result.status == 200 && announced.isValid() && received < announced.toLongLong();
     if (timedOut) {
@@ -92,6 +113,8 @@ void runGet(
         result.error = QStringLiteral("受信したデータを保存できません");
     } else if (result.status != 200 && result.status != 0) {
         result.error = QStringLiteral("HTTP %1").arg(result.status);
+    } else if (!body.understood()) {
+        result.error = QStringLiteral("受信したデータの圧縮形式 (%1) には対応していません").arg(body.name());
     } else if (cutShort) {
         result.error = QStringLiteral("受信したデータが途中で切れています (%1 / %2 バイト)")
                            .arg(received)
@@ -99,6 +122,10 @@ void runGet(
     } else if (reply->error() != QNetworkReply::NoError || result.status == 0) {
         // Also a connection cut after the status line: the body is incomplete.
         result.error = reply->errorString();
+    } else if (!body.whole()) {
+        // A compressed stream that does not end, fails its check value or
+        // has bytes after its end.
+        result.error = QStringLiteral("受信したデータが壊れています (%1)").arg(body.name());
     } else {
         result.ok = true;
     }

@@ -18,13 +18,16 @@ struct HttpResult {
 };
 
 // One GET on the calling thread; waits in a local event loop (a
-// QCoreApplication must exist). Redirects are not followed.
+// QCoreApplication must exist). Redirects are not followed. The body is asked
+// for as sent; one the server encoded anyway (gzip or deflate) is decoded and
+// ok only when its stream ended with its check value right; any other
+// encoding is an error.
 HttpResult httpGet(const QUrl& url, int timeoutMs);
 
 // GETs url into filePath: the body goes to a temporary file beside it, which
 // is synced and renamed over filePath only when the whole answer arrived with
-// status 200. On failure filePath is left as it was and error (if given) says
-// why.
+// status 200 (and, when encoded, decoded whole, as httpGet tells). On failure
+// filePath is left as it was and error (if given) says why.
 bool downloadToFile(const QUrl& url, const QString& filePath, int timeoutMs, QString* error = nullptr);
 
 // True when the computer has a network interface that is up, running, not a

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -72,55 +73,78 @@ protected:
 
 TEST_F(UpdateTest, FailuresEndInTheirStatusWithoutAQuestion)
 {
+    using Response = LocalHttpServer::Response;
+    const QByteArray newer = "v9.99.99\n" + server.url(QStringLiteral("/tvupdate")).toUtf8()
+        + " sha256=" + QByteArray(64, '0') + "\n";
+    QByteArray crcAltered = LocalHttpServer::gzip(newer);
+    crcAltered[crcAltered.size() - 8] ^= 0x01;
+    const auto sent = [](const QByteArray& body) { return Response { .body = body }; };
     const struct {
         const char* name;
         int mode;
         bool connected;
         bool configured;
-        bool versionFileCut; // served compressed and cut at half
+        std::optional<Response> versionFile; // none: not on the server
         const char* status;
+        const char* logged; // what the log tells beside the reason
     } cases[] = {
-        { "never", -1, true, true, false, "更新チェックをスキップ" },
-        { "connection test", 1, false, true, false, "更新チェック失敗 (ネットワーク非接続)" },
-        { "no test, no server configured", 2, false, false, false, "更新チェック失敗 (更新情報取得失敗)" },
-        { "standard, no server configured", 0, true, false, false, "更新チェック失敗 (名前解決失敗)" },
-        { "unknown mode acts as standard", 7, true, false, false, "更新チェック失敗 (名前解決失敗)" },
-        { "standard, version file missing", 0, true, true, false, "更新チェック失敗 (更新情報取得失敗)" },
-        { "standard, version file cut", 0, true, true, true, "更新チェック失敗 (更新情報取得失敗)" },
+        { "never", -1, true, true, {}, "更新チェックをスキップ", "" },
+        { "connection test", 1, false, true, {}, "更新チェック失敗 (ネットワーク非接続)", "" },
+        { "no test, no server configured", 2, false, false, {}, "更新チェック失敗 (更新情報取得失敗)", "" },
+        { "standard, no server configured", 0, true, false, {}, "更新チェック失敗 (名前解決失敗)", "" },
+        { "unknown mode acts as standard", 7, true, false, {}, "更新チェック失敗 (名前解決失敗)", "" },
+        { "standard, version file missing", 0, true, true, {}, "更新チェック失敗 (更新情報取得失敗)",
+            "HTTP 404" },
+        { "version file compressed and cut", 0, true, true,
+            Response { .body = LocalHttpServer::gzip(newer), .cutShort = true, .contentEncoding = "gzip" },
+            "更新チェック失敗 (更新情報取得失敗)", "途中で切れています" },
+        { "version file compressed with its CRC altered", 0, true, true,
+            Response { .body = crcAltered, .contentEncoding = "gzip" }, "更新チェック失敗 (更新情報取得失敗)",
+            "壊れています (gzip)" },
+        { "version file in an encoding not understood", 0, true, true,
+            Response { .body = newer, .contentEncoding = "br" }, "更新チェック失敗 (更新情報取得失敗)",
+            "圧縮形式 (br)" },
+        // A network's own page, or nothing, in place of the version file.
+        { "login page", 0, true, true,
+            sent("<!DOCTYPE html>\n<html><head><title>ログイン</title></head><body></body></html>\n"),
+            "更新チェック失敗 (更新情報取得失敗)", "<!DOCTYPE html>" },
+        { "empty body", 0, true, true, sent(""), "更新チェック失敗 (更新情報取得失敗)", "empty" },
+        { "only comments", 0, true, true, sent("# tavenna\n  # v9.99.99\n"),
+            "更新チェック失敗 (更新情報取得失敗)", "only comments" },
+        { "blank first line", 0, true, true, sent("\nv9.99.99\n"), "更新チェック失敗 (更新情報取得失敗)",
+            "reads: []" },
+        { "no digit after the v", 0, true, true, sent("version 5\nhttp://127.0.0.1/tvupdate\n"),
+            "更新チェック失敗 (更新情報取得失敗)", "version 5" },
     };
     for (const auto& c : cases) {
-        if (c.versionFileCut) {
-            const QByteArray newer = "v9.99.99\n" + server.url(QStringLiteral("/tvupdate")).toUtf8()
-                + " sha256=" + QByteArray(64, '0') + "\n";
-            server.set(
-                kVersionPath, LocalHttpServer::Response { .body = newer, .cutShort = true, .gzip = true });
-        }
+        SCOPED_TRACE(c.name);
+        server.set(kVersionPath, c.versionFile.value_or(Response { 404, "not found" }));
         ASSERT_TRUE(db::WriteIniValue(db::programContext().IniFilePath,
             QLatin1String(app::kUpdateServerHostKey), c.configured ? server.hostPort() : QString()));
         db::programContext().settings.UpdateCheckMode = c.mode;
         connected = c.connected;
         probes = 0;
+        const qsizetype before = server.requested().size();
         win::ScriptedMessages messages;
         LogCapture log("tvn.app.update");
-        EXPECT_EQ(check(), app::UpdateOutcome::Continue) << c.name;
-        EXPECT_EQ(status, QString::fromUtf8(c.status)) << c.name;
+        EXPECT_EQ(check(), app::UpdateOutcome::Continue);
+        EXPECT_EQ(status, QString::fromUtf8(c.status));
         // A failure shown only on the splash is also logged, with its reason.
         const QString reason = status.section(u'(', 1).chopped(1);
-        EXPECT_EQ(log.warnings().size(), c.mode == -1 ? 0 : 1) << c.name;
+        EXPECT_EQ(log.warnings().size(), c.mode == -1 ? 0 : 1);
         if (c.mode != -1) {
-            EXPECT_TRUE(log.has({ reason })) << c.name;
+            EXPECT_TRUE(log.has({ reason, QString::fromUtf8(c.logged) }))
+                << log.warnings().join(u'\n').toStdString();
         }
-        if (c.versionFileCut) {
-            EXPECT_TRUE(log.has({ QStringLiteral("途中で切れています") })) << c.name;
-        }
-        EXPECT_TRUE(messages.asked().isEmpty()) << c.name;
-        EXPECT_TRUE(leftovers().isEmpty()) << c.name;
+        EXPECT_TRUE(messages.asked().isEmpty());
+        EXPECT_TRUE(leftovers().isEmpty());
         if (c.mode == -1) {
             EXPECT_EQ(probes, 0);
         }
+        // Without a configured host nothing was sent; with one, the version
+        // file was asked for once.
+        EXPECT_EQ(server.requested().size() - before, c.configured && c.mode != -1 && c.connected ? 1 : 0);
     }
-    // Only the last two cases asked the server; without a configured host nothing was sent.
-    EXPECT_EQ(server.requested(), (QStringList { kVersionPath, kVersionPath }));
 }
 
 TEST_F(UpdateTest, SameVersionIsLatestAndLeavesNoCopy)
@@ -138,19 +162,39 @@ TEST_F(UpdateTest, SameVersionIsLatestAndLeavesNoCopy)
 TEST_F(UpdateTest, NewerVersionAsksAndNoGoesOn)
 {
     useServer();
-    server.set(kVersionPath, QByteArray("v9.99.99\nhttp://127.0.0.1/tvupdate\n"));
-    win::ScriptedMessages messages;
-    messages.then(win::vbNo);
-    EXPECT_EQ(check(), app::UpdateOutcome::Continue);
-    EXPECT_EQ(status, QStringLiteral("新しいバージョンが存在します (v9.99.99)"));
-    ASSERT_EQ(messages.asked().size(), 1);
-    EXPECT_EQ(messages.asked().first().prompt,
-        QStringLiteral(
-            "新しいバージョン(v9.99.99)がアップロードされています。ダウンロードしてインストールしますか？\n"
-            "ダウンロードには時間がかかることがあります。\n※ダウンロード時間の目安：ISDN:2～3分、ADSL/"
-            "光:10～20秒"));
-    EXPECT_EQ(messages.asked().first().style, win::vbQuestion | win::vbYesNo);
-    EXPECT_TRUE(leftovers().isEmpty());
+    using Response = LocalHttpServer::Response;
+    const QByteArray file("v9.99.99\nhttp://127.0.0.1/tvupdate\n");
+    // Also when the server encodes the version file although it was asked for
+    // it as sent.
+    const struct {
+        const char* name;
+        Response versionFile;
+    } cases[] = {
+        { "as sent", Response { .body = file } },
+        { "gzip", Response { .body = LocalHttpServer::gzip(file), .contentEncoding = "gzip" } },
+        { "deflate", Response { .body = LocalHttpServer::zlib(file), .contentEncoding = "deflate" } },
+        { "raw deflate",
+            Response { .body = LocalHttpServer::rawDeflate(file), .contentEncoding = "deflate" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.set(kVersionPath, c.versionFile);
+        win::ScriptedMessages messages;
+        messages.then(win::vbNo);
+        EXPECT_EQ(check(), app::UpdateOutcome::Continue);
+        EXPECT_EQ(status, QStringLiteral("新しいバージョンが存在します (v9.99.99)"));
+        EXPECT_EQ(messages.asked().size(), 1);
+        if (messages.asked().isEmpty())
+            continue;
+        EXPECT_EQ(messages.asked().first().prompt,
+            QStringLiteral(
+                "新しいバージョン(v9.99.99)"
+                "がアップロードされています。ダウンロードしてインストールしますか？\n"
+                "ダウンロードには時間がかかることがあります。\n※ダウンロード時間の目安：ISDN:2～3分、ADSL/"
+                "光:10～20秒"));
+        EXPECT_EQ(messages.asked().first().style, win::vbQuestion | win::vbYesNo);
+        EXPECT_TRUE(leftovers().isEmpty());
+    }
 }
 
 TEST_F(UpdateTest, VerifiedUpdaterIsStartedAndEndsTheProgram)

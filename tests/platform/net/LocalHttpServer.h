@@ -19,10 +19,10 @@ public:
         QByteArray body;
         bool cutShort = false; // announce the full length, send half, close
         bool silent = false; // never answer
-        // Send the body gzip-encoded with "Content-Encoding: gzip" (and its
-        // encoded length), whatever the request accepts; cutShort then cuts
-        // the encoded bytes.
-        bool gzip = false;
+        // Sent as "Content-Encoding" when not empty, whatever the request
+        // accepts; body then holds the encoded bytes (gzip(), zlib(),
+        // rawDeflate()), and the announced length and cutShort count them.
+        QByteArray contentEncoding {};
     };
 
     LocalHttpServer()
@@ -41,13 +41,20 @@ public:
     QString url(const QString& path) const { return QStringLiteral("http://") + hostPort() + path; }
     const QStringList& requested() const { return requested_; }
 
-private:
-    // The body as a gzip member (RFC 1952): qCompress's zlib stream without
-    // its length prefix, zlib header and Adler-32, framed by gzip's header
-    // and its CRC-32 and size trailer.
-    static QByteArray gzipped(const QByteArray& body)
+    // The body as a zlib stream (RFC 1950): qCompress's without its length
+    // prefix.
+    static QByteArray zlib(const QByteArray& body) { return qCompress(body, 9).mid(4); }
+    // The body as raw deflate (RFC 1951): the zlib stream without its header
+    // and Adler-32.
+    static QByteArray rawDeflate(const QByteArray& body)
     {
-        const QByteArray zlib = qCompress(body, 9);
+        const QByteArray z = zlib(body);
+        return z.mid(2, z.size() - 6);
+    }
+    // The body as a gzip member (RFC 1952): raw deflate framed by gzip's
+    // header and its CRC-32 and size trailer.
+    static QByteArray gzip(const QByteArray& body)
+    {
         quint32 crc = 0xffffffffu;
         for (const char c : body) {
             crc ^= quint8(c);
@@ -60,10 +67,11 @@ private:
                 bytes[i] = char((v >> (8 * i)) & 0xffu);
             return bytes;
         };
-        return QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10) + zlib.mid(6, zlib.size() - 10)
+        return QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10) + rawDeflate(body)
             + littleEndian(~crc) + littleEndian(quint32(body.size()));
     }
 
+private:
     void serve(QTcpSocket* socket)
     {
         auto buffer = std::make_shared<QByteArray>();
@@ -78,11 +86,12 @@ private:
             const Response r = responses_.value(path, Response { 404, "not found" });
             if (r.silent)
                 return;
-            const QByteArray body = r.gzip ? gzipped(r.body) : r.body;
             QByteArray head = "HTTP/1.0 " + QByteArray::number(r.status)
-                + " X\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n"
-                + (r.gzip ? "Content-Encoding: gzip\r\n" : "") + "Connection: close\r\n\r\n";
-            socket->write(head + (r.cutShort ? body.left(body.size() / 2) : body));
+                + " X\r\nContent-Length: " + QByteArray::number(r.body.size()) + "\r\n"
+                + (r.contentEncoding.isEmpty() ? QByteArray()
+                                               : "Content-Encoding: " + r.contentEncoding + "\r\n")
+                + "Connection: close\r\n\r\n";
+            socket->write(head + (r.cutShort ? r.body.left(r.body.size() / 2) : r.body));
             socket->disconnectFromHost();
         });
     }

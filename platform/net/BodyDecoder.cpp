@@ -1,0 +1,126 @@
+#include "platform/net/BodyDecoder.h"
+
+#include <utility>
+
+#define ZLIB_CONST
+#include <zlib.h>
+
+namespace tvn::net {
+
+namespace {
+
+constexpr qsizetype kOutputChunk = 64 * 1024;
+
+// RFC 1950's header: method 8 (deflate), a window of at most 32 KiB, and the
+// two bytes read as one big-endian number a multiple of 31.
+bool isZlibHeader(quint8 cmf, quint8 flg)
+{
+    return (cmf & 0x0f) == Z_DEFLATED && (cmf >> 4) <= 7 && (cmf * 256u + flg) % 31 == 0;
+}
+
+} // namespace
+
+struct BodyDecoder::Stream {
+    z_stream z {};
+    bool open = false;
+    ~Stream()
+    {
+        if (open)
+            inflateEnd(&z);
+    }
+};
+
+BodyDecoder::BodyDecoder(const QByteArray& contentEncoding)
+    : name_(QString::fromLatin1(contentEncoding.trimmed()))
+{
+    const QByteArray encoding = contentEncoding.trimmed().toLower();
+    if (encoding.isEmpty() || encoding == "identity")
+        kind_ = Kind::Identity;
+    else if (encoding == "gzip" || encoding == "x-gzip")
+        kind_ = Kind::Gzip;
+    else if (encoding == "deflate")
+        kind_ = Kind::Deflate;
+    else
+        kind_ = Kind::Unknown;
+}
+
+BodyDecoder::~BodyDecoder() = default;
+
+bool BodyDecoder::feed(const QByteArray& chunk, const std::function<bool(const QByteArray&)>& sink)
+{
+    if (kind_ == Kind::Identity)
+        return chunk.isEmpty() || sink(chunk);
+    if (kind_ == Kind::Unknown || damaged_ || chunk.isEmpty())
+        return true;
+    if (ended_) {
+        // Bytes after the end of the stream: the body is not what the
+        // stream's check value vouched for.
+        damaged_ = true;
+        return true;
+    }
+    QByteArray input = chunk;
+    if (!stream_) {
+        int windowBits = 16 + MAX_WBITS; // gzip, its CRC-32 and length checked by zlib
+        if (kind_ == Kind::Deflate) {
+            // HTTP's deflate is the zlib format, but many servers send raw
+            // deflate; the first two bytes tell them apart.
+            head_ += chunk;
+            if (head_.size() < 2)
+                return true;
+            input = std::exchange(head_, {});
+            windowBits = isZlibHeader(quint8(input[0]), quint8(input[1])) ? MAX_WBITS : -MAX_WBITS;
+        }
+        stream_ = std::make_unique<Stream>();
+        if (inflateInit2(&stream_->z, windowBits) != Z_OK) {
+            damaged_ = true;
+            return true;
+        }
+        stream_->open = true;
+    }
+    return inflate(input, sink);
+}
+
+bool BodyDecoder::inflate(const QByteArray& input, const std::function<bool(const QByteArray&)>& sink)
+{
+    z_stream& z = stream_->z;
+    z.next_in = reinterpret_cast<const Bytef*>(input.constData());
+    z.avail_in = static_cast<uInt>(input.size());
+    QByteArray out(kOutputChunk, Qt::Uninitialized);
+    for (;;) {
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = static_cast<uInt>(out.size());
+        const int rc = ::inflate(&z, Z_NO_FLUSH);
+        if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
+            damaged_ = true; // bad data or check value, or a preset dictionary
+            return true;
+        }
+        const qsizetype produced = out.size() - z.avail_out;
+        if (produced > 0 && !sink(out.left(produced)))
+            return false;
+        if (rc == Z_STREAM_END) {
+            ended_ = true;
+            damaged_ = z.avail_in > 0;
+            return true;
+        }
+        // All input taken and room left: the stream waits for more. zlib
+        // answers Z_BUF_ERROR only when it can make no progress at all.
+        if ((z.avail_in == 0 && z.avail_out > 0) || rc == Z_BUF_ERROR)
+            return true;
+    }
+}
+
+bool BodyDecoder::whole() const
+{
+    switch (kind_) {
+    case Kind::Identity:
+        return true;
+    case Kind::Unknown:
+        return false;
+    case Kind::Gzip:
+    case Kind::Deflate:
+        break;
+    }
+    return ended_ && !damaged_;
+}
+
+} // namespace tvn::net
