@@ -20,16 +20,26 @@ const QString kUnknownKind = QStringLiteral("[保険種類が不明のため集�
 constexpr int kStationField24Size = 255;
 
 // The refusal of a month whose stored benefit shares cannot price it: each
-// stored value (null or blank as 未入力) and where the staff mend it.
+// stored value once, in the order of the rows (null or blank as 未入力), and
+// the way to the field where the staff mend it, named as the screens show
+// it. One phrase a line, so that every box that shows it breaks its lines
+// between phrases.
 QString shareRefusal(const QList<Value>& stored)
 {
     QStringList shown;
-    for (const Value& v : stored)
-        shown << (v.isNull() || v.toString().trimmed().isEmpty() ? QStringLiteral("未入力") : v.toString());
-    return QStringLiteral(
-        "医療保険の給付割合が正しくありません（登録されている値：%1）。"
-        "利用者マスタ（利用者情報修正）の医療保険で給付割合を0から10までの整数に直してください")
-        .arg(shown.join(u'、'));
+    for (const Value& v : stored) {
+        const QString s
+            = v.isNull() || v.toString().trimmed().isEmpty() ? QStringLiteral("未入力") : v.toString();
+        if (!shown.contains(s))
+            shown << s;
+    }
+    return QStringList { QStringLiteral("医療保険の給付割合が正しくありません。"),
+        QStringLiteral("登録されている値：") + shown.join(u'、'),
+        QStringLiteral("メインメニューの［利用者登録／修正］で利用者を選び、"),
+        QStringLiteral("［詳細］を押して開く利用者情報修正の［医療保険］で、"),
+        QStringLiteral("その値の行を選んで給付割合を0から10までの整数に直し、"),
+        QStringLiteral("［更新］を押してください。") }
+        .join(kCrLf);
 }
 
 QDate firstOf(const QDate& d)

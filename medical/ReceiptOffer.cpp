@@ -8,11 +8,20 @@
 #include "platform/win/MsgBox.h"
 
 #include <QStringList>
+#include <algorithm>
 
 namespace tvn::medical {
 
 namespace {
 const QString kOfferLineBreak = QStringLiteral("\r\n");
+
+// Above the patients the offer could not make receipts for: how they get
+// them, as the offer does not come again.
+const QString kRefusedMessage
+    = QStringLiteral("次の利用者の領収書データは作成できませんでした。\r\n"
+                     "下記のとおり直したあと、メインメニューの［実績確定／請求書出力］→\r\n"
+                     "［実績の集計］でその月の［実績確定・集計］を行うと、\r\n"
+                     "領収書データが作成されます。この確認は次回からは表示されません。");
 
 QString offerText(const Value& v)
 {
@@ -100,29 +109,43 @@ bool MakeReceiptData(dao::Database& db, const QDate& today)
         return false;
     }
     // A patient whose month its data keep from a receipt (a benefit share
-    // that cannot price it) is passed over and named at the end, as the
-    // fixing does; a failure of the database ends the offer at once.
-    QStringList refused;
+    // that cannot price it) is passed over and named once at the end, as the
+    // fixing does; a failure of the database ends the offer at once. A row's
+    // name line is made only for a box that shows it.
+    const auto who = [&rows](qsizetype i) {
+        return rows[i].patNm + u' ' + FormatWareki(rows[i].month, QStringLiteral("ggge年m月分"));
+    };
+    struct Refused {
+        qsizetype row; // the first of its patient and month
+        QString problem;
+    };
+    QList<Refused> refused;
+    const auto alreadyRefused = [&](const PatMonth& r) {
+        return std::any_of(refused.cbegin(), refused.cend(),
+            [&](const Refused& f) { return rows[f.row].patId == r.patId && rows[f.row].month == r.month; });
+    };
     try {
         dao::Transaction tx(hold.db(), "medical/MakeReceiptData");
         bool failed = false;
         for (qsizetype i = 0; i < rows.size() && !failed; ++i) {
             const PatMonth& r = rows[i];
-            const QString who
-                = r.patNm + QStringLiteral(" ") + FormatWareki(r.month, QStringLiteral("ggge年m月分"));
+            // A patient's month with statements at two offices is refused
+            // once: its periods are the patient's.
+            if (alreadyRefused(r))
+                continue;
             for (const QString& office : offices) {
                 QString problem;
                 const db::DbFault fault = CreateMedBillForPat(r.patId, office, r.month, problem);
                 if (fault.isFault()) {
                     win::MsgBox(QStringLiteral("領収書データの作成中にエラーが発生しました。")
-                            + kOfferLineBreak + who + kOfferLineBreak + fault.message,
+                            + kOfferLineBreak + who(i) + kOfferLineBreak + fault.message,
                         win::vbCritical);
                     failed = true;
                     break;
                 }
                 if (!problem.isEmpty()) {
-                    // The same at every office: the month's periods are the patient's.
-                    refused << who + kOfferLineBreak + problem;
+                    // The same at every office.
+                    refused.append({ i, problem });
                     break;
                 }
             }
@@ -134,10 +157,17 @@ bool MakeReceiptData(dao::Database& db, const QDate& today)
             win::vbCritical);
         return false;
     }
-    if (!refused.isEmpty())
-        win::MsgBox(QStringLiteral("次の利用者の領収書データは作成できませんでした。") + kOfferLineBreak
-                + refused.join(kOfferLineBreak),
-            win::vbExclamation);
+    if (!refused.isEmpty()) {
+        // A list, as many patients as there are: each patient and month,
+        // then why, a line a phrase.
+        QString list;
+        for (const Refused& f : refused) {
+            list += kOfferLineBreak + who(f.row);
+            for (const QString& line : f.problem.split(kOfferLineBreak))
+                list += kOfferLineBreak + u'　' + line;
+        }
+        OpenListDialog(QStringLiteral("領収書データ作成確認"), kRefusedMessage, 0, list, true);
+    }
     return true;
 }
 

@@ -31,8 +31,9 @@ QString FormatPatMonthList(const QList<PatMonth>& rows);
 // own office. Answers whether receipts were built. A failure while building
 // is shown with its patient and month and ends the offer; the receipts built
 // before it stay. A patient whose month cannot be priced (its benefit share)
-// gets no receipt, the others go on, and one box at the end names every such
-// patient with the month and why.
+// gets no receipt, the others go on, and a list at the end names each such
+// patient and month once, with why and how the receipts are made after the
+// mend (the month's fixing).
 bool MakeReceiptData(dao::Database& db, const QDate& today = QDate::currentDate());
 
 // Makes the database upgrade run the offer when it reaches the version that

@@ -1,6 +1,7 @@
 #include "claims/FixRun.h"
 #include "medical/MkF10.h"
 #include "tests/claims/ClaimFixture.h"
+#include "tests/medical/ShareRefusal.h"
 
 #include <gtest/gtest.h>
 
@@ -32,13 +33,14 @@ struct MedicalProgress : FixProgress {
 
 const QDate kMonth(2019, 2, 1);
 
-// The fixing's line for a medical month whose stored share cannot price it.
-QString medShareRefusedLine(const QString& stored)
+// The fixing's lines for a medical month whose stored share cannot price it:
+// the refusal in brackets after its heading, a phrase a line.
+QStringList medShareRefusedLines(const QString& stored)
 {
-    return QStringLiteral(
-        "→医療保険分：[医療保険の給付割合が正しくありません（登録されている値：%1）。"
-        "利用者マスタ（利用者情報修正）の医療保険で給付割合を0から10までの整数に直してください]")
-        .arg(stored);
+    QStringList lines = ShareRefusalLines(stored);
+    lines.first().prepend(QStringLiteral("→医療保険分：["));
+    lines.last().append(u']');
+    return lines;
 }
 
 // A patient with a care level (so the month converts) whose visits at OWN
@@ -266,21 +268,21 @@ TEST_F(FixRunMedical, AProblemOfTheMedicalDataIsShownAndTheMonthStaysFixed)
     struct Case {
         const char* data;
         const char* change;
-        QString shown;
+        QStringList shown;
     };
     const Case cases[] = {
         { "a benefit share that is no number", "UPDATE m_med_ins_hist SET med_ins_rate=NULL",
-            medShareRefusedLine(QStringLiteral("未入力")) },
+            medShareRefusedLines(QStringLiteral("未入力")) },
         { "an insurance kind that cannot be told", "UPDATE m_med_ins_hist SET med_ins_type='5'",
-            QStringLiteral("→医療保険分：[保険種類が不明のため集計できません]") },
+            { QStringLiteral("→医療保険分：[保険種類が不明のため集計できません]") } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.data);
         exec(QStringLiteral("UPDATE m_med_ins_hist SET med_ins_rate=7, med_ins_type='1'"));
         exec(QString::fromLatin1(c.change));
         const MedicalProgress p = fix();
-        EXPECT_EQ(
-            p.ownLines().mid(1, 2), QStringList({ QStringLiteral("→介護保険分：[確定しました]"), c.shown }))
+        EXPECT_EQ(p.ownLines().mid(1, 1 + c.shown.size()),
+            QStringList({ QStringLiteral("→介護保険分：[確定しました]") }) + c.shown)
             << p.text.toStdString();
         EXPECT_EQ(rows(QStringLiteral("npb_base"), QStringLiteral("pvd_no"), QStringLiteral("pat_id=1")),
             QStringList({ OWN }));
@@ -307,7 +309,10 @@ TEST_F(FixRunMedical, AShareOutsideZeroToTenMakesNoStatementAndIsTold)
         MedicalProgress p;
         ASSERT_FALSE(CalCResult(both, p).isFault()) << p.text.toStdString();
         const QStringList lines = p.ownLines();
-        EXPECT_EQ(lines.count(medShareRefusedLine(QString::fromUtf8(c.shown))), 1) << p.text.toStdString();
+        EXPECT_EQ(lines.join(QStringLiteral("\r\n"))
+                      .count(medShareRefusedLines(QString::fromUtf8(c.shown)).join(QStringLiteral("\r\n"))),
+            1)
+            << p.text.toStdString();
         EXPECT_EQ(lines.count(QStringLiteral("→医療保険分：[確定しました]")), 1) << p.text.toStdString();
         EXPECT_EQ(rows(QStringLiteral("print_work01"), QStringLiteral("pat_id, f16"), QStringLiteral("1=1")),
             QStringList({ QStringLiteral("2 %1").arg(c.sound) }));

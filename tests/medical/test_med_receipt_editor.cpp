@@ -11,6 +11,7 @@
 #include "platform/report/Pdf.h"
 #include "platform/win/MsgBox.h"
 #include "tests/masters/MastersTest.h"
+#include "tests/medical/ShareRefusal.h"
 #include "tests/medical/Yen.h"
 #include "tests/platform/report/ReportTestSupport.h"
 
@@ -447,12 +448,6 @@ TEST_F(MedReceiptEditor, TheTaxFollowsThePeriodShownAndAFutanWithoutANumberIsEmp
 // receipt, and the ends of the domain price as before.
 TEST_F(MedReceiptEditor, AShareThatCannotPriceTheMonthMakesNoReceiptAndIsTold)
 {
-    const auto noShare = [](const QString& stored) {
-        return QStringLiteral(
-            "医療保険の給付割合が正しくありません（登録されている値：%1）。利用者マスタ（利用者情報修正）"
-            "の医療保険で給付割合を0から10までの整数に直してください")
-            .arg(stored);
-    };
     exec(QStringLiteral("INSERT INTO m_insd (pat_id, pat_cd, pat_nm) VALUES (2, 'P002', '佐藤')"));
     addIns("2014-01-01", "2014-12-31", 7, 2);
     addIns("2014-01-01", "2014-12-31", 7);
@@ -499,7 +494,7 @@ TEST_F(MedReceiptEditor, AShareThatCannotPriceTheMonthMakesNoReceiptAndIsTold)
             frmMedBillForPat f;
             EXPECT_FALSE(f.load(1, kApril, kOffice)) << "the screen does not open";
             ASSERT_EQ(messages.asked().size(), asked + 2) << messages.prompts().join(u" / ").toStdString();
-            EXPECT_EQ(messages.asked()[asked + 1].prompt, noShare(QString::fromUtf8(c.refusedAs)));
+            EXPECT_EQ(messages.asked()[asked + 1].prompt, ShareRefusal(QString::fromUtf8(c.refusedAs)));
             EXPECT_EQ(messages.asked()[asked + 1].icon(), win::vbCritical);
             EXPECT_EQ(f.cmbPage->count(), 0) << "no receipt was made";
 

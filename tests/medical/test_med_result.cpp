@@ -2,6 +2,7 @@
 #include "medical/MedResult.h"
 #include "tests/masters/MastersTest.h"
 #include "tests/medical/MedVisit.h"
+#include "tests/medical/ShareRefusal.h"
 #include "tests/medical/Yen.h"
 #include "tests/support/ClaimRun.h"
 
@@ -400,11 +401,7 @@ TEST_F(MedResultTest, ReceiptsAreNotRebuiltWithAShareOutsideZeroToTen)
         exec(QStringLiteral("UPDATE m_med_ins_hist SET med_ins_rate=?"), { share });
         QString problem;
         EXPECT_FALSE(CreateMedBillForPat(1, kOffice, QDate(2024, 4, 1), problem).isFault());
-        EXPECT_EQ(problem,
-            QStringLiteral(
-                "医療保険の給付割合が正しくありません（登録されている値：%1）。利用者マスタ（利用者情報修正）"
-                "の医療保険で給付割合を0から10までの整数に直してください")
-                .arg(QString::fromUtf8(shown)));
+        EXPECT_EQ(problem, ShareRefusal(QString::fromUtf8(shown)));
         EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM t_med_bill_header")), QStringLiteral("0"));
     }
     exec(QStringLiteral("UPDATE m_med_ins_hist SET med_ins_rate=7"));

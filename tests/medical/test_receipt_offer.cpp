@@ -1,10 +1,19 @@
 #include "common/ListDialog.h"
 #include "common/Wareki.h"
+#include "common/frmDialog.h"
 #include "db/Upgrade.h"
 #include "medical/ReceiptOffer.h"
+#include "platform/controls/SpreadGrid.h"
 #include "platform/win/MsgBox.h"
 #include "tests/masters/MastersTest.h"
 #include "tests/medical/MedVisit.h"
+#include "tests/medical/ShareRefusal.h"
+#include "tests/support/ScreenFit.h"
+#include "tests/support/Shots.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -185,9 +194,12 @@ TEST_F(ReceiptOffer, AReadRefusedInsideAPeriodIsShownAndStoresNoReceipt)
 }
 
 // The offer the database upgrade starts, over six patients' statements of
-// last month: a patient whose stored share cannot price the month gets no
-// receipt and the others go on; one box at the end names every patient so
-// passed over with the month, the stored value and where it is mended.
+// last month: a patient whose stored shares cannot price the month gets no
+// receipt and the others go on; a list at the end names each patient and
+// month so passed over once (patient 15 has statements at two offices), with
+// the stored values and the way to where they are mended, and says how the
+// receipts are made then. A failure of the database ends the offer and keeps
+// the receipts built before it.
 TEST_F(ReceiptOffer, APatientWhoseShareCannotPriceIsPassedOverAndNamedAtTheEnd)
 {
     addOwnOffice(kOffice);
@@ -196,45 +208,144 @@ TEST_F(ReceiptOffer, APatientWhoseShareCannotPriceIsPassedOverAndNamedAtTheEnd)
     const QByteArray visitDay = month.addDays(6).toString(Qt::ISODate).toLatin1();
     const QStringList names { QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"),
         QStringLiteral("四"), QStringLiteral("五"), QStringLiteral("六") };
+    const auto addInsurance = [this](int pat, const Value& share, const Value& thru) {
+        exec(QStringLiteral("INSERT INTO m_med_ins_hist (pat_id, med_insr_no, med_insr_nm, med_insd_no, "
+                            "valid_from, valid_thru, med_ins_type, med_ins_rate, ins_self_flg) VALUES "
+                            "(?, '06130012', '協会けんぽ', 'A', NULL, ?, '1', ?, '1')"),
+            { pat, thru, share });
+    };
     for (int pat = 11; pat <= 16; ++pat) {
         exec(QStringLiteral("INSERT INTO m_insd (pat_id, pat_cd, pat_nm) VALUES (?, NULL, ?)"),
             { pat, names[pat - 11] });
-        exec(QStringLiteral("INSERT INTO m_med_ins_hist (pat_id, med_insr_no, med_insr_nm, med_insd_no, "
-                            "valid_from, valid_thru, med_ins_type, med_ins_rate, ins_self_flg) VALUES "
-                            "(?, '06130012', '協会けんぽ', 'A', ?, NULL, '1', 7, '1')"),
-            { pat, date("2020-01-01") });
+        addInsurance(pat, pat == 15 ? Value(10.5) : Value(7), Value());
         exec(QStringLiteral("INSERT INTO print_work01 (f00, pat_id, pvd_no, f02) VALUES (?, ?, ?, ?)"),
             { pat, pat, kOffice, Value(DateTime::fromDate(month)) });
         AddMedVisit(*conn, pat, kOffice, visitDay.constData());
     }
-    const QString refusal = QStringLiteral(
-        "%1 "
-        "%2\r\n医療保険の給付割合が正しくありません（登録されている値：%3）。利用者マスタ（利用者情報修正）"
-        "の医療保険で給付割合を0から10までの整数に直してください");
+    exec(QStringLiteral(
+             "INSERT INTO print_work01 (f00, pat_id, pvd_no, f02) VALUES (115, 15, '1379999999', ?)"),
+        { Value(DateTime::fromDate(month)) });
     const QString monthText = FormatWareki(month, QStringLiteral("ggge年m月分"));
+    const auto named = [&](int pat, const QString& stored) {
+        QStringList lines { names[pat - 11] + u' ' + monthText };
+        for (const QString& l : ShareRefusalLines(stored))
+            lines << u'　' + l;
+        return lines;
+    };
     const db::UpgradeHooks saved = db::upgradeHooks();
     InstallReceiptOffer();
-    for (const auto& [share, shown] : { std::pair<Value, const char*> { 70, "70" }, { 11, "11" },
-             { -3, "-3" }, { Value(), "未入力" }, { 7.5, "7.5" } }) {
-        SCOPED_TRACE(shown);
+    const struct {
+        const char* name;
+        QList<Value> shares13; // patient 13's rows of the month, one after the other
+        const char* shown13;
+        bool failAt14 = false; // the database refuses patient 14's receipt
+    } cases[] = {
+        { "above ten", { 70 }, "70" },
+        { "eleven", { 11 }, "11" },
+        { "below zero", { -3 }, "-3" },
+        { "null", { Value() }, "未入力" },
+        { "blank", { QStringLiteral("") }, "未入力" },
+        { "null and blank", { Value(), QStringLiteral(" ") }, "未入力" },
+        { "fraction", { 7.5 }, "7.5" },
+        { "two values, one of them twice", { 70, 11, 70 }, "70、11" },
+        { "a failure after the refusal", { 70 }, "70", true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         exec(QStringLiteral("DELETE FROM t_med_bill_detail"));
         exec(QStringLiteral("DELETE FROM t_med_bill_header"));
-        exec(QStringLiteral("UPDATE m_med_ins_hist SET med_ins_rate=? WHERE pat_id=13"), { share });
-        exec(QStringLiteral("UPDATE m_med_ins_hist SET med_ins_rate=10.5 WHERE pat_id=15"));
+        exec(QStringLiteral("DELETE FROM m_med_ins_hist WHERE pat_id=13"));
+        for (qsizetype i = 0; i < c.shares13.size(); ++i)
+            addInsurance(13, c.shares13[i],
+                i + 1 < c.shares13.size() ? Value(DateTime::fromDate(month.addDays(9 * (i + 1)))) : Value());
+        if (c.failAt14)
+            exec(QStringLiteral("CREATE TRIGGER refuse14 BEFORE INSERT ON t_med_bill_header "
+                                "WHEN NEW.pat_id = 14 BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        dialogs.clear();
         win::ScriptedMessages messages;
-        messages.then(win::vbOK);
+        if (c.failAt14)
+            messages.then(win::vbOK);
         dao::DatabasePtr db = conn;
         db::upgradeHooks().offerReceipts(db);
-        ASSERT_EQ(messages.asked().size(), 1) << messages.prompts().join(u" / ").toStdString();
-        EXPECT_EQ(messages.prompts().at(0),
-            QStringLiteral("次の利用者の領収書データは作成できませんでした。\r\n")
-                + refusal.arg(names[2], monthText, QString::fromUtf8(shown)) + QStringLiteral("\r\n")
-                + refusal.arg(names[4], monthText, QStringLiteral("10.5")));
-        EXPECT_EQ(messages.asked().at(0).icon(), int(win::vbExclamation));
+        if (c.failAt14)
+            exec(QStringLiteral("DROP TRIGGER refuse14"));
+
+        // The question lists a row per statement, patient 15 twice.
+        ASSERT_EQ(dialogs.size(), 2);
+        EXPECT_EQ(dialogs[0].items.count(names[4]), 2);
+        EXPECT_EQ(dialogs[1].title, QStringLiteral("領収書データ作成確認"));
+        EXPECT_EQ(dialogs[1].message,
+            QStringLiteral("次の利用者の領収書データは作成できませんでした。\r\n"
+                           "下記のとおり直したあと、メインメニューの［実績確定／請求書出力］→\r\n"
+                           "［実績の集計］でその月の［実績確定・集計］を行うと、\r\n"
+                           "領収書データが作成されます。この確認は次回からは表示されません。"));
+        EXPECT_EQ(dialogs[1].mode, 0);
         QStringList made;
         for (const QString& r : receipts())
             made << r.section(u' ', 0, 0);
-        EXPECT_EQ(made, QStringList({ "11", "12", "14", "16" }));
+        if (c.failAt14) {
+            ASSERT_EQ(messages.asked().size(), 1);
+            EXPECT_TRUE(messages.prompts().at(0).startsWith(
+                QStringLiteral("領収書データの作成中にエラーが発生しました。\r\n四 ") + monthText + u'\r'))
+                << messages.prompts().at(0).toStdString();
+            EXPECT_EQ(dialogs[1].items, named(13, QString::fromUtf8(c.shown13)));
+            EXPECT_EQ(made, QStringList({ "11", "12" })) << "the receipts built before the failure stay";
+        } else {
+            EXPECT_TRUE(messages.asked().isEmpty()) << messages.prompts().join(u" / ").toStdString();
+            EXPECT_EQ(dialogs[1].items,
+                named(13, QString::fromUtf8(c.shown13)) + named(15, QStringLiteral("10.5")));
+            EXPECT_EQ(made, QStringList({ "11", "12", "14", "16" }));
+        }
     }
     db::setUpgradeHooks(saved);
+}
+
+// Twenty-one patients passed over are listed in the list dialog, which opens
+// on a 1366x768 screen with its button reachable, as with a few.
+TEST_F(ReceiptOffer, ManyPatientsPassedOverAreListedInADialogThatFitsTheScreen)
+{
+    addOwnOffice(kOffice);
+    for (int pat = 101; pat <= 121; ++pat) {
+        exec(QStringLiteral("INSERT INTO m_insd (pat_id, pat_cd, pat_nm) VALUES (?, NULL, ?)"),
+            { pat, QStringLiteral("利用者%1").arg(pat) });
+        exec(QStringLiteral("INSERT INTO m_med_ins_hist (pat_id, med_insr_no, med_insr_nm, med_insd_no, "
+                            "valid_thru, med_ins_type, med_ins_rate, ins_self_flg) VALUES "
+                            "(?, '06130012', '協会けんぽ', 'A', NULL, '1', 70, '1')"),
+            { pat });
+        exec(QStringLiteral("INSERT INTO print_work01 (f00, pat_id, pvd_no, f02) VALUES (?, ?, ?, ?)"),
+            { pat, pat, kOffice, date("2025-05-01") });
+    }
+    frmDialog::installAsListDialog();
+    // Each dialog as it shows: yes to the question, then a look at the list.
+    QList<int> modes;
+    QStringList listed;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* d = qobject_cast<frmDialog*>(w);
+            if (!d || !d->isVisible())
+                continue;
+            modes << d->mode();
+            if (d->mode() == 1) {
+                d->cmdOK->click();
+                return;
+            }
+            for (int r = 1; r <= d->vasList->maxRows(); ++r)
+                listed << d->vasList->text(1, r);
+            KeepShot(d, QStringLiteral("frmDialog_receipts_passed_over"));
+            EXPECT_TRUE(FitsA1366x768Screen(frmDialog(), *d));
+            EXPECT_TRUE(d->rect().contains(QRect(d->cmdClose->mapTo(d, QPoint()), d->cmdClose->size())));
+            EXPECT_TRUE(d->cmdClose->isVisible());
+            d->cmdClose->click();
+            return;
+        }
+    });
+    poll.start(0);
+    win::ScriptedMessages messages;
+    EXPECT_TRUE(MakeReceiptData(*conn, QDate(2025, 6, 14)));
+    EXPECT_TRUE(messages.asked().isEmpty()) << messages.prompts().join(u" / ").toStdString();
+    EXPECT_EQ(modes, QList<int>({ 1, 0 }));
+    EXPECT_EQ(listed.size(), 21 * 7);
+    EXPECT_EQ(listed.value(7 * 20), QStringLiteral("利用者121 令和7年5月分"));
+    EXPECT_EQ(receipts(), QStringList({ QStringLiteral("1 2025-05-01 1371234567 1") }));
 }
