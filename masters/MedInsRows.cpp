@@ -32,7 +32,7 @@ QList<MedInsLine> LoadMedInsLines(Database& db, qint32 patId)
         l.insrNo = rs->value(QStringLiteral("med_insr_no")).toString();
         l.insdNo = rs->value(QStringLiteral("med_insd_no")).toString();
         l.validThru = StoredDate(rs->value(QStringLiteral("valid_thru")));
-        l.rate = rs->value(QStringLiteral("med_ins_rate")).toString();
+        l.rate = rs->storedValue(QStringLiteral("med_ins_rate")).toString();
         lines << l;
     }
     return lines;
@@ -48,7 +48,7 @@ std::optional<MedInsRow> LoadMedInsRow(Database& db, qint32 patId, qint32 id)
     r.med_insr_nm = rs->value(QStringLiteral("med_insr_nm")).toString();
     r.med_insr_no = rs->value(QStringLiteral("med_insr_no")).toString();
     r.med_insd_no = rs->value(QStringLiteral("med_insd_no")).toString();
-    r.med_ins_rate = rs->value(QStringLiteral("med_ins_rate")).toString();
+    r.med_ins_rate = rs->storedValue(QStringLiteral("med_ins_rate")).toString();
     r.med_ins_type = medInsTypeCode(rs->value(QStringLiteral("med_ins_type")));
     const QString self = rs->value(QStringLiteral("ins_self_flg")).toString();
     if (self.size() == 1 && self[0] >= u'1' && self[0] <= u'5')
@@ -115,14 +115,15 @@ std::optional<int> MedInsShareOf(const QString& text)
 
 std::pair<QString, QString> MedInsRowShareRefusal(const MedInsRow& r)
 {
+    if (MedInsShareOf(r.med_ins_rate))
+        return {};
+    // A number with a fraction (7.5) is a number outside the whole shares.
     bool isNumber = false;
-    const int tenths = r.med_ins_rate.trimmed().toInt(&isNumber);
+    r.med_ins_rate.trimmed().toDouble(&isNumber);
     if (!isNumber)
         return { QStringLiteral("給付割合を数字で入力してください。"), QStringLiteral("給付割合未設定") };
-    if (!IsMedInsShare(tenths))
-        return { QStringLiteral("給付割合は0から10までの整数で入力してください。"),
-            QStringLiteral("給付割合範囲外") };
-    return {};
+    return { QStringLiteral("給付割合は0から10までの整数で入力してください。"),
+        QStringLiteral("給付割合範囲外") };
 }
 
 std::optional<qint32> SaveMedInsRow(Database& db, qint32 patId, const MedInsRow& r, bool isAdd,

@@ -18,7 +18,7 @@ struct MedInsRow {
     QString med_insd_no; // 記号・番号
     std::optional<QDate> valid_thru; // none: open-ended
     QString med_ins_type; // "1" 社保, "2" 国保, "3" 公費単独, "4" 後期, "10" 退職者, "" none
-    QString med_ins_rate; // the share box's text (tenths)
+    QString med_ins_rate; // the share box's text (tenths); a stored share as stored
     QString ins_self_flg; // "1" 本人, "2" 家族, "3" 6歳, "4" 高齢一, "5" 高齢7, "" none
 
     bool operator==(const MedInsRow&) const = default;
@@ -62,7 +62,9 @@ std::pair<QString, QString> MedInsRowMissingChoice(const MedInsRow& r);
 std::optional<int> MedInsShareOf(const QString& text);
 
 // The refusal of the share box's text as a message with its title ("" when
-// MedInsShareOf takes it), asked before anything is stored or closed.
+// MedInsShareOf takes it), asked before anything is stored or closed: a
+// number (7.5 among them) outside the whole numbers 0 to 10 is told as out
+// of range, any other text as no number.
 std::pair<QString, QString> MedInsRowShareRefusal(const MedInsRow& r);
 
 // An open-ended row to be closed on end by the save of a new open-ended row.

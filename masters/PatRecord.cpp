@@ -3,6 +3,7 @@
 #include "common/DbHelpers.h"
 #include "masters/HistoryRow.h"
 #include "masters/Log.h"
+#include "masters/MedInsRows.h"
 #include "masters/PubExpKinds.h"
 #include "masters/SippeiJoutaiCd.h"
 #include "platform/types/Value.h"
@@ -100,9 +101,12 @@ QList<std::pair<QString, Value>> PatColumnValues(const PatRecord& r)
     put("med_insd_no", StrToDbValue(r.med_insd_no));
     put("med_valid_thru", DateOrNull(r.med_valid_thru));
     put("med_ins_type", StrToDbValue(r.med_ins_type));
-    put("med_ins_rate",
-        r.med_ins_rate.isEmpty() ? Value()
-                                 : Value(WholeNumber<std::int64_t>(Val(r.med_ins_rate)).value_or(0)));
+    // A stored share that is no share is the clerk's to mend: a save of
+    // another field neither cuts it to a whole number nor clears it.
+    if (!(r.medInsRateAsLoaded && !MedInsShareOf(r.med_ins_rate)))
+        put("med_ins_rate",
+            r.med_ins_rate.isEmpty() ? Value()
+                                     : Value(WholeNumber<std::int64_t>(Val(r.med_ins_rate)).value_or(0)));
     put("kougakuryouyouhi", r.kougakuryouyouhi ? Value(*r.kougakuryouyouhi) : Value());
 
     const MedStatementInfo& s = r.stmt;

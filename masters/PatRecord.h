@@ -82,6 +82,10 @@ struct PatRecord {
     std::optional<QDate> med_valid_thru;
     QString med_ins_type; // "1" 社保, "2" 国保, "3" 公費単独, "4" 後期, "10" 退職者
     QString med_ins_rate; // the share box's text; stored as its number, null when empty
+    // The share box holds the share a medical row put there, untouched by
+    // the clerk: when that is no whole number from 0 to 10 (a stored 7.5),
+    // the save leaves the patient row's med_ins_rate as stored.
+    bool medInsRateAsLoaded = false;
     std::optional<Currency> kougakuryouyouhi;
 
     MedStatementInfo stmt;
@@ -89,7 +93,8 @@ struct PatRecord {
     bool operator==(const PatRecord&) const = default;
 };
 
-// The columns a save writes and their values, in the order of the row.
+// The columns a save writes and their values, in the order of the row;
+// med_ins_rate is left out where the record keeps it as stored.
 QList<std::pair<QString, Value>> PatColumnValues(const PatRecord& r);
 
 // Reads the patient; nullopt when there is no such row. The saved-only

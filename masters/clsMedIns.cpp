@@ -52,7 +52,9 @@ std::optional<int> shareOf(const Value& v)
 MedInsRow readRow(const dao::Recordset& rs)
 {
     auto text = [&](const char* name) { return rs.value(QLatin1String(name)).toString(); };
-    const Value stored = rs.value(QStringLiteral("med_ins_rate_as_stored"));
+    // As the file holds it: the column's own reading rounds a fraction as
+    // Jet would have stored it, and 7.5 would price as 8.
+    const Value stored = rs.storedValue(QStringLiteral("med_ins_rate"));
     return { text("med_insr_no"), text("med_insr_nm"), text("med_insd_no"), text("med_ins_type"),
         text("ins_self_flg"), stored, shareOf(stored), rs.value(QStringLiteral("valid_thru")).toDate() };
 }
@@ -74,16 +76,11 @@ dao::Database& questionDb(Question& q)
 }
 
 // The rows of the patient in end order, open rows last; when `from` and
-// `to` are given only those that touch that period. Each row also has its
-// share as the file holds it (med_ins_rate_as_stored): read through the
-// column, a whole-number column rounds a fraction as Jet would have stored
-// it, and 7.5 would price as 8; read through an expression it keeps the
-// value it has.
+// `to` are given only those that touch that period.
 dao::RecordsetPtr medInsRows(
     dao::Database& db, qint32 patID, const std::optional<std::pair<DateTime, DateTime>>& period)
 {
-    const QString select = QStringLiteral("SELECT *, IIf(med_ins_rate IS NULL, Null, med_ins_rate) AS "
-                                          "med_ins_rate_as_stored FROM m_med_ins_hist WHERE pat_id=?");
+    const QString select = QStringLiteral("SELECT * FROM m_med_ins_hist WHERE pat_id=?");
     const QString order = QStringLiteral(" ORDER BY IIF(valid_thru IS NULL, 1, 0), valid_thru");
     if (!period)
         return db.OpenRecordset(select + order, dao::dbOpenSnapshot, 0, { patID });

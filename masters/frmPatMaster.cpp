@@ -260,7 +260,10 @@ void frmPatMaster::buildForm()
     cboMedInsRate->setEditable(true);
     cboMedInsRate->addItems(
         { QStringLiteral("10"), QStringLiteral("9"), QStringLiteral("8"), QStringLiteral("7") });
-    cboMedInsRate->setMaximumWidth(60);
+    // Wide enough for a stored share that is no share (-0.4, 10.5), shown
+    // whole.
+    cboMedInsRate->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cboMedInsRate->setMinimumContentsLength(5);
     imNumLiteKougakuRyouyouhi = new controls::ImNumLite(this);
     imNumLiteKougakuRyouyouhi->setObjectName(QStringLiteral("imNumLiteKougakuRyouyouhi"));
     imNumLiteKougakuRyouyouhi->setRange(Currency::fromInt(0), Currency::fromInt(99999999));
@@ -586,6 +589,7 @@ void frmPatMaster::ClearPatientForm()
     clearPatOptions(optInsType);
     cboMedInsRate->setCurrentIndex(-1);
     cboMedInsRate->setEditText(QString());
+    loadedMedInsRate_.reset();
     imNumLiteInsRate->setValue(90);
     stmt_ = MedStatementInfo {};
     imNumLiteKougakuRyouyouhi->clear();
@@ -646,6 +650,7 @@ PatRecord frmPatMaster::screenRecord() const
     r.med_valid_thru = med.valid_thru;
     r.med_ins_type = med.med_ins_type;
     r.med_ins_rate = med.med_ins_rate;
+    r.medInsRateAsLoaded = loadedMedInsRate_ == med.med_ins_rate;
     r.kougakuryouyouhi = imNumLiteKougakuRyouyouhi->value();
     r.stmt = stmt_;
     return r;

@@ -202,6 +202,9 @@ private:
     bool fillingPlanners_ = false; // the planner lists are being filled
     qint32 selNsId_ = -1;
     qint32 selMedId_ = -1;
+    // The share the shown medical row put into its box; none when no row is
+    // shown.
+    std::optional<QString> loadedMedInsRate_;
     bool closedSignalled_ = false;
     MedStatementInfo stmt_;
     dao::DatabasePtr heldDb_;

@@ -7,6 +7,8 @@
 #include "masters/frmPatMasterParts.h"
 #include "platform/win/MsgBox.h"
 
+#include <QLineEdit>
+
 // The medical-insurance rows of the patient editor: the history grid, the
 // fields of one period and its checking, saving and deleting.
 
@@ -71,6 +73,8 @@ bool frmPatMaster::ShowMedInsRow(int row)
         imTextMedInsrNo->setText(r->med_insr_no);
         imTextMedInsdNo->setText(r->med_insd_no);
         cboMedInsRate->setEditText(r->med_ins_rate);
+        cboMedInsRate->lineEdit()->setCursorPosition(0); // a long stored text from its start
+        loadedMedInsRate_ = r->med_ins_rate;
         selectPatOption(optInsType, kInsTypeCodes, r->med_ins_type);
         selectPatOption(optInsSelfFlg, kSelfFlgCodes, r->ins_self_flg);
         imDateMedValidThru->setDate(r->valid_thru);
@@ -80,6 +84,7 @@ bool frmPatMaster::ShowMedInsRow(int row)
         imTextMedInsrNo->setText(QString());
         imTextMedInsdNo->setText(QString());
         cboMedInsRate->setEditText(QString());
+        loadedMedInsRate_.reset();
         imDateMedValidThru->clear();
         selMedId_ = -1;
     }

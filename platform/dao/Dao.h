@@ -294,6 +294,13 @@ public:
     // changes its record or closes. For readers that take many values of
     // every row.
     const tvn::Value& valueRef(int i) const;
+    // A whole-number field (Byte, Integer, Long) as SQLite holds it: a REAL
+    // as that number, where value() reads it rounded half to even as Jet
+    // stored it (7.5 as 8); a whole number, a text or null as value() reads
+    // it. A field of another type reads as value() reads it. For a stored
+    // value that must be shown, kept or judged as it is, never as the
+    // whole number it is near.
+    tvn::Value storedValue(const QString& field) const;
     // Between Edit()/AddNew() and Update(); converts to the field's type.
     void setValue(const QString& field, const tvn::Value& v);
     void setValue(int i, const tvn::Value& v);

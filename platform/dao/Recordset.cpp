@@ -84,6 +84,11 @@ QString fieldBase(const QString& f)
 {
     return f.startsWith(QLatin1Char('-')) || f.startsWith(QLatin1Char('+')) ? f.mid(1) : f;
 }
+
+bool isWholeNumberType(int type)
+{
+    return type == dbByte || type == dbInteger || type == dbLong;
+}
 } // namespace
 
 struct RecordsetCore {
@@ -125,6 +130,10 @@ struct RecordsetCore {
         tvn::Value value;
     };
     std::vector<LastText> lastText;
+    // The REALs that whole-number columns hold, which value() reads rounded
+    // half to even as Jet stored them, by row and field (row * n + field):
+    // few or none. storedValue() reads them as they are.
+    QHash<qint64, double> storedReals;
     long curPos = -1;
     // Row id -> position; built on the first Seek and kept up to date after.
     QHash<qint64, long> rowidPos;
@@ -193,6 +202,7 @@ struct RecordsetCore {
     {
         rows.clear();
         values.clear();
+        storedReals.clear();
         rowidPos.clear();
         rowidIndexed = false;
         firstKept = 0;
@@ -233,8 +243,9 @@ struct RecordsetCore {
                     rowidPos.insert(r.rowid, long(rows.size()));
             }
             rows.push_back(r);
+            const long row = long(rows.size()) - 1;
             for (int i = 0; i < n; ++i) {
-                cur[size_t(i)] = readColumn(st, i);
+                cur[size_t(i)] = readColumn(st, i, row);
                 if (slotOf[size_t(i)] >= 0)
                     values.push_back(cur[size_t(i)]);
             }
@@ -258,13 +269,16 @@ struct RecordsetCore {
         throw e;
     }
 
-    // Field i of the row the statement stands on.
-    tvn::Value readColumn(sqlite3_stmt* st, int i)
+    // Field i of the row the statement stands on (the row'th of the result).
+    tvn::Value readColumn(sqlite3_stmt* st, int i, long row)
     {
         const int c = i + valueOffset;
         const int t = colType[size_t(i)];
-        if (t != dbText && t != dbMemo)
-            return readValue(st, c, t);
+        if (t != dbText && t != dbMemo) {
+            tvn::Value v = readValue(st, c, t);
+            keepStoredReal(st, c, row, i, v);
+            return v;
+        }
         sqlite3_value* v = sqlite3_column_value(st, c);
         const int stored = sqlite3_value_type(v);
         if (stored == SQLITE_NULL)
@@ -281,6 +295,19 @@ struct RecordsetCore {
             last.stored.assign(text);
         }
         return last.value;
+    }
+
+    // Keeps the REAL behind a whole-number field that read rounded (column
+    // c of the statement is field i of row), and forgets an earlier one.
+    void keepStoredReal(sqlite3_stmt* st, int c, long row, int i, const tvn::Value& read)
+    {
+        if (!isWholeNumberType(colType[size_t(i)]))
+            return;
+        const qint64 key = qint64(row) * n + i;
+        if (read.kind() == tvn::Value::Kind::Int && sqlite3_column_type(st, c) == SQLITE_FLOAT)
+            storedReals.insert(key, sqlite3_column_double(st, c));
+        else if (!storedReals.isEmpty())
+            storedReals.remove(key);
     }
 
     void drain()
@@ -334,8 +361,10 @@ struct RecordsetCore {
         const int rc = sqlite3_step(st);
         if (rc == SQLITE_ROW) {
             for (int c = 0; c < n; ++c)
-                if (slotOf[size_t(c)] < 0)
+                if (slotOf[size_t(c)] < 0) {
                     cur[size_t(c)] = readValue(st, c, colType[size_t(c)]);
+                    keepStoredReal(st, c, i, c, cur[size_t(c)]);
+                }
         } else if (rc == SQLITE_DONE) {
             r.deleted = true; // removed by another writer
             --live;
@@ -532,6 +561,15 @@ struct RecordsetCore {
         return cur[size_t(i)];
     }
 
+    tvn::Value storedValue(int i)
+    {
+        const tvn::Value& v = value(i);
+        if (editMode != dbEditNone || storedReals.isEmpty())
+            return v;
+        const auto it = storedReals.constFind(qint64(pos) * n + i);
+        return it == storedReals.constEnd() ? v : tvn::Value(*it);
+    }
+
     // ---- writing --------------------------------------------------------
 
     sqlite3_stmt* writeStatement(bool insert, const std::vector<int>& cols)
@@ -650,8 +688,11 @@ struct RecordsetCore {
                     fail(errRecordDeleted);
                 }
                 for (int c = 0; c < n; ++c) {
-                    if (assigned[size_t(c)] && curPos == pos)
+                    if (!assigned[size_t(c)])
+                        continue;
+                    if (curPos == pos)
                         cur[size_t(c)] = buffer[size_t(c)];
+                    storedReals.remove(qint64(pos) * n + c);
                 }
             }
             lastModified = pos;
@@ -1142,6 +1183,11 @@ tvn::Value Recordset::value(int i) const
 const tvn::Value& Recordset::valueRef(int i) const
 {
     return d_->value(i);
+}
+
+tvn::Value Recordset::storedValue(const QString& field) const
+{
+    return d_->storedValue(d_->fieldOrThrow(field));
 }
 
 void Recordset::setValue(const QString& field, const tvn::Value& v)

@@ -7,6 +7,7 @@
 #include "masters/frmSippeiJoutaiCd.h"
 #include "platform/controls/ImText.h"
 #include "tests/masters/MastersTest.h"
+#include "tests/support/Shots.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -48,6 +49,15 @@ protected:
             QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(QLatin1String(col), QLatin1String(table), where),
             dao::dbOpenSnapshot);
         return rs->Eof() ? Value(QStringLiteral("<no row>")) : rs->value(0);
+    }
+    // The medical share of the row as the file holds it (7.5, not 8).
+    Value storedShare(const char* table, const QString& where)
+    {
+        auto rs = conn->OpenRecordset(
+            QStringLiteral("SELECT med_ins_rate FROM %1 WHERE %2").arg(QLatin1String(table), where),
+            dao::dbOpenSnapshot);
+        return rs->Eof() ? Value(QStringLiteral("<no row>"))
+                         : rs->storedValue(QStringLiteral("med_ins_rate"));
     }
     static void click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
     // Types into a field as a user does (the field reports an edit).
@@ -486,7 +496,7 @@ TEST_F(PatScreens, AShareOutsideZeroToTenIsRefusedAtTheRowButtons)
     const QString ofPatient = QStringLiteral("pat_id = %1").arg(id);
     // A closed period: an add asks nothing about the open-ended row.
     w->imDateMedValidThru->setDate(QDate(2030, 3, 31));
-    for (const char* share : { "11", "-1", "70" })
+    for (const char* share : { "11", "-1", "70", "7.5" })
         for (int button : { 0, 1 }) {
             SCOPED_TRACE(std::string(share) + (button == 0 ? " 追加" : " 更新"));
             ScriptedMessages msgs;
@@ -509,6 +519,64 @@ TEST_F(PatScreens, AShareOutsideZeroToTenIsRefusedAtTheRowButtons)
     }
     EXPECT_EQ(count("m_med_ins_hist", ofPatient), 1);
     w->close();
+}
+
+// A stored share is shown as stored in the box and the grid. One that is no
+// whole number from 0 to 10, typed again, is refused at 更新 as a typed one
+// is; a save of the patient for another field keeps it in the period and in
+// the patient row. A sound share is saved into the patient row as before.
+TEST_F(PatScreens, AStoredShareIsShownAndKeptAsStored)
+{
+    const qint32 id = addPatientThroughRows();
+    const QString ofPatient = QStringLiteral("pat_id = %1").arg(id);
+    const QString outOfRange = QStringLiteral("給付割合は0から10までの整数で入力してください。");
+    const QString noNumber = QStringLiteral("給付割合を数字で入力してください。");
+    const struct {
+        const char* name;
+        Value stored;
+        QString refusal;
+        Value patientRow; // the patient row's copy before and after the save
+        Value patientRowSaved;
+    } cases[] = {
+        { "7.5", Value(7.5), outOfRange, Value(7.5), Value(7.5) },
+        { "10.5", Value(10.5), outOfRange, Value(10.5), Value(10.5) },
+        { "-0.4", Value(-0.4), outOfRange, Value(-0.4), Value(-0.4) },
+        { "7割", Value("7割"), noNumber, Value("7割"), Value("7割") },
+        { "7", Value(7), QString(), Value(), Value(7) },
+    };
+    for (const auto& c : cases) {
+        const QString shown = QString::fromUtf8(c.name);
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("UPDATE m_med_ins_hist SET med_ins_rate = ? WHERE pat_id = ?"), { c.stored, id });
+        exec(QStringLiteral("UPDATE m_insd SET med_ins_rate = ? WHERE pat_id = ?"), { c.patientRow, id });
+        auto* w = new frmPatMaster;
+        w->setPatID(id);
+        w->show();
+        EXPECT_EQ(w->cboMedInsRate->currentText(), shown);
+        EXPECT_EQ(w->vasMedHist->text(5, 1), shown);
+        // Whole in the box: its text margin and the cursor beside the text.
+        const QLineEdit* box = w->cboMedInsRate->lineEdit();
+        EXPECT_GE(box->width() - 3, box->fontMetrics().horizontalAdvance(shown));
+        if (shown == u"7.5")
+            KeepShot(w, QStringLiteral("pat_master_stored_share"));
+
+        // The shown share typed again.
+        ScriptedMessages msgs;
+        type(w->cboMedInsRate->lineEdit(), w->cboMedInsRate->currentText());
+        click(w->cmdMedHist[1]);
+        EXPECT_EQ(msgs.prompts(), c.refusal.isEmpty() ? QStringList() : QStringList { c.refusal });
+        EXPECT_EQ(storedShare("m_med_ins_hist", ofPatient), c.stored);
+
+        type(w->imTextPatTel, QStringLiteral("03-0000-2222"));
+        QPointer<frmPatMaster> alive(w);
+        msgs.then(win::vbYes);
+        click(w->cmdJob[0]);
+        EXPECT_EQ(msgs.prompts().last(), QStringLiteral("被保険者データを更新しますか？"));
+        EXPECT_FALSE(alive && alive->isVisible()) << "a save closes the screen";
+        EXPECT_EQ(column("m_insd", "pat_tel", ofPatient), Value("03-0000-2222"));
+        EXPECT_EQ(storedShare("m_med_ins_hist", ofPatient), c.stored);
+        EXPECT_EQ(storedShare("m_insd", ofPatient), c.patientRowSaved);
+    }
 }
 
 TEST_F(PatScreens, InsurerNumbersLookUpTheirNamesAndPlannersListTheirKinds)

@@ -121,6 +121,50 @@ TEST_F(DaoValues, ARealBeyondEveryWholeNumberInALongColumnReadsAsItIs)
     }
 }
 
+// A whole-number column holding a REAL reads rounded, as Jet stored it; its
+// stored value is the REAL itself, in a snapshot read again and in a table
+// recordset, until a write of that column replaces it. A whole number, a
+// text and null read the same both ways.
+TEST_F(DaoValues, AWholeNumberColumnsStoredValueIsTheNumberItHolds)
+{
+    rawText(*db, "INSERT INTO t_values (id, n) VALUES (1, 7.5), (2, 7), (3, NULL), (4, '7割'), (5, -0.4)");
+    const struct {
+        const char* name;
+        Value read;
+        Value stored;
+    } rows[] = {
+        { "a fraction", Value(8), Value(7.5) },
+        { "a whole number", Value(7), Value(7) },
+        { "null", Value(), Value() },
+        { "a text", Value("7割"), Value("7割") },
+        { "a fraction below zero", Value(0), Value(-0.4) },
+    };
+    const auto readAll = [&rows](Recordset& rs, const char* how) {
+        for (const auto& row : rows) {
+            ASSERT_FALSE(rs.Eof()) << how;
+            EXPECT_EQ(rs.value(QStringLiteral("n")), row.read) << how << ": " << row.name;
+            EXPECT_EQ(rs.storedValue(QStringLiteral("n")), row.stored) << how << ": " << row.name;
+            rs.MoveNext();
+        }
+    };
+    auto snapshot
+        = db->OpenRecordset(QStringLiteral("SELECT id, n FROM t_values ORDER BY id"), dbOpenSnapshot);
+    readAll(*snapshot, "snapshot");
+    snapshot->MoveFirst();
+    readAll(*snapshot, "snapshot read again");
+    auto table = db->OpenRecordset(QStringLiteral("t_values"));
+    readAll(*table, "table");
+    table->MoveFirst();
+    table->Edit();
+    table->setValue(QStringLiteral("code"), Value("a"));
+    table->Update();
+    EXPECT_EQ(table->storedValue(QStringLiteral("n")), Value(7.5)) << "another column written";
+    table->Edit();
+    table->setValue(QStringLiteral("n"), Value(9));
+    table->Update();
+    EXPECT_EQ(table->storedValue(QStringLiteral("n")), Value(9)) << "the column written";
+}
+
 // A date column holding a number that is no date (outside the years 100 to
 // 9999) opens and reads as the number it is, as one holding an unreadable
 // text reads as its text, never as a made-up date; a write of another
