@@ -102,8 +102,11 @@ QList<std::pair<QString, Value>> PatColumnValues(const PatRecord& r)
     put("med_valid_thru", DateOrNull(r.med_valid_thru));
     put("med_ins_type", StrToDbValue(r.med_ins_type));
     // A stored share that is no share is the clerk's to mend: a save of
-    // another field neither cuts it to a whole number nor clears it.
-    if (!(r.medInsRateAsLoaded && !MedInsShareOf(r.med_ins_rate)))
+    // another field neither cuts it to a whole number nor clears it. An
+    // empty box stores null as before.
+    const bool keepStoredShare
+        = r.medInsRateAsLoaded && !r.med_ins_rate.trimmed().isEmpty() && !MedInsShareOf(r.med_ins_rate);
+    if (!keepStoredShare)
         put("med_ins_rate",
             r.med_ins_rate.isEmpty() ? Value()
                                      : Value(WholeNumber<std::int64_t>(Val(r.med_ins_rate)).value_or(0)));

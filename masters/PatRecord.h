@@ -83,8 +83,8 @@ struct PatRecord {
     QString med_ins_type; // "1" 社保, "2" 国保, "3" 公費単独, "4" 後期, "10" 退職者
     QString med_ins_rate; // the share box's text; stored as its number, null when empty
     // The share box holds the share a medical row put there, untouched by
-    // the clerk: when that is no whole number from 0 to 10 (a stored 7.5),
-    // the save leaves the patient row's med_ins_rate as stored.
+    // the clerk: when that is a text but no whole number from 0 to 10 (a
+    // stored 7.5), the save leaves the patient row's med_ins_rate as stored.
     bool medInsRateAsLoaded = false;
     std::optional<Currency> kougakuryouyouhi;
 

@@ -524,7 +524,8 @@ TEST_F(PatScreens, AShareOutsideZeroToTenIsRefusedAtTheRowButtons)
 // A stored share is shown as stored in the box and the grid. One that is no
 // whole number from 0 to 10, typed again, is refused at 更新 as a typed one
 // is; a save of the patient for another field keeps it in the period and in
-// the patient row. A sound share is saved into the patient row as before.
+// the patient row. A sound share, or none, is saved into the patient row as
+// before.
 TEST_F(PatScreens, AStoredShareIsShownAndKeptAsStored)
 {
     const qint32 id = addPatientThroughRows();
@@ -543,6 +544,9 @@ TEST_F(PatScreens, AStoredShareIsShownAndKeptAsStored)
         { "-0.4", Value(-0.4), outOfRange, Value(-0.4), Value(-0.4) },
         { "7割", Value("7割"), noNumber, Value("7割"), Value("7割") },
         { "7", Value(7), QString(), Value(), Value(7) },
+        // An empty box typed again is no change to store, and the save
+        // clears the copy, as it always did.
+        { "", Value(), QString(), Value(7), Value() },
     };
     for (const auto& c : cases) {
         const QString shown = QString::fromUtf8(c.name);
