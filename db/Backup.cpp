@@ -217,28 +217,44 @@ Outcome runBackup(int kind, const QString& chosen, const QString& temp)
 
 struct CopyCheck {
     bool opened = false;
-    QString error; // why the copy cannot be used as a database
+    QString refusal; // why the copy cannot be restored, naming the backup
     QString version; // "" when no version row can be read
     QString display; // the version or "ﾊﾞｰｼﾞｮﾝ不明"
 };
 
-// Opens the restore copy as a database, checks its integrity and reads its
-// version.
-CopyCheck checkRestoreCopy(const QString& path)
+// How the restore names the backup the user chose: the file (for a divided
+// set the joined file), and for an archive the file in it that was unpacked.
+QString namedBackup(const QString& source, const QString& copy, bool archive)
+{
+    QString named = QStringLiteral("バックアップファイル '") + source + u'\'';
+    if (archive)
+        named += QStringLiteral("の中の '") + GetFileNamePart(copy) + u'\'';
+    return named;
+}
+
+// Checks the restore copy before anything replaces the database: its length
+// against its header (a file cut short reads as zeros where its pages are
+// missing, and so passes the integrity check with values cut), its
+// integrity, and its version. named: the backup as the user knows it.
+CopyCheck checkRestoreCopy(const QString& path, const QString& named)
 {
     CopyCheck c;
-    const QString problem = dao::DBEngine::IntegrityProblem(path);
-    if (!problem.isEmpty()) {
-        c.error = problem;
+    const auto refuse = [&](const QString& why, const QString& cause) {
+        c.refusal = named + u' ' + why + u'\n' + cause + u'\n'
+            + QStringLiteral("現在のデータベースは変更していません。");
         return c;
-    }
+    };
+    const QString unusable = QStringLiteral("はデータベースとして開けないため、リストアできません。");
+    if (const QString cut = dao::DBEngine::LengthProblem(path); !cut.isEmpty())
+        return refuse(QStringLiteral("は途中で切れているか壊れているため、リストアできません。"), cut);
+    if (const QString problem = dao::DBEngine::IntegrityProblem(path); !problem.isEmpty())
+        return refuse(unusable, problem);
     try {
         auto database = dao::DBEngine::defaultWorkspace().OpenDatabase(path, false, true);
         c.version = GetDBVersion(*database, &c.display);
         database->Close();
     } catch (const dao::Error& e) {
-        c.error = QString::number(e.number()) + u':' + e.description();
-        return c;
+        return refuse(unusable, QString::number(e.number()) + u':' + e.description());
     }
     c.opened = true;
     return c;
@@ -255,7 +271,9 @@ bool replaceLiveDatabase(const QString& copy, const QString& live, QString* erro
         NoteLiveDatabaseReplaced();
         return true;
     } catch (const dao::Error& e) {
-        *error = e.description();
+        // A full disk (or the session's limit of file sizes) is told with
+        // the folder whose disk it is.
+        *error = e.number() == dao::errDiskFull ? writeFailure(live, e.description()) : e.description();
         return false;
     }
 }
@@ -425,12 +443,13 @@ bool RestoreDataBase(int kind)
             }
         }
 
+        const bool archive = k == BackupLzh || k == BackupLzhDivided;
+        const QString named = namedBackup(source, copy, archive);
         QFile::setPermissions(
             copy, QFile::permissions(copy) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        const CopyCheck check = checkRestoreCopy(copy);
+        const CopyCheck check = checkRestoreCopy(copy, named);
         if (!check.opened) {
-            MsgBox(QStringLiteral("指定されたファイルはデータベースとして開けません。") + u'\n' + check.error,
-                vbCritical | vbOKCancel);
+            MsgBox(check.refusal, vbCritical | vbOKCancel);
             return stop();
         }
         if (check.version.isEmpty() || check.version < QLatin1String(kMinRestoreVersion)) {
@@ -450,9 +469,7 @@ bool RestoreDataBase(int kind)
             }
         }
 
-        QString prompt = QStringLiteral("バックアップファイル '") + source + u'\'';
-        if (k == BackupLzh || k == BackupLzhDivided)
-            prompt += QStringLiteral("の中の '") + GetFileNamePart(copy) + QStringLiteral("' ");
+        QString prompt = named + (archive ? QStringLiteral(" ") : QString());
         prompt += QStringLiteral("を") + u'\n' + QStringLiteral("現在のデータベース('") + DbFilePath
             + QStringLiteral("') に上書きしてリストアします");
         if (MsgBox(prompt, vbExclamation | vbOKCancel, kRestoreTitle) == vbCancel) {
@@ -488,8 +505,23 @@ QString GetUnpackedFileName(const QString& archive, const QString& folder)
 {
     const lzh::Result r
         = lzh::extractArchive(archive, folder, { QStringLiteral("*.tvn"), QStringLiteral("*.zrb") });
-    if (r.code != 0)
-        MsgBox(lzh::UnlhaErrorText(r.code), vbCritical, QStringLiteral("解凍リストア中のエラー"));
+    if (r.code != 0) {
+        QString text = lzh::UnlhaErrorText(r.code);
+        // A cause that lies in the folder unpacked into (a full disk among
+        // them) is told with that folder.
+        switch (r.code) {
+        case lzh::DiskFull:
+        case lzh::ReadOnlyTarget:
+        case lzh::FileOpen:
+        case lzh::MakeDirectory:
+        case lzh::CannotWrite:
+            text += u'\n' + QStringLiteral("(展開先のフォルダ '%1')").arg(folder);
+            break;
+        default:
+            break;
+        }
+        MsgBox(text, vbCritical, QStringLiteral("解凍リストア中のエラー"));
+    }
     const QDir dir(folder);
     for (const QString& pattern : { QStringLiteral("*.tvn"), QStringLiteral("*.zrb") }) {
         const QStringList found = dir.entryList({ pattern }, QDir::Files, QDir::Name);

@@ -66,7 +66,8 @@ bool openToRead(QFile& file, QString* error)
     errno = 0;
     if (file.open(QIODevice::ReadOnly))
         return true;
-    const int e = errno;
+    // Qt refuses a folder itself, without an errno.
+    const int e = errno == 0 && QFileInfo(file.fileName()).isDir() ? EISDIR : errno;
     if (error)
         *error = QStringLiteral("ファイル '%1' を開けません (%2)")
                      .arg(file.fileName(), fileErrorText(e, FileUse::Reading, file.errorString()));
@@ -81,14 +82,27 @@ QString readFailure(const QFile& file, int error)
         .arg(file.fileName(), fileErrorText(error, FileUse::Reading, file.errorString()));
 }
 
+QString writeFailure(const QString& file, const QString& cause)
+{
+    const QFileInfo info(file);
+    return QStringLiteral("フォルダ '%1' に '%2' を書き込めません (%3)")
+        .arg(info.absolutePath(), info.fileName(), cause);
+}
+
 bool copyFileAtomically(const QString& source, const QString& target, QString* error)
 {
     QFile in(source);
     if (!openToRead(in, error))
         return false;
     SafeFile out(target);
-    if (!out.openForWriting(error))
+    QString cause;
+    const auto writeFailed = [&] {
+        if (error)
+            *error = writeFailure(target, cause);
         return false;
+    };
+    if (!out.openForWriting(&cause))
+        return writeFailed();
     QByteArray buffer;
     while (!in.atEnd()) {
         errno = 0;
@@ -103,8 +117,8 @@ bool copyFileAtomically(const QString& source, const QString& target, QString* e
             break;
         backupStep();
     }
-    if (!out.commitOrCancel(error))
-        return false;
+    if (!out.commitOrCancel(&cause))
+        return writeFailed();
     backupStep();
     return true;
 }
@@ -343,7 +357,7 @@ int DivideFile(const QString& source, const QString& target, const QString& lett
 
 namespace {
 
-enum class Append { Appended, Mismatch, Failed };
+enum class Append { Appended, Mismatch, ReadFailed, WriteFailed };
 
 // Appends the piece to out. With an expected digest, a piece whose bytes do
 // not match is taken back out of out and answered as Mismatch.
@@ -351,19 +365,19 @@ Append appendPiece(const QString& piece, QFileDevice& out, const QByteArray* exp
 {
     QFile in(piece);
     if (!in.open(QIODevice::ReadOnly))
-        return Append::Failed;
+        return Append::ReadFailed;
     const qint64 start = out.pos();
     QCryptographicHash hash(QCryptographicHash::Sha256);
     while (!in.atEnd()) {
         const QByteArray chunk = in.read(kReadChunk);
         if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
-            return Append::Failed;
+            return Append::ReadFailed;
         hash.addData(chunk);
         if (out.write(chunk) != chunk.size())
-            return Append::Failed;
+            return Append::WriteFailed;
     }
     if (expected && hash.result() != *expected)
-        return out.resize(start) && out.seek(start) ? Append::Mismatch : Append::Failed;
+        return out.resize(start) && out.seek(start) ? Append::Mismatch : Append::WriteFailed;
     return Append::Appended;
 }
 
@@ -418,8 +432,7 @@ JoinResult joinPieces(const QString& folder, const QString& chosenPiece)
 
     SafeFile out(joined);
     if (QString reason; !out.openForWriting(&reason)) {
-        MsgBox(QStringLiteral("ファイル '%1' を作成できません (%2)").arg(joined, reason),
-            vbCritical | vbOKCancel);
+        MsgBox(writeFailure(joined, reason), vbCritical | vbOKCancel);
         return result;
     }
     // Before the commit the joined file is dropped and whatever stood at its
@@ -467,9 +480,11 @@ JoinResult joinPieces(const QString& folder, const QString& chosenPiece)
             const DividedSet::Piece* expected = set ? set->piece(n) : nullptr;
             if (!set || (expected && expected->size == pieceInfo.size())) {
                 const Append a = appendPiece(piece, out, expected ? &expected->sha256 : nullptr);
-                if (a == Append::Failed) {
-                    MsgBox(
-                        QStringLiteral("ファイル '%1' を結合できません").arg(piece), vbCritical | vbOKCancel);
+                if (a == Append::ReadFailed || a == Append::WriteFailed) {
+                    MsgBox(a == Append::ReadFailed
+                            ? QStringLiteral("ファイル '%1' を結合できません").arg(piece)
+                            : writeFailure(joined, out.failure()),
+                        vbCritical | vbOKCancel);
                     return fail(JoinResult::Failed);
                 }
                 valid = a == Append::Appended;
@@ -502,8 +517,7 @@ JoinResult joinPieces(const QString& folder, const QString& chosenPiece)
         return fail(JoinResult::Refused);
     }
     if (QString reason; !out.commitOrCancel(&reason)) {
-        MsgBox(QStringLiteral("ファイル '%1' を書き込めません (%2)").arg(joined, reason),
-            vbCritical | vbOKCancel);
+        MsgBox(writeFailure(joined, reason), vbCritical | vbOKCancel);
         result.status = JoinResult::Failed;
         return result;
     }

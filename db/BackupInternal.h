@@ -15,6 +15,11 @@ namespace tvn::db::backup_detail {
 // *error, the cause as the file layer tells it.
 [[nodiscard]] bool openToRead(QFile& file, QString* error);
 
+// Why file could not be made or written: the folder it was to be written
+// in (so a full disk is told with the folder whose disk it is), its name
+// and the cause.
+QString writeFailure(const QString& file, const QString& cause);
+
 // Why a read of file (opened by openToRead) came back short, given the errno
 // it left (cleared before the read): its cause, or that the file changed
 // while it was read when the read failed on none.

@@ -393,8 +393,20 @@ void ReplaceDatabase(const QString& path, const QString& newFile);
 void SnapshotDatabase(const QString& source, const QString& target);
 // Opens a database file that no connection has open, read-only, and
 // answers "" when PRAGMA integrity_check finds it sound, else what is
-// wrong (the first finding, or why it cannot be read).
+// wrong, in Japanese and without naming the file (the caller names the
+// file its user knows): no database file, a damaged file (with the
+// engine's first finding after it for a technician), or why it cannot be
+// read.
 QString IntegrityProblem(const QString& path);
+// Answers "" when the size of a database file fits its header: a whole
+// number of its pages, and no fewer pages than the header names (where the
+// header's count is valid). Else why not, in Japanese and without naming
+// the file: a file cut short, whose missing pages SQLite would read as
+// zeros and so pass its integrity check with values cut. A file too short
+// for the 100-byte header, or whose page size is no power of two from 512
+// to 65536, is damaged. A file that is no SQLite file by its first bytes,
+// or that cannot be read, is left to the opening, which tells it.
+QString LengthProblem(const QString& path);
 // Removes the full copies of the database file at path that a run killed
 // while it compacted, repaired or replaced the file left beside it
 // ("<file>.<step>-<pid>-<n>.tmp", and the caller's own temporary names:

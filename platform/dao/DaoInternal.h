@@ -30,6 +30,10 @@ QString describe(int number, const QString& arg = {});
 // could not be read at path: 3043, with the cause the system gave (error,
 // an errno; 0 for none) in the file layer's words for a file being read.
 [[noreturn]] void failRead(int error, const QString& path);
+// A file the layer copies from that is there but could not be opened at
+// path: 3051 with the cause the system gave (an errno) in the file layer's
+// words for a file being read; a file that is missing (ENOENT) stays 3024.
+[[noreturn]] void failOpen(int error, const QString& path);
 // Maps the connection's last SQLite error (rc) to the engine's number.
 Error sqliteError(sqlite3* db, int rc, bool opening = false);
 [[noreturn]] void throwSqlite(sqlite3* db, int rc, bool opening = false);

@@ -153,6 +153,14 @@ void failRead(int error, const QString& path)
         QStringLiteral("ファイル '%1' を読めません。%2").arg(path, fileErrorText(error, FileUse::Reading)));
 }
 
+void failOpen(int error, const QString& path)
+{
+    if (error == ENOENT)
+        fail(errFileNotFound, path);
+    throw Error(errCannotOpenFile,
+        QStringLiteral("ファイル '%1' を開けません。%2").arg(path, fileErrorText(error, FileUse::Reading)));
+}
+
 namespace {
 // "...: table.column" -> "column"
 QString columnOfMessage(const QString& msg)

@@ -1,6 +1,6 @@
 // Replacing the live database file (compaction in place, restore of a copy),
-// the consistent snapshot of a database file, and the integrity check of a
-// file that no connection has open.
+// the consistent snapshot of a database file, and the checks of a file that
+// no connection has open: its integrity, and its length against its header.
 //
 // A process that opened the old file keeps reading and writing the old inode
 // after a rename, and everything it writes there is lost. So a replacement is
@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 #include <cerrno>
 #include <cstring>
@@ -24,6 +25,9 @@ namespace tvn::dao {
 namespace detail {
 
 namespace {
+// The size of the header at the start of every database file.
+constexpr qint64 kHeaderSize = 100;
+
 bool isLockRefusal(const Error& e)
 {
     return e.number() == errDatabaseLocked || e.number() == errTableLocked || e.number() == errTableInUse;
@@ -48,8 +52,11 @@ QString canonicalOf(const QString& path)
 void copyInto(const QString& src, const QString& dst, const QString& shownAs)
 {
     QFile in(src);
-    if (!in.open(QIODevice::ReadOnly))
-        fail(errFileNotFound, src);
+    errno = 0;
+    if (!in.open(QIODevice::ReadOnly)) {
+        const int openErr = errno;
+        failOpen(openErr, src);
+    }
     const int fd = ::open(QFile::encodeName(dst).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
         const int err = errno;
@@ -261,10 +268,71 @@ QString DBEngine::IntegrityProblem(const QString& path)
     try {
         checkExistingPath(path);
         RawDb db(path, SQLITE_OPEN_READONLY);
-        return integrityProblem(db.db());
+        db.probe(path);
+        // A check that cannot run through (a page it needs is damaged) is
+        // the engine's error, told below like a failed opening.
+        Stmt check(db.db(), QStringLiteral("PRAGMA integrity_check(1)"));
+        const int rc = sqlite3_step(check.get());
+        if (rc != SQLITE_ROW)
+            throwSqlite(db.db(), rc);
+        QString finding = columnText(check.get(), 0);
+        if (finding == QLatin1String("ok"))
+            return {};
+        static const QRegularExpression schemaLine(
+            QStringLiteral("^\\*\\*\\* in database \\S+ \\*\\*\\*\\n"));
+        finding.remove(schemaLine);
+        return QStringLiteral("ファイルが壊れています。（データベースの検査結果：%1）").arg(finding);
     } catch (const Error& e) {
-        return e.description();
+        switch (e.number()) {
+        case errUnrecognizedFormat:
+            return QStringLiteral("データベースのファイルではありません。");
+        case errCorrupt:
+            return QStringLiteral("ファイルが壊れています。");
+        default:
+            return e.description();
+        }
     }
+}
+
+QString DBEngine::LengthProblem(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const qint64 size = file.size();
+    const QByteArray header = file.read(kHeaderSize);
+    const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+    const auto bytes = [&](qint64 n) { return japanese.toString(n); };
+    if (size < kHeaderSize || header.size() < kHeaderSize)
+        return QStringLiteral(
+            "ファイルの大きさ（%1 バイト）が、データベースのヘッダー（%2 バイト）に足りません。")
+            .arg(bytes(size), bytes(kHeaderSize));
+    if (!header.startsWith(QByteArrayView("SQLite format 3\0", 16)))
+        return {};
+    // Big-endian whole numbers of the header.
+    const auto number = [&](int offset, int width) {
+        quint32 n = 0;
+        for (int i = 0; i < width; ++i)
+            n = n << 8 | quint8(header[offset + i]);
+        return n;
+    };
+    const quint32 stored = number(16, 2);
+    const qint64 pageSize = stored == 1 ? 65536 : stored;
+    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
+        return QStringLiteral("ヘッダーにあるページの大きさ（%1）が正しくありません。").arg(stored);
+    if (size % pageSize != 0)
+        return QStringLiteral(
+            "ファイルの大きさ（%1 バイト）が、ページの大きさ（%2 バイト）の倍数ではありません。")
+            .arg(bytes(size), bytes(pageSize));
+    // The header's page count holds only while the "version-valid-for"
+    // number matches the change counter (an older program may have written
+    // the file without updating it).
+    const quint32 changeCounter = number(24, 4), validFor = number(92, 4), pages = number(28, 4);
+    if (validFor != 0 && validFor == changeCounter && size / pageSize < pages)
+        return QStringLiteral(
+            "ファイルの大きさ（%1 バイト）が、ヘッダーにあるページ数（%2 ページ、%3 バイト）に足りません。")
+            .arg(bytes(size), bytes(pages), bytes(qint64(pages) * pageSize));
+    return {};
 }
 
 void DBEngine::SnapshotDatabase(const QString& source, const QString& target)

@@ -24,6 +24,8 @@ QString fileErrorText(int error, FileUse use, const QString& systemText)
                        : QStringLiteral("指定されたフォルダーが見つかりません。");
     case ENOTDIR:
         return QStringLiteral("パスの途中にフォルダーではなくファイルがあります。");
+    case EISDIR:
+        return QStringLiteral("ファイルではなく、フォルダーが指定されています。");
     case ENAMETOOLONG:
         return QStringLiteral("ファイル名またはパスが長すぎます。");
     case EFBIG:

@@ -56,10 +56,12 @@ protected:
         : path_(QFile::encodeName(folder))
     {
     }
+    // Detached even while a file on it is still open (a connection the
+    // database layer keeps), so that the folder is the test's own again.
     ~ThreadMount()
     {
         if (active_)
-            umount(path_.constData());
+            umount2(path_.constData(), MNT_DETACH);
     }
     // Whether the thread has its namespace, made at the first call.
     static bool ownNamespace()

@@ -132,6 +132,23 @@ protected:
         original = readAll(dbPath);
         ASSERT_FALSE(original.isEmpty());
     }
+    // Runs the plain restore the user starts from backup, answering the
+    // boxes by rule, and answers the boxes shown; the restore must fail.
+    static QStringList restoreRefused(const QString& backup, const RuleMessages::Rule& rule = &usualAnswer)
+    {
+        RuleMessages messages(rule);
+        win::ScriptedFileDialogs dialogs;
+        dialogs.then(backup);
+        EXPECT_FALSE(db::RestoreDataBase(db::BackupPlain));
+        return messages.prompts();
+    }
+    // The last two boxes of a restore whose copy could not replace the
+    // database: why, then the failure.
+    static QStringList lastTwo(const QStringList& told) { return told.mid(told.size() - 2); }
+    static QStringList replacementFailed(const QString& why)
+    {
+        return { why, QStringLiteral("データのリストアに失敗しました") };
+    }
     // Folders of the program's folder that a run left behind.
     QStringList tempDirsLeft() const
     {

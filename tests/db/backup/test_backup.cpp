@@ -6,6 +6,8 @@
 #include "tests/support/Files.h"
 #include "tests/support/OtherProcess.h"
 
+#include <QLocale>
+
 #include <optional>
 
 using namespace tvn;
@@ -158,46 +160,187 @@ TEST_F(BackupTest, CancelledConfirmationReturnsToTheFileChoice)
     EXPECT_TRUE(tempDirsLeft().isEmpty());
 }
 
-// Copies that must never reach the live database.
+// Copies that must never reach the live database: the box names the backup
+// and says why, in Japanese, and the restore ends.
 struct Refusal {
     const char* name;
-    std::function<void(const QString& backup)> spoil;
-    const char* message;
+    // Spoils the backup (a copy of the database) and answers the file the
+    // user chooses.
+    std::function<QString(const QString& backup)> spoil;
+    int kind;
+    // The box, given the backup as the restore names it and the database's
+    // size.
+    std::function<QString(const QString& named, qint64 size)> told;
 };
+
+// The refusals of a copy cut short, and of one that is no sound database.
+QString cutShort(const QString& named, const QString& cause)
+{
+    return QStringLiteral(
+        "バックアップファイル '%1' は途中で切れているか壊れているため、リストアできません。\n%2\n"
+        "現在のデータベースは変更していません。")
+        .arg(named, cause);
+}
+QString unusable(const QString& named, const QString& cause)
+{
+    return QStringLiteral(
+        "バックアップファイル '%1' はデータベースとして開けないため、リストアできません。\n%2\n"
+        "現在のデータベースは変更していません。")
+        .arg(named, cause);
+}
+QString grouped(qint64 n)
+{
+    return QLocale(QLocale::Japanese, QLocale::Japan).toString(n);
+}
+// The cause of a file of size bytes that is no whole number of pages.
+QString partPage(qint64 size)
+{
+    return QStringLiteral(
+        "ファイルの大きさ（%1 バイト）が、ページの大きさ（4,096 バイト）の倍数ではありません。")
+        .arg(grouped(size));
+}
+
+// The cause of a file of size bytes that holds fewer pages than the header
+// of the whole file of wholeSize bytes names.
+QString fewerPages(qint64 size, qint64 wholeSize)
+{
+    return QStringLiteral(
+        "ファイルの大きさ（%1 バイト）が、ヘッダーにあるページ数（%2 ページ、%3 バイト）に足りません。")
+        .arg(grouped(size), grouped(wholeSize / 4096), grouped(wholeSize));
+}
+
+// The file cut to its first size bytes.
+void cutTo(const QString& file, qint64 size)
+{
+    writeAll(file, readAll(file).left(size));
+}
+
+// A refusal of a plain backup cut by the given number of bytes.
+Refusal cutBy(const char* name, qint64 bytes)
+{
+    return { name,
+        [bytes](const QString& f) {
+            cutTo(f, readAll(f).size() - bytes);
+            return f;
+        },
+        db::BackupPlain,
+        [bytes](const QString& named, qint64 size) { return cutShort(named, partPage(size - bytes)); } };
+}
 
 class RestoreRefusal : public BackupTest, public ::testing::WithParamInterface<Refusal> { };
 
 TEST_P(RestoreRefusal, LeavesTheLiveDatabaseWhole)
 {
+    Clock::setFixed(QDateTime(QDate(2025, 4, 1), QTime(9, 8, 7)));
     const QString backup = media + QStringLiteral("/tv250401.bak");
     QFile::copy(dbPath, backup);
-    GetParam().spoil(backup);
+    const QString chosen = GetParam().spoil(backup);
+    // A divided set is named as the file its pieces were joined into.
+    const QString named = GetParam().kind == db::BackupDivided
+        ? app + QStringLiteral("/$temp_25040109080700/tv250402.bak")
+        : chosen;
     RuleMessages messages(&usualAnswer);
     win::ScriptedFileDialogs dialogs;
-    dialogs.then(backup);
+    dialogs.then(chosen);
     // "Yes" would force a copy without a version: the refusals must not ask.
-    EXPECT_FALSE(db::RestoreDataBase(db::BackupPlain));
-    EXPECT_TRUE(messages.anyContains(QString::fromUtf8(GetParam().message)))
-        << messages.prompts().join(u'|').toStdString();
+    EXPECT_FALSE(db::RestoreDataBase(GetParam().kind));
+    ASSERT_FALSE(messages.asked.isEmpty());
+    EXPECT_EQ(messages.asked.last().prompt, GetParam().told(named, original.size()));
+    EXPECT_EQ(messages.asked.last().icon(), win::vbCritical);
     EXPECT_FALSE(messages.anyContains(QStringLiteral("強制的に上書き")));
+    EXPECT_FALSE(messages.anyContains(QStringLiteral("完了")));
     EXPECT_EQ(readAll(dbPath), original);
     EXPECT_TRUE(tempDirsLeft().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Copies, RestoreRefusal,
-    ::testing::Values(Refusal { "NotADatabase", [](const QString& f) { writeAll(f, QByteArray(8192, 'x')); },
-                          "データベースとして開けません" },
+    ::testing::Values(Refusal { "NotADatabase",
+                          [](const QString& f) {
+                              writeAll(f, QByteArray(8192, 'x'));
+                              return f;
+                          },
+                          db::BackupPlain,
+                          [](const QString& named, qint64) {
+                              return unusable(
+                                  named, QStringLiteral("データベースのファイルではありません。"));
+                          } },
         Refusal { "CutShort",
             [](const QString& f) {
-                const QByteArray all = readAll(f);
-                writeAll(f, all.left(all.size() / 2));
+                cutTo(f, readAll(f).size() / 2);
+                return f;
             },
-            "データベースとして開けません" },
+            db::BackupPlain,
+            [](const QString& named, qint64 size) {
+                const qint64 half = size / 2;
+                return cutShort(named, half % 4096 ? partPage(half) : fewerPages(half, size));
+            } },
+        // SQLite reads the missing end of a page as zeros: the copy passes its
+        // integrity check with the values there cut.
+        cutBy("CutByOneByte", 1), cutBy("CutByAHundredBytes", 100), cutBy("CutByAPageLessOneByte", 4095),
+        Refusal { "CutByOneWholePage",
+            [](const QString& f) {
+                cutTo(f, readAll(f).size() - 4096);
+                return f;
+            },
+            db::BackupPlain,
+            [](const QString& named, qint64 size) {
+                return cutShort(named, fewerPages(size - 4096, size));
+            } },
+        // Pieces written before sets carried a set file are joined as found:
+        // the joined file is checked as a plain copy is.
+        Refusal { "DividedWithoutSetFileLastPieceCut",
+            [](const QString& f) {
+                const QString media = QFileInfo(f).absolutePath();
+                db::programContext().settings.BackupFileCutSize
+                    = static_cast<qint32>(QFileInfo(f).size() / 2 + 1);
+                RuleMessages messages(&usualAnswer);
+                EXPECT_EQ(
+                    db::DivideFile(f, media + QStringLiteral("/tv250402.bak"), QStringLiteral("b"), 0), 1);
+                QFile::remove(media + QStringLiteral("/tv250402.bset"));
+                const QString last = media + QStringLiteral("/tv250402.b01");
+                cutTo(last, QFileInfo(last).size() - 1);
+                return media + QStringLiteral("/tv250402.b00");
+            },
+            db::BackupDivided,
+            [](const QString& named, qint64 size) { return cutShort(named, partPage(size - 1)); } },
+        // A page of the file's own list of tables overwritten, as a failing
+        // disk would.
+        Refusal { "Damaged",
+            [](const QString& f) {
+                QFile file(f);
+                EXPECT_TRUE(file.open(QIODevice::ReadWrite) && file.seek(200));
+                file.write(QByteArray(3000, 'Z'));
+                return f;
+            },
+            db::BackupPlain,
+            [](const QString& named, qint64) {
+                return unusable(named, QStringLiteral("ファイルが壊れています。"));
+            } },
+        // A later page overwritten: the engine's finding follows for a
+        // technician.
+        Refusal { "DamagedPage",
+            [](const QString& f) {
+                QFile file(f);
+                EXPECT_TRUE(file.open(QIODevice::ReadWrite) && file.seek(2 * 4096));
+                file.write(QByteArray(4096, 'Z'));
+                return f;
+            },
+            db::BackupPlain,
+            [](const QString& named, qint64) {
+                return unusable(named,
+                    QStringLiteral(
+                        "ファイルが壊れています。（データベースの検査結果：Page 3: btreeInitPage() "
+                        "returns error code 11）"));
+            } },
         Refusal { "OldVersion",
             [](const QString& f) {
                 exec(f, QStringLiteral("UPDATE m_db_info SET _value='2.01.04' WHERE _key='version'"));
+                return f;
             },
-            "古いバージョンのデータベースです。\n2.01.04" }),
+            db::BackupPlain,
+            [](const QString&, qint64) {
+                return QStringLiteral("指定されたファイルは古いバージョンのデータベースです。\n2.01.04");
+            } }),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A backup that cannot be read when the restore copies it: the box names
@@ -215,6 +358,8 @@ TEST_F(BackupTest, ABackupThatCannotBeReadIsToldWhyInJapanese)
     // ordinary user, and one its owner may not enter either.
     ASSERT_TRUE(QFile::setPermissions(locked, {}));
     const Reopen reopen { locked };
+    const QString folder = media + QStringLiteral("/tv250402.bak");
+    ASSERT_TRUE(QDir().mkdir(folder));
     const struct {
         const char* name;
         QString backup;
@@ -223,6 +368,8 @@ TEST_F(BackupTest, ABackupThatCannotBeReadIsToldWhyInJapanese)
     } cases[] = {
         { "in a folder that is gone", media + QStringLiteral("/gone/tv250401.bak"),
             QStringLiteral("指定されたファイルが見つかりません。") },
+        { "a folder, not a file", folder,
+            QStringLiteral("ファイルではなく、フォルダーが指定されています。") },
         { "in a folder the user may not enter", locked + QStringLiteral("/tv250401.bak"),
             QStringLiteral("このファイルを読み取る権限がありません。"), true },
     };
@@ -339,18 +486,60 @@ TEST_F(BackupTest, ARestoreBesideADatabaseInAFolderItCannotWriteIsToldWhy)
     db::DbFilePath = live;
 
     AsOrdinaryUser user;
-    RuleMessages messages(&usualAnswer);
-    win::ScriptedFileDialogs dialogs;
-    dialogs.then(backup);
-    EXPECT_FALSE(db::RestoreDataBase(db::BackupPlain));
-    ASSERT_GE(messages.asked.size(), 2);
-    EXPECT_EQ(messages.prompts().mid(messages.asked.size() - 2),
-        (QStringList {
-            QStringLiteral("ファイル '%1' に書き込めません。この場所に書き込む権限がありません。").arg(live),
-            QStringLiteral("データのリストアに失敗しました") }));
+    EXPECT_EQ(lastTwo(restoreRefused(backup)),
+        replacementFailed(
+            QStringLiteral("ファイル '%1' に書き込めません。この場所に書き込む権限がありません。")
+                .arg(live)));
     EXPECT_EQ(readAll(live), spoiled);
     EXPECT_EQ(namesIn(data), (QStringList { QStringLiteral("data.tvn"), QStringLiteral("data.tvn.lck") }));
     EXPECT_TRUE(tempDirsLeft().isEmpty());
+}
+
+// A restore whose checked copy is there but cannot be opened when it is to
+// replace the database (the user lost the right to read it after the last
+// question): the box names the copy and why it cannot be opened, not that
+// it is missing, before the failure is told; the database is left as it
+// was and nothing is left behind.
+TEST_F(BackupTest, ARestoreWhoseCopyCannotBeOpenedIsToldWhy)
+{
+    ASSERT_TRUE(QFile::setPermissions(root.path(), kOpen) && QFile::setPermissions(app, kOpen)
+        && QFile::setPermissions(media, kOpen));
+    const QString backup = media + QStringLiteral("/tv250401.bak");
+    writeAll(backup, original);
+    exec(dbPath, QStringLiteral("DELETE FROM m_insd"));
+    const QByteArray spoiled = readAll(dbPath);
+    for (const QString& f : QDir(app).entryList(QDir::Files | QDir::Hidden))
+        ASSERT_TRUE(QFile::setPermissions(
+            app + u'/' + f, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther));
+
+    AsOrdinaryUser user;
+    // A file of the user's own without permissions must be refused to it.
+    const QString own = app + QStringLiteral("/own");
+    writeAll(own, "own");
+    QFile::setPermissions(own, {});
+    const bool refused = !QFile(own).open(QIODevice::ReadOnly);
+    QFile::remove(own);
+    if (!refused)
+        GTEST_SKIP() << kPermissionsDoNotStop;
+    QString copy;
+    const QStringList told = restoreRefused(backup, [&](const win::MsgBoxRequest& r) {
+        if (r.prompt.startsWith(QStringLiteral("リストアはファイルを直接上書き"))) {
+            const QStringList temp = tempDirsLeft();
+            if (temp.size() == 1) {
+                copy = app + u'/' + temp[0] + QStringLiteral("/$temp.tvn");
+                QFile::setPermissions(copy, {});
+            }
+        }
+        return usualAnswer(r);
+    });
+    ASSERT_FALSE(copy.isEmpty());
+    EXPECT_EQ(lastTwo(told),
+        replacementFailed(
+            QStringLiteral("ファイル '%1' を開けません。このファイルを読み取る権限がありません。")
+                .arg(copy)));
+    EXPECT_EQ(readAll(dbPath), spoiled);
+    EXPECT_TRUE(tempDirsLeft().isEmpty());
+    EXPECT_EQ(QDir(app).entryList({ QStringLiteral("*.tmp") }, QDir::Files), QStringList());
 }
 
 // A restore whose reads of the disk fail part-way with an I/O error: while

@@ -84,19 +84,30 @@ bool namesAFullDisk(const RuleMessages& messages)
 }
 
 // A full disk met while packing, copying or unpacking an LZH backup is told
-// by its cause, never as an unknown error; the database stays as it was.
+// by its cause, never as an unknown error; the database stays as it was. A
+// restore names the folder in the program's folder whose disk is full, and
+// leaves no temporary folder.
 TEST_F(BackupTest, AFullDiskDuringAnLzhBackupOrARestoreIsToldByItsCause)
 {
+    Clock::setFixed(QDateTime(QDate(2025, 4, 1), QTime(9, 8, 7)));
     const QString archive = media + QStringLiteral("/tv250401.lzh");
     const QString plain = media + QStringLiteral("/tv250401.bak");
+    const QString divided = media + QStringLiteral("/tv250402.bak");
     {
         RuleMessages messages(&usualAnswer);
         win::ScriptedFileDialogs dialogs;
-        dialogs.then(archive).then(plain);
+        dialogs.then(archive).then(plain).then(divided);
         ASSERT_TRUE(db::BackupDataBase(db::BackupLzh));
         ASSERT_TRUE(db::BackupDataBase(db::BackupPlain));
+        db::programContext().settings.BackupFileCutSize = static_cast<qint32>(original.size() / 2 + 1);
+        ASSERT_TRUE(db::BackupDataBase(db::BackupDivided));
     }
     const QByteArray stored = readAll(archive);
+    const QString temp = app + QStringLiteral("/$temp_25040109080700");
+    const auto notWritten = [&](const char* file) {
+        return QStringLiteral("フォルダ '%1' に '%2' を書き込めません (%3)")
+            .arg(temp, QLatin1String(file), noSpaceText());
+    };
     for (const auto& [name, fault] : fullDiskFaults()) {
         SCOPED_TRACE(name);
         const struct {
@@ -104,11 +115,16 @@ TEST_F(BackupTest, AFullDiskDuringAnLzhBackupOrARestoreIsToldByItsCause)
             bool restore;
             int kind;
             QString file;
+            QStringList told; // the boxes of a restore, every one
         } runs[] = {
-            { "LZH backup", false, db::BackupLzh, archive },
-            { "LZH divided backup", false, db::BackupLzhDivided, archive },
-            { "LZH restore", true, db::BackupLzh, archive },
-            { "restore", true, db::BackupPlain, plain },
+            { "LZH backup", false, db::BackupLzh, archive, {} },
+            { "LZH divided backup", false, db::BackupLzhDivided, archive, {} },
+            { "LZH restore", true, db::BackupLzh, archive,
+                { QStringLiteral("展開する為のﾃﾞｨｽｸの空きが足りません。\n(展開先のフォルダ '%1')").arg(temp),
+                    QStringLiteral("解凍されたファイルが存在しません") } },
+            { "restore", true, db::BackupPlain, plain, { notWritten("$temp.tvn") } },
+            { "divided restore", true, db::BackupDivided, media + QStringLiteral("/tv250402.b00"),
+                { notWritten("tv250402.bak") } },
         };
         for (const auto& run : runs) {
             SCOPED_TRACE(run.what);
@@ -117,12 +133,38 @@ TEST_F(BackupTest, AFullDiskDuringAnLzhBackupOrARestoreIsToldByItsCause)
             dialogs.then(run.file);
             WriteFaultScope full(fault);
             EXPECT_FALSE(run.restore ? db::RestoreDataBase(run.kind) : db::BackupDataBase(run.kind));
+            if (run.restore) {
+                EXPECT_EQ(messages.prompts(), run.told);
+            }
             EXPECT_TRUE(namesAFullDisk(messages)) << messages.prompts().join(u'\n').toStdString();
             EXPECT_FALSE(messages.anyContains(QStringLiteral("Unknown error")));
             EXPECT_EQ(readAll(dbPath), original);
             EXPECT_EQ(readAll(archive), stored);
+            EXPECT_TRUE(tempDirsLeft().isEmpty());
         }
     }
+}
+
+// A restore onto a program's folder whose disk has room for the checked
+// copy but not for the file that is to replace the database beside it: the
+// box names that folder and the cause before the failure is told, and the
+// database and the folder are left as they were.
+TEST_F(BackupTest, ARestoreOntoAFullDiskNamesTheFolderOfTheDatabase)
+{
+    const QString backup = media + QStringLiteral("/tv250401.bak");
+    writeAll(backup, original);
+    exec(dbPath, QStringLiteral("DELETE FROM m_insd"));
+    const QByteArray spoiled = readAll(dbPath);
+    // Room for the database and one copy of it.
+    SmallDisk disk(app, 2 * original.size() + 256 * 1024);
+    if (!disk.active())
+        GTEST_SKIP() << "the sandbox allows no mount namespace for a small disk";
+    writeAll(dbPath, spoiled);
+    EXPECT_EQ(lastTwo(restoreRefused(backup)),
+        replacementFailed(
+            QStringLiteral("フォルダ '%1' に 'data.tvn' を書き込めません (%2)").arg(app, noSpaceText())));
+    EXPECT_EQ(readAll(dbPath), spoiled);
+    EXPECT_EQ(namesIn(app), (QStringList { QStringLiteral("data.tvn"), QStringLiteral("data.tvn.lck") }));
 }
 
 } // namespace

@@ -296,8 +296,9 @@ TEST(FileErrorText, EveryCauseIsToldInJapanese)
         { EFBIG, FileUse::Writing, kFileSizeLimit },
         { EIO, FileUse::Writing,
             QStringLiteral("ファイルの読み書きでシステムのエラーが発生しました。（エラー番号 5）") },
-        { EISDIR, FileUse::Writing,
-            QStringLiteral("ファイルの読み書きでシステムのエラーが発生しました。（エラー番号 21）") },
+        { EISDIR, FileUse::Reading, QStringLiteral("ファイルではなく、フォルダーが指定されています。") },
+        { ELOOP, FileUse::Writing,
+            QStringLiteral("ファイルの読み書きでシステムのエラーが発生しました。（エラー番号 40）") },
         { 0, FileUse::Writing, QStringLiteral("the call's own text") },
     };
     for (const auto& c : cases) {
