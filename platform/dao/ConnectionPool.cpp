@@ -48,6 +48,12 @@ Pool& pool()
     return *p;
 }
 
+// Moves into gone the kept connections whose file is no longer the one at
+// their path (deleted, such as a restore's checked copy with its temporary
+// folder, or replaced): nobody can take them, and each holds its old file
+// open, whose space the disk would not get back until the program ends.
+void dropConnectionsOfGoneFiles(Pool& p, std::vector<std::unique_ptr<Connection>>& gone);
+
 } // namespace
 
 FileIdentity fileIdentity(const QString& path)
@@ -62,6 +68,20 @@ FileIdentity fileIdentity(const QString& path)
     return id;
 }
 
+namespace {
+void dropConnectionsOfGoneFiles(Pool& p, std::vector<std::unique_ptr<Connection>>& gone)
+{
+    for (auto it = p.kept.begin(); it != p.kept.end();) {
+        if (fileIdentity(it->path) != it->file) {
+            gone.push_back(std::move(it->conn));
+            it = p.kept.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+} // namespace
+
 std::unique_ptr<Connection> takeKeptConnection(
     const QString& canonicalPath, bool readOnly, const FileIdentity& now, bool readWriteServes)
 {
@@ -70,6 +90,7 @@ std::unique_ptr<Connection> takeKeptConnection(
     {
         Pool& p = pool();
         std::lock_guard g(p.mutex);
+        dropConnectionsOfGoneFiles(p, stale);
         sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
         for (auto it = p.kept.begin(); it != p.kept.end();) {
             if (it->path != canonicalPath) {
@@ -107,11 +128,12 @@ void keepConnection(
 {
     if (!file.exists)
         return;
-    std::unique_ptr<Connection> dropped;
+    std::vector<std::unique_ptr<Connection>> dropped; // closed outside the lock
     Pool& p = pool();
     std::lock_guard g(p.mutex);
+    dropConnectionsOfGoneFiles(p, dropped);
     if (p.kept.size() >= kMaxKept) {
-        dropped = std::move(p.kept.front().conn);
+        dropped.push_back(std::move(p.kept.front().conn));
         p.kept.pop_front();
     }
     p.kept.push_back(Kept { canonicalPath, readOnly, sqlite3_vfs_find(nullptr), file, std::move(c) });

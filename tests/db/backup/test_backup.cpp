@@ -1,5 +1,6 @@
 #include "tests/db/backup/BackupFixture.h"
 
+#include "platform/dao/Dao.h"
 #include "platform/lzh/LzhArchive.h"
 #include "platform/types/DateTime.h"
 #include "tests/support/FileDenials.h"
@@ -76,6 +77,10 @@ TEST_P(BackupRoundTrip, RestoresTheDatabaseByteForByte)
     EXPECT_EQ(messages.asked.last().prompt, QStringLiteral("データのリストアが完了しました"));
     EXPECT_EQ(readAll(dbPath), original);
     EXPECT_TRUE(tempDirsLeft().isEmpty());
+    // The settings screen opens the restored database when it closes; from
+    // then on the checked copy's space is the disk's again.
+    dao::DBEngine::defaultWorkspace().OpenDatabase(dbPath)->Close();
+    EXPECT_EQ(deletedFilesHeldOpenUnder(app), QStringList());
     EXPECT_EQ(queryColumn(dbPath, QStringLiteral("SELECT pat_nm FROM m_insd ORDER BY pat_id")),
         (QStringList { QStringLiteral("山田太郎"), QStringLiteral("鈴木花子"), QStringLiteral("佐藤次郎") }));
 }

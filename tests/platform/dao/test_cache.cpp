@@ -2,6 +2,7 @@
 // plans of recordsets) and the connections kept after a database closes.
 
 #include "DaoTestUtil.h"
+#include "tests/support/Files.h"
 #include "tests/support/OtherProcess.h"
 
 #include <QCoreApplication>
@@ -164,6 +165,27 @@ TEST(DaoKeptConnections, AReopenedFileIsReadAsItIsNow)
         f.write(QByteArray(4096, 'x'));
     }
     EXPECT_EQ(errorOf([&] { workspace().OpenDatabase(path); }), errUnrecognizedFormat);
+}
+
+// A connection kept for a file that is then deleted (the checked copy of a
+// restore, with its temporary folder) or replaced is closed at the next
+// opening or closing of a database, so the disk gets the old file's space
+// back while the program runs.
+TEST(DaoKeptConnections, AConnectionOfAFileThatIsGoneIsClosedAtTheNextOpening)
+{
+    tvn::test::TempDir dir;
+    const QString copy = dir.file(QStringLiteral("copy.tvn"));
+    const QString live = dir.file(QStringLiteral("data.tvn"));
+    makeBigDatabase(copy, 3, QStringLiteral("copy "));
+    makeBigDatabase(live, 5, QStringLiteral("live "));
+    workspace().OpenDatabase(copy, false, true)->Close();
+    ASSERT_TRUE(QFile::remove(copy));
+    ASSERT_EQ(tvn::test::deletedFilesHeldOpenUnder(dir.path()), QStringList { QStringLiteral("copy.tvn") })
+        << "the closed database's connection is kept";
+    workspace().OpenDatabase(live)->Close();
+    EXPECT_EQ(tvn::test::deletedFilesHeldOpenUnder(dir.path()), QStringList());
+    EXPECT_EQ(
+        scalar(*workspace().OpenDatabase(live), QStringLiteral("SELECT Count(*) FROM t_big")).toInt(), 5);
 }
 
 // A read-only opening takes the kept read-write connection of the file, so
