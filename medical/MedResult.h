@@ -38,8 +38,8 @@ QString Conv2MedResultWithMedHist(dao::Database& db, qint32 patId, const QString
 // share that is no whole number or lies outside 0 to 10 tenths (which would
 // make a negative or an inflated claim), told with the stored values and
 // the way to where the staff mend them, one phrase a line (CR LF); periods
-// then holds what was read. A failed
-// read throws dao::Error: it is a failure, never an empty month.
+// then holds what was read. A failed read throws dao::Error: it is a
+// failure, never an empty month.
 QString ReadMedPeriodsOfMonth(
     dao::Database& db, masters::clsMedInsList& periods, qint32 patId, const QDate& month);
 
