@@ -405,7 +405,9 @@ struct RawDb {
     void probe(const QString& path);
 };
 
-// "" when PRAGMA integrity_check finds the database sound, else its first finding.
+// "" when PRAGMA integrity_check finds the database sound, else its first
+// finding; throws Error when the check cannot run through (a page it needs
+// cannot be read).
 QString integrityProblem(sqlite3* db);
 
 // The live database file held for replacing it, from the check until the new

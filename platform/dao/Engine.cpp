@@ -119,14 +119,11 @@ void RawDb::probe(const QString& path)
 
 QString integrityProblem(sqlite3* db)
 {
-    sqlite3_stmt* st = nullptr;
-    QString result;
-    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check(1)", -1, &st, nullptr) == SQLITE_OK
-        && sqlite3_step(st) == SQLITE_ROW)
-        result = columnText(st, 0);
-    else
-        result = QString::fromUtf8(sqlite3_errmsg(db));
-    sqlite3_finalize(st);
+    Stmt check(db, QStringLiteral("PRAGMA integrity_check(1)"));
+    const int rc = sqlite3_step(check.get());
+    if (rc != SQLITE_ROW)
+        throwSqlite(db, rc);
+    const QString result = columnText(check.get(), 0);
     return result == QLatin1String("ok") ? QString() : result;
 }
 
@@ -147,7 +144,11 @@ void linkNew(const QString& tmp, const QString& dst)
 
 bool integrityOk(sqlite3* db)
 {
-    return integrityProblem(db).isEmpty();
+    try {
+        return integrityProblem(db).isEmpty();
+    } catch (const Error&) {
+        return false; // a check that cannot run through finds no sound file
+    }
 }
 
 struct SchemaItem {

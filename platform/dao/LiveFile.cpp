@@ -271,12 +271,8 @@ QString DBEngine::IntegrityProblem(const QString& path)
         db.probe(path);
         // A check that cannot run through (a page it needs is damaged) is
         // the engine's error, told below like a failed opening.
-        Stmt check(db.db(), QStringLiteral("PRAGMA integrity_check(1)"));
-        const int rc = sqlite3_step(check.get());
-        if (rc != SQLITE_ROW)
-            throwSqlite(db.db(), rc);
-        QString finding = columnText(check.get(), 0);
-        if (finding == QLatin1String("ok"))
+        QString finding = integrityProblem(db.db());
+        if (finding.isEmpty())
             return {};
         static const QRegularExpression schemaLine(
             QStringLiteral("^\\*\\*\\* in database \\S+ \\*\\*\\*\\n"));
