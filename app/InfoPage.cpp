@@ -82,7 +82,7 @@ QString FetchInfoPage(const QString& host, const QDateTime& now, int timeoutMs)
     const QUrl url = infoPageUrl(host, now);
     if (!url.isValid())
         return {};
-    const net::HttpResult result = net::httpGet(url, timeoutMs);
+    const net::HttpResult result = net::httpGet(url, timeoutMs, kInfoPageMaxBytes);
     if (!result.ok)
         return {};
     return stripActiveContent(decodeInfoPage(result.body));

@@ -26,11 +26,13 @@ QString decodeInfoPage(const QByteArray& body);
 // taken out. The strip shows only this.
 QString stripActiveContent(const QString& html);
 
-// Time the strip waits for the page.
+// Time the strip waits for the page, and the most the page may hold.
 inline constexpr int kInfoPageTimeoutMs = 3000;
+inline constexpr qint64 kInfoPageMaxBytes = 4 * 1024 * 1024;
 
-// Fetches the page with one GET; "" when there is no host, no answer, or
-// an answer other than 200. Never shows a message.
+// Fetches the page with one GET; "" when there is no host, no answer, an
+// answer other than 200, or a page past kInfoPageMaxBytes. Never shows a
+// message.
 QString FetchInfoPage(const QString& host, const QDateTime& now, int timeoutMs = kInfoPageTimeoutMs);
 
 } // namespace tvn::app

@@ -245,7 +245,8 @@ bool clsDownloadUpdater::CheckUpdate(const QString& verFileUrl, const QString& c
         // A url without a host (no server configured) fails here without a
         // request.
         QString error;
-        if (!net::downloadToFile(QUrl(verFileUrl), local, kVersionFileTimeoutMs, &error))
+        if (!net::downloadToFile(
+                QUrl(verFileUrl), local, kVersionFileTimeoutMs, kVersionFileMaxBytes, &error))
             return fail(QStringLiteral("更新情報取得失敗"), error);
         verFileName_ = local;
         const bool newer = CompareVersionFile(curVerFile, local);
@@ -294,7 +295,7 @@ bool clsDownloadUpdater::DownloadUpdater()
     const QString target = tvn::JoinPath(db::AppPath(), QLatin1String(kUpdaterFileName));
     const QString pending = target + QStringLiteral(".download");
     QString error;
-    if (!net::downloadToFile(QUrl(line.address), pending, kUpdaterTimeoutMs, &error)) {
+    if (!net::downloadToFile(QUrl(line.address), pending, kUpdaterTimeoutMs, kUpdaterMaxBytes, &error)) {
         QFile::remove(pending);
         showDownloadError(line.address, 0, error);
         return false;

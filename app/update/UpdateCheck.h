@@ -14,6 +14,10 @@ inline constexpr char kUpdateServerHostKey[] = "UpdateServerHost";
 inline constexpr char kVersionFilePath[] = "/pub/zrb/tavenna/tavenna5.txt";
 // The updater's file name in the program's folder.
 inline constexpr char kUpdaterFileName[] = "tvupdate.exe";
+// The most each download may hold, decoded: the version file is a few lines,
+// the updater an installer of some tens of MiB.
+inline constexpr qint64 kVersionFileMaxBytes = 4 * 1024 * 1024;
+inline constexpr qint64 kUpdaterMaxBytes = 256 * 1024 * 1024;
 
 // The address of the version file made of the host setting ("" host gives
 // "http:///pub/...", which the check refuses as unresolvable).

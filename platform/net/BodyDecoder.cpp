@@ -30,8 +30,9 @@ struct BodyDecoder::Stream {
     }
 };
 
-BodyDecoder::BodyDecoder(const QByteArray& contentEncoding)
+BodyDecoder::BodyDecoder(const QByteArray& contentEncoding, qint64 maxBytes)
     : name_(QString::fromLatin1(contentEncoding.trimmed()))
+    , maxBytes_(maxBytes)
 {
     const QByteArray encoding = contentEncoding.trimmed().toLower();
     if (encoding.isEmpty() || encoding == "identity")
@@ -48,8 +49,12 @@ BodyDecoder::~BodyDecoder() = default;
 
 bool BodyDecoder::feed(const QByteArray& chunk, const std::function<bool(const QByteArray&)>& sink)
 {
-    if (kind_ == Kind::Identity)
-        return chunk.isEmpty() || sink(chunk);
+    if (stop_ != Stop::None)
+        return false;
+    if (kind_ == Kind::Identity) {
+        identityTaken_ += chunk.size();
+        return chunk.isEmpty() || hand(chunk, sink);
+    }
     if (kind_ == Kind::Unknown || damaged_ || chunk.isEmpty())
         return true;
     if (ended_) {
@@ -95,7 +100,7 @@ bool BodyDecoder::inflate(const QByteArray& input, const std::function<bool(cons
             return true;
         }
         const qsizetype produced = out.size() - z.avail_out;
-        if (produced > 0 && !sink(out.left(produced)))
+        if (produced > 0 && !hand(out.left(produced), sink))
             return false;
         if (rc == Z_STREAM_END) {
             ended_ = true;
@@ -107,6 +112,33 @@ bool BodyDecoder::inflate(const QByteArray& input, const std::function<bool(cons
         if ((z.avail_in == 0 && z.avail_out > 0) || rc == Z_BUF_ERROR)
             return true;
     }
+}
+
+bool BodyDecoder::hand(const QByteArray& piece, const std::function<bool(const QByteArray&)>& sink)
+{
+    if (piece.size() > maxBytes_ - decoded_) {
+        stop_ = Stop::TooLarge;
+        return false;
+    }
+    decoded_ += piece.size();
+    // The ratio of what came out so far to the compressed bytes zlib has
+    // consumed to make it.
+    if (kind_ != Kind::Identity && decoded_ > kBombFloor && decoded_ > kBombRatio * taken()) {
+        stop_ = Stop::Bomb;
+        return false;
+    }
+    if (!sink(piece)) {
+        stop_ = Stop::SinkRefused;
+        return false;
+    }
+    return true;
+}
+
+qint64 BodyDecoder::taken() const
+{
+    if (kind_ == Kind::Identity)
+        return identityTaken_;
+    return stream_ ? qint64(stream_->z.total_in) : qint64(head_.size());
 }
 
 bool BodyDecoder::whole() const

@@ -7,12 +7,15 @@
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QHostInfo>
-#include <QNetworkAccessManager>
+#include <QLocale>
 #include <QNetworkInterface>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
+#include <QNetworkProxy>
+#include <QNetworkProxyFactory>
+#include <memory>
 #include <optional>
+#include <thread>
+
+#include <curl/curl.h>
 
 namespace tvn::net {
 
@@ -30,98 +33,225 @@ std::function<QStringList(const QString&)>& resolver()
     return r;
 }
 
+QString bytes(qint64 n)
+{
+    return QLocale(QLocale::Japanese, QLocale::Japan).toString(n);
+}
+
+struct CurlFree {
+    void operator()(CURL* h) const { curl_easy_cleanup(h); }
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+// The proxy Qt's own network layer would take for url (the application's
+// proxy, or the system's where the program asks for it): "" for none, so that
+// libcurl does not pick one of its own from the environment.
+struct Proxy {
+    QByteArray address, user, password;
+};
+
+Proxy proxyFor(const QUrl& url)
+{
+    const QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url));
+    Proxy proxy;
+    if (proxies.isEmpty())
+        return proxy;
+    const QNetworkProxy& p = proxies.first();
+    QByteArray scheme;
+    switch (p.type()) {
+    case QNetworkProxy::HttpProxy:
+    case QNetworkProxy::HttpCachingProxy:
+        scheme = "http://";
+        break;
+    case QNetworkProxy::Socks5Proxy:
+        scheme = "socks5h://";
+        break;
+    default:
+        return proxy;
+    }
+    if (p.hostName().isEmpty())
+        return proxy;
+    proxy.address = scheme + QUrl::toAce(p.hostName()) + ':' + QByteArray::number(p.port());
+    proxy.user = p.user().toUtf8();
+    proxy.password = p.password().toUtf8();
+    return proxy;
+}
+
+// One transfer's state, shared by the calling thread and the worker that runs
+// libcurl; the caller reads it only after the worker has ended.
+struct Transfer {
+    CURL* handle = nullptr;
+    qint64 maxBytes = 0;
+    const std::function<bool(const QByteArray&)>* sink = nullptr;
+    // Made at the first bytes of the body, once the headers are in.
+    std::optional<BodyDecoder> decoder;
+    long status = 0;
+    qint64 received = 0; // bytes of the body as sent
+    bool notOk = false; // a status other than 200: its body is not taken
+};
+
+// Made from the headers when the body begins (or, for an empty body, once
+// the transfer ended): the status, and the decoder of the Content-Encoding.
+BodyDecoder& decoderOf(Transfer& t)
+{
+    if (!t.decoder) {
+        curl_easy_getinfo(t.handle, CURLINFO_RESPONSE_CODE, &t.status);
+        curl_header* header = nullptr;
+        QByteArray encoding;
+        if (curl_easy_header(t.handle, "Content-Encoding", 0, CURLH_HEADER, -1, &header) == CURLHE_OK)
+            encoding = header->value;
+        t.decoder.emplace(encoding, t.maxBytes);
+    }
+    return *t.decoder;
+}
+
+// libcurl's write callback: the body as sent, after its chunked framing.
+// Anything other than the size handed in ends the transfer at once.
+size_t onBody(char* data, size_t size, size_t count, void* userData)
+{
+    Transfer& t = *static_cast<Transfer*>(userData);
+    const size_t length = size * count;
+    BodyDecoder& decoder = decoderOf(t);
+    if (t.status != 200) {
+        t.notOk = true;
+        return 0;
+    }
+    // Bytes that cannot be decoded are not worth receiving.
+    if (!decoder.understood())
+        return 0;
+    t.received += qint64(length);
+    return decoder.feed(QByteArray(data, qsizetype(length)), *t.sink) ? length : 0;
+}
+
+// What a failure of libcurl itself tells, in Japanese where the user can act
+// on it, with libcurl's own words for a technician.
+QString transportError(CURLcode code, const QUrl& url, const char* detail)
+{
+    const QString why = QString::fromLocal8Bit(*detail ? detail : curl_easy_strerror(code));
+    QString text;
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+        text = QStringLiteral("サーバー '%1' の名前を解決できません").arg(url.host());
+        break;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        text = QStringLiteral("プロキシサーバーの名前を解決できません");
+        break;
+    case CURLE_COULDNT_CONNECT:
+        text = QStringLiteral("サーバー '%1' に接続できません").arg(url.host());
+        break;
+    case CURLE_GOT_NOTHING:
+        text = QStringLiteral("サーバーが応答せずに接続を切りました");
+        break;
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+        text = QStringLiteral("通信が途中で切断されました");
+        break;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+        text = QStringLiteral("サーバーとの安全な接続を確立できません");
+        break;
+    default:
+        text = QStringLiteral("通信エラーが発生しました");
+        break;
+    }
+    return text + QStringLiteral(" (") + why + u')';
+}
+
 // Runs one GET and hands the body, decoded chunk by chunk as it arrives, to
-// sink; the reply's status and error end up in result (body untouched). sink
-// answering false aborts.
-void runGet(
-    const QUrl& url, int timeoutMs, const std::function<bool(const QByteArray&)>& sink, HttpResult& result)
+// sink, at most maxBytes of it; the reply's status and error end up in result
+// (body untouched). sink answering false aborts.
+//
+// libcurl runs the transfer on a worker thread (sink is called there) while
+// the caller's thread waits in a local event loop, so its windows stay
+// painted. libcurl reads the chunked framing and the announced length itself:
+// a body cut short of either is a failed transfer (CURLE_PARTIAL_FILE), which
+// Qt's network layer does not always report. Its own decoding is off: the
+// body is asked for as sent, and what a server encodes anyway goes through
+// BodyDecoder, which checks the stream's end and check value and keeps the
+// ceiling.
+void runGet(const QUrl& url, int timeoutMs, qint64 maxBytes,
+    const std::function<bool(const QByteArray&)>& sink, HttpResult& result)
 {
     if (!url.isValid() || url.host().isEmpty()
         || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
         result.error = QStringLiteral("アドレスが正しくありません: %1").arg(url.toString());
         return;
     }
-    QNetworkAccessManager manager;
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(timeoutMs);
-    // The body is asked for as it is sent. Left to itself the network layer
-    // asks for compressed bodies, decodes them and drops the announced length,
-    // so a body cut short would arrive as a complete one; a header set here
-    // also turns its decoding off.
-    request.setRawHeader("Accept-Encoding", "identity");
-    QNetworkReply* reply = manager.get(request);
+    static const bool curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    const std::unique_ptr<CURL, CurlFree> handle(curlReady ? curl_easy_init() : nullptr);
+    if (!handle) {
+        result.error = QStringLiteral("通信の準備ができません");
+        return;
+    }
+    CURL* h = handle.get();
+    Transfer t;
+    t.handle = h;
+    t.maxBytes = maxBytes;
+    t.sink = &sink;
+    char detail[CURL_ERROR_SIZE] = {};
+    const QByteArray address = url.toEncoded();
+    const Proxy proxy = proxyFor(url);
+    // The body is asked for as it is sent, so that a length the server
+    // announces counts the bytes that arrive.
+    const std::unique_ptr<curl_slist, CurlFree> headers(
+        curl_slist_append(nullptr, "Accept-Encoding: identity"));
+    curl_easy_setopt(h, CURLOPT_URL, address.constData());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    curl_easy_setopt(h, CURLOPT_USERAGENT, "Mozilla/5.0");
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(timeoutMs));
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_PROXY, proxy.address.constData());
+    if (!proxy.user.isEmpty()) {
+        curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, proxy.user.constData());
+        curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, proxy.password.constData());
+    }
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, detail);
 
+    CURLcode code = CURLE_OK;
     QEventLoop loop;
-    // The body arrives as the server sent it; the decoder of its
-    // Content-Encoding, made once the headers are in, hands sink what it
-    // stands for.
-    std::optional<BodyDecoder> decoder;
-    const auto bodyDecoder = [&]() -> BodyDecoder& {
-        if (!decoder)
-            decoder.emplace(reply->rawHeader("Content-Encoding"));
-        return *decoder;
-    };
-    qint64 received = 0; // bytes of the body as sent
-    const auto take = [&](const QByteArray& chunk) {
-        received += chunk.size();
-        return bodyDecoder().feed(chunk, sink);
-    };
-    bool sinkFailed = false;
-    bool encodingRefused = false;
-    bool timedOut = false;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
-        timedOut = true;
-        reply->abort();
+    std::thread worker([&] {
+        code = curl_easy_perform(h);
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
-    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
-        if (sinkFailed || encodingRefused)
-            return;
-        if (!bodyDecoder().understood()) {
-            // Bytes that cannot be decoded are not worth receiving.
-            encodingRefused = true;
-            reply->abort();
-            return;
-        }
-        if (!take(reply->readAll())) {
-            sinkFailed = true;
-            reply->abort();
-        }
-    });
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    deadline.start(timeoutMs);
-    if (!reply->isFinished())
-        loop.exec();
-    deadline.stop();
+    loop.exec();
+    worker.join();
 
-    result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (!sinkFailed && !encodingRefused && reply->bytesAvailable() > 0 && !take(reply->readAll()))
-        sinkFailed = true;
-    const BodyDecoder& body = bodyDecoder();
-    // The length the server announced counts the bytes as sent, and they
-    // arrive undecoded whatever Content-Encoding the server chose: a
-    // connection cut before it is an incomplete body, whether the network
-    // layer reports the close as an error or as a normal end. Only a body
-    // that arrived whole is judged by its decoding.
-    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-    const bool cutShort = result.status == 200 && announced.isValid() && received < announced.toLongLong();
-    if (timedOut) {
+    const BodyDecoder& body = decoderOf(t);
+    result.status = int(t.status);
+    curl_off_t announced = -1;
+    curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    if (code == CURLE_OPERATION_TIMEDOUT) {
         result.error = QStringLiteral("応答がありません (%1 ミリ秒)").arg(timeoutMs);
-    } else if (sinkFailed) {
+    } else if (body.stop() == BodyDecoder::Stop::SinkRefused) {
         result.error = QStringLiteral("受信したデータを保存できません");
-    } else if (result.status != 200 && result.status != 0) {
+    } else if (body.stop() == BodyDecoder::Stop::TooLarge) {
+        result.error
+            = QStringLiteral("受信したデータが大きすぎます (上限 %1 バイト)").arg(bytes(body.maxBytes()));
+    } else if (body.stop() == BodyDecoder::Stop::Bomb) {
+        result.error = QStringLiteral("受信したデータが大きすぎます (%1 バイトの圧縮データが %2 "
+                                      "バイトを超えて展開されます)")
+                           .arg(bytes(body.taken()), bytes(body.decoded()));
+    } else if (t.notOk || (result.status != 200 && result.status != 0)) {
         result.error = QStringLiteral("HTTP %1").arg(result.status);
     } else if (!body.understood()) {
         result.error = QStringLiteral("受信したデータの圧縮形式 (%1) には対応していません").arg(body.name());
-    } else if (cutShort) {
-        result.error = QStringLiteral("受信したデータが途中で切れています (%1 / %2 バイト)")
-                           .arg(received)
-                           .arg(announced.toLongLong());
-    } else if (reply->error() != QNetworkReply::NoError || result.status == 0) {
-        // Also a connection cut after the status line: the body is incomplete.
-        result.error = reply->errorString();
+    } else if (code == CURLE_PARTIAL_FILE) {
+        // Short of the announced length, or of the chunk that ends a chunked
+        // body: counted as sent, whatever Content-Encoding the server chose.
+        result.error = announced >= 0
+            ? QStringLiteral("受信したデータが途中で切れています (%1 / %2 バイト)")
+                  .arg(bytes(t.received), bytes(announced))
+            : QStringLiteral("受信したデータが途中で切れています (%1 バイトで切断)").arg(bytes(t.received));
+    } else if (code != CURLE_OK) {
+        result.error = transportError(code, url, detail);
+    } else if (result.status == 0) {
+        result.error = QStringLiteral("サーバーの応答を読めません");
     } else if (!body.whole()) {
         // A compressed stream that does not end, fails its check value or
         // has bytes after its end.
@@ -129,34 +259,35 @@ void runGet(
     } else {
         result.ok = true;
     }
-    delete reply;
 }
 
 } // namespace
 
-HttpResult httpGet(const QUrl& url, int timeoutMs)
+HttpResult httpGet(const QUrl& url, int timeoutMs, qint64 maxBytes)
 {
     HttpResult result;
     QByteArray body;
     runGet(
-        url, timeoutMs,
+        url, timeoutMs, maxBytes,
         [&](const QByteArray& chunk) {
             body += chunk;
             return true;
         },
         result);
-    result.body = body;
+    if (result.ok)
+        result.body = body;
     return result;
 }
 
-bool downloadToFile(const QUrl& url, const QString& filePath, int timeoutMs, QString* error)
+bool downloadToFile(const QUrl& url, const QString& filePath, int timeoutMs, qint64 maxBytes, QString* error)
 {
     win::SafeFile file(filePath);
     if (!file.openForWriting(error))
         return false;
     HttpResult result;
     runGet(
-        url, timeoutMs, [&](const QByteArray& chunk) { return file.write(chunk) == chunk.size(); }, result);
+        url, timeoutMs, maxBytes, [&](const QByteArray& chunk) { return file.write(chunk) == chunk.size(); },
+        result);
     if (!result.ok) {
         if (error)
             *error = file.failure().isEmpty() ? result.error

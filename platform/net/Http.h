@@ -17,18 +17,26 @@ struct HttpResult {
     QString error;
 };
 
-// One GET on the calling thread; waits in a local event loop (a
-// QCoreApplication must exist). Redirects are not followed. The body is asked
-// for as sent; one the server encoded anyway (gzip or deflate) is decoded and
-// ok only when its stream ended with its check value right; any other
-// encoding is an error.
-HttpResult httpGet(const QUrl& url, int timeoutMs);
+// One GET; the calling thread waits for it in a local event loop (a
+// QCoreApplication must exist), so its windows stay painted. Redirects are
+// not followed. The body is asked for as sent; one the server encoded anyway
+// (gzip or deflate) is decoded and ok only when its stream ended with its
+// check value right; any other encoding is an error. A body cut short of its
+// announced length, or sent chunked without its last chunk, is an error.
+//
+// maxBytes is the most the body may hold, decoded: a body past it, or a
+// compressed one that decodes past 10 MiB at more than 40 times its size (a
+// bomb), ends the transfer at once and is an error. body holds the body only
+// when ok.
+HttpResult httpGet(const QUrl& url, int timeoutMs, qint64 maxBytes);
 
 // GETs url into filePath: the body goes to a temporary file beside it, which
 // is synced and renamed over filePath only when the whole answer arrived with
-// status 200 (and, when encoded, decoded whole, as httpGet tells). On failure
-// filePath is left as it was and error (if given) says why.
-bool downloadToFile(const QUrl& url, const QString& filePath, int timeoutMs, QString* error = nullptr);
+// status 200 (and, when encoded, decoded whole, as httpGet tells, within
+// maxBytes). On failure the temporary file is removed, filePath is left as it
+// was and error (if given) says why.
+bool downloadToFile(
+    const QUrl& url, const QString& filePath, int timeoutMs, qint64 maxBytes, QString* error = nullptr);
 
 // True when the computer has a network interface that is up, running, not a
 // loopback and carries an address.

@@ -15,8 +15,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
 #include <optional>
+
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
@@ -101,6 +104,13 @@ TEST_F(UpdateTest, FailuresEndInTheirStatusWithoutAQuestion)
         { "version file compressed with its CRC altered", 0, true, true,
             Response { .body = crcAltered, .contentEncoding = "gzip" }, "更新チェック失敗 (更新情報取得失敗)",
             "壊れています (gzip)" },
+        { "version file sent in chunks and cut after v1", 0, true, true,
+            Response { .body = "v1", .chunkSize = 2, .chunkCut = Response::ChunkCut::BeforeLastChunk },
+            "更新チェック失敗 (更新情報取得失敗)", "途中で切れています" },
+        { "version file that inflates past its ceiling", 0, true, true,
+            Response { .body = LocalHttpServer::gzipWithZeros("v1\n", app::kVersionFileMaxBytes),
+                .contentEncoding = "gzip" },
+            "更新チェック失敗 (更新情報取得失敗)", "大きすぎます (上限 4,194,304 バイト)" },
         { "version file in an encoding not understood", 0, true, true,
             Response { .body = newer, .contentEncoding = "br" }, "更新チェック失敗 (更新情報取得失敗)",
             "圧縮形式 (br)" },
@@ -145,6 +155,48 @@ TEST_F(UpdateTest, FailuresEndInTheirStatusWithoutAQuestion)
         // file was asked for once.
         EXPECT_EQ(server.requested().size() - before, c.configured && c.mode != -1 && c.connected ? 1 : 0);
     }
+}
+
+// With no length announced, only the chunked framing shows the cut: a
+// version file cut after "v1" would read as the latest version.
+TEST_F(UpdateTest, AChunkedVersionFileCutShortIsAFailedCheckEveryTime)
+{
+    useServer();
+    using Response = LocalHttpServer::Response;
+    server.set(kVersionPath,
+        Response { .body = "v1", .chunkSize = 2, .chunkCut = Response::ChunkCut::BeforeLastChunk });
+    int failed = 0;
+    for (int run = 0; run < 100; ++run) {
+        win::ScriptedMessages messages;
+        EXPECT_EQ(check(), app::UpdateOutcome::Continue);
+        failed += status == QStringLiteral("更新チェック失敗 (更新情報取得失敗)");
+        EXPECT_TRUE(messages.asked().isEmpty());
+    }
+    EXPECT_EQ(failed, 100) << status.toStdString();
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
+// A small compressed version file that would inflate to 256 MiB is ended at
+// its ceiling: never written or read whole.
+TEST_F(UpdateTest, AVersionFileBombFailsTheCheckInLittleMemory)
+{
+    useServer();
+    using Response = LocalHttpServer::Response;
+    server.set(kVersionPath,
+        Response {
+            .body = LocalHttpServer::gzipWithZeros("v1\n", 256 * 1024 * 1024), .contentEncoding = "gzip" });
+    const auto peakKiB = [] {
+        rusage usage {};
+        getrusage(RUSAGE_SELF, &usage);
+        return qint64(usage.ru_maxrss);
+    };
+    const qint64 before = peakKiB();
+    LogCapture log("tvn.app.update");
+    EXPECT_EQ(check(), app::UpdateOutcome::Continue);
+    EXPECT_EQ(status, QStringLiteral("更新チェック失敗 (更新情報取得失敗)"));
+    EXPECT_TRUE(log.has({ QStringLiteral("大きすぎます") })) << log.warnings().join(u'\n').toStdString();
+    EXPECT_TRUE(leftovers().isEmpty());
+    EXPECT_LT(peakKiB() - before, 64 * 1024);
 }
 
 TEST_F(UpdateTest, SameVersionIsLatestAndLeavesNoCopy)
@@ -200,26 +252,71 @@ TEST_F(UpdateTest, NewerVersionAsksAndNoGoesOn)
 TEST_F(UpdateTest, VerifiedUpdaterIsStartedAndEndsTheProgram)
 {
     useServer();
-    const QByteArray updater = "#!/bin/sh\necho started > started.txt\n";
-    const QByteArray digest = QCryptographicHash::hash(updater, QCryptographicHash::Sha256).toHex();
-    server.set(QStringLiteral("/tvupdate"), updater);
+    using Response = LocalHttpServer::Response;
+    const QByteArray script = "#!/bin/sh\necho started > started.txt\nexit 0\n";
+    // An installer of several MiB that the server sends gzip-encoded, past
+    // the 10 MiB of the bomb check's floor at a sound ratio.
+    const QByteArray large = script + "# " + LocalHttpServer::letters(12 * 1024 * 1024) + "\n";
+    const struct {
+        const char* name;
+        QByteArray updater;
+        Response sent;
+    } cases[] = {
+        { "as sent", script, Response { .body = script } },
+        { "gzip-encoded, 12 MiB", large,
+            Response { .body = LocalHttpServer::gzip(large), .contentEncoding = "gzip" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray digest = QCryptographicHash::hash(c.updater, QCryptographicHash::Sha256).toHex();
+        server.set(QStringLiteral("/tvupdate"), c.sent);
+        server.set(kVersionPath,
+            "v9.99.99\n" + server.url(QStringLiteral("/tvupdate")).toUtf8() + " sha256=" + digest.toUpper()
+                + "\n");
+        QFile::remove(dir.file(QStringLiteral("started.txt")));
+        win::ScriptedMessages messages;
+        messages.then(win::vbYes);
+        EXPECT_EQ(check(), app::UpdateOutcome::EndProgram);
+        EXPECT_EQ(messages.asked().size(), 1);
+        const QString installed = dir.file(QString::fromLatin1(app::kUpdaterFileName));
+        QFile f(installed);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), c.updater);
+        EXPECT_TRUE(QFileInfo(installed).isExecutable());
+        QElapsedTimer t;
+        t.start();
+        while (!QFileInfo::exists(dir.file(QStringLiteral("started.txt"))) && t.elapsed() < 5000)
+            QThread::msleep(20);
+        EXPECT_TRUE(QFileInfo::exists(dir.file(QStringLiteral("started.txt"))));
+    }
+}
+
+// An updater that inflates at a bomb's ratio is ended some 10 MiB in, told,
+// and leaves nothing; it is never written whole to be refused by its digest.
+TEST_F(UpdateTest, AnUpdaterBombIsRefusedWithLittleWritten)
+{
+    useServer();
+    using Response = LocalHttpServer::Response;
+    server.set(QStringLiteral("/tvupdate"),
+        Response {
+            .body = LocalHttpServer::gzipWithZeros({}, 256 * 1024 * 1024), .contentEncoding = "gzip" });
     server.set(kVersionPath,
-        "v9.99.99\n" + server.url(QStringLiteral("/tvupdate")).toUtf8() + " sha256=" + digest.toUpper()
+        "v9.99.99\n" + server.url(QStringLiteral("/tvupdate")).toUtf8() + " sha256=" + QByteArray(64, '0')
             + "\n");
     win::ScriptedMessages messages;
     messages.then(win::vbYes);
-    EXPECT_EQ(check(), app::UpdateOutcome::EndProgram);
-    EXPECT_EQ(messages.asked().size(), 1);
-    const QString installed = dir.file(QString::fromLatin1(app::kUpdaterFileName));
-    QFile f(installed);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), updater);
-    EXPECT_TRUE(QFileInfo(installed).isExecutable());
-    QElapsedTimer t;
-    t.start();
-    while (!QFileInfo::exists(dir.file(QStringLiteral("started.txt"))) && t.elapsed() < 5000)
-        QThread::msleep(20);
-    EXPECT_TRUE(QFileInfo::exists(dir.file(QStringLiteral("started.txt"))));
+    EXPECT_EQ(check(), app::UpdateOutcome::Continue);
+    ASSERT_EQ(messages.asked().size(), 2);
+    const QString told = messages.asked()[1].prompt;
+    static const QRegularExpression bomb(
+        QStringLiteral("受信したデータが大きすぎます \\([0-9,]+ バイトの圧縮データが ([0-9,]+) "
+                       "バイトを超えて展開されます\\)$"));
+    const auto m = bomb.match(told);
+    ASSERT_TRUE(m.hasMatch()) << told.toStdString();
+    EXPECT_LE(m.captured(1).remove(u',').toLongLong(), 10 * 1024 * 1024 + 64 * 1024);
+    EXPECT_TRUE(told.startsWith(QStringLiteral("ファイル '") + server.url(QStringLiteral("/tvupdate"))));
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u',').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.file(QString::fromLatin1(app::kUpdaterFileName))));
 }
 
 TEST_F(UpdateTest, UnverifiedUpdaterIsNeverStarted)

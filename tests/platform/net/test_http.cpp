@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,11 @@ using tvn::test::readFile;
 namespace {
 
 using Response = LocalHttpServer::Response;
+using ChunkCut = LocalHttpServer::Response::ChunkCut;
+
+constexpr qint64 kMiB = 1024 * 1024;
+// A ceiling no body of these tests reaches but where it says so.
+constexpr qint64 kRoomy = 64 * kMiB;
 
 // A body its server encoded although the request asked for it as sent.
 struct EncodedBody {
@@ -30,8 +36,8 @@ struct EncodedBody {
 // under "/encoded/<row>".
 std::vector<EncodedBody> encodedBodies(const QByteArray& body)
 {
-    const auto encoded = [](const QByteArray& bytes, const QByteArray& encoding) {
-        return Response { .body = bytes, .contentEncoding = encoding };
+    const auto encoded = [](const QByteArray& bytes, const QByteArray& encoding, qsizetype chunkSize = 0) {
+        return Response { .body = bytes, .contentEncoding = encoding, .chunkSize = chunkSize };
     };
     const QByteArray gzip = LocalHttpServer::gzip(body);
     const QByteArray zlib = LocalHttpServer::zlib(body);
@@ -41,6 +47,8 @@ std::vector<EncodedBody> encodedBodies(const QByteArray& body)
     adlerAltered[adlerAltered.size() - 1] ^= 0x01;
     return {
         { "gzip", encoded(gzip, "gzip"), nullptr },
+        { "gzip sent in chunks", encoded(gzip, "gzip", 1000), nullptr },
+        { "not encoded, sent in chunks", encoded(body, {}, 1000), nullptr },
         { "x-gzip", encoded(gzip, "x-gzip"), nullptr },
         { "deflate in the zlib format", encoded(zlib, "deflate"), nullptr },
         { "raw deflate", encoded(LocalHttpServer::rawDeflate(body), "Deflate"), nullptr },
@@ -53,6 +61,10 @@ std::vector<EncodedBody> encodedBodies(const QByteArray& body)
             "受信したデータが壊れています (gzip)" },
         { "bytes after the end of the stream", encoded(zlib + "tail", "deflate"),
             "受信したデータが壊れています (deflate)" },
+        // The stream ends with its own chunk: the decoder meets the tail in a
+        // later piece, once the stream has ended.
+        { "bytes after the end of the stream in a later chunk",
+            encoded(zlib + "tail", "deflate", zlib.size()), "受信したデータが壊れています (deflate)" },
     };
 }
 
@@ -82,7 +94,7 @@ TEST(Http, GetAnswersTheBodyOnlyForACompleteSuccess)
             .contentEncoding = "gzip" });
     const std::vector<EncodedBody> encoded = serveEncoded(server, text);
 
-    const net::HttpResult ok = net::httpGet(QUrl(server.url(QStringLiteral("/ok"))), 5000);
+    const net::HttpResult ok = net::httpGet(QUrl(server.url(QStringLiteral("/ok"))), 5000, kRoomy);
     EXPECT_TRUE(ok.ok);
     EXPECT_EQ(ok.status, 200);
     EXPECT_EQ(ok.body, text);
@@ -90,7 +102,7 @@ TEST(Http, GetAnswersTheBodyOnlyForACompleteSuccess)
     // A body the server encoded anyway answers what it stands for, or fails.
     for (std::size_t i = 0; i < encoded.size(); ++i) {
         const EncodedBody& e = encoded[i];
-        const net::HttpResult r = net::httpGet(QUrl(server.url(encodedPath(i))), 5000);
+        const net::HttpResult r = net::httpGet(QUrl(server.url(encodedPath(i))), 5000, kRoomy);
         EXPECT_EQ(r.ok, e.error == nullptr) << e.name;
         EXPECT_EQ(r.status, 200) << e.name;
         if (e.error)
@@ -113,7 +125,7 @@ TEST(Http, GetAnswersTheBodyOnlyForACompleteSuccess)
         { "other scheme", QStringLiteral("file:///etc/passwd"), 5000, 0 },
     };
     for (const auto& f : failures) {
-        const net::HttpResult r = net::httpGet(QUrl(f.url), f.timeoutMs);
+        const net::HttpResult r = net::httpGet(QUrl(f.url), f.timeoutMs, kRoomy);
         EXPECT_FALSE(r.ok) << f.name;
         EXPECT_EQ(r.status, f.status) << f.name;
         EXPECT_FALSE(r.error.isEmpty()) << f.name;
@@ -126,10 +138,7 @@ TEST(Http, DownloadReplacesTheFileOnlyWithACompleteBody)
 {
     TempDir dir;
     LocalHttpServer server;
-    // Varied enough that its compressed forms arrive in several pieces.
-    QByteArray body;
-    for (quint32 x = 1; body.size() < 300000; x = x * 1103515245u + 12345u)
-        body += char('a' + (x >> 16) % 26);
+    const QByteArray body = LocalHttpServer::letters(300000);
     server.set(QStringLiteral("/file"), body);
     server.set(QStringLiteral("/cut"), Response { 200, body, true });
     server.set(QStringLiteral("/gzip-cut"),
@@ -138,7 +147,7 @@ TEST(Http, DownloadReplacesTheFileOnlyWithACompleteBody)
     const QString target = dir.file(QStringLiteral("got.bin"));
     const QByteArray old = "the updater of last month";
 
-    ASSERT_TRUE(net::downloadToFile(QUrl(server.url(QStringLiteral("/file"))), target, 5000));
+    ASSERT_TRUE(net::downloadToFile(QUrl(server.url(QStringLiteral("/file"))), target, 5000, kRoomy));
     EXPECT_EQ(readFile(target), body);
 
     // A body the server encoded although asked for as sent is stored decoded
@@ -148,7 +157,8 @@ TEST(Http, DownloadReplacesTheFileOnlyWithACompleteBody)
         const EncodedBody& e = encoded[i];
         writeFile(target, old);
         QString error;
-        EXPECT_EQ(net::downloadToFile(QUrl(server.url(encodedPath(i))), target, 5000, &error), !e.error)
+        EXPECT_EQ(
+            net::downloadToFile(QUrl(server.url(encodedPath(i))), target, 5000, kRoomy, &error), !e.error)
             << e.name;
         EXPECT_EQ(error, e.error ? QString::fromUtf8(e.error) : QString()) << e.name;
         EXPECT_EQ(readFile(target), e.error ? old : body) << e.name;
@@ -160,13 +170,140 @@ TEST(Http, DownloadReplacesTheFileOnlyWithACompleteBody)
     writeFile(target, old);
     for (const QString& path : { QStringLiteral("/cut"), QStringLiteral("/gzip-cut") }) {
         QString error;
-        EXPECT_FALSE(net::downloadToFile(QUrl(server.url(path)), target, 5000, &error)) << path.toStdString();
+        EXPECT_FALSE(net::downloadToFile(QUrl(server.url(path)), target, 5000, kRoomy, &error))
+            << path.toStdString();
         EXPECT_TRUE(error.contains(QStringLiteral("途中で切れています"))) << error.toStdString();
     }
-    EXPECT_FALSE(net::downloadToFile(QUrl(server.url(QStringLiteral("/none"))), target, 5000));
+    EXPECT_FALSE(net::downloadToFile(QUrl(server.url(QStringLiteral("/none"))), target, 5000, kRoomy));
     EXPECT_EQ(readFile(target), old);
     EXPECT_EQ(
         QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { QStringLiteral("got.bin") });
+}
+
+// Ceilings of the decoded body, and bombs: a compressed body that decodes to
+// more than 40 times its size past 10 MiB.
+TEST(Http, ABodyPastItsCeilingIsRefusedAndTheOldFileKept)
+{
+    TempDir dir;
+    LocalHttpServer server;
+    const QByteArray small = LocalHttpServer::letters(100000);
+    // Past 10 MiB decoded, at some 1.6 to one: no bomb.
+    const QByteArray large = LocalHttpServer::letters(12 * kMiB);
+    const QByteArray bomb = LocalHttpServer::gzipWithZeros({}, 64 * kMiB);
+    const QString tooLarge = QStringLiteral("受信したデータが大きすぎます (上限 %1 バイト)");
+    const struct {
+        const char* name;
+        Response response;
+        qint64 maxBytes;
+        QByteArray decoded; // what a success holds
+        QString error; // "" for a success
+    } cases[] = {
+        { "as sent, at its ceiling", Response { .body = small }, small.size(), small, {} },
+        { "as sent, a byte past its ceiling", Response { .body = small }, small.size() - 1, {},
+            tooLarge.arg(QStringLiteral("99,999")) },
+        { "as sent in chunks, a byte past its ceiling", Response { .body = small, .chunkSize = 4096 },
+            small.size() - 1, {}, tooLarge.arg(QStringLiteral("99,999")) },
+        { "gzip, at its ceiling",
+            Response { .body = LocalHttpServer::gzip(small), .contentEncoding = "gzip" }, small.size(), small,
+            {} },
+        { "gzip, a byte past its ceiling",
+            Response { .body = LocalHttpServer::gzip(small), .contentEncoding = "gzip" }, small.size() - 1,
+            {}, tooLarge.arg(QStringLiteral("99,999")) },
+        { "gzip past 10 MiB at a low ratio",
+            Response { .body = LocalHttpServer::gzip(large), .contentEncoding = "gzip" }, kRoomy, large, {} },
+        { "gzip far past its ceiling", Response { .body = bomb, .contentEncoding = "gzip" }, 4 * kMiB, {},
+            tooLarge.arg(QStringLiteral("4,194,304")) },
+        { "a bomb under a roomy ceiling", Response { .body = bomb, .contentEncoding = "gzip" }, 1024 * kMiB,
+            {}, QStringLiteral("bomb") },
+    };
+    const QString target = dir.file(QStringLiteral("got.bin"));
+    const QByteArray old = "the updater of last month";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.set(QStringLiteral("/body"), c.response);
+        const QUrl url(server.url(QStringLiteral("/body")));
+        const auto expectError = [&](const QString& error) {
+            if (c.error == QLatin1String("bomb")) {
+                // Stopped as soon as the ratio passed forty past 10 MiB: the
+                // decoded bytes it names are 10 MiB and at most one piece.
+                static const QRegularExpression told(
+                    QStringLiteral("^受信したデータが大きすぎます \\(([0-9,]+) バイトの圧縮データが "
+                                   "([0-9,]+) バイトを超えて展開されます\\)$"));
+                const auto m = told.match(error);
+                ASSERT_TRUE(m.hasMatch()) << error.toStdString();
+                const qint64 decoded = m.captured(2).remove(u',').toLongLong();
+                EXPECT_GT(decoded, 10 * kMiB);
+                EXPECT_LE(decoded, 10 * kMiB + 64 * 1024);
+            } else {
+                EXPECT_EQ(error, c.error);
+            }
+        };
+        const net::HttpResult r = net::httpGet(url, 5000, c.maxBytes);
+        EXPECT_EQ(r.ok, c.error.isEmpty());
+        EXPECT_EQ(r.body, c.decoded);
+        if (!c.error.isEmpty())
+            expectError(r.error);
+
+        writeFile(target, old);
+        QString error;
+        EXPECT_EQ(net::downloadToFile(url, target, 5000, c.maxBytes, &error), c.error.isEmpty());
+        EXPECT_EQ(readFile(target), c.error.isEmpty() ? c.decoded : old);
+        if (!c.error.isEmpty())
+            expectError(error);
+        EXPECT_EQ(namesIn(dir.path()), QStringList { QStringLiteral("got.bin") });
+    }
+}
+
+// The chunked framing shows a body cut short when no length was announced:
+// with the last chunk missing, a body of whole chunks (a gzip stream among
+// them, whose own end came) is not taken whole, not once in a hundred runs.
+TEST(Http, AChunkedBodyCutBeforeItsLastChunkIsAFailureEveryTime)
+{
+    TempDir dir;
+    LocalHttpServer server;
+    const QByteArray body = LocalHttpServer::letters(20000);
+    const QByteArray gzip = LocalHttpServer::gzip(body);
+    const struct {
+        const char* name;
+        Response response;
+    } cases[] = {
+        { "whole chunks without the last",
+            Response { .body = body, .chunkSize = 4096, .chunkCut = ChunkCut::BeforeLastChunk } },
+        { "cut in a chunk", Response { .body = body, .chunkSize = 4096, .chunkCut = ChunkCut::InAChunk } },
+        { "a whole gzip stream without the last chunk",
+            Response { .body = gzip,
+                .contentEncoding = "gzip",
+                .chunkSize = 1024,
+                .chunkCut = ChunkCut::BeforeLastChunk } },
+        { "gzip cut in a chunk",
+            Response { .body = gzip,
+                .contentEncoding = "gzip",
+                .chunkSize = 1024,
+                .chunkCut = ChunkCut::InAChunk } },
+    };
+    const QString target = dir.file(QStringLiteral("got.bin"));
+    const QByteArray old = "the updater of last month";
+    writeFile(target, old);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.set(QStringLiteral("/cut"), c.response);
+        const QUrl url(server.url(QStringLiteral("/cut")));
+        int taken = 0;
+        for (int run = 0; run < 100; ++run) {
+            const net::HttpResult r = net::httpGet(url, 5000, kRoomy);
+            QString error;
+            const bool downloaded = net::downloadToFile(url, target, 5000, kRoomy, &error);
+            taken += int(r.ok) + int(downloaded);
+            if (run == 0) {
+                EXPECT_TRUE(r.error.startsWith(QStringLiteral("受信したデータが途中で切れています")))
+                    << r.error.toStdString();
+                EXPECT_EQ(error, r.error);
+            }
+        }
+        EXPECT_EQ(taken, 0);
+        EXPECT_EQ(readFile(target), old);
+        EXPECT_EQ(namesIn(dir.path()), QStringList { QStringLiteral("got.bin") });
+    }
 }
 
 TEST(Http, ADownloadOntoAFullDiskFailsAndKeepsTheOldFile)
@@ -181,7 +318,8 @@ TEST(Http, ADownloadOntoAFullDiskFailsAndKeepsTheOldFile)
         SCOPED_TRACE(name);
         WriteFaultScope full(fault);
         QString error;
-        EXPECT_FALSE(net::downloadToFile(QUrl(server.url(QStringLiteral("/file"))), target, 5000, &error));
+        EXPECT_FALSE(
+            net::downloadToFile(QUrl(server.url(QStringLiteral("/file"))), target, 5000, kRoomy, &error));
         EXPECT_TRUE(error.contains(noSpace)) << error.toStdString();
         EXPECT_EQ(readFile(target), "the updater of last month");
         EXPECT_EQ(namesIn(dir.path()), QStringList { QStringLiteral("got.bin") });
