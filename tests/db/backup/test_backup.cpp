@@ -8,6 +8,7 @@
 #include "tests/support/OtherProcess.h"
 
 #include <QLocale>
+#include <QtEndian>
 
 #include <optional>
 
@@ -32,7 +33,59 @@ struct RoundTrip {
     const char* backupName; // in the media folder
     const char* restoreName; // the file chosen for the restore
     const char* piecePattern; // pieces expected, "" for none
+    // Gives the live database an unusual but sound form before the backup.
+    void (*shape)(const QString& database) = nullptr;
 };
+
+// A database header's big-endian 4-byte number at offset.
+quint32 headerNumber(const QByteArray& file, int offset)
+{
+    return qFromBigEndian<quint32>(file.constData() + offset);
+}
+
+// The database with 65,536-byte pages (its header stores the size as 1).
+void withLargestPages(const QString& database)
+{
+    exec(database, QStringLiteral("PRAGMA page_size=65536; VACUUM"));
+    ASSERT_EQ(readAll(database).mid(16, 2), QByteArray::fromHex("0001"));
+}
+
+// The database as it stood with free pages (a table made and dropped
+// leaves one), and as VACUUM left it then, whole pages shorter.
+struct Shrunk {
+    QByteArray before, after;
+};
+Shrunk shrink(const QString& database)
+{
+    exec(database, QStringLiteral("CREATE TABLE scratch (x); DROP TABLE scratch"));
+    Shrunk s { readAll(database), {} };
+    exec(database, QStringLiteral("VACUUM"));
+    s.after = readAll(database);
+    EXPECT_LT(s.after.size(), s.before.size());
+    return s;
+}
+
+// A writer older than the header's page count shrank the database: the
+// count and its valid-for number are those it found, larger than the file
+// and no longer the change counter. SQLite takes the file's size.
+void withStalePageCount(const QString& database)
+{
+    const Shrunk s = shrink(database);
+    QByteArray legacy = s.after;
+    legacy.replace(28, 4, s.before.mid(28, 4)).replace(92, 4, s.before.mid(92, 4));
+    writeAll(database, legacy);
+    ASSERT_NE(headerNumber(legacy, 92), headerNumber(legacy, 24));
+    ASSERT_GT(qint64(headerNumber(legacy, 28)) * 4096, legacy.size());
+}
+
+// A commit that could not cut the file's end: the pages past the header's
+// count are left as they were, and SQLite reads no further than the count.
+void withPagesPastItsCount(const QString& database)
+{
+    const Shrunk s = shrink(database);
+    writeAll(database, s.after + s.before.mid(s.after.size()));
+    ASSERT_EQ(headerNumber(s.after, 92), headerNumber(s.after, 24));
+}
 
 class BackupRoundTrip : public BackupTest, public ::testing::WithParamInterface<RoundTrip> { };
 
@@ -41,6 +94,10 @@ class BackupRoundTrip : public BackupTest, public ::testing::WithParamInterface<
 TEST_P(BackupRoundTrip, RestoresTheDatabaseByteForByte)
 {
     const RoundTrip& p = GetParam();
+    if (p.shape) {
+        ASSERT_NO_FATAL_FAILURE(p.shape(dbPath));
+        original = readAll(dbPath);
+    }
     if (p.kind == db::BackupDivided)
         db::programContext().settings.BackupFileCutSize = static_cast<qint32>(original.size() / 3 + 1);
     if (p.kind == db::BackupLzhDivided)
@@ -89,7 +146,12 @@ INSTANTIATE_TEST_SUITE_P(Kinds, BackupRoundTrip,
     ::testing::Values(RoundTrip { "Plain", db::BackupPlain, "tv250401.bak", "tv250401.bak", "" },
         RoundTrip { "Lzh", db::BackupLzh, "tv250401.lzh", "tv250401.lzh", "" },
         RoundTrip { "Divided", db::BackupDivided, "tv250401.bak", "tv250401.b00", "tv250401.b*" },
-        RoundTrip { "LzhDivided", db::BackupLzhDivided, "tv250401.lzh", "tv250401.l00", "tv250401.l*" }),
+        RoundTrip { "LzhDivided", db::BackupLzhDivided, "tv250401.lzh", "tv250401.l00", "tv250401.l*" },
+        RoundTrip { "LargestPages", db::BackupPlain, "tv250401.bak", "tv250401.bak", "", &withLargestPages },
+        RoundTrip {
+            "StalePageCount", db::BackupPlain, "tv250401.bak", "tv250401.bak", "", &withStalePageCount },
+        RoundTrip { "PagesPastItsCount", db::BackupPlain, "tv250401.bak", "tv250401.bak", "",
+            &withPagesPastItsCount }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BackupTest, PersonalDataBackupErasesTheCopyOnlyAndRestoresAsItIs)
