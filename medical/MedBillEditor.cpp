@@ -107,7 +107,8 @@ db::DbFault CreateMedBillsOfMonth(
     problem.clear();
     try {
         masters::clsMedInsList periods;
-        problem = ReadMedPeriodsOfMonth(db, periods, month.PatID(), month.YM().date());
+        problem
+            = ReadMedPeriodsOfMonth(db, periods, month.PatID(), month.YM().date(), MedMonthRead::FixedMonth);
         if (!problem.isEmpty())
             return {};
         month.SetInsInfo(periods);

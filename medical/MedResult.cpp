@@ -1,5 +1,6 @@
 #include "medical/MedResult.h"
 
+#include "common/Wareki.h"
 #include "db/DbSession.h"
 #include "db/ReportStat.h"
 #include "masters/PubExpKinds.h"
@@ -20,11 +21,15 @@ const QString kUnknownKind = QStringLiteral("[保険種類が不明のため集�
 constexpr int kStationField24Size = 255;
 
 // The refusal of a month whose stored benefit shares cannot price it: each
-// stored value once, in the order of the rows (null or blank as 未入力), and
-// the way to the field where the staff mend it, named as the screens show
-// it. One phrase a line, so that every box that shows it breaks its lines
-// between phrases.
-QString shareRefusal(const QList<Value>& stored)
+// stored value once, in the order of the rows (null or blank as 未入力), the
+// way to the field where the staff mend it, and the fixing of the month
+// after the mend, which makes its statements and receipts, all named as the
+// screens show them. The fixing screen lists a fixed month only with its
+// unfixed-only box unticked, and then only the month its fields show, so the
+// way names both; that holds in the fixing run as well, whose refused month
+// is fixed when its long-term-care part was. One phrase a line, so that
+// every box that shows it breaks its lines between phrases.
+QString shareRefusal(const QList<Value>& stored, const QDate& month, MedMonthRead at)
 {
     QStringList shown;
     for (const Value& v : stored) {
@@ -38,7 +43,15 @@ QString shareRefusal(const QList<Value>& stored)
         QStringLiteral("メインメニューの［利用者登録／修正］で利用者を選び、"),
         QStringLiteral("［詳細］を押して開く利用者情報修正の［医療保険］で、"),
         QStringLiteral("その値の行を選んで給付割合を0から10までの整数に直し、"),
-        QStringLiteral("［更新］を押してください。") }
+        QStringLiteral("［更新］を押してください。"),
+        QStringLiteral("そのあと、メインメニューの［実績確定／請求書出力］→"),
+        QStringLiteral("［実績の集計］で対象年月を%1度にし、")
+            .arg(FormatWareki(month, QStringLiteral("ggge年m月"))),
+        QStringLiteral("「未確定の利用者だけを表示」のチェックを外して"),
+        QStringLiteral("［検索］を押し、この利用者の「選択」欄にチェックを付けて、"),
+        at == MedMonthRead::Fixing
+            ? QStringLiteral("［実績確定・集計］をもう一度押してください。")
+            : QStringLiteral("［実績確定・集計］を押すと、領収書データが作成されます。") }
         .join(kCrLf);
 }
 
@@ -526,14 +539,14 @@ void loadBills(dao::Database& db, clsMedBillForPatHeaderCollection& bills, qint3
 } // namespace
 
 QString ReadMedPeriodsOfMonth(
-    dao::Database& db, masters::clsMedInsList& periods, qint32 patId, const QDate& month)
+    dao::Database& db, masters::clsMedInsList& periods, qint32 patId, const QDate& month, MedMonthRead at)
 {
     db::DbFault failure;
     if (periods.InitClass(db, patId, DateTime::fromDate(firstOf(month)), &failure))
         return {};
     if (failure.isFault())
         throw dao::Error(failure.number, failure.message);
-    return shareRefusal(periods.RefusedShares());
+    return shareRefusal(periods.RefusedShares(), firstOf(month), at);
 }
 
 int MedInsKind(const QString& medInsType)
@@ -755,7 +768,8 @@ QString Conv2MedResultWithMedHist(dao::Database& db, qint32 patId, const QString
             return kNoServices;
         }
         masters::clsMedInsList periods;
-        if (const QString problem = ReadMedPeriodsOfMonth(db, periods, patId, first); !problem.isEmpty())
+        if (const QString problem = ReadMedPeriodsOfMonth(db, periods, patId, first, MedMonthRead::Fixing);
+            !problem.isEmpty())
             return u'[' + problem + u']';
         if (const db::DbFault fault = CheckMedCoverage(src.visits, periods, first); fault.isFault())
             return bracketed(fault);
@@ -798,7 +812,7 @@ db::DbFault CreateMedBillForPat(qint32 patId, const QString& pvdNo, const QDate&
     const QDate first = firstOf(month);
     try {
         masters::clsMedInsList periods;
-        problem = ReadMedPeriodsOfMonth(db, periods, patId, first);
+        problem = ReadMedPeriodsOfMonth(db, periods, patId, first, MedMonthRead::FixedMonth);
         if (!problem.isEmpty())
             return {};
         clsMedBillForPatHeaderCollection bills;

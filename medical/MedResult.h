@@ -32,16 +32,27 @@ namespace tvn::medical {
 QString Conv2MedResultWithMedHist(dao::Database& db, qint32 patId, const QString& pvdNo, const QDate& month,
     db::DbFault& failure, MedBillNumbering* numbering = nullptr);
 
+// What a month's insurance periods are read for, which decides the step
+// after the mend that the refusal of a share names.
+enum class MedMonthRead {
+    // The fixing run of the month: after the mend, the month is fixed again.
+    Fixing,
+    // The receipts of a month fixed before (作成 on the receipt editor, the
+    // receipt offer): after the mend, the month's fixing makes them.
+    FixedMonth,
+};
+
 // The insurance periods of a patient's month, read for pricing it (the
 // fixing, a receipt made or rebuilt): "" when they can price it, else the
 // problem of the data that keeps the month from being priced: a benefit
 // share that is no whole number or lies outside 0 to 10 tenths (which would
-// make a negative or an inflated claim), told with the stored values and
-// the way to where the staff mend them, one phrase a line (CR LF); periods
-// then holds what was read. A failed read throws dao::Error: it is a
-// failure, never an empty month.
+// make a negative or an inflated claim), told with the stored values, the
+// way to where the staff mend them and the fixing of the month after the
+// mend (as `at` needs it) on the fixing screen, one phrase a line (CR LF);
+// periods then holds what was read. A failed read throws dao::Error: it is
+// a failure, never an empty month.
 QString ReadMedPeriodsOfMonth(
-    dao::Database& db, masters::clsMedInsList& periods, qint32 patId, const QDate& month);
+    dao::Database& db, masters::clsMedInsList& periods, qint32 patId, const QDate& month, MedMonthRead at);
 
 // Rebuilds and stores only the receipts of a patient, office and month from
 // the same computation; the statements and the report states stay as they

@@ -15,13 +15,11 @@ namespace tvn::medical {
 namespace {
 const QString kOfferLineBreak = QStringLiteral("\r\n");
 
-// Above the patients the offer could not make receipts for: how they get
-// them, as the offer does not come again.
-const QString kRefusedMessage
-    = QStringLiteral("次の利用者の領収書データは作成できませんでした。\r\n"
-                     "下記のとおり直したあと、メインメニューの［実績確定／請求書出力］→\r\n"
-                     "［実績の集計］でその月の［実績確定・集計］を行うと、\r\n"
-                     "領収書データが作成されます。この確認は次回からは表示されません。");
+// Above the patients the offer could not make receipts for: each of them
+// is followed by the way to the receipts, as the offer does not come again.
+const QString kRefusedMessage = QStringLiteral("次の利用者の領収書データは作成できませんでした。\r\n"
+                                               "利用者ごとに下記の手順で作成してください。\r\n"
+                                               "この確認は次回からは表示されません。");
 
 QString offerText(const Value& v)
 {

@@ -34,10 +34,12 @@ struct MedicalProgress : FixProgress {
 const QDate kMonth(2019, 2, 1);
 
 // The fixing's lines for a medical month whose stored share cannot price it:
-// the refusal in brackets after its heading, a phrase a line.
+// the refusal in brackets after its heading, a phrase a line, ending in the
+// month's fixing again.
 QStringList medShareRefusedLines(const QString& stored)
 {
-    QStringList lines = ShareRefusalLines(stored);
+    QStringList lines
+        = ShareRefusalLines(stored, QStringLiteral("平成31年2月"), medical::MedMonthRead::Fixing);
     lines.first().prepend(QStringLiteral("→医療保険分：["));
     lines.last().append(u']');
     return lines;

@@ -2,16 +2,26 @@
 #include "claims/frmEditInsdBill.h"
 #include "claims/frmFixResult.h"
 #include "claims/frmSelectNpb.h"
+#include "common/ListDialog.h"
 #include "common/frmMsgBox.h"
+#include "masters/frmPatMaster.h"
 #include "medical/Form2H2804.h"
+#include "medical/ReceiptOffer.h"
 #include "platform/types/DateTime.h"
 #include "platform/win/MsgBox.h"
 #include "tests/claims/FixScreensFixture.h"
+#include "tests/support/Shots.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
+
+#include <algorithm>
+#include <functional>
 
 #include <sqlite3.h>
 
@@ -451,6 +461,218 @@ TEST_F(FixScreens, ChooserListsFormsInOrderAndSaysWhenThereIsNothing)
     EXPECT_EQ(messages.asked()[2].title, QStringLiteral("データなし"));
     EXPECT_EQ(messages.asked()[3].title, QStringLiteral("利用者情報が見つかりません"));
     EXPECT_EQ(frmSelectNpb::current(), nullptr);
+}
+
+namespace {
+
+// A caption as the words of a message name it: without its mnemonic "(&N)".
+QString captionNamed(QString caption)
+{
+    static const QRegularExpression mnemonic(QStringLiteral("\\(&.\\)$"));
+    return caption.remove(mnemonic);
+}
+
+} // namespace
+
+// A stored medical share that cannot price the month (70) is refused where
+// the clerk meets it: in the fixing's progress, at 作成 on the receipt editor
+// of a month fixed for its long-term-care part, and in the receipt offer's
+// list. The clerk mends the share on 利用者情報修正 with 更新 and then does on
+// a fixing screen opened afresh exactly what the words say, step by step in
+// the order they are named, and nothing else: the patient is listed, and the
+// fixing makes the month's receipt of 3割 with its lines. Each step's caption
+// is on the screen as the words name it.
+TEST_F(FixScreens, TheWordsAfterARefusedShareLeadFromTheMendToTheReceipt)
+{
+    const auto addMedicalPatient = [&](qint32 pat, const char* name) {
+        addPatient(pat, "0123456789", 90, nullptr, {}, name);
+        addCare(pat, "23", "2018-04-01", "2020-03-31");
+        addVisit(pat, "2019-02-12", "13", "", OWN);
+        addMedIns("2018-04-01", nullptr, "06130012", pat);
+        medVisit("2019-02-05", pat);
+        for (const char* type : { "RESULT", "MedRSLT" })
+            addReport(pat, "2019-02-01", type, "0");
+    };
+    const auto setShare = [&](qint32 pat, const Value& share) {
+        exec(QStringLiteral("UPDATE m_med_ins_hist SET med_ins_rate=? WHERE pat_id=?"), { share, pat });
+    };
+    const auto rowOf = [](frmFixResult* w, const QString& name) {
+        for (int row = 1; row <= w->vasList->maxRows(); ++row)
+            if (w->vasList->text(frmFixResult::ColPatNm, row) == name)
+                return row;
+        return 0;
+    };
+    // The clerk fixes the patient's February as usual: the long-term-care
+    // part is fixed, the medical part refused. Answers the progress.
+    const auto fixFebruary = [&](const QString& name) {
+        frmFixResult* w = openFixing();
+        w->imNumLiteYM[1]->setValue(2);
+        QTest::mouseClick(w->cmdSearch, Qt::LeftButton);
+        const int row = rowOf(w, name);
+        EXPECT_GT(row, 0);
+        QTest::mouseClick(
+            w->vasList->viewport(), Qt::LeftButton, {}, cellCentre(w->vasList, frmFixResult::ColTick, row));
+        messages.then(vbYes).then(vbOK);
+        QTest::mouseClick(w->cmdJob[2], Qt::LeftButton);
+        EXPECT_EQ(w->vasList->text(frmFixResult::ColFixed, row), QStringLiteral("済"));
+        return frmMsgBox::current() ? frmMsgBox::current()->text() : QString();
+    };
+    const auto closeProgress = [] {
+        if (frmMsgBox* progress = frmMsgBox::current())
+            progress->close();
+    };
+
+    enum class Refused { InTheFixing, AtTheReceiptEditor, InTheOffer };
+    struct Case {
+        const char* where;
+        Refused refused;
+        qint32 pat;
+        const char* name;
+    };
+    const Case cases[] = {
+        { "the fixing's progress", Refused::InTheFixing, 21, "山田一郎" },
+        { "作成 on the receipt editor", Refused::AtTheReceiptEditor, 22, "佐藤二郎" },
+        { "the receipt offer's list", Refused::InTheOffer, 23, "鈴木三郎" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        const QString name = QString::fromUtf8(c.name);
+        addMedicalPatient(c.pat, c.name);
+        QString words;
+        if (c.refused == Refused::InTheFixing) {
+            setShare(c.pat, 70);
+            const QString progress = fixFebruary(name);
+            // The medical part of the office OWN, where the visits are.
+            const qsizetype from = progress.indexOf(
+                QStringLiteral("→医療保険分：["), progress.indexOf(QStringLiteral("(") + OWN + u')'));
+            ASSERT_GE(from, 0) << progress.toStdString();
+            words = progress.mid(from, progress.indexOf(u']', from) - from);
+            ASSERT_NE(frmMsgBox::current(), nullptr);
+            tvn::test::KeepShot(frmMsgBox::current(), QStringLiteral("frmMsgBox_share_refused"));
+            closeProgress();
+            fixing->close();
+        } else if (c.refused == Refused::AtTheReceiptEditor) {
+            setShare(c.pat, 70);
+            fixFebruary(name);
+            closeProgress();
+            // 確認・修正, then 訪問看護療養費領収書 of the month's claim.
+            fixing->vasList->setActiveCell(frmFixResult::ColPatNm, rowOf(fixing, name));
+            QTest::mouseClick(fixing->cmdJob[5], Qt::LeftButton);
+            frmSelectNpb* chooser = frmSelectNpb::current();
+            ASSERT_NE(chooser, nullptr);
+            chooser->vasList->setActiveCell(frmSelectNpb::ColForm, 1);
+            const qsizetype asked = messages.asked().size();
+            messages.then(vbYes).then(vbOK);
+            QTest::mouseClick(chooser->cmdMedBillForPat, Qt::LeftButton);
+            ASSERT_EQ(messages.asked().size(), asked + 2) << messages.prompts().join(u" / ").toStdString();
+            words = messages.asked()[asked + 1].prompt;
+            chooser->close();
+            fixing->close();
+        } else {
+            // A month fixed before receipts were kept: its statement has
+            // none, and the share was changed since.
+            fixFebruary(name);
+            closeProgress();
+            fixing->close();
+            for (const char* table : { "t_med_bill_detail", "t_med_bill_header" })
+                exec(QStringLiteral("DELETE FROM %1 WHERE pat_id=?").arg(QLatin1String(table)), { c.pat });
+            setShare(c.pat, 70);
+            QList<ListDialogRequest> lists;
+            const ListDialogHandler saved = setListDialogHandler([&](const ListDialogRequest& r) {
+                lists << r;
+                return vbYes;
+            });
+            EXPECT_TRUE(medical::MakeReceiptData(*conn, QDate(2019, 3, 14)));
+            setListDialogHandler(saved);
+            ASSERT_EQ(lists.size(), 2);
+            words = lists[1].message + QStringLiteral("\r\n") + lists[1].items.join(QStringLiteral("\r\n"));
+        }
+        ASSERT_TRUE(words.contains(QStringLiteral("登録されている値：70"))) << words.toStdString();
+        ASSERT_EQ(rows(QStringLiteral("t_med_bill_header"), QStringLiteral("mbid"),
+                      QStringLiteral("pat_id=?"), { c.pat }),
+            QStringList());
+
+        // The mend: the row of the stored value selected, 7 typed, 更新.
+        QPointer<masters::frmPatMaster> patient = new masters::frmPatMaster;
+        patient->setPatID(c.pat);
+        patient->show();
+        EXPECT_EQ(patient->windowTitle(), QStringLiteral("利用者情報修正"));
+        EXPECT_EQ(patient->cmdMedHist[1]->text(), QStringLiteral("更新"));
+        QTest::mouseClick(
+            patient->vasMedHist->viewport(), Qt::LeftButton, {}, cellCentre(patient->vasMedHist, 5, 1));
+        ASSERT_EQ(patient->cboMedInsRate->currentText(), QStringLiteral("70"));
+        QLineEdit* share = patient->cboMedInsRate->lineEdit();
+        share->setFocus();
+        share->selectAll();
+        share->insert(QStringLiteral("7"));
+        QTest::mouseClick(patient->cmdMedHist[1], Qt::LeftButton);
+        ASSERT_EQ(rows(QStringLiteral("m_med_ins_hist"), QStringLiteral("med_ins_rate"),
+                      QStringLiteral("pat_id=?"), { c.pat }),
+            QStringList({ "7" }));
+        QTest::mouseClick(patient->cmdJob[2], Qt::LeftButton);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete patient.data();
+
+        // The fixing screen as the menu opens it, and the words' steps.
+        frmFixResult* w = openFixing();
+        ASSERT_TRUE(w->chkUnfixed->isChecked());
+        struct Step {
+            QString words;
+            QString screen; // the caption the screen shows
+            QString named; // as the words name it
+            std::function<void()> act;
+        };
+        const QList<Step> steps {
+            { QStringLiteral("対象年月を平成31年2月度にし"), w->lblEra->text() + u' ' + w->Label1->text(),
+                QStringLiteral("対象年月: 平成 月度"),
+                [&] {
+                    w->imNumLiteYM[0]->setValue(31);
+                    w->imNumLiteYM[1]->setValue(2);
+                } },
+            { QStringLiteral("「未確定の利用者だけを表示」のチェックを外して"),
+                captionNamed(w->chkUnfixed->text()), QStringLiteral("未確定の利用者だけを表示"),
+                [&] {
+                    if (w->chkUnfixed->isChecked())
+                        QTest::mouseClick(w->chkUnfixed, Qt::LeftButton);
+                } },
+            { QStringLiteral("［検索］を押し"), captionNamed(w->cmdSearch->text()), QStringLiteral("検索"),
+                [&] { QTest::mouseClick(w->cmdSearch, Qt::LeftButton); } },
+            { QStringLiteral("この利用者の「選択」欄にチェックを付けて"),
+                w->vasList->columnHeader(frmFixResult::ColTick), QStringLiteral("選択"),
+                [&] {
+                    if (const int row = rowOf(w, name); row > 0)
+                        QTest::mouseClick(w->vasList->viewport(), Qt::LeftButton, {},
+                            cellCentre(w->vasList, frmFixResult::ColTick, row));
+                } },
+            { QStringLiteral("［実績確定・集計］を"), captionNamed(w->cmdJob[2]->text()),
+                QStringLiteral("実績確定・集計"),
+                [&] {
+                    messages.then(vbYes).then(vbOK);
+                    QTest::mouseClick(w->cmdJob[2], Qt::LeftButton);
+                } },
+        };
+        QList<const Step*> named;
+        for (const Step& s : steps) {
+            EXPECT_EQ(s.screen, s.named);
+            if (words.contains(s.words))
+                named << &s;
+        }
+        std::sort(named.begin(), named.end(),
+            [&](const Step* a, const Step* b) { return words.indexOf(a->words) < words.indexOf(b->words); });
+        for (const Step* s : std::as_const(named))
+            s->act();
+        EXPECT_GT(rowOf(w, name), 0) << "the patient is listed; the words: " << words.toStdString();
+        EXPECT_EQ(rows(QStringLiteral("t_med_bill_header"), QStringLiteral("futan, kingaku11"),
+                      QStringLiteral("pat_id=?"), { c.pat }),
+            QStringList({ QStringLiteral("3割 3890") }));
+        EXPECT_EQ(
+            rows(QStringLiteral("t_med_bill_detail"), QStringLiteral("item_name, tanka, suuryou, kingaku"),
+                QStringLiteral("pat_id=?"), { c.pat }, QStringLiteral("line_no")),
+            QStringList({ QStringLiteral("基本療養費Ⅰ(看護師等) 5550 1 5550"),
+                QStringLiteral("管理療養費(1日目) 7400 1 7400") }));
+        closeProgress();
+        w->close();
+    }
 }
 
 class BillEditorScreen : public FixScreens {

@@ -10,15 +10,21 @@
 #include "medical/rptMedBillForPat.h"
 #include "platform/report/Pdf.h"
 #include "platform/win/MsgBox.h"
+#include "platform/win/MsgBoxUi.h"
 #include "tests/masters/MastersTest.h"
 #include "tests/medical/ShareRefusal.h"
 #include "tests/medical/Yen.h"
 #include "tests/platform/report/ReportTestSupport.h"
+#include "tests/support/Shots.h"
 
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace tvn;
@@ -443,8 +449,9 @@ TEST_F(MedReceiptEditor, TheTaxFollowsThePeriodShownAndAFutanWithoutANumberIsEmp
 
 // A stored benefit share outside 0 to 10 tenths, a fraction, or one that is
 // no number, cannot price the month: Yes to "作成しますか？" makes no receipt,
-// stores nothing, names the stored value and where it is mended, and leaves
-// the screen closed. The patient beside with a sound share still gets his
+// stores nothing, names the stored value, where it is mended and the month's
+// fixing after the mend that makes the receipt, in a box whole on the screen,
+// and leaves the screen closed. The patient beside with a sound share still gets his
 // receipt, and the ends of the domain price as before.
 TEST_F(MedReceiptEditor, AShareThatCannotPriceTheMonthMakesNoReceiptAndIsTold)
 {
@@ -494,7 +501,9 @@ TEST_F(MedReceiptEditor, AShareThatCannotPriceTheMonthMakesNoReceiptAndIsTold)
             frmMedBillForPat f;
             EXPECT_FALSE(f.load(1, kApril, kOffice)) << "the screen does not open";
             ASSERT_EQ(messages.asked().size(), asked + 2) << messages.prompts().join(u" / ").toStdString();
-            EXPECT_EQ(messages.asked()[asked + 1].prompt, ShareRefusal(QString::fromUtf8(c.refusedAs)));
+            EXPECT_EQ(messages.asked()[asked + 1].prompt,
+                ShareRefusal(
+                    QString::fromUtf8(c.refusedAs), QStringLiteral("平成26年4月"), MedMonthRead::FixedMonth));
             EXPECT_EQ(messages.asked()[asked + 1].icon(), win::vbCritical);
             EXPECT_EQ(f.cmbPage->count(), 0) << "no receipt was made";
 
@@ -521,6 +530,51 @@ TEST_F(MedReceiptEditor, AShareThatCannotPriceTheMonthMakesNoReceiptAndIsTold)
             QTest::mouseClick(f.cmdJob[1], Qt::LeftButton);
         }
         EXPECT_EQ(stored(), before) << "nothing is stored before a print";
+    }
+
+    // The boxes as the program shows them: "作成しますか？" answered はい, then
+    // the refusal, whole (no line cut) on a 1366x768 screen.
+    {
+        exec(QStringLiteral("UPDATE m_med_ins_hist SET med_ins_rate=70 WHERE pat_id=1"));
+        win::WidgetMessageService boxes;
+        win::MessageService* scripted = win::setMessageService(&boxes);
+        QStringList shown;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            shown << box->text();
+            QMessageBox::ButtonRole role = QMessageBox::YesRole;
+            if (shown.size() == 2) {
+                KeepShot(box, QStringLiteral("msgbox_share_refused"));
+                const QSize room = QSize(1366, 728).shrunkBy(QMargins(4, 30, 4, 4));
+                EXPECT_EQ(box->size().boundedTo(room), box->size());
+                const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+                EXPECT_TRUE(label && label->isVisible());
+                if (label) {
+                    EXPECT_TRUE(label->wordWrap()
+                            ? label->heightForWidth(label->width()) <= label->height()
+                            : label->sizeHint().boundedTo(label->size()) == label->sizeHint());
+                }
+                role = QMessageBox::AcceptRole;
+            }
+            for (QAbstractButton* b : box->buttons())
+                if (box->buttonRole(b) == role) {
+                    b->click();
+                    return;
+                }
+        });
+        answer.start(0);
+        frmMedBillForPat f;
+        EXPECT_FALSE(f.load(1, kApril, kOffice));
+        answer.stop();
+        win::setMessageService(scripted);
+        EXPECT_EQ(shown,
+            QStringList({ QStringLiteral("利用者向け請求書データがありません。\r\n作成しますか？"),
+                ShareRefusal(
+                    QStringLiteral("70"), QStringLiteral("平成26年4月"), MedMonthRead::FixedMonth) }));
+        EXPECT_EQ(stored(), before);
     }
 
     // A read of the periods that fails is a failure of the database, told

@@ -401,7 +401,8 @@ TEST_F(MedResultTest, ReceiptsAreNotRebuiltWithAShareOutsideZeroToTen)
         exec(QStringLiteral("UPDATE m_med_ins_hist SET med_ins_rate=?"), { share });
         QString problem;
         EXPECT_FALSE(CreateMedBillForPat(1, kOffice, QDate(2024, 4, 1), problem).isFault());
-        EXPECT_EQ(problem, ShareRefusal(QString::fromUtf8(shown)));
+        EXPECT_EQ(problem,
+            ShareRefusal(QString::fromUtf8(shown), QStringLiteral("令和6年4月"), MedMonthRead::FixedMonth));
         EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM t_med_bill_header")), QStringLiteral("0"));
     }
     exec(QStringLiteral("UPDATE m_med_ins_hist SET med_ins_rate=7"));

@@ -12,6 +12,7 @@
 #include "tests/support/Shots.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QTimer>
 
@@ -197,8 +198,8 @@ TEST_F(ReceiptOffer, AReadRefusedInsideAPeriodIsShownAndStoresNoReceipt)
 // last month: a patient whose stored shares cannot price the month gets no
 // receipt and the others go on; a list at the end names each patient and
 // month so passed over once (patient 15 has statements at two offices), with
-// the stored values and the way to where they are mended, and says how the
-// receipts are made then. A failure of the database ends the offer and keeps
+// the stored values, the way to where they are mended and the way through
+// the month's fixing that makes the receipts then. A failure of the database ends the offer and keeps
 // the receipts built before it.
 TEST_F(ReceiptOffer, APatientWhoseShareCannotPriceIsPassedOverAndNamedAtTheEnd)
 {
@@ -228,7 +229,8 @@ TEST_F(ReceiptOffer, APatientWhoseShareCannotPriceIsPassedOverAndNamedAtTheEnd)
     const QString monthText = FormatWareki(month, QStringLiteral("ggge年m月分"));
     const auto named = [&](int pat, const QString& stored) {
         QStringList lines { names[pat - 11] + u' ' + monthText };
-        for (const QString& l : ShareRefusalLines(stored))
+        for (const QString& l : ShareRefusalLines(
+                 stored, FormatWareki(month, QStringLiteral("ggge年m月")), MedMonthRead::FixedMonth))
             lines << u'　' + l;
         return lines;
     };
@@ -276,9 +278,8 @@ TEST_F(ReceiptOffer, APatientWhoseShareCannotPriceIsPassedOverAndNamedAtTheEnd)
         EXPECT_EQ(dialogs[1].title, QStringLiteral("領収書データ作成確認"));
         EXPECT_EQ(dialogs[1].message,
             QStringLiteral("次の利用者の領収書データは作成できませんでした。\r\n"
-                           "下記のとおり直したあと、メインメニューの［実績確定／請求書出力］→\r\n"
-                           "［実績の集計］でその月の［実績確定・集計］を行うと、\r\n"
-                           "領収書データが作成されます。この確認は次回からは表示されません。"));
+                           "利用者ごとに下記の手順で作成してください。\r\n"
+                           "この確認は次回からは表示されません。"));
         EXPECT_EQ(dialogs[1].mode, 0);
         QStringList made;
         for (const QString& r : receipts())
@@ -301,7 +302,8 @@ TEST_F(ReceiptOffer, APatientWhoseShareCannotPriceIsPassedOverAndNamedAtTheEnd)
 }
 
 // Twenty-one patients passed over are listed in the list dialog, which opens
-// on a 1366x768 screen with its button reachable, as with a few.
+// on a 1366x768 screen with its button reachable, as with a few, and shows
+// every line of the list whole.
 TEST_F(ReceiptOffer, ManyPatientsPassedOverAreListedInADialogThatFitsTheScreen)
 {
     addOwnOffice(kOffice);
@@ -330,8 +332,13 @@ TEST_F(ReceiptOffer, ManyPatientsPassedOverAreListedInADialogThatFitsTheScreen)
                 d->cmdOK->click();
                 return;
             }
-            for (int r = 1; r <= d->vasList->maxRows(); ++r)
+            const QFontMetrics metrics(d->vasList->font());
+            for (int r = 1; r <= d->vasList->maxRows(); ++r) {
                 listed << d->vasList->text(1, r);
+                const QRect cell = d->vasList->visualRect(d->vasList->model()->index(r - 1, 0));
+                EXPECT_LE(metrics.horizontalAdvance(listed.last()), cell.width() - 6)
+                    << listed.last().toStdString();
+            }
             KeepShot(d, QStringLiteral("frmDialog_receipts_passed_over"));
             EXPECT_TRUE(FitsA1366x768Screen(frmDialog(), *d));
             EXPECT_TRUE(d->rect().contains(QRect(d->cmdClose->mapTo(d, QPoint()), d->cmdClose->size())));
@@ -345,7 +352,8 @@ TEST_F(ReceiptOffer, ManyPatientsPassedOverAreListedInADialogThatFitsTheScreen)
     EXPECT_TRUE(MakeReceiptData(*conn, QDate(2025, 6, 14)));
     EXPECT_TRUE(messages.asked().isEmpty()) << messages.prompts().join(u" / ").toStdString();
     EXPECT_EQ(modes, QList<int>({ 1, 0 }));
-    EXPECT_EQ(listed.size(), 21 * 7);
-    EXPECT_EQ(listed.value(7 * 20), QStringLiteral("利用者121 令和7年5月分"));
+    EXPECT_EQ(listed.size(), 21 * 12);
+    EXPECT_EQ(listed.value(12 * 20), QStringLiteral("利用者121 令和7年5月分"));
+    EXPECT_EQ(listed.value(12 * 20 + 8), QStringLiteral("　［実績の集計］で対象年月を令和7年5月度にし、"));
     EXPECT_EQ(receipts(), QStringList({ QStringLiteral("1 2025-05-01 1371234567 1") }));
 }
