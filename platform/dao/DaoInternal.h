@@ -10,6 +10,7 @@
 #include <QHash>
 #include <memory>
 #include <sqlite3.h>
+#include <utility>
 #include <vector>
 
 namespace tvn::dao::detail {
@@ -152,10 +153,15 @@ ColumnType parseDeclaredType(const QString& declared);
 QString declaredType(const Field& f); // the declared type the layer writes
 int fixedSize(int type);
 
+// The REALs of whole-number columns that readValue read rounded: each its
+// column of the statement and the number as stored.
+using HeldReals = std::vector<std::pair<int, double>>;
 // Reads a column in the form of its Jet type; type 0 by storage class, where
 // a text in the canonical date form ("YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS")
-// reads as a date.
-tvn::Value readValue(sqlite3_stmt* st, int col, int type);
+// reads as a date. A REAL in a whole-number column (Byte, Integer, Long)
+// reads rounded half to even, as Jet stored it; `held`, when given, gets
+// that REAL as it is, and is left alone for every other value.
+tvn::Value readValue(sqlite3_stmt* st, int col, int type, HeldReals* held = nullptr);
 // Converts a value to a field's type (3421 type mismatch, 3349 overflow).
 tvn::Value toFieldType(const tvn::Value& v, const Field& f);
 // A DefaultValue text as the value it gives the field (null when none).

@@ -690,7 +690,7 @@ std::int64_t roundHalfEven(double d)
 }
 }
 
-tvn::Value readValue(sqlite3_stmt* st, int col, int type)
+tvn::Value readValue(sqlite3_stmt* st, int col, int type, HeldReals* held)
 {
     const int ct = sqlite3_column_type(st, col);
     if (ct == SQLITE_NULL)
@@ -711,6 +711,8 @@ tvn::Value readValue(sqlite3_stmt* st, int col, int type)
             const double d = sqlite3_column_double(st, col);
             if (!(std::fabs(d) < 9.2e18))
                 return tvn::Value(d);
+            if (held)
+                held->emplace_back(col, d);
             return tvn::Value(qint64(roundHalfEven(d)));
         }
         return textValue(st, col);

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -134,6 +135,10 @@ struct RecordsetCore {
     // half to even as Jet stored them, by row and field (row * n + field):
     // few or none. storedValue() reads them as they are.
     QHash<qint64, double> storedReals;
+    // Those of the row being read, by column of its statement, until the
+    // row is read whole. readValue finds them as it rounds, so a field that
+    // holds none costs nothing more to read.
+    HeldReals heldReals;
     long curPos = -1;
     // Row id -> position; built on the first Seek and kept up to date after.
     QHash<qint64, long> rowidPos;
@@ -243,13 +248,14 @@ struct RecordsetCore {
                     rowidPos.insert(r.rowid, long(rows.size()));
             }
             rows.push_back(r);
-            const long row = long(rows.size()) - 1;
             for (int i = 0; i < n; ++i) {
-                cur[size_t(i)] = readColumn(st, i, row);
+                cur[size_t(i)] = readColumn(st, i);
                 if (slotOf[size_t(i)] >= 0)
                     values.push_back(cur[size_t(i)]);
             }
             curPos = long(rows.size()) - 1;
+            if (!heldReals.empty())
+                keepHeldReals(curPos, valueOffset);
             ++live;
             if (type == dbOpenForwardOnly && pos >= 0 && size_t(pos) > firstKept) {
                 // Rows behind a forward-only recordset are never read again.
@@ -269,16 +275,13 @@ struct RecordsetCore {
         throw e;
     }
 
-    // Field i of the row the statement stands on (the row'th of the result).
-    tvn::Value readColumn(sqlite3_stmt* st, int i, long row)
+    // Field i of the row the statement stands on.
+    tvn::Value readColumn(sqlite3_stmt* st, int i)
     {
         const int c = i + valueOffset;
         const int t = colType[size_t(i)];
-        if (t != dbText && t != dbMemo) {
-            tvn::Value v = readValue(st, c, t);
-            keepStoredReal(st, c, row, i, v);
-            return v;
-        }
+        if (t != dbText && t != dbMemo)
+            return readValue(st, c, t, &heldReals);
         sqlite3_value* v = sqlite3_column_value(st, c);
         const int stored = sqlite3_value_type(v);
         if (stored == SQLITE_NULL)
@@ -297,17 +300,23 @@ struct RecordsetCore {
         return last.value;
     }
 
-    // Keeps the REAL behind a whole-number field that read rounded (column
-    // c of the statement is field i of row), and forgets an earlier one.
-    void keepStoredReal(sqlite3_stmt* st, int c, long row, int i, const tvn::Value& read)
+    // Keeps the REALs behind the fields of row that read rounded (column c
+    // of the statement is field c - offset), found while it was read. Cold,
+    // as the next: few fields hold one, and the code that reads the others
+    // stays lean.
+    [[gnu::cold]] void keepHeldReals(long row, int offset)
     {
-        if (!isWholeNumberType(colType[size_t(i)]))
-            return;
-        const qint64 key = qint64(row) * n + i;
-        if (read.kind() == tvn::Value::Kind::Int && sqlite3_column_type(st, c) == SQLITE_FLOAT)
-            storedReals.insert(key, sqlite3_column_double(st, c));
-        else if (!storedReals.isEmpty())
-            storedReals.remove(key);
+        for (const auto& [c, real] : heldReals)
+            storedReals.insert(qint64(row) * n + (c - offset), real);
+        heldReals.clear();
+    }
+
+    // Forgets what the fields of row that loadRow reads again held before.
+    [[gnu::cold]] void forgetStoredReals(long row)
+    {
+        for (int c = 0; c < n; ++c)
+            if (slotOf[size_t(c)] < 0 && isWholeNumberType(colType[size_t(c)]))
+                storedReals.remove(qint64(row) * n + c);
     }
 
     void drain()
@@ -361,10 +370,12 @@ struct RecordsetCore {
         const int rc = sqlite3_step(st);
         if (rc == SQLITE_ROW) {
             for (int c = 0; c < n; ++c)
-                if (slotOf[size_t(c)] < 0) {
-                    cur[size_t(c)] = readValue(st, c, colType[size_t(c)]);
-                    keepStoredReal(st, c, i, c, cur[size_t(c)]);
-                }
+                if (slotOf[size_t(c)] < 0)
+                    cur[size_t(c)] = readValue(st, c, colType[size_t(c)], &heldReals);
+            if (!storedReals.isEmpty())
+                forgetStoredReals(i);
+            if (!heldReals.empty())
+                keepHeldReals(i, 0);
         } else if (rc == SQLITE_DONE) {
             r.deleted = true; // removed by another writer
             --live;
@@ -561,13 +572,14 @@ struct RecordsetCore {
         return cur[size_t(i)];
     }
 
-    tvn::Value storedValue(int i)
+    // The REAL that field i of the current row holds where value(i) read
+    // it rounded; none while editing.
+    std::optional<double> storedReal(int i) const
     {
-        const tvn::Value& v = value(i);
         if (editMode != dbEditNone || storedReals.isEmpty())
-            return v;
+            return std::nullopt;
         const auto it = storedReals.constFind(qint64(pos) * n + i);
-        return it == storedReals.constEnd() ? v : tvn::Value(*it);
+        return it == storedReals.constEnd() ? std::nullopt : std::optional<double>(*it);
     }
 
     // ---- writing --------------------------------------------------------
@@ -1187,7 +1199,13 @@ const tvn::Value& Recordset::valueRef(int i) const
 
 tvn::Value Recordset::storedValue(const QString& field) const
 {
-    return d_->storedValue(d_->fieldOrThrow(field));
+    const int i = d_->fieldOrThrow(field);
+    // Read first: it loads the row, and with it what its fields hold. Read
+    // through valueRef, so that the core's value() keeps its few callers and
+    // stays inlined in the usual reads.
+    const tvn::Value& read = valueRef(i);
+    const std::optional<double> real = d_->storedReal(i);
+    return real ? tvn::Value(*real) : read;
 }
 
 void Recordset::setValue(const QString& field, const tvn::Value& v)

@@ -123,8 +123,9 @@ TEST_F(DaoValues, ARealBeyondEveryWholeNumberInALongColumnReadsAsItIs)
 
 // A whole-number column holding a REAL reads rounded, as Jet stored it; its
 // stored value is the REAL itself, in a snapshot read again and in a table
-// recordset, until a write of that column replaces it. A whole number, a
-// text and null read the same both ways.
+// recordset, until a write of that column, through the recordset or by
+// another program, replaces it. A whole number, a text and null read the
+// same both ways.
 TEST_F(DaoValues, AWholeNumberColumnsStoredValueIsTheNumberItHolds)
 {
     rawText(*db, "INSERT INTO t_values (id, n) VALUES (1, 7.5), (2, 7), (3, NULL), (4, '7割'), (5, -0.4)");
@@ -163,6 +164,18 @@ TEST_F(DaoValues, AWholeNumberColumnsStoredValueIsTheNumberItHolds)
     table->setValue(QStringLiteral("n"), Value(9));
     table->Update();
     EXPECT_EQ(table->storedValue(QStringLiteral("n")), Value(9)) << "the column written";
+    // The table recordset reads its row again when it comes back to it from
+    // another.
+    const auto writtenElsewhere = [&](const char* sql) {
+        rawText(*db, sql);
+        table->MoveNext();
+        EXPECT_EQ(table->value(QStringLiteral("id")), Value(2));
+        table->MovePrevious();
+        return table->storedValue(QStringLiteral("n"));
+    };
+    EXPECT_EQ(writtenElsewhere("UPDATE t_values SET n = 6.5 WHERE id = 1"), Value(6.5));
+    EXPECT_EQ(writtenElsewhere("UPDATE t_values SET n = 6 WHERE id = 1"), Value(6))
+        << "a REAL written over by another program";
 }
 
 // A date column holding a number that is no date (outside the years 100 to
