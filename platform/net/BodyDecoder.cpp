@@ -51,10 +51,8 @@ bool BodyDecoder::feed(const QByteArray& chunk, const std::function<bool(const Q
 {
     if (stop_ != Stop::None)
         return false;
-    if (kind_ == Kind::Identity) {
-        identityTaken_ += chunk.size();
+    if (kind_ == Kind::Identity)
         return chunk.isEmpty() || hand(chunk, sink);
-    }
     if (kind_ == Kind::Unknown || damaged_ || chunk.isEmpty())
         return true;
     if (ended_) {
@@ -137,7 +135,7 @@ bool BodyDecoder::hand(const QByteArray& piece, const std::function<bool(const Q
 qint64 BodyDecoder::taken() const
 {
     if (kind_ == Kind::Identity)
-        return identityTaken_;
+        return decoded_;
     return stream_ ? qint64(stream_->z.total_in) : qint64(head_.size());
 }
 

@@ -73,7 +73,6 @@ private:
     QByteArray head_; // the first byte of a deflate body, until its second tells the format
     qint64 maxBytes_;
     qint64 decoded_ = 0;
-    qint64 identityTaken_ = 0;
     Stop stop_ = Stop::None;
     bool ended_ = false;
     bool damaged_ = false;

@@ -87,7 +87,6 @@ struct Transfer {
     std::optional<BodyDecoder> decoder;
     long status = 0;
     qint64 received = 0; // bytes of the body as sent
-    bool notOk = false; // a status other than 200: its body is not taken
 };
 
 // Made from the headers when the body begins (or, for an empty body, once
@@ -112,10 +111,9 @@ size_t onBody(char* data, size_t size, size_t count, void* userData)
     Transfer& t = *static_cast<Transfer*>(userData);
     const size_t length = size * count;
     BodyDecoder& decoder = decoderOf(t);
-    if (t.status != 200) {
-        t.notOk = true;
+    // The body of another status is not taken.
+    if (t.status != 200)
         return 0;
-    }
     // Bytes that cannot be decoded are not worth receiving.
     if (!decoder.understood())
         return 0;
@@ -237,7 +235,7 @@ void runGet(const QUrl& url, int timeoutMs, qint64 maxBytes,
         result.error = QStringLiteral("受信したデータが大きすぎます (%1 バイトの圧縮データが %2 "
                                       "バイトを超えて展開されます)")
                            .arg(bytes(body.taken()), bytes(body.decoded()));
-    } else if (t.notOk || (result.status != 200 && result.status != 0)) {
+    } else if (result.status != 200 && result.status != 0) {
         result.error = QStringLiteral("HTTP %1").arg(result.status);
     } else if (!body.understood()) {
         result.error = QStringLiteral("受信したデータの圧縮形式 (%1) には対応していません").arg(body.name());

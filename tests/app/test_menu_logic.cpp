@@ -4,6 +4,7 @@
 #include "app/ScreenRegistry.h"
 #include "app/SplashPicture.h"
 #include "platform/types/Sjis.h"
+#include "tests/platform/net/LocalHttpServer.h"
 #include "tests/support/TempDir.h"
 
 #include <QDir>
@@ -149,6 +150,37 @@ TEST(InfoPage, AddressCarriesTheTimeAndNeedsAHost)
         QStringLiteral("http://update.example.jp/pub/zrb/tavenna/info.html?dummy=20240401090507"));
     EXPECT_EQ(infoPageUrl(QStringLiteral("localhost:8080"), now).port(), 8080);
     EXPECT_TRUE(FetchInfoPage(QString(), now).isEmpty());
+}
+
+// The strip's page is fetched with one GET; a page whose body would pass
+// its ceiling, as small compressed bytes that inflate, shows nothing.
+TEST(InfoPage, APagePastItsCeilingShowsNothing)
+{
+    using Response = tvn::test::LocalHttpServer::Response;
+    tvn::test::LocalHttpServer server;
+    const QDateTime now(QDate(2024, 4, 1), QTime(9, 5, 7));
+    const QUrl url = infoPageUrl(server.hostPort(), now);
+    const QString path = url.path() + u'?' + url.query();
+    const QByteArray page = "<html><head><meta charset=\"utf-8\"></head><body>お知らせ</body></html>";
+    const struct {
+        const char* name;
+        Response sent;
+        bool shown;
+    } cases[] = {
+        { "as sent", Response { .body = page }, true },
+        { "gzip", Response { .body = tvn::test::LocalHttpServer::gzip(page), .contentEncoding = "gzip" },
+            true },
+        { "gzip past its ceiling",
+            Response { .body = tvn::test::LocalHttpServer::gzipWithZeros(page, kInfoPageMaxBytes),
+                .contentEncoding = "gzip" },
+            false },
+    };
+    for (const auto& c : cases) {
+        server.set(path, c.sent);
+        EXPECT_EQ(FetchInfoPage(server.hostPort(), now).contains(QStringLiteral("お知らせ")), c.shown)
+            << c.name;
+    }
+    EXPECT_EQ(server.requested().size(), 3);
 }
 
 TEST(InfoPage, ActiveContentIsRemoved)

@@ -15,7 +15,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QThread>
 #include <optional>
 
@@ -308,12 +307,8 @@ TEST_F(UpdateTest, AnUpdaterBombIsRefusedWithLittleWritten)
     EXPECT_EQ(check(), app::UpdateOutcome::Continue);
     ASSERT_EQ(messages.asked().size(), 2);
     const QString told = messages.asked()[1].prompt;
-    static const QRegularExpression bomb(
-        QStringLiteral("受信したデータが大きすぎます \\([0-9,]+ バイトの圧縮データが ([0-9,]+) "
-                       "バイトを超えて展開されます\\)$"));
-    const auto m = bomb.match(told);
-    ASSERT_TRUE(m.hasMatch()) << told.toStdString();
-    EXPECT_LE(m.captured(1).remove(u',').toLongLong(), 10 * 1024 * 1024 + 64 * 1024);
+    EXPECT_GT(BombStoppedAt(told), kBombFloor) << told.toStdString();
+    EXPECT_LE(BombStoppedAt(told), kBombStoppedWithin);
     EXPECT_TRUE(told.startsWith(QStringLiteral("ファイル '") + server.url(QStringLiteral("/tvupdate"))));
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u',').toStdString();
     EXPECT_FALSE(QFileInfo::exists(dir.file(QString::fromLatin1(app::kUpdaterFileName))));

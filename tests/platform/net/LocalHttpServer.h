@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QHostAddress>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -53,6 +54,7 @@ public:
     void set(const QString& path, const QByteArray& body) { set(path, Response { 200, body }); }
     // "127.0.0.1:<port>", as the host setting takes it.
     QString hostPort() const { return QStringLiteral("127.0.0.1:%1").arg(server_.serverPort()); }
+    quint16 port() const { return server_.serverPort(); }
     QString url(const QString& path) const { return QStringLiteral("http://") + hostPort() + path; }
     const QStringList& requested() const { return requested_; }
 
@@ -159,5 +161,21 @@ private:
     QHash<QString, Response> responses_;
     QStringList requested_;
 };
+
+// The decoded bytes that the refusal of a compressed bomb names at the end
+// of text (where the transfer was stopped), or -1 when text ends otherwise.
+inline qint64 BombStoppedAt(const QString& text)
+{
+    static const QRegularExpression told(
+        QStringLiteral("受信したデータが大きすぎます \\([0-9,]+ バイトの圧縮データが ([0-9,]+) "
+                       "バイトを超えて展開されます\\)$"));
+    const auto m = told.match(text);
+    return m.hasMatch() ? m.captured(1).remove(u',').toLongLong() : -1;
+}
+
+// Where a bomb must be stopped: past the 10 MiB floor, within one piece of
+// decoded output after it.
+inline constexpr qint64 kBombFloor = 10 * 1024 * 1024;
+inline constexpr qint64 kBombStoppedWithin = kBombFloor + 64 * 1024;
 
 } // namespace tvn::test

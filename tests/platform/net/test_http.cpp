@@ -6,7 +6,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
+#include <QNetworkProxy>
+#include <QTcpServer>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -111,24 +112,33 @@ TEST(Http, GetAnswersTheBodyOnlyForACompleteSuccess)
             EXPECT_EQ(r.body, text) << e.name;
     }
 
+    // A port nobody listens on.
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost, 0);
+    const QString refused = QStringLiteral("http://127.0.0.1:%1/x").arg(closed.serverPort());
+    closed.close();
     const struct {
         const char* name;
         QString url;
         int timeoutMs;
         int status;
+        const char* told; // how the error begins
     } failures[] = {
-        { "not found", server.url(QStringLiteral("/missing")), 5000, 404 },
-        { "connection cut", server.url(QStringLiteral("/cut")), 5000, 200 },
-        { "compressed body cut", server.url(QStringLiteral("/gzip-cut")), 5000, 200 },
-        { "no answer", server.url(QStringLiteral("/silent")), 300, 0 },
-        { "no host", QStringLiteral("http:///pub/x.txt"), 5000, 0 },
-        { "other scheme", QStringLiteral("file:///etc/passwd"), 5000, 0 },
+        { "not found", server.url(QStringLiteral("/missing")), 5000, 404, "HTTP 404" },
+        { "connection cut", server.url(QStringLiteral("/cut")), 5000, 200,
+            "受信したデータが途中で切れています (2,000 / 4,000 バイト)" },
+        { "compressed body cut", server.url(QStringLiteral("/gzip-cut")), 5000, 200,
+            "受信したデータが途中で切れています" },
+        { "no answer", server.url(QStringLiteral("/silent")), 300, 0, "応答がありません (300 ミリ秒)" },
+        { "nobody listening", refused, 5000, 0, "サーバー '127.0.0.1' に接続できません (" },
+        { "no host", QStringLiteral("http:///pub/x.txt"), 5000, 0, "アドレスが正しくありません" },
+        { "other scheme", QStringLiteral("file:///etc/passwd"), 5000, 0, "アドレスが正しくありません" },
     };
     for (const auto& f : failures) {
         const net::HttpResult r = net::httpGet(QUrl(f.url), f.timeoutMs, kRoomy);
         EXPECT_FALSE(r.ok) << f.name;
         EXPECT_EQ(r.status, f.status) << f.name;
-        EXPECT_FALSE(r.error.isEmpty()) << f.name;
+        EXPECT_TRUE(r.error.startsWith(QString::fromUtf8(f.told))) << f.name << ": " << r.error.toStdString();
     }
     // The requests without a usable address never reached the network.
     EXPECT_EQ(server.requested().size(), qsizetype(encoded.size()) + 5);
@@ -224,16 +234,11 @@ TEST(Http, ABodyPastItsCeilingIsRefusedAndTheOldFileKept)
         const QUrl url(server.url(QStringLiteral("/body")));
         const auto expectError = [&](const QString& error) {
             if (c.error == QLatin1String("bomb")) {
-                // Stopped as soon as the ratio passed forty past 10 MiB: the
-                // decoded bytes it names are 10 MiB and at most one piece.
-                static const QRegularExpression told(
-                    QStringLiteral("^受信したデータが大きすぎます \\(([0-9,]+) バイトの圧縮データが "
-                                   "([0-9,]+) バイトを超えて展開されます\\)$"));
-                const auto m = told.match(error);
-                ASSERT_TRUE(m.hasMatch()) << error.toStdString();
-                const qint64 decoded = m.captured(2).remove(u',').toLongLong();
-                EXPECT_GT(decoded, 10 * kMiB);
-                EXPECT_LE(decoded, 10 * kMiB + 64 * 1024);
+                // Stopped as soon as the ratio passed forty past 10 MiB.
+                EXPECT_TRUE(error.startsWith(QStringLiteral("受信したデータが大きすぎます (")))
+                    << error.toStdString();
+                EXPECT_GT(BombStoppedAt(error), kBombFloor) << error.toStdString();
+                EXPECT_LE(BombStoppedAt(error), kBombStoppedWithin);
             } else {
                 EXPECT_EQ(error, c.error);
             }
@@ -304,6 +309,30 @@ TEST(Http, AChunkedBodyCutBeforeItsLastChunkIsAFailureEveryTime)
         EXPECT_EQ(readFile(target), old);
         EXPECT_EQ(namesIn(dir.path()), QStringList { QStringLiteral("got.bin") });
     }
+}
+
+// The proxy is the one Qt's network layer would take: the application's,
+// and none when none is set, whatever the environment names.
+TEST(Http, TheProxyIsTheOneQtWouldTake)
+{
+    LocalHttpServer server;
+    server.set(QStringLiteral("/direct"), "direct");
+    // Asked through a proxy, the request line holds the whole address.
+    server.set(QStringLiteral("http://update.test/pub/x.txt"), "through the proxy");
+    qputenv("http_proxy", "http://127.0.0.1:1");
+    const net::HttpResult direct = net::httpGet(QUrl(server.url(QStringLiteral("/direct"))), 5000, kRoomy);
+    qunsetenv("http_proxy");
+    EXPECT_TRUE(direct.ok) << direct.error.toStdString();
+    EXPECT_EQ(direct.body, "direct");
+
+    const QNetworkProxy before = QNetworkProxy::applicationProxy();
+    QNetworkProxy::setApplicationProxy(
+        QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), quint16(server.port())));
+    const net::HttpResult proxied
+        = net::httpGet(QUrl(QStringLiteral("http://update.test/pub/x.txt")), 5000, kRoomy);
+    QNetworkProxy::setApplicationProxy(before);
+    EXPECT_TRUE(proxied.ok) << proxied.error.toStdString();
+    EXPECT_EQ(proxied.body, "through the proxy");
 }
 
 TEST(Http, ADownloadOntoAFullDiskFailsAndKeepsTheOldFile)
