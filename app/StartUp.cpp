@@ -60,10 +60,11 @@ StartUpSteps defaultStartUpSteps()
 {
     StartUpSteps steps;
     steps.loadSettings = [] {
-        // What killed runs left: the backups' folders and the copies of data
-        // staged for a run.
+        // What killed runs left: the backups' folders, the copies of data
+        // staged for a run and the files of an update check.
         db::RemoveLeftoverTempDirs();
         db::RemoveLeftoverStagingFolders();
+        RemoveLeftoverUpdateFiles();
         db::LoadSettings();
     };
     steps.checkUpdate = [](StartUpSplash& splash) {

@@ -11,6 +11,7 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -293,7 +294,7 @@ bool clsDownloadUpdater::DownloadUpdater()
     // The download waits under a name of its own and takes the updater's name
     // only once its digest matches.
     const QString target = tvn::JoinPath(db::AppPath(), QLatin1String(kUpdaterFileName));
-    const QString pending = target + QStringLiteral(".download");
+    const QString pending = tvn::JoinPath(db::AppPath(), QLatin1String(kUpdaterDownloadName));
     QString error;
     if (!net::downloadToFile(QUrl(line.address), pending, kUpdaterTimeoutMs, kUpdaterMaxBytes, &error)) {
         QFile::remove(pending);
@@ -320,6 +321,28 @@ bool clsDownloadUpdater::DownloadUpdater()
         return false;
     }
     return true;
+}
+
+QStringList RemoveLeftoverUpdateFiles()
+{
+    static const QRegularExpression versionCopy(QStringLiteral("^\\$[0-9]{12}\\.\\$\\$\\$$"));
+    QStringList removed;
+    const QFileInfoList entries
+        = QDir(db::AppPath())
+              .entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        const QString name = entry.fileName();
+        if (name != QLatin1String(kUpdaterDownloadName) && !versionCopy.match(name).hasMatch())
+            continue;
+        const QString path = entry.absoluteFilePath();
+        if (QFile::remove(path)) {
+            qCInfo(lcUpdate) << "removed" << path << "left behind by a killed update check";
+            removed << path;
+        } else {
+            qCWarning(lcUpdate) << path << "left behind by a killed update check cannot be removed";
+        }
+    }
+    return removed;
 }
 
 UpdateOutcome CheckUpdate(

@@ -12,8 +12,10 @@ namespace tvn::app {
 inline constexpr char kUpdateServerHostKey[] = "UpdateServerHost";
 // Path of the version file on the update server.
 inline constexpr char kVersionFilePath[] = "/pub/zrb/tavenna/tavenna5.txt";
-// The updater's file name in the program's folder.
+// The updater's file name in the program's folder, and the name its
+// download waits under until its digest is checked.
 inline constexpr char kUpdaterFileName[] = "tvupdate.exe";
+inline constexpr char kUpdaterDownloadName[] = "tvupdate.exe.download";
 // The most each download may hold, decoded: the version file is a few lines,
 // the updater an installer of some tens of MiB.
 inline constexpr qint64 kVersionFileMaxBytes = 4 * 1024 * 1024;
@@ -83,6 +85,14 @@ private:
     QString url_;
     QStringList urlStrs_;
 };
+
+// Removes what a killed update check leaves in the program's folder: the
+// version file's copy ("$" and twelve digits, ".$$$") and the updater's
+// unverified download (kUpdaterDownloadName), and nothing else. The start
+// calls it before its own check, once it holds the lock that keeps any other
+// program of this computer from running, so no check is using them. Logs
+// and answers the files removed.
+QStringList RemoveLeftoverUpdateFiles();
 
 // What the splash does after the check.
 enum class UpdateOutcome { Continue, EndProgram };

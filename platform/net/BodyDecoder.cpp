@@ -53,14 +53,12 @@ bool BodyDecoder::feed(const QByteArray& chunk, const std::function<bool(const Q
         return false;
     if (kind_ == Kind::Identity)
         return chunk.isEmpty() || hand(chunk, sink);
-    if (kind_ == Kind::Unknown || damaged_ || chunk.isEmpty())
+    if (kind_ == Kind::Unknown || chunk.isEmpty())
         return true;
-    if (ended_) {
-        // Bytes after the end of the stream: the body is not what the
-        // stream's check value vouched for.
-        damaged_ = true;
-        return true;
-    }
+    // Bytes after the end of the stream: the body is not what the stream's
+    // check value vouched for.
+    if (ended_)
+        return damage();
     QByteArray input = chunk;
     if (!stream_) {
         int windowBits = 16 + MAX_WBITS; // gzip, its CRC-32 and length checked by zlib
@@ -74,10 +72,8 @@ bool BodyDecoder::feed(const QByteArray& chunk, const std::function<bool(const Q
             windowBits = isZlibHeader(quint8(input[0]), quint8(input[1])) ? MAX_WBITS : -MAX_WBITS;
         }
         stream_ = std::make_unique<Stream>();
-        if (inflateInit2(&stream_->z, windowBits) != Z_OK) {
-            damaged_ = true;
-            return true;
-        }
+        if (inflateInit2(&stream_->z, windowBits) != Z_OK)
+            return damage();
         stream_->open = true;
     }
     return inflate(input, sink);
@@ -93,23 +89,26 @@ bool BodyDecoder::inflate(const QByteArray& input, const std::function<bool(cons
         z.next_out = reinterpret_cast<Bytef*>(out.data());
         z.avail_out = static_cast<uInt>(out.size());
         const int rc = ::inflate(&z, Z_NO_FLUSH);
-        if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
-            damaged_ = true; // bad data or check value, or a preset dictionary
-            return true;
-        }
+        if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
+            return damage(); // bad data or check value, or a preset dictionary
         const qsizetype produced = out.size() - z.avail_out;
         if (produced > 0 && !hand(out.left(produced), sink))
             return false;
         if (rc == Z_STREAM_END) {
             ended_ = true;
-            damaged_ = z.avail_in > 0;
-            return true;
+            return z.avail_in > 0 ? damage() : true;
         }
         // All input taken and room left: the stream waits for more. zlib
         // answers Z_BUF_ERROR only when it can make no progress at all.
         if ((z.avail_in == 0 && z.avail_out > 0) || rc == Z_BUF_ERROR)
             return true;
     }
+}
+
+bool BodyDecoder::damage()
+{
+    stop_ = Stop::Damaged;
+    return false;
 }
 
 bool BodyDecoder::hand(const QByteArray& piece, const std::function<bool(const QByteArray&)>& sink)
@@ -150,7 +149,7 @@ bool BodyDecoder::whole() const
     case Kind::Deflate:
         break;
     }
-    return ended_ && !damaged_;
+    return ended_ && stop_ != Stop::Damaged;
 }
 
 } // namespace tvn::net

@@ -17,7 +17,8 @@ namespace tvn::net {
 // What it hands on has a ceiling: the body's decoded bytes may not pass
 // maxBytes, and a compressed body that passes kBombFloor decoded bytes at
 // more than kBombRatio times the bytes it took is a bomb. Either ends the
-// feeding at once, before the bytes past the limit reach the sink.
+// feeding at once, before the bytes past the limit reach the sink; so does a
+// damaged stream, since nothing after the damage can make the body whole.
 class BodyDecoder {
 public:
     static constexpr qint64 kBombFloor = 10 * 1024 * 1024;
@@ -29,6 +30,7 @@ public:
         SinkRefused,
         TooLarge, // past maxBytes
         Bomb, // past kBombFloor at more than kBombRatio to one
+        Damaged, // bad compressed data, a wrong check value or bytes after the stream's end
     };
 
     // contentEncoding: the header's value as the server sent it; maxBytes:
@@ -45,8 +47,7 @@ public:
 
     // Decodes the next chunk of the body as sent and hands what it yields to
     // sink. False when it stopped (stop() tells why), and every later call
-    // then does nothing; damaged data are remembered (see whole()) and what
-    // follows them is dropped.
+    // then does nothing.
     bool feed(const QByteArray& chunk, const std::function<bool(const QByteArray&)>& sink);
     Stop stop() const { return stop_; }
     qint64 maxBytes() const { return maxBytes_; }
@@ -64,6 +65,8 @@ private:
     enum class Kind { Identity, Gzip, Deflate, Unknown };
     struct Stream;
     bool inflate(const QByteArray& input, const std::function<bool(const QByteArray&)>& sink);
+    // Marks the stream damaged and stops; answers false.
+    bool damage();
     // Hands one piece to sink within the limits; false when it stopped.
     bool hand(const QByteArray& piece, const std::function<bool(const QByteArray&)>& sink);
 
@@ -75,7 +78,6 @@ private:
     qint64 decoded_ = 0;
     Stop stop_ = Stop::None;
     bool ended_ = false;
-    bool damaged_ = false;
 };
 
 } // namespace tvn::net

@@ -18,11 +18,23 @@ struct HttpResult {
 };
 
 // One GET; the calling thread waits for it in a local event loop (a
-// QCoreApplication must exist), so its windows stay painted. Redirects are
-// not followed. The body is asked for as sent; one the server encoded anyway
-// (gzip or deflate) is decoded and ok only when its stream ended with its
-// check value right; any other encoding is an error. A body cut short of its
-// announced length, or sent chunked without its last chunk, is an error.
+// QCoreApplication must exist), so its windows stay painted. The wait ends
+// with the transfer: when the program quits meanwhile the GET fails at once,
+// and an exception thrown by a handler that ran in the wait reaches the
+// caller after the transfer was stopped. Redirects are not followed.
+//
+// The proxy is the one Qt's proxy factory names for url, and no other; the
+// user and password it carries are sent only when the proxy asks for them,
+// in the scheme it asks for (Basic, Digest or NTLM).
+//
+// A reply counts only when the blank line that ends its header came; two
+// different Content-Length headers are an error. The body is asked for as
+// sent; one the server encoded anyway (gzip or deflate, as the
+// Content-Encoding headers together name it) is decoded and ok only when its
+// stream ended with its check value right; any other encoding, or more than
+// one, is an error, and damaged data end the transfer at once. A body cut
+// short of its announced length, or sent chunked without its last chunk, is
+// an error.
 //
 // maxBytes is the most the body may hold, decoded: a body past it, or a
 // compressed one that decodes past 10 MiB at more than 40 times its size (a

@@ -8,18 +8,23 @@
 #include "app/frmReportMenu.h"
 #include "app/frmResultMenu.h"
 
+#include "app/InfoPage.h"
 #include "common/ListDialog.h"
 #include "common/acrA4_Base.h"
 #include "common/frmDialog.h"
 #include "db/frmSetting.h"
 #include "platform/controls/SpreadGrid.h"
 #include "platform/report/Report.h"
+#include "platform/types/DateTime.h"
 #include "platform/win/FileDialog.h"
+#include "tests/platform/net/LocalHttpServer.h"
 #include "tests/support/FaultVfs.h"
 
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
+#include <stdexcept>
 
 using namespace tvn;
 using namespace tvn::app;
@@ -222,6 +227,35 @@ TEST_F(MainMenuTest, InformationStripShowsThePageWithoutScripts)
     QCoreApplication::processEvents();
     EXPECT_EQ(askedHost, QStringLiteral("info.example.jp"));
     EXPECT_EQ(menu.webInfo->toPlainText(), QStringLiteral("新しいお知らせ"));
+    EXPECT_TRUE(msgs.asked().isEmpty());
+}
+
+// A handler of the menu that throws while the information page's GET waits
+// ends the wait at once, and the menu's guard around the fetch catches it:
+// the strip stays empty and the program goes on.
+TEST_F(MainMenuTest, AnExceptionWhileThePageIsFetchedLeavesTheStripEmpty)
+{
+    registerProviderInsurerPatient();
+    test::LocalHttpServer server;
+    Clock::setFixed(QDateTime(QDate(2025, 4, 1), QTime(10, 20, 30)));
+    // The server never answers: the GET waits until its time limit.
+    server.set(
+        infoPageUrl(server.hostPort(), Clock::now()).toString(QUrl::RemoveScheme | QUrl::RemoveAuthority),
+        test::LocalHttpServer::Response { .silent = true });
+    writeIni({ { "UpdateCheckMode", "-1" }, { "RepairDBOnStartUp", "0" },
+        { "UpdateServerHost", qPrintable(server.hostPort()) } });
+    frmMainMenu::setInfoFetcherForTests({});
+    win::ScriptedMessages msgs;
+    frmMainMenu menu;
+    ASSERT_TRUE(menu.Load());
+    menu.show();
+    QTimer::singleShot(300, &menu, [] { throw std::runtime_error("a handler of the menu failed"); });
+    QElapsedTimer clock;
+    clock.start();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(server.requested().size(), 1);
+    EXPECT_LT(clock.elapsed(), kInfoPageTimeoutMs);
+    EXPECT_TRUE(menu.webInfo->toPlainText().isEmpty());
     EXPECT_TRUE(msgs.asked().isEmpty());
 }
 

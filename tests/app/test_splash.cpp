@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QTest>
 
@@ -223,6 +224,31 @@ TEST_F(SplashTest, AStartAfterAKilledSessionRepairsADamagedFileAndKeepsIt)
     const qint64 left = db->OpenRecordset(QStringLiteral("SELECT Count(*) FROM m_insd"))->value(0).toInt();
     EXPECT_GT(left, 0);
     EXPECT_LT(left, kPatients);
+}
+
+// What a killed update check left in the program's folder goes at the next
+// start: the version file's copy and the updater's unverified download.
+// The updater itself and every file of another name stay.
+TEST_F(SplashTest, AStartRemovesWhatAKilledUpdateLeft)
+{
+    const QStringList left { "$251217013000.$$$", "tvupdate.exe.download" };
+    const QStringList kept { "$2512170130.$$$", "$251217013000.$$$.txt", "tvupdate.exe",
+        "tvupdate.exe.download.old", "x$251217013000.$$$" };
+    for (const QString& name : left + kept) {
+        QFile f(dir.file(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(name.toUtf8());
+    }
+    frmSplash splash;
+    splash.setSplashMode(true);
+    win::ScriptedMessages msgs;
+    EXPECT_TRUE(RunStartUpSequence(splash));
+    for (const QString& name : left)
+        EXPECT_FALSE(QFileInfo::exists(dir.file(name))) << name.toStdString();
+    for (const QString& name : kept)
+        EXPECT_TRUE(QFileInfo::exists(dir.file(name))) << name.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(dbPath));
+    EXPECT_TRUE(msgs.asked().isEmpty());
 }
 
 // The copies of data that killed runs staged in the system's temporary

@@ -6,6 +6,7 @@
 #include "platform/types/DateTime.h"
 #include "platform/win/MsgBox.h"
 #include "tests/platform/net/LocalHttpServer.h"
+#include "tests/support/Files.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 
@@ -15,8 +16,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QThread>
+#include <QTimer>
 #include <optional>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -81,7 +85,7 @@ TEST_F(UpdateTest, FailuresEndInTheirStatusWithoutAQuestion)
     QByteArray crcAltered = LocalHttpServer::gzip(newer);
     crcAltered[crcAltered.size() - 8] ^= 0x01;
     const auto sent = [](const QByteArray& body) { return Response { .body = body }; };
-    const struct {
+    struct Case {
         const char* name;
         int mode;
         bool connected;
@@ -89,7 +93,8 @@ TEST_F(UpdateTest, FailuresEndInTheirStatusWithoutAQuestion)
         std::optional<Response> versionFile; // none: not on the server
         const char* status;
         const char* logged; // what the log tells beside the reason
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         { "never", -1, true, true, {}, "更新チェックをスキップ", "" },
         { "connection test", 1, false, true, {}, "更新チェック失敗 (ネットワーク非接続)", "" },
         { "no test, no server configured", 2, false, false, {}, "更新チェック失敗 (更新情報取得失敗)", "" },
@@ -125,6 +130,12 @@ TEST_F(UpdateTest, FailuresEndInTheirStatusWithoutAQuestion)
         { "no digit after the v", 0, true, true, sent("version 5\nhttp://127.0.0.1/tvupdate\n"),
             "更新チェック失敗 (更新情報取得失敗)", "version 5" },
     };
+    // Replies cut inside their header, or with headers that repeat.
+    for (const RawReply& reply : rawReplies(newer)) {
+        if (reply.error)
+            cases.push_back({ reply.name, 0, true, true, Response { .raw = reply.raw },
+                "更新チェック失敗 (更新情報取得失敗)", reply.error });
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         server.set(kVersionPath, c.versionFile.value_or(Response { 404, "not found" }));
@@ -380,6 +391,116 @@ TEST_F(UpdateTest, ALocalCopyOfTheSameSecondBlocksTheCheck)
     check();
     EXPECT_EQ(status, QStringLiteral("更新チェック失敗 (一時ファイル作成失敗)"));
     EXPECT_TRUE(server.requested().isEmpty());
+}
+
+// A proxy that asks for a password serves the check when the environment
+// names the right one: it is asked in Digest, as the proxy asks. A wrong
+// one fails the check, logged as the proxy's refusal.
+TEST_F(UpdateTest, AProxyThatAsksForAPasswordServesTheCheck)
+{
+    ASSERT_TRUE(db::WriteIniValue(db::programContext().IniFilePath, QLatin1String(app::kUpdateServerHostKey),
+        QStringLiteral("update.test")));
+    // No name test: update.test is reached through the proxy alone.
+    db::programContext().settings.UpdateCheckMode = 2;
+    server.set(QStringLiteral("http://update.test") + kVersionPath, (current + u'\n').toUtf8());
+    server.requireProxyAuth({ "Digest", "nurse", "s3cret" });
+    const struct {
+        const char* password;
+        QString status;
+        const char* logged;
+    } cases[] = {
+        { "s3cret", QStringLiteral("最新バージョンです (") + current + u')', nullptr },
+        { "wrong", QStringLiteral("更新チェック失敗 (更新情報取得失敗)"),
+            "がユーザー名またはパスワードを受け付けません (HTTP 407)" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.password);
+        const ProxySettingsScope scope;
+        qputenv("http_proxy", "http://nurse:" + QByteArray(c.password) + '@' + server.hostPort().toLatin1());
+        const qsizetype before = server.heads().size();
+        win::ScriptedMessages messages;
+        LogCapture log("tvn.app.update");
+        EXPECT_EQ(check(), app::UpdateOutcome::Continue);
+        EXPECT_EQ(status, c.status);
+        if (c.logged) {
+            EXPECT_TRUE(log.has({ QString::fromUtf8(c.logged) })) << log.warnings().join(u'\n').toStdString();
+        }
+        const QList<QByteArray> heads = server.heads().mid(before);
+        ASSERT_EQ(heads.size(), 2);
+        EXPECT_FALSE(heads[0].contains("Proxy-Authorization"));
+        EXPECT_TRUE(heads[1].contains("Proxy-Authorization: Digest "));
+        EXPECT_TRUE(messages.asked().isEmpty());
+        EXPECT_TRUE(leftovers().isEmpty());
+    }
+}
+
+// An update killed anywhere in its check or download leaves the updater old
+// or new byte for byte; what else it left (the version file's copy, the
+// unverified download) goes with the next start's clean-up, which keeps
+// every other file.
+TEST_F(UpdateTest, AKilledUpdateLeavesTheUpdaterWholeAndTheNextStartClearsTheRest)
+{
+    useServer();
+    const QByteArray oldUpdater = "#!/bin/sh\nexit 0\n# last month's\n";
+    const QByteArray newUpdater = "#!/bin/sh\nexit 0\n# " + LocalHttpServer::letters(2 * 1024 * 1024) + "\n";
+    const QByteArray digest = QCryptographicHash::hash(newUpdater, QCryptographicHash::Sha256).toHex();
+    // Some 0.3 s of download, in pieces.
+    server.set(QStringLiteral("/tvupdate"),
+        LocalHttpServer::Response { .body = newUpdater, .paceBytes = 64 * 1024, .paceMs = 10 });
+    server.set(kVersionPath,
+        "v9.99.99\n" + server.url(QStringLiteral("/tvupdate")).toUtf8() + " sha256=" + digest + "\n");
+    const QString updater = dir.file(QString::fromLatin1(app::kUpdaterFileName));
+    const QString other = dir.file(QStringLiteral("$note.$$$"));
+    writeFile(other, "kept");
+    // Runs the check in a second process and kills it after killAfterMs;
+    // true when it ended on its own before.
+    const auto run = [&](int killAfterMs) {
+        writeFile(updater, oldUpdater);
+        QProcess child;
+        child.start(
+            QCoreApplication::applicationDirPath() + QStringLiteral("/tvn_update_child"), { dir.path() });
+        EXPECT_TRUE(child.waitForStarted());
+        QEventLoop wait;
+        QTimer::singleShot(killAfterMs, &wait, &QEventLoop::quit);
+        QObject::connect(&child, &QProcess::finished, &wait, &QEventLoop::quit);
+        wait.exec();
+        const bool ended = child.state() == QProcess::NotRunning;
+        child.kill();
+        child.waitForFinished();
+        if (ended) {
+            EXPECT_TRUE(child.readAllStandardOutput().contains("done started"));
+        }
+        return ended;
+    };
+    QElapsedTimer whole;
+    whole.start();
+    ASSERT_TRUE(run(30000));
+    const qint64 full = whole.elapsed();
+    EXPECT_EQ(readFile(updater), newUpdater);
+
+    constexpr int kKills = 16;
+    int leftBehind = 0;
+    for (int i = 0; i < kKills; ++i) {
+        const int at = int(full * i / kKills);
+        SCOPED_TRACE(at);
+        run(at);
+        const QByteArray got = readFile(updater);
+        EXPECT_TRUE(got == oldUpdater || got == newUpdater) << got.size();
+        QStringList left = leftovers();
+        left.removeAll(QString::fromLatin1(app::kUpdaterFileName));
+        left.removeAll(QStringLiteral("$note.$$$"));
+        leftBehind += left.isEmpty() ? 0 : 1;
+        QStringList removed = app::RemoveLeftoverUpdateFiles();
+        for (QString& path : removed)
+            path = QFileInfo(path).fileName();
+        EXPECT_EQ(removed, left);
+        EXPECT_EQ(
+            QDir(dir.path()).entryList({ QStringLiteral("$*"), QStringLiteral("tvupdate*") }, QDir::Files),
+            (QStringList { QStringLiteral("$note.$$$"), QString::fromLatin1(app::kUpdaterFileName) }));
+    }
+    // Kills during the download left the version file's copy behind.
+    EXPECT_GT(leftBehind, 0);
+    EXPECT_EQ(readFile(other), "kept");
 }
 
 TEST(UpdateHostName, IsCutFromTheAddress)

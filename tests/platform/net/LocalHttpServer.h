@@ -1,28 +1,37 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QHash>
 #include <QHostAddress>
+#include <QNetworkProxy>
+#include <QNetworkProxyFactory>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include <zlib.h>
 
 namespace tvn::test {
 
 // A tiny HTTP server on 127.0.0.1 for tests. It answers GET requests from a
-// table of paths, with a length (HTTP/1.0) or in chunks (HTTP/1.1), and
-// closes each connection after its answer; it runs in the event loop of the
-// thread that made it, which the requests under test spin while they wait.
+// table of paths, with a length (HTTP/1.0) or in chunks (HTTP/1.1), or with
+// bytes given whole, and closes each connection after its answer; it runs in
+// the event loop of the thread that made it, which the requests under test
+// spin while they wait. As a proxy (requireProxyAuth) it asks for a user
+// and password before it answers.
 class LocalHttpServer {
 public:
     struct Response {
         int status = 200;
-        QByteArray body;
+        QByteArray body {};
         bool cutShort = false; // announce the full length, send half, close
         bool silent = false; // never answer
         // Sent as "Content-Encoding" when not empty, whatever the request
@@ -39,7 +48,27 @@ public:
             InAChunk, // the middle chunk's size line and half its bytes, then close
         };
         ChunkCut chunkCut = ChunkCut::None;
+        // Not empty: the whole reply, status line and header included, sent
+        // as it stands in place of all the above, then the connection closed.
+        QByteArray raw {};
+        // Announce a megabyte more than the body, send the body and then
+        // hold the connection open, sending nothing more.
+        bool holdOpen = false;
+        // Above zero: the reply goes out in pieces of this many bytes, one
+        // every paceMs milliseconds.
+        qsizetype paceBytes = 0;
+        int paceMs = 0;
     };
+
+    // What a proxy asks for: the scheme ("Basic" or "Digest") and the user
+    // and password it takes.
+    struct ProxyAuth {
+        QByteArray scheme;
+        QByteArray user;
+        QByteArray password;
+    };
+    static constexpr char kRealm[] = "tavenna-test";
+    static constexpr char kNonce[] = "6f1c2a9e0b7d4c3a";
 
     LocalHttpServer()
     {
@@ -57,6 +86,11 @@ public:
     quint16 port() const { return server_.serverPort(); }
     QString url(const QString& path) const { return QStringLiteral("http://") + hostPort() + path; }
     const QStringList& requested() const { return requested_; }
+    // The request line and header of every request, in order.
+    const QList<QByteArray>& heads() const { return heads_; }
+    // From now on every request without the user and password of auth, in
+    // its scheme, is answered 407 asking for that scheme.
+    void requireProxyAuth(const ProxyAuth& auth) { proxyAuth_ = auth; }
 
     // n bytes of letters varied enough that their compressed forms are
     // large and arrive in several pieces.
@@ -117,28 +151,111 @@ private:
         QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
             buffer->append(socket->readAll());
-            if (!buffer->contains("\r\n\r\n"))
+            const qsizetype end = buffer->indexOf("\r\n\r\n");
+            if (end < 0)
                 return;
-            const QList<QByteArray> first = buffer->left(buffer->indexOf("\r\n")).split(' ');
+            const QByteArray head = buffer->left(end);
+            buffer->clear();
+            heads_ << head;
+            const QList<QByteArray> first = head.left(head.indexOf("\r\n")).split(' ');
             const QString path = first.size() > 1 ? QString::fromLatin1(first[1]) : QString();
             requested_ << path;
+            if (!proxyAuth_.scheme.isEmpty() && !authorized(head)) {
+                send(socket,
+                    "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: " + challenge()
+                        + "\r\nContent-Length: 9\r\nConnection: close\r\n\r\nsign in.\n",
+                    {});
+                return;
+            }
             const Response r = responses_.value(path, Response { 404, "not found" });
             if (r.silent)
                 return;
-            const QByteArray encoding = r.contentEncoding.isEmpty()
-                ? QByteArray()
-                : "Content-Encoding: " + r.contentEncoding + "\r\n";
-            if (r.chunkSize > 0) {
-                socket->write("HTTP/1.1 " + QByteArray::number(r.status)
-                    + " X\r\nTransfer-Encoding: chunked\r\n" + encoding + "Connection: close\r\n\r\n"
-                    + chunked(r));
-            } else {
-                socket->write("HTTP/1.0 " + QByteArray::number(r.status)
-                    + " X\r\nContent-Length: " + QByteArray::number(r.body.size()) + "\r\n" + encoding
-                    + "Connection: close\r\n\r\n" + (r.cutShort ? r.body.left(r.body.size() / 2) : r.body));
-            }
-            socket->disconnectFromHost();
+            send(socket, reply(r), r);
         });
+    }
+
+    // The reply to r as it goes on the wire.
+    static QByteArray reply(const Response& r)
+    {
+        if (!r.raw.isEmpty())
+            return r.raw;
+        const QByteArray encoding
+            = r.contentEncoding.isEmpty() ? QByteArray() : "Content-Encoding: " + r.contentEncoding + "\r\n";
+        if (r.chunkSize > 0) {
+            return "HTTP/1.1 " + QByteArray::number(r.status) + " X\r\nTransfer-Encoding: chunked\r\n"
+                + encoding + "Connection: close\r\n\r\n" + chunked(r);
+        }
+        const qsizetype announced = r.body.size() + (r.holdOpen ? 1024 * 1024 : 0);
+        return "HTTP/1.0 " + QByteArray::number(r.status)
+            + " X\r\nContent-Length: " + QByteArray::number(announced) + "\r\n" + encoding
+            + "Connection: close\r\n\r\n" + (r.cutShort ? r.body.left(r.body.size() / 2) : r.body);
+    }
+
+    // Sends bytes at r's pace, then closes unless r holds the connection open.
+    static void send(QTcpSocket* socket, const QByteArray& bytes, const Response& r)
+    {
+        if (r.paceBytes <= 0) {
+            socket->write(bytes);
+            if (!r.holdOpen)
+                socket->disconnectFromHost();
+            return;
+        }
+        auto timer = new QTimer(socket);
+        auto at = std::make_shared<qsizetype>(0);
+        QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, bytes, at, r] {
+            socket->write(bytes.mid(*at, r.paceBytes));
+            *at += r.paceBytes;
+            if (*at >= bytes.size()) {
+                timer->stop();
+                if (!r.holdOpen)
+                    socket->disconnectFromHost();
+            }
+        });
+        timer->start(r.paceMs);
+    }
+
+    QByteArray challenge() const
+    {
+        if (proxyAuth_.scheme == "Basic")
+            return QByteArray("Basic realm=\"") + kRealm + '"';
+        return QByteArray("Digest realm=\"") + kRealm + "\", nonce=\"" + kNonce
+            + "\", qop=\"auth\", algorithm=MD5";
+    }
+
+    // Whether the request's Proxy-Authorization holds the user and password
+    // in the scheme asked for.
+    bool authorized(const QByteArray& head) const
+    {
+        QByteArray credentials;
+        for (const QByteArray& line : head.split('\n')) {
+            if (line.toLower().startsWith("proxy-authorization:"))
+                credentials = line.mid(line.indexOf(':') + 1).trimmed();
+        }
+        const QByteArray prefix = proxyAuth_.scheme + ' ';
+        if (!credentials.startsWith(prefix))
+            return false;
+        credentials = credentials.mid(prefix.size());
+        if (proxyAuth_.scheme == "Basic")
+            return credentials == (proxyAuth_.user + ':' + proxyAuth_.password).toBase64();
+        // Digest (RFC 7616 with MD5 and qop auth): the response is the hash of
+        // the hashed user, realm and password, the nonce, the counts and the
+        // hashed method and address.
+        QHash<QByteArray, QByteArray> field;
+        static const QRegularExpression pair(QStringLiteral("(\\w+)=(\"([^\"]*)\"|[^,\\s]*)"));
+        for (auto it = pair.globalMatch(QString::fromLatin1(credentials)); it.hasNext();) {
+            const auto m = it.next();
+            field.insert(m.captured(1).toLatin1(),
+                (m.captured(2).startsWith(u'"') ? m.captured(3) : m.captured(2)).toLatin1());
+        }
+        const auto md5 = [](const QByteArray& text) {
+            return QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex();
+        };
+        const QByteArray ha1 = md5(proxyAuth_.user + ':' + kRealm + ':' + proxyAuth_.password);
+        const QByteArray ha2 = md5("GET:" + field.value("uri"));
+        const QByteArray expected = md5(ha1 + ':' + kNonce + ':' + field.value("nc") + ':'
+            + field.value("cnonce") + ':' + field.value("qop") + ':' + ha2);
+        return field.value("username") == proxyAuth_.user && field.value("nonce") == kNonce
+            && field.value("qop") == "auth" && field.value("response") == expected;
     }
 
     // The body in chunked framing, cut as r.chunkCut says.
@@ -160,7 +277,95 @@ private:
     QTcpServer server_;
     QHash<QString, Response> responses_;
     QStringList requested_;
+    QList<QByteArray> heads_;
+    ProxyAuth proxyAuth_;
 };
+
+// Puts Qt's proxy settings and the environment's proxy variables back as
+// they were. Setting the application proxy turns Qt's use of the system's
+// proxy settings off for the rest of the process, so that use is given back
+// on its own.
+class ProxySettingsScope {
+public:
+    ProxySettingsScope()
+        : system_(QNetworkProxyFactory::usesSystemConfiguration())
+        , application_(QNetworkProxy::applicationProxy())
+    {
+        for (const char* name : kVariables)
+            saved_.emplace_back(
+                name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+    }
+    ~ProxySettingsScope()
+    {
+        for (const auto& [name, value] : saved_) {
+            if (value)
+                qputenv(name, *value);
+            else
+                qunsetenv(name);
+        }
+        if (system_)
+            QNetworkProxyFactory::setUseSystemConfiguration(true);
+        else
+            QNetworkProxy::setApplicationProxy(application_);
+    }
+    ProxySettingsScope(const ProxySettingsScope&) = delete;
+    ProxySettingsScope& operator=(const ProxySettingsScope&) = delete;
+
+private:
+    static constexpr const char* kVariables[]
+        = { "http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "no_proxy", "NO_PROXY", "all_proxy" };
+    bool system_;
+    QNetworkProxy application_;
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> saved_;
+};
+
+// Replies as servers send them whole, or cut inside their header, or with
+// headers that repeat. Each row stands for body: a whole one delivers it.
+struct RawReply {
+    const char* name;
+    QByteArray raw;
+    const char* error; // nullptr: whole; else how the failure begins
+};
+inline std::vector<RawReply> rawReplies(const QByteArray& body)
+{
+    const QByteArray gzip = LocalHttpServer::gzip(body);
+    const QByteArray gzipTwice = LocalHttpServer::gzip(gzip);
+    const QByteArray length = QByteArray::number(body.size());
+    const QByteArray longer = QByteArray::number(body.size() + 100);
+    const char* cut = "受信したデータが途中で切れています (応答ヘッダーの途中で切断)";
+    return {
+        { "closed after the status line", "HTTP/1.1 200 OK\r\n", cut },
+        { "closed after a header line", "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n", cut },
+        { "closed inside a header line", "HTTP/1.1 200 OK\r\nContent-Le", cut },
+        { "closed after the status line of HTTP/1.0", "HTTP/1.0 200 OK\r\n", cut },
+        { "identity, then gzip",
+            "HTTP/1.0 200 OK\r\nContent-Encoding: identity\r\nContent-Encoding: gzip\r\nContent-Length: "
+                + QByteArray::number(gzip.size()) + "\r\n\r\n" + gzip,
+            "受信したデータの圧縮形式 (identity, gzip) には対応していません" },
+        { "gzip twice on a body gzipped twice",
+            "HTTP/1.0 200 OK\r\nContent-Encoding: gzip\r\nContent-Encoding: gzip\r\nContent-Length: "
+                + QByteArray::number(gzipTwice.size()) + "\r\n\r\n" + gzipTwice,
+            "受信したデータの圧縮形式 (gzip, gzip) には対応していません" },
+        { "two lengths, the longer first",
+            "HTTP/1.0 200 OK\r\nContent-Length: " + longer + "\r\nContent-Length: " + length + "\r\n\r\n"
+                + body,
+            "受信したデータの長さが食い違っています (Content-Length: " },
+        { "two equal lengths",
+            "HTTP/1.0 200 OK\r\nContent-Length: " + length + "\r\nContent-Length: " + length + "\r\n\r\n"
+                + body,
+            nullptr },
+        { "100 Continue before the 200",
+            "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: " + length
+                + "\r\nConnection: close\r\n\r\n" + body,
+            nullptr },
+        { "gzip in chunks",
+            "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Encoding: gzip\r\n\r\n"
+                + QByteArray::number(gzip.size() / 2, 16) + "\r\n" + gzip.left(gzip.size() / 2) + "\r\n"
+                + QByteArray::number(gzip.size() - gzip.size() / 2, 16) + "\r\n" + gzip.mid(gzip.size() / 2)
+                + "\r\n0\r\n\r\n",
+            nullptr },
+    };
+}
 
 // The decoded bytes that the refusal of a compressed bomb names at the end
 // of text (where the transfer was stopped), or -1 when text ends otherwise.

@@ -4,10 +4,15 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/WriteFault.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkProxy>
+#include <QNetworkProxyFactory>
 #include <QTcpServer>
+#include <QTimer>
+#include <stdexcept>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -200,6 +205,12 @@ TEST(Http, ABodyPastItsCeilingIsRefusedAndTheOldFileKept)
     // Past 10 MiB decoded, at some 1.6 to one: no bomb.
     const QByteArray large = LocalHttpServer::letters(12 * kMiB);
     const QByteArray bomb = LocalHttpServer::gzipWithZeros({}, 64 * kMiB);
+    // Under 10 MiB decoded, a sound body may compress far past forty to one.
+    QByteArray page;
+    while (page.size() < 6 * kMiB)
+        page += "<tr><td class=\"day\">お知らせ</td><td class=\"text\">更新のご案内</td></tr>\n";
+    const QByteArray pageGzip = LocalHttpServer::gzip(page);
+    ASSERT_GT(page.size(), 40 * pageGzip.size());
     const QString tooLarge = QStringLiteral("受信したデータが大きすぎます (上限 %1 バイト)");
     const struct {
         const char* name;
@@ -221,6 +232,8 @@ TEST(Http, ABodyPastItsCeilingIsRefusedAndTheOldFileKept)
             {}, tooLarge.arg(QStringLiteral("99,999")) },
         { "gzip past 10 MiB at a low ratio",
             Response { .body = LocalHttpServer::gzip(large), .contentEncoding = "gzip" }, kRoomy, large, {} },
+        { "gzip under 10 MiB at more than forty to one",
+            Response { .body = pageGzip, .contentEncoding = "gzip" }, kRoomy, page, {} },
         { "gzip far past its ceiling", Response { .body = bomb, .contentEncoding = "gzip" }, 4 * kMiB, {},
             tooLarge.arg(QStringLiteral("4,194,304")) },
         { "a bomb under a roomy ceiling", Response { .body = bomb, .contentEncoding = "gzip" }, 1024 * kMiB,
@@ -311,28 +324,295 @@ TEST(Http, AChunkedBodyCutBeforeItsLastChunkIsAFailureEveryTime)
     }
 }
 
-// The proxy is the one Qt's network layer would take: the application's,
-// and none when none is set, whatever the environment names.
+// The address Qt's proxy factory names for url, "" for none.
+QString proxyQtNames(const QString& url)
+{
+    const QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(QUrl(url)));
+    if (proxies.isEmpty() || proxies.first().type() != QNetworkProxy::HttpProxy)
+        return {};
+    return QStringLiteral("%1:%2").arg(proxies.first().hostName()).arg(proxies.first().port());
+}
+
+// The proxy is the one Qt's proxy factory names, and only that one: a
+// request goes through the proxy that the environment or the application
+// names when Qt takes it, also where no_proxy of the environment would make
+// another program go direct, and straight to 127.0.0.1, which Qt never
+// proxies.
 TEST(Http, TheProxyIsTheOneQtWouldTake)
 {
     LocalHttpServer server;
     server.set(QStringLiteral("/direct"), "direct");
     // Asked through a proxy, the request line holds the whole address.
-    server.set(QStringLiteral("http://update.test/pub/x.txt"), "through the proxy");
-    qputenv("http_proxy", "http://127.0.0.1:1");
-    const net::HttpResult direct = net::httpGet(QUrl(server.url(QStringLiteral("/direct"))), 5000, kRoomy);
-    qunsetenv("http_proxy");
-    EXPECT_TRUE(direct.ok) << direct.error.toStdString();
-    EXPECT_EQ(direct.body, "direct");
-
-    const QNetworkProxy before = QNetworkProxy::applicationProxy();
+    const QString remote = QStringLiteral("http://update.test/pub/x.txt");
+    server.set(remote, "through the proxy");
+    const QString local = server.url(QStringLiteral("/direct"));
+    const QByteArray proxyUrl = "http://" + server.hostPort().toLatin1();
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost, 0);
+    const quint16 deadPort = closed.serverPort();
+    closed.close();
+    const struct {
+        const char* name;
+        QByteArray httpProxy; // the environment's
+        QByteArray noProxy; // the environment's no_proxy and NO_PROXY
+        quint16 applicationProxyPort; // 0: none set
+        QString url;
+        QString proxyNamed; // what Qt's factory names
+        const char* outcome; // the body, or how the failure begins
+    } cases[] = {
+        { "the environment's proxy, for 127.0.0.1", proxyUrl, {}, 0, local, {}, "direct" },
+        { "the environment's proxy", proxyUrl, {}, 0, remote, server.hostPort(), "through the proxy" },
+        { "the environment's proxy beside no_proxy=*", proxyUrl, "*", 0, remote, server.hostPort(),
+            "through the proxy" },
+        { "the application's proxy beside no_proxy=*", {}, "*", server.port(), remote, server.hostPort(),
+            "through the proxy" },
+        { "a dead proxy", {}, {}, deadPort, remote, QStringLiteral("127.0.0.1:%1").arg(deadPort),
+            "プロキシサーバー '127.0.0.1:" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProxySettingsScope scope;
+        if (!c.httpProxy.isEmpty())
+            qputenv("http_proxy", c.httpProxy);
+        if (!c.noProxy.isEmpty()) {
+            qputenv("no_proxy", c.noProxy);
+            qputenv("NO_PROXY", c.noProxy);
+        }
+        if (c.applicationProxyPort) {
+            QNetworkProxy::setApplicationProxy(
+                QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), c.applicationProxyPort));
+        }
+        EXPECT_EQ(proxyQtNames(c.url), c.proxyNamed);
+        const net::HttpResult r = net::httpGet(QUrl(c.url), 5000, kRoomy);
+        if (r.ok) {
+            EXPECT_EQ(r.body, c.outcome);
+        } else {
+            EXPECT_TRUE(r.error.startsWith(QString::fromUtf8(c.outcome))) << r.error.toStdString();
+        }
+    }
+    // The dead proxy is told as the proxy's failure.
+    const ProxySettingsScope scope;
     QNetworkProxy::setApplicationProxy(
-        QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), quint16(server.port())));
-    const net::HttpResult proxied
-        = net::httpGet(QUrl(QStringLiteral("http://update.test/pub/x.txt")), 5000, kRoomy);
-    QNetworkProxy::setApplicationProxy(before);
-    EXPECT_TRUE(proxied.ok) << proxied.error.toStdString();
-    EXPECT_EQ(proxied.body, "through the proxy");
+        QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), deadPort));
+    EXPECT_TRUE(net::httpGet(QUrl(remote), 5000, kRoomy)
+                    .error.startsWith(
+                        QStringLiteral("プロキシサーバー '127.0.0.1:%1' に接続できません (").arg(deadPort)));
+}
+
+// A proxy that asks for a password is told it only when it asks, in the
+// scheme it asks for; a password it refuses is a failed GET told as the
+// proxy's refusal, the old file kept.
+TEST(Http, AProxyHearsThePasswordOnlyWhenItAsksAndInItsScheme)
+{
+    TempDir dir;
+    LocalHttpServer proxy;
+    const QString remote = QStringLiteral("http://update.test/pub/x.txt");
+    proxy.set(remote, "through the proxy");
+    const QString target = dir.file(QStringLiteral("got.bin"));
+    const QByteArray old = "the version file of last month";
+    const QString refused
+        = QStringLiteral("プロキシサーバー '%1' がユーザー名またはパスワードを受け付けません (HTTP 407)")
+              .arg(proxy.hostPort());
+    const struct {
+        const char* name;
+        QByteArray scheme;
+        bool fromEnvironment; // else the application's proxy
+        QByteArray password; // "" names no user at all
+        QString error; // "" for a success
+    } cases[] = {
+        { "Basic", "Basic", false, "s3cret", {} },
+        { "Digest", "Digest", false, "s3cret", {} },
+        { "Digest, from the environment", "Digest", true, "s3cret", {} },
+        { "Basic, a wrong password", "Basic", false, "wrong", refused },
+        { "Digest, a wrong password", "Digest", true, "wrong", refused },
+        { "no user named", "Digest", false, {},
+            QStringLiteral("プロキシサーバー '%1' がユーザー名とパスワードを求めています (HTTP 407)")
+                .arg(proxy.hostPort()) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProxySettingsScope scope;
+        proxy.requireProxyAuth({ c.scheme, "nurse", "s3cret" });
+        const QByteArray user = c.password.isEmpty() ? QByteArray() : QByteArray("nurse");
+        if (c.fromEnvironment) {
+            qputenv("http_proxy", "http://" + user + ':' + c.password + '@' + proxy.hostPort().toLatin1());
+        } else {
+            QNetworkProxy::setApplicationProxy(
+                QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port(),
+                    QString::fromLatin1(user), QString::fromLatin1(c.password)));
+        }
+        // The GET's first request carries no credentials; the one after the
+        // proxy's question answers in its scheme.
+        const auto expectAskedFirst = [&](qsizetype before) {
+            const QList<QByteArray> heads = proxy.heads().mid(before);
+            ASSERT_EQ(heads.size(), user.isEmpty() ? 1 : 2);
+            EXPECT_FALSE(heads[0].contains("Proxy-Authorization")) << heads[0].toStdString();
+            if (heads.size() == 2) {
+                EXPECT_TRUE(heads[1].contains("Proxy-Authorization: " + c.scheme + ' '))
+                    << heads[1].toStdString();
+            }
+        };
+
+        qsizetype before = proxy.heads().size();
+        const net::HttpResult r = net::httpGet(QUrl(remote), 5000, kRoomy);
+        EXPECT_EQ(r.ok, c.error.isEmpty());
+        EXPECT_EQ(r.status, c.error.isEmpty() ? 200 : 407);
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_EQ(r.body, c.error.isEmpty() ? QByteArray("through the proxy") : QByteArray());
+        expectAskedFirst(before);
+
+        writeFile(target, old);
+        before = proxy.heads().size();
+        QString error;
+        EXPECT_EQ(net::downloadToFile(QUrl(remote), target, 5000, kRoomy, &error), c.error.isEmpty());
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(readFile(target), c.error.isEmpty() ? QByteArray("through the proxy") : old);
+        EXPECT_EQ(namesIn(dir.path()), QStringList { QStringLiteral("got.bin") });
+        expectAskedFirst(before);
+    }
+}
+
+// A reply counts only when its header ended with its blank line; more than
+// one content coding, or two lengths that differ, is a failure. Each keeps
+// the old file.
+TEST(Http, AReplyIsTakenOnlyWhenWhole)
+{
+    TempDir dir;
+    LocalHttpServer server;
+    const QByteArray body = LocalHttpServer::letters(123000);
+    const QString target = dir.file(QStringLiteral("got.bin"));
+    const QByteArray old = "the updater of last month";
+    for (const RawReply& reply : rawReplies(body)) {
+        SCOPED_TRACE(reply.name);
+        server.set(QStringLiteral("/raw"), Response { .raw = reply.raw });
+        const QUrl url(server.url(QStringLiteral("/raw")));
+        const auto expectTold = [&](const QString& error) {
+            if (reply.error)
+                EXPECT_TRUE(error.startsWith(QString::fromUtf8(reply.error))) << error.toStdString();
+            else
+                EXPECT_EQ(error, QString());
+        };
+        const net::HttpResult r = net::httpGet(url, 5000, kRoomy);
+        EXPECT_EQ(r.ok, !reply.error);
+        EXPECT_EQ(r.body, reply.error ? QByteArray() : body);
+        expectTold(r.error);
+
+        writeFile(target, old);
+        QString error;
+        EXPECT_EQ(net::downloadToFile(url, target, 5000, kRoomy, &error), !reply.error);
+        expectTold(error);
+        EXPECT_EQ(readFile(target), reply.error ? old : body);
+        EXPECT_EQ(namesIn(dir.path()), QStringList { QStringLiteral("got.bin") });
+    }
+}
+
+// Damaged compressed data end the transfer as soon as they arrive: a server
+// that holds the connection open after them does not hold the GET.
+TEST(Http, ADamagedStreamEndsTheTransferAtOnce)
+{
+    TempDir dir;
+    LocalHttpServer server;
+    const QByteArray body = LocalHttpServer::letters(50000);
+    const QByteArray gzip = LocalHttpServer::gzip(body);
+    QByteArray crcAltered = gzip;
+    crcAltered[crcAltered.size() - 8] ^= 0x01;
+    const struct {
+        const char* name;
+        QByteArray sent;
+    } cases[] = {
+        { "a second member after the stream's end", gzip + gzip },
+        { "a wrong check value", crcAltered },
+        { "bad data", gzip.left(20) + QByteArray(2000, '\xff') },
+    };
+    const QString target = dir.file(QStringLiteral("got.bin"));
+    const QByteArray old = "the updater of last month";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.set(QStringLiteral("/damaged"),
+            Response { .body = c.sent, .contentEncoding = "gzip", .holdOpen = true });
+        const QUrl url(server.url(QStringLiteral("/damaged")));
+        QElapsedTimer clock;
+        clock.start();
+        const net::HttpResult r = net::httpGet(url, 20000, kRoomy);
+        EXPECT_EQ(r.error, QStringLiteral("受信したデータが壊れています (gzip)"));
+        writeFile(target, old);
+        QString error;
+        EXPECT_FALSE(net::downloadToFile(url, target, 20000, kRoomy, &error));
+        EXPECT_EQ(error, QStringLiteral("受信したデータが壊れています (gzip)"));
+        EXPECT_LT(clock.elapsed(), 5000);
+        EXPECT_EQ(readFile(target), old);
+        EXPECT_EQ(namesIn(dir.path()), QStringList { QStringLiteral("got.bin") });
+    }
+}
+
+// An exception thrown by a handler that runs while a GET waits reaches the
+// caller's try at once, after the transfer was stopped: no file is left and
+// the old one is kept.
+TEST(Http, AnExceptionDuringTheWaitReachesTheCaller)
+{
+    TempDir dir;
+    LocalHttpServer server;
+    server.set(QStringLiteral("/slow"),
+        Response { .body = LocalHttpServer::letters(100000), .paceBytes = 1000, .paceMs = 50 });
+    const QUrl url(server.url(QStringLiteral("/slow")));
+    const QString target = dir.file(QStringLiteral("got.bin"));
+    const QByteArray old = "the updater of last month";
+    writeFile(target, old);
+    const auto throwSoon
+        = [] { QTimer::singleShot(200, [] { throw std::runtime_error("a handler failed"); }); };
+    const struct {
+        const char* name;
+        std::function<void()> get;
+    } cases[] = {
+        { "httpGet", [&] { net::httpGet(url, 30000, kRoomy); } },
+        { "downloadToFile", [&] { net::downloadToFile(url, target, 30000, kRoomy); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QElapsedTimer clock;
+        clock.start();
+        QString caught;
+        throwSoon();
+        try {
+            c.get();
+        } catch (const std::runtime_error& e) {
+            caught = QString::fromUtf8(e.what());
+        }
+        EXPECT_EQ(caught, QStringLiteral("a handler failed"));
+        EXPECT_LT(clock.elapsed(), 2000);
+        EXPECT_EQ(readFile(target), old);
+        EXPECT_EQ(namesIn(dir.path()), QStringList { QStringLiteral("got.bin") });
+    }
+}
+
+// The program's quit during a GET ends it within a second, told; so does a
+// GET asked for after the quit.
+TEST(Http, AQuitEndsTheGetAtOnce)
+{
+    LocalHttpServer server;
+    server.set(QStringLiteral("/silent"), Response { .silent = true });
+    const QUrl url(server.url(QStringLiteral("/silent")));
+    std::vector<net::HttpResult> results;
+    qint64 during = -1;
+    qint64 after = -1;
+    QTimer::singleShot(0, [&] {
+        QElapsedTimer clock;
+        clock.start();
+        QTimer::singleShot(200, &QCoreApplication::quit);
+        results.push_back(net::httpGet(url, 30000, kRoomy));
+        during = clock.elapsed();
+        clock.restart();
+        results.push_back(net::httpGet(url, 30000, kRoomy));
+        after = clock.elapsed();
+    });
+    QCoreApplication::exec();
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_LT(during, 1200);
+    EXPECT_LT(after, 1000);
+    for (const net::HttpResult& r : results) {
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error, QStringLiteral("通信を中止しました (プログラムの終了)"));
+    }
 }
 
 TEST(Http, ADownloadOntoAFullDiskFailsAndKeepsTheOldFile)
