@@ -405,7 +405,7 @@ void runGet(const QUrl& url, int timeoutMs, qint64 maxBytes,
     } else if (t.lengthsDiffer) {
         result.error = QStringLiteral("受信したデータの長さが食い違っています (Content-Length: %1)")
                            .arg(QString::fromLatin1(t.head.lengths.join(", ")));
-    } else if (status == 407 || connectStatus == 407) {
+    } else if (!proxy.address.isEmpty() && (status == 407 || connectStatus == 407)) {
         result.status = 407;
         result.error = (proxy.user.isEmpty()
                 ? QStringLiteral("プロキシサーバー '%1' がユーザー名とパスワードを求めています (HTTP 407)")

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
 #include <QTcpServer>
@@ -72,6 +73,14 @@ std::vector<EncodedBody> encodedBodies(const QByteArray& body)
         { "bytes after the end of the stream in a later chunk",
             encoded(zlib + "tail", "deflate", zlib.size()), "受信したデータが壊れています (deflate)" },
     };
+}
+
+// target holds expected, and no file stands beside it: a download leaves
+// no temporary file, whatever its end.
+void expectAlone(const TempDir& dir, const QString& target, const QByteArray& expected)
+{
+    EXPECT_EQ(readFile(target), expected);
+    EXPECT_EQ(namesIn(dir.path()), QStringList { QFileInfo(target).fileName() });
 }
 
 QString encodedPath(std::size_t row)
@@ -265,10 +274,9 @@ TEST(Http, ABodyPastItsCeilingIsRefusedAndTheOldFileKept)
         writeFile(target, old);
         QString error;
         EXPECT_EQ(net::downloadToFile(url, target, 5000, c.maxBytes, &error), c.error.isEmpty());
-        EXPECT_EQ(readFile(target), c.error.isEmpty() ? c.decoded : old);
         if (!c.error.isEmpty())
             expectError(error);
-        EXPECT_EQ(namesIn(dir.path()), QStringList { QStringLiteral("got.bin") });
+        expectAlone(dir, target, c.error.isEmpty() ? c.decoded : old);
     }
 }
 
@@ -319,8 +327,7 @@ TEST(Http, AChunkedBodyCutBeforeItsLastChunkIsAFailureEveryTime)
             }
         }
         EXPECT_EQ(taken, 0);
-        EXPECT_EQ(readFile(target), old);
-        EXPECT_EQ(namesIn(dir.path()), QStringList { QStringLiteral("got.bin") });
+        expectAlone(dir, target, old);
     }
 }
 
@@ -466,8 +473,7 @@ TEST(Http, AProxyHearsThePasswordOnlyWhenItAsksAndInItsScheme)
         QString error;
         EXPECT_EQ(net::downloadToFile(QUrl(remote), target, 5000, kRoomy, &error), c.error.isEmpty());
         EXPECT_EQ(error, c.error);
-        EXPECT_EQ(readFile(target), c.error.isEmpty() ? QByteArray("through the proxy") : old);
-        EXPECT_EQ(namesIn(dir.path()), QStringList { QStringLiteral("got.bin") });
+        expectAlone(dir, target, c.error.isEmpty() ? QByteArray("through the proxy") : old);
         expectAskedFirst(before);
     }
 }
@@ -501,8 +507,7 @@ TEST(Http, AReplyIsTakenOnlyWhenWhole)
         QString error;
         EXPECT_EQ(net::downloadToFile(url, target, 5000, kRoomy, &error), !reply.error);
         expectTold(error);
-        EXPECT_EQ(readFile(target), reply.error ? old : body);
-        EXPECT_EQ(namesIn(dir.path()), QStringList { QStringLiteral("got.bin") });
+        expectAlone(dir, target, reply.error ? old : body);
     }
 }
 
@@ -540,8 +545,7 @@ TEST(Http, ADamagedStreamEndsTheTransferAtOnce)
         EXPECT_FALSE(net::downloadToFile(url, target, 20000, kRoomy, &error));
         EXPECT_EQ(error, QStringLiteral("受信したデータが壊れています (gzip)"));
         EXPECT_LT(clock.elapsed(), 5000);
-        EXPECT_EQ(readFile(target), old);
-        EXPECT_EQ(namesIn(dir.path()), QStringList { QStringLiteral("got.bin") });
+        expectAlone(dir, target, old);
     }
 }
 
@@ -580,8 +584,7 @@ TEST(Http, AnExceptionDuringTheWaitReachesTheCaller)
         }
         EXPECT_EQ(caught, QStringLiteral("a handler failed"));
         EXPECT_LT(clock.elapsed(), 2000);
-        EXPECT_EQ(readFile(target), old);
-        EXPECT_EQ(namesIn(dir.path()), QStringList { QStringLiteral("got.bin") });
+        expectAlone(dir, target, old);
     }
 }
 
@@ -630,8 +633,7 @@ TEST(Http, ADownloadOntoAFullDiskFailsAndKeepsTheOldFile)
         EXPECT_FALSE(
             net::downloadToFile(QUrl(server.url(QStringLiteral("/file"))), target, 5000, kRoomy, &error));
         EXPECT_TRUE(error.contains(noSpace)) << error.toStdString();
-        EXPECT_EQ(readFile(target), "the updater of last month");
-        EXPECT_EQ(namesIn(dir.path()), QStringList { QStringLiteral("got.bin") });
+        expectAlone(dir, target, "the updater of last month");
     }
 }
 
