@@ -17,8 +17,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -452,36 +455,57 @@ TEST_F(UpdateTest, AKilledUpdateLeavesTheUpdaterWholeAndTheNextStartClearsTheRes
     const QString updater = dir.file(QString::fromLatin1(app::kUpdaterFileName));
     const QString other = dir.file(QStringLiteral("$note.$$$"));
     writeFile(other, "kept");
-    // Runs the check in a second process and kills it after killAfterMs;
-    // true when it ended on its own before.
-    const auto run = [&](int killAfterMs) {
+    // The version file's copy stands in the folder from the end of its
+    // download until the check ends: the updater's download lies between.
+    const auto copyMade = [&] {
+        static const QRegularExpression copy(QStringLiteral("^\\$[0-9]{12}\\.\\$\\$\\$$"));
+        const QStringList names = QDir(dir.path()).entryList(QDir::Files);
+        return std::any_of(
+            names.begin(), names.end(), [](const QString& n) { return copy.match(n).hasMatch(); });
+    };
+    // Runs the check in a second process and kills it killAfterMs after the
+    // copy appeared (never when none is given); answers the milliseconds from
+    // the copy to the end, or -1 when it was killed.
+    const auto run = [&](std::optional<int> killAfterMs) {
         writeFile(updater, oldUpdater);
         QProcess child;
         child.start(
             QCoreApplication::applicationDirPath() + QStringLiteral("/tvn_update_child"), { dir.path() });
         EXPECT_TRUE(child.waitForStarted());
-        QEventLoop wait;
-        QTimer::singleShot(killAfterMs, &wait, &QEventLoop::quit);
-        QObject::connect(&child, &QProcess::finished, &wait, &QEventLoop::quit);
-        wait.exec();
+        // The server answers in this thread's event loop: wait in one.
+        const auto waitFor = [&](const std::function<bool()>& done, int limitMs) {
+            QElapsedTimer limit;
+            limit.start();
+            while (!done() && child.state() != QProcess::NotRunning && limit.elapsed() < limitMs) {
+                QEventLoop wait;
+                QTimer::singleShot(2, &wait, &QEventLoop::quit);
+                wait.exec();
+            }
+        };
+        waitFor(copyMade, 30000);
+        QElapsedTimer sinceCopy;
+        sinceCopy.start();
+        if (killAfterMs)
+            waitFor([&] { return sinceCopy.elapsed() >= *killAfterMs; }, 30000);
+        else
+            waitFor([] { return false; }, 30000);
         const bool ended = child.state() == QProcess::NotRunning;
+        const qint64 took = sinceCopy.elapsed();
         child.kill();
         child.waitForFinished();
         if (ended) {
             EXPECT_TRUE(child.readAllStandardOutput().contains("done started"));
         }
-        return ended;
+        return ended ? took : -1;
     };
-    QElapsedTimer whole;
-    whole.start();
-    ASSERT_TRUE(run(30000));
-    const qint64 full = whole.elapsed();
+    const qint64 download = run(std::nullopt);
+    ASSERT_GT(download, 0);
     EXPECT_EQ(readFile(updater), newUpdater);
 
     constexpr int kKills = 16;
     int leftBehind = 0;
     for (int i = 0; i < kKills; ++i) {
-        const int at = int(full * i / kKills);
+        const int at = int(download * i / kKills);
         SCOPED_TRACE(at);
         run(at);
         const QByteArray got = readFile(updater);

@@ -562,8 +562,13 @@ TEST(Http, AnExceptionDuringTheWaitReachesTheCaller)
     const QString target = dir.file(QStringLiteral("got.bin"));
     const QByteArray old = "the updater of last month";
     writeFile(target, old);
-    const auto throwSoon
-        = [] { QTimer::singleShot(200, [] { throw std::runtime_error("a handler failed"); }); };
+    QElapsedTimer sinceThrow;
+    const auto throwSoon = [&] {
+        QTimer::singleShot(200, [&] {
+            sinceThrow.start();
+            throw std::runtime_error("a handler failed");
+        });
+    };
     const struct {
         const char* name;
         std::function<void()> get;
@@ -573,8 +578,6 @@ TEST(Http, AnExceptionDuringTheWaitReachesTheCaller)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QElapsedTimer clock;
-        clock.start();
         QString caught;
         throwSoon();
         try {
@@ -583,7 +586,7 @@ TEST(Http, AnExceptionDuringTheWaitReachesTheCaller)
             caught = QString::fromUtf8(e.what());
         }
         EXPECT_EQ(caught, QStringLiteral("a handler failed"));
-        EXPECT_LT(clock.elapsed(), 2000);
+        EXPECT_LT(sinceThrow.elapsed(), 1000);
         expectAlone(dir, target, old);
     }
 }
@@ -600,8 +603,10 @@ TEST(Http, AQuitEndsTheGetAtOnce)
     qint64 after = -1;
     QTimer::singleShot(0, [&] {
         QElapsedTimer clock;
-        clock.start();
-        QTimer::singleShot(200, &QCoreApplication::quit);
+        QTimer::singleShot(200, [&] {
+            clock.start();
+            QCoreApplication::quit();
+        });
         results.push_back(net::httpGet(url, 30000, kRoomy));
         during = clock.elapsed();
         clock.restart();
@@ -610,7 +615,7 @@ TEST(Http, AQuitEndsTheGetAtOnce)
     });
     QCoreApplication::exec();
     ASSERT_EQ(results.size(), 2u);
-    EXPECT_LT(during, 1200);
+    EXPECT_LT(during, 1000);
     EXPECT_LT(after, 1000);
     for (const net::HttpResult& r : results) {
         EXPECT_FALSE(r.ok);
