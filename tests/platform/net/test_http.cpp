@@ -413,8 +413,10 @@ TEST(Http, AProxyHearsThePasswordOnlyWhenItAsksAndInItsScheme)
 {
     TempDir dir;
     LocalHttpServer proxy;
-    const QString remote = QStringLiteral("http://update.test/pub/x.txt");
-    proxy.set(remote, "through the proxy");
+    const QString plain = QStringLiteral("http://update.test/pub/x.txt");
+    // An https address is asked for through the proxy's CONNECT.
+    const QString secure = QStringLiteral("https://update.test/pub/x.txt");
+    proxy.set(plain, "through the proxy");
     const QString target = dir.file(QStringLiteral("got.bin"));
     const QByteArray old = "the version file of last month";
     const QString refused
@@ -426,18 +428,21 @@ TEST(Http, AProxyHearsThePasswordOnlyWhenItAsksAndInItsScheme)
         bool fromEnvironment; // else the application's proxy
         QByteArray password; // "" names no user at all
         QString error; // "" for a success
+        bool https = false; // through the proxy's CONNECT
     } cases[] = {
         { "Basic", "Basic", false, "s3cret", {} },
         { "Digest", "Digest", false, "s3cret", {} },
         { "Digest, from the environment", "Digest", true, "s3cret", {} },
         { "Basic, a wrong password", "Basic", false, "wrong", refused },
         { "Digest, a wrong password", "Digest", true, "wrong", refused },
+        { "Digest, a wrong password, for an https address", "Digest", false, "wrong", refused, true },
         { "no user named", "Digest", false, {},
             QStringLiteral("プロキシサーバー '%1' がユーザー名とパスワードを求めています (HTTP 407)")
                 .arg(proxy.hostPort()) },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const QString& remote = c.https ? secure : plain;
         const ProxySettingsScope scope;
         proxy.requireProxyAuth({ c.scheme, "nurse", "s3cret" });
         const QByteArray user = c.password.isEmpty() ? QByteArray() : QByteArray("nurse");
