@@ -365,16 +365,18 @@ TEST(Http, TheProxyIsTheOneQtWouldTake)
         quint16 applicationProxyPort; // 0: none set
         QString url;
         QString proxyNamed; // what Qt's factory names
-        const char* outcome; // the body, or how the failure begins
+        QString outcome; // the body, or how the failure begins
     } cases[] = {
-        { "the environment's proxy, for 127.0.0.1", proxyUrl, {}, 0, local, {}, "direct" },
-        { "the environment's proxy", proxyUrl, {}, 0, remote, server.hostPort(), "through the proxy" },
+        { "the environment's proxy, for 127.0.0.1", proxyUrl, {}, 0, local, {}, QStringLiteral("direct") },
+        { "the environment's proxy", proxyUrl, {}, 0, remote, server.hostPort(),
+            QStringLiteral("through the proxy") },
         { "the environment's proxy beside no_proxy=*", proxyUrl, "*", 0, remote, server.hostPort(),
-            "through the proxy" },
+            QStringLiteral("through the proxy") },
         { "the application's proxy beside no_proxy=*", {}, "*", server.port(), remote, server.hostPort(),
-            "through the proxy" },
+            QStringLiteral("through the proxy") },
+        // Told as the proxy's failure, not the server's.
         { "a dead proxy", {}, {}, deadPort, remote, QStringLiteral("127.0.0.1:%1").arg(deadPort),
-            "プロキシサーバー '127.0.0.1:" },
+            QStringLiteral("プロキシサーバー '127.0.0.1:%1' に接続できません (").arg(deadPort) },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -392,18 +394,11 @@ TEST(Http, TheProxyIsTheOneQtWouldTake)
         EXPECT_EQ(proxyQtNames(c.url), c.proxyNamed);
         const net::HttpResult r = net::httpGet(QUrl(c.url), 5000, kRoomy);
         if (r.ok) {
-            EXPECT_EQ(r.body, c.outcome);
+            EXPECT_EQ(QString::fromUtf8(r.body), c.outcome);
         } else {
-            EXPECT_TRUE(r.error.startsWith(QString::fromUtf8(c.outcome))) << r.error.toStdString();
+            EXPECT_TRUE(r.error.startsWith(c.outcome)) << r.error.toStdString();
         }
     }
-    // The dead proxy is told as the proxy's failure.
-    const ProxySettingsScope scope;
-    QNetworkProxy::setApplicationProxy(
-        QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), deadPort));
-    EXPECT_TRUE(net::httpGet(QUrl(remote), 5000, kRoomy)
-                    .error.startsWith(
-                        QStringLiteral("プロキシサーバー '127.0.0.1:%1' に接続できません (").arg(deadPort)));
 }
 
 // A proxy that asks for a password is told it only when it asks, in the
