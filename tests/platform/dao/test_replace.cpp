@@ -297,6 +297,10 @@ TEST(DaoReplaceKill, LeftoverCopiesGoOnlyWhenNoProcessHasTheFile)
                 << "a copy of the running process";
             QThread::usleep(((i + k) * 7919) % 6000);
         }
+        // The kill falls at points spread over a replacement's length, which
+        // a slower machine (or the sanitizers) stretches: the checks above
+        // keep the replacer waiting while they look.
+        QThread::usleep((i * 7919) % 40000);
         replacer.kill();
         const QStringList left = f.temporaries();
         leftByKills += int(left.size());
