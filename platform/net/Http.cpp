@@ -114,8 +114,6 @@ struct Transfer {
     qint64 maxBytes = 0;
     const std::function<bool(const QByteArray&)>* sink = nullptr;
     ReplyHead head;
-    // The 200's lengths differed: ended at its blank line.
-    bool lengthsDiffer = false;
     // Made at the first bytes of the body, once the header is in.
     std::optional<BodyDecoder> decoder;
     qint64 received = 0; // bytes of the body as sent
@@ -158,11 +156,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* userData)
         t.head.ended = true;
         // A 200 is the reply that counts: with lengths that differ, where
         // its body ends cannot be known.
-        if (t.head.status == 200 && t.head.lengthsDiffer()) {
-            t.lengthsDiffer = true;
-            return 0;
-        }
-        return length;
+        return t.head.status == 200 && t.head.lengthsDiffer() ? 0 : length;
     }
     const qsizetype colon = line.indexOf(':');
     if (colon <= 0)
@@ -402,7 +396,7 @@ void runGet(const QUrl& url, int timeoutMs, qint64 maxBytes,
         result.error = QStringLiteral("受信したデータが壊れています (%1)").arg(body.name());
     } else if (t.head.statusSeen && !t.head.ended) {
         result.error = QStringLiteral("受信したデータが途中で切れています (応答ヘッダーの途中で切断)");
-    } else if (t.lengthsDiffer) {
+    } else if (t.head.status == 200 && t.head.lengthsDiffer()) {
         result.error = QStringLiteral("受信したデータの長さが食い違っています (Content-Length: %1)")
                            .arg(QString::fromLatin1(t.head.lengths.join(", ")));
     } else if (!proxy.address.isEmpty() && (status == 407 || connectStatus == 407)) {
