@@ -36,6 +36,9 @@ struct HttpResult {
 // short of its announced length, or sent chunked without its last chunk, is
 // an error.
 //
+// timeoutMs, the most the whole GET may take, must be above 0 (libcurl
+// reads 0 as no limit at all).
+//
 // maxBytes is the most the body may hold, decoded: a body past it, or a
 // compressed one that decodes past 10 MiB at more than 40 times its size (a
 // bomb), ends the transfer at once and is an error. body holds the body only

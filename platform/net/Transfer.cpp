@@ -1,0 +1,150 @@
+#include "platform/net/Transfer.h"
+
+namespace tvn::net {
+
+namespace {
+
+// A length as a number where it reads as one, so that "07" and "7" agree.
+QByteArray lengthValue(const QByteArray& text)
+{
+    bool number = false;
+    const qint64 n = text.toLongLong(&number);
+    return number && n >= 0 ? QByteArray::number(n) : text;
+}
+
+// libcurl's header callback: each line of each reply's header, the status
+// line and the blank line that ends it among them (the trailer of a chunked
+// body too, after the body).
+size_t onHeader(char* data, size_t size, size_t count, void* userData)
+{
+    Transfer& t = *static_cast<Transfer*>(userData);
+    const size_t length = size * count;
+    const QByteArray line = QByteArray(data, qsizetype(length)).trimmed();
+    if (line.startsWith("HTTP/")) {
+        t.head = ReplyHead {};
+        t.head.statusSeen = true;
+        t.head.status = line.split(' ').value(1).toInt();
+        return length;
+    }
+    if (t.head.ended)
+        return length; // a trailer
+    if (line.isEmpty()) {
+        t.head.ended = true;
+        // A 200 is the reply that counts: with lengths that differ, where
+        // its body ends cannot be known.
+        return t.head.status == 200 && t.head.lengthsDiffer() ? 0 : length;
+    }
+    const qsizetype colon = line.indexOf(':');
+    if (colon <= 0)
+        return length;
+    const QByteArray name = line.left(colon).trimmed().toLower();
+    const QByteArray value = line.mid(colon + 1).trimmed();
+    if (name == "content-encoding" && !value.isEmpty()) {
+        t.head.encodings << value;
+    } else if (name == "content-length") {
+        for (const QByteArray& part : value.split(','))
+            t.head.lengths << lengthValue(part.trimmed());
+    }
+    return length;
+}
+
+// libcurl's write callback: the body as sent, after its chunked framing.
+// Anything other than the size handed in ends the transfer at once.
+size_t onBody(char* data, size_t size, size_t count, void* userData)
+{
+    Transfer& t = *static_cast<Transfer*>(userData);
+    const size_t length = size * count;
+    // The body of another status, or of a reply whose header did not end,
+    // is not taken.
+    if (t.head.status != 200 || !t.head.ended)
+        return 0;
+    BodyDecoder& decoder = t.bodyDecoder();
+    // Bytes that cannot be decoded are not worth receiving.
+    if (!decoder.understood())
+        return 0;
+    t.received += qint64(length);
+    return decoder.feed(QByteArray(data, qsizetype(length)), *t.sink) ? length : 0;
+}
+
+// Runs the transfer of h through multi until it ends or stop is set (then
+// answers nullopt). Called on the worker thread; curl_multi_wakeup from the
+// caller's thread ends the wait at once.
+std::optional<CURLcode> perform(CURLM* multi, CURL* h, const std::atomic<bool>& stop)
+{
+    std::optional<CURLcode> code;
+    if (curl_multi_add_handle(multi, h) != CURLM_OK)
+        return CURLE_FAILED_INIT;
+    while (!stop) {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            code = CURLE_FAILED_INIT;
+            break;
+        }
+        int queued = 0;
+        while (const CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == h)
+                code = message->data.result;
+        }
+        if (code)
+            break;
+        if (curl_multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK) {
+            code = CURLE_FAILED_INIT;
+            break;
+        }
+    }
+    curl_multi_remove_handle(multi, h);
+    return code;
+}
+
+} // namespace
+
+bool ReplyHead::lengthsDiffer() const
+{
+    for (const QByteArray& length : lengths) {
+        if (length != lengths.first())
+            return true;
+    }
+    return false;
+}
+
+BodyDecoder& Transfer::bodyDecoder()
+{
+    if (!decoder)
+        decoder.emplace(head.encoding(), maxBytes);
+    return *decoder;
+}
+
+void readInto(CURL* h, Transfer& t)
+{
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
+}
+
+Worker::Worker(CURLM* multi, CURL* h)
+    : multi_(multi)
+    , thread_([this, h] {
+        code_ = perform(multi_, h, stop_);
+        QMetaObject::invokeMethod(&loop_, &QEventLoop::quit, Qt::QueuedConnection);
+    })
+{
+}
+
+std::optional<CURLcode> Worker::wait()
+{
+    loop_.exec();
+    stopAndJoin();
+    return code_;
+}
+
+void Worker::stopAndJoin()
+{
+    if (!thread_.joinable())
+        return;
+    stop_ = true;
+    curl_multi_wakeup(multi_);
+    thread_.join();
+}
+
+} // namespace tvn::net

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "platform/net/BodyDecoder.h"
+
+#include <QByteArray>
+#include <QEventLoop>
+#include <QList>
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <thread>
+
+#include <curl/curl.h>
+
+namespace tvn::net {
+
+// The header of one reply as libcurl hands its lines over. A status line
+// begins a new reply: an interim 100, or a proxy's 407 before libcurl asks
+// again with the password, is followed by the reply that counts.
+struct ReplyHead {
+    int status = 0;
+    bool statusSeen = false;
+    bool ended = false; // the blank line that ends the header came
+    QList<QByteArray> encodings; // every Content-Encoding, in order
+    QList<QByteArray> lengths; // every Content-Length, each value of a list on its own
+
+    // The codings of all Content-Encoding headers as one list, as a header
+    // repeated stands for ("identity, gzip").
+    QByteArray encoding() const { return encodings.join(", "); }
+    // Two lengths that differ leave the body's end unknown.
+    bool lengthsDiffer() const;
+};
+
+// One transfer's state, shared by the calling thread and the worker that runs
+// libcurl; the caller reads it only after the worker has ended.
+struct Transfer {
+    qint64 maxBytes = 0;
+    const std::function<bool(const QByteArray&)>* sink = nullptr;
+    ReplyHead head;
+    // Made at the first bytes of the body, once the header is in.
+    std::optional<BodyDecoder> decoder;
+    qint64 received = 0; // bytes of the body as sent
+
+    // The decoder of the Content-Encoding, made from the header when the body
+    // begins (or, for an empty body, once the transfer ended).
+    BodyDecoder& bodyDecoder();
+};
+
+// Hands libcurl's header and write callbacks of h to t: the header's lines
+// go into t.head, the body through t's decoder to its sink.
+void readInto(CURL* h, Transfer& t);
+
+// Runs the transfer of h through multi on a worker thread while the caller's
+// thread turns a local event loop, so its windows stay painted. The worker
+// is joined on every way out: when the loop ends for another reason than the
+// transfer's end (the program quits, which ends every event loop and every
+// later one at once), and when a handler that ran in the loop throws, the
+// transfer is stopped first, so the wait never outlasts it and nothing the
+// worker uses goes while it runs.
+class Worker {
+public:
+    Worker(CURLM* multi, CURL* h);
+    ~Worker() { stopAndJoin(); }
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+
+    // The transfer's result; nullopt when it was stopped.
+    std::optional<CURLcode> wait();
+
+private:
+    void stopAndJoin();
+
+    CURLM* multi_;
+    std::atomic<bool> stop_ { false };
+    std::optional<CURLcode> code_;
+    QEventLoop loop_; // made before the thread, which may post to it at once
+    std::thread thread_;
+};
+
+} // namespace tvn::net

@@ -1,0 +1,122 @@
+#include "platform/net/Verdict.h"
+
+#include <QLocale>
+
+namespace tvn::net {
+
+namespace {
+
+QString bytes(qint64 n)
+{
+    return QLocale(QLocale::Japanese, QLocale::Japan).toString(n);
+}
+
+// What a failure of libcurl itself tells, in Japanese where the user can act
+// on it, with libcurl's own words for a technician. Through a proxy, the
+// connection is the proxy's.
+QString transportError(CURLcode code, const QUrl& url, const Proxy& proxy, const char* detail)
+{
+    const QString why = QString::fromLocal8Bit(*detail ? detail : curl_easy_strerror(code));
+    QString text;
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+        text = QStringLiteral("サーバー '%1' の名前を解決できません").arg(url.host());
+        break;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        text = QStringLiteral("プロキシサーバー '%1' の名前を解決できません").arg(proxy.shown);
+        break;
+    case CURLE_COULDNT_CONNECT:
+        text = proxy.address.isEmpty()
+            ? QStringLiteral("サーバー '%1' に接続できません").arg(url.host())
+            : QStringLiteral("プロキシサーバー '%1' に接続できません").arg(proxy.shown);
+        break;
+    case CURLE_GOT_NOTHING:
+        text = QStringLiteral("サーバーが応答せずに接続を切りました");
+        break;
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+        text = QStringLiteral("通信が途中で切断されました");
+        break;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+        text = QStringLiteral("サーバーとの安全な接続を確立できません");
+        break;
+    default:
+        text = QStringLiteral("通信エラーが発生しました");
+        break;
+    }
+    return text + QStringLiteral(" (") + why + u')';
+}
+
+// The body's own stop, or "" when the decoder did not stop it.
+QString bodyStop(const BodyDecoder& body)
+{
+    switch (body.stop()) {
+    case BodyDecoder::Stop::None:
+        return {};
+    case BodyDecoder::Stop::SinkRefused:
+        return QStringLiteral("受信したデータを保存できません");
+    case BodyDecoder::Stop::TooLarge:
+        return QStringLiteral("受信したデータが大きすぎます (上限 %1 バイト)").arg(bytes(body.maxBytes()));
+    case BodyDecoder::Stop::Bomb:
+        return QStringLiteral("受信したデータが大きすぎます (%1 バイトの圧縮データが %2 "
+                              "バイトを超えて展開されます)")
+            .arg(bytes(body.taken()), bytes(body.decoded()));
+    case BodyDecoder::Stop::Damaged:
+        return QStringLiteral("受信したデータが壊れています (%1)").arg(body.name());
+    }
+    return {};
+}
+
+} // namespace
+
+void judge(
+    const QUrl& url, const Proxy& proxy, int timeoutMs, Transfer& t, const Finished& f, HttpResult& result)
+{
+    const BodyDecoder& body = t.bodyDecoder();
+    const CURLcode code = f.code.value_or(CURLE_ABORTED_BY_CALLBACK);
+    const QString stopped = bodyStop(body);
+    result.status = int(f.status);
+    if (!f.code) {
+        result.error = QStringLiteral("通信を中止しました (プログラムの終了)");
+    } else if (code == CURLE_OPERATION_TIMEDOUT) {
+        result.error = QStringLiteral("応答がありません (%1 ミリ秒)").arg(timeoutMs);
+    } else if (!stopped.isEmpty()) {
+        result.error = stopped;
+    } else if (t.head.statusSeen && !t.head.ended) {
+        result.error = QStringLiteral("受信したデータが途中で切れています (応答ヘッダーの途中で切断)");
+    } else if (t.head.status == 200 && t.head.lengthsDiffer()) {
+        result.error = QStringLiteral("受信したデータの長さが食い違っています (Content-Length: %1)")
+                           .arg(QString::fromLatin1(t.head.lengths.join(", ")));
+    } else if (!proxy.address.isEmpty() && (f.status == 407 || f.connectStatus == 407)) {
+        result.status = 407;
+        result.error = (proxy.user.isEmpty()
+                ? QStringLiteral("プロキシサーバー '%1' がユーザー名とパスワードを求めています (HTTP 407)")
+                : QStringLiteral(
+                    "プロキシサーバー '%1' がユーザー名またはパスワードを受け付けません (HTTP 407)"))
+                           .arg(proxy.shown);
+    } else if (f.status != 200 && f.status != 0) {
+        result.error = QStringLiteral("HTTP %1").arg(f.status);
+    } else if (!body.understood()) {
+        result.error = QStringLiteral("受信したデータの圧縮形式 (%1) には対応していません").arg(body.name());
+    } else if (code == CURLE_PARTIAL_FILE) {
+        // Short of the announced length, or of the chunk that ends a chunked
+        // body: counted as sent, whatever Content-Encoding the server chose.
+        result.error = f.announced >= 0
+            ? QStringLiteral("受信したデータが途中で切れています (%1 / %2 バイト)")
+                  .arg(bytes(t.received), bytes(f.announced))
+            : QStringLiteral("受信したデータが途中で切れています (%1 バイトで切断)").arg(bytes(t.received));
+    } else if (code != CURLE_OK) {
+        result.error = transportError(code, url, proxy, f.detail);
+    } else if (f.status == 0) {
+        result.error = QStringLiteral("サーバーの応答を読めません");
+    } else if (!body.whole()) {
+        // A compressed stream that does not end.
+        result.error = QStringLiteral("受信したデータが壊れています (%1)").arg(body.name());
+    } else {
+        result.ok = true;
+    }
+}
+
+} // namespace tvn::net

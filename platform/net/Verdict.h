@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/net/Http.h"
+#include "platform/net/Proxy.h"
+#include "platform/net/Transfer.h"
+
+#include <QUrl>
+#include <optional>
+
+#include <curl/curl.h>
+
+namespace tvn::net {
+
+// What libcurl tells of a finished transfer, beside what the callbacks read.
+struct Finished {
+    std::optional<CURLcode> code; // nullopt: stopped before its end
+    long status = 0; // CURLINFO_RESPONSE_CODE
+    long connectStatus = 0; // the proxy's answer to CONNECT
+    curl_off_t announced = -1; // the length the reply announced, -1 for none
+    const char* detail = ""; // libcurl's error buffer
+};
+
+// Fills result's ok, status and error from what one GET of url through proxy,
+// with timeoutMs, told: the first failure found, in the order that names its
+// first cause (the program's quit, the time limit, the body's own limits,
+// the header, the proxy, the status, the coding, the transport), or ok.
+void judge(
+    const QUrl& url, const Proxy& proxy, int timeoutMs, Transfer& t, const Finished& f, HttpResult& result);
+
+} // namespace tvn::net
