@@ -153,10 +153,28 @@ QString clsDownloadUpdater::ResolveHostName(const QString& host) const
     return net::resolveIPv4(host).join(u' ');
 }
 
+QString versionCopyName(const QDateTime& at)
+{
+    return u'$' + at.toString(QStringLiteral("yyMMddHHmmss")) + QStringLiteral(".$$$");
+}
+
+bool isVersionCopyName(const QString& name)
+{
+    // The form is read off the name of one moment, so the two cannot part:
+    // where that name has a digit, any digit will do.
+    static const QString form = versionCopyName(QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
+    if (name.size() != form.size())
+        return false;
+    const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    for (qsizetype i = 0; i < form.size(); ++i)
+        if (isDigit(form[i]) ? !isDigit(name[i]) : name[i] != form[i])
+            return false;
+    return true;
+}
+
 QString clsDownloadUpdater::GetTempFileName() const
 {
-    const QString name = tvn::JoinPath(
-        db::AppPath(), u'$' + Clock::now().toString(QStringLiteral("yyMMddHHmmss")) + QStringLiteral(".$$$"));
+    const QString name = tvn::JoinPath(db::AppPath(), versionCopyName(Clock::now()));
     return QFileInfo::exists(name) ? QString() : name;
 }
 
@@ -325,14 +343,13 @@ bool clsDownloadUpdater::DownloadUpdater()
 
 QStringList RemoveLeftoverUpdateFiles()
 {
-    static const QRegularExpression versionCopy(QStringLiteral("^\\$[0-9]{12}\\.\\$\\$\\$$"));
     QStringList removed;
     const QFileInfoList entries
         = QDir(db::AppPath())
               .entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Name);
     for (const QFileInfo& entry : entries) {
         const QString name = entry.fileName();
-        if (name != QLatin1String(kUpdaterDownloadName) && !versionCopy.match(name).hasMatch())
+        if (name != QLatin1String(kUpdaterDownloadName) && !isVersionCopyName(name))
             continue;
         const QString path = entry.absoluteFilePath();
         if (QFile::remove(path)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -20,6 +21,13 @@ inline constexpr char kUpdaterDownloadName[] = "tvupdate.exe.download";
 // the updater an installer of some tens of MiB.
 inline constexpr qint64 kVersionFileMaxBytes = 4 * 1024 * 1024;
 inline constexpr qint64 kUpdaterMaxBytes = 256 * 1024 * 1024;
+
+// The name of the version file's copy made at a moment: "$", the time as
+// yyMMddHHmmss and ".$$$" ("$251217013000.$$$").
+QString versionCopyName(const QDateTime& at);
+// True when name has the form versionCopyName gives: its characters, with
+// any ASCII digit where it puts the time's digits.
+bool isVersionCopyName(const QString& name);
 
 // The address of the version file made of the host setting ("" host gives
 // "http:///pub/...", which the check refuses as unresolvable).
@@ -56,8 +64,8 @@ public:
     // silently.
     bool DownloadUpdater();
 
-    // The program's folder, "$", the time as yymmddhhnnss and ".$$$"; "" when
-    // a file of that name exists.
+    // The program's folder and versionCopyName of the time; "" when a file of
+    // that name exists.
     QString GetTempFileName() const;
 
     const QString& Status() const { return status_; }
@@ -87,7 +95,7 @@ private:
 };
 
 // Removes what a killed update check leaves in the program's folder: the
-// version file's copy ("$" and twelve digits, ".$$$") and the updater's
+// version file's copy (isVersionCopyName) and the updater's
 // unverified download (kUpdaterDownloadName), and nothing else. The start
 // calls it before its own check, once it holds the lock that keeps any other
 // program of this computer from running, so no check is using them. Logs

@@ -1,6 +1,8 @@
 #include "AppFixture.h"
 
 #include "app/frmSplash.h"
+#include "app/update/UpdateCheck.h"
+#include "platform/types/DateTime.h"
 #include "tests/support/DamagePage.h"
 #include "tests/support/OtherProcess.h"
 #include "tests/support/TempDir.h"
@@ -228,27 +230,96 @@ TEST_F(SplashTest, AStartAfterAKilledSessionRepairsADamagedFileAndKeepsIt)
 
 // What a killed update check left in the program's folder goes at the next
 // start: the version file's copy and the updater's unverified download.
-// The updater itself and every file of another name stay.
+// The updater itself, every file of another name and a link named like a
+// leftover (whatever it points at is not the check's) stay. A folder holds
+// one entry of a name: the files meet one start, the links another.
 TEST_F(SplashTest, AStartRemovesWhatAKilledUpdateLeft)
 {
-    const QStringList left { "$251217013000.$$$", "tvupdate.exe.download" };
-    const QStringList kept { "$2512170130.$$$", "$251217013000.$$$.txt", "tvupdate.exe",
-        "tvupdate.exe.download.old", "x$251217013000.$$$" };
-    for (const QString& name : left + kept) {
+    enum class Kind { File, Link };
+    const struct {
+        const char* name;
+        Kind kind;
+        bool goes;
+    } rows[] = {
+        { "$251217013000.$$$", Kind::File, true },
+        { "tvupdate.exe.download", Kind::File, true },
+        { "$2512170130.$$$", Kind::File, false },
+        { "$251217013000.$$$.txt", Kind::File, false },
+        { "tvupdate.exe", Kind::File, false },
+        { "tvupdate.exe.download.old", Kind::File, false },
+        { "x$251217013000.$$$", Kind::File, false },
+        { "$251217013000.$$$", Kind::Link, false },
+        { "tvupdate.exe.download", Kind::Link, false },
+    };
+    const QString elsewhere = dir.file(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    for (const Kind kind : { Kind::File, Kind::Link }) {
+        SCOPED_TRACE(kind == Kind::File ? "files" : "links");
+        for (const auto& row : rows) {
+            if (row.kind != kind)
+                continue;
+            const QString name = QString::fromUtf8(row.name);
+            const QString file = kind == Kind::File ? dir.file(name) : elsewhere + u'/' + name;
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(row.name);
+            f.close();
+            if (kind == Kind::Link) {
+                ASSERT_TRUE(QFile::link(file, dir.file(name)));
+            }
+        }
+        frmSplash splash;
+        splash.setSplashMode(true);
+        win::ScriptedMessages msgs;
+        EXPECT_TRUE(RunStartUpSequence(splash));
+        for (const auto& row : rows) {
+            if (row.kind != kind)
+                continue;
+            const QString name = QString::fromUtf8(row.name);
+            // A link is looked at itself, not at what it points to.
+            const QFileInfo entry(dir.file(name));
+            EXPECT_EQ(entry.exists() || entry.isSymLink(), !row.goes) << row.name;
+            if (kind == Kind::Link) {
+                EXPECT_TRUE(QFileInfo::exists(elsewhere + u'/' + name)) << row.name;
+                QFile::remove(dir.file(name));
+            }
+        }
+        EXPECT_TRUE(QFileInfo::exists(dbPath));
+        EXPECT_TRUE(msgs.asked().isEmpty());
+    }
+}
+
+// A second program, refused because a first one runs, leaves the first's
+// update files alone: that one may be reading its version file's copy or
+// downloading the updater right now. Once the first has ended, the next
+// start removes them.
+TEST_F(SplashTest, AStartRefusedWhileAnotherProgramRunsLeavesItsUpdateFiles)
+{
+    registerProviderInsurerPatient();
+    const QStringList names { versionCopyName(Clock::now()), QString::fromLatin1(kUpdaterDownloadName) };
+    for (const QString& name : names) {
         QFile f(dir.file(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(name.toUtf8());
     }
-    frmSplash splash;
-    splash.setSplashMode(true);
+    {
+        // The first program holds the lock as the program's own guard does.
+        SingleInstanceGuard first(dir.file(QStringLiteral("tavenna.lock")));
+        ASSERT_EQ(first.tryAcquire(), SingleInstanceGuard::Result::Acquired);
+        win::ScriptedMessages msgs;
+        msgs.then(win::vbOK);
+        frmMainMenu second;
+        EXPECT_FALSE(second.Load());
+        EXPECT_EQ(msgs.prompts(), QStringList { QStringLiteral("Tavennaはすでに起動しています") });
+        for (const QString& name : names)
+            EXPECT_TRUE(QFileInfo::exists(dir.file(name))) << name.toStdString();
+    }
     win::ScriptedMessages msgs;
-    EXPECT_TRUE(RunStartUpSequence(splash));
-    for (const QString& name : left)
-        EXPECT_FALSE(QFileInfo::exists(dir.file(name))) << name.toStdString();
-    for (const QString& name : kept)
-        EXPECT_TRUE(QFileInfo::exists(dir.file(name))) << name.toStdString();
-    EXPECT_TRUE(QFileInfo::exists(dbPath));
+    frmMainMenu next;
+    ASSERT_TRUE(next.Load());
     EXPECT_TRUE(msgs.asked().isEmpty());
+    for (const QString& name : names)
+        EXPECT_FALSE(QFileInfo::exists(dir.file(name))) << name.toStdString();
 }
 
 // The copies of data that killed runs staged in the system's temporary

@@ -17,7 +17,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -458,10 +457,8 @@ TEST_F(UpdateTest, AKilledUpdateLeavesTheUpdaterWholeAndTheNextStartClearsTheRes
     // The version file's copy stands in the folder from the end of its
     // download until the check ends: the updater's download lies between.
     const auto copyMade = [&] {
-        static const QRegularExpression copy(QStringLiteral("^\\$[0-9]{12}\\.\\$\\$\\$$"));
         const QStringList names = QDir(dir.path()).entryList(QDir::Files);
-        return std::any_of(
-            names.begin(), names.end(), [](const QString& n) { return copy.match(n).hasMatch(); });
+        return std::any_of(names.begin(), names.end(), app::isVersionCopyName);
     };
     // Runs the check in a second process and kills it killAfterMs after the
     // copy appeared (never when none is given); answers the milliseconds from
@@ -525,6 +522,43 @@ TEST_F(UpdateTest, AKilledUpdateLeavesTheUpdaterWholeAndTheNextStartClearsTheRes
     // Kills during the download left the version file's copy behind.
     EXPECT_GT(leftBehind, 0);
     EXPECT_EQ(readFile(other), "kept");
+}
+
+// The version file's copy is named after the moment of the check, and the
+// start knows such a name again to remove what a killed check left; a name
+// only like it is some other file.
+TEST(UpdateVersionCopyName, NamesTheMomentAndKnowsOnlyItsOwnNames)
+{
+    const struct {
+        QDateTime at;
+        const char* name;
+    } made[] = {
+        { QDateTime(QDate(2025, 12, 17), QTime(1, 30, 0)), "$251217013000.$$$" },
+        { QDateTime(QDate(2000, 2, 29), QTime(23, 59, 59)), "$000229235959.$$$" },
+        { QDateTime(QDate(2099, 1, 2), QTime(3, 4, 5)), "$990102030405.$$$" },
+    };
+    for (const auto& m : made) {
+        SCOPED_TRACE(m.name);
+        EXPECT_EQ(app::versionCopyName(m.at), QString::fromLatin1(m.name));
+        EXPECT_TRUE(app::isVersionCopyName(QString::fromLatin1(m.name)));
+    }
+    const char* const others[] = {
+        "",
+        "$25121701300.$$$",
+        "$2512170130000.$$$",
+        "$25121701300a.$$$",
+        "$25121701300 .$$$",
+        "$２５１２１７０１３０００.$$$",
+        "$251217013000.$$",
+        "$251217013000.$$$$",
+        "$251217013000_$$$",
+        "#251217013000.$$$",
+        "251217013000.$$$",
+        "$251217013000.$$$.txt",
+        "x$251217013000.$$$",
+    };
+    for (const char* name : others)
+        EXPECT_FALSE(app::isVersionCopyName(QString::fromUtf8(name))) << name;
 }
 
 TEST(UpdateHostName, IsCutFromTheAddress)
