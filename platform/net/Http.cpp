@@ -91,10 +91,19 @@ void runGet(const QUrl& url, int timeoutMs, qint64 maxBytes,
     if (!proxy.user.isEmpty()) {
         // More than one scheme allowed: libcurl sends no password until the
         // proxy asks (407), then answers in the strongest scheme it names,
-        // Basic only when the proxy asks for Basic.
-        curl_easy_setopt(h, CURLOPT_PROXYAUTH, CURLAUTH_BASIC | CURLAUTH_DIGEST | CURLAUTH_NTLM);
+        // Basic only when the proxy asks for Basic; Negotiate answers with
+        // the machine's Kerberos ticket.
+        curl_easy_setopt(
+            h, CURLOPT_PROXYAUTH, CURLAUTH_BASIC | CURLAUTH_DIGEST | CURLAUTH_NTLM | CURLAUTH_NEGOTIATE);
         curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, proxy.user.constData());
         curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, proxy.password.constData());
+    } else if (!proxy.address.isEmpty()) {
+        // No user named: the ticket alone, when the proxy asks for
+        // Negotiate. libcurl tries it only with a user, an empty one here;
+        // Negotiate as the one scheme would send the ticket unasked, so
+        // CURLAUTH_ONLY has libcurl wait for the proxy's question.
+        curl_easy_setopt(h, CURLOPT_PROXYAUTH, CURLAUTH_NEGOTIATE | CURLAUTH_ONLY);
+        curl_easy_setopt(h, CURLOPT_PROXYUSERPWD, ":");
     }
     readInto(h, t);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, detail);

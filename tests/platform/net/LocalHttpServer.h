@@ -12,6 +12,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -26,7 +27,7 @@ namespace tvn::test {
 // bytes given whole, and closes each connection after its answer; it runs in
 // the event loop of the thread that made it, which the requests under test
 // spin while they wait. As a proxy (requireProxyAuth) it asks for a user
-// and password before it answers.
+// and password, or a Kerberos ticket, before it answers.
 class LocalHttpServer {
 public:
     struct Response {
@@ -60,12 +61,14 @@ public:
         int paceMs = 0;
     };
 
-    // What a proxy asks for: the scheme ("Basic" or "Digest") and the user
-    // and password it takes.
+    // What a proxy asks for: the scheme ("Basic", "Digest" or "Negotiate")
+    // and the user and password it takes, or for Negotiate whether its
+    // acceptor takes the token sent.
     struct ProxyAuth {
         QByteArray scheme;
-        QByteArray user;
-        QByteArray password;
+        QByteArray user {};
+        QByteArray password {};
+        std::function<bool(const QByteArray& token)> acceptToken {};
     };
     static constexpr char kRealm[] = "tavenna-test";
     static constexpr char kNonce[] = "6f1c2a9e0b7d4c3a";
@@ -218,12 +221,14 @@ private:
     {
         if (proxyAuth_.scheme == "Basic")
             return QByteArray("Basic realm=\"") + kRealm + '"';
+        if (proxyAuth_.scheme == "Negotiate")
+            return "Negotiate";
         return QByteArray("Digest realm=\"") + kRealm + "\", nonce=\"" + kNonce
             + "\", qop=\"auth\", algorithm=MD5";
     }
 
     // Whether the request's Proxy-Authorization holds the user and password
-    // in the scheme asked for.
+    // in the scheme asked for, or a token the acceptor takes.
     bool authorized(const QByteArray& head) const
     {
         QByteArray credentials;
@@ -237,6 +242,8 @@ private:
         credentials = credentials.mid(prefix.size());
         if (proxyAuth_.scheme == "Basic")
             return credentials == (proxyAuth_.user + ':' + proxyAuth_.password).toBase64();
+        if (proxyAuth_.scheme == "Negotiate")
+            return proxyAuth_.acceptToken(QByteArray::fromBase64(credentials));
         // Digest (RFC 7616 with MD5 and qop auth): the response is the hash of
         // the hashed user, realm and password, the nonce, the counts and the
         // hashed method and address.
