@@ -21,6 +21,10 @@ inline constexpr char kUpdaterDownloadName[] = "tvupdate.exe.download";
 inline constexpr qint64 kVersionFileMaxBytes = 4 * 1024 * 1024;
 inline constexpr qint64 kUpdaterMaxBytes = 256 * 1024 * 1024;
 
+// Test seam: the most the version file's download may take, in
+// milliseconds (above 0); 30 s unless a test sets it.
+void setVersionFileTimeoutForTests(int ms);
+
 // The address of the version file made of the host setting ("" host gives
 // "http:///pub/...", which the check refuses as unresolvable).
 QString versionFileUrl(const QString& host);
