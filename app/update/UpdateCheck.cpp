@@ -6,6 +6,7 @@
 #include "db/ProgramContext.h"
 #include "platform/net/Http.h"
 #include "platform/types/DateTime.h"
+#include "platform/types/Seams.h"
 #include "platform/win/FileOps.h"
 #include "platform/win/MsgBox.h"
 
@@ -24,6 +25,9 @@ namespace {
 
 constexpr int kVersionFileTimeoutMs = 30'000;
 constexpr int kUpdaterTimeoutMs = 600'000;
+
+int g_versionFileTimeoutMs = kVersionFileTimeoutMs;
+const SeamReset resetVersionFileTimeout([] { g_versionFileTimeoutMs = kVersionFileTimeoutMs; });
 
 // The lines of a text file without their line ends; a last line end adds no
 // empty line. Empty when the file cannot be read.
@@ -102,6 +106,11 @@ void showNotVerified(const QString& address, const QString& reason)
 }
 
 } // namespace
+
+void setVersionFileTimeoutForTests(int ms)
+{
+    g_versionFileTimeoutMs = ms;
+}
 
 QString versionFileUrl(const QString& host)
 {
@@ -265,7 +274,7 @@ bool clsDownloadUpdater::CheckUpdate(const QString& verFileUrl, const QString& c
         // request.
         QString error;
         if (!net::downloadToFile(
-                QUrl(verFileUrl), local, kVersionFileTimeoutMs, kVersionFileMaxBytes, &error))
+                QUrl(verFileUrl), local, g_versionFileTimeoutMs, kVersionFileMaxBytes, &error))
             return fail(QStringLiteral("更新情報取得失敗"), error);
         verFileName_ = local;
         const bool newer = CompareVersionFile(curVerFile, local);

@@ -29,6 +29,10 @@ QString versionCopyName(const QDateTime& at);
 // any ASCII digit where it puts the time's digits.
 bool isVersionCopyName(const QString& name);
 
+// Test seam: the most the version file's download may take, in
+// milliseconds (above 0); 30 s unless a test sets it.
+void setVersionFileTimeoutForTests(int ms);
+
 // The address of the version file made of the host setting ("" host gives
 // "http:///pub/...", which the check refuses as unresolvable).
 QString versionFileUrl(const QString& host);

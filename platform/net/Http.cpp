@@ -84,6 +84,12 @@ void runGet(const QUrl& url, int timeoutMs, qint64 maxBytes,
     curl_easy_setopt(h, CURLOPT_USERAGENT, "Mozilla/5.0");
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(timeoutMs));
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    // A transfer ended while its server's name is being looked up (the
+    // limit passed, the program quit, a handler threw) leaves libcurl's
+    // lookup thread to end on its own, and to free what it holds then,
+    // rather than waiting for it: the system's lookup cannot be cut short
+    // and may take far longer than the limit.
+    curl_easy_setopt(h, CURLOPT_QUICK_EXIT, 1L);
     // Qt's proxy alone: "" is none, and an empty exception list keeps
     // libcurl from applying no_proxy of the environment on top of it.
     curl_easy_setopt(h, CURLOPT_PROXY, proxy.address.constData());

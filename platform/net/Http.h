@@ -37,7 +37,9 @@ struct HttpResult {
 // an error.
 //
 // timeoutMs, the most the whole GET may take, must be above 0 (libcurl
-// reads 0 as no limit at all).
+// reads 0 as no limit at all). It counts the lookup of the server's name: a
+// limit that passes during the lookup is told as any other ("応答がありません"),
+// and neither it nor a quit nor an exception waits for the lookup to end.
 //
 // maxBytes is the most the body may hold, decoded: a body past it, or a
 // compressed one that decodes past 10 MiB at more than 40 times its size (a

@@ -56,7 +56,10 @@ void readInto(CURL* h, Transfer& t);
 // transfer's end (the program quits, which ends every event loop and every
 // later one at once), and when a handler that ran in the loop throws, the
 // transfer is stopped first, so the wait never outlasts it and nothing the
-// worker uses goes while it runs.
+// worker uses goes while it runs. Stopping a transfer whose server's name is
+// still being looked up is quick only when h leaves the lookup to end on its
+// own (CURLOPT_QUICK_EXIT, as runGet sets it); otherwise libcurl waits there
+// for the lookup to end.
 class Worker {
 public:
     Worker(CURLM* multi, CURL* h);

@@ -8,6 +8,7 @@
 #include "tests/platform/net/LocalHttpServer.h"
 #include "tests/support/Files.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SlowLookup.h"
 #include "tests/support/TempDir.h"
 
 #include <QCoreApplication>
@@ -559,6 +560,42 @@ TEST(UpdateVersionCopyName, NamesTheMomentAndKnowsOnlyItsOwnNames)
     };
     for (const char* name : others)
         EXPECT_FALSE(app::isVersionCopyName(QString::fromUtf8(name))) << name;
+}
+
+// The start's check against an update server whose name takes long to look
+// up (in a second process, into which the lookup is preloaded; the version
+// file's limit made 1 s) ends at the check's limit, not the lookup's, a
+// failed check; a lookup that ends within the limit goes on to the version
+// file.
+TEST_F(UpdateTest, ASlowNameLookupOfTheServerEndsTheCheckAtItsLimit)
+{
+    server.set(kVersionPath, current.toUtf8() + "\n");
+    ASSERT_TRUE(db::WriteIniValue(db::programContext().IniFilePath, QLatin1String(app::kUpdateServerHostKey),
+        kSlowName + u':' + QString::number(server.port())));
+    const struct {
+        const char* name;
+        SlowLookup lookup;
+        QString status;
+        QString logged; // in the child's log; "" for none
+    } cases[] = {
+        { "the lookup outlasts the check's limit", { 4000, false },
+            QStringLiteral("更新チェック失敗 (更新情報取得失敗)"),
+            QStringLiteral("応答がありません (1000 ミリ秒)") },
+        { "the lookup ends within the limit", { 300, false },
+            QStringLiteral("最新バージョンです (%1)").arg(current), QString() },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChildOutput out = runWithSlowLookup(
+            QStringLiteral("tvn_update_child"), { dir.path(), QStringLiteral("1000") }, c.lookup);
+        ASSERT_TRUE(out.ended) << out.errors.toStdString();
+        EXPECT_EQ(out[QStringLiteral("done")], QStringLiteral("continue"));
+        EXPECT_EQ(out[QStringLiteral("status")], c.status) << out.errors.toStdString();
+        EXPECT_TRUE(out.errors.contains(c.logged)) << out.errors.toStdString();
+        EXPECT_GE(out.number(QStringLiteral("took")), std::min(c.lookup.ms, 1000));
+        EXPECT_LT(out.number(QStringLiteral("took")), 2000);
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+    }
 }
 
 TEST(UpdateHostName, IsCutFromTheAddress)

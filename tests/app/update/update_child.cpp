@@ -1,10 +1,12 @@
-// Usage: tvn_update_child <program folder>
+// Usage: tvn_update_child <program folder> [the version file's limit in ms]
 //
 // The splash's update check in a second process, for the tests that kill
-// it: the program's folder and its settings file as given, against the
-// update server that file names, the network taken as connected and every
-// question answered Yes. Prints "check" before the check and "done" after
-// it, so that a test can tell a kill from an end.
+// it or preload a slow name lookup into it: the program's folder and its
+// settings file as given, against the update server that file names, the
+// network taken as connected and every question answered Yes. Prints
+// "check" before the check and "done" after it, so that a test can tell a
+// kill from an end, and after "done" the check's status ("status") and the
+// milliseconds it took ("took").
 
 #include "app/update/UpdateCheck.h"
 #include "db/MainDatabase.h"
@@ -15,6 +17,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <cstdlib>
 #include <iostream>
 
 namespace {
@@ -33,7 +37,7 @@ public:
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 2)
+    if (argc != 2 && argc != 3)
         return 2;
     using namespace tvn;
     const QString folder = QString::fromLocal8Bit(argv[1]);
@@ -44,8 +48,15 @@ int main(int argc, char** argv)
     net::setConnectionProbeForTests([] { return true; });
     AnswerYes messages;
     win::setMessageService(&messages);
+    if (argc == 3)
+        app::setVersionFileTimeoutForTests(std::atoi(argv[2]));
     std::cout << "check" << std::endl;
-    const app::UpdateOutcome outcome = app::CheckUpdate({});
+    QString status;
+    QElapsedTimer clock;
+    clock.start();
+    const app::UpdateOutcome outcome = app::CheckUpdate([&](const QString& s) { status = s; });
+    const qint64 took = clock.elapsed();
     std::cout << "done " << (outcome == app::UpdateOutcome::EndProgram ? "started" : "continue") << std::endl;
+    std::cout << "status " << status.toStdString() << "\ntook " << took << std::endl;
     return 0;
 }

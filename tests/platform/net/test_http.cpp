@@ -1,6 +1,7 @@
 #include "platform/net/Http.h"
 #include "tests/platform/net/LocalHttpServer.h"
 #include "tests/support/Files.h"
+#include "tests/support/SlowLookup.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WriteFault.h"
 
@@ -13,7 +14,9 @@
 #include <QNetworkProxyFactory>
 #include <QTcpServer>
 #include <QTimer>
+#include <algorithm>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -551,75 +554,149 @@ TEST(Http, ADamagedStreamEndsTheTransferAtOnce)
 
 // An exception thrown by a handler that runs while a GET waits reaches the
 // caller's try at once, after the transfer was stopped: no file is left and
-// the old one is kept.
+// the old one is kept. The throw comes while bytes arrive, and while the
+// server is silent at a moment apart from libcurl's own waking, so that the
+// worker must be woken to stop.
 TEST(Http, AnExceptionDuringTheWaitReachesTheCaller)
 {
     TempDir dir;
     LocalHttpServer server;
     server.set(QStringLiteral("/slow"),
         Response { .body = LocalHttpServer::letters(100000), .paceBytes = 1000, .paceMs = 50 });
-    const QUrl url(server.url(QStringLiteral("/slow")));
+    server.set(QStringLiteral("/silent"), Response { .silent = true });
     const QString target = dir.file(QStringLiteral("got.bin"));
     const QByteArray old = "the updater of last month";
     writeFile(target, old);
-    QElapsedTimer sinceThrow;
-    const auto throwSoon = [&] {
-        QTimer::singleShot(200, [&] {
-            sinceThrow.start();
-            throw std::runtime_error("a handler failed");
-        });
-    };
     const struct {
         const char* name;
-        std::function<void()> get;
-    } cases[] = {
-        { "httpGet", [&] { net::httpGet(url, 30000, kRoomy); } },
-        { "downloadToFile", [&] { net::downloadToFile(url, target, 30000, kRoomy); } },
+        std::function<void(const QUrl&)> get;
+    } gets[] = {
+        { "httpGet", [&](const QUrl& url) { net::httpGet(url, 30000, kRoomy); } },
+        { "downloadToFile", [&](const QUrl& url) { net::downloadToFile(url, target, 30000, kRoomy); } },
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        QString caught;
-        throwSoon();
-        try {
-            c.get();
-        } catch (const std::runtime_error& e) {
-            caught = QString::fromUtf8(e.what());
+    const struct {
+        const char* path;
+        int throwAtMs;
+    } moments[] = { { "/slow", 200 }, { "/silent", 450 } };
+    for (const auto& g : gets) {
+        for (const auto& m : moments) {
+            SCOPED_TRACE(std::string(g.name) + ' ' + m.path + ' ' + std::to_string(m.throwAtMs));
+            QElapsedTimer sinceThrow;
+            QTimer::singleShot(m.throwAtMs, [&] {
+                sinceThrow.start();
+                throw std::runtime_error("a handler failed");
+            });
+            QString caught;
+            try {
+                g.get(QUrl(server.url(QString::fromLatin1(m.path))));
+            } catch (const std::runtime_error& e) {
+                caught = QString::fromUtf8(e.what());
+            }
+            EXPECT_EQ(caught, QStringLiteral("a handler failed"));
+            EXPECT_LT(sinceThrow.elapsed(), 200);
+            expectAlone(dir, target, old);
         }
-        EXPECT_EQ(caught, QStringLiteral("a handler failed"));
-        EXPECT_LT(sinceThrow.elapsed(), 1000);
-        expectAlone(dir, target, old);
     }
 }
 
-// The program's quit during a GET ends it within a second, told; so does a
-// GET asked for after the quit.
+// The program's quit during a GET ends it at once, told, at moments apart
+// from libcurl's own waking, so that the worker must be woken to stop; a GET
+// asked for after the quit ends within a second too.
 TEST(Http, AQuitEndsTheGetAtOnce)
 {
     LocalHttpServer server;
     server.set(QStringLiteral("/silent"), Response { .silent = true });
     const QUrl url(server.url(QStringLiteral("/silent")));
-    std::vector<net::HttpResult> results;
-    qint64 during = -1;
-    qint64 after = -1;
-    QTimer::singleShot(0, [&] {
-        QElapsedTimer clock;
-        QTimer::singleShot(200, [&] {
-            clock.start();
-            QCoreApplication::quit();
+    for (const int quitAtMs : { 200, 450 }) {
+        SCOPED_TRACE(quitAtMs);
+        std::vector<net::HttpResult> results;
+        qint64 during = -1;
+        qint64 after = -1;
+        QTimer::singleShot(0, [&] {
+            QElapsedTimer clock;
+            QTimer::singleShot(quitAtMs, [&] {
+                clock.start();
+                QCoreApplication::quit();
+            });
+            results.push_back(net::httpGet(url, 30000, kRoomy));
+            during = clock.elapsed();
+            clock.restart();
+            results.push_back(net::httpGet(url, 30000, kRoomy));
+            after = clock.elapsed();
         });
-        results.push_back(net::httpGet(url, 30000, kRoomy));
-        during = clock.elapsed();
-        clock.restart();
-        results.push_back(net::httpGet(url, 30000, kRoomy));
-        after = clock.elapsed();
-    });
-    QCoreApplication::exec();
-    ASSERT_EQ(results.size(), 2u);
-    EXPECT_LT(during, 1000);
-    EXPECT_LT(after, 1000);
-    for (const net::HttpResult& r : results) {
-        EXPECT_FALSE(r.ok);
-        EXPECT_EQ(r.error, QStringLiteral("通信を中止しました (プログラムの終了)"));
+        QCoreApplication::exec();
+        ASSERT_EQ(results.size(), 2u);
+        EXPECT_LT(during, 200);
+        EXPECT_LT(after, 1000);
+        for (const net::HttpResult& r : results) {
+            EXPECT_FALSE(r.ok);
+            EXPECT_EQ(r.error, QStringLiteral("通信を中止しました (プログラムの終了)"));
+        }
+    }
+}
+
+// A GET whose server's name takes long to look up (in a child program, into
+// which the lookup is preloaded): the lookup counts within the GET's limit, a
+// limit that passes while it runs is told as any other, with the lookup left
+// to end on its own, and the event loop turns throughout. A lookup that ends
+// within the limit, failing or answering, goes on as usual.
+TEST(Http, ASlowNameLookupHoldsTheGetNoLongerThanItsLimit)
+{
+    LocalHttpServer server;
+    server.set(QStringLiteral("/name"), QByteArray("found"));
+    const QString url = QStringLiteral("http://%1:%2/name").arg(kSlowName).arg(server.port());
+    const QString timedOut = QStringLiteral("応答がありません (1000 ミリ秒)");
+    const struct {
+        const char* name;
+        SlowLookup lookup;
+        int limitMs;
+        const char* word; // the outcome's line
+        QString outcome; // how that line begins
+    } cases[] = {
+        { "the limit passes while the lookup hangs", { 4000, false }, 1000, "error", timedOut },
+        { "the limit passes before the lookup fails", { 4000, true }, 1000, "error", timedOut },
+        { "the lookup fails within the limit", { 300, true }, 5000, "error",
+            QStringLiteral("サーバー 'slow.test' の名前を解決できません (") },
+        { "the lookup answers within the limit", { 300, false }, 5000, "ok", QStringLiteral("found") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChildOutput out = runWithSlowLookup(QStringLiteral("tvn_net_child"),
+            { url, QString::number(c.limitMs), QStringLiteral("wait") }, c.lookup);
+        ASSERT_TRUE(out.ended) << out.errors.toStdString();
+        EXPECT_TRUE(out[QString::fromLatin1(c.word)].startsWith(c.outcome))
+            << out.lines.keys().join(u' ').toStdString() << ": "
+            << out[QStringLiteral("error")].toStdString();
+        EXPECT_GE(out.number(QStringLiteral("took")), std::min(c.lookup.ms, c.limitMs));
+        EXPECT_LT(out.number(QStringLiteral("took")), 2000);
+        EXPECT_LT(out.number(QStringLiteral("gap")), 500);
+    }
+}
+
+// A quit or a throw while the server's name is being looked up ends the GET
+// within a second: the caller does not wait for the lookup, and its event
+// loop turned until the quit or the throw.
+TEST(Http, AQuitOrAThrowDuringASlowNameLookupEndsTheGetAtOnce)
+{
+    const QString url = QStringLiteral("http://%1/name").arg(kSlowName);
+    const struct {
+        const char* what;
+        const char* word; // the outcome's line
+        QString outcome;
+    } cases[] = {
+        { "quit", "error", QStringLiteral("通信を中止しました (プログラムの終了)") },
+        { "throw", "caught", QStringLiteral("a handler failed") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ChildOutput out = runWithSlowLookup(QStringLiteral("tvn_net_child"),
+            { url, QStringLiteral("30000"), QString::fromLatin1(c.what), QStringLiteral("200") },
+            { 4000, false });
+        ASSERT_TRUE(out.ended) << out.errors.toStdString();
+        EXPECT_EQ(out[QString::fromLatin1(c.word)], c.outcome) << out.lines.keys().join(u' ').toStdString();
+        EXPECT_GE(out.number(QStringLiteral("after")), 0);
+        EXPECT_LT(out.number(QStringLiteral("after")), 1000);
+        EXPECT_LT(out.number(QStringLiteral("gap")), 1000);
     }
 }
 
