@@ -502,11 +502,11 @@ TEST(Http, AProxyHearsThePasswordOnlyWhenItAsksAndInItsScheme)
         { "Bearer, no user named", "Bearer", {}, true, {}, unanswerable(QStringLiteral("Bearer")), {}, 1 },
         { "a scheme unknown", "X-Tavenna-Token", {}, false, "s3cret",
             unanswerable(QStringLiteral("X-Tavenna-Token")), {}, 1 },
-        // Challenges listed in one header, a comma quoted among their
-        // parameters, each scheme named once.
+        // Challenges listed in one header, each scheme named once; a quoted
+        // parameter's comma and words start no challenge.
         { "three schemes in two headers", "Bearer",
-            { "Negotiate, X-Token realm=\"a, b\", error = \"x\", Bearer" }, false, "s3cret",
-            unanswerable(QStringLiteral("Negotiate, X-Token, Bearer")), {}, 2 },
+            { "Negotiate, X-Token realm=\"proxy, Kerberos-Gate sign-in\", error = \"x\", Bearer" }, false,
+            "s3cret", unanswerable(QStringLiteral("Negotiate, X-Token, Bearer")), {}, 2 },
         { "thirty schemes", "Bearer", many, false, "s3cret", unanswerable(manyShown), {}, 1 },
     };
     const QByteArray language = "Accept-Language: " + net::acceptLanguage(QLocale::system());
