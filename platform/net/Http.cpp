@@ -6,8 +6,10 @@
 #include "platform/types/Seams.h"
 #include "platform/win/FileOps.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QHostInfo>
+#include <QLocale>
 #include <QNetworkInterface>
 #include <memory>
 
@@ -73,9 +75,11 @@ void runGet(const QUrl& url, int timeoutMs, qint64 maxBytes,
     const QByteArray address = url.toEncoded();
     const Proxy proxy = proxyFor(url);
     // The body is asked for as it is sent, so that a length the server
-    // announces counts the bytes that arrive.
+    // announces counts the bytes that arrive; the languages are the ones Qt's
+    // layer asked for.
+    const QByteArray language = "Accept-Language: " + acceptLanguage(QLocale::system());
     const std::unique_ptr<curl_slist, CurlFree> headers(
-        curl_slist_append(nullptr, "Accept-Encoding: identity"));
+        curl_slist_append(curl_slist_append(nullptr, "Accept-Encoding: identity"), language.constData()));
     curl_easy_setopt(h, CURLOPT_URL, address.constData());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
@@ -94,31 +98,55 @@ void runGet(const QUrl& url, int timeoutMs, qint64 maxBytes,
     // libcurl from applying no_proxy of the environment on top of it.
     curl_easy_setopt(h, CURLOPT_PROXY, proxy.address.constData());
     curl_easy_setopt(h, CURLOPT_NOPROXY, "");
-    if (!proxy.user.isEmpty()) {
-        // More than one scheme allowed: libcurl sends no password until the
-        // proxy asks (407), then answers in the strongest scheme it names,
-        // Basic only when the proxy asks for Basic; Negotiate answers with
-        // the machine's Kerberos ticket.
-        curl_easy_setopt(
-            h, CURLOPT_PROXYAUTH, CURLAUTH_BASIC | CURLAUTH_DIGEST | CURLAUTH_NTLM | CURLAUTH_NEGOTIATE);
-        curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, proxy.user.constData());
-        curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, proxy.password.constData());
-    } else if (!proxy.address.isEmpty()) {
-        // No user named: the ticket alone, when the proxy asks for
-        // Negotiate. libcurl tries it only with a user, an empty one here;
-        // Negotiate as the one scheme would send the ticket unasked, so
-        // CURLAUTH_ONLY has libcurl wait for the proxy's question.
+    // More than one scheme allowed: libcurl sends nothing until the proxy
+    // asks (407), then answers in the strongest scheme it names, Basic only
+    // when the proxy asks for Basic. Negotiate answers with the Kerberos
+    // ticket this computer holds, also where no user is named: libcurl then
+    // wants the empty user of ":", and Negotiate as the one scheme would send
+    // the ticket unasked, but CURLAUTH_ONLY has it wait for the question as
+    // more than one scheme does. No password is ever sent for an empty user.
+    constexpr long kPasswordSchemes = CURLAUTH_BASIC | CURLAUTH_DIGEST | CURLAUTH_NTLM;
+    if (proxy.user.isEmpty() && proxy.address.startsWith("http://")) {
         curl_easy_setopt(h, CURLOPT_PROXYAUTH, CURLAUTH_NEGOTIATE | CURLAUTH_ONLY);
         curl_easy_setopt(h, CURLOPT_PROXYUSERPWD, ":");
+    } else if (!proxy.user.isEmpty()) {
+        curl_easy_setopt(h, CURLOPT_PROXYAUTH, kPasswordSchemes | CURLAUTH_NEGOTIATE);
+        curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, proxy.user.constData());
+        curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, proxy.password.constData());
     }
     readInto(h, t);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, detail);
 
     Finished f;
-    f.code = Worker(multi.get(), h).wait();
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &f.status);
-    curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &f.connectStatus);
-    curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &f.announced);
+    QElapsedTimer clock;
+    clock.start();
+    bool negotiate = !proxy.user.isEmpty();
+    for (bool again = true; again;) {
+        f = Finished {};
+        f.code = Worker(multi.get(), h).wait();
+        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &f.status);
+        curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &f.connectStatus);
+        curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &f.announced);
+        long offered = 0;
+        curl_easy_getinfo(h, CURLINFO_PROXYAUTH_AVAIL, &offered);
+        // libcurl takes Negotiate before the schemes a password answers,
+        // and without a ticket gets no further; Qt's layer took Negotiate
+        // only where it had a ticket, and answered with the password
+        // otherwise. A proxy that refused beside offering both is asked
+        // once more, without Negotiate, within the same time limit.
+        const qint64 left = timeoutMs - clock.elapsed();
+        again = negotiate && f.code && (f.status == 407 || f.connectStatus == 407)
+            && (offered & CURLAUTH_NEGOTIATE) && (offered & kPasswordSchemes) && left > 0;
+        if (again) {
+            negotiate = false;
+            curl_easy_setopt(h, CURLOPT_PROXYAUTH, kPasswordSchemes);
+            curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(left));
+            t.head = ReplyHead {};
+            t.decoder.reset();
+            t.received = 0;
+            detail[0] = '\0';
+        }
+    }
     f.detail = detail;
     judge(url, proxy, timeoutMs, t, f, result);
 }
@@ -158,6 +186,16 @@ bool downloadToFile(const QUrl& url, const QString& filePath, int timeoutMs, qin
         return false;
     }
     return file.commitOrCancel(error);
+}
+
+QByteArray acceptLanguage(const QLocale& locale)
+{
+    const QString name = locale.name().replace(u'_', u'-');
+    if (name == QLatin1String("C"))
+        return "en,*";
+    if (name.startsWith(QLatin1String("en-")))
+        return name.toLatin1() + ",*";
+    return name.toLatin1() + ",en,*";
 }
 
 bool isConnected()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -23,9 +24,13 @@ struct HttpResult {
 // and an exception thrown by a handler that ran in the wait reaches the
 // caller after the transfer was stopped. Redirects are not followed.
 //
-// The proxy is the one Qt's proxy factory names for url, and no other; the
-// user and password it carries are sent only when the proxy asks for them,
-// in the scheme it asks for (Basic, Digest or NTLM).
+// The proxy is the one Qt's proxy factory names for url, and no other. Nothing
+// is sent to it for a sign-in until it asks (407); then the user and password
+// it carries answer in the scheme it asks for (Basic, Digest or NTLM), and
+// this computer's Kerberos ticket, where it holds one, answers Negotiate,
+// with a user named or not. A proxy that offers Negotiate beside a scheme
+// the password answers, where no ticket answers it, hears the password.
+// The request carries the system locale's languages (acceptLanguage).
 //
 // A reply counts only when the blank line that ends its header came; two
 // different Content-Length headers are an error. The body is asked for as
@@ -54,6 +59,10 @@ HttpResult httpGet(const QUrl& url, int timeoutMs, qint64 maxBytes);
 // was and error (if given) says why.
 bool downloadToFile(
     const QUrl& url, const QString& filePath, int timeoutMs, qint64 maxBytes, QString* error = nullptr);
+
+// The Accept-Language header's value that Qt's network layer (6.4) sent for
+// locale: "ja-JP,en,*", "en-US,*", and "en,*" for the C locale.
+QByteArray acceptLanguage(const QLocale& locale);
 
 // True when the computer has a network interface that is up, running, not a
 // loopback and carries an address.

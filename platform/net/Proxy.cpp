@@ -1,5 +1,6 @@
 #include "platform/net/Proxy.h"
 
+#include <QHostAddress>
 #include <QList>
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
@@ -27,10 +28,22 @@ Proxy proxyFor(const QUrl& url)
     }
     if (p.hostName().isEmpty())
         return proxy;
-    proxy.address = scheme + QUrl::toAce(p.hostName()) + ':' + QByteArray::number(p.port());
+    // An IPv6 address stands in brackets, before the port, and is no name to
+    // convert (toAce of one answers nothing); its zone, if any, is escaped
+    // as a % in an address is.
+    QString host = p.hostName();
+    const QHostAddress ip(host);
+    QByteArray hostPart;
+    if (ip.protocol() == QAbstractSocket::IPv6Protocol) {
+        host = u'[' + ip.toString() + u']';
+        hostPart = host.toLatin1().replace("%", "%25");
+    } else {
+        hostPart = QUrl::toAce(host);
+    }
+    proxy.address = scheme + hostPart + ':' + QByteArray::number(p.port());
     proxy.user = p.user().toUtf8();
     proxy.password = p.password().toUtf8();
-    proxy.shown = p.hostName() + u':' + QString::number(p.port());
+    proxy.shown = host + u':' + QString::number(p.port());
     return proxy;
 }
 

@@ -11,7 +11,7 @@ namespace tvn::net {
 // password it names; an empty address for none.
 struct Proxy {
     QByteArray address, user, password;
-    QString shown; // "host:port", for the messages
+    QString shown; // "host:port" ("[::1]:port" for an IPv6 address), for the messages
 };
 
 Proxy proxyFor(const QUrl& url);

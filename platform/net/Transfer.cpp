@@ -1,5 +1,8 @@
 #include "platform/net/Transfer.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace tvn::net {
 
 namespace {
@@ -10,6 +13,58 @@ QByteArray lengthValue(const QByteArray& text)
     bool number = false;
     const qint64 n = text.toLongLong(&number);
     return number && n >= 0 ? QByteArray::number(n) : text;
+}
+
+bool isTokenChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+        || (c && std::strchr("!#$%&'*+-.^_`|~", c));
+}
+
+// The challenges of one Proxy-Authenticate value into head: the value is a
+// list of challenges, each a scheme followed by its parameters or a token,
+// all separated by commas (commas inside quoted strings excepted); an item
+// that starts with a name and "=" is a parameter of the challenge before it.
+void addChallenges(ReplyHead& head, const QByteArray& value)
+{
+    QList<QByteArray> items;
+    QByteArray item;
+    bool quoted = false;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (quoted && c == '\\' && i + 1 < value.size()) {
+            item += value.mid(i, 2);
+            ++i;
+            continue;
+        }
+        if (c == '"')
+            quoted = !quoted;
+        if (c == ',' && !quoted) {
+            items << item;
+            item.clear();
+        } else {
+            item += c;
+        }
+    }
+    items << item;
+    for (const QByteArray& raw : std::as_const(items)) {
+        const QByteArray text = raw.trimmed();
+        qsizetype end = 0;
+        while (end < text.size() && isTokenChar(text[end]))
+            ++end;
+        if (end == 0 || (end < text.size() && text[end] != ' ' && text[end] != '\t'))
+            continue; // not a token: neither a scheme nor a parameter's name
+        if (text.mid(end).trimmed().startsWith('='))
+            continue; // a parameter
+        const QByteArray scheme = text.left(end);
+        const QByteArray lower = scheme.toLower();
+        if (lower == "basic" || lower == "digest" || lower == "ntlm")
+            head.proxyAsksPassword = true;
+        const bool named = std::any_of(head.proxySchemes.begin(), head.proxySchemes.end(),
+            [&](const QByteArray& s) { return s.toLower() == lower; });
+        if (!named && head.proxySchemes.size() < ReplyHead::kMaxProxySchemes)
+            head.proxySchemes << scheme;
+    }
 }
 
 // libcurl's header callback: each line of each reply's header, the status
@@ -44,6 +99,8 @@ size_t onHeader(char* data, size_t size, size_t count, void* userData)
     } else if (name == "content-length") {
         for (const QByteArray& part : value.split(','))
             t.head.lengths << lengthValue(part.trimmed());
+    } else if (name == "proxy-authenticate") {
+        addChallenges(t.head, value);
     }
     return length;
 }

@@ -23,6 +23,12 @@ struct ReplyHead {
     bool ended = false; // the blank line that ends the header came
     QList<QByteArray> encodings; // every Content-Encoding, in order
     QList<QByteArray> lengths; // every Content-Length, each value of a list on its own
+    // The schemes the Proxy-Authenticate headers name, each once, in the
+    // order sent (the first kMaxProxySchemes of them), and whether one of
+    // them is answered with a user and password (Basic, Digest, NTLM).
+    QList<QByteArray> proxySchemes;
+    bool proxyAsksPassword = false;
+    static constexpr qsizetype kMaxProxySchemes = 16;
 
     // The codings of all Content-Encoding headers as one list, as a header
     // repeated stands for ("identity, gzip").

@@ -69,6 +69,28 @@ QString bodyStop(const BodyDecoder& body)
     return {};
 }
 
+// What a proxy's 407 tells. A proxy that names only schemes no password
+// answers (Negotiate where this computer holds no Kerberos ticket for it,
+// Bearer, one unknown) is told by those schemes, at most some 200 characters
+// of them; one that asks in a scheme a user and password answer asks for
+// them, or refused those it was told.
+QString proxyRefusal(const Proxy& proxy, const ReplyHead& head)
+{
+    constexpr qsizetype kShown = 200;
+    if (!head.proxySchemes.isEmpty() && !head.proxyAsksPassword) {
+        QString schemes = QString::fromLatin1(head.proxySchemes.join(", "));
+        if (schemes.size() > kShown)
+            schemes = schemes.left(kShown) + u'…';
+        return QStringLiteral("プロキシサーバー '%1' が、このコンピューターでは応答できない方式 (%2) "
+                              "での認証を求めています (HTTP 407)")
+            .arg(proxy.shown, schemes);
+    }
+    return (proxy.user.isEmpty()
+            ? QStringLiteral("プロキシサーバー '%1' がユーザー名とパスワードを求めています (HTTP 407)")
+            : QStringLiteral("プロキシサーバー '%1' がユーザー名またはパスワードを受け付けません (HTTP 407)"))
+        .arg(proxy.shown);
+}
+
 } // namespace
 
 void judge(
@@ -91,11 +113,7 @@ void judge(
                            .arg(QString::fromLatin1(t.head.lengths.join(", ")));
     } else if (!proxy.address.isEmpty() && (f.status == 407 || f.connectStatus == 407)) {
         result.status = 407;
-        result.error = (proxy.user.isEmpty()
-                ? QStringLiteral("プロキシサーバー '%1' がユーザー名とパスワードを求めています (HTTP 407)")
-                : QStringLiteral(
-                    "プロキシサーバー '%1' がユーザー名またはパスワードを受け付けません (HTTP 407)"))
-                           .arg(proxy.shown);
+        result.error = proxyRefusal(proxy, t.head);
     } else if (f.status != 200 && f.status != 0) {
         result.error = QStringLiteral("HTTP %1").arg(f.status);
     } else if (!body.understood()) {

@@ -398,7 +398,9 @@ TEST_F(UpdateTest, ALocalCopyOfTheSameSecondBlocksTheCheck)
 
 // A proxy that asks for a password serves the check when the environment
 // names the right one: it is asked in Digest, as the proxy asks. A wrong
-// one fails the check, logged as the proxy's refusal.
+// one fails the check, logged as the proxy's refusal; so does a proxy that
+// asks for a sign-in in a scheme nothing here answers (Bearer), which never
+// hears the password.
 TEST_F(UpdateTest, AProxyThatAsksForAPasswordServesTheCheck)
 {
     ASSERT_TRUE(db::WriteIniValue(db::programContext().IniFilePath, QLatin1String(app::kUpdateServerHostKey),
@@ -406,19 +408,26 @@ TEST_F(UpdateTest, AProxyThatAsksForAPasswordServesTheCheck)
     // No name test: update.test is reached through the proxy alone.
     db::programContext().settings.UpdateCheckMode = 2;
     server.set(QStringLiteral("http://update.test") + kVersionPath, (current + u'\n').toUtf8());
-    server.requireProxyAuth({ "Digest", "nurse", "s3cret" });
     const struct {
+        const char* name;
+        QByteArray scheme;
         const char* password;
         QString status;
         const char* logged;
+        QByteArray heard; // the scheme of the second request's credentials; "" for no second request
     } cases[] = {
-        { "s3cret", QStringLiteral("最新バージョンです (") + current + u')', nullptr },
-        { "wrong", QStringLiteral("更新チェック失敗 (更新情報取得失敗)"),
-            "がユーザー名またはパスワードを受け付けません (HTTP 407)" },
+        { "Digest", "Digest", "s3cret", QStringLiteral("最新バージョンです (") + current + u')', nullptr,
+            "Digest" },
+        { "Digest, a wrong password", "Digest", "wrong",
+            QStringLiteral("更新チェック失敗 (更新情報取得失敗)"),
+            "がユーザー名またはパスワードを受け付けません (HTTP 407)", "Digest" },
+        { "Bearer", "Bearer", "s3cret", QStringLiteral("更新チェック失敗 (更新情報取得失敗)"),
+            "が、このコンピューターでは応答できない方式 (Bearer) での認証を求めています (HTTP 407)", {} },
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.password);
+        SCOPED_TRACE(c.name);
         const ProxySettingsScope scope;
+        server.requireProxyAuth({ c.scheme, "nurse", "s3cret" });
         qputenv("http_proxy", "http://nurse:" + QByteArray(c.password) + '@' + server.hostPort().toLatin1());
         const qsizetype before = server.heads().size();
         win::ScriptedMessages messages;
@@ -429,9 +438,11 @@ TEST_F(UpdateTest, AProxyThatAsksForAPasswordServesTheCheck)
             EXPECT_TRUE(log.has({ QString::fromUtf8(c.logged) })) << log.warnings().join(u'\n').toStdString();
         }
         const QList<QByteArray> heads = server.heads().mid(before);
-        ASSERT_EQ(heads.size(), 2);
+        ASSERT_EQ(heads.size(), c.heard.isEmpty() ? 1 : 2);
         EXPECT_FALSE(heads[0].contains("Proxy-Authorization"));
-        EXPECT_TRUE(heads[1].contains("Proxy-Authorization: Digest "));
+        if (!c.heard.isEmpty()) {
+            EXPECT_TRUE(heads[1].contains("Proxy-Authorization: " + c.heard + ' '));
+        }
         EXPECT_TRUE(messages.asked().isEmpty());
         EXPECT_TRUE(leftovers().isEmpty());
     }

@@ -22,12 +22,12 @@
 
 namespace tvn::test {
 
-// A tiny HTTP server on 127.0.0.1 for tests. It answers GET requests from a
-// table of paths, with a length (HTTP/1.0) or in chunks (HTTP/1.1), or with
+// A tiny HTTP server on 127.0.0.1 (or ::1) for tests. It answers GET requests
+// from a table of paths, with a length (HTTP/1.0) or in chunks (HTTP/1.1), or with
 // bytes given whole, and closes each connection after its answer; it runs in
 // the event loop of the thread that made it, which the requests under test
-// spin while they wait. As a proxy (requireProxyAuth) it asks for a user
-// and password, or a Kerberos ticket, before it answers.
+// spin while they wait. As a proxy (requireProxyAuth) it asks for a sign-in
+// (a user and password, or a Kerberos ticket) before it answers.
 class LocalHttpServer {
 public:
     struct Response {
@@ -61,21 +61,24 @@ public:
         int paceMs = 0;
     };
 
-    // What a proxy asks for: the scheme ("Basic", "Digest" or "Negotiate")
-    // and the user and password it takes, or for Negotiate whether its
-    // acceptor takes the token sent.
+    // What a proxy asks for: the scheme and the user and password it takes.
+    // Basic and Digest take them; Negotiate takes a token its acceptor takes;
+    // any other scheme ("Bearer", one made up) takes nothing, and is asked
+    // for with a challenge with a realm. alsoAsks are Proxy-Authenticate
+    // values sent before the scheme's own, whose answers are never taken.
     struct ProxyAuth {
         QByteArray scheme;
         QByteArray user {};
         QByteArray password {};
+        QList<QByteArray> alsoAsks {};
         std::function<bool(const QByteArray& token)> acceptToken {};
     };
     static constexpr char kRealm[] = "tavenna-test";
     static constexpr char kNonce[] = "6f1c2a9e0b7d4c3a";
 
-    LocalHttpServer()
+    explicit LocalHttpServer(const QHostAddress& address = QHostAddress(QHostAddress::LocalHost))
     {
-        server_.listen(QHostAddress::LocalHost, 0);
+        server_.listen(address, 0);
         QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
             while (QTcpSocket* socket = server_.nextPendingConnection())
                 serve(socket);
@@ -84,15 +87,20 @@ public:
 
     void set(const QString& path, const Response& response) { responses_.insert(path, response); }
     void set(const QString& path, const QByteArray& body) { set(path, Response { 200, body }); }
-    // "127.0.0.1:<port>", as the host setting takes it.
-    QString hostPort() const { return QStringLiteral("127.0.0.1:%1").arg(server_.serverPort()); }
+    // "127.0.0.1:<port>" ("[::1]:<port>" on ::1), as the host setting takes it.
+    QString hostPort() const
+    {
+        const QHostAddress a = server_.serverAddress();
+        return (a.protocol() == QAbstractSocket::IPv6Protocol ? u'[' + a.toString() + u']' : a.toString())
+            + QStringLiteral(":%1").arg(server_.serverPort());
+    }
     quint16 port() const { return server_.serverPort(); }
     QString url(const QString& path) const { return QStringLiteral("http://") + hostPort() + path; }
     const QStringList& requested() const { return requested_; }
     // The request line and header of every request, in order.
     const QList<QByteArray>& heads() const { return heads_; }
     // From now on every request without the user and password of auth, in
-    // its scheme, is answered 407 asking for that scheme.
+    // its scheme, is answered 407 asking for that scheme (after alsoAsks).
     void requireProxyAuth(const ProxyAuth& auth) { proxyAuth_ = auth; }
 
     // n bytes of letters varied enough that their compressed forms are
@@ -164,9 +172,12 @@ private:
             const QString path = first.size() > 1 ? QString::fromLatin1(first[1]) : QString();
             requested_ << path;
             if (!proxyAuth_.scheme.isEmpty() && !authorized(head)) {
+                QByteArray challenges;
+                for (const QByteArray& value : proxyAuth_.alsoAsks + QList<QByteArray> { challenge() })
+                    challenges += "Proxy-Authenticate: " + value + "\r\n";
                 send(socket,
-                    "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: " + challenge()
-                        + "\r\nContent-Length: 9\r\nConnection: close\r\n\r\nsign in.\n",
+                    "HTTP/1.1 407 Proxy Authentication Required\r\n" + challenges
+                        + "Content-Length: 9\r\nConnection: close\r\n\r\nsign in.\n",
                     {});
                 return;
             }
@@ -219,12 +230,13 @@ private:
 
     QByteArray challenge() const
     {
-        if (proxyAuth_.scheme == "Basic")
-            return QByteArray("Basic realm=\"") + kRealm + '"';
+        if (proxyAuth_.scheme == "Digest") {
+            return QByteArray("Digest realm=\"") + kRealm + "\", nonce=\"" + kNonce
+                + "\", qop=\"auth\", algorithm=MD5";
+        }
         if (proxyAuth_.scheme == "Negotiate")
-            return "Negotiate";
-        return QByteArray("Digest realm=\"") + kRealm + "\", nonce=\"" + kNonce
-            + "\", qop=\"auth\", algorithm=MD5";
+            return proxyAuth_.scheme;
+        return proxyAuth_.scheme + " realm=\"" + kRealm + '"';
     }
 
     // Whether the request's Proxy-Authorization holds the user and password
@@ -242,8 +254,10 @@ private:
         credentials = credentials.mid(prefix.size());
         if (proxyAuth_.scheme == "Basic")
             return credentials == (proxyAuth_.user + ':' + proxyAuth_.password).toBase64();
-        if (proxyAuth_.scheme == "Negotiate")
-            return proxyAuth_.acceptToken(QByteArray::fromBase64(credentials));
+        // Negotiate takes a token its acceptor takes; a scheme with none
+        // (Bearer, one made up) takes nothing.
+        if (proxyAuth_.scheme != "Digest")
+            return proxyAuth_.acceptToken && proxyAuth_.acceptToken(QByteArray::fromBase64(credentials));
         // Digest (RFC 7616 with MD5 and qop auth): the response is the hash of
         // the hashed user, realm and password, the nonce, the counts and the
         // hashed method and address.

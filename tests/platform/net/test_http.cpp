@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
 #include <QTcpServer>
@@ -106,6 +107,9 @@ TEST(Http, GetAnswersTheBodyOnlyForACompleteSuccess)
     server.set(QStringLiteral("/ok"), text);
     server.set(QStringLiteral("/cut"), Response { 200, QByteArray(4000, 'x'), true });
     server.set(QStringLiteral("/silent"), Response { 200, {}, false, true });
+    server.set(QStringLiteral("/own-407"),
+        Response { .raw = "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Bearer\r\n"
+                          "Content-Length: 0\r\n\r\n" });
     server.set(QStringLiteral("/gzip-cut"),
         Response { .body = LocalHttpServer::gzip(QByteArray(4000, 'x')),
             .cutShort = true,
@@ -142,6 +146,9 @@ TEST(Http, GetAnswersTheBodyOnlyForACompleteSuccess)
         const char* told; // how the error begins
     } failures[] = {
         { "not found", server.url(QStringLiteral("/missing")), 5000, 404, "HTTP 404" },
+        // A server's own 407, with no proxy in use, asks for nothing the
+        // program could give: it is only a status.
+        { "a server's own 407", server.url(QStringLiteral("/own-407")), 5000, 407, "HTTP 407" },
         { "connection cut", server.url(QStringLiteral("/cut")), 5000, 200,
             "受信したデータが途中で切れています (2,000 / 4,000 バイト)" },
         { "compressed body cut", server.url(QStringLiteral("/gzip-cut")), 5000, 200,
@@ -158,7 +165,7 @@ TEST(Http, GetAnswersTheBodyOnlyForACompleteSuccess)
         EXPECT_TRUE(r.error.startsWith(QString::fromUtf8(f.told))) << f.name << ": " << r.error.toStdString();
     }
     // The requests without a usable address never reached the network.
-    EXPECT_EQ(server.requested().size(), qsizetype(encoded.size()) + 5);
+    EXPECT_EQ(server.requested().size(), qsizetype(encoded.size()) + 6);
 }
 
 TEST(Http, DownloadReplacesTheFileOnlyWithACompleteBody)
@@ -347,39 +354,62 @@ QString proxyQtNames(const QString& url)
 // request goes through the proxy that the environment or the application
 // names when Qt takes it, also where no_proxy of the environment would make
 // another program go direct, and straight to 127.0.0.1, which Qt never
-// proxies.
+// proxies. A proxy named by its IPv6 address is reached at that address and
+// shown as "[address]:port".
 TEST(Http, TheProxyIsTheOneQtWouldTake)
 {
     LocalHttpServer server;
+    LocalHttpServer v6(QHostAddress(QHostAddress::LocalHostIPv6));
+    ASSERT_EQ(v6.hostPort(), QStringLiteral("[::1]:%1").arg(v6.port()));
     server.set(QStringLiteral("/direct"), "direct");
+    // A server's own 407, with no proxy between: only its status to tell.
+    server.set(QStringLiteral("/own-407"),
+        Response { .raw = "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic "
+                          "realm=\"x\"\r\nContent-Length: 0\r\n\r\n" });
     // Asked through a proxy, the request line holds the whole address.
     const QString remote = QStringLiteral("http://update.test/pub/x.txt");
     server.set(remote, "through the proxy");
+    v6.set(remote, "through the proxy on ::1");
     const QString local = server.url(QStringLiteral("/direct"));
     const QByteArray proxyUrl = "http://" + server.hostPort().toLatin1();
-    QTcpServer closed;
-    closed.listen(QHostAddress::LocalHost, 0);
-    const quint16 deadPort = closed.serverPort();
-    closed.close();
+    const auto deadPort = [](const QHostAddress& address) {
+        QTcpServer closed;
+        closed.listen(address, 0);
+        return closed.serverPort();
+    };
+    const quint16 dead = deadPort(QHostAddress(QHostAddress::LocalHost));
+    const quint16 dead6 = deadPort(QHostAddress(QHostAddress::LocalHostIPv6));
+    const QString loopback = QStringLiteral("127.0.0.1");
+    const QString loopback6 = QStringLiteral("::1");
     const struct {
         const char* name;
         QByteArray httpProxy; // the environment's
         QByteArray noProxy; // the environment's no_proxy and NO_PROXY
-        quint16 applicationProxyPort; // 0: none set
+        QString applicationProxyHost; // "": none set
+        quint16 applicationProxyPort;
         QString url;
         QString proxyNamed; // what Qt's factory names
         QString outcome; // the body, or how the failure begins
     } cases[] = {
-        { "the environment's proxy, for 127.0.0.1", proxyUrl, {}, 0, local, {}, QStringLiteral("direct") },
-        { "the environment's proxy", proxyUrl, {}, 0, remote, server.hostPort(),
+        { "the environment's proxy, for 127.0.0.1", proxyUrl, {}, {}, 0, local, {},
+            QStringLiteral("direct") },
+        { "the environment's proxy, a server's own 407 at 127.0.0.1", proxyUrl, {}, {}, 0,
+            server.url(QStringLiteral("/own-407")), {}, QStringLiteral("HTTP 407") },
+        { "the environment's proxy", proxyUrl, {}, {}, 0, remote, server.hostPort(),
             QStringLiteral("through the proxy") },
-        { "the environment's proxy beside no_proxy=*", proxyUrl, "*", 0, remote, server.hostPort(),
+        { "the environment's proxy beside no_proxy=*", proxyUrl, "*", {}, 0, remote, server.hostPort(),
             QStringLiteral("through the proxy") },
-        { "the application's proxy beside no_proxy=*", {}, "*", server.port(), remote, server.hostPort(),
-            QStringLiteral("through the proxy") },
+        { "the application's proxy beside no_proxy=*", {}, "*", loopback, server.port(), remote,
+            server.hostPort(), QStringLiteral("through the proxy") },
+        { "the environment's proxy at [::1]", "http://[::1]:" + QByteArray::number(v6.port()), {}, {}, 0,
+            remote, QStringLiteral("::1:%1").arg(v6.port()), QStringLiteral("through the proxy on ::1") },
+        { "the application's proxy at ::1", {}, {}, loopback6, v6.port(), remote,
+            QStringLiteral("::1:%1").arg(v6.port()), QStringLiteral("through the proxy on ::1") },
         // Told as the proxy's failure, not the server's.
-        { "a dead proxy", {}, {}, deadPort, remote, QStringLiteral("127.0.0.1:%1").arg(deadPort),
-            QStringLiteral("プロキシサーバー '127.0.0.1:%1' に接続できません (").arg(deadPort) },
+        { "a dead proxy", {}, {}, loopback, dead, remote, QStringLiteral("127.0.0.1:%1").arg(dead),
+            QStringLiteral("プロキシサーバー '127.0.0.1:%1' に接続できません (").arg(dead) },
+        { "a dead proxy at ::1", {}, {}, loopback6, dead6, remote, QStringLiteral("::1:%1").arg(dead6),
+            QStringLiteral("プロキシサーバー '[::1]:%1' に接続できません (").arg(dead6) },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -390,9 +420,9 @@ TEST(Http, TheProxyIsTheOneQtWouldTake)
             qputenv("no_proxy", c.noProxy);
             qputenv("NO_PROXY", c.noProxy);
         }
-        if (c.applicationProxyPort) {
+        if (!c.applicationProxyHost.isEmpty()) {
             QNetworkProxy::setApplicationProxy(
-                QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), c.applicationProxyPort));
+                QNetworkProxy(QNetworkProxy::HttpProxy, c.applicationProxyHost, c.applicationProxyPort));
         }
         EXPECT_EQ(proxyQtNames(c.url), c.proxyNamed);
         const net::HttpResult r = net::httpGet(QUrl(c.url), 5000, kRoomy);
@@ -404,9 +434,13 @@ TEST(Http, TheProxyIsTheOneQtWouldTake)
     }
 }
 
-// A proxy that asks for a password is told it only when it asks, in the
-// scheme it asks for; a password it refuses is a failed GET told as the
-// proxy's refusal, the old file kept.
+// A proxy that asks for a sign-in is told nothing before it asks, and then
+// only in a scheme it asks for: the password in Basic, Digest or NTLM, and
+// in Negotiate the Kerberos ticket, of which this machine holds none. A
+// refusal is a failed GET told as the proxy's, the old file kept: a password
+// refused, a user and password asked for where none is named, or a sign-in
+// asked for in schemes that nothing here answers, named as the proxy sent
+// them.
 TEST(Http, AProxyHearsThePasswordOnlyWhenItAsksAndInItsScheme)
 {
     TempDir dir;
@@ -420,46 +454,95 @@ TEST(Http, AProxyHearsThePasswordOnlyWhenItAsksAndInItsScheme)
     const QString refused
         = QStringLiteral("プロキシサーバー '%1' がユーザー名またはパスワードを受け付けません (HTTP 407)")
               .arg(proxy.hostPort());
+    const QString asked
+        = QStringLiteral("プロキシサーバー '%1' がユーザー名とパスワードを求めています (HTTP 407)")
+              .arg(proxy.hostPort());
+    const auto unanswerable = [&](const QString& schemes) {
+        return QStringLiteral("プロキシサーバー '%1' が、このコンピューターでは応答できない方式 (%2) "
+                              "での認証を求めています (HTTP 407)")
+            .arg(proxy.hostPort(), schemes);
+    };
+    // A proxy that names more schemes than a message holds.
+    QList<QByteArray> many;
+    for (int i = 1; i <= 30; ++i)
+        many << "X-Scheme-" + QByteArray::number(i).rightJustified(2, '0');
+    const QString manyShown = QString::fromLatin1(many.join(", ")).left(200) + u'…';
     const struct {
         const char* name;
-        QByteArray scheme;
+        QByteArray scheme; // the one whose answer the proxy takes
+        QList<QByteArray> alsoAsks; // challenges sent before it, never met
         bool fromEnvironment; // else the application's proxy
         QByteArray password; // "" names no user at all
         QString error; // "" for a success
+        QByteArray heard; // the scheme of the one request with credentials; "" for none
+        int requests; // how many requests this transport makes for one GET
         bool https = false; // through the proxy's CONNECT
     } cases[] = {
-        { "Basic", "Basic", false, "s3cret", {} },
-        { "Digest", "Digest", false, "s3cret", {} },
-        { "Digest, from the environment", "Digest", true, "s3cret", {} },
-        { "Basic, a wrong password", "Basic", false, "wrong", refused },
-        { "Digest, a wrong password", "Digest", true, "wrong", refused },
-        { "Digest, a wrong password, for an https address", "Digest", false, "wrong", refused, true },
-        { "no user named", "Digest", false, {},
-            QStringLiteral("プロキシサーバー '%1' がユーザー名とパスワードを求めています (HTTP 407)")
-                .arg(proxy.hostPort()) },
+        { "Basic", "Basic", {}, false, "s3cret", {}, "Basic", 2 },
+        { "Digest", "Digest", {}, false, "s3cret", {}, "Digest", 2 },
+        { "Digest, from the environment", "Digest", {}, true, "s3cret", {}, "Digest", 2 },
+        { "Basic, a wrong password", "Basic", {}, false, "wrong", refused, "Basic", 2 },
+        { "Digest, a wrong password", "Digest", {}, true, "wrong", refused, "Digest", 2 },
+        { "Digest, a wrong password, for an https address", "Digest", {}, false, "wrong", refused, "Digest",
+            2, true },
+        { "Digest, no user named", "Digest", {}, false, {}, asked, {}, 1 },
+        { "Basic, no user named", "Basic", {}, true, {}, asked, {}, 1 },
+        // Without a ticket Negotiate goes unanswered, and a password is no
+        // answer to it.
+        { "Negotiate, a user named", "Negotiate", {}, false, "s3cret",
+            unanswerable(QStringLiteral("Negotiate")), {}, 2 },
+        { "Negotiate, no user named", "Negotiate", {}, false, {}, unanswerable(QStringLiteral("Negotiate")),
+            {}, 2 },
+        { "Negotiate, no user named, for an https address", "Negotiate", {}, true, {},
+            unanswerable(QStringLiteral("Negotiate")), {}, 2, true },
+        // Offered beside Negotiate, the password's scheme is answered.
+        { "Negotiate or Basic", "Basic", { "Negotiate" }, false, "s3cret", {}, "Basic", 4 },
+        { "Negotiate or Digest, a wrong password, for an https address", "Digest", { "Negotiate" }, false,
+            "wrong", refused, "Digest", 4, true },
+        { "Negotiate or Basic, no user named", "Basic", { "Negotiate" }, false, {}, asked, {}, 2 },
+        { "Bearer", "Bearer", {}, false, "s3cret", unanswerable(QStringLiteral("Bearer")), {}, 1 },
+        { "Bearer, no user named", "Bearer", {}, true, {}, unanswerable(QStringLiteral("Bearer")), {}, 1 },
+        { "a scheme unknown", "X-Tavenna-Token", {}, false, "s3cret",
+            unanswerable(QStringLiteral("X-Tavenna-Token")), {}, 1 },
+        // Challenges listed in one header, each scheme named once; a quoted
+        // parameter's comma and words start no challenge.
+        { "three schemes in two headers", "Bearer",
+            { "Negotiate, X-Token realm=\"proxy, Kerberos-Gate sign-in\", error = \"x\", Bearer" }, false,
+            "s3cret", unanswerable(QStringLiteral("Negotiate, X-Token, Bearer")), {}, 2 },
+        { "thirty schemes", "Bearer", many, false, "s3cret", unanswerable(manyShown), {}, 1 },
     };
+    const QByteArray language = "Accept-Language: " + net::acceptLanguage(QLocale::system());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString& remote = c.https ? secure : plain;
         const ProxySettingsScope scope;
-        proxy.requireProxyAuth({ c.scheme, "nurse", "s3cret" });
+        proxy.requireProxyAuth({ c.scheme, "nurse", "s3cret", c.alsoAsks });
         const QByteArray user = c.password.isEmpty() ? QByteArray() : QByteArray("nurse");
         if (c.fromEnvironment) {
-            qputenv("http_proxy", "http://" + user + ':' + c.password + '@' + proxy.hostPort().toLatin1());
+            const QByteArray userInfo = user.isEmpty() ? QByteArray() : user + ':' + c.password + '@';
+            qputenv("http_proxy", "http://" + userInfo + proxy.hostPort().toLatin1());
         } else {
             QNetworkProxy::setApplicationProxy(
                 QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port(),
                     QString::fromLatin1(user), QString::fromLatin1(c.password)));
         }
-        // The GET's first request carries no credentials; the one after the
-        // proxy's question answers in its scheme.
+        // The GET's first request carries no credentials; the proxy hears
+        // them at most once, in the scheme of the row, in the last request.
         const auto expectAskedFirst = [&](qsizetype before) {
             const QList<QByteArray> heads = proxy.heads().mid(before);
-            ASSERT_EQ(heads.size(), user.isEmpty() ? 1 : 2);
+            ASSERT_EQ(heads.size(), c.requests);
             EXPECT_FALSE(heads[0].contains("Proxy-Authorization")) << heads[0].toStdString();
-            if (heads.size() == 2) {
-                EXPECT_TRUE(heads[1].contains("Proxy-Authorization: " + c.scheme + ' '))
-                    << heads[1].toStdString();
+            const auto carrying = std::count_if(heads.begin(), heads.end(),
+                [](const QByteArray& head) { return head.contains("Proxy-Authorization"); });
+            EXPECT_EQ(carrying, c.heard.isEmpty() ? 0 : 1);
+            if (!c.heard.isEmpty()) {
+                EXPECT_TRUE(heads.last().contains("Proxy-Authorization: " + c.heard + ' '))
+                    << heads.last().toStdString();
+            }
+            // What the proxy hears beside the sign-in, in every request.
+            if (!c.https) {
+                for (const QByteArray& head : heads)
+                    EXPECT_TRUE(head.contains(language)) << head.toStdString();
             }
         };
 
@@ -479,6 +562,33 @@ TEST(Http, AProxyHearsThePasswordOnlyWhenItAsksAndInItsScheme)
         expectAlone(dir, target, c.error.isEmpty() ? QByteArray("through the proxy") : old);
         expectAskedFirst(before);
     }
+}
+
+// Every request asks for the system locale's languages, as Qt's layer
+// asked for them: the locale's name, then English and any other, and
+// English and any other alone for the C locale.
+TEST(Http, TheRequestAsksForTheSystemsLanguagesAsQtDid)
+{
+    const struct {
+        QLocale locale;
+        const char* value;
+    } locales[] = {
+        { QLocale(QLocale::Japanese, QLocale::Japan), "ja-JP,en,*" },
+        { QLocale(QLocale::English, QLocale::UnitedStates), "en-US,*" },
+        { QLocale(QLocale::English, QLocale::UnitedKingdom), "en-GB,*" },
+        { QLocale(QLocale::German, QLocale::Germany), "de-DE,en,*" },
+        { QLocale::c(), "en,*" },
+    };
+    for (const auto& l : locales)
+        EXPECT_EQ(net::acceptLanguage(l.locale), QByteArray(l.value)) << l.locale.name().toStdString();
+
+    LocalHttpServer server;
+    server.set(QStringLiteral("/file"), "body");
+    ASSERT_TRUE(net::httpGet(QUrl(server.url(QStringLiteral("/file"))), 5000, kRoomy).ok);
+    ASSERT_EQ(server.heads().size(), 1);
+    // The header's whole line, the last of the head or not.
+    const QByteArray language = "\r\nAccept-Language: " + net::acceptLanguage(QLocale::system()) + "\r\n";
+    EXPECT_TRUE((server.heads().first() + "\r\n").contains(language)) << server.heads().first().toStdString();
 }
 
 // A reply counts only when its header ended with its blank line; more than

@@ -60,7 +60,8 @@ TEST(HttpNegotiate, AProxyThatAsksForNegotiateGetsTheMachinesTicket)
         { "a user named beside the ticket", false, "nurse", true, {} },
         { "the ticket alone, the environment's proxy", true, {}, true, {} },
         { "no ticket", false, {}, false,
-            QStringLiteral("プロキシサーバー '%1' がユーザー名とパスワードを求めています (HTTP 407)")
+            QStringLiteral("プロキシサーバー '%1' が、このコンピューターでは応答できない方式 (Negotiate) "
+                           "での認証を求めています (HTTP 407)")
                 .arg(proxy.hostPort()) },
     };
     for (const auto& c : cases) {
