@@ -40,6 +40,46 @@ struct MultiFree {
     void operator()(CURLM* m) const { curl_multi_cleanup(m); }
 };
 
+// The schemes a proxy's question may be answered in with a password.
+constexpr long kPasswordSchemes = CURLAUTH_BASIC | CURLAUTH_DIGEST | CURLAUTH_NTLM;
+
+// Runs the transfer of h into t and reads what libcurl tells of its end.
+// libcurl takes Negotiate before the schemes a password answers, and
+// without a ticket gets no further; Qt's layer took Negotiate only where it
+// had a ticket, and answered with the password otherwise. So where a user is
+// named (withPassword), a proxy that refused beside offering both is asked
+// once more, without Negotiate, within the same time limit.
+Finished runTransfer(CURLM* multi, CURL* h, Transfer& t, bool withPassword, int timeoutMs, char* detail)
+{
+    Finished f;
+    QElapsedTimer clock;
+    clock.start();
+    bool negotiate = withPassword;
+    for (bool again = true; again;) {
+        f = Finished {};
+        f.code = Worker(multi, h).wait();
+        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &f.status);
+        curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &f.connectStatus);
+        curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &f.announced);
+        long offered = 0;
+        curl_easy_getinfo(h, CURLINFO_PROXYAUTH_AVAIL, &offered);
+        const qint64 left = timeoutMs - clock.elapsed();
+        again = negotiate && f.code && (f.status == 407 || f.connectStatus == 407)
+            && (offered & CURLAUTH_NEGOTIATE) && (offered & kPasswordSchemes) && left > 0;
+        if (again) {
+            negotiate = false;
+            curl_easy_setopt(h, CURLOPT_PROXYAUTH, kPasswordSchemes);
+            curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(left));
+            t.head = ReplyHead {};
+            t.decoder.reset();
+            t.received = 0;
+            detail[0] = '\0';
+        }
+    }
+    f.detail = detail;
+    return f;
+}
+
 // Runs one GET and hands the body, decoded chunk by chunk as it arrives, to
 // sink, at most maxBytes of it; the reply's status and error end up in result
 // (body untouched). sink answering false aborts.
@@ -105,7 +145,6 @@ void runGet(const QUrl& url, int timeoutMs, qint64 maxBytes,
     // wants the empty user of ":", and Negotiate as the one scheme would send
     // the ticket unasked, but CURLAUTH_ONLY has it wait for the question as
     // more than one scheme does. No password is ever sent for an empty user.
-    constexpr long kPasswordSchemes = CURLAUTH_BASIC | CURLAUTH_DIGEST | CURLAUTH_NTLM;
     if (proxy.user.isEmpty() && proxy.address.startsWith("http://")) {
         curl_easy_setopt(h, CURLOPT_PROXYAUTH, CURLAUTH_NEGOTIATE | CURLAUTH_ONLY);
         curl_easy_setopt(h, CURLOPT_PROXYUSERPWD, ":");
@@ -117,37 +156,7 @@ void runGet(const QUrl& url, int timeoutMs, qint64 maxBytes,
     readInto(h, t);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, detail);
 
-    Finished f;
-    QElapsedTimer clock;
-    clock.start();
-    bool negotiate = !proxy.user.isEmpty();
-    for (bool again = true; again;) {
-        f = Finished {};
-        f.code = Worker(multi.get(), h).wait();
-        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &f.status);
-        curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &f.connectStatus);
-        curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &f.announced);
-        long offered = 0;
-        curl_easy_getinfo(h, CURLINFO_PROXYAUTH_AVAIL, &offered);
-        // libcurl takes Negotiate before the schemes a password answers,
-        // and without a ticket gets no further; Qt's layer took Negotiate
-        // only where it had a ticket, and answered with the password
-        // otherwise. A proxy that refused beside offering both is asked
-        // once more, without Negotiate, within the same time limit.
-        const qint64 left = timeoutMs - clock.elapsed();
-        again = negotiate && f.code && (f.status == 407 || f.connectStatus == 407)
-            && (offered & CURLAUTH_NEGOTIATE) && (offered & kPasswordSchemes) && left > 0;
-        if (again) {
-            negotiate = false;
-            curl_easy_setopt(h, CURLOPT_PROXYAUTH, kPasswordSchemes);
-            curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(left));
-            t.head = ReplyHead {};
-            t.decoder.reset();
-            t.received = 0;
-            detail[0] = '\0';
-        }
-    }
-    f.detail = detail;
+    const Finished f = runTransfer(multi.get(), h, t, !proxy.user.isEmpty(), timeoutMs, detail);
     judge(url, proxy, timeoutMs, t, f, result);
 }
 
