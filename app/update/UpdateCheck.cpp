@@ -159,7 +159,9 @@ QString clsDownloadUpdater::GetHostName(const QString& url)
 
 QString clsDownloadUpdater::ResolveHostName(const QString& host) const
 {
-    return net::resolveIPv4(host).join(u' ');
+    // No longer than the version file may take: a lookup that hangs ends the
+    // check as a failed lookup at the check's own limit.
+    return net::resolveIPv4(host, g_versionFileTimeoutMs).join(u' ');
 }
 
 QString versionCopyName(const QDateTime& at)

@@ -7,11 +7,14 @@
 #include "platform/win/FileOps.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QLocale>
 #include <QNetworkInterface>
+#include <QTimer>
 #include <memory>
+#include <optional>
 
 #include <curl/curl.h>
 
@@ -221,18 +224,32 @@ bool isConnected()
     return false;
 }
 
-QStringList resolveIPv4(const QString& host)
+QStringList resolveIPv4(const QString& host, int timeoutMs)
 {
     if (host.isEmpty())
         return {};
     if (resolver())
         return resolver()(host);
-    // fromName asks the system's resolver each time; Qt's own cache is not used.
-    const QHostInfo info = QHostInfo::fromName(host);
+    // lookupHost asks the system's resolver on a thread of Qt's. The answer
+    // comes to the loop, which also ends at the limit; the loop as context
+    // drops an answer that comes after the wait.
+    QEventLoop loop;
+    std::optional<QHostInfo> info;
+    const int id = QHostInfo::lookupHost(host, &loop, [&](const QHostInfo& answer) {
+        info = answer;
+        loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    if (!info)
+        loop.exec();
     QStringList addresses;
-    if (info.error() != QHostInfo::NoError)
+    if (!info) {
+        QHostInfo::abortHostLookup(id);
         return addresses;
-    for (const QHostAddress& a : info.addresses()) {
+    }
+    if (info->error() != QHostInfo::NoError)
+        return addresses;
+    for (const QHostAddress& a : info->addresses()) {
         if (a.protocol() == QAbstractSocket::IPv4Protocol)
             addresses << a.toString();
     }

@@ -69,8 +69,11 @@ QByteArray acceptLanguage(const QLocale& locale);
 bool isConnected();
 
 // The IPv4 addresses of host in dotted form, asked of the system's resolver;
-// empty when the name cannot be resolved (or host is empty).
-QStringList resolveIPv4(const QString& host);
+// empty when the name cannot be resolved (or host is empty), or when no
+// answer came within timeoutMs (above 0). The calling thread waits in a
+// local event loop as a GET does, so its windows stay painted and the
+// program's quit ends the wait; a lookup left unanswered ends on its own.
+QStringList resolveIPv4(const QString& host, int timeoutMs);
 
 // Test seams: replace the connection test and the resolver of this process.
 // An empty function returns to the system's own.

@@ -583,22 +583,29 @@ TEST_F(UpdateTest, ASlowNameLookupOfTheServerEndsTheCheckAtItsLimit)
     server.set(kVersionPath, current.toUtf8() + "\n");
     ASSERT_TRUE(db::WriteIniValue(db::programContext().IniFilePath, QLatin1String(app::kUpdateServerHostKey),
         kSlowName + u':' + QString::number(server.port())));
+    // The standard mode (0) looks the name up before the GET; mode 2 goes
+    // straight to the GET, whose own lookup then hangs.
     const struct {
         const char* name;
         SlowLookup lookup;
+        int mode;
         QString status;
         QString logged; // in the child's log; "" for none
     } cases[] = {
-        { "the lookup outlasts the check's limit", { 4000, false },
+        { "the GET's lookup outlasts the check's limit", { 4000, false }, 2,
             QStringLiteral("更新チェック失敗 (更新情報取得失敗)"),
             QStringLiteral("応答がありません (1000 ミリ秒)") },
-        { "the lookup ends within the limit", { 300, false },
+        { "the GET's lookup ends within the limit", { 300, false }, 2,
+            QStringLiteral("最新バージョンです (%1)").arg(current), QString() },
+        { "the lookup before the GET outlasts the check's limit", { 4000, false }, 0,
+            QStringLiteral("更新チェック失敗 (名前解決失敗)"), QString() },
+        { "the lookup before the GET ends within the limit", { 300, false }, 0,
             QStringLiteral("最新バージョンです (%1)").arg(current), QString() },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const ChildOutput out = runWithSlowLookup(
-            QStringLiteral("tvn_update_child"), { dir.path(), QStringLiteral("1000") }, c.lookup);
+        const ChildOutput out = runWithSlowLookup(QStringLiteral("tvn_update_child"),
+            { dir.path(), QStringLiteral("1000"), QString::number(c.mode) }, c.lookup);
         ASSERT_TRUE(out.ended) << out.errors.toStdString();
         EXPECT_EQ(out[QStringLiteral("done")], QStringLiteral("continue"));
         EXPECT_EQ(out[QStringLiteral("status")], c.status) << out.errors.toStdString();

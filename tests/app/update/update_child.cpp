@@ -1,4 +1,5 @@
-// Usage: tvn_update_child <program folder> [the version file's limit in ms]
+// Usage: tvn_update_child <program folder> [the version file's limit in ms
+//        [the update check's mode, 2 unless given]]
 //
 // The splash's update check in a second process, for the tests that kill
 // it or preload a slow name lookup into it: the program's folder and its
@@ -37,18 +38,18 @@ public:
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 2 && argc != 3)
+    if (argc < 2 || argc > 4)
         return 2;
     using namespace tvn;
     const QString folder = QString::fromLocal8Bit(argv[1]);
     db::setAppPathForTests(folder);
     db::programContext().iniFilePathForTests = QDir(folder).filePath(QStringLiteral("tavenna.ini"));
     db::GetIniFileName();
-    db::programContext().settings.UpdateCheckMode = 2;
+    db::programContext().settings.UpdateCheckMode = argc == 4 ? std::atoi(argv[3]) : 2;
     net::setConnectionProbeForTests([] { return true; });
     AnswerYes messages;
     win::setMessageService(&messages);
-    if (argc == 3)
+    if (argc >= 3)
         app::setVersionFileTimeoutForTests(std::atoi(argv[2]));
     std::cout << "check" << std::endl;
     QString status;

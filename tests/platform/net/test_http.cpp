@@ -831,16 +831,16 @@ TEST(Http, ADownloadOntoAFullDiskFailsAndKeepsTheOldFile)
 
 TEST(Http, ResolverAndConnectionProbeCanBeReplaced)
 {
-    EXPECT_TRUE(net::resolveIPv4(QString()).isEmpty());
-    EXPECT_EQ(net::resolveIPv4(QStringLiteral("127.0.0.1")), QStringList { QStringLiteral("127.0.0.1") });
+    EXPECT_TRUE(net::resolveIPv4(QString(), 5000).isEmpty());
+    EXPECT_EQ(net::resolveIPv4(QStringLiteral("127.0.0.1"), 5000), QStringList { QStringLiteral("127.0.0.1") });
 
     net::setResolverForTests([](const QString& host) {
         return host == QLatin1String("update.test") ? QStringList { QStringLiteral("127.0.0.1") }
                                                     : QStringList {};
     });
     net::setConnectionProbeForTests([] { return false; });
-    EXPECT_EQ(net::resolveIPv4(QStringLiteral("update.test")), QStringList { QStringLiteral("127.0.0.1") });
-    EXPECT_TRUE(net::resolveIPv4(QStringLiteral("other.test")).isEmpty());
+    EXPECT_EQ(net::resolveIPv4(QStringLiteral("update.test"), 5000), QStringList { QStringLiteral("127.0.0.1") });
+    EXPECT_TRUE(net::resolveIPv4(QStringLiteral("other.test"), 5000).isEmpty());
     EXPECT_FALSE(net::isConnected());
 }
 
