@@ -96,6 +96,9 @@ void runGet(const QUrl& url, int timeoutMs, qint64 maxBytes,
         curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, proxy.user.constData());
         curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, proxy.password.constData());
     }
+    // The proxy's answer to CONNECT is not a reply of the address asked for:
+    // the header callback sees only the replies that are.
+    curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     readInto(h, t);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, detail);
 
@@ -143,6 +146,20 @@ bool downloadToFile(const QUrl& url, const QString& filePath, int timeoutMs, qin
         return false;
     }
     return file.commitOrCancel(error);
+}
+
+QString shortened(const QString& text)
+{
+    constexpr qsizetype kMost = 200;
+    if (text.size() <= kMost)
+        return text;
+    QString kept = text.left(kMost - 1);
+    if (kept.back().isHighSurrogate())
+        kept.chop(1);
+    const qsizetype comma = kept.lastIndexOf(QLatin1String(", "));
+    if (comma > 0)
+        kept.truncate(comma + 2);
+    return kept + u'…';
 }
 
 bool isConnected()

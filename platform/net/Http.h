@@ -27,8 +27,14 @@ struct HttpResult {
 // user and password it carries are sent only when the proxy asks for them,
 // in the scheme it asks for (Basic, Digest or NTLM).
 //
-// A reply counts only when the blank line that ends its header came; two
-// different Content-Length headers are an error. The body is asked for as
+// A reply counts only when the blank line that ends its header came. Its
+// header is read as Qt's network layer read it: a line that begins with a
+// blank or a tab goes on with the line before. libcurl reads where the body
+// ends itself, each line on its own: a Transfer-Encoding or Content-Length
+// folded onto a next line, or with a blank before its colon, is an error, and
+// so is a transfer coding other than chunked, two different lengths, or a
+// line that libcurl refuses. What follows a chunked body is its trailer,
+// never a new reply. The body is asked for as
 // sent; one the server encoded anyway (gzip or deflate, as the
 // Content-Encoding headers together name it) is decoded and ok only when its
 // stream ended with its check value right; any other encoding, or more than
@@ -42,7 +48,8 @@ struct HttpResult {
 // maxBytes is the most the body may hold, decoded: a body past it, or a
 // compressed one that decodes past 10 MiB at more than 40 times its size (a
 // bomb), ends the transfer at once and is an error. body holds the body only
-// when ok.
+// when ok. error quotes what the server sent through shortened(), so it stays
+// a few hundred characters long.
 HttpResult httpGet(const QUrl& url, int timeoutMs, qint64 maxBytes);
 
 // GETs url into filePath: the body goes to a temporary file beside it, which
@@ -52,6 +59,11 @@ HttpResult httpGet(const QUrl& url, int timeoutMs, qint64 maxBytes);
 // was and error (if given) says why.
 bool downloadToFile(
     const QUrl& url, const QString& filePath, int timeoutMs, qint64 maxBytes, QString* error = nullptr);
+
+// text as a message quotes it from what a server sent: whole up to 200
+// characters, else cut there with "…" (a list after its last whole item), so
+// that no message grows with what a server sends.
+QString shortened(const QString& text);
 
 // True when the computer has a network interface that is up, running, not a
 // loopback and carries an address.

@@ -478,9 +478,11 @@ TEST(Http, AProxyHearsThePasswordOnlyWhenItAsksAndInItsScheme)
     }
 }
 
-// A reply counts only when its header ended with its blank line; more than
-// one content coding, or two lengths that differ, is a failure. Each keeps
-// the old file.
+// A reply counts only when its header ended with its blank line and tells
+// the body's end and form as libcurl reads them; more than one content
+// coding, a transfer coding other than chunked, or two lengths that differ,
+// is a failure, told in a few hundred characters at most whatever the
+// server sent. Each keeps the old file.
 TEST(Http, AReplyIsTakenOnlyWhenWhole)
 {
     TempDir dir;
@@ -494,9 +496,11 @@ TEST(Http, AReplyIsTakenOnlyWhenWhole)
         const QUrl url(server.url(QStringLiteral("/raw")));
         const auto expectTold = [&](const QString& error) {
             if (reply.error)
-                EXPECT_TRUE(error.startsWith(QString::fromUtf8(reply.error))) << error.toStdString();
+                EXPECT_TRUE(error.startsWith(QString::fromUtf8(reply.error)))
+                    << error.left(1000).toStdString();
             else
                 EXPECT_EQ(error, QString());
+            EXPECT_LE(error.size(), kToldAtMost);
         };
         const net::HttpResult r = net::httpGet(url, 5000, kRoomy);
         EXPECT_EQ(r.ok, !reply.error);
