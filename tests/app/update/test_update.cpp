@@ -235,17 +235,23 @@ TEST_F(UpdateTest, NewerVersionAsksAndNoGoesOn)
     using Response = LocalHttpServer::Response;
     const QByteArray file("v9.99.99\nhttp://127.0.0.1/tvupdate\n");
     // Also when the server encodes the version file although it was asked for
-    // it as sent.
-    const struct {
+    // it as sent, and in every whole reply sent byte for byte (folded
+    // headers, a trailer after the chunks, an interim 100 before).
+    struct Case {
         const char* name;
         Response versionFile;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         { "as sent", Response { .body = file } },
         { "gzip", Response { .body = LocalHttpServer::gzip(file), .contentEncoding = "gzip" } },
         { "deflate", Response { .body = LocalHttpServer::zlib(file), .contentEncoding = "deflate" } },
         { "raw deflate",
             Response { .body = LocalHttpServer::rawDeflate(file), .contentEncoding = "deflate" } },
     };
+    for (const RawReply& reply : rawReplies(file)) {
+        if (!reply.error)
+            cases.push_back({ reply.name, Response { .raw = reply.raw } });
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         server.set(kVersionPath, c.versionFile);
