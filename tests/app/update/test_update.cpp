@@ -362,7 +362,8 @@ TEST_F(UpdateTest, ARefusedUpdaterIsToldShortlyAndLeavesNothing)
         const QString told = messages.asked()[1].prompt;
         EXPECT_TRUE(told.startsWith(QStringLiteral("ファイル '") + address));
         EXPECT_TRUE(told.contains(QString::fromUtf8(reply.error))) << told.left(1000).toStdString();
-        EXPECT_LE(told.size(), kToldAtMost);
+        // The box's own words and the address beside what the transport told.
+        EXPECT_LE(told.size(), kToldAtMost + 100);
         EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u',').toStdString();
     }
 }
