@@ -92,7 +92,7 @@ QByteArray sha256OfFile(const QString& path)
 
 void showDownloadError(const QString& address, int number, const QString& description)
 {
-    win::MsgBox(QStringLiteral("ファイル '") + address
+    win::MsgBox(QStringLiteral("ファイル '") + net::shortened(address)
             + QStringLiteral("' をダウンロード中にエラーが発生しました") + u'\n' + QString::number(number)
             + u':' + description,
         win::vbInformation);
@@ -100,7 +100,7 @@ void showDownloadError(const QString& address, int number, const QString& descri
 
 void showNotVerified(const QString& address, const QString& reason)
 {
-    win::MsgBox(QStringLiteral("ダウンロードしたファイル '") + address
+    win::MsgBox(QStringLiteral("ダウンロードしたファイル '") + net::shortened(address)
             + QStringLiteral("' を検証できないため、実行しません。") + u'\n' + reason,
         win::vbCritical);
 }
@@ -234,7 +234,7 @@ bool clsDownloadUpdater::CompareVersionFile(const QString& curFile, const QStrin
         else if (!isVersionLine(versionLine))
             versionFileFault_ = QStringLiteral("the version file has no version line (v and a digit); its "
                                                "first line other than comments reads: [%1]")
-                                    .arg(versionLine.left(200));
+                                    .arg(net::shortened(versionLine));
     }
     verStrNew_ = versionLine;
     // Versions compare as texts, character code by character code.
@@ -284,7 +284,7 @@ bool clsDownloadUpdater::CheckUpdate(const QString& verFileUrl, const QString& c
             return fail(QStringLiteral("更新情報取得失敗"), versionFileFault_);
         status_
             = (newer ? QStringLiteral("新しいバージョンが存在します") : QStringLiteral("最新バージョンです"))
-            + QStringLiteral(" (") + verStrNew_ + u')';
+            + QStringLiteral(" (") + net::shortened(verStrNew_) + u')';
         return newer;
     } catch (const std::exception& e) {
         return fail(QStringLiteral("エラー発生:0:") + QString::fromLocal8Bit(e.what()));
@@ -381,7 +381,7 @@ UpdateOutcome CheckUpdate(
     if (updater.CheckUpdate(versionFileUrl(updateServerHost()), QString())) {
         if (bringToFront)
             bringToFront();
-        const QString prompt = QStringLiteral("新しいバージョン(") + updater.VerStrNew()
+        const QString prompt = QStringLiteral("新しいバージョン(") + net::shortened(updater.VerStrNew())
             + QStringLiteral(")がアップロードされています。ダウンロードしてインストールしますか？") + u'\n'
             + QStringLiteral("ダウンロードには時間がかかることがあります。") + u'\n'
             + QStringLiteral("※ダウンロード時間の目安：ISDN:2～3分、ADSL/光:10～20秒");

@@ -74,6 +74,7 @@ Finished runTransfer(CURLM* multi, CURL* h, Transfer& t, bool withPassword, int 
             curl_easy_setopt(h, CURLOPT_PROXYAUTH, kPasswordSchemes);
             curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(left));
             t.head = ReplyHead {};
+            t.tunnelOpen = false;
             t.decoder.reset();
             t.received = 0;
             detail[0] = '\0';
@@ -117,6 +118,7 @@ void runGet(const QUrl& url, int timeoutMs, qint64 maxBytes,
     char detail[CURL_ERROR_SIZE] = {};
     const QByteArray address = url.toEncoded();
     const Proxy proxy = proxyFor(url);
+    t.tunnel = url.scheme() == QLatin1String("https") && proxy.address.startsWith("http://");
     // The body is asked for as it is sent, so that a length the server
     // announces counts the bytes that arrive; the languages are the ones Qt's
     // layer asked for.
@@ -208,6 +210,20 @@ QByteArray acceptLanguage(const QLocale& locale)
     if (name.startsWith(QLatin1String("en-")))
         return name.toLatin1() + ",*";
     return name.toLatin1() + ",en,*";
+}
+
+QString shortened(const QString& text)
+{
+    constexpr qsizetype kMost = 200;
+    if (text.size() <= kMost)
+        return text;
+    QString kept = text.left(kMost - 1);
+    if (kept.back().isHighSurrogate())
+        kept.chop(1);
+    const qsizetype comma = kept.lastIndexOf(QLatin1String(", "));
+    if (comma > 0)
+        kept.truncate(comma + 2);
+    return kept + u'…';
 }
 
 bool isConnected()

@@ -32,8 +32,14 @@ struct HttpResult {
 // the password answers, where no ticket answers it, hears the password.
 // The request carries the system locale's languages (acceptLanguage).
 //
-// A reply counts only when the blank line that ends its header came; two
-// different Content-Length headers are an error. The body is asked for as
+// A reply counts only when the blank line that ends its header came. Its
+// header is read as Qt's network layer read it: a line that begins with a
+// blank or a tab goes on with the line before. libcurl reads where the body
+// ends itself, each line on its own: a Transfer-Encoding or Content-Length
+// folded onto a next line, or with a blank before its colon, is an error, and
+// so is a transfer coding other than chunked, two different lengths, or a
+// line that libcurl refuses. What follows a chunked body is its trailer,
+// never a new reply. The body is asked for as
 // sent; one the server encoded anyway (gzip or deflate, as the
 // Content-Encoding headers together name it) is decoded and ok only when its
 // stream ended with its check value right; any other encoding, or more than
@@ -49,7 +55,8 @@ struct HttpResult {
 // maxBytes is the most the body may hold, decoded: a body past it, or a
 // compressed one that decodes past 10 MiB at more than 40 times its size (a
 // bomb), ends the transfer at once and is an error. body holds the body only
-// when ok.
+// when ok. error quotes what the server sent through shortened(), so it stays
+// a few hundred characters long.
 HttpResult httpGet(const QUrl& url, int timeoutMs, qint64 maxBytes);
 
 // GETs url into filePath: the body goes to a temporary file beside it, which
@@ -63,6 +70,11 @@ bool downloadToFile(
 // The Accept-Language header's value that Qt's network layer (6.4) sent for
 // locale: "ja-JP,en,*", "en-US,*", and "en,*" for the C locale.
 QByteArray acceptLanguage(const QLocale& locale);
+
+// text as a message quotes it from what a server sent: whole up to 200
+// characters, else cut there with "…" (a list after its last whole item), so
+// that no message grows with what a server sends.
+QString shortened(const QString& text);
 
 // True when the computer has a network interface that is up, running, not a
 // loopback and carries an address.

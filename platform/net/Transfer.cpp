@@ -67,41 +67,38 @@ void addChallenges(ReplyHead& head, const QByteArray& value)
     }
 }
 
-// libcurl's header callback: each line of each reply's header, the status
-// line and the blank line that ends it among them (the trailer of a chunked
-// body too, after the body).
+// libcurl's header callback: each line of each reply's header as it came,
+// its line end kept, the status line and the blank line that ends it among
+// them (the lines of a chunked body's trailer too, after the body).
 size_t onHeader(char* data, size_t size, size_t count, void* userData)
 {
     Transfer& t = *static_cast<Transfer*>(userData);
+    ReplyHead& head = t.head;
     const size_t length = size * count;
-    const QByteArray line = QByteArray(data, qsizetype(length)).trimmed();
-    if (line.startsWith("HTTP/")) {
-        t.head = ReplyHead {};
-        t.head.statusSeen = true;
-        t.head.status = line.split(' ').value(1).toInt();
+    const QByteArray line(data, qsizetype(length));
+    if (!head.statusSeen || head.ended) {
+        // Another reply follows an interim one, a proxy's 407 that libcurl
+        // answers with the password, or the proxy's 2xx that opened the
+        // tunnel to an https server; after any other reply its body began,
+        // and what comes is its trailer, never a new reply.
+        const bool tunnelOpened = t.tunnel && !t.tunnelOpen && head.statusSeen && head.status / 100 == 2;
+        const bool replyMayFollow
+            = !head.statusSeen || head.status < 200 || head.status == 407 || tunnelOpened;
+        if (replyMayFollow && line.startsWith("HTTP/")) {
+            t.tunnelOpen = t.tunnelOpen || tunnelOpened;
+            head = ReplyHead {};
+            head.statusSeen = true;
+            head.status = line.trimmed().split(' ').value(1).toInt();
+        }
         return length;
     }
-    if (t.head.ended)
-        return length; // a trailer
-    if (line.isEmpty()) {
-        t.head.ended = true;
-        // A 200 is the reply that counts: with lengths that differ, where
-        // its body ends cannot be known.
-        return t.head.status == 200 && t.head.lengthsDiffer() ? 0 : length;
+    if (line == "\r\n" || line == "\n") {
+        head.ended = true;
+        // A 200 is the reply that counts: where its body ends, or what it
+        // holds, must be known.
+        return head.status == 200 && !head.bodyReadable() ? 0 : length;
     }
-    const qsizetype colon = line.indexOf(':');
-    if (colon <= 0)
-        return length;
-    const QByteArray name = line.left(colon).trimmed().toLower();
-    const QByteArray value = line.mid(colon + 1).trimmed();
-    if (name == "content-encoding" && !value.isEmpty()) {
-        t.head.encodings << value;
-    } else if (name == "content-length") {
-        for (const QByteArray& part : value.split(','))
-            t.head.lengths << lengthValue(part.trimmed());
-    } else if (name == "proxy-authenticate") {
-        addChallenges(t.head, value);
-    }
+    head.read(line);
     return length;
 }
 
@@ -155,6 +152,16 @@ std::optional<CURLcode> perform(CURLM* multi, CURL* h, const std::atomic<bool>& 
 
 } // namespace
 
+QByteArray ReplyHead::encoding() const
+{
+    QList<QByteArray> named;
+    for (const QByteArray& value : encodings) {
+        if (!value.isEmpty())
+            named << value;
+    }
+    return named.join(", ");
+}
+
 bool ReplyHead::lengthsDiffer() const
 {
     for (const QByteArray& length : lengths) {
@@ -162,6 +169,67 @@ bool ReplyHead::lengthsDiffer() const
             return true;
     }
     return false;
+}
+
+bool ReplyHead::transferCodingTaken() const
+{
+    QList<QByteArray> codings;
+    for (const QByteArray& coding : transferCoding().split(',')) {
+        if (!coding.trimmed().isEmpty())
+            codings << coding.trimmed().toLower();
+    }
+    return codings.isEmpty() || codings == QList<QByteArray> { "chunked" };
+}
+
+void ReplyHead::read(const QByteArray& line)
+{
+    if (line.startsWith(' ') || line.startsWith('\t')) {
+        // The value of the line before goes on.
+        const QByteArray more = line.trimmed();
+        QList<QByteArray>* values = last_ == Field::Encoding ? &encodings
+            : last_ == Field::Length                         ? &lengths
+            : last_ == Field::TransferCoding                 ? &transferCodings
+                                                             : nullptr;
+        if (more.isEmpty())
+            return;
+        if (values) {
+            QByteArray& value = values->last();
+            value = value.isEmpty() ? more : value + ' ' + more;
+        }
+        if (last_ == Field::Length || last_ == Field::TransferCoding) {
+            misread = Misread::Folded;
+            misreadName = lastName_;
+        }
+        return;
+    }
+    last_ = Field::Other;
+    const qsizetype colon = line.indexOf(':');
+    if (colon <= 0)
+        return;
+    const QByteArray sentName = line.left(colon);
+    const QByteArray name = sentName.trimmed().toLower();
+    const QByteArray value = line.mid(colon + 1).trimmed();
+    if (name == "content-encoding") {
+        encodings << value;
+        last_ = Field::Encoding;
+    } else if (name == "content-length") {
+        for (const QByteArray& part : value.split(','))
+            lengths << lengthValue(part.trimmed());
+        last_ = Field::Length;
+    } else if (name == "transfer-encoding") {
+        transferCodings << value;
+        last_ = Field::TransferCoding;
+    } else {
+        if (name == "proxy-authenticate")
+            addChallenges(*this, value);
+        return;
+    }
+    lastName_ = sentName.trimmed();
+    // libcurl reads these two only where the colon follows the name at once.
+    if (last_ != Field::Encoding && sentName != lastName_) {
+        misread = Misread::Spaced;
+        misreadName = lastName_;
+    }
 }
 
 BodyDecoder& Transfer::bodyDecoder()

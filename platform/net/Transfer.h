@@ -14,10 +14,24 @@
 
 namespace tvn::net {
 
-// The header of one reply as libcurl hands its lines over. A status line
-// begins a new reply: an interim 100, or a proxy's 407 before libcurl asks
-// again with the password, is followed by the reply that counts.
+// The header of one reply as libcurl hands its lines over, read as Qt's
+// network layer read it: a line that begins with a blank or a tab continues
+// the line before it (joined by a space), and a header repeated stands for
+// one list of its values. A status line begins a new reply only where one
+// can follow: at the start, or after the end of an interim 1xx's header or
+// a proxy's 407 before libcurl asks again with the password. After the
+// header of any other reply its body began, and what libcurl hands over then
+// is the body's trailer.
 struct ReplyHead {
+    // How a header that libcurl reads itself to find the body's end
+    // (Transfer-Encoding, Content-Length) was sent in a form it does not read
+    // as Qt's layer did.
+    enum class Misread {
+        None,
+        Folded, // a line that continues it: libcurl reads the first line alone
+        Spaced, // a blank before its colon: libcurl does not read it at all
+    };
+
     int status = 0;
     bool statusSeen = false;
     bool ended = false; // the blank line that ends the header came
@@ -29,12 +43,36 @@ struct ReplyHead {
     QList<QByteArray> proxySchemes;
     bool proxyAsksPassword = false;
     static constexpr qsizetype kMaxProxySchemes = 16;
+    QList<QByteArray> transferCodings; // every Transfer-Encoding, in order
+    Misread misread = Misread::None;
+    QByteArray misreadName; // the header misread, as sent
 
     // The codings of all Content-Encoding headers as one list, as a header
     // repeated stands for ("identity, gzip").
-    QByteArray encoding() const { return encodings.join(", "); }
+    QByteArray encoding() const;
+    // The codings of all Transfer-Encoding headers as one list ("gzip,
+    // chunked").
+    QByteArray transferCoding() const { return transferCodings.join(", "); }
     // Two lengths that differ leave the body's end unknown.
     bool lengthsDiffer() const;
+    // True when libcurl undoes the transfer coding itself and whole: none,
+    // or chunked alone. Any other coding would reach the body still coded.
+    bool transferCodingTaken() const;
+    // True when the body's end and form are known as the header tells them.
+    bool bodyReadable() const
+    {
+        return misread == Misread::None && transferCodingTaken() && !lengthsDiffer();
+    }
+
+    // Reads one line of the header that is not its status line nor the blank
+    // line that ends it.
+    void read(const QByteArray& line);
+
+private:
+    // The header the last line belonged to, which a folded line continues.
+    enum class Field { Other, Encoding, Length, TransferCoding };
+    Field last_ = Field::Other;
+    QByteArray lastName_; // as sent
 };
 
 // One transfer's state, shared by the calling thread and the worker that runs
@@ -46,6 +84,10 @@ struct Transfer {
     // Made at the first bytes of the body, once the header is in.
     std::optional<BodyDecoder> decoder;
     qint64 received = 0; // bytes of the body as sent
+    // An https address through an HTTP proxy: the proxy's answer to CONNECT
+    // comes before the server's reply; tunnelOpen once its 2xx came.
+    bool tunnel = false;
+    bool tunnelOpen = false;
 
     // The decoder of the Content-Encoding, made from the header when the body
     // begins (or, for an empty body, once the transfer ended).

@@ -11,12 +11,18 @@ QString bytes(qint64 n)
     return QLocale(QLocale::Japanese, QLocale::Japan).toString(n);
 }
 
+// libcurl's own words on a failure, for a technician.
+QString curlWords(CURLcode code, const char* detail)
+{
+    return QString::fromLocal8Bit(*detail ? detail : curl_easy_strerror(code));
+}
+
 // What a failure of libcurl itself tells, in Japanese where the user can act
 // on it, with libcurl's own words for a technician. Through a proxy, the
 // connection is the proxy's.
 QString transportError(CURLcode code, const QUrl& url, const Proxy& proxy, const char* detail)
 {
-    const QString why = QString::fromLocal8Bit(*detail ? detail : curl_easy_strerror(code));
+    const QString why = curlWords(code, detail);
     QString text;
     switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
@@ -64,7 +70,7 @@ QString bodyStop(const BodyDecoder& body)
                               "バイトを超えて展開されます)")
             .arg(bytes(body.taken()), bytes(body.decoded()));
     case BodyDecoder::Stop::Damaged:
-        return QStringLiteral("受信したデータが壊れています (%1)").arg(body.name());
+        return QStringLiteral("受信したデータが壊れています (%1)").arg(shortened(body.name()));
     }
     return {};
 }
@@ -107,17 +113,32 @@ void judge(
     } else if (!stopped.isEmpty()) {
         result.error = stopped;
     } else if (t.head.statusSeen && !t.head.ended) {
-        result.error = QStringLiteral("受信したデータが途中で切れています (応答ヘッダーの途中で切断)");
+        // Closed inside the header, which libcurl takes as an empty body; or a
+        // line of it that libcurl refused (a length that is no number, a line
+        // past its limit).
+        result.error = code == CURLE_OK
+            ? QStringLiteral("受信したデータが途中で切れています (応答ヘッダーの途中で切断)")
+            : QStringLiteral("応答ヘッダーを読めません (%1)").arg(curlWords(code, f.detail));
+    } else if (t.head.status == 200 && t.head.misread != ReplyHead::Misread::None) {
+        // libcurl reads where the body ends otherwise than the header says.
+        result.error = (t.head.misread == ReplyHead::Misread::Folded
+                ? QStringLiteral("応答ヘッダーを読めません (%1 が次の行に折り返されています)")
+                : QStringLiteral("応答ヘッダーを読めません (%1 の名前とコロンの間に空白があります)"))
+                           .arg(shortened(QString::fromLatin1(t.head.misreadName)));
+    } else if (t.head.status == 200 && !t.head.transferCodingTaken()) {
+        result.error = QStringLiteral("受信したデータの転送形式 (%1) には対応していません")
+                           .arg(shortened(QString::fromLatin1(t.head.transferCoding())));
     } else if (t.head.status == 200 && t.head.lengthsDiffer()) {
         result.error = QStringLiteral("受信したデータの長さが食い違っています (Content-Length: %1)")
-                           .arg(QString::fromLatin1(t.head.lengths.join(", ")));
+                           .arg(shortened(QString::fromLatin1(t.head.lengths.join(", "))));
     } else if (!proxy.address.isEmpty() && (f.status == 407 || f.connectStatus == 407)) {
         result.status = 407;
         result.error = proxyRefusal(proxy, t.head);
     } else if (f.status != 200 && f.status != 0) {
         result.error = QStringLiteral("HTTP %1").arg(f.status);
     } else if (!body.understood()) {
-        result.error = QStringLiteral("受信したデータの圧縮形式 (%1) には対応していません").arg(body.name());
+        result.error = QStringLiteral("受信したデータの圧縮形式 (%1) には対応していません")
+                           .arg(shortened(body.name()));
     } else if (code == CURLE_PARTIAL_FILE) {
         // Short of the announced length, or of the chunk that ends a chunked
         // body: counted as sent, whatever Content-Encoding the server chose.
@@ -131,7 +152,7 @@ void judge(
         result.error = QStringLiteral("サーバーの応答を読めません");
     } else if (!body.whole()) {
         // A compressed stream that does not end.
-        result.error = QStringLiteral("受信したデータが壊れています (%1)").arg(body.name());
+        result.error = QStringLiteral("受信したデータが壊れています (%1)").arg(shortened(body.name()));
     } else {
         result.ok = true;
     }

@@ -132,6 +132,8 @@ TEST_F(UpdateTest, FailuresEndInTheirStatusWithoutAQuestion)
             "reads: []" },
         { "no digit after the v", 0, true, true, sent("version 5\nhttp://127.0.0.1/tvupdate\n"),
             "更新チェック失敗 (更新情報取得失敗)", "version 5" },
+        { "a first line of 10,000 characters", 0, true, true, sent(QByteArray(10000, 'x') + '\n'),
+            "更新チェック失敗 (更新情報取得失敗)", "reads: [xxxx" },
     };
     // Replies cut inside their header, or with headers that repeat.
     for (const RawReply& reply : rawReplies(newer)) {
@@ -157,8 +159,11 @@ TEST_F(UpdateTest, FailuresEndInTheirStatusWithoutAQuestion)
         EXPECT_EQ(log.warnings().size(), c.mode == -1 ? 0 : 1);
         if (c.mode != -1) {
             EXPECT_TRUE(log.has({ reason, QString::fromUtf8(c.logged) }))
-                << log.warnings().join(u'\n').toStdString();
+                << log.warnings().join(u'\n').left(1000).toStdString();
         }
+        // The address and the reason beside what the transport told.
+        for (const QString& warning : log.warnings())
+            EXPECT_LE(warning.size(), kToldAtMost + 100);
         EXPECT_TRUE(messages.asked().isEmpty());
         EXPECT_TRUE(leftovers().isEmpty());
         if (c.mode == -1) {
@@ -230,17 +235,23 @@ TEST_F(UpdateTest, NewerVersionAsksAndNoGoesOn)
     using Response = LocalHttpServer::Response;
     const QByteArray file("v9.99.99\nhttp://127.0.0.1/tvupdate\n");
     // Also when the server encodes the version file although it was asked for
-    // it as sent.
-    const struct {
+    // it as sent, and in every whole reply sent byte for byte (folded
+    // headers, a trailer after the chunks, an interim 100 before).
+    struct Case {
         const char* name;
         Response versionFile;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         { "as sent", Response { .body = file } },
         { "gzip", Response { .body = LocalHttpServer::gzip(file), .contentEncoding = "gzip" } },
         { "deflate", Response { .body = LocalHttpServer::zlib(file), .contentEncoding = "deflate" } },
         { "raw deflate",
             Response { .body = LocalHttpServer::rawDeflate(file), .contentEncoding = "deflate" } },
     };
+    for (const RawReply& reply : rawReplies(file)) {
+        if (!reply.error)
+            cases.push_back({ reply.name, Response { .raw = reply.raw } });
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         server.set(kVersionPath, c.versionFile);
@@ -326,6 +337,69 @@ TEST_F(UpdateTest, AnUpdaterBombIsRefusedWithLittleWritten)
     EXPECT_TRUE(told.startsWith(QStringLiteral("ファイル '") + server.url(QStringLiteral("/tvupdate"))));
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u',').toStdString();
     EXPECT_FALSE(QFileInfo::exists(dir.file(QString::fromLatin1(app::kUpdaterFileName))));
+}
+
+// An updater the transport refuses is told in the box in a few hundred
+// characters, whatever the server sent, and leaves nothing behind.
+TEST_F(UpdateTest, ARefusedUpdaterIsToldShortlyAndLeavesNothing)
+{
+    useServer();
+    using Response = LocalHttpServer::Response;
+    const QByteArray updater = "#!/bin/sh\necho started > started.txt\n";
+    const QString address = server.url(QStringLiteral("/tvupdate"));
+    server.set(kVersionPath,
+        "v9.99.99\n" + address.toUtf8()
+            + " sha256=" + QCryptographicHash::hash(updater, QCryptographicHash::Sha256).toHex() + "\n");
+    for (const RawReply& reply : rawReplies(updater)) {
+        if (!reply.error)
+            continue;
+        SCOPED_TRACE(reply.name);
+        server.set(QStringLiteral("/tvupdate"), Response { .raw = reply.raw });
+        win::ScriptedMessages messages;
+        messages.then(win::vbYes);
+        EXPECT_EQ(check(), app::UpdateOutcome::Continue);
+        ASSERT_EQ(messages.asked().size(), 2);
+        const QString told = messages.asked()[1].prompt;
+        EXPECT_TRUE(told.startsWith(QStringLiteral("ファイル '") + address));
+        EXPECT_TRUE(told.contains(QString::fromUtf8(reply.error))) << told.left(1000).toStdString();
+        // The box's own words and the address beside what the transport told.
+        EXPECT_LE(told.size(), kToldAtMost + 100);
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u',').toStdString();
+    }
+}
+
+// What the version file names (the version, the updater's address) is
+// quoted in the status and the boxes in a few hundred characters at most.
+TEST_F(UpdateTest, TheVersionFileIsQuotedShortly)
+{
+    useServer();
+    const QByteArray longAddress = server.url(QStringLiteral("/")).toUtf8() + QByteArray(10000, 'x');
+    const struct {
+        const char* name;
+        QByteArray versionFile;
+        int answer;
+        qsizetype boxes;
+    } cases[] = {
+        { "a long version", "v9" + QByteArray(10000, '9') + "\nhttp://127.0.0.1/tvupdate\n", win::vbNo, 1 },
+        { "a long address without a digest", "v9.99.99\n" + longAddress + "\n", win::vbYes, 2 },
+        { "a long address that is not found",
+            "v9.99.99\n" + longAddress + " sha256=" + QByteArray(64, '0') + "\n", win::vbYes, 2 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.set(kVersionPath, c.versionFile);
+        win::ScriptedMessages messages;
+        messages.then(c.answer);
+        EXPECT_EQ(check(), app::UpdateOutcome::Continue);
+        EXPECT_TRUE(status.startsWith(QStringLiteral("新しいバージョンが存在します (v9")));
+        EXPECT_LE(status.size(), kToldAtMost);
+        ASSERT_EQ(messages.asked().size(), c.boxes);
+        // The box's own words beside the quote.
+        for (const auto& box : messages.asked())
+            EXPECT_LE(box.prompt.size(), kToldAtMost + 100);
+        EXPECT_TRUE(messages.asked().back().prompt.contains(u'…'));
+        EXPECT_TRUE(leftovers().isEmpty());
+    }
 }
 
 TEST_F(UpdateTest, UnverifiedUpdaterIsNeverStarted)

@@ -340,8 +340,13 @@ private:
     std::vector<std::pair<const char*, std::optional<QByteArray>>> saved_;
 };
 
-// Replies as servers send them whole, or cut inside their header, or with
-// headers that repeat. Each row stands for body: a whole one delivers it.
+// The most characters a failure may tell, whatever a server sent.
+inline constexpr qsizetype kToldAtMost = 300;
+
+// Replies as servers send them whole, or cut inside their header, with
+// headers that repeat, that are folded onto a next line, that libcurl
+// refuses, or with a trailer after a chunked body. Each row stands for body:
+// a whole one delivers it.
 struct RawReply {
     const char* name;
     QByteArray raw;
@@ -353,7 +358,23 @@ inline std::vector<RawReply> rawReplies(const QByteArray& body)
     const QByteArray gzipTwice = LocalHttpServer::gzip(gzip);
     const QByteArray length = QByteArray::number(body.size());
     const QByteArray longer = QByteArray::number(body.size() + 100);
+    const QByteArray gzipLength = QByteArray::number(gzip.size());
+    // bytes in chunks of 4,096 up to the size line of the last chunk: the
+    // trailer and the blank line that end the body follow.
+    const auto chunks = [](const QByteArray& bytes) {
+        QByteArray out;
+        for (qsizetype at = 0; at < bytes.size(); at += 4096) {
+            const QByteArray chunk = bytes.mid(at, 4096);
+            out += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+        }
+        return out + "0\r\n";
+    };
+    const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks(body);
+    QByteArray manyLengths;
+    for (int i = 0; i < 10000; ++i)
+        manyLengths += "Content-Length: " + QByteArray::number(body.size() + i) + "\r\n";
     const char* cut = "受信したデータが途中で切れています (応答ヘッダーの途中で切断)";
+    const char* unreadable = "応答ヘッダーを読めません (";
     return {
         { "closed after the status line", "HTTP/1.1 200 OK\r\n", cut },
         { "closed after a header line", "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n", cut },
@@ -361,7 +382,7 @@ inline std::vector<RawReply> rawReplies(const QByteArray& body)
         { "closed after the status line of HTTP/1.0", "HTTP/1.0 200 OK\r\n", cut },
         { "identity, then gzip",
             "HTTP/1.0 200 OK\r\nContent-Encoding: identity\r\nContent-Encoding: gzip\r\nContent-Length: "
-                + QByteArray::number(gzip.size()) + "\r\n\r\n" + gzip,
+                + gzipLength + "\r\n\r\n" + gzip,
             "受信したデータの圧縮形式 (identity, gzip) には対応していません" },
         { "gzip twice on a body gzipped twice",
             "HTTP/1.0 200 OK\r\nContent-Encoding: gzip\r\nContent-Encoding: gzip\r\nContent-Length: "
@@ -371,6 +392,9 @@ inline std::vector<RawReply> rawReplies(const QByteArray& body)
             "HTTP/1.0 200 OK\r\nContent-Length: " + longer + "\r\nContent-Length: " + length + "\r\n\r\n"
                 + body,
             "受信したデータの長さが食い違っています (Content-Length: " },
+        { "two lengths in one header",
+            "HTTP/1.0 200 OK\r\nContent-Length: " + length + ", " + longer + "\r\n\r\n" + body,
+            "受信したデータの長さが食い違っています (Content-Length: " },
         { "two equal lengths",
             "HTTP/1.0 200 OK\r\nContent-Length: " + length + "\r\nContent-Length: " + length + "\r\n\r\n"
                 + body,
@@ -379,12 +403,66 @@ inline std::vector<RawReply> rawReplies(const QByteArray& body)
             "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: " + length
                 + "\r\nConnection: close\r\n\r\n" + body,
             nullptr },
+        // The interim reply's header ended; the 200's did not.
+        { "100 Continue before a 200 closed inside its header",
+            "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n", cut },
+        { "100 Continue before a gzip 200",
+            "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: "
+                + gzipLength + "\r\nConnection: close\r\n\r\n" + gzip,
+            nullptr },
         { "gzip in chunks",
             "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Encoding: gzip\r\n\r\n"
                 + QByteArray::number(gzip.size() / 2, 16) + "\r\n" + gzip.left(gzip.size() / 2) + "\r\n"
                 + QByteArray::number(gzip.size() - gzip.size() / 2, 16) + "\r\n" + gzip.mid(gzip.size() / 2)
                 + "\r\n0\r\n\r\n",
             nullptr },
+        // A line that begins with a blank or a tab goes on with the line
+        // before it.
+        { "a coding folded onto the next line",
+            "HTTP/1.0 200 OK\r\nContent-Encoding:\r\n gzip\r\nContent-Length: " + gzipLength + "\r\n\r\n"
+                + gzip,
+            nullptr },
+        { "a coding folded onto the next line, each line ended by LF alone",
+            "HTTP/1.0 200 OK\nContent-Encoding:\n\tgzip\nContent-Length: " + gzipLength + "\n\n" + gzip,
+            nullptr },
+        { "identity with gzip folded onto the next line",
+            "HTTP/1.0 200 OK\r\nContent-Encoding: identity\r\n\tgzip\r\nContent-Length: " + gzipLength
+                + "\r\n\r\n" + gzip,
+            "受信したデータの圧縮形式 (identity gzip) には対応していません" },
+        // libcurl reads these itself, each line on its own, and would take
+        // the chunks' framing, or a part of the body, as the body.
+        { "chunked folded onto the next line",
+            "HTTP/1.1 200 OK\r\nTransfer-Encoding:\r\n chunked\r\n\r\n" + chunks(body) + "\r\n",
+            "応答ヘッダーを読めません (Transfer-Encoding が次の行に折り返されています)" },
+        { "chunked after a blank before the colon",
+            "HTTP/1.1 200 OK\r\nTransfer-Encoding : chunked\r\n\r\n" + chunks(body) + "\r\n",
+            "応答ヘッダーを読めません (Transfer-Encoding の名前とコロンの間に空白があります)" },
+        { "a length folded onto the next line",
+            "HTTP/1.0 200 OK\r\nContent-Length: 1\r\n " + length + "\r\n\r\n" + body,
+            "応答ヘッダーを読めません (Content-Length が次の行に折り返されています)" },
+        { "gzip as a transfer coding",
+            "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n" + chunks(gzip) + "\r\n",
+            "受信したデータの転送形式 (gzip, chunked) には対応していません" },
+        // What follows a chunked body is its trailer, never a new reply.
+        { "a trailer with two lengths", chunked + "Content-Length: 5\r\nContent-Length: 7\r\n\r\n", nullptr },
+        { "a trailer line that begins as a status line does",
+            chunked + "HTTP/1.1 200 OK: still the trailer\r\nContent-Encoding: gzip\r\n\r\n", nullptr },
+        // Lines libcurl refuses.
+        { "a negative length", "HTTP/1.0 200 OK\r\nContent-Length: -5\r\n\r\n" + body,
+            "応答ヘッダーを読めません (Invalid Content-Length: value)" },
+        { "a length that is no number", "HTTP/1.0 200 OK\r\nContent-Length: abc\r\n\r\n" + body,
+            "応答ヘッダーを読めません (Invalid Content-Length: value)" },
+        { "a header line past libcurl's limit",
+            "HTTP/1.0 200 OK\r\nX-Padding: " + QByteArray(110 * 1024, 'x') + "\r\nContent-Length: " + length
+                + "\r\n\r\n" + body,
+            unreadable },
+        // Lists longer than any message may tell.
+        { "10,000 codings",
+            "HTTP/1.0 200 OK\r\n" + QByteArray("Content-Encoding: gzip\r\n").repeated(10000)
+                + "Content-Length: " + gzipLength + "\r\n\r\n" + gzip,
+            "受信したデータの圧縮形式 (gzip, gzip, " },
+        { "10,000 lengths that differ", "HTTP/1.0 200 OK\r\n" + manyLengths + "\r\n" + body,
+            "受信したデータの長さが食い違っています (Content-Length: " },
     };
 }
 

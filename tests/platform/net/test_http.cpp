@@ -591,9 +591,11 @@ TEST(Http, TheRequestAsksForTheSystemsLanguagesAsQtDid)
     EXPECT_TRUE((server.heads().first() + "\r\n").contains(language)) << server.heads().first().toStdString();
 }
 
-// A reply counts only when its header ended with its blank line; more than
-// one content coding, or two lengths that differ, is a failure. Each keeps
-// the old file.
+// A reply counts only when its header ended with its blank line and tells
+// the body's end and form as libcurl reads them; more than one content
+// coding, a transfer coding other than chunked, or two lengths that differ,
+// is a failure, told in a few hundred characters at most whatever the
+// server sent. Each keeps the old file.
 TEST(Http, AReplyIsTakenOnlyWhenWhole)
 {
     TempDir dir;
@@ -607,9 +609,11 @@ TEST(Http, AReplyIsTakenOnlyWhenWhole)
         const QUrl url(server.url(QStringLiteral("/raw")));
         const auto expectTold = [&](const QString& error) {
             if (reply.error)
-                EXPECT_TRUE(error.startsWith(QString::fromUtf8(reply.error))) << error.toStdString();
+                EXPECT_TRUE(error.startsWith(QString::fromUtf8(reply.error)))
+                    << error.left(1000).toStdString();
             else
                 EXPECT_EQ(error, QString());
+            EXPECT_LE(error.size(), kToldAtMost);
         };
         const net::HttpResult r = net::httpGet(url, 5000, kRoomy);
         EXPECT_EQ(r.ok, !reply.error);
@@ -832,14 +836,16 @@ TEST(Http, ADownloadOntoAFullDiskFailsAndKeepsTheOldFile)
 TEST(Http, ResolverAndConnectionProbeCanBeReplaced)
 {
     EXPECT_TRUE(net::resolveIPv4(QString(), 5000).isEmpty());
-    EXPECT_EQ(net::resolveIPv4(QStringLiteral("127.0.0.1"), 5000), QStringList { QStringLiteral("127.0.0.1") });
+    EXPECT_EQ(
+        net::resolveIPv4(QStringLiteral("127.0.0.1"), 5000), QStringList { QStringLiteral("127.0.0.1") });
 
     net::setResolverForTests([](const QString& host) {
         return host == QLatin1String("update.test") ? QStringList { QStringLiteral("127.0.0.1") }
                                                     : QStringList {};
     });
     net::setConnectionProbeForTests([] { return false; });
-    EXPECT_EQ(net::resolveIPv4(QStringLiteral("update.test"), 5000), QStringList { QStringLiteral("127.0.0.1") });
+    EXPECT_EQ(
+        net::resolveIPv4(QStringLiteral("update.test"), 5000), QStringList { QStringLiteral("127.0.0.1") });
     EXPECT_TRUE(net::resolveIPv4(QStringLiteral("other.test"), 5000).isEmpty());
     EXPECT_FALSE(net::isConnected());
 }
