@@ -97,6 +97,38 @@ QString proxyRefusal(const Proxy& proxy, const ReplyHead& head)
         .arg(proxy.shown);
 }
 
+// What the header of the reply that counts tells against its body: "" when
+// its body may be taken.
+QString headerFault(const ReplyHead& head, CURLcode code, const char* detail)
+{
+    if (head.statusSeen && !head.ended) {
+        // Closed inside the header, which libcurl takes as an empty body; or a
+        // line of it that libcurl refused (a length that is no number, a line
+        // past its limit).
+        return code == CURLE_OK
+            ? QStringLiteral("受信したデータが途中で切れています (応答ヘッダーの途中で切断)")
+            : QStringLiteral("応答ヘッダーを読めません (%1)").arg(curlWords(code, detail));
+    }
+    if (head.status != 200)
+        return {};
+    if (head.misread != ReplyHead::Misread::None) {
+        // libcurl reads where the body ends otherwise than the header says.
+        return (head.misread == ReplyHead::Misread::Folded
+                ? QStringLiteral("応答ヘッダーを読めません (%1 が次の行に折り返されています)")
+                : QStringLiteral("応答ヘッダーを読めません (%1 の名前とコロンの間に空白があります)"))
+            .arg(shortened(QString::fromLatin1(head.misreadName)));
+    }
+    if (!head.transferCodingTaken()) {
+        return QStringLiteral("受信したデータの転送形式 (%1) には対応していません")
+            .arg(shortened(QString::fromLatin1(head.transferCoding())));
+    }
+    if (head.lengthsDiffer()) {
+        return QStringLiteral("受信したデータの長さが食い違っています (Content-Length: %1)")
+            .arg(shortened(QString::fromLatin1(head.lengths.join(", "))));
+    }
+    return {};
+}
+
 } // namespace
 
 void judge(
@@ -112,25 +144,8 @@ void judge(
         result.error = QStringLiteral("応答がありません (%1 ミリ秒)").arg(timeoutMs);
     } else if (!stopped.isEmpty()) {
         result.error = stopped;
-    } else if (t.head.statusSeen && !t.head.ended) {
-        // Closed inside the header, which libcurl takes as an empty body; or a
-        // line of it that libcurl refused (a length that is no number, a line
-        // past its limit).
-        result.error = code == CURLE_OK
-            ? QStringLiteral("受信したデータが途中で切れています (応答ヘッダーの途中で切断)")
-            : QStringLiteral("応答ヘッダーを読めません (%1)").arg(curlWords(code, f.detail));
-    } else if (t.head.status == 200 && t.head.misread != ReplyHead::Misread::None) {
-        // libcurl reads where the body ends otherwise than the header says.
-        result.error = (t.head.misread == ReplyHead::Misread::Folded
-                ? QStringLiteral("応答ヘッダーを読めません (%1 が次の行に折り返されています)")
-                : QStringLiteral("応答ヘッダーを読めません (%1 の名前とコロンの間に空白があります)"))
-                           .arg(shortened(QString::fromLatin1(t.head.misreadName)));
-    } else if (t.head.status == 200 && !t.head.transferCodingTaken()) {
-        result.error = QStringLiteral("受信したデータの転送形式 (%1) には対応していません")
-                           .arg(shortened(QString::fromLatin1(t.head.transferCoding())));
-    } else if (t.head.status == 200 && t.head.lengthsDiffer()) {
-        result.error = QStringLiteral("受信したデータの長さが食い違っています (Content-Length: %1)")
-                           .arg(shortened(QString::fromLatin1(t.head.lengths.join(", "))));
+    } else if (const QString fault = headerFault(t.head, code, f.detail); !fault.isEmpty()) {
+        result.error = fault;
     } else if (!proxy.address.isEmpty() && (f.status == 407 || f.connectStatus == 407)) {
         result.status = 407;
         result.error = proxyRefusal(proxy, t.head);
