@@ -18,8 +18,9 @@ namespace tvn::net {
 // network layer read it: a line that begins with a blank or a tab continues
 // the line before it (joined by a space), and a header repeated stands for
 // one list of its values. A status line begins a new reply only where one
-// can follow: at the start, or after the end of an interim 1xx's header or
-// a proxy's 407 before libcurl asks again with the password. After the
+// can follow: at the start, or after the end of an interim 1xx's header,
+// of a proxy's 407 before libcurl asks again with the password, or of the
+// proxy's 2xx that opened the tunnel to an https address. After the
 // header of any other reply its body began, and what libcurl hands over then
 // is the body's trailer.
 struct ReplyHead {
