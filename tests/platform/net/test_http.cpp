@@ -359,7 +359,7 @@ QString proxyQtNames(const QString& url)
 TEST(Http, TheProxyIsTheOneQtWouldTake)
 {
     LocalHttpServer server;
-    LocalHttpServer v6(QHostAddress(QHostAddress::LocalHostIPv6));
+    LocalHttpServer v6 { QHostAddress(QHostAddress::LocalHostIPv6) };
     ASSERT_EQ(v6.hostPort(), QStringLiteral("[::1]:%1").arg(v6.port()));
     server.set(QStringLiteral("/direct"), "direct");
     // A server's own 407, with no proxy between: only its status to tell.
