@@ -287,13 +287,17 @@ private:
 // on its own.
 class ProxySettingsScope {
 public:
+    // Within the scope the environment names no proxy until the test names
+    // one: a proxy of the machine that runs the tests takes no part.
     ProxySettingsScope()
         : system_(QNetworkProxyFactory::usesSystemConfiguration())
         , application_(QNetworkProxy::applicationProxy())
     {
-        for (const char* name : kVariables)
+        for (const char* name : kVariables) {
             saved_.emplace_back(
                 name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+            qunsetenv(name);
+        }
     }
     ~ProxySettingsScope()
     {
@@ -325,6 +329,9 @@ struct RawReply {
     const char* name;
     QByteArray raw;
     const char* error; // nullptr: whole; else how the failure begins
+    // Not null: why Qt's network layer takes body whole from this reply,
+    // which ours refuses on purpose.
+    const char* whyQtTakesIt = nullptr;
 };
 inline std::vector<RawReply> rawReplies(const QByteArray& body)
 {
@@ -350,6 +357,12 @@ inline std::vector<RawReply> rawReplies(const QByteArray& body)
             "HTTP/1.0 200 OK\r\nContent-Length: " + longer + "\r\nContent-Length: " + length + "\r\n\r\n"
                 + body,
             "受信したデータの長さが食い違っています (Content-Length: " },
+        { "two lengths, the shorter first",
+            "HTTP/1.0 200 OK\r\nContent-Length: " + length + "\r\nContent-Length: " + longer + "\r\n\r\n"
+                + body,
+            "受信したデータの長さが食い違っています (Content-Length: ",
+            "Qt's layer reads the first length alone and takes as many bytes; ours cannot tell which length "
+            "the server meant, and the bytes of the other might be missing" },
         { "two equal lengths",
             "HTTP/1.0 200 OK\r\nContent-Length: " + length + "\r\nContent-Length: " + length + "\r\n\r\n"
                 + body,
@@ -364,6 +377,97 @@ inline std::vector<RawReply> rawReplies(const QByteArray& body)
                 + QByteArray::number(gzip.size() - gzip.size() / 2, 16) + "\r\n" + gzip.mid(gzip.size() / 2)
                 + "\r\n0\r\n\r\n",
             nullptr },
+    };
+}
+
+// A body its server encoded although the request asked for it as sent.
+struct EncodedBody {
+    const char* name;
+    LocalHttpServer::Response response;
+    const char* error; // nullptr: decoded whole; else what the failure tells
+    // Not null: why Qt's network layer takes body whole from this reply,
+    // which ours refuses on purpose.
+    const char* whyQtTakesIt = nullptr;
+};
+
+// body as servers send it encoded, sound and damaged.
+inline std::vector<EncodedBody> encodedBodies(const QByteArray& body)
+{
+    using Response = LocalHttpServer::Response;
+    const auto encoded = [](const QByteArray& bytes, const QByteArray& encoding, qsizetype chunkSize = 0) {
+        return Response { .body = bytes, .contentEncoding = encoding, .chunkSize = chunkSize };
+    };
+    const QByteArray gzip = LocalHttpServer::gzip(body);
+    const QByteArray zlib = LocalHttpServer::zlib(body);
+    QByteArray crcAltered = gzip;
+    crcAltered[crcAltered.size() - 8] ^= 0x01; // the trailer is the CRC-32, then the length
+    QByteArray adlerAltered = zlib;
+    adlerAltered[adlerAltered.size() - 1] ^= 0x01;
+    return {
+        { "gzip", encoded(gzip, "gzip"), nullptr },
+        { "gzip sent in chunks", encoded(gzip, "gzip", 1000), nullptr },
+        { "not encoded, sent in chunks", encoded(body, {}, 1000), nullptr },
+        { "x-gzip", encoded(gzip, "x-gzip"), nullptr },
+        { "deflate in the zlib format", encoded(zlib, "deflate"), nullptr },
+        { "raw deflate", encoded(LocalHttpServer::rawDeflate(body), "Deflate"), nullptr },
+        { "brotli", encoded(body, "br"), "受信したデータの圧縮形式 (br) には対応していません" },
+        { "gzip with its CRC altered", encoded(crcAltered, "gzip"), "受信したデータが壊れています (gzip)" },
+        { "deflate with its Adler-32 altered", encoded(adlerAltered, "deflate"),
+            "受信したデータが壊れています (deflate)" },
+        // Announced with the length actually sent: only the stream shows the cut.
+        { "gzip stream cut at half", encoded(gzip.left(gzip.size() / 2), "gzip"),
+            "受信したデータが壊れています (gzip)" },
+        { "bytes after the end of the stream", encoded(zlib + "tail", "deflate"),
+            "受信したデータが壊れています (deflate)" },
+        // The stream ends with its own chunk: the decoder meets the tail in a
+        // later piece, once the stream has ended.
+        { "bytes after the end of the stream in a later chunk",
+            encoded(zlib + "tail", "deflate", zlib.size()), "受信したデータが壊れています (deflate)",
+            "Qt's layer stops decoding at the stream's end and drops bytes that come after it in a later "
+            "piece; ours takes bytes after the end as damage, since what they stand for is unknown" },
+    };
+}
+
+// Why Qt's network layer takes a chunked body whose last chunk never came.
+inline constexpr char kQtTakesChunksWithoutTheLast[]
+    = "Qt's layer, when the close came before it read the chunks (as on a busy machine), ends the body at "
+      "the close as if no length had been announced; ours refuses a chunked body without its chunk of "
+      "size 0, the one sign that nothing was cut after the chunks that came";
+
+// A body sent in chunks and cut before its last one, which no length
+// announced: only the missing chunk of size 0 shows the cut.
+struct ChunkedCut {
+    const char* name;
+    LocalHttpServer::Response response;
+    // Not null: why Qt's network layer takes body whole from this reply,
+    // which ours refuses on purpose.
+    const char* whyQtTakesIt = nullptr;
+};
+
+// body cut in its chunked framing: all its chunks whole without the last,
+// or cut inside one; as sent, and as a gzip stream, whose own end came
+// where every chunk of it did.
+inline std::vector<ChunkedCut> chunkedCuts(const QByteArray& body)
+{
+    using Response = LocalHttpServer::Response;
+    using ChunkCut = Response::ChunkCut;
+    const QByteArray gzip = LocalHttpServer::gzip(body);
+    return {
+        { "whole chunks without the last",
+            Response { .body = body, .chunkSize = 4096, .chunkCut = ChunkCut::BeforeLastChunk },
+            kQtTakesChunksWithoutTheLast },
+        { "cut in a chunk", Response { .body = body, .chunkSize = 4096, .chunkCut = ChunkCut::InAChunk } },
+        { "a whole gzip stream without the last chunk",
+            Response { .body = gzip,
+                .contentEncoding = "gzip",
+                .chunkSize = 1024,
+                .chunkCut = ChunkCut::BeforeLastChunk },
+            kQtTakesChunksWithoutTheLast },
+        { "gzip cut in a chunk",
+            Response { .body = gzip,
+                .contentEncoding = "gzip",
+                .chunkSize = 1024,
+                .chunkCut = ChunkCut::InAChunk } },
     };
 }
 

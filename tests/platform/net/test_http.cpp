@@ -1,5 +1,6 @@
 #include "platform/net/Http.h"
 #include "tests/platform/net/LocalHttpServer.h"
+#include "tests/platform/net/ProxyRows.h"
 #include "tests/support/Files.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WriteFault.h"
@@ -26,54 +27,10 @@ using tvn::test::readFile;
 namespace {
 
 using Response = LocalHttpServer::Response;
-using ChunkCut = LocalHttpServer::Response::ChunkCut;
 
 constexpr qint64 kMiB = 1024 * 1024;
 // A ceiling no body of these tests reaches but where it says so.
 constexpr qint64 kRoomy = 64 * kMiB;
-
-// A body its server encoded although the request asked for it as sent.
-struct EncodedBody {
-    const char* name;
-    Response response;
-    const char* error; // nullptr: decoded whole; else what the failure tells
-};
-
-// body as servers send it encoded, sound and damaged. Each row is served
-// under "/encoded/<row>".
-std::vector<EncodedBody> encodedBodies(const QByteArray& body)
-{
-    const auto encoded = [](const QByteArray& bytes, const QByteArray& encoding, qsizetype chunkSize = 0) {
-        return Response { .body = bytes, .contentEncoding = encoding, .chunkSize = chunkSize };
-    };
-    const QByteArray gzip = LocalHttpServer::gzip(body);
-    const QByteArray zlib = LocalHttpServer::zlib(body);
-    QByteArray crcAltered = gzip;
-    crcAltered[crcAltered.size() - 8] ^= 0x01; // the trailer is the CRC-32, then the length
-    QByteArray adlerAltered = zlib;
-    adlerAltered[adlerAltered.size() - 1] ^= 0x01;
-    return {
-        { "gzip", encoded(gzip, "gzip"), nullptr },
-        { "gzip sent in chunks", encoded(gzip, "gzip", 1000), nullptr },
-        { "not encoded, sent in chunks", encoded(body, {}, 1000), nullptr },
-        { "x-gzip", encoded(gzip, "x-gzip"), nullptr },
-        { "deflate in the zlib format", encoded(zlib, "deflate"), nullptr },
-        { "raw deflate", encoded(LocalHttpServer::rawDeflate(body), "Deflate"), nullptr },
-        { "brotli", encoded(body, "br"), "受信したデータの圧縮形式 (br) には対応していません" },
-        { "gzip with its CRC altered", encoded(crcAltered, "gzip"), "受信したデータが壊れています (gzip)" },
-        { "deflate with its Adler-32 altered", encoded(adlerAltered, "deflate"),
-            "受信したデータが壊れています (deflate)" },
-        // Announced with the length actually sent: only the stream shows the cut.
-        { "gzip stream cut at half", encoded(gzip.left(gzip.size() / 2), "gzip"),
-            "受信したデータが壊れています (gzip)" },
-        { "bytes after the end of the stream", encoded(zlib + "tail", "deflate"),
-            "受信したデータが壊れています (deflate)" },
-        // The stream ends with its own chunk: the decoder meets the tail in a
-        // later piece, once the stream has ended.
-        { "bytes after the end of the stream in a later chunk",
-            encoded(zlib + "tail", "deflate", zlib.size()), "受信したデータが壊れています (deflate)" },
-    };
-}
 
 // target holds expected, and no file stands beside it: a download leaves
 // no temporary file, whatever its end.
@@ -88,6 +45,7 @@ QString encodedPath(std::size_t row)
     return QStringLiteral("/encoded/%1").arg(row);
 }
 
+// Serves each row of encodedBodies(body) under "/encoded/<row>".
 std::vector<EncodedBody> serveEncoded(LocalHttpServer& server, const QByteArray& body)
 {
     std::vector<EncodedBody> rows = encodedBodies(body);
@@ -287,30 +245,10 @@ TEST(Http, AChunkedBodyCutBeforeItsLastChunkIsAFailureEveryTime)
 {
     TempDir dir;
     LocalHttpServer server;
-    const QByteArray body = LocalHttpServer::letters(20000);
-    const QByteArray gzip = LocalHttpServer::gzip(body);
-    const struct {
-        const char* name;
-        Response response;
-    } cases[] = {
-        { "whole chunks without the last",
-            Response { .body = body, .chunkSize = 4096, .chunkCut = ChunkCut::BeforeLastChunk } },
-        { "cut in a chunk", Response { .body = body, .chunkSize = 4096, .chunkCut = ChunkCut::InAChunk } },
-        { "a whole gzip stream without the last chunk",
-            Response { .body = gzip,
-                .contentEncoding = "gzip",
-                .chunkSize = 1024,
-                .chunkCut = ChunkCut::BeforeLastChunk } },
-        { "gzip cut in a chunk",
-            Response { .body = gzip,
-                .contentEncoding = "gzip",
-                .chunkSize = 1024,
-                .chunkCut = ChunkCut::InAChunk } },
-    };
     const QString target = dir.file(QStringLiteral("got.bin"));
     const QByteArray old = "the updater of last month";
     writeFile(target, old);
-    for (const auto& c : cases) {
+    for (const ChunkedCut& c : chunkedCuts(LocalHttpServer::letters(20000))) {
         SCOPED_TRACE(c.name);
         server.set(QStringLiteral("/cut"), c.response);
         const QUrl url(server.url(QStringLiteral("/cut")));
@@ -348,49 +286,10 @@ QString proxyQtNames(const QString& url)
 TEST(Http, TheProxyIsTheOneQtWouldTake)
 {
     LocalHttpServer server;
-    server.set(QStringLiteral("/direct"), "direct");
-    // Asked through a proxy, the request line holds the whole address.
-    const QString remote = QStringLiteral("http://update.test/pub/x.txt");
-    server.set(remote, "through the proxy");
-    const QString local = server.url(QStringLiteral("/direct"));
-    const QByteArray proxyUrl = "http://" + server.hostPort().toLatin1();
-    QTcpServer closed;
-    closed.listen(QHostAddress::LocalHost, 0);
-    const quint16 deadPort = closed.serverPort();
-    closed.close();
-    const struct {
-        const char* name;
-        QByteArray httpProxy; // the environment's
-        QByteArray noProxy; // the environment's no_proxy and NO_PROXY
-        quint16 applicationProxyPort; // 0: none set
-        QString url;
-        QString proxyNamed; // what Qt's factory names
-        QString outcome; // the body, or how the failure begins
-    } cases[] = {
-        { "the environment's proxy, for 127.0.0.1", proxyUrl, {}, 0, local, {}, QStringLiteral("direct") },
-        { "the environment's proxy", proxyUrl, {}, 0, remote, server.hostPort(),
-            QStringLiteral("through the proxy") },
-        { "the environment's proxy beside no_proxy=*", proxyUrl, "*", 0, remote, server.hostPort(),
-            QStringLiteral("through the proxy") },
-        { "the application's proxy beside no_proxy=*", {}, "*", server.port(), remote, server.hostPort(),
-            QStringLiteral("through the proxy") },
-        // Told as the proxy's failure, not the server's.
-        { "a dead proxy", {}, {}, deadPort, remote, QStringLiteral("127.0.0.1:%1").arg(deadPort),
-            QStringLiteral("プロキシサーバー '127.0.0.1:%1' に接続できません (").arg(deadPort) },
-    };
-    for (const auto& c : cases) {
+    for (const ProxyChoice& c : proxyChoices(server)) {
         SCOPED_TRACE(c.name);
         const ProxySettingsScope scope;
-        if (!c.httpProxy.isEmpty())
-            qputenv("http_proxy", c.httpProxy);
-        if (!c.noProxy.isEmpty()) {
-            qputenv("no_proxy", c.noProxy);
-            qputenv("NO_PROXY", c.noProxy);
-        }
-        if (c.applicationProxyPort) {
-            QNetworkProxy::setApplicationProxy(
-                QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), c.applicationProxyPort));
-        }
+        c.apply();
         EXPECT_EQ(proxyQtNames(c.url), c.proxyNamed);
         const net::HttpResult r = net::httpGet(QUrl(c.url), 5000, kRoomy);
         if (r.ok) {
@@ -408,51 +307,18 @@ TEST(Http, AProxyHearsThePasswordOnlyWhenItAsksAndInItsScheme)
 {
     TempDir dir;
     LocalHttpServer proxy;
-    const QString plain = QStringLiteral("http://update.test/pub/x.txt");
-    // An https address is asked for through the proxy's CONNECT.
-    const QString secure = QStringLiteral("https://update.test/pub/x.txt");
-    proxy.set(plain, "through the proxy");
     const QString target = dir.file(QStringLiteral("got.bin"));
     const QByteArray old = "the version file of last month";
-    const QString refused
-        = QStringLiteral("プロキシサーバー '%1' がユーザー名またはパスワードを受け付けません (HTTP 407)")
-              .arg(proxy.hostPort());
-    const struct {
-        const char* name;
-        QByteArray scheme;
-        bool fromEnvironment; // else the application's proxy
-        QByteArray password; // "" names no user at all
-        QString error; // "" for a success
-        bool https = false; // through the proxy's CONNECT
-    } cases[] = {
-        { "Basic", "Basic", false, "s3cret", {} },
-        { "Digest", "Digest", false, "s3cret", {} },
-        { "Digest, from the environment", "Digest", true, "s3cret", {} },
-        { "Basic, a wrong password", "Basic", false, "wrong", refused },
-        { "Digest, a wrong password", "Digest", true, "wrong", refused },
-        { "Digest, a wrong password, for an https address", "Digest", false, "wrong", refused, true },
-        { "no user named", "Digest", false, {},
-            QStringLiteral("プロキシサーバー '%1' がユーザー名とパスワードを求めています (HTTP 407)")
-                .arg(proxy.hostPort()) },
-    };
-    for (const auto& c : cases) {
+    for (const ProxyPassword& c : proxyPasswords(proxy)) {
         SCOPED_TRACE(c.name);
-        const QString& remote = c.https ? secure : plain;
+        const QString remote = c.url();
         const ProxySettingsScope scope;
-        proxy.requireProxyAuth({ c.scheme, "nurse", "s3cret" });
-        const QByteArray user = c.password.isEmpty() ? QByteArray() : QByteArray("nurse");
-        if (c.fromEnvironment) {
-            qputenv("http_proxy", "http://" + user + ':' + c.password + '@' + proxy.hostPort().toLatin1());
-        } else {
-            QNetworkProxy::setApplicationProxy(
-                QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port(),
-                    QString::fromLatin1(user), QString::fromLatin1(c.password)));
-        }
+        c.apply(proxy);
         // The GET's first request carries no credentials; the one after the
         // proxy's question answers in its scheme.
         const auto expectAskedFirst = [&](qsizetype before) {
             const QList<QByteArray> heads = proxy.heads().mid(before);
-            ASSERT_EQ(heads.size(), user.isEmpty() ? 1 : 2);
+            ASSERT_EQ(heads.size(), c.user().isEmpty() ? 1 : 2);
             EXPECT_FALSE(heads[0].contains("Proxy-Authorization")) << heads[0].toStdString();
             if (heads.size() == 2) {
                 EXPECT_TRUE(heads[1].contains("Proxy-Authorization: " + c.scheme + ' '))
@@ -465,7 +331,7 @@ TEST(Http, AProxyHearsThePasswordOnlyWhenItAsksAndInItsScheme)
         EXPECT_EQ(r.ok, c.error.isEmpty());
         EXPECT_EQ(r.status, c.error.isEmpty() ? 200 : 407);
         EXPECT_EQ(r.error, c.error);
-        EXPECT_EQ(r.body, c.error.isEmpty() ? QByteArray("through the proxy") : QByteArray());
+        EXPECT_EQ(r.body, c.error.isEmpty() ? kProxiedBody : QByteArray());
         expectAskedFirst(before);
 
         writeFile(target, old);
@@ -473,7 +339,7 @@ TEST(Http, AProxyHearsThePasswordOnlyWhenItAsksAndInItsScheme)
         QString error;
         EXPECT_EQ(net::downloadToFile(QUrl(remote), target, 5000, kRoomy, &error), c.error.isEmpty());
         EXPECT_EQ(error, c.error);
-        expectAlone(dir, target, c.error.isEmpty() ? QByteArray("through the proxy") : old);
+        expectAlone(dir, target, c.error.isEmpty() ? kProxiedBody : old);
         expectAskedFirst(before);
     }
 }
