@@ -308,13 +308,17 @@ private:
 // on its own.
 class ProxySettingsScope {
 public:
+    // Within the scope the environment names no proxy until the test names
+    // one: a proxy of the machine that runs the tests takes no part.
     ProxySettingsScope()
         : system_(QNetworkProxyFactory::usesSystemConfiguration())
         , application_(QNetworkProxy::applicationProxy())
     {
-        for (const char* name : kVariables)
+        for (const char* name : kVariables) {
             saved_.emplace_back(
                 name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+            qunsetenv(name);
+        }
     }
     ~ProxySettingsScope()
     {
@@ -343,6 +347,16 @@ private:
 // The most characters a failure may tell, whatever a server sent.
 inline constexpr qsizetype kToldAtMost = 300;
 
+// Why Qt's network layer takes a body from a reply that ours refuses on
+// purpose, for reasons that several rows share.
+inline constexpr char kQtTakesTheFirstOfTwoLengths[]
+    = "Qt's layer reads the first length alone and takes as many bytes; ours cannot tell which length "
+      "the server meant, and the bytes of the other might be missing";
+inline constexpr char kQtTakesALengthThatIsNone[]
+    = "Qt's layer passes over a Content-Length that is no length and reads to the close; libcurl refuses "
+      "it before the body, and a server that announces a length it does not mean cannot be trusted "
+      "with the body's end";
+
 // Replies as servers send them whole, or cut inside their header, with
 // headers that repeat, that are folded onto a next line, that libcurl
 // refuses, or with a trailer after a chunked body. Each row stands for body:
@@ -351,6 +365,9 @@ struct RawReply {
     const char* name;
     QByteArray raw;
     const char* error; // nullptr: whole; else how the failure begins
+    // Not null: why Qt's network layer takes body whole from this reply,
+    // which ours refuses on purpose.
+    const char* whyQtTakesIt = nullptr;
 };
 inline std::vector<RawReply> rawReplies(const QByteArray& body)
 {
@@ -394,7 +411,11 @@ inline std::vector<RawReply> rawReplies(const QByteArray& body)
             "受信したデータの長さが食い違っています (Content-Length: " },
         { "two lengths in one header",
             "HTTP/1.0 200 OK\r\nContent-Length: " + length + ", " + longer + "\r\n\r\n" + body,
-            "受信したデータの長さが食い違っています (Content-Length: " },
+            "受信したデータの長さが食い違っています (Content-Length: ", kQtTakesTheFirstOfTwoLengths },
+        { "two lengths, the shorter first",
+            "HTTP/1.0 200 OK\r\nContent-Length: " + length + "\r\nContent-Length: " + longer + "\r\n\r\n"
+                + body,
+            "受信したデータの長さが食い違っています (Content-Length: ", kQtTakesTheFirstOfTwoLengths },
         { "two equal lengths",
             "HTTP/1.0 200 OK\r\nContent-Length: " + length + "\r\nContent-Length: " + length + "\r\n\r\n"
                 + body,
@@ -433,13 +454,19 @@ inline std::vector<RawReply> rawReplies(const QByteArray& body)
         // the chunks' framing, or a part of the body, as the body.
         { "chunked folded onto the next line",
             "HTTP/1.1 200 OK\r\nTransfer-Encoding:\r\n chunked\r\n\r\n" + chunks(body) + "\r\n",
-            "応答ヘッダーを読めません (Transfer-Encoding が次の行に折り返されています)" },
+            "応答ヘッダーを読めません (Transfer-Encoding が次の行に折り返されています)",
+            "Qt's layer joins the folded line and undoes the chunks; libcurl reads Transfer-Encoding from "
+            "its first line alone and would hand over the chunk framing as the body, so ours refuses the "
+            "reply "
+            "rather than store the framing" },
         { "chunked after a blank before the colon",
             "HTTP/1.1 200 OK\r\nTransfer-Encoding : chunked\r\n\r\n" + chunks(body) + "\r\n",
             "応答ヘッダーを読めません (Transfer-Encoding の名前とコロンの間に空白があります)" },
         { "a length folded onto the next line",
             "HTTP/1.0 200 OK\r\nContent-Length: 1\r\n " + length + "\r\n\r\n" + body,
-            "応答ヘッダーを読めません (Content-Length が次の行に折り返されています)" },
+            "応答ヘッダーを読めません (Content-Length が次の行に折り返されています)",
+            "Qt's layer joins the folded line and takes the body to the close; libcurl reads Content-Length "
+            "from its first line alone and would cut the body there, so ours refuses the reply" },
         { "gzip as a transfer coding",
             "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n" + chunks(gzip) + "\r\n",
             "受信したデータの転送形式 (gzip, chunked) には対応していません" },
@@ -449,20 +476,113 @@ inline std::vector<RawReply> rawReplies(const QByteArray& body)
             chunked + "HTTP/1.1 200 OK: still the trailer\r\nContent-Encoding: gzip\r\n\r\n", nullptr },
         // Lines libcurl refuses.
         { "a negative length", "HTTP/1.0 200 OK\r\nContent-Length: -5\r\n\r\n" + body,
-            "応答ヘッダーを読めません (Invalid Content-Length: value)" },
+            "応答ヘッダーを読めません (Invalid Content-Length: value)", kQtTakesALengthThatIsNone },
         { "a length that is no number", "HTTP/1.0 200 OK\r\nContent-Length: abc\r\n\r\n" + body,
-            "応答ヘッダーを読めません (Invalid Content-Length: value)" },
+            "応答ヘッダーを読めません (Invalid Content-Length: value)", kQtTakesALengthThatIsNone },
         { "a header line past libcurl's limit",
             "HTTP/1.0 200 OK\r\nX-Padding: " + QByteArray(110 * 1024, 'x') + "\r\nContent-Length: " + length
                 + "\r\n\r\n" + body,
-            unreadable },
+            unreadable,
+            "Qt's layer reads a header line of any length; libcurl holds one to 100 KiB and refuses a longer "
+            "one, a bound ours keeps on what a server may make it hold" },
         // Lists longer than any message may tell.
         { "10,000 codings",
             "HTTP/1.0 200 OK\r\n" + QByteArray("Content-Encoding: gzip\r\n").repeated(10000)
                 + "Content-Length: " + gzipLength + "\r\n\r\n" + gzip,
             "受信したデータの圧縮形式 (gzip, gzip, " },
         { "10,000 lengths that differ", "HTTP/1.0 200 OK\r\n" + manyLengths + "\r\n" + body,
-            "受信したデータの長さが食い違っています (Content-Length: " },
+            "受信したデータの長さが食い違っています (Content-Length: ", kQtTakesTheFirstOfTwoLengths },
+    };
+}
+
+// A body its server encoded although the request asked for it as sent.
+struct EncodedBody {
+    const char* name;
+    LocalHttpServer::Response response;
+    const char* error; // nullptr: decoded whole; else what the failure tells
+    // Not null: why Qt's network layer takes body whole from this reply,
+    // which ours refuses on purpose.
+    const char* whyQtTakesIt = nullptr;
+};
+
+// body as servers send it encoded, sound and damaged.
+inline std::vector<EncodedBody> encodedBodies(const QByteArray& body)
+{
+    using Response = LocalHttpServer::Response;
+    const auto encoded = [](const QByteArray& bytes, const QByteArray& encoding, qsizetype chunkSize = 0) {
+        return Response { .body = bytes, .contentEncoding = encoding, .chunkSize = chunkSize };
+    };
+    const QByteArray gzip = LocalHttpServer::gzip(body);
+    const QByteArray zlib = LocalHttpServer::zlib(body);
+    QByteArray crcAltered = gzip;
+    crcAltered[crcAltered.size() - 8] ^= 0x01; // the trailer is the CRC-32, then the length
+    QByteArray adlerAltered = zlib;
+    adlerAltered[adlerAltered.size() - 1] ^= 0x01;
+    return {
+        { "gzip", encoded(gzip, "gzip"), nullptr },
+        { "gzip sent in chunks", encoded(gzip, "gzip", 1000), nullptr },
+        { "not encoded, sent in chunks", encoded(body, {}, 1000), nullptr },
+        { "x-gzip", encoded(gzip, "x-gzip"), nullptr },
+        { "deflate in the zlib format", encoded(zlib, "deflate"), nullptr },
+        { "raw deflate", encoded(LocalHttpServer::rawDeflate(body), "Deflate"), nullptr },
+        { "brotli", encoded(body, "br"), "受信したデータの圧縮形式 (br) には対応していません" },
+        { "gzip with its CRC altered", encoded(crcAltered, "gzip"), "受信したデータが壊れています (gzip)" },
+        { "deflate with its Adler-32 altered", encoded(adlerAltered, "deflate"),
+            "受信したデータが壊れています (deflate)" },
+        // Announced with the length actually sent: only the stream shows the cut.
+        { "gzip stream cut at half", encoded(gzip.left(gzip.size() / 2), "gzip"),
+            "受信したデータが壊れています (gzip)" },
+        { "bytes after the end of the stream", encoded(zlib + "tail", "deflate"),
+            "受信したデータが壊れています (deflate)" },
+        // The stream ends with its own chunk: the decoder meets the tail in a
+        // later piece, once the stream has ended.
+        { "bytes after the end of the stream in a later chunk",
+            encoded(zlib + "tail", "deflate", zlib.size()), "受信したデータが壊れています (deflate)",
+            "Qt's layer stops decoding at the stream's end and drops bytes that come after it in a later "
+            "piece; ours takes bytes after the end as damage, since what they stand for is unknown" },
+    };
+}
+
+// Why Qt's network layer takes a chunked body whose last chunk never came.
+inline constexpr char kQtTakesChunksWithoutTheLast[]
+    = "Qt's layer, when the close came before it read the chunks (as on a busy machine), ends the body at "
+      "the close as if no length had been announced; ours refuses a chunked body without its chunk of "
+      "size 0, the one sign that nothing was cut after the chunks that came";
+
+// A body sent in chunks and cut before its last one, which no length
+// announced: only the missing chunk of size 0 shows the cut.
+struct ChunkedCut {
+    const char* name;
+    LocalHttpServer::Response response;
+    // Not null: why Qt's network layer takes body whole from this reply,
+    // which ours refuses on purpose.
+    const char* whyQtTakesIt = nullptr;
+};
+
+// body cut in its chunked framing: all its chunks whole without the last,
+// or cut inside one; as sent, and as a gzip stream, whose own end came
+// where every chunk of it did.
+inline std::vector<ChunkedCut> chunkedCuts(const QByteArray& body)
+{
+    using Response = LocalHttpServer::Response;
+    using ChunkCut = Response::ChunkCut;
+    const QByteArray gzip = LocalHttpServer::gzip(body);
+    return {
+        { "whole chunks without the last",
+            Response { .body = body, .chunkSize = 4096, .chunkCut = ChunkCut::BeforeLastChunk },
+            kQtTakesChunksWithoutTheLast },
+        { "cut in a chunk", Response { .body = body, .chunkSize = 4096, .chunkCut = ChunkCut::InAChunk } },
+        { "a whole gzip stream without the last chunk",
+            Response { .body = gzip,
+                .contentEncoding = "gzip",
+                .chunkSize = 1024,
+                .chunkCut = ChunkCut::BeforeLastChunk },
+            kQtTakesChunksWithoutTheLast },
+        { "gzip cut in a chunk",
+            Response { .body = gzip,
+                .contentEncoding = "gzip",
+                .chunkSize = 1024,
+                .chunkCut = ChunkCut::InAChunk } },
     };
 }
 

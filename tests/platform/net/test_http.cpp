@@ -1,5 +1,6 @@
 #include "platform/net/Http.h"
 #include "tests/platform/net/LocalHttpServer.h"
+#include "tests/platform/net/ProxyRows.h"
 #include "tests/support/Files.h"
 #include "tests/support/SlowLookup.h"
 #include "tests/support/TempDir.h"
@@ -30,54 +31,10 @@ using tvn::test::readFile;
 namespace {
 
 using Response = LocalHttpServer::Response;
-using ChunkCut = LocalHttpServer::Response::ChunkCut;
 
 constexpr qint64 kMiB = 1024 * 1024;
 // A ceiling no body of these tests reaches but where it says so.
 constexpr qint64 kRoomy = 64 * kMiB;
-
-// A body its server encoded although the request asked for it as sent.
-struct EncodedBody {
-    const char* name;
-    Response response;
-    const char* error; // nullptr: decoded whole; else what the failure tells
-};
-
-// body as servers send it encoded, sound and damaged. Each row is served
-// under "/encoded/<row>".
-std::vector<EncodedBody> encodedBodies(const QByteArray& body)
-{
-    const auto encoded = [](const QByteArray& bytes, const QByteArray& encoding, qsizetype chunkSize = 0) {
-        return Response { .body = bytes, .contentEncoding = encoding, .chunkSize = chunkSize };
-    };
-    const QByteArray gzip = LocalHttpServer::gzip(body);
-    const QByteArray zlib = LocalHttpServer::zlib(body);
-    QByteArray crcAltered = gzip;
-    crcAltered[crcAltered.size() - 8] ^= 0x01; // the trailer is the CRC-32, then the length
-    QByteArray adlerAltered = zlib;
-    adlerAltered[adlerAltered.size() - 1] ^= 0x01;
-    return {
-        { "gzip", encoded(gzip, "gzip"), nullptr },
-        { "gzip sent in chunks", encoded(gzip, "gzip", 1000), nullptr },
-        { "not encoded, sent in chunks", encoded(body, {}, 1000), nullptr },
-        { "x-gzip", encoded(gzip, "x-gzip"), nullptr },
-        { "deflate in the zlib format", encoded(zlib, "deflate"), nullptr },
-        { "raw deflate", encoded(LocalHttpServer::rawDeflate(body), "Deflate"), nullptr },
-        { "brotli", encoded(body, "br"), "受信したデータの圧縮形式 (br) には対応していません" },
-        { "gzip with its CRC altered", encoded(crcAltered, "gzip"), "受信したデータが壊れています (gzip)" },
-        { "deflate with its Adler-32 altered", encoded(adlerAltered, "deflate"),
-            "受信したデータが壊れています (deflate)" },
-        // Announced with the length actually sent: only the stream shows the cut.
-        { "gzip stream cut at half", encoded(gzip.left(gzip.size() / 2), "gzip"),
-            "受信したデータが壊れています (gzip)" },
-        { "bytes after the end of the stream", encoded(zlib + "tail", "deflate"),
-            "受信したデータが壊れています (deflate)" },
-        // The stream ends with its own chunk: the decoder meets the tail in a
-        // later piece, once the stream has ended.
-        { "bytes after the end of the stream in a later chunk",
-            encoded(zlib + "tail", "deflate", zlib.size()), "受信したデータが壊れています (deflate)" },
-    };
-}
 
 // target holds expected, and no file stands beside it: a download leaves
 // no temporary file, whatever its end.
@@ -92,6 +49,7 @@ QString encodedPath(std::size_t row)
     return QStringLiteral("/encoded/%1").arg(row);
 }
 
+// Serves each row of encodedBodies(body) under "/encoded/<row>".
 std::vector<EncodedBody> serveEncoded(LocalHttpServer& server, const QByteArray& body)
 {
     std::vector<EncodedBody> rows = encodedBodies(body);
@@ -297,30 +255,10 @@ TEST(Http, AChunkedBodyCutBeforeItsLastChunkIsAFailureEveryTime)
 {
     TempDir dir;
     LocalHttpServer server;
-    const QByteArray body = LocalHttpServer::letters(20000);
-    const QByteArray gzip = LocalHttpServer::gzip(body);
-    const struct {
-        const char* name;
-        Response response;
-    } cases[] = {
-        { "whole chunks without the last",
-            Response { .body = body, .chunkSize = 4096, .chunkCut = ChunkCut::BeforeLastChunk } },
-        { "cut in a chunk", Response { .body = body, .chunkSize = 4096, .chunkCut = ChunkCut::InAChunk } },
-        { "a whole gzip stream without the last chunk",
-            Response { .body = gzip,
-                .contentEncoding = "gzip",
-                .chunkSize = 1024,
-                .chunkCut = ChunkCut::BeforeLastChunk } },
-        { "gzip cut in a chunk",
-            Response { .body = gzip,
-                .contentEncoding = "gzip",
-                .chunkSize = 1024,
-                .chunkCut = ChunkCut::InAChunk } },
-    };
     const QString target = dir.file(QStringLiteral("got.bin"));
     const QByteArray old = "the updater of last month";
     writeFile(target, old);
-    for (const auto& c : cases) {
+    for (const ChunkedCut& c : chunkedCuts(LocalHttpServer::letters(20000))) {
         SCOPED_TRACE(c.name);
         server.set(QStringLiteral("/cut"), c.response);
         const QUrl url(server.url(QStringLiteral("/cut")));
@@ -361,69 +299,10 @@ TEST(Http, TheProxyIsTheOneQtWouldTake)
     LocalHttpServer server;
     LocalHttpServer v6 { QHostAddress(QHostAddress::LocalHostIPv6) };
     ASSERT_EQ(v6.hostPort(), QStringLiteral("[::1]:%1").arg(v6.port()));
-    server.set(QStringLiteral("/direct"), "direct");
-    // A server's own 407, with no proxy between: only its status to tell.
-    server.set(QStringLiteral("/own-407"),
-        Response { .raw = "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic "
-                          "realm=\"x\"\r\nContent-Length: 0\r\n\r\n" });
-    // Asked through a proxy, the request line holds the whole address.
-    const QString remote = QStringLiteral("http://update.test/pub/x.txt");
-    server.set(remote, "through the proxy");
-    v6.set(remote, "through the proxy on ::1");
-    const QString local = server.url(QStringLiteral("/direct"));
-    const QByteArray proxyUrl = "http://" + server.hostPort().toLatin1();
-    const auto deadPort = [](const QHostAddress& address) {
-        QTcpServer closed;
-        closed.listen(address, 0);
-        return closed.serverPort();
-    };
-    const quint16 dead = deadPort(QHostAddress(QHostAddress::LocalHost));
-    const quint16 dead6 = deadPort(QHostAddress(QHostAddress::LocalHostIPv6));
-    const QString loopback = QStringLiteral("127.0.0.1");
-    const QString loopback6 = QStringLiteral("::1");
-    const struct {
-        const char* name;
-        QByteArray httpProxy; // the environment's
-        QByteArray noProxy; // the environment's no_proxy and NO_PROXY
-        QString applicationProxyHost; // "": none set
-        quint16 applicationProxyPort;
-        QString url;
-        QString proxyNamed; // what Qt's factory names
-        QString outcome; // the body, or how the failure begins
-    } cases[] = {
-        { "the environment's proxy, for 127.0.0.1", proxyUrl, {}, {}, 0, local, {},
-            QStringLiteral("direct") },
-        { "the environment's proxy, a server's own 407 at 127.0.0.1", proxyUrl, {}, {}, 0,
-            server.url(QStringLiteral("/own-407")), {}, QStringLiteral("HTTP 407") },
-        { "the environment's proxy", proxyUrl, {}, {}, 0, remote, server.hostPort(),
-            QStringLiteral("through the proxy") },
-        { "the environment's proxy beside no_proxy=*", proxyUrl, "*", {}, 0, remote, server.hostPort(),
-            QStringLiteral("through the proxy") },
-        { "the application's proxy beside no_proxy=*", {}, "*", loopback, server.port(), remote,
-            server.hostPort(), QStringLiteral("through the proxy") },
-        { "the environment's proxy at [::1]", "http://[::1]:" + QByteArray::number(v6.port()), {}, {}, 0,
-            remote, QStringLiteral("::1:%1").arg(v6.port()), QStringLiteral("through the proxy on ::1") },
-        { "the application's proxy at ::1", {}, {}, loopback6, v6.port(), remote,
-            QStringLiteral("::1:%1").arg(v6.port()), QStringLiteral("through the proxy on ::1") },
-        // Told as the proxy's failure, not the server's.
-        { "a dead proxy", {}, {}, loopback, dead, remote, QStringLiteral("127.0.0.1:%1").arg(dead),
-            QStringLiteral("プロキシサーバー '127.0.0.1:%1' に接続できません (").arg(dead) },
-        { "a dead proxy at ::1", {}, {}, loopback6, dead6, remote, QStringLiteral("::1:%1").arg(dead6),
-            QStringLiteral("プロキシサーバー '[::1]:%1' に接続できません (").arg(dead6) },
-    };
-    for (const auto& c : cases) {
+    for (const ProxyChoice& c : proxyChoices(server, v6)) {
         SCOPED_TRACE(c.name);
         const ProxySettingsScope scope;
-        if (!c.httpProxy.isEmpty())
-            qputenv("http_proxy", c.httpProxy);
-        if (!c.noProxy.isEmpty()) {
-            qputenv("no_proxy", c.noProxy);
-            qputenv("NO_PROXY", c.noProxy);
-        }
-        if (!c.applicationProxyHost.isEmpty()) {
-            QNetworkProxy::setApplicationProxy(
-                QNetworkProxy(QNetworkProxy::HttpProxy, c.applicationProxyHost, c.applicationProxyPort));
-        }
+        c.apply();
         EXPECT_EQ(proxyQtNames(c.url), c.proxyNamed);
         const net::HttpResult r = net::httpGet(QUrl(c.url), 5000, kRoomy);
         if (r.ok) {
@@ -445,87 +324,14 @@ TEST(Http, AProxyHearsThePasswordOnlyWhenItAsksAndInItsScheme)
 {
     TempDir dir;
     LocalHttpServer proxy;
-    const QString plain = QStringLiteral("http://update.test/pub/x.txt");
-    // An https address is asked for through the proxy's CONNECT.
-    const QString secure = QStringLiteral("https://update.test/pub/x.txt");
-    proxy.set(plain, "through the proxy");
     const QString target = dir.file(QStringLiteral("got.bin"));
     const QByteArray old = "the version file of last month";
-    const QString refused
-        = QStringLiteral("プロキシサーバー '%1' がユーザー名またはパスワードを受け付けません (HTTP 407)")
-              .arg(proxy.hostPort());
-    const QString asked
-        = QStringLiteral("プロキシサーバー '%1' がユーザー名とパスワードを求めています (HTTP 407)")
-              .arg(proxy.hostPort());
-    const auto unanswerable = [&](const QString& schemes) {
-        return QStringLiteral("プロキシサーバー '%1' が、このコンピューターでは応答できない方式 (%2) "
-                              "での認証を求めています (HTTP 407)")
-            .arg(proxy.hostPort(), schemes);
-    };
-    // A proxy that names more schemes than a message holds.
-    QList<QByteArray> many;
-    for (int i = 1; i <= 30; ++i)
-        many << "X-Scheme-" + QByteArray::number(i).rightJustified(2, '0');
-    const QString manyShown = QString::fromLatin1(many.join(", ")).left(200) + u'…';
-    const struct {
-        const char* name;
-        QByteArray scheme; // the one whose answer the proxy takes
-        QList<QByteArray> alsoAsks; // challenges sent before it, never met
-        bool fromEnvironment; // else the application's proxy
-        QByteArray password; // "" names no user at all
-        QString error; // "" for a success
-        QByteArray heard; // the scheme of the one request with credentials; "" for none
-        int requests; // how many requests this transport makes for one GET
-        bool https = false; // through the proxy's CONNECT
-    } cases[] = {
-        { "Basic", "Basic", {}, false, "s3cret", {}, "Basic", 2 },
-        { "Digest", "Digest", {}, false, "s3cret", {}, "Digest", 2 },
-        { "Digest, from the environment", "Digest", {}, true, "s3cret", {}, "Digest", 2 },
-        { "Basic, a wrong password", "Basic", {}, false, "wrong", refused, "Basic", 2 },
-        { "Digest, a wrong password", "Digest", {}, true, "wrong", refused, "Digest", 2 },
-        { "Digest, a wrong password, for an https address", "Digest", {}, false, "wrong", refused, "Digest",
-            2, true },
-        { "Digest, no user named", "Digest", {}, false, {}, asked, {}, 1 },
-        { "Basic, no user named", "Basic", {}, true, {}, asked, {}, 1 },
-        // Without a ticket Negotiate goes unanswered, and a password is no
-        // answer to it.
-        { "Negotiate, a user named", "Negotiate", {}, false, "s3cret",
-            unanswerable(QStringLiteral("Negotiate")), {}, 2 },
-        { "Negotiate, no user named", "Negotiate", {}, false, {}, unanswerable(QStringLiteral("Negotiate")),
-            {}, 2 },
-        { "Negotiate, no user named, for an https address", "Negotiate", {}, true, {},
-            unanswerable(QStringLiteral("Negotiate")), {}, 2, true },
-        // Offered beside Negotiate, the password's scheme is answered.
-        { "Negotiate or Basic", "Basic", { "Negotiate" }, false, "s3cret", {}, "Basic", 4 },
-        { "Negotiate or Digest, a wrong password, for an https address", "Digest", { "Negotiate" }, false,
-            "wrong", refused, "Digest", 4, true },
-        { "Negotiate or Basic, no user named", "Basic", { "Negotiate" }, false, {}, asked, {}, 2 },
-        { "Bearer", "Bearer", {}, false, "s3cret", unanswerable(QStringLiteral("Bearer")), {}, 1 },
-        { "Bearer, no user named", "Bearer", {}, true, {}, unanswerable(QStringLiteral("Bearer")), {}, 1 },
-        { "a scheme unknown", "X-Tavenna-Token", {}, false, "s3cret",
-            unanswerable(QStringLiteral("X-Tavenna-Token")), {}, 1 },
-        // Challenges listed in one header, each scheme named once; a quoted
-        // parameter's comma and words start no challenge.
-        { "three schemes in two headers", "Bearer",
-            { "Negotiate, X-Token realm=\"proxy, Kerberos-Gate sign-in\", error = \"x\", Bearer" }, false,
-            "s3cret", unanswerable(QStringLiteral("Negotiate, X-Token, Bearer")), {}, 2 },
-        { "thirty schemes", "Bearer", many, false, "s3cret", unanswerable(manyShown), {}, 1 },
-    };
     const QByteArray language = "Accept-Language: " + net::acceptLanguage(QLocale::system());
-    for (const auto& c : cases) {
+    for (const ProxyPassword& c : proxyPasswords(proxy)) {
         SCOPED_TRACE(c.name);
-        const QString& remote = c.https ? secure : plain;
+        const QString remote = c.url();
         const ProxySettingsScope scope;
-        proxy.requireProxyAuth({ c.scheme, "nurse", "s3cret", c.alsoAsks });
-        const QByteArray user = c.password.isEmpty() ? QByteArray() : QByteArray("nurse");
-        if (c.fromEnvironment) {
-            const QByteArray userInfo = user.isEmpty() ? QByteArray() : user + ':' + c.password + '@';
-            qputenv("http_proxy", "http://" + userInfo + proxy.hostPort().toLatin1());
-        } else {
-            QNetworkProxy::setApplicationProxy(
-                QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port(),
-                    QString::fromLatin1(user), QString::fromLatin1(c.password)));
-        }
+        c.apply(proxy);
         // The GET's first request carries no credentials; the proxy hears
         // them at most once, in the scheme of the row, in the last request.
         const auto expectAskedFirst = [&](qsizetype before) {
@@ -551,7 +357,7 @@ TEST(Http, AProxyHearsThePasswordOnlyWhenItAsksAndInItsScheme)
         EXPECT_EQ(r.ok, c.error.isEmpty());
         EXPECT_EQ(r.status, c.error.isEmpty() ? 200 : 407);
         EXPECT_EQ(r.error, c.error);
-        EXPECT_EQ(r.body, c.error.isEmpty() ? QByteArray("through the proxy") : QByteArray());
+        EXPECT_EQ(r.body, c.error.isEmpty() ? kProxiedBody : QByteArray());
         expectAskedFirst(before);
 
         writeFile(target, old);
@@ -559,7 +365,7 @@ TEST(Http, AProxyHearsThePasswordOnlyWhenItAsksAndInItsScheme)
         QString error;
         EXPECT_EQ(net::downloadToFile(QUrl(remote), target, 5000, kRoomy, &error), c.error.isEmpty());
         EXPECT_EQ(error, c.error);
-        expectAlone(dir, target, c.error.isEmpty() ? QByteArray("through the proxy") : old);
+        expectAlone(dir, target, c.error.isEmpty() ? kProxiedBody : old);
         expectAskedFirst(before);
     }
 }

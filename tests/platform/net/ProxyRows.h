@@ -1,0 +1,205 @@
+#pragma once
+
+#include "tests/platform/net/LocalHttpServer.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QNetworkProxy>
+#include <QString>
+#include <QTcpServer>
+#include <vector>
+
+namespace tvn::test {
+
+// The requests of the proxy tests and the proxy settings each is made
+// under. A row's settings are made by its apply(), inside a
+// ProxySettingsScope that puts them back, so that every test over the rows
+// makes them alike.
+
+// An address outside this machine, reached only through a proxy: asked
+// through one, the request line holds the whole address, which the test
+// server serves as a path.
+inline const QString kProxiedUrl = QStringLiteral("http://update.test/pub/x.txt");
+// The same asked for through the proxy's CONNECT.
+inline const QString kProxiedSecureUrl = QStringLiteral("https://update.test/pub/x.txt");
+// What the test server serves at kProxiedUrl.
+inline const QByteArray kProxiedBody = "through the proxy";
+
+// A request made where the environment or the application names a proxy,
+// or none.
+struct ProxyChoice {
+    const char* name;
+    QByteArray httpProxy; // the environment's
+    QByteArray noProxy; // the environment's no_proxy and NO_PROXY
+    QString applicationProxyHost; // "": none set
+    quint16 applicationProxyPort;
+    QString url;
+    QString proxyNamed; // what Qt's factory names
+    QString outcome; // the body, or how the failure begins
+    // Not null: why Qt's network layer takes the body whole for this row,
+    // which ours refuses on purpose.
+    const char* whyQtTakesIt = nullptr;
+
+    void apply() const
+    {
+        if (!httpProxy.isEmpty())
+            qputenv("http_proxy", httpProxy);
+        if (!noProxy.isEmpty()) {
+            qputenv("no_proxy", noProxy);
+            qputenv("NO_PROXY", noProxy);
+        }
+        if (!applicationProxyHost.isEmpty()) {
+            QNetworkProxy::setApplicationProxy(
+                QNetworkProxy(QNetworkProxy::HttpProxy, applicationProxyHost, applicationProxyPort));
+        }
+    }
+};
+
+// A port of address that nobody listens on.
+inline quint16 deadPort(const QHostAddress& address)
+{
+    QTcpServer closed;
+    closed.listen(address, 0);
+    return closed.serverPort();
+}
+
+// The proxy Qt's factory names, and only that one: the proxy that the
+// environment or the application names when Qt takes it, by name or by an
+// IPv6 address, also where no_proxy of the environment would make another
+// program go direct, none for 127.0.0.1, and a proxy nobody listens on.
+// server serves "/direct", a server's own 407 at "/own-407" and, as the
+// proxy, kProxiedUrl; v6, listening on ::1, serves kProxiedUrl as a proxy
+// with a body of its own.
+inline std::vector<ProxyChoice> proxyChoices(LocalHttpServer& server, LocalHttpServer& v6)
+{
+    server.set(QStringLiteral("/direct"), "direct");
+    // A server's own 407, with no proxy between: only its status to tell.
+    server.set(QStringLiteral("/own-407"),
+        LocalHttpServer::Response { .raw
+            = "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: "
+              "Basic realm=\"x\"\r\nContent-Length: 0\r\n\r\n" });
+    server.set(kProxiedUrl, kProxiedBody);
+    v6.set(kProxiedUrl, "through the proxy on ::1");
+    const QString local = server.url(QStringLiteral("/direct"));
+    const QByteArray proxyUrl = "http://" + server.hostPort().toLatin1();
+    const QString proxied = QString::fromLatin1(kProxiedBody);
+    const QString proxied6 = QStringLiteral("through the proxy on ::1");
+    const quint16 dead = deadPort(QHostAddress(QHostAddress::LocalHost));
+    const quint16 dead6 = deadPort(QHostAddress(QHostAddress::LocalHostIPv6));
+    const QString loopback = QStringLiteral("127.0.0.1");
+    const QString loopback6 = QStringLiteral("::1");
+    return {
+        { "the environment's proxy, for 127.0.0.1", proxyUrl, {}, {}, 0, local, {},
+            QStringLiteral("direct") },
+        { "the environment's proxy, a server's own 407 at 127.0.0.1", proxyUrl, {}, {}, 0,
+            server.url(QStringLiteral("/own-407")), {}, QStringLiteral("HTTP 407") },
+        { "the environment's proxy", proxyUrl, {}, {}, 0, kProxiedUrl, server.hostPort(), proxied },
+        { "the environment's proxy beside no_proxy=*", proxyUrl, "*", {}, 0, kProxiedUrl, server.hostPort(),
+            proxied },
+        { "the application's proxy beside no_proxy=*", {}, "*", loopback, server.port(), kProxiedUrl,
+            server.hostPort(), proxied },
+        { "the environment's proxy at [::1]", "http://[::1]:" + QByteArray::number(v6.port()), {}, {}, 0,
+            kProxiedUrl, QStringLiteral("::1:%1").arg(v6.port()), proxied6 },
+        { "the application's proxy at ::1", {}, {}, loopback6, v6.port(), kProxiedUrl,
+            QStringLiteral("::1:%1").arg(v6.port()), proxied6 },
+        // Told as the proxy's failure, not the server's.
+        { "a dead proxy", {}, {}, loopback, dead, kProxiedUrl, QStringLiteral("127.0.0.1:%1").arg(dead),
+            QStringLiteral("プロキシサーバー '127.0.0.1:%1' に接続できません (").arg(dead) },
+        { "a dead proxy at ::1", {}, {}, loopback6, dead6, kProxiedUrl, QStringLiteral("::1:%1").arg(dead6),
+            QStringLiteral("プロキシサーバー '[::1]:%1' に接続できません (").arg(dead6) },
+    };
+}
+
+// A request through a proxy that asks for a sign-in in its scheme: the user
+// "nurse" and the password "s3cret" in Basic and Digest; in Negotiate the
+// Kerberos ticket, of which this machine holds none here; nothing in any
+// other scheme.
+struct ProxyPassword {
+    const char* name;
+    QByteArray scheme; // the one whose answer the proxy takes
+    QList<QByteArray> alsoAsks; // challenges sent before it, never met
+    bool fromEnvironment; // else the application's proxy
+    QByteArray password; // "" names no user at all
+    QString error; // "" for a success
+    QByteArray heard; // the scheme of the one request with credentials; "" for none
+    int requests; // how many requests this transport makes for one GET
+    bool https = false; // through the proxy's CONNECT
+    // Not null: why Qt's network layer takes the body whole for this row,
+    // which ours refuses on purpose.
+    const char* whyQtTakesIt = nullptr;
+
+    QString url() const { return https ? kProxiedSecureUrl : kProxiedUrl; }
+    QByteArray user() const { return password.isEmpty() ? QByteArray() : QByteArray("nurse"); }
+    void apply(LocalHttpServer& proxy) const
+    {
+        proxy.requireProxyAuth({ scheme, "nurse", "s3cret", alsoAsks });
+        if (fromEnvironment) {
+            const QByteArray userInfo = user().isEmpty() ? QByteArray() : user() + ':' + password + '@';
+            qputenv("http_proxy", "http://" + userInfo + proxy.hostPort().toLatin1());
+        } else {
+            QNetworkProxy::setApplicationProxy(
+                QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port(),
+                    QString::fromLatin1(user()), QString::fromLatin1(password)));
+        }
+    }
+};
+
+// Sign-ins right and wrong, or none, in the schemes a proxy may ask for,
+// named by the application or the environment; a success answers
+// kProxiedBody, which proxy serves at kProxiedUrl.
+inline std::vector<ProxyPassword> proxyPasswords(LocalHttpServer& proxy)
+{
+    proxy.set(kProxiedUrl, kProxiedBody);
+    const QString refused
+        = QStringLiteral("プロキシサーバー '%1' がユーザー名またはパスワードを受け付けません (HTTP 407)")
+              .arg(proxy.hostPort());
+    const QString asked
+        = QStringLiteral("プロキシサーバー '%1' がユーザー名とパスワードを求めています (HTTP 407)")
+              .arg(proxy.hostPort());
+    const auto unanswerable = [&](const QString& schemes) {
+        return QStringLiteral("プロキシサーバー '%1' が、このコンピューターでは応答できない方式 (%2) "
+                              "での認証を求めています (HTTP 407)")
+            .arg(proxy.hostPort(), schemes);
+    };
+    // A proxy that names more schemes than a message holds.
+    QList<QByteArray> many;
+    for (int i = 1; i <= 30; ++i)
+        many << "X-Scheme-" + QByteArray::number(i).rightJustified(2, '0');
+    const QString manyShown = QString::fromLatin1(many.join(", ")).left(200) + u'…';
+    return {
+        { "Basic", "Basic", {}, false, "s3cret", {}, "Basic", 2 },
+        { "Digest", "Digest", {}, false, "s3cret", {}, "Digest", 2 },
+        { "Digest, from the environment", "Digest", {}, true, "s3cret", {}, "Digest", 2 },
+        { "Basic, a wrong password", "Basic", {}, false, "wrong", refused, "Basic", 2 },
+        { "Digest, a wrong password", "Digest", {}, true, "wrong", refused, "Digest", 2 },
+        { "Digest, a wrong password, for an https address", "Digest", {}, false, "wrong", refused, "Digest",
+            2, true },
+        { "Digest, no user named", "Digest", {}, false, {}, asked, {}, 1 },
+        { "Basic, no user named", "Basic", {}, true, {}, asked, {}, 1 },
+        // Without a ticket Negotiate goes unanswered, and a password is no
+        // answer to it.
+        { "Negotiate, a user named", "Negotiate", {}, false, "s3cret",
+            unanswerable(QStringLiteral("Negotiate")), {}, 2 },
+        { "Negotiate, no user named", "Negotiate", {}, false, {}, unanswerable(QStringLiteral("Negotiate")),
+            {}, 2 },
+        { "Negotiate, no user named, for an https address", "Negotiate", {}, true, {},
+            unanswerable(QStringLiteral("Negotiate")), {}, 2, true },
+        // Offered beside Negotiate, the password's scheme is answered.
+        { "Negotiate or Basic", "Basic", { "Negotiate" }, false, "s3cret", {}, "Basic", 4 },
+        { "Negotiate or Digest, a wrong password, for an https address", "Digest", { "Negotiate" }, false,
+            "wrong", refused, "Digest", 4, true },
+        { "Negotiate or Basic, no user named", "Basic", { "Negotiate" }, false, {}, asked, {}, 2 },
+        { "Bearer", "Bearer", {}, false, "s3cret", unanswerable(QStringLiteral("Bearer")), {}, 1 },
+        { "Bearer, no user named", "Bearer", {}, true, {}, unanswerable(QStringLiteral("Bearer")), {}, 1 },
+        { "a scheme unknown", "X-Tavenna-Token", {}, false, "s3cret",
+            unanswerable(QStringLiteral("X-Tavenna-Token")), {}, 1 },
+        // Challenges listed in one header, each scheme named once; a quoted
+        // parameter's comma and words start no challenge.
+        { "three schemes in two headers", "Bearer",
+            { "Negotiate, X-Token realm=\"proxy, Kerberos-Gate sign-in\", error = \"x\", Bearer" }, false,
+            "s3cret", unanswerable(QStringLiteral("Negotiate, X-Token, Bearer")), {}, 2 },
+        { "thirty schemes", "Bearer", many, false, "s3cret", unanswerable(manyShown), {}, 1 },
+    };
+}
+
+} // namespace tvn::test

@@ -1,0 +1,229 @@
+// The GETs ran on Qt's network layer before they ran on libcurl. These
+// tests run the network tests' rows through both and hold that the change
+// lost nothing: a body Qt's layer takes whole, ours takes too, unless the
+// row says why ours refuses it on purpose (and then Qt's layer must still
+// take it, so that the reason stays true); a body ours takes is the row's.
+
+#include "platform/net/Http.h"
+#include "tests/platform/net/LocalHttpServer.h"
+#include "tests/platform/net/ProxyRows.h"
+#include "tests/support/Files.h"
+#include "tests/support/TempDir.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <memory>
+#include <sched.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+using namespace tvn;
+using namespace tvn::test;
+
+namespace {
+
+constexpr qint64 kQtLayerCeiling = 64 * 1024 * 1024;
+constexpr int kQtLayerWaitMs = 5000;
+
+// What Qt's network layer made of a GET.
+struct QtLayerReply {
+    bool finished = false; // else aborted at the end of the wait
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    int status = 0;
+    QByteArray body;
+    QString errorText;
+};
+
+// Keeps the calling thread, and the threads it starts meanwhile, on the
+// processor it runs on, and gives it back its processors afterwards.
+class OneProcessorScope {
+public:
+    OneProcessorScope()
+        : saved_(::sched_getaffinity(0, sizeof mask_, &mask_) == 0)
+    {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(::sched_getcpu(), &one);
+        ::sched_setaffinity(0, sizeof one, &one);
+    }
+    ~OneProcessorScope()
+    {
+        if (saved_)
+            ::sched_setaffinity(0, sizeof mask_, &mask_);
+    }
+    OneProcessorScope(const OneProcessorScope&) = delete;
+    OneProcessorScope& operator=(const OneProcessorScope&) = delete;
+
+private:
+    cpu_set_t mask_;
+    bool saved_;
+};
+
+// A GET through Qt's network layer, made as the program made its GETs on
+// it: a plain request (Qt names the codings it decodes itself, gzip and
+// deflate), redirects not followed, through the proxy Qt's factory names (a
+// manager without a proxy of its own asks the factory). It waits in a local
+// event loop, where the test servers of this thread answer.
+//
+// Qt's layer reads in a thread of its own, and some replies it takes only
+// when the server's close came before it read them, as on a busy machine.
+// That thread runs on this thread's one processor, so that it mostly reads
+// after the server, in this thread, has sent its reply and closed: Qt's
+// layer at its most accepting.
+QtLayerReply getThroughQt(const QUrl& url)
+{
+    const OneProcessorScope oneProcessor;
+    QNetworkAccessManager manager;
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    const std::unique_ptr<QNetworkReply> reply(manager.get(request));
+    QEventLoop loop;
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(kQtLayerWaitMs, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec();
+    QtLayerReply r;
+    r.finished = reply->isFinished();
+    if (!r.finished)
+        reply->abort();
+    r.error = reply->error();
+    r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    r.body = reply->readAll();
+    r.errorText = reply->errorString();
+    return r;
+}
+
+// Whether Qt's layer took body whole: finished without error, status 200,
+// body byte for byte.
+bool qtTook(const QtLayerReply& qt, const QByteArray& body)
+{
+    return qt.finished && qt.error == QNetworkReply::NoError && qt.status == 200 && qt.body == body;
+}
+
+// One row: a GET of url whose sound body is sound.
+struct QtLayerRow {
+    QString name;
+    QUrl url;
+    QByteArray sound;
+    const char* whyQtTakesIt; // the row's reason, or nullptr
+};
+
+// Qt's layer takes some rows only at times, as a race in its reading goes.
+// A row whose reason says it takes the row is asked again until it does, at
+// most this often and this long (the chunked cuts are taken about once in
+// three GETs here). A row without a reason counts as taken when two GETs
+// running take it, so that a race that goes Qt's way once in a thousand
+// GETs (a close before the first of two lengths) does not count.
+constexpr int kQtLayerTries = 1000;
+constexpr qint64 kQtLayerTriesMs = 60000;
+
+// Runs row through Qt's layer and through ours (a GET and a download into
+// dir) and holds what the file's header says.
+void expectOursTakesWhatQtTakes(const QtLayerRow& row, const TempDir& dir)
+{
+    SCOPED_TRACE(row.name.toStdString());
+    QtLayerReply qt = getThroughQt(row.url);
+    int tries = 1;
+    bool qtTakes = qtTook(qt, row.sound);
+    if (row.whyQtTakesIt) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!qtTakes && tries < kQtLayerTries && clock.elapsed() < kQtLayerTriesMs) {
+            qt = getThroughQt(row.url);
+            qtTakes = qtTook(qt, row.sound);
+            ++tries;
+        }
+    } else if (qtTakes) {
+        qt = getThroughQt(row.url);
+        qtTakes = qtTook(qt, row.sound);
+        ++tries;
+    }
+
+    const net::HttpResult got = net::httpGet(row.url, 5000, kQtLayerCeiling);
+    const QString target = dir.file(QStringLiteral("got.bin"));
+    const QByteArray old = "the updater of last month";
+    writeFile(target, old);
+    QString error;
+    const bool downloaded = net::downloadToFile(row.url, target, 5000, kQtLayerCeiling, &error);
+
+    if (got.ok) {
+        EXPECT_EQ(got.body, row.sound) << "ours took a body that is not the row's";
+    }
+    EXPECT_EQ(readFile(target), downloaded ? row.sound : old);
+    if (row.whyQtTakesIt) {
+        EXPECT_TRUE(qtTakes) << "Qt's layer took this row in none of " << tries
+                             << " GETs, so its reason no longer holds: " << row.whyQtTakesIt
+                             << "\nQt's last: status " << qt.status << ", " << qt.errorText.toStdString()
+                             << ", " << qt.body.size() << " bytes";
+        EXPECT_FALSE(got.ok) << "ours takes the row it refuses on purpose";
+        EXPECT_FALSE(downloaded) << "ours downloads the row it refuses on purpose";
+    } else if (qtTakes) {
+        EXPECT_TRUE(got.ok) << "Qt's layer takes this row whole and ours refuses it: "
+                            << got.error.toStdString();
+        EXPECT_TRUE(downloaded) << "Qt's layer takes this row whole and ours does not download it: "
+                                << error.toStdString();
+    }
+}
+
+// Every reply of the network tests' tables, sent by the test server: whole,
+// cut inside its header, with headers that repeat, encoded sound and
+// damaged, cut in its chunked framing.
+TEST(QtLayer, OursTakesEveryReplyQtTakesWholeAndOnlyTheSoundBody)
+{
+    const ProxySettingsScope scope;
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    TempDir dir;
+    LocalHttpServer server;
+    std::vector<QtLayerRow> rows;
+    const auto add = [&](const char* table, const char* name, const LocalHttpServer::Response& response,
+                         const QByteArray& sound, const char* why) {
+        const QString path = QStringLiteral("/row/%1").arg(rows.size());
+        server.set(path, response);
+        rows.push_back({ QString::fromUtf8(table) + QStringLiteral(": ") + QString::fromUtf8(name),
+            QUrl(server.url(path)), sound, why });
+    };
+    const QByteArray body = LocalHttpServer::letters(123000);
+    for (const RawReply& r : rawReplies(body))
+        add("raw reply", r.name, LocalHttpServer::Response { .raw = r.raw }, body, r.whyQtTakesIt);
+    for (const EncodedBody& e : encodedBodies(body))
+        add("encoded body", e.name, e.response, body, e.whyQtTakesIt);
+    // The size the chunked test cuts.
+    const QByteArray cutBody = LocalHttpServer::letters(20000);
+    for (const ChunkedCut& c : chunkedCuts(cutBody))
+        add("chunked cut", c.name, c.response, cutBody, c.whyQtTakesIt);
+    for (const QtLayerRow& row : rows)
+        expectOursTakesWhatQtTakes(row, dir);
+}
+
+// The rows of the proxy tests, each under its own proxy settings: where
+// Qt's layer took the body through the proxy the settings name (or
+// straight), ours takes the same; a body ours takes is the row's.
+TEST(QtLayer, OursTakesThroughEveryProxyWhatQtTakesAndOnlyTheSoundBody)
+{
+    TempDir dir;
+    LocalHttpServer server;
+    LocalHttpServer v6 { QHostAddress(QHostAddress::LocalHostIPv6) };
+    for (const ProxyChoice& c : proxyChoices(server, v6)) {
+        const ProxySettingsScope scope;
+        c.apply();
+        expectOursTakesWhatQtTakes({ QStringLiteral("proxy choice: ") + QString::fromUtf8(c.name),
+                                       QUrl(c.url), c.outcome.toUtf8(), c.whyQtTakesIt },
+            dir);
+    }
+    LocalHttpServer proxy;
+    for (const ProxyPassword& c : proxyPasswords(proxy)) {
+        const ProxySettingsScope scope;
+        c.apply(proxy);
+        expectOursTakesWhatQtTakes({ QStringLiteral("proxy password: ") + QString::fromUtf8(c.name),
+                                       QUrl(c.url()), kProxiedBody, c.whyQtTakesIt },
+            dir);
+    }
+}
+
+} // namespace
