@@ -183,6 +183,27 @@ TEST(InfoPage, APagePastItsCeilingShowsNothing)
     EXPECT_EQ(server.requested().size(), 3);
 }
 
+// The strip shows a page only as the server meant it: a reply whose header
+// is folded, repeated or refused, or whose body would stay coded or framed,
+// shows nothing; a whole one shows the page, decoded.
+TEST(InfoPage, APageIsShownOnlyFromAWholeReply)
+{
+    using Response = tvn::test::LocalHttpServer::Response;
+    tvn::test::LocalHttpServer server;
+    const QDateTime now(QDate(2024, 4, 1), QTime(9, 5, 7));
+    const QUrl url = infoPageUrl(server.hostPort(), now);
+    const QString path = url.path() + u'?' + url.query();
+    QByteArray page = "<html><head><meta charset=\"utf-8\"></head><body>";
+    while (page.size() < 20000)
+        page += "<p>お知らせ: 更新のご案内</p>\n";
+    page += "</body></html>";
+    const QString shown = stripActiveContent(decodeInfoPage(page));
+    for (const tvn::test::RawReply& reply : tvn::test::rawReplies(page)) {
+        server.set(path, Response { .raw = reply.raw });
+        EXPECT_EQ(FetchInfoPage(server.hostPort(), now), reply.error ? QString() : shown) << reply.name;
+    }
+}
+
 TEST(InfoPage, ActiveContentIsRemoved)
 {
     struct Row {
