@@ -474,6 +474,9 @@ inline std::vector<RawReply> rawReplies(const QByteArray& body)
         { "a trailer with two lengths", chunked + "Content-Length: 5\r\nContent-Length: 7\r\n\r\n", nullptr },
         { "a trailer line that begins as a status line does",
             chunked + "HTTP/1.1 200 OK: still the trailer\r\nContent-Encoding: gzip\r\n\r\n", nullptr },
+        { "a trailer line without a colon", chunked + "HTTP/1.1 200 OK\r\n\r\n", "通信エラーが発生しました (",
+            "Qt's layer passes over a trailer line it cannot read; libcurl 7.88 refuses a trailer line "
+            "without a colon before the header callback sees it, and ours cannot read past that refusal" },
         // Lines libcurl refuses.
         { "a negative length", "HTTP/1.0 200 OK\r\nContent-Length: -5\r\n\r\n" + body,
             "応答ヘッダーを読めません (Invalid Content-Length: value)", kQtTakesALengthThatIsNone },
