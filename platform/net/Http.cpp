@@ -255,7 +255,7 @@ QStringList resolveIPv4(const QString& host, int timeoutMs)
         info = answer;
         loop.quit();
     });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    QTimer::singleShot(timeoutMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     if (!info)
         loop.exec();
     QStringList addresses;

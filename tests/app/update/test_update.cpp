@@ -482,6 +482,9 @@ TEST_F(UpdateTest, AProxyThatAsksForAPasswordServesTheCheck)
     // No name test: update.test is reached through the proxy alone.
     db::programContext().settings.UpdateCheckMode = 2;
     server.set(QStringLiteral("http://update.test") + kVersionPath, (current + u'\n').toUtf8());
+    // A proxy named by its IPv6 address.
+    LocalHttpServer v6 { QHostAddress(QHostAddress::LocalHostIPv6) };
+    v6.set(QStringLiteral("http://update.test") + kVersionPath, (current + u'\n').toUtf8());
     const struct {
         const char* name;
         QByteArray scheme;
@@ -489,6 +492,7 @@ TEST_F(UpdateTest, AProxyThatAsksForAPasswordServesTheCheck)
         QString status;
         const char* logged;
         QByteArray heard; // the scheme of the second request's credentials; "" for no second request
+        bool atIPv6 = false; // the proxy at [::1], else at 127.0.0.1
     } cases[] = {
         { "Digest", "Digest", "s3cret", QStringLiteral("最新バージョンです (") + current + u')', nullptr,
             "Digest" },
@@ -497,13 +501,16 @@ TEST_F(UpdateTest, AProxyThatAsksForAPasswordServesTheCheck)
             "がユーザー名またはパスワードを受け付けません (HTTP 407)", "Digest" },
         { "Bearer", "Bearer", "s3cret", QStringLiteral("更新チェック失敗 (更新情報取得失敗)"),
             "が、このコンピューターでは応答できない方式 (Bearer) での認証を求めています (HTTP 407)", {} },
+        { "Digest, the proxy at [::1]", "Digest", "s3cret",
+            QStringLiteral("最新バージョンです (") + current + u')', nullptr, "Digest", true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const ProxySettingsScope scope;
-        server.requireProxyAuth({ c.scheme, "nurse", "s3cret" });
-        qputenv("http_proxy", "http://nurse:" + QByteArray(c.password) + '@' + server.hostPort().toLatin1());
-        const qsizetype before = server.heads().size();
+        LocalHttpServer& proxy = c.atIPv6 ? v6 : server;
+        proxy.requireProxyAuth({ c.scheme, "nurse", "s3cret" });
+        qputenv("http_proxy", "http://nurse:" + QByteArray(c.password) + '@' + proxy.hostPort().toLatin1());
+        const qsizetype before = proxy.heads().size();
         win::ScriptedMessages messages;
         LogCapture log("tvn.app.update");
         EXPECT_EQ(check(), app::UpdateOutcome::Continue);
@@ -511,7 +518,7 @@ TEST_F(UpdateTest, AProxyThatAsksForAPasswordServesTheCheck)
         if (c.logged) {
             EXPECT_TRUE(log.has({ QString::fromUtf8(c.logged) })) << log.warnings().join(u'\n').toStdString();
         }
-        const QList<QByteArray> heads = server.heads().mid(before);
+        const QList<QByteArray> heads = proxy.heads().mid(before);
         ASSERT_EQ(heads.size(), c.heard.isEmpty() ? 1 : 2);
         EXPECT_FALSE(heads[0].contains("Proxy-Authorization"));
         if (!c.heard.isEmpty()) {
