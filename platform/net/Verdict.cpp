@@ -105,9 +105,13 @@ QString headerFault(const ReplyHead& head, CURLcode code, const char* detail)
         // Closed inside the header, which libcurl takes as an empty body; or a
         // line of it that libcurl refused (a length that is no number, a line
         // past its limit).
-        return code == CURLE_OK
-            ? QStringLiteral("受信したデータが途中で切れています (応答ヘッダーの途中で切断)")
-            : QStringLiteral("応答ヘッダーを読めません (%1)").arg(curlWords(code, detail));
+        if (code == CURLE_OK)
+            return QStringLiteral("受信したデータが途中で切れています (応答ヘッダーの途中で切断)");
+        // libcurl holds a header line to 100 KiB and tells a longer one as
+        // memory it would not take.
+        if (code == CURLE_OUT_OF_MEMORY)
+            return QStringLiteral("応答ヘッダーの行が長すぎます (%1)").arg(curlWords(code, detail));
+        return QStringLiteral("応答ヘッダーを読めません (%1)").arg(curlWords(code, detail));
     }
     if (head.status != 200)
         return {};

@@ -391,7 +391,6 @@ inline std::vector<RawReply> rawReplies(const QByteArray& body)
     for (int i = 0; i < 10000; ++i)
         manyLengths += "Content-Length: " + QByteArray::number(body.size() + i) + "\r\n";
     const char* cut = "受信したデータが途中で切れています (応答ヘッダーの途中で切断)";
-    const char* unreadable = "応答ヘッダーを読めません (";
     return {
         { "closed after the status line", "HTTP/1.1 200 OK\r\n", cut },
         { "closed after a header line", "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n", cut },
@@ -485,7 +484,7 @@ inline std::vector<RawReply> rawReplies(const QByteArray& body)
         { "a header line past libcurl's limit",
             "HTTP/1.0 200 OK\r\nX-Padding: " + QByteArray(110 * 1024, 'x') + "\r\nContent-Length: " + length
                 + "\r\n\r\n" + body,
-            unreadable,
+            "応答ヘッダーの行が長すぎます (",
             "Qt's layer reads a header line of any length; libcurl holds one to 100 KiB and refuses a longer "
             "one, a bound ours keeps on what a server may make it hold" },
         // Lists longer than any message may tell.
