@@ -152,15 +152,27 @@ TEST(InfoPage, AddressCarriesTheTimeAndNeedsAHost)
     EXPECT_TRUE(FetchInfoPage(QString(), now).isEmpty());
 }
 
+// A test server that serves the strip's page at the address of one moment.
+class InfoPageFetch : public ::testing::Test {
+protected:
+    using Response = tvn::test::LocalHttpServer::Response;
+
+    // The page the strip asks for at now is sent.
+    void serve(const Response& sent)
+    {
+        const QUrl url = infoPageUrl(server.hostPort(), now);
+        server.set(url.path() + u'?' + url.query(), sent);
+    }
+    QString fetch() const { return FetchInfoPage(server.hostPort(), now); }
+
+    tvn::test::LocalHttpServer server;
+    const QDateTime now { QDate(2024, 4, 1), QTime(9, 5, 7) };
+};
+
 // The strip's page is fetched with one GET; a page whose body would pass
 // its ceiling, as small compressed bytes that inflate, shows nothing.
-TEST(InfoPage, APagePastItsCeilingShowsNothing)
+TEST_F(InfoPageFetch, APagePastItsCeilingShowsNothing)
 {
-    using Response = tvn::test::LocalHttpServer::Response;
-    tvn::test::LocalHttpServer server;
-    const QDateTime now(QDate(2024, 4, 1), QTime(9, 5, 7));
-    const QUrl url = infoPageUrl(server.hostPort(), now);
-    const QString path = url.path() + u'?' + url.query();
     const QByteArray page = "<html><head><meta charset=\"utf-8\"></head><body>お知らせ</body></html>";
     const struct {
         const char* name;
@@ -176,9 +188,8 @@ TEST(InfoPage, APagePastItsCeilingShowsNothing)
             false },
     };
     for (const auto& c : cases) {
-        server.set(path, c.sent);
-        EXPECT_EQ(FetchInfoPage(server.hostPort(), now).contains(QStringLiteral("お知らせ")), c.shown)
-            << c.name;
+        serve(c.sent);
+        EXPECT_EQ(fetch().contains(QStringLiteral("お知らせ")), c.shown) << c.name;
     }
     EXPECT_EQ(server.requested().size(), 3);
 }
@@ -186,21 +197,16 @@ TEST(InfoPage, APagePastItsCeilingShowsNothing)
 // The strip shows a page only as the server meant it: a reply whose header
 // is folded, repeated or refused, or whose body would stay coded or framed,
 // shows nothing; a whole one shows the page, decoded.
-TEST(InfoPage, APageIsShownOnlyFromAWholeReply)
+TEST_F(InfoPageFetch, APageIsShownOnlyFromAWholeReply)
 {
-    using Response = tvn::test::LocalHttpServer::Response;
-    tvn::test::LocalHttpServer server;
-    const QDateTime now(QDate(2024, 4, 1), QTime(9, 5, 7));
-    const QUrl url = infoPageUrl(server.hostPort(), now);
-    const QString path = url.path() + u'?' + url.query();
     QByteArray page = "<html><head><meta charset=\"utf-8\"></head><body>";
     while (page.size() < 20000)
         page += "<p>お知らせ: 更新のご案内</p>\n";
     page += "</body></html>";
     const QString shown = stripActiveContent(decodeInfoPage(page));
     for (const tvn::test::RawReply& reply : tvn::test::rawReplies(page)) {
-        server.set(path, Response { .raw = reply.raw });
-        EXPECT_EQ(FetchInfoPage(server.hostPort(), now), reply.error ? QString() : shown) << reply.name;
+        serve(Response { .raw = reply.raw });
+        EXPECT_EQ(fetch(), reply.error ? QString() : shown) << reply.name;
     }
 }
 
