@@ -118,7 +118,7 @@ void runGet(const QUrl& url, int timeoutMs, qint64 maxBytes,
     char detail[CURL_ERROR_SIZE] = {};
     const QByteArray address = url.toEncoded();
     const Proxy proxy = proxyFor(url);
-    t.tunnel = url.scheme() == QLatin1String("https") && proxy.address.startsWith("http://");
+    t.tunnel = url.scheme() == QLatin1String("https") && proxy.http();
     // The body is asked for as it is sent, so that a length the server
     // announces counts the bytes that arrive; the languages are the ones Qt's
     // layer asked for.
@@ -150,7 +150,7 @@ void runGet(const QUrl& url, int timeoutMs, qint64 maxBytes,
     // wants the empty user of ":", and Negotiate as the one scheme would send
     // the ticket unasked, but CURLAUTH_ONLY has it wait for the question as
     // more than one scheme does. No password is ever sent for an empty user.
-    if (proxy.user.isEmpty() && proxy.address.startsWith("http://")) {
+    if (proxy.user.isEmpty() && proxy.http()) {
         curl_easy_setopt(h, CURLOPT_PROXYAUTH, CURLAUTH_NEGOTIATE | CURLAUTH_ONLY);
         curl_easy_setopt(h, CURLOPT_PROXYUSERPWD, ":");
     } else if (!proxy.user.isEmpty()) {

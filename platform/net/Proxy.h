@@ -12,6 +12,10 @@ namespace tvn::net {
 struct Proxy {
     QByteArray address, user, password;
     QString shown; // "host:port" ("[::1]:port" for an IPv6 address), for the messages
+
+    // An HTTP proxy (not SOCKS): it may ask for a sign-in, and an https
+    // address goes through its CONNECT.
+    bool http() const { return address.startsWith("http://"); }
 };
 
 Proxy proxyFor(const QUrl& url);

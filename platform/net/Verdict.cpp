@@ -77,16 +77,13 @@ QString bodyStop(const BodyDecoder& body)
 
 // What a proxy's 407 tells. A proxy that names only schemes no password
 // answers (Negotiate where this computer holds no Kerberos ticket for it,
-// Bearer, one unknown) is told by those schemes, at most some 200 characters
-// of them; one that asks in a scheme a user and password answer asks for
+// Bearer, one unknown) is told by those schemes, shortened as every quote
+// of a server is; one that asks in a scheme a user and password answer asks for
 // them, or refused those it was told.
 QString proxyRefusal(const Proxy& proxy, const ReplyHead& head)
 {
-    constexpr qsizetype kShown = 200;
     if (!head.proxySchemes.isEmpty() && !head.proxyAsksPassword) {
-        QString schemes = QString::fromLatin1(head.proxySchemes.join(", "));
-        if (schemes.size() > kShown)
-            schemes = schemes.left(kShown) + u'…';
+        const QString schemes = shortened(QString::fromLatin1(head.proxySchemes.join(", ")));
         return QStringLiteral("プロキシサーバー '%1' が、このコンピューターでは応答できない方式 (%2) "
                               "での認証を求めています (HTTP 407)")
             .arg(proxy.shown, schemes);

@@ -165,7 +165,9 @@ inline std::vector<ProxyPassword> proxyPasswords(LocalHttpServer& proxy)
     QList<QByteArray> many;
     for (int i = 1; i <= 30; ++i)
         many << "X-Scheme-" + QByteArray::number(i).rightJustified(2, '0');
-    const QString manyShown = QString::fromLatin1(many.join(", ")).left(200) + u'…';
+    // Cut after the last whole scheme within 200 characters, as every list
+    // a message quotes: fifteen of thirteen characters each with its comma.
+    const QString manyShown = QString::fromLatin1(many.mid(0, 15).join(", ")) + QStringLiteral(", …");
     return {
         { "Basic", "Basic", {}, false, "s3cret", {}, "Basic", 2 },
         { "Digest", "Digest", {}, false, "s3cret", {}, "Digest", 2 },
