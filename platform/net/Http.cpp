@@ -77,6 +77,8 @@ Finished runTransfer(CURLM* multi, CURL* h, Transfer& t, bool withPassword, int 
             t.tunnelOpen = false;
             t.decoder.reset();
             t.received = 0;
+            t.lengthHeld = -1;
+            t.lengthReached = false;
             detail[0] = '\0';
         }
     }

@@ -94,16 +94,25 @@ size_t onHeader(char* data, size_t size, size_t count, void* userData)
     }
     if (line == "\r\n" || line == "\n") {
         head.ended = true;
+        if (head.status != 200)
+            return length;
         // A 200 is the reply that counts: where its body ends, or what it
         // holds, must be known.
-        return head.status == 200 && !head.bodyReadable() ? 0 : length;
+        if (!head.bodyReadable())
+            return 0;
+        t.lengthHeld = head.lengthToHold();
+        // An empty body that libcurl would wait for until the close.
+        t.lengthReached = t.lengthHeld == 0;
+        return t.lengthReached ? 0 : length;
     }
     head.read(line);
     return length;
 }
 
 // libcurl's write callback: the body as sent, after its chunked framing.
-// Anything other than the size handed in ends the transfer at once.
+// Anything other than the size handed in ends the transfer at once: a
+// failure, but where the body reached the length held here
+// (lengthReached).
 size_t onBody(char* data, size_t size, size_t count, void* userData)
 {
     Transfer& t = *static_cast<Transfer*>(userData);
@@ -116,8 +125,17 @@ size_t onBody(char* data, size_t size, size_t count, void* userData)
     // Bytes that cannot be decoded are not worth receiving.
     if (!decoder.understood())
         return 0;
-    t.received += qint64(length);
-    return decoder.feed(QByteArray(data, qsizetype(length)), *t.sink) ? length : 0;
+    // Where libcurl reads to the close past the length the header names,
+    // the body ends at that length, and what follows is not the body.
+    const qint64 taken
+        = t.lengthHeld >= 0 ? std::min(qint64(length), t.lengthHeld - t.received) : qint64(length);
+    t.received += taken;
+    if (!decoder.feed(QByteArray(data, qsizetype(taken)), *t.sink))
+        return 0;
+    // The transfer ends at the body's end, also where the server keeps the
+    // connection open.
+    t.lengthReached = t.lengthHeld >= 0 && t.received == t.lengthHeld;
+    return t.lengthReached ? 0 : length;
 }
 
 // Runs the transfer of h through multi until it ends or stop is set (then
@@ -171,20 +189,76 @@ bool ReplyHead::lengthsDiffer() const
     return false;
 }
 
-bool ReplyHead::transferCodingTaken() const
+namespace {
+
+// The codings of Transfer-Encoding values, each in lower case.
+QList<QByteArray> codingsOf(const QList<QByteArray>& values)
 {
     QList<QByteArray> codings;
-    for (const QByteArray& coding : transferCoding().split(',')) {
-        if (!coding.trimmed().isEmpty())
-            codings << coding.trimmed().toLower();
+    for (const QByteArray& value : values) {
+        for (const QByteArray& coding : value.split(',')) {
+            if (!coding.trimmed().isEmpty())
+                codings << coding.trimmed().toLower();
+        }
     }
-    return codings.isEmpty() || codings == QList<QByteArray> { "chunked" };
+    return codings;
+}
+
+} // namespace
+
+bool ReplyHead::chunked() const
+{
+    return codingsOf(transferCodings).contains("chunked");
+}
+
+bool ReplyHead::chunkedForLibcurl() const
+{
+    return codingsOf(transferCodingsFirstLines).contains("chunked");
+}
+
+bool ReplyHead::transferCodingTaken() const
+{
+    const QList<QByteArray> codings = codingsOf(transferCodings);
+    return std::all_of(codings.begin(), codings.end(),
+        [](const QByteArray& coding) { return coding == "chunked" || coding == "identity"; });
+}
+
+qint64 ReplyHead::lengthToHold() const
+{
+    // libcurl goes by the length only where no Transfer-Encoding is named at
+    // all, and by the chunks where one of them is chunked.
+    if (transferCodingsFirstLines.isEmpty() || chunkedForLibcurl() || lengths.isEmpty() || lengthsDiffer())
+        return -1;
+    bool number = false;
+    const qint64 n = lengths.first().toLongLong(&number);
+    return number && n >= 0 ? n : -1;
+}
+
+ReplyHead::Misreading ReplyHead::misreading() const
+{
+    for (const auto& [field, m] : misreadings_) {
+        // A length libcurl does not go by does not matter: it reads the
+        // body to the close under a Transfer-Encoding without chunked, or
+        // reads the chunks.
+        const bool matters = field == Field::TransferCoding
+            ? m.how == Misread::Spaced || chunked() != chunkedForLibcurl()
+            : transferCodingsFirstLines.isEmpty();
+        if (matters)
+            return m;
+    }
+    return {};
+}
+
+void ReplyHead::misreadAs(Misread how)
+{
+    misreadings_.append({ last_, Misreading { how, lastName_ } });
 }
 
 void ReplyHead::read(const QByteArray& line)
 {
     if (line.startsWith(' ') || line.startsWith('\t')) {
-        // The value of the line before goes on.
+        // The value of the line before goes on, appended where it stands: a
+        // header folded over many lines costs no more than one that long.
         const QByteArray more = line.trimmed();
         QList<QByteArray>* values = last_ == Field::Encoding ? &encodings
             : last_ == Field::Length                         ? &lengths
@@ -194,12 +268,19 @@ void ReplyHead::read(const QByteArray& line)
             return;
         if (values) {
             QByteArray& value = values->last();
-            value = value.isEmpty() ? more : value + ' ' + more;
+            if (!value.isEmpty())
+                value += ' ';
+            value += more;
         }
-        if (last_ == Field::Length || last_ == Field::TransferCoding) {
-            misread = Misread::Folded;
-            misreadName = lastName_;
+        if (last_ == Field::ProxyChallenge) {
+            if (!proxyChallenge_.isEmpty())
+                proxyChallenge_ += ' ';
+            proxyChallenge_ += more;
+            proxyChallengeFolded = true;
+            addChallenges(*this, proxyChallenge_);
         }
+        if (last_ == Field::Length || last_ == Field::TransferCoding)
+            misreadAs(Misread::Folded);
         return;
     }
     last_ = Field::Other;
@@ -218,18 +299,22 @@ void ReplyHead::read(const QByteArray& line)
         last_ = Field::Length;
     } else if (name == "transfer-encoding") {
         transferCodings << value;
+        // libcurl does not read a name with a blank before its colon.
+        if (sentName == sentName.trimmed())
+            transferCodingsFirstLines << value;
         last_ = Field::TransferCoding;
     } else {
-        if (name == "proxy-authenticate")
+        if (name == "proxy-authenticate") {
+            proxyChallenge_ = value;
             addChallenges(*this, value);
+            last_ = Field::ProxyChallenge;
+        }
         return;
     }
     lastName_ = sentName.trimmed();
     // libcurl reads these two only where the colon follows the name at once.
-    if (last_ != Field::Encoding && sentName != lastName_) {
-        misread = Misread::Spaced;
-        misreadName = lastName_;
-    }
+    if (last_ != Field::Encoding && sentName != lastName_)
+        misreadAs(Misread::Spaced);
 }
 
 BodyDecoder& Transfer::bodyDecoder()

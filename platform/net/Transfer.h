@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include <curl/curl.h>
 
@@ -43,10 +44,18 @@ struct ReplyHead {
     // them is answered with a user and password (Basic, Digest, NTLM).
     QList<QByteArray> proxySchemes;
     bool proxyAsksPassword = false;
+    // A Proxy-Authenticate header went on onto a next line, which libcurl,
+    // reading each line on its own, does not see.
+    bool proxyChallengeFolded = false;
     static constexpr qsizetype kMaxProxySchemes = 16;
-    QList<QByteArray> transferCodings; // every Transfer-Encoding, in order
-    Misread misread = Misread::None;
-    QByteArray misreadName; // the header misread, as sent
+    QList<QByteArray> transferCodings; // every Transfer-Encoding, in order, its folded lines joined
+    // The same as libcurl reads them: the first line of each header alone.
+    QList<QByteArray> transferCodingsFirstLines;
+    // A header misread, as sent.
+    struct Misreading {
+        Misread how = Misread::None;
+        QByteArray name;
+    };
 
     // The codings of all Content-Encoding headers as one list, as a header
     // repeated stands for ("identity, gzip").
@@ -56,14 +65,31 @@ struct ReplyHead {
     QByteArray transferCoding() const { return transferCodings.join(", "); }
     // Two lengths that differ leave the body's end unknown.
     bool lengthsDiffer() const;
+    // True when the body comes in chunks as the header reads whole (Qt's
+    // layer's reading), and as libcurl reads its lines one by one.
+    bool chunked() const;
+    bool chunkedForLibcurl() const;
     // True when libcurl undoes the transfer coding itself and whole: none,
-    // or chunked alone. Any other coding would reach the body still coded.
+    // chunked, and identity (the old name of none) beside them, in any case
+    // and however often named. Any other coding would reach the body still
+    // coded.
     bool transferCodingTaken() const;
     // True when the body's end and form are known as the header tells them.
     bool bodyReadable() const
     {
-        return misread == Misread::None && transferCodingTaken() && !lengthsDiffer();
+        return misreading().how == Misread::None && transferCodingTaken() && !lengthsDiffer();
     }
+    // The length the body must have where the header names one but libcurl
+    // does not hold the body to it: a Transfer-Encoding without chunked
+    // (identity) has libcurl read to the close whatever Content-Length says,
+    // where Qt's layer read the length. -1 where libcurl holds the length
+    // itself, or none is named as a number.
+    qint64 lengthToHold() const;
+
+    // The first header misread in a way that changes where libcurl ends the
+    // body: a Transfer-Encoding whose chunked libcurl reads otherwise, or a
+    // Content-Length where libcurl goes by the length. None for none.
+    Misreading misreading() const;
 
     // Reads one line of the header that is not its status line nor the blank
     // line that ends it.
@@ -71,9 +97,14 @@ struct ReplyHead {
 
 private:
     // The header the last line belonged to, which a folded line continues.
-    enum class Field { Other, Encoding, Length, TransferCoding };
+    enum class Field { Other, Encoding, Length, TransferCoding, ProxyChallenge };
+    void misreadAs(Misread how);
+
     Field last_ = Field::Other;
+    // Every misread header, with the header it is, in order.
+    QList<std::pair<Field, Misreading>> misreadings_;
     QByteArray lastName_; // as sent
+    QByteArray proxyChallenge_; // the last Proxy-Authenticate, its folded lines joined
 };
 
 // One transfer's state, shared by the calling thread and the worker that runs
@@ -89,6 +120,12 @@ struct Transfer {
     // comes before the server's reply; tunnelOpen once its 2xx came.
     bool tunnel = false;
     bool tunnelOpen = false;
+    // The length the body is held to here, where libcurl does not hold it
+    // (ReplyHead::lengthToHold of the reply that counts), -1 for none; and
+    // whether the body reached it, where the transfer was ended, as Qt's
+    // layer ended it, the body whole.
+    qint64 lengthHeld = -1;
+    bool lengthReached = false;
 
     // The decoder of the Content-Encoding, made from the header when the body
     // begins (or, for an empty body, once the transfer ended).

@@ -112,12 +112,12 @@ QString headerFault(const ReplyHead& head, CURLcode code, const char* detail)
     }
     if (head.status != 200)
         return {};
-    if (head.misread != ReplyHead::Misread::None) {
+    if (const ReplyHead::Misreading m = head.misreading(); m.how != ReplyHead::Misread::None) {
         // libcurl reads where the body ends otherwise than the header says.
-        return (head.misread == ReplyHead::Misread::Folded
+        return (m.how == ReplyHead::Misread::Folded
                 ? QStringLiteral("応答ヘッダーを読めません (%1 が次の行に折り返されています)")
                 : QStringLiteral("応答ヘッダーを読めません (%1 の名前とコロンの間に空白があります)"))
-            .arg(shortened(QString::fromLatin1(head.misreadName)));
+            .arg(shortened(QString::fromLatin1(m.name)));
     }
     if (!head.transferCodingTaken()) {
         return QStringLiteral("受信したデータの転送形式 (%1) には対応していません")
@@ -136,7 +136,10 @@ void judge(
     const QUrl& url, const Proxy& proxy, int timeoutMs, Transfer& t, const Finished& f, HttpResult& result)
 {
     const BodyDecoder& body = t.bodyDecoder();
-    const CURLcode code = f.code.value_or(CURLE_ABORTED_BY_CALLBACK);
+    // A body ended at the length held here ended whole.
+    const CURLcode code = t.lengthReached && f.code == CURLE_WRITE_ERROR
+        ? CURLE_OK
+        : f.code.value_or(CURLE_ABORTED_BY_CALLBACK);
     const QString stopped = bodyStop(body);
     result.status = int(f.status);
     if (!f.code) {
@@ -155,12 +158,15 @@ void judge(
     } else if (!body.understood()) {
         result.error = QStringLiteral("受信したデータの圧縮形式 (%1) には対応していません")
                            .arg(shortened(body.name()));
-    } else if (code == CURLE_PARTIAL_FILE) {
+    } else if (code == CURLE_PARTIAL_FILE || (code == CURLE_OK && t.received < t.lengthHeld)) {
         // Short of the announced length, or of the chunk that ends a chunked
         // body: counted as sent, whatever Content-Encoding the server chose.
-        result.error = f.announced >= 0
+        // Where libcurl read to the close past the length, the length is
+        // held here.
+        const qint64 announced = t.lengthHeld >= 0 ? t.lengthHeld : f.announced;
+        result.error = announced >= 0
             ? QStringLiteral("受信したデータが途中で切れています (%1 / %2 バイト)")
-                  .arg(bytes(t.received), bytes(f.announced))
+                  .arg(bytes(t.received), bytes(announced))
             : QStringLiteral("受信したデータが途中で切れています (%1 バイトで切断)").arg(bytes(t.received));
     } else if (code != CURLE_OK) {
         result.error = transportError(code, url, proxy, f.detail);

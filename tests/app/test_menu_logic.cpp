@@ -205,7 +205,7 @@ TEST_F(InfoPageFetch, APageIsShownOnlyFromAWholeReply)
     page += "</body></html>";
     const QString shown = stripActiveContent(decodeInfoPage(page));
     for (const tvn::test::RawReply& reply : tvn::test::rawReplies(page)) {
-        serve(Response { .raw = reply.raw });
+        serve(reply.response());
         EXPECT_EQ(fetch(), reply.error ? QString() : shown) << reply.name;
     }
 }

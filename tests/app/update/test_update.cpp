@@ -135,10 +135,12 @@ TEST_F(UpdateTest, FailuresEndInTheirStatusWithoutAQuestion)
         { "a first line of 10,000 characters", 0, true, true, sent(QByteArray(10000, 'x') + '\n'),
             "更新チェック失敗 (更新情報取得失敗)", "reads: [xxxx" },
     };
-    // Replies cut inside their header, or with headers that repeat.
-    for (const RawReply& reply : rawReplies(newer)) {
+    // Replies cut inside their header, or with headers that repeat, and
+    // every framing the transport refuses.
+    const std::vector<RawReply> replies = rawReplies(newer);
+    for (const RawReply& reply : replies) {
         if (reply.error)
-            cases.push_back({ reply.name, 0, true, true, Response { .raw = reply.raw },
+            cases.push_back({ reply.name.c_str(), 0, true, true, reply.response(),
                 "更新チェック失敗 (更新情報取得失敗)", reply.error });
     }
     for (const auto& c : cases) {
@@ -248,9 +250,10 @@ TEST_F(UpdateTest, NewerVersionAsksAndNoGoesOn)
         { "raw deflate",
             Response { .body = LocalHttpServer::rawDeflate(file), .contentEncoding = "deflate" } },
     };
-    for (const RawReply& reply : rawReplies(file)) {
+    const std::vector<RawReply> replies = rawReplies(file);
+    for (const RawReply& reply : replies) {
         if (!reply.error)
-            cases.push_back({ reply.name, Response { .raw = reply.raw } });
+            cases.push_back({ reply.name.c_str(), reply.response() });
     }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -354,7 +357,7 @@ TEST_F(UpdateTest, ARefusedUpdaterIsToldShortlyAndLeavesNothing)
         if (!reply.error)
             continue;
         SCOPED_TRACE(reply.name);
-        server.set(QStringLiteral("/tvupdate"), Response { .raw = reply.raw });
+        server.set(QStringLiteral("/tvupdate"), reply.response());
         win::ScriptedMessages messages;
         messages.then(win::vbYes);
         EXPECT_EQ(check(), app::UpdateOutcome::Continue);

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -52,8 +53,9 @@ public:
         // Not empty: the whole reply, status line and header included, sent
         // as it stands in place of all the above, then the connection closed.
         QByteArray raw {};
-        // Announce a megabyte more than the body, send the body and then
-        // hold the connection open, sending nothing more.
+        // Announce a megabyte more than the body (raw: send raw as it
+        // stands), send the body and then hold the connection open, sending
+        // nothing more, until the client closes it.
         bool holdOpen = false;
         // Above zero: the reply goes out in pieces of this many bytes, one
         // every paceMs milliseconds.
@@ -357,18 +359,244 @@ inline constexpr char kQtTakesALengthThatIsNone[]
       "it before the body, and a server that announces a length it does not mean cannot be trusted "
       "with the body's end";
 
+inline constexpr char kQtJoinsAFoldedLength[]
+    = "Qt's layer joins the folded line and reads the length; libcurl refuses a Content-Length line "
+      "without a value before the body, and ours cannot read past that refusal";
+inline constexpr char kQtEndsAStreamShortOfItsLength[]
+    = "Qt's layer ends a compressed body where its stream ends, short of the length announced; ours holds "
+      "every body to its length, since a server that sent less than it announced may have cut it";
+inline constexpr char kQtJoinsAFoldedChunked[]
+    = "Qt's layer joins the folded line and undoes the chunks; libcurl reads Transfer-Encoding from its "
+      "first line alone and would hand over the chunk framing as the body, so ours refuses the reply "
+      "rather than store the framing";
+
 // Replies as servers send them whole, or cut inside their header, with
 // headers that repeat, that are folded onto a next line, that libcurl
 // refuses, or with a trailer after a chunked body. Each row stands for body:
-// a whole one delivers it.
+// a whole one delivers it. The server closes the connection after each, or
+// keeps it open (kept) until the client closes it.
 struct RawReply {
-    const char* name;
+    std::string name;
     QByteArray raw;
     const char* error; // nullptr: whole; else how the failure begins
     // Not null: why Qt's network layer takes body whole from this reply,
     // which ours refuses on purpose.
     const char* whyQtTakesIt = nullptr;
+    bool kept = false;
+
+    LocalHttpServer::Response response() const { return { .raw = raw, .holdOpen = kept }; }
 };
+
+// The headers that frame a body, each in the forms servers send, as
+// combined in framingReplies().
+struct Framing {
+    enum class Coding { None, Chunked, ChunkedCapital, Identity, ChunkedTwice, IdentityChunked, GzipChunked };
+    enum class Length { None, Right, TwoEqualLines, TwoEqualInOne, More };
+    enum class Encoding { None, Gzip, XGzip, GzipCapital, Deflate, Identity, TwoLines };
+    static constexpr Coding kCodings[] = { Coding::None, Coding::Chunked, Coding::ChunkedCapital,
+        Coding::Identity, Coding::ChunkedTwice, Coding::IdentityChunked, Coding::GzipChunked };
+    static constexpr Length kLengths[]
+        = { Length::None, Length::Right, Length::TwoEqualLines, Length::TwoEqualInOne, Length::More };
+    static constexpr Encoding kEncodings[] = { Encoding::None, Encoding::Gzip, Encoding::XGzip,
+        Encoding::GzipCapital, Encoding::Deflate, Encoding::Identity, Encoding::TwoLines };
+
+    Coding coding;
+    Length length;
+    Encoding encoding;
+    bool kept; // else the server closes after the reply
+    bool folded; // each framing header's value on a line that continues it
+
+    // Whether Qt's layer reads the body in chunks: a coding that names
+    // chunked, however folded.
+    bool chunked() const { return coding != Coding::None && coding != Coding::Identity; }
+    // Whether the header gives the body's end to Qt's layer and libcurl
+    // alike, so that a server may keep the connection: chunks, or one
+    // length that is right (Qt's layer reads "n, n" as no length).
+    bool endsWithoutClose() const
+    {
+        return chunked() || length == Length::Right || length == Length::TwoEqualLines;
+    }
+    std::string name() const
+    {
+        static const char* const codings[] = { "none", "chunked", "Chunked", "identity", "chunked twice",
+            "identity, chunked", "gzip, chunked" };
+        static const char* const lengths[] = { "none", "right", "two equal lines", "n, n", "more than sent" };
+        static const char* const encodings[]
+            = { "none", "gzip", "x-gzip", "GZIP", "deflate", "identity", "gzip on two lines" };
+        return std::string("coding ") + codings[int(coding)] + ", length " + lengths[int(length)]
+            + ", encoding " + encodings[int(encoding)] + (kept ? ", kept" : ", closed")
+            + (folded ? ", folded" : "");
+    }
+};
+
+// body in the framing of f, as its headers say: encoded as the
+// Content-Encoding names (twice for two lines), in chunks of 4,096 bytes
+// where the coding names chunked (gzip, chunked gzipped first), announced
+// as the lengths say ("more than sent" announces 100 bytes more than the
+// body as sent), with "Connection: close" unless kept. Folded, each framing
+// header's value goes on the line after its name.
+// body and its encoded forms, made once for every framing of it.
+struct EncodedForms {
+    QByteArray body, gzip, zlib, gzipTwice;
+    explicit EncodedForms(const QByteArray& b)
+        : body(b)
+        , gzip(LocalHttpServer::gzip(b))
+        , zlib(LocalHttpServer::zlib(b))
+        , gzipTwice(LocalHttpServer::gzip(gzip))
+    {
+    }
+};
+
+inline RawReply framedReply(const Framing& f, const EncodedForms& forms)
+{
+    using F = Framing;
+    const QByteArray& body = forms.body;
+    QByteArray sent = body;
+    QList<QByteArray> encodings;
+
+    switch (f.encoding) {
+    case F::Encoding::None:
+        break;
+    case F::Encoding::Gzip:
+    case F::Encoding::XGzip:
+    case F::Encoding::GzipCapital:
+        sent = forms.gzip;
+        encodings << (f.encoding == F::Encoding::Gzip ? "gzip"
+                : f.encoding == F::Encoding::XGzip    ? "x-gzip"
+                                                      : "GZIP");
+        break;
+    case F::Encoding::Deflate:
+        sent = forms.zlib;
+        encodings << "deflate";
+        break;
+    case F::Encoding::Identity:
+        encodings << "identity";
+        break;
+    case F::Encoding::TwoLines:
+        sent = LocalHttpServer::gzip(LocalHttpServer::gzip(body));
+        encodings << "gzip"
+                  << "gzip";
+        break;
+    }
+    const QByteArray n = QByteArray::number(sent.size());
+    QList<QByteArray> lengths;
+    switch (f.length) {
+    case F::Length::None:
+        break;
+    case F::Length::Right:
+        lengths << n;
+        break;
+    case F::Length::TwoEqualLines:
+        lengths << n << n;
+        break;
+    case F::Length::TwoEqualInOne:
+        lengths << n + ", " + n;
+        break;
+    case F::Length::More:
+        lengths << QByteArray::number(sent.size() + 100);
+        break;
+    }
+    QList<QByteArray> codings;
+    switch (f.coding) {
+    case F::Coding::None:
+        break;
+    case F::Coding::Chunked:
+        codings << "chunked";
+        break;
+    case F::Coding::ChunkedCapital:
+        codings << "Chunked";
+        break;
+    case F::Coding::Identity:
+        codings << "identity";
+        break;
+    case F::Coding::ChunkedTwice:
+        codings << "chunked"
+                << "chunked";
+        break;
+    case F::Coding::IdentityChunked:
+        codings << "identity, chunked";
+        break;
+    case F::Coding::GzipChunked:
+        codings << "gzip, chunked";
+        sent = LocalHttpServer::gzip(sent); // over the content coding's bytes
+        break;
+    }
+    if (f.chunked()) {
+        QByteArray chunks;
+        for (qsizetype at = 0; at < sent.size(); at += 4096) {
+            const QByteArray chunk = sent.mid(at, 4096);
+            chunks += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+        }
+        sent = chunks + "0\r\n\r\n";
+    }
+    QByteArray raw = "HTTP/1.1 200 OK\r\n";
+    const auto put = [&](const char* name, const QList<QByteArray>& values) {
+        for (const QByteArray& value : values)
+            raw += QByteArray(name) + (f.folded ? ":\r\n " : ": ") + value + "\r\n";
+    };
+    put("Transfer-Encoding", codings);
+    put("Content-Length", lengths);
+    put("Content-Encoding", encodings);
+    if (!f.kept)
+        raw += "Connection: close\r\n";
+    raw += "\r\n" + sent;
+
+    // What ours tells, in the order it finds it: libcurl refuses a length
+    // line without a value; libcurl would read the chunks of a folded
+    // coding as the body; a coding other than chunked; two codings; a body
+    // short of its length where no chunks end it.
+    const char* error = nullptr;
+    const char* why = nullptr;
+    if (f.folded && f.length != F::Length::None) {
+        error = "応答ヘッダーを読めません (Invalid Content-Length: value)";
+        why = kQtJoinsAFoldedLength;
+    } else if (f.folded && f.chunked()) {
+        error = "応答ヘッダーを読めません (Transfer-Encoding が次の行に折り返されています)";
+        why = kQtJoinsAFoldedChunked;
+    } else if (f.coding == F::Coding::GzipChunked) {
+        error = "受信したデータの転送形式 (gzip, chunked) には対応していません";
+    } else if (f.encoding == F::Encoding::TwoLines) {
+        error = "受信したデータの圧縮形式 (gzip, gzip) には対応していません";
+    } else if (f.length == F::Length::More && !f.chunked()) {
+        error = "受信したデータが途中で切れています (";
+        why = kQtEndsAStreamShortOfItsLength;
+    }
+    // What Qt's layer takes: not a coding it leaves (gzip as a transfer
+    // coding, x-gzip, two), nor a body short of its length but a
+    // compressed stream that ended.
+    const bool compressed = f.encoding == F::Encoding::Gzip || f.encoding == F::Encoding::GzipCapital
+        || f.encoding == F::Encoding::Deflate;
+    const bool qtTakes = f.coding != F::Coding::GzipChunked && f.encoding != F::Encoding::XGzip
+        && f.encoding != F::Encoding::TwoLines && (f.length != F::Length::More || f.chunked() || compressed);
+    return { "framing: " + f.name(), raw, error, qtTakes ? why : nullptr, f.kept };
+}
+
+// body framed by every combination of the headers that frame it, closed
+// and, where the header ends the body, kept; folded where a framing header
+// is sent.
+inline std::vector<RawReply> framingReplies(const QByteArray& body)
+{
+    const EncodedForms forms(body);
+    std::vector<RawReply> rows;
+    for (const Framing::Coding coding : Framing::kCodings) {
+        for (const Framing::Length length : Framing::kLengths) {
+            for (const Framing::Encoding encoding : Framing::kEncodings) {
+                for (const bool kept : { false, true }) {
+                    for (const bool folded : { false, true }) {
+                        const Framing f { coding, length, encoding, kept, folded };
+                        const bool anyHeader = coding != Framing::Coding::None
+                            || length != Framing::Length::None || encoding != Framing::Encoding::None;
+                        if ((kept && !f.endsWithoutClose()) || (folded && !anyHeader))
+                            continue;
+                        rows.push_back(framedReply(f, forms));
+                    }
+                }
+            }
+        }
+    }
+    return rows;
+}
+
 inline std::vector<RawReply> rawReplies(const QByteArray& body)
 {
     const QByteArray gzip = LocalHttpServer::gzip(body);
@@ -391,7 +619,7 @@ inline std::vector<RawReply> rawReplies(const QByteArray& body)
     for (int i = 0; i < 10000; ++i)
         manyLengths += "Content-Length: " + QByteArray::number(body.size() + i) + "\r\n";
     const char* cut = "受信したデータが途中で切れています (応答ヘッダーの途中で切断)";
-    return {
+    std::vector<RawReply> rows = {
         { "closed after the status line", "HTTP/1.1 200 OK\r\n", cut },
         { "closed after a header line", "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n", cut },
         { "closed inside a header line", "HTTP/1.1 200 OK\r\nContent-Le", cut },
@@ -454,10 +682,7 @@ inline std::vector<RawReply> rawReplies(const QByteArray& body)
         { "chunked folded onto the next line",
             "HTTP/1.1 200 OK\r\nTransfer-Encoding:\r\n chunked\r\n\r\n" + chunks(body) + "\r\n",
             "応答ヘッダーを読めません (Transfer-Encoding が次の行に折り返されています)",
-            "Qt's layer joins the folded line and undoes the chunks; libcurl reads Transfer-Encoding from "
-            "its first line alone and would hand over the chunk framing as the body, so ours refuses the "
-            "reply "
-            "rather than store the framing" },
+            kQtJoinsAFoldedChunked },
         { "chunked after a blank before the colon",
             "HTTP/1.1 200 OK\r\nTransfer-Encoding : chunked\r\n\r\n" + chunks(body) + "\r\n",
             "応答ヘッダーを読めません (Transfer-Encoding の名前とコロンの間に空白があります)" },
@@ -495,6 +720,9 @@ inline std::vector<RawReply> rawReplies(const QByteArray& body)
         { "10,000 lengths that differ", "HTTP/1.0 200 OK\r\n" + manyLengths + "\r\n" + body,
             "受信したデータの長さが食い違っています (Content-Length: ", kQtTakesTheFirstOfTwoLengths },
     };
+    for (RawReply& framed : framingReplies(body))
+        rows.push_back(std::move(framed));
+    return rows;
 }
 
 // A body its server encoded although the request asked for it as sent.

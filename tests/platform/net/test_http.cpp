@@ -411,7 +411,7 @@ TEST(Http, AReplyIsTakenOnlyWhenWhole)
     const QByteArray old = "the updater of last month";
     for (const RawReply& reply : rawReplies(body)) {
         SCOPED_TRACE(reply.name);
-        server.set(QStringLiteral("/raw"), Response { .raw = reply.raw });
+        server.set(QStringLiteral("/raw"), reply.response());
         const QUrl url(server.url(QStringLiteral("/raw")));
         const auto expectTold = [&](const QString& error) {
             if (reply.error)

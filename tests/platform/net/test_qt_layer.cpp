@@ -190,7 +190,7 @@ TEST(QtLayer, OursTakesEveryReplyQtTakesWholeAndOnlyTheSoundBody)
     };
     const QByteArray body = LocalHttpServer::letters(123000);
     for (const RawReply& r : rawReplies(body))
-        add("raw reply", r.name, LocalHttpServer::Response { .raw = r.raw }, body, r.whyQtTakesIt);
+        add("raw reply", r.name.c_str(), r.response(), body, r.whyQtTakesIt);
     for (const EncodedBody& e : encodedBodies(body))
         add("encoded body", e.name, e.response, body, e.whyQtTakesIt);
     // The size the chunked test cuts.
