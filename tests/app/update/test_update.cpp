@@ -347,7 +347,6 @@ TEST_F(UpdateTest, AnUpdaterBombIsRefusedWithLittleWritten)
 TEST_F(UpdateTest, ARefusedUpdaterIsToldShortlyAndLeavesNothing)
 {
     useServer();
-    using Response = LocalHttpServer::Response;
     const QByteArray updater = "#!/bin/sh\necho started > started.txt\n";
     const QString address = server.url(QStringLiteral("/tvupdate"));
     server.set(kVersionPath,

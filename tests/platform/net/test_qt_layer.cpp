@@ -17,6 +17,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <sched.h>
 #include <vector>
@@ -116,31 +117,79 @@ struct QtLayerRow {
 
 // Qt's layer takes some rows only at times, as a race in its reading goes.
 // A row whose reason says it takes the row is asked again until it does, at
-// most this often and this long (the chunked cuts are taken about once in
-// three GETs here). A row without a reason counts as taken when two GETs
-// running take it, so that a race that goes Qt's way once in a thousand
-// GETs (a close before the first of two lengths) does not count.
+// most this often (the chunked cuts are taken about once in three GETs
+// here). A row without a reason counts as taken when two GETs running take
+// it, so that a race that goes Qt's way once in a thousand GETs (a close
+// before the first of two lengths) does not count.
 constexpr int kQtLayerTries = 1000;
-constexpr qint64 kQtLayerTriesMs = 60000;
+// A GET that stalls past its wait is no answer: it is asked again, at most
+// this often in all.
+constexpr int kQtLayerStallTries = 3;
+
+// The time that asking Qt's layer again may take, in all, for every row of
+// every table of the run: a reason that stopped holding, or a row Qt's
+// layer never answers, is told in this time and not at ctest's limit.
+constexpr qint64 kQtLayerAgainMs = 60000;
+
+class AskingAgain {
+public:
+    static AskingAgain& ofTheRun()
+    {
+        static AskingAgain budget;
+        return budget;
+    }
+    bool left() const { return spentMs_ < kQtLayerAgainMs; }
+    // Runs get, its time charged once, also where it asks again within.
+    QtLayerReply charged(const std::function<QtLayerReply()>& get)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        ++depth_;
+        QtLayerReply r = get();
+        if (--depth_ == 0)
+            spentMs_ += clock.elapsed();
+        return r;
+    }
+
+private:
+    qint64 spentMs_ = 0;
+    int depth_ = 0;
+};
+
+// Qt's layer's answer to a GET of url, its GETs that stall asked again
+// while the run's budget lasts; finished false when it never answered.
+QtLayerReply answerOfQt(const QUrl& url)
+{
+    AskingAgain& again = AskingAgain::ofTheRun();
+    QtLayerReply r = getThroughQt(url);
+    for (int tries = 1; !r.finished && tries < kQtLayerStallTries && again.left(); ++tries)
+        r = again.charged([&] { return getThroughQt(url); });
+    return r;
+}
 
 // Runs row through Qt's layer and through ours (a GET and a download into
 // dir) and holds what the file's header says.
 void expectOursTakesWhatQtTakes(const QtLayerRow& row, const TempDir& dir)
 {
     SCOPED_TRACE(row.name.toStdString());
-    QtLayerReply qt = getThroughQt(row.url);
+    AskingAgain& again = AskingAgain::ofTheRun();
+    const auto answered = [&](const QtLayerReply& qt) {
+        EXPECT_TRUE(qt.finished) << "Qt's layer never answered within " << kQtLayerWaitMs << " ms, "
+                                 << kQtLayerStallTries
+                                 << " times or until the run's time to ask again ran out";
+        return qt;
+    };
+    QtLayerReply qt = answered(answerOfQt(row.url));
     int tries = 1;
     bool qtTakes = qtTook(qt, row.sound);
     if (row.whyQtTakesIt) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!qtTakes && tries < kQtLayerTries && clock.elapsed() < kQtLayerTriesMs) {
-            qt = getThroughQt(row.url);
+        while (!qtTakes && qt.finished && tries < kQtLayerTries && again.left()) {
+            qt = answered(again.charged([&] { return answerOfQt(row.url); }));
             qtTakes = qtTook(qt, row.sound);
             ++tries;
         }
     } else if (qtTakes) {
-        qt = getThroughQt(row.url);
+        qt = answered(answerOfQt(row.url));
         qtTakes = qtTook(qt, row.sound);
         ++tries;
     }
@@ -158,9 +207,10 @@ void expectOursTakesWhatQtTakes(const QtLayerRow& row, const TempDir& dir)
     EXPECT_EQ(readFile(target), downloaded ? row.sound : old);
     if (row.whyQtTakesIt) {
         EXPECT_TRUE(qtTakes) << "Qt's layer took this row in none of " << tries
-                             << " GETs, so its reason no longer holds: " << row.whyQtTakesIt
-                             << "\nQt's last: status " << qt.status << ", " << qt.errorText.toStdString()
-                             << ", " << qt.body.size() << " bytes";
+                             << " GETs (or the run's time to ask again ran out), so its reason no longer "
+                                "holds: "
+                             << row.whyQtTakesIt << "\nQt's last: status " << qt.status << ", "
+                             << qt.errorText.toStdString() << ", " << qt.body.size() << " bytes";
         EXPECT_FALSE(got.ok) << "ours takes the row it refuses on purpose";
         EXPECT_FALSE(downloaded) << "ours downloads the row it refuses on purpose";
     } else if (qtTakes) {
