@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QNetworkInterface>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -46,18 +47,45 @@ struct MultiFree {
 // The schemes a proxy's question may be answered in with a password.
 constexpr long kPasswordSchemes = CURLAUTH_BASIC | CURLAUTH_DIGEST | CURLAUTH_NTLM;
 
+// The scheme a password answers at once that a proxy's 407 asked in where
+// libcurl could not answer it: the challenge folded onto lines libcurl does
+// not read, or a line of the 407 that libcurl refused before it answered.
+// Basic needs nothing of the challenge; Digest needs the nonce libcurl read
+// itself. 0 for none.
+long unansweredScheme(const Transfer& t, long offered)
+{
+    const ReplyHead& head = t.head;
+    if (head.status != 407 || t.passwordSent || (!head.proxyChallengeFolded && head.ended))
+        return 0;
+    const auto named = [&](const char* scheme) {
+        return std::any_of(head.proxySchemes.begin(), head.proxySchemes.end(),
+            [&](const QByteArray& s) { return s.compare(scheme, Qt::CaseInsensitive) == 0; });
+    };
+    if (named("Basic"))
+        return CURLAUTH_BASIC;
+    // Digest's parameters folded onto lines libcurl did not read cannot be
+    // answered.
+    if (named("Digest") && (offered & CURLAUTH_DIGEST) && !head.proxyChallengeFolded)
+        return CURLAUTH_DIGEST;
+    return 0;
+}
+
 // Runs the transfer of h into t and reads what libcurl tells of its end.
 // libcurl takes Negotiate before the schemes a password answers, and
 // without a ticket gets no further; Qt's layer took Negotiate only where it
 // had a ticket, and answered with the password otherwise. So where a user is
 // named (withPassword), a proxy that refused beside offering both is asked
-// once more, without Negotiate, within the same time limit.
+// once more, without Negotiate, within the same time limit. Qt's layer read
+// a challenge folded over lines, and a 407 whose length folded, and
+// answered them: where libcurl could not, the proxy is asked once more in
+// the scheme its challenge named, the password sent at once.
 Finished runTransfer(CURLM* multi, CURL* h, Transfer& t, bool withPassword, int timeoutMs, char* detail)
 {
     Finished f;
     QElapsedTimer clock;
     clock.start();
     bool negotiate = withPassword;
+    bool unread = withPassword;
     for (bool again = true; again;) {
         f = Finished {};
         f.code = Worker(multi, h).wait();
@@ -67,11 +95,18 @@ Finished runTransfer(CURLM* multi, CURL* h, Transfer& t, bool withPassword, int 
         long offered = 0;
         curl_easy_getinfo(h, CURLINFO_PROXYAUTH_AVAIL, &offered);
         const qint64 left = timeoutMs - clock.elapsed();
-        again = negotiate && f.code && (f.status == 407 || f.connectStatus == 407)
-            && (offered & CURLAUTH_NEGOTIATE) && (offered & kPasswordSchemes) && left > 0;
+        const bool asked = f.code && (f.status == 407 || f.connectStatus == 407) && left > 0;
+        const long scheme = unread && asked ? unansweredScheme(t, offered) : 0;
+        const bool withoutNegotiate
+            = negotiate && asked && (offered & CURLAUTH_NEGOTIATE) && (offered & kPasswordSchemes);
+        again = scheme || withoutNegotiate;
         if (again) {
-            negotiate = false;
-            curl_easy_setopt(h, CURLOPT_PROXYAUTH, kPasswordSchemes);
+            const bool sentAtOnce = scheme == CURLAUTH_BASIC;
+            if (scheme)
+                unread = false;
+            else
+                negotiate = false;
+            curl_easy_setopt(h, CURLOPT_PROXYAUTH, scheme ? scheme : kPasswordSchemes);
             curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(left));
             t.head = ReplyHead {};
             t.tunnelOpen = false;
@@ -79,6 +114,7 @@ Finished runTransfer(CURLM* multi, CURL* h, Transfer& t, bool withPassword, int 
             t.received = 0;
             t.lengthHeld = -1;
             t.lengthReached = false;
+            t.passwordSent = sentAtOnce;
             detail[0] = '\0';
         }
     }

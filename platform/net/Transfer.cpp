@@ -86,6 +86,11 @@ size_t onHeader(char* data, size_t size, size_t count, void* userData)
             = !head.statusSeen || head.status < 200 || head.status == 407 || tunnelOpened;
         if (replyMayFollow && line.startsWith("HTTP/")) {
             t.tunnelOpen = t.tunnelOpen || tunnelOpened;
+            // libcurl asks again after a 407 with what answers it, but
+            // for a challenge folded onto lines it did not read, where it
+            // asks again without.
+            t.passwordSent
+                = t.passwordSent || (head.statusSeen && head.status == 407 && !head.proxyChallengeFolded);
             head = ReplyHead {};
             head.statusSeen = true;
             head.status = line.trimmed().split(' ').value(1).toInt();
@@ -272,12 +277,11 @@ void ReplyHead::read(const QByteArray& line)
                 value += ' ';
             value += more;
         }
+        // A challenge's line read on its own, so that a long fold costs
+        // each line once: its items go on those of the line before.
         if (last_ == Field::ProxyChallenge) {
-            if (!proxyChallenge_.isEmpty())
-                proxyChallenge_ += ' ';
-            proxyChallenge_ += more;
             proxyChallengeFolded = true;
-            addChallenges(*this, proxyChallenge_);
+            addChallenges(*this, more);
         }
         if (last_ == Field::Length || last_ == Field::TransferCoding)
             misreadAs(Misread::Folded);
@@ -305,7 +309,6 @@ void ReplyHead::read(const QByteArray& line)
         last_ = Field::TransferCoding;
     } else {
         if (name == "proxy-authenticate") {
-            proxyChallenge_ = value;
             addChallenges(*this, value);
             last_ = Field::ProxyChallenge;
         }

@@ -104,7 +104,6 @@ private:
     // Every misread header, with the header it is, in order.
     QList<std::pair<Field, Misreading>> misreadings_;
     QByteArray lastName_; // as sent
-    QByteArray proxyChallenge_; // the last Proxy-Authenticate, its folded lines joined
 };
 
 // One transfer's state, shared by the calling thread and the worker that runs
@@ -126,6 +125,9 @@ struct Transfer {
     // layer ended it, the body whole.
     qint64 lengthHeld = -1;
     bool lengthReached = false;
+    // The proxy heard the password: libcurl asked again after a 407 whose
+    // challenge it read, or the request sent it at once.
+    bool passwordSent = false;
 
     // The decoder of the Content-Encoding, made from the header when the body
     // begins (or, for an empty body, once the transfer ended).

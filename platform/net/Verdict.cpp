@@ -79,9 +79,17 @@ QString bodyStop(const BodyDecoder& body)
 // answers (Negotiate where this computer holds no Kerberos ticket for it,
 // Bearer, one unknown) is told by those schemes, shortened as every quote
 // of a server is; one that asks in a scheme a user and password answer asks for
-// them, or refused those it was told.
-QString proxyRefusal(const Proxy& proxy, const ReplyHead& head)
+// them, or refused those it was told; one whose challenge libcurl could not
+// read, so that the password was never sent, is told so.
+QString proxyRefusal(const Proxy& proxy, const Transfer& t)
 {
+    const ReplyHead& head = t.head;
+    // A challenge libcurl could not read, which no password answered.
+    if (!proxy.user.isEmpty() && !t.passwordSent && head.proxyChallengeFolded) {
+        return QStringLiteral("プロキシサーバー '%1' の認証の求めを読めません (Proxy-Authenticate "
+                              "が次の行に折り返されています) (HTTP 407)")
+            .arg(proxy.shown);
+    }
     if (!head.proxySchemes.isEmpty() && !head.proxyAsksPassword) {
         const QString schemes = shortened(QString::fromLatin1(head.proxySchemes.join(", ")));
         return QStringLiteral("プロキシサーバー '%1' が、このコンピューターでは応答できない方式 (%2) "
@@ -152,7 +160,7 @@ void judge(
         result.error = fault;
     } else if (!proxy.address.isEmpty() && (f.status == 407 || f.connectStatus == 407)) {
         result.status = 407;
-        result.error = proxyRefusal(proxy, t.head);
+        result.error = proxyRefusal(proxy, t);
     } else if (f.status != 200 && f.status != 0) {
         result.error = QStringLiteral("HTTP %1").arg(f.status);
     } else if (!body.understood()) {

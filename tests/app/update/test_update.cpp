@@ -495,6 +495,7 @@ TEST_F(UpdateTest, AProxyThatAsksForAPasswordServesTheCheck)
         const char* logged;
         QByteArray heard; // the scheme of the second request's credentials; "" for no second request
         bool atIPv6 = false; // the proxy at [::1], else at 127.0.0.1
+        LocalHttpServer::ProxyAuth::Challenge form = LocalHttpServer::ProxyAuth::Challenge::Plain;
     } cases[] = {
         { "Digest", "Digest", "s3cret", QStringLiteral("最新バージョンです (") + current + u')', nullptr,
             "Digest" },
@@ -505,12 +506,21 @@ TEST_F(UpdateTest, AProxyThatAsksForAPasswordServesTheCheck)
             "が、このコンピューターでは応答できない方式 (Bearer) での認証を求めています (HTTP 407)", {} },
         { "Digest, the proxy at [::1]", "Digest", "s3cret",
             QStringLiteral("最新バージョンです (") + current + u')', nullptr, "Digest", true },
+        // A challenge folded onto the next lines: Basic is answered, Digest's
+        // nonce is on a line libcurl does not read, and no password was sent.
+        { "Basic, its challenge folded", "Basic", "s3cret",
+            QStringLiteral("最新バージョンです (") + current + u')', nullptr, "Basic", false,
+            LocalHttpServer::ProxyAuth::Challenge::Folded },
+        { "Digest, its challenge folded", "Digest", "s3cret",
+            QStringLiteral("更新チェック失敗 (更新情報取得失敗)"),
+            "の認証の求めを読めません (Proxy-Authenticate が次の行に折り返されています) (HTTP 407)", {},
+            false, LocalHttpServer::ProxyAuth::Challenge::Folded },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const ProxySettingsScope scope;
         LocalHttpServer& proxy = c.atIPv6 ? v6 : server;
-        proxy.requireProxyAuth({ c.scheme, "nurse", "s3cret" });
+        proxy.requireProxyAuth({ c.scheme, "nurse", "s3cret", {}, {}, c.form });
         qputenv("http_proxy", "http://nurse:" + QByteArray(c.password) + '@' + proxy.hostPort().toLatin1());
         const qsizetype before = proxy.heads().size();
         win::ScriptedMessages messages;

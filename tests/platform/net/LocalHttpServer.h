@@ -74,6 +74,16 @@ public:
         QByteArray password {};
         QList<QByteArray> alsoAsks {};
         std::function<bool(const QByteArray& token)> acceptToken {};
+        // How the 407 sends its challenge: on one line; folded (the whole
+        // onto the line after the header's name, or a challenge with
+        // parameters over three lines); or after a header that asks in
+        // another scheme, X-Token.
+        enum class Challenge { Plain, Folded, BesideAnother };
+        Challenge challengeForm = Challenge::Plain;
+        // How the 407 tells its body's length: on one line, not at all (the
+        // close ends it), or folded onto the line after the header's name.
+        enum class Length { Plain, None, Folded };
+        Length lengthForm = Length::Plain;
     };
     static constexpr char kRealm[] = "tavenna-test";
     static constexpr char kNonce[] = "6f1c2a9e0b7d4c3a";
@@ -174,13 +184,7 @@ private:
             const QString path = first.size() > 1 ? QString::fromLatin1(first[1]) : QString();
             requested_ << path;
             if (!proxyAuth_.scheme.isEmpty() && !authorized(head)) {
-                QByteArray challenges;
-                for (const QByteArray& value : proxyAuth_.alsoAsks + QList<QByteArray> { challenge() })
-                    challenges += "Proxy-Authenticate: " + value + "\r\n";
-                send(socket,
-                    "HTTP/1.1 407 Proxy Authentication Required\r\n" + challenges
-                        + "Content-Length: 9\r\nConnection: close\r\n\r\nsign in.\n",
-                    {});
+                send(socket, proxyAsks(), {});
                 return;
             }
             const Response r = responses_.value(path, Response { 404, "not found" });
@@ -228,6 +232,39 @@ private:
             }
         });
         timer->start(r.paceMs);
+    }
+
+    // The 407 that asks for proxyAuth_, in its forms.
+    QByteArray proxyAsks() const
+    {
+        using Auth = ProxyAuth;
+        QList<QByteArray> asks = proxyAuth_.alsoAsks;
+        if (proxyAuth_.challengeForm == Auth::Challenge::BesideAnother)
+            asks << "X-Token realm=\"elsewhere\"";
+        QByteArray out = "HTTP/1.1 407 Proxy Authentication Required\r\n";
+        for (const QByteArray& value : asks)
+            out += "Proxy-Authenticate: " + value + "\r\n";
+        const QByteArray own = challenge();
+        if (proxyAuth_.challengeForm == Auth::Challenge::Folded) {
+            // Digest's parameters: the realm, the nonce, the rest.
+            const QList<QByteArray> parts = own.split(',');
+            out += parts.size() < 3 ? "Proxy-Authenticate:\r\n " + own + "\r\n"
+                                    : "Proxy-Authenticate: " + parts[0] + ",\r\n" + parts[1] + ",\r\n"
+                    + QList<QByteArray>(parts.begin() + 2, parts.end()).join(',') + "\r\n";
+        } else {
+            out += "Proxy-Authenticate: " + own + "\r\n";
+        }
+        switch (proxyAuth_.lengthForm) {
+        case Auth::Length::Plain:
+            out += "Content-Length: 9\r\n";
+            break;
+        case Auth::Length::None:
+            break;
+        case Auth::Length::Folded:
+            out += "Content-Length:\r\n 9\r\n";
+            break;
+        }
+        return out + "Connection: close\r\n\r\nsign in.\n";
     }
 
     QByteArray challenge() const

@@ -7,6 +7,7 @@
 #include <QNetworkProxy>
 #include <QString>
 #include <QTcpServer>
+#include <string>
 #include <vector>
 
 namespace tvn::test {
@@ -115,7 +116,7 @@ inline std::vector<ProxyChoice> proxyChoices(LocalHttpServer& server, LocalHttpS
 // Kerberos ticket, of which this machine holds none here; nothing in any
 // other scheme.
 struct ProxyPassword {
-    const char* name;
+    std::string name;
     QByteArray scheme; // the one whose answer the proxy takes
     QList<QByteArray> alsoAsks; // challenges sent before it, never met
     bool fromEnvironment; // else the application's proxy
@@ -127,12 +128,15 @@ struct ProxyPassword {
     // Not null: why Qt's network layer takes the body whole for this row,
     // which ours refuses on purpose.
     const char* whyQtTakesIt = nullptr;
+    // How the proxy's 407 sends its challenge and its length.
+    LocalHttpServer::ProxyAuth::Challenge challengeForm = LocalHttpServer::ProxyAuth::Challenge::Plain;
+    LocalHttpServer::ProxyAuth::Length lengthForm = LocalHttpServer::ProxyAuth::Length::Plain;
 
     QString url() const { return https ? kProxiedSecureUrl : kProxiedUrl; }
     QByteArray user() const { return password.isEmpty() ? QByteArray() : QByteArray("nurse"); }
     void apply(LocalHttpServer& proxy) const
     {
-        proxy.requireProxyAuth({ scheme, "nurse", "s3cret", alsoAsks });
+        proxy.requireProxyAuth({ scheme, "nurse", "s3cret", alsoAsks, {}, challengeForm, lengthForm });
         if (fromEnvironment) {
             const QByteArray userInfo = user().isEmpty() ? QByteArray() : user() + ':' + password + '@';
             qputenv("http_proxy", "http://" + userInfo + proxy.hostPort().toLatin1());
@@ -202,6 +206,69 @@ inline std::vector<ProxyPassword> proxyPasswords(LocalHttpServer& proxy)
             "s3cret", unanswerable(QStringLiteral("Negotiate, X-Token, Bearer")), {}, 2 },
         { "thirty schemes", "Bearer", many, false, "s3cret", unanswerable(manyShown), {}, 1 },
     };
+}
+
+inline constexpr char kQtAnswersAFoldedChallenge[]
+    = "Qt's layer joins the folded lines of Proxy-Authenticate and answers the challenge; libcurl reads "
+      "each line on its own, finds Digest without its nonce and cannot answer it, and ours cannot hand "
+      "libcurl a challenge it did not read";
+
+// What the proxy's 407 tells of the scheme it asks in: the challenge plain,
+// folded or after another scheme's, its length plain, absent or folded;
+// the user "nurse" and the password right, in Basic and Digest. Beside
+// them, a folded challenge with a wrong password and with no user named.
+inline std::vector<ProxyPassword> proxyChallengeForms(LocalHttpServer& proxy)
+{
+    using Auth = LocalHttpServer::ProxyAuth;
+    proxy.set(kProxiedUrl, kProxiedBody);
+    const QString shown = proxy.hostPort();
+    const QString unread = QStringLiteral("プロキシサーバー '%1' の認証の求めを読めません "
+                                          "(Proxy-Authenticate が次の行に折り返されています) (HTTP 407)")
+                               .arg(shown);
+    std::vector<ProxyPassword> rows;
+    const char* const challenges[] = { "plain", "folded", "after another" };
+    const char* const lengths[] = { "a length", "no length", "a folded length" };
+    for (const QByteArray& scheme : { QByteArray("Basic"), QByteArray("Digest") }) {
+        for (const Auth::Challenge challenge :
+            { Auth::Challenge::Plain, Auth::Challenge::Folded, Auth::Challenge::BesideAnother }) {
+            for (const Auth::Length length :
+                { Auth::Length::Plain, Auth::Length::None, Auth::Length::Folded }) {
+                ProxyPassword row { std::string("challenge: ") + scheme.constData() + ", "
+                        + challenges[int(challenge)] + ", " + lengths[int(length)],
+                    scheme, {}, false, "s3cret", {}, scheme, 2 };
+                row.challengeForm = challenge;
+                row.lengthForm = length;
+                // Digest's nonce on a line libcurl does not read; with the
+                // length folded too, libcurl refuses that line first.
+                if (scheme == "Digest" && challenge == Auth::Challenge::Folded) {
+                    row.error = length == Auth::Length::Folded
+                        ? QStringLiteral("応答ヘッダーを読めません (Invalid Content-Length: value)")
+                        : unread;
+                    row.heard = {};
+                    row.requests = 1;
+                    row.whyQtTakesIt
+                        = length == Auth::Length::Folded ? kQtJoinsAFoldedLength : kQtAnswersAFoldedChallenge;
+                }
+                rows.push_back(row);
+            }
+        }
+    }
+    ProxyPassword wrong { "challenge: Basic, folded, a wrong password", "Basic", {}, false, "wrong",
+        QStringLiteral("プロキシサーバー '%1' がユーザー名またはパスワードを受け付けません (HTTP 407)")
+            .arg(shown),
+        "Basic", 2 };
+    wrong.challengeForm = Auth::Challenge::Folded;
+    rows.push_back(wrong);
+    for (const QByteArray& scheme : { QByteArray("Basic"), QByteArray("Digest") }) {
+        ProxyPassword none { std::string("challenge: ") + scheme.constData() + ", folded, no user named",
+            scheme, {}, true, {},
+            QStringLiteral("プロキシサーバー '%1' がユーザー名とパスワードを求めています (HTTP 407)")
+                .arg(shown),
+            {}, 1 };
+        none.challengeForm = Auth::Challenge::Folded;
+        rows.push_back(none);
+    }
+    return rows;
 }
 
 } // namespace tvn::test

@@ -1,4 +1,5 @@
 #include "platform/net/Http.h"
+#include "platform/net/Transfer.h"
 #include "tests/platform/net/LocalHttpServer.h"
 #include "tests/platform/net/ProxyRows.h"
 #include "tests/support/Files.h"
@@ -327,7 +328,10 @@ TEST(Http, AProxyHearsThePasswordOnlyWhenItAsksAndInItsScheme)
     const QString target = dir.file(QStringLiteral("got.bin"));
     const QByteArray old = "the version file of last month";
     const QByteArray language = "Accept-Language: " + net::acceptLanguage(QLocale::system());
-    for (const ProxyPassword& c : proxyPasswords(proxy)) {
+    std::vector<ProxyPassword> rows = proxyPasswords(proxy);
+    for (ProxyPassword& c : proxyChallengeForms(proxy))
+        rows.push_back(std::move(c));
+    for (const ProxyPassword& c : rows) {
         SCOPED_TRACE(c.name);
         const QString remote = c.url();
         const ProxySettingsScope scope;
@@ -431,6 +435,33 @@ TEST(Http, AReplyIsTakenOnlyWhenWhole)
         EXPECT_EQ(net::downloadToFile(url, target, 5000, kRoomy, &error), !reply.error);
         expectTold(error);
         expectAlone(dir, target, reply.error ? old : body);
+    }
+}
+
+// A header folded over many lines costs each line once, appended where the
+// value stands: a million lines that go on a Content-Encoding, or on a
+// proxy's challenge, are read in well under a second (copying the growing
+// value at each line would take half a minute here).
+TEST(Http, AHeaderFoldedOverManyLinesIsReadInLinearTime)
+{
+    constexpr int kLines = 1000000;
+    for (const QByteArray& name : { QByteArray("Content-Encoding"), QByteArray("Proxy-Authenticate") }) {
+        SCOPED_TRACE(name.toStdString());
+        QElapsedTimer clock;
+        clock.start();
+        net::ReplyHead head;
+        head.read(name + ": gzip\r\n");
+        const QByteArray fold = " x\r\n";
+        for (int i = 0; i < kLines; ++i)
+            head.read(fold);
+        EXPECT_LT(clock.elapsed(), 3000);
+        if (name == "Content-Encoding") {
+            EXPECT_EQ(head.encoding().size(), 4 + 2 * kLines);
+            EXPECT_TRUE(head.encoding().startsWith("gzip x x"));
+        } else {
+            EXPECT_TRUE(head.proxyChallengeFolded);
+            EXPECT_EQ(head.proxySchemes, (QList<QByteArray> { "gzip", "x" }));
+        }
     }
 }
 

@@ -270,7 +270,15 @@ TEST(QtLayer, OursTakesThroughEveryProxyWhatQtTakesAndOnlyTheSoundBody)
     for (const ProxyPassword& c : proxyPasswords(proxy)) {
         const ProxySettingsScope scope;
         c.apply(proxy);
-        expectOursTakesWhatQtTakes({ QStringLiteral("proxy password: ") + QString::fromUtf8(c.name),
+        expectOursTakesWhatQtTakes({ QStringLiteral("proxy password: ") + QString::fromStdString(c.name),
+                                       QUrl(c.url()), kProxiedBody, c.whyQtTakesIt },
+            dir);
+    }
+    LocalHttpServer asking;
+    for (const ProxyPassword& c : proxyChallengeForms(asking)) {
+        const ProxySettingsScope scope;
+        c.apply(asking);
+        expectOursTakesWhatQtTakes({ QStringLiteral("proxy's challenge: ") + QString::fromStdString(c.name),
                                        QUrl(c.url()), kProxiedBody, c.whyQtTakesIt },
             dir);
     }
