@@ -29,16 +29,26 @@ struct HttpResult {
 // it carries answer in the scheme it asks for (Basic, Digest or NTLM), and
 // this computer's Kerberos ticket, where it holds one, answers Negotiate,
 // with a user named or not. A proxy that offers Negotiate beside a scheme
-// the password answers, where no ticket answers it, hears the password.
+// the password answers, where no ticket answers it, hears the password. A
+// challenge folded onto next lines, which libcurl reads a line at a time,
+// or in a 407 with a line libcurl refuses, is answered once more in Basic,
+// the password sent at once, or in Digest where libcurl read its nonce;
+// otherwise it is told as a challenge that could not be read, never as a
+// password refused.
 // The request carries the system locale's languages (acceptLanguage).
 //
 // A reply counts only when the blank line that ends its header came. Its
 // header is read as Qt's network layer read it: a line that begins with a
 // blank or a tab goes on with the line before. libcurl reads where the body
 // ends itself, each line on its own: a Transfer-Encoding or Content-Length
-// folded onto a next line, or with a blank before its colon, is an error, and
-// so is a transfer coding other than chunked, two different lengths, or a
-// line that libcurl refuses. What follows a chunked body is its trailer,
+// folded onto a next line, or with a blank before its colon, is an error
+// where libcurl would read the body's end otherwise (chunks it does not see,
+// a length it goes by), and so is a transfer coding other than chunked and
+// identity (in any case, however often named), two different lengths, or a
+// line that libcurl refuses. Under identity without chunked libcurl reads
+// to the close whatever the length says: the body is held to the length
+// here, as Qt's layer held it, ends there also where the server keeps the
+// connection, and is an error short of it. What follows a chunked body is its trailer,
 // never a new reply. The body is asked for as
 // sent; one the server encoded anyway (gzip or deflate, as the
 // Content-Encoding headers together name it) is decoded and ok only when its

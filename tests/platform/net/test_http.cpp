@@ -320,7 +320,9 @@ TEST(Http, TheProxyIsTheOneQtWouldTake)
 // refusal is a failed GET told as the proxy's, the old file kept: a password
 // refused, a user and password asked for where none is named, or a sign-in
 // asked for in schemes that nothing here answers, named as the proxy sent
-// them.
+// them. A challenge folded onto next lines is answered as one on a line;
+// one libcurl cannot read (Digest's nonce on a folded line) is told so,
+// with no password sent.
 TEST(Http, AProxyHearsThePasswordOnlyWhenItAsksAndInItsScheme)
 {
     TempDir dir;
@@ -403,9 +405,11 @@ TEST(Http, TheRequestAsksForTheSystemsLanguagesAsQtDid)
 
 // A reply counts only when its header ended with its blank line and tells
 // the body's end and form as libcurl reads them; more than one content
-// coding, a transfer coding other than chunked, or two lengths that differ,
-// is a failure, told in a few hundred characters at most whatever the
-// server sent. Each keeps the old file.
+// coding, a transfer coding other than chunked and identity, two lengths
+// that differ, or a body short of its length also where libcurl reads to
+// the close, is a failure, told in a few hundred characters at most
+// whatever the server sent. Each keeps the old file. Every combination of
+// the headers that frame a body is among the replies.
 TEST(Http, AReplyIsTakenOnlyWhenWhole)
 {
     TempDir dir;
