@@ -1,5 +1,6 @@
 #include "platform/net/Http.h"
 
+#include "platform/net/Lookup.h"
 #include "platform/net/Proxy.h"
 #include "platform/net/Transfer.h"
 #include "platform/net/Verdict.h"
@@ -7,14 +8,11 @@
 #include "platform/win/FileOps.h"
 
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QHostAddress>
-#include <QHostInfo>
 #include <QLocale>
 #include <QNetworkInterface>
-#include <QTimer>
+#include <algorithm>
 #include <memory>
-#include <optional>
 
 #include <curl/curl.h>
 
@@ -104,6 +102,26 @@ void runGet(const QUrl& url, int timeoutMs, qint64 maxBytes,
         result.error = QStringLiteral("アドレスが正しくありません: %1").arg(url.toString());
         return;
     }
+    QElapsedTimer clock;
+    clock.start();
+    const Proxy proxy = proxyFor(url);
+    // The name libcurl would look up, looked up here so that its answer
+    // serves every GET of the next minute: the proxy's where one is named
+    // (a SOCKS proxy that resolves names itself is handed the server's),
+    // else the server's. Its addresses go to libcurl, which then asks the
+    // system nothing, and the transfer has what is left of the limit.
+    const bool direct = proxy.address.isEmpty();
+    const QString server = url.host();
+    const QString name = !direct        ? proxy.host
+        : QHostAddress(server).isNull() ? QString::fromLatin1(QUrl::toAce(server))
+                                        : server;
+    const LookupAnswer where = lookUp(name, timeoutMs);
+    if (where.end != LookupAnswer::End::Found) {
+        result.error = lookupFailure(url, proxy, where, timeoutMs);
+        return;
+    }
+    const int left = int(std::max<qint64>(1, timeoutMs - clock.elapsed()));
+
     static const bool curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     const std::unique_ptr<CURL, CurlFree> handle(curlReady ? curl_easy_init() : nullptr);
     const std::unique_ptr<CURLM, MultiFree> multi(curlReady ? curl_multi_init() : nullptr);
@@ -117,7 +135,6 @@ void runGet(const QUrl& url, int timeoutMs, qint64 maxBytes,
     t.sink = &sink;
     char detail[CURL_ERROR_SIZE] = {};
     const QByteArray address = url.toEncoded();
-    const Proxy proxy = proxyFor(url);
     t.tunnel = url.scheme() == QLatin1String("https") && proxy.http();
     // The body is asked for as it is sent, so that a length the server
     // announces counts the bytes that arrive; the languages are the ones Qt's
@@ -131,13 +148,25 @@ void runGet(const QUrl& url, int timeoutMs, qint64 maxBytes,
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     curl_easy_setopt(h, CURLOPT_USERAGENT, "Mozilla/5.0");
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(timeoutMs));
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(left));
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    // A transfer ended while its server's name is being looked up (the
-    // limit passed, the program quit, a handler threw) leaves libcurl's
-    // lookup thread to end on its own, and to free what it holds then,
-    // rather than waiting for it: the system's lookup cannot be cut short
-    // and may take far longer than the limit.
+    // "name:port:address,address", an IPv6 address in brackets; an IP
+    // address needs none.
+    std::unique_ptr<curl_slist, CurlFree> resolve;
+    if (QHostAddress(name).isNull()) {
+        QList<QByteArray> addresses;
+        for (const QByteArray& a : where.addresses)
+            addresses << (a.contains(':') ? '[' + a + ']' : a);
+        const int port = direct ? url.port(url.scheme() == QLatin1String("https") ? 443 : 80) : proxy.port;
+        resolve.reset(curl_slist_append(
+            nullptr, name.toLatin1() + ':' + QByteArray::number(port) + ':' + addresses.join(',')));
+        curl_easy_setopt(h, CURLOPT_RESOLVE, resolve.get());
+    }
+    // Should libcurl look a name up after all, a transfer ended during that
+    // lookup (the limit passed, the program quit, a handler threw) leaves
+    // libcurl's lookup thread to end on its own, and to free what it holds
+    // then, rather than waiting for it: the system's lookup cannot be cut
+    // short and may take far longer than the limit.
     curl_easy_setopt(h, CURLOPT_QUICK_EXIT, 1L);
     // Qt's proxy alone: "" is none, and an empty exception list keeps
     // libcurl from applying no_proxy of the environment on top of it.
@@ -161,7 +190,7 @@ void runGet(const QUrl& url, int timeoutMs, qint64 maxBytes,
     readInto(h, t);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, detail);
 
-    const Finished f = runTransfer(multi.get(), h, t, !proxy.user.isEmpty(), timeoutMs, detail);
+    const Finished f = runTransfer(multi.get(), h, t, !proxy.user.isEmpty(), left, detail);
     judge(url, proxy, timeoutMs, t, f, result);
 }
 
@@ -246,28 +275,11 @@ QStringList resolveIPv4(const QString& host, int timeoutMs)
         return {};
     if (resolver())
         return resolver()(host);
-    // lookupHost asks the system's resolver on a thread of Qt's. The answer
-    // comes to the loop, which also ends at the limit; the loop as context
-    // drops an answer that comes after the wait.
-    QEventLoop loop;
-    std::optional<QHostInfo> info;
-    const int id = QHostInfo::lookupHost(host, &loop, [&](const QHostInfo& answer) {
-        info = answer;
-        loop.quit();
-    });
-    QTimer::singleShot(timeoutMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    if (!info)
-        loop.exec();
+    // The lookup the GETs use, so that its answer serves the GET after.
     QStringList addresses;
-    if (!info) {
-        QHostInfo::abortHostLookup(id);
-        return addresses;
-    }
-    if (info->error() != QHostInfo::NoError)
-        return addresses;
-    for (const QHostAddress& a : info->addresses()) {
-        if (a.protocol() == QAbstractSocket::IPv4Protocol)
-            addresses << a.toString();
+    for (const QByteArray& a : lookUp(host, timeoutMs).addresses) {
+        if (QHostAddress(QString::fromLatin1(a)).protocol() == QAbstractSocket::IPv4Protocol)
+            addresses << QString::fromLatin1(a);
     }
     return addresses;
 }

@@ -48,9 +48,12 @@ struct HttpResult {
 // an error.
 //
 // timeoutMs, the most the whole GET may take, must be above 0 (libcurl
-// reads 0 as no limit at all). It counts the lookup of the server's name: a
-// limit that passes during the lookup is told as any other ("応答がありません"),
-// and neither it nor a quit nor an exception waits for the lookup to end.
+// reads 0 as no limit at all). It counts the lookup of the name the GET
+// reaches (the proxy's where one is named, else the server's), which goes
+// through lookUp, so that an answer serves every GET and name test of the
+// next minute: a limit that passes during the lookup is told as the lookup's
+// ("名前の解決が時間内に終わりません"), and neither it nor a quit nor an
+// exception waits for the lookup to end.
 //
 // maxBytes is the most the body may hold, decoded: a body past it, or a
 // compressed one that decodes past 10 MiB at more than 40 times its size (a
@@ -80,10 +83,11 @@ QString shortened(const QString& text);
 // loopback and carries an address.
 bool isConnected();
 
-// The IPv4 addresses of host in dotted form, asked of the system's resolver;
-// empty when the name cannot be resolved (or host is empty), or when no
-// answer came within timeoutMs (above 0). The calling thread waits in a
-// local event loop as a GET does, so its windows stay painted and the
+// The IPv4 addresses of host in dotted form, from the lookup the GETs use
+// (lookUp), so that a GET of host in the next minute asks the system
+// nothing; empty when the name cannot be resolved (or host is empty), or
+// when no answer came within timeoutMs (above 0). The calling thread waits
+// in a local event loop as a GET does, so its windows stay painted and the
 // program's quit ends the wait; a lookup left unanswered ends on its own.
 QStringList resolveIPv4(const QString& host, int timeoutMs);
 

@@ -35,11 +35,14 @@ Proxy proxyFor(const QUrl& url)
     const QHostAddress ip(host);
     QByteArray hostPart;
     if (ip.protocol() == QAbstractSocket::IPv6Protocol) {
+        proxy.host = ip.toString();
         host = u'[' + ip.toString() + u']';
         hostPart = host.toLatin1().replace("%", "%25");
     } else {
         hostPart = QUrl::toAce(host);
+        proxy.host = QString::fromLatin1(hostPart);
     }
+    proxy.port = p.port();
     proxy.address = scheme + hostPart + ':' + QByteArray::number(p.port());
     proxy.user = p.user().toUtf8();
     proxy.password = p.password().toUtf8();

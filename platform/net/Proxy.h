@@ -12,6 +12,10 @@ namespace tvn::net {
 struct Proxy {
     QByteArray address, user, password;
     QString shown; // "host:port" ("[::1]:port" for an IPv6 address), for the messages
+    // The name libcurl looks up to reach the proxy (in its ASCII form), or
+    // its address (an IPv6 one without brackets), and its port.
+    QString host;
+    int port = 0;
 
     // An HTTP proxy (not SOCKS): it may ask for a sign-in, and an https
     // address goes through its CONNECT.

@@ -132,6 +132,29 @@ QString headerFault(const ReplyHead& head, CURLcode code, const char* detail)
 
 } // namespace
 
+QString lookupFailure(const QUrl& url, const Proxy& proxy, const LookupAnswer& answer, int timeoutMs)
+{
+    const bool direct = proxy.address.isEmpty();
+    const QString name = shortened(direct ? url.host() : proxy.shown);
+    switch (answer.end) {
+    case LookupAnswer::End::Quit:
+        return QStringLiteral("通信を中止しました (プログラムの終了)");
+    case LookupAnswer::End::TimedOut:
+        // The name server, not the server, kept the GET waiting.
+        return (direct
+                ? QStringLiteral("サーバー '%1' の名前の解決が時間内に終わりません (%2 ミリ秒)")
+                : QStringLiteral("プロキシサーバー '%1' の名前の解決が時間内に終わりません (%2 ミリ秒)"))
+            .arg(name)
+            .arg(timeoutMs);
+    case LookupAnswer::End::Found:
+    case LookupAnswer::End::NotFound:
+        break;
+    }
+    return (direct ? QStringLiteral("サーバー '%1' の名前を解決できません (%2)")
+                   : QStringLiteral("プロキシサーバー '%1' の名前を解決できません (%2)"))
+        .arg(name, answer.why);
+}
+
 void judge(
     const QUrl& url, const Proxy& proxy, int timeoutMs, Transfer& t, const Finished& f, HttpResult& result)
 {

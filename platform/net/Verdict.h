@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/net/Http.h"
+#include "platform/net/Lookup.h"
 #include "platform/net/Proxy.h"
 #include "platform/net/Transfer.h"
 
@@ -26,5 +27,10 @@ struct Finished {
 // the header, the proxy, the status, the coding, the transport), or ok.
 void judge(
     const QUrl& url, const Proxy& proxy, int timeoutMs, Transfer& t, const Finished& f, HttpResult& result);
+
+// What a lookup that ended without an address tells of a GET of url through
+// proxy, whose limit was timeoutMs: the name is the proxy's where one is
+// named, else the server's.
+QString lookupFailure(const QUrl& url, const Proxy& proxy, const LookupAnswer& answer, int timeoutMs);
 
 } // namespace tvn::net

@@ -675,7 +675,7 @@ TEST_F(UpdateTest, ASlowNameLookupOfTheServerEndsTheCheckAtItsLimit)
     } cases[] = {
         { "the GET's lookup outlasts the check's limit", { 4000, false }, 2,
             QStringLiteral("更新チェック失敗 (更新情報取得失敗)"),
-            QStringLiteral("応答がありません (1000 ミリ秒)") },
+            QStringLiteral("サーバー 'slow.test' の名前の解決が時間内に終わりません (1000 ミリ秒)") },
         { "the GET's lookup ends within the limit", { 300, false }, 2,
             QStringLiteral("最新バージョンです (%1)").arg(current), QString() },
         { "the lookup before the GET outlasts the check's limit", { 4000, false }, 0,

@@ -557,15 +557,16 @@ TEST(Http, AQuitEndsTheGetAtOnce)
 
 // A GET whose server's name takes long to look up (in a child program, into
 // which the lookup is preloaded): the lookup counts within the GET's limit, a
-// limit that passes while it runs is told as any other, with the lookup left
-// to end on its own, and the event loop turns throughout. A lookup that ends
-// within the limit, failing or answering, goes on as usual.
+// limit that passes while it runs is told as the lookup's, with the lookup
+// left to end on its own, and the event loop turns throughout. A lookup that
+// ends within the limit, failing or answering, goes on as usual.
 TEST(Http, ASlowNameLookupHoldsTheGetNoLongerThanItsLimit)
 {
     LocalHttpServer server;
     server.set(QStringLiteral("/name"), QByteArray("found"));
     const QString url = QStringLiteral("http://%1:%2/name").arg(kSlowName).arg(server.port());
-    const QString timedOut = QStringLiteral("応答がありません (1000 ミリ秒)");
+    const QString timedOut
+        = QStringLiteral("サーバー 'slow.test' の名前の解決が時間内に終わりません (1000 ミリ秒)");
     const struct {
         const char* name;
         SlowLookup lookup;
