@@ -621,6 +621,63 @@ TEST(Http, AQuitOrAThrowDuringASlowNameLookupEndsTheGetAtOnce)
     }
 }
 
+// A name looked up once serves the GETs of the answer's age, found or not
+// found, and no longer; one lookup of a name runs at a time, a second GET
+// waits for it, and its answer is kept although the GET that began it gave
+// up (in a child program, into which the lookup is preloaded and counted;
+// the answers kept 1.5 s instead of a minute).
+TEST(Http, ALookedUpNameServesTheGetsOfAnAnswersAgeAndNoLonger)
+{
+    LocalHttpServer server;
+    server.set(QStringLiteral("/name"), QByteArray("found"));
+    const QString url = QStringLiteral("http://%1:%2/name").arg(kSlowName).arg(server.port());
+    const QString notFound = QStringLiteral("サーバー 'slow.test' の名前を解決できません (");
+    const QString timedOut
+        = QStringLiteral("サーバー 'slow.test' の名前の解決が時間内に終わりません (300 ミリ秒)");
+    struct Get {
+        QString outcome; // how the line after the time begins
+        qint64 atLeastMs, belowMs;
+    };
+    const Get found { QStringLiteral("ok found"), 400, 1400 };
+    const Get cached { QStringLiteral("ok found"), 0, 300 };
+    const struct {
+        const char* name;
+        SlowLookup lookup;
+        QStringList steps;
+        std::vector<Get> gets;
+        int lookups;
+    } cases[] = {
+        { "an answer", { 400, false }, { "5000", "5000", "+1600", "5000", "5000" },
+            { found, cached, found, cached }, 2 },
+        { "a name not found", { 400, true }, { "5000", "5000", "+1600", "5000", "5000" },
+            { { QStringLiteral("error ") + notFound, 400, 1400 },
+                { QStringLiteral("error ") + notFound, 0, 300 },
+                { QStringLiteral("error ") + notFound, 400, 1400 },
+                { QStringLiteral("error ") + notFound, 0, 300 } },
+            2 },
+        { "a GET that gives up, then one that waits", { 1500, false }, { "300", "5000", "5000" },
+            { { QStringLiteral("error ") + timedOut, 300, 800 }, { QStringLiteral("ok found"), 700, 1500 },
+                cached },
+            1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChildOutput out = runWithSlowLookup(QStringLiteral("tvn_net_child"),
+            QStringList { url, QStringLiteral("series"), QStringLiteral("1500") } + c.steps, c.lookup);
+        ASSERT_TRUE(out.ended) << out.errors.toStdString();
+        EXPECT_EQ(out.lookups, c.lookups);
+        for (std::size_t i = 0; i < c.gets.size(); ++i) {
+            const QString line = out[QStringLiteral("get%1").arg(i + 1)];
+            SCOPED_TRACE(QStringLiteral("GET %1: %2").arg(i + 1).arg(line).toStdString());
+            const qsizetype blank = line.indexOf(u' ');
+            const qint64 took = line.left(blank).toLongLong();
+            EXPECT_TRUE(line.mid(blank + 1).startsWith(c.gets[i].outcome));
+            EXPECT_GE(took, c.gets[i].atLeastMs);
+            EXPECT_LT(took, c.gets[i].belowMs);
+        }
+    }
+}
+
 TEST(Http, ADownloadOntoAFullDiskFailsAndKeepsTheOldFile)
 {
     TempDir dir;
