@@ -1,10 +1,13 @@
 #include "app/update/UpdateCheck.h"
 
+#include "app/InfoPage.h"
+#include "app/SingleInstance.h"
 #include "db/MainDatabase.h"
 #include "db/ProgramContext.h"
 #include "platform/net/Http.h"
 #include "platform/types/DateTime.h"
 #include "platform/win/MsgBox.h"
+#include "tests/app/update/PageMoment.h"
 #include "tests/platform/net/LocalHttpServer.h"
 #include "tests/support/Files.h"
 #include "tests/support/LogCapture.h"
@@ -694,6 +697,101 @@ TEST_F(UpdateTest, ASlowNameLookupOfTheServerEndsTheCheckAtItsLimit)
         EXPECT_GE(out.number(QStringLiteral("took")), std::min(c.lookup.ms, 1000));
         EXPECT_LT(out.number(QStringLiteral("took")), 2000);
         EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+    }
+}
+
+// The start's check and then the main menu's information page, in one
+// process as at the start (a second one, into which the lookup is preloaded
+// and counted), look the server up once, as Qt's network layer did (run
+// beside ours, so that its count is measured): the check takes about one
+// lookup, the page is answered from its answer within its own 3 s, and a
+// lookup just under the check's limit leaves the version file the rest of
+// that limit, which it is read within.
+TEST_F(UpdateTest, TheStartsCheckAndThePageLookTheServerUpOnceAsQtsLayerDid)
+{
+    server.set(kVersionPath, current.toUtf8() + "\n");
+    const QString host = kSlowName + u':' + QString::number(server.port());
+    const QUrl page = app::infoPageUrl(host, kPageMoment);
+    server.set(page.path() + u'?' + page.query(),
+        QByteArray("<html><head><meta charset=\"utf-8\"></head><body>お知らせ</body></html>"));
+    ASSERT_TRUE(
+        db::WriteIniValue(db::programContext().IniFilePath, QLatin1String(app::kUpdateServerHostKey), host));
+    const struct {
+        const char* name;
+        int lookupMs;
+        int mode;
+        int limitMs;
+        int checkBelowMs; // the check's time is at least the lookup's
+    } cases[] = {
+        { "the standard check, a 4 s lookup", 4000, 0, 30000, 5000 },
+        { "the check without tests, a 4 s lookup", 4000, 2, 30000, 5000 },
+        { "the standard check, a lookup just under its limit", 800, 0, 1000, 1200 },
+        { "the check without tests, a lookup just under its limit", 800, 2, 1000, 1200 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChildOutput ours = runWithSlowLookup(QStringLiteral("tvn_update_child"),
+            { dir.path(), QString::number(c.limitMs), QString::number(c.mode), QStringLiteral("page") },
+            { c.lookupMs, false });
+        ASSERT_TRUE(ours.ended) << ours.errors.toStdString();
+        EXPECT_EQ(ours[QStringLiteral("status")], QStringLiteral("最新バージョンです (%1)").arg(current))
+            << ours.errors.toStdString();
+        EXPECT_GE(ours.number(QStringLiteral("took")), c.lookupMs);
+        EXPECT_LT(ours.number(QStringLiteral("took")), c.checkBelowMs);
+        EXPECT_TRUE(ours[QStringLiteral("page")].endsWith(QStringLiteral(" shown")))
+            << ours[QStringLiteral("page")].toStdString();
+        EXPECT_EQ(ours.lookups, 1);
+
+        const ChildOutput qt = runWithSlowLookup(QStringLiteral("tvn_update_qt_child"),
+            { app::versionFileUrl(host), page.toString(), QString::number(c.mode),
+                QString::number(c.limitMs) },
+            { c.lookupMs, false });
+        ASSERT_TRUE(qt.ended) << qt.errors.toStdString();
+        EXPECT_EQ(qt[QStringLiteral("status")], current);
+        EXPECT_TRUE(qt[QStringLiteral("page")].endsWith(QStringLiteral(" shown")))
+            << qt[QStringLiteral("page")].toStdString();
+        EXPECT_EQ(ours.lookups, qt.lookups) << "ours looks the server up otherwise than Qt's layer did";
+    }
+}
+
+// However the program ends during a lookup that hangs (45 s) in the start's
+// check, 2 s into it, the process is gone within about a second and the
+// one-program lock is free for the next start: quit, after which it returns
+// from main; the main menu's end (db::EndProgram, which closing the menu
+// also ends in); and a signal.
+TEST_F(UpdateTest, EveryWayOutDuringALookupEndsAtOnceAndFreesTheLock)
+{
+    ASSERT_TRUE(db::WriteIniValue(db::programContext().IniFilePath, QLatin1String(app::kUpdateServerHostKey),
+        kSlowName + QStringLiteral(":1")));
+    const QString lock = dir.file(QStringLiteral("tavenna.lock"));
+    constexpr int kMomentMs = 2000;
+    for (const char* way : { "return", "end", "signal" }) {
+        SCOPED_TRACE(way);
+        QProcess child;
+        child.setProcessEnvironment(slowLookupEnvironment({ 45000, false }));
+        child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tvn_update_exit_child"),
+            { dir.path(), lock, QString::fromLatin1(way), QString::number(kMomentMs) });
+        ASSERT_TRUE(child.waitForStarted());
+        QByteArray out;
+        while (!out.contains("check\n") && child.waitForReadyRead(10000))
+            out += child.readAllStandardOutput();
+        QElapsedTimer sinceCheck;
+        sinceCheck.start();
+        ASSERT_TRUE(out.contains("locked\ncheck\n")) << out.toStdString();
+        app::SingleInstanceGuard during(lock);
+        EXPECT_EQ(during.tryAcquire(), app::SingleInstanceGuard::Result::HeldElsewhere);
+        if (QByteArray(way) == "signal") {
+            QThread::msleep(kMomentMs);
+            child.terminate();
+        }
+        const bool gone = child.waitForFinished(20000);
+        const qint64 took = sinceCheck.elapsed();
+        child.kill();
+        child.waitForFinished();
+        EXPECT_TRUE(gone);
+        EXPECT_LT(took, kMomentMs + 1500);
+        app::SingleInstanceGuard next(lock);
+        EXPECT_EQ(next.tryAcquire(), app::SingleInstanceGuard::Result::Acquired);
     }
 }
 
