@@ -1,7 +1,8 @@
 // A name lookup that hangs, for the tests of a GET whose server's name takes
 // long to resolve. Preloaded (LD_PRELOAD) into a test's child program, it
 // makes getaddrinfo of the name "slow.test" sleep TVN_SLOW_LOOKUP_MS
-// milliseconds and then answer 127.0.0.1, or fail as an unknown name when
+// milliseconds and then answer 127.0.0.1 (or the address
+// TVN_SLOW_LOOKUP_ADDRESS names), or fail as an unknown name when
 // TVN_SLOW_LOOKUP_FAILS is set; every other name goes to the system's own
 // getaddrinfo. Each lookup of the name, as it begins, adds a line to the
 // file TVN_SLOW_LOOKUP_COUNT names, if any, so that a test counts the
@@ -51,7 +52,8 @@ int getaddrinfo(const char* node, const char* service, const struct addrinfo* hi
         while (nanosleep(&left, &left) != 0 && errno == EINTR) { }
         if (getenv("TVN_SLOW_LOOKUP_FAILS"))
             return EAI_NONAME;
-        node = "127.0.0.1";
+        const char* address = getenv("TVN_SLOW_LOOKUP_ADDRESS");
+        node = address && *address ? address : "127.0.0.1";
     }
     const Lookup lookup = systemLookup();
     return lookup ? lookup(node, service, hints, res) : EAI_SYSTEM;

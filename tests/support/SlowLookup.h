@@ -19,10 +19,11 @@ namespace tvn::test {
 inline const QString kSlowName = QStringLiteral("slow.test");
 
 // How the lookup of kSlowName goes: it takes ms milliseconds, then answers
-// 127.0.0.1, or fails as an unknown name.
+// address (127.0.0.1 where none is given), or fails as an unknown name.
 struct SlowLookup {
     int ms = 0;
     bool fails = false;
+    QString address = {};
 };
 
 // The environment of a child program with the slow lookup preloaded, which
@@ -37,6 +38,7 @@ inline QProcessEnvironment slowLookupEnvironment(SlowLookup lookup, const QStrin
         env.insert(QStringLiteral("TVN_SLOW_LOOKUP_FAILS"), QStringLiteral("1"));
     else
         env.remove(QStringLiteral("TVN_SLOW_LOOKUP_FAILS"));
+    env.insert(QStringLiteral("TVN_SLOW_LOOKUP_ADDRESS"), lookup.address);
     if (countFile.isEmpty())
         env.remove(QStringLiteral("TVN_SLOW_LOOKUP_COUNT"));
     else

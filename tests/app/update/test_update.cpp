@@ -661,10 +661,9 @@ TEST(UpdateVersionCopyName, NamesTheMomentAndKnowsOnlyItsOwnNames)
 // up (in a second process, into which the lookup is preloaded; the version
 // file's limit made 1 s) ends at the check's limit, not the lookup's, a
 // failed check; a lookup that ends within the limit goes on to the version
-// file.
+// file, which has what is left of the limit.
 TEST_F(UpdateTest, ASlowNameLookupOfTheServerEndsTheCheckAtItsLimit)
 {
-    server.set(kVersionPath, current.toUtf8() + "\n");
     ASSERT_TRUE(db::WriteIniValue(db::programContext().IniFilePath, QLatin1String(app::kUpdateServerHostKey),
         kSlowName + u':' + QString::number(server.port())));
     // The standard mode (0) looks the name up before the GET; mode 2 goes
@@ -673,21 +672,29 @@ TEST_F(UpdateTest, ASlowNameLookupOfTheServerEndsTheCheckAtItsLimit)
         const char* name;
         SlowLookup lookup;
         int mode;
+        bool silent; // the server never answers
         QString status;
         QString logged; // in the child's log; "" for none
+        qint64 belowMs;
     } cases[] = {
-        { "the GET's lookup outlasts the check's limit", { 4000, false }, 2,
+        { "the GET's lookup outlasts the check's limit", { 4000, false }, 2, false,
             QStringLiteral("更新チェック失敗 (更新情報取得失敗)"),
-            QStringLiteral("サーバー 'slow.test' の名前の解決が時間内に終わりません (1000 ミリ秒)") },
-        { "the GET's lookup ends within the limit", { 300, false }, 2,
-            QStringLiteral("最新バージョンです (%1)").arg(current), QString() },
-        { "the lookup before the GET outlasts the check's limit", { 4000, false }, 0,
-            QStringLiteral("更新チェック失敗 (名前解決失敗)"), QString() },
-        { "the lookup before the GET ends within the limit", { 300, false }, 0,
-            QStringLiteral("最新バージョンです (%1)").arg(current), QString() },
+            QStringLiteral("サーバー 'slow.test' の名前の解決が時間内に終わりません (1000 ミリ秒)"), 2000 },
+        { "the GET's lookup ends within the limit", { 300, false }, 2, false,
+            QStringLiteral("最新バージョンです (%1)").arg(current), QString(), 2000 },
+        { "the lookup before the GET outlasts the check's limit", { 4000, false }, 0, false,
+            QStringLiteral("更新チェック失敗 (名前解決失敗)"), QString(), 2000 },
+        { "the lookup before the GET ends within the limit", { 300, false }, 0, false,
+            QStringLiteral("最新バージョンです (%1)").arg(current), QString(), 2000 },
+        { "the lookup before a silent server leaves it the rest of the limit", { 600, false }, 0, true,
+            QStringLiteral("更新チェック失敗 (更新情報取得失敗)"), QStringLiteral("応答がありません ("),
+            1300 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        server.set(kVersionPath,
+            c.silent ? LocalHttpServer::Response { .silent = true }
+                     : LocalHttpServer::Response { 200, current.toUtf8() + "\n" });
         const ChildOutput out = runWithSlowLookup(QStringLiteral("tvn_update_child"),
             { dir.path(), QStringLiteral("1000"), QString::number(c.mode) }, c.lookup);
         ASSERT_TRUE(out.ended) << out.errors.toStdString();
@@ -695,7 +702,8 @@ TEST_F(UpdateTest, ASlowNameLookupOfTheServerEndsTheCheckAtItsLimit)
         EXPECT_EQ(out[QStringLiteral("status")], c.status) << out.errors.toStdString();
         EXPECT_TRUE(out.errors.contains(c.logged)) << out.errors.toStdString();
         EXPECT_GE(out.number(QStringLiteral("took")), std::min(c.lookup.ms, 1000));
-        EXPECT_LT(out.number(QStringLiteral("took")), 2000);
+        EXPECT_LT(out.number(QStringLiteral("took")), c.belowMs);
+        EXPECT_EQ(out.lookups, 1);
         EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
     }
 }

@@ -559,38 +559,67 @@ TEST(Http, AQuitEndsTheGetAtOnce)
 // which the lookup is preloaded): the lookup counts within the GET's limit, a
 // limit that passes while it runs is told as the lookup's, with the lookup
 // left to end on its own, and the event loop turns throughout. A lookup that
-// ends within the limit, failing or answering, goes on as usual.
+// ends within the limit, failing or answering, goes on as usual, to an IPv6
+// address as to an IPv4 one, with what is left of the limit. Through a proxy
+// the proxy's name is the one looked up, once.
 TEST(Http, ASlowNameLookupHoldsTheGetNoLongerThanItsLimit)
 {
     LocalHttpServer server;
+    LocalHttpServer v6 { QHostAddress(QHostAddress::LocalHostIPv6) };
     server.set(QStringLiteral("/name"), QByteArray("found"));
-    const QString url = QStringLiteral("http://%1:%2/name").arg(kSlowName).arg(server.port());
+    server.set(QStringLiteral("/silent"), Response { .silent = true });
+    server.set(kProxiedUrl, kProxiedBody);
+    v6.set(QStringLiteral("/name"), QByteArray("found at ::1"));
+    const auto at = [](const LocalHttpServer& s, const char* path) {
+        return QStringLiteral("http://%1:%2%3").arg(kSlowName).arg(s.port()).arg(QLatin1String(path));
+    };
     const QString timedOut
         = QStringLiteral("サーバー 'slow.test' の名前の解決が時間内に終わりません (1000 ミリ秒)");
     const struct {
         const char* name;
         SlowLookup lookup;
         int limitMs;
+        QString url;
+        QByteArray httpProxy; // "": none
         const char* word; // the outcome's line
         QString outcome; // how that line begins
+        qint64 belowMs;
     } cases[] = {
-        { "the limit passes while the lookup hangs", { 4000, false }, 1000, "error", timedOut },
-        { "the limit passes before the lookup fails", { 4000, true }, 1000, "error", timedOut },
-        { "the lookup fails within the limit", { 300, true }, 5000, "error",
-            QStringLiteral("サーバー 'slow.test' の名前を解決できません (") },
-        { "the lookup answers within the limit", { 300, false }, 5000, "ok", QStringLiteral("found") },
+        { "the limit passes while the lookup hangs", { 4000, false }, 1000, at(server, "/name"), {}, "error",
+            timedOut, 2000 },
+        { "the limit passes before the lookup fails", { 4000, true }, 1000, at(server, "/name"), {}, "error",
+            timedOut, 2000 },
+        { "the lookup fails within the limit", { 300, true }, 5000, at(server, "/name"), {}, "error",
+            QStringLiteral("サーバー 'slow.test' の名前を解決できません ("), 2000 },
+        { "the lookup answers within the limit", { 300, false }, 5000, at(server, "/name"), {}, "ok",
+            QStringLiteral("found"), 2000 },
+        { "the lookup answers an IPv6 address", { 300, false, QStringLiteral("::1") }, 5000, at(v6, "/name"),
+            {}, "ok", QStringLiteral("found at ::1"), 2000 },
+        { "a silent server after the lookup has the rest of the limit", { 600, false }, 1000,
+            at(server, "/silent"), {}, "error", QStringLiteral("応答がありません (1000 ミリ秒)"), 1300 },
+        { "the proxy's name is looked up", { 300, false }, 5000, kProxiedUrl,
+            "http://" + kSlowName.toLatin1() + ':' + QByteArray::number(server.port()), "ok",
+            QString::fromLatin1(kProxiedBody), 2000 },
+        { "the proxy's name is not found", { 300, true }, 5000, kProxiedUrl,
+            "http://" + kSlowName.toLatin1() + ':' + QByteArray::number(server.port()), "error",
+            QStringLiteral("プロキシサーバー 'slow.test:%1' の名前を解決できません (").arg(server.port()),
+            2000 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const ProxySettingsScope scope;
+        if (!c.httpProxy.isEmpty())
+            qputenv("http_proxy", c.httpProxy);
         const ChildOutput out = runWithSlowLookup(QStringLiteral("tvn_net_child"),
-            { url, QString::number(c.limitMs), QStringLiteral("wait") }, c.lookup);
+            { c.url, QString::number(c.limitMs), QStringLiteral("wait") }, c.lookup);
         ASSERT_TRUE(out.ended) << out.errors.toStdString();
         EXPECT_TRUE(out[QString::fromLatin1(c.word)].startsWith(c.outcome))
             << out.lines.keys().join(u' ').toStdString() << ": "
             << out[QStringLiteral("error")].toStdString();
         EXPECT_GE(out.number(QStringLiteral("took")), std::min(c.lookup.ms, c.limitMs));
-        EXPECT_LT(out.number(QStringLiteral("took")), 2000);
+        EXPECT_LT(out.number(QStringLiteral("took")), c.belowMs);
         EXPECT_LT(out.number(QStringLiteral("gap")), 500);
+        EXPECT_EQ(out.lookups, 1);
     }
 }
 
