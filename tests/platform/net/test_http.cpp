@@ -652,8 +652,8 @@ TEST(Http, AQuitOrAThrowDuringASlowNameLookupEndsTheGetAtOnce)
 
 // A name looked up once serves the GETs of the answer's age, found or not
 // found, and no longer; one lookup of a name runs at a time, a second GET
-// waits for it, and its answer is kept although the GET that began it gave
-// up (in a child program, into which the lookup is preloaded and counted;
+// waits for it, and its answer is kept although every GET that waited for
+// it gave up (in a child program, into which the lookup is preloaded and counted;
 // the answers kept 1.5 s instead of a minute).
 TEST(Http, ALookedUpNameServesTheGetsOfAnAnswersAgeAndNoLonger)
 {
@@ -688,6 +688,8 @@ TEST(Http, ALookedUpNameServesTheGetsOfAnAnswersAgeAndNoLonger)
             { { QStringLiteral("error ") + timedOut, 300, 800 }, { QStringLiteral("ok found"), 700, 1500 },
                 cached },
             1 },
+        { "a GET that gives up, then one after the answer came", { 800, false }, { "300", "+800", "5000" },
+            { { QStringLiteral("error ") + timedOut, 300, 800 }, cached }, 1 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
