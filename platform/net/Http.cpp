@@ -34,6 +34,12 @@ std::function<QStringList(const QString&)>& resolver()
     return r;
 }
 
+QByteArray& certificateAuthority()
+{
+    static QByteArray pem;
+    return pem;
+}
+
 struct CurlFree {
     void operator()(CURL* h) const { curl_easy_cleanup(h); }
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
@@ -67,8 +73,8 @@ Finished runTransfer(CURLM* multi, CURL* h, Transfer& t, bool withPassword, int 
         long offered = 0;
         curl_easy_getinfo(h, CURLINFO_PROXYAUTH_AVAIL, &offered);
         const qint64 left = timeoutMs - clock.elapsed();
-        again = negotiate && f.code && (f.status == 407 || f.connectStatus == 407)
-            && (offered & CURLAUTH_NEGOTIATE) && (offered & kPasswordSchemes) && left > 0;
+        again = negotiate && f.code && proxyAsked(t, f) && (offered & CURLAUTH_NEGOTIATE)
+            && (offered & kPasswordSchemes) && left > 0;
         if (again) {
             negotiate = false;
             curl_easy_setopt(h, CURLOPT_PROXYAUTH, kPasswordSchemes);
@@ -118,6 +124,7 @@ void runGet(const QUrl& url, int timeoutMs, qint64 maxBytes,
     char detail[CURL_ERROR_SIZE] = {};
     const QByteArray address = url.toEncoded();
     const Proxy proxy = proxyFor(url);
+    t.httpProxy = proxy.http();
     t.tunnel = url.scheme() == QLatin1String("https") && proxy.http();
     // The body is asked for as it is sent, so that a length the server
     // announces counts the bytes that arrive; the languages are the ones Qt's
@@ -157,6 +164,12 @@ void runGet(const QUrl& url, int timeoutMs, qint64 maxBytes,
         curl_easy_setopt(h, CURLOPT_PROXYAUTH, kPasswordSchemes | CURLAUTH_NEGOTIATE);
         curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, proxy.user.constData());
         curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, proxy.password.constData());
+    }
+    // The system's authorities, but where a test names its own.
+    if (!certificateAuthority().isEmpty()) {
+        curl_blob authority { certificateAuthority().data(), size_t(certificateAuthority().size()),
+            CURL_BLOB_COPY };
+        curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &authority);
     }
     readInto(h, t);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, detail);
@@ -282,10 +295,16 @@ void setResolverForTests(std::function<QStringList(const QString& host)> r)
     resolver() = std::move(r);
 }
 
+void setCertificateAuthorityForTests(const QByteArray& pem)
+{
+    certificateAuthority() = pem;
+}
+
 namespace {
 const SeamReset resetSeams([] {
     connectionProbe() = nullptr;
     resolver() = nullptr;
+    certificateAuthority().clear();
 });
 }
 

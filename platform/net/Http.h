@@ -32,6 +32,12 @@ struct HttpResult {
 // the password answers, where no ticket answers it, hears the password.
 // The request carries the system locale's languages (acceptLanguage).
 //
+// A 407 is the proxy's question only where the proxy answers: a request
+// through an HTTP proxy, or its CONNECT for an https address before the
+// tunnel opened. A server's 407 (no proxy, or inside the tunnel) is only its
+// status ("HTTP 407"): the transfer ends at its status line, and the proxy
+// hears nothing more.
+//
 // A reply counts only when the blank line that ends its header came. Its
 // header is read as Qt's network layer read it: a line that begins with a
 // blank or a tab goes on with the line before. libcurl reads where the body
@@ -91,5 +97,9 @@ QStringList resolveIPv4(const QString& host, int timeoutMs);
 // An empty function returns to the system's own.
 void setConnectionProbeForTests(std::function<bool()> probe);
 void setResolverForTests(std::function<QStringList(const QString& host)> resolver);
+// Test seam: the certificate authorities (PEM) that every GET verifies an
+// https server against in place of the system's; empty returns to the
+// system's.
+void setCertificateAuthorityForTests(const QByteArray& pem);
 
 } // namespace tvn::net

@@ -132,6 +132,11 @@ QString headerFault(const ReplyHead& head, CURLcode code, const char* detail)
 
 } // namespace
 
+bool proxyAsked(const Transfer& t, const Finished& f)
+{
+    return t.httpProxy && (f.connectStatus == 407 || (t.head.status == 407 && t.head.fromProxy));
+}
+
 void judge(
     const QUrl& url, const Proxy& proxy, int timeoutMs, Transfer& t, const Finished& f, HttpResult& result)
 {
@@ -145,9 +150,13 @@ void judge(
         result.error = QStringLiteral("応答がありません (%1 ミリ秒)").arg(timeoutMs);
     } else if (!stopped.isEmpty()) {
         result.error = stopped;
+    } else if (t.head.status == 407 && !t.head.fromProxy) {
+        // A server's own 407, ended at its status line: only a status.
+        result.status = 407;
+        result.error = QStringLiteral("HTTP 407");
     } else if (const QString fault = headerFault(t.head, code, f.detail); !fault.isEmpty()) {
         result.error = fault;
-    } else if (!proxy.address.isEmpty() && (f.status == 407 || f.connectStatus == 407)) {
+    } else if (proxyAsked(t, f)) {
         result.status = 407;
         result.error = proxyRefusal(proxy, t.head);
     } else if (f.status != 200 && f.status != 0) {
