@@ -6,6 +6,7 @@
 #include "platform/types/DateTime.h"
 #include "platform/win/MsgBox.h"
 #include "tests/platform/net/LocalHttpServer.h"
+#include "tests/platform/net/TestAuthority.h"
 #include "tests/support/Files.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SlowLookup.h"
@@ -526,6 +527,77 @@ TEST_F(UpdateTest, AProxyThatAsksForAPasswordServesTheCheck)
         }
         EXPECT_TRUE(messages.asked().isEmpty());
         EXPECT_TRUE(leftovers().isEmpty());
+    }
+}
+
+// The updater's address, which the version file names, may be https, and
+// the proxy's tunnel carries it: a sound updater is written whole and
+// started, after the proxy's own 407 to CONNECT was answered with the
+// password; a 407 of the server inside the tunnel is only the server's
+// status, told so in the box, and the proxy hears one CONNECT and no
+// password. The test's authority vouches for the server.
+TEST_F(UpdateTest, AnUpdaterThroughTheProxysTunnelIsWrittenAndTheServersOwn407IsItsStatus)
+{
+    useServer();
+    using Response = LocalHttpServer::Response;
+    TempDir certificates;
+    const TestAuthority authority(certificates.path());
+    ASSERT_EQ(authority.failure(), QString());
+    LocalHttpServer proxy;
+    LocalHttpServer tls { QHostAddress(QHostAddress::LocalHost), authority.serverConfiguration() };
+    proxy.tunnelTo(tls.port());
+    const QByteArray updater = "#!/bin/sh\necho started > started.txt\nexit 0\n";
+    const QString address = QStringLiteral("https://update.test/tvupdate");
+    server.set(kVersionPath,
+        "v9.99.99\n" + address.toUtf8()
+            + " sha256=" + QCryptographicHash::hash(updater, QCryptographicHash::Sha256).toHex() + "\n");
+    const QString installed = dir.file(QString::fromLatin1(app::kUpdaterFileName));
+    const struct {
+        const char* name;
+        QByteArray proxyAsks; // the proxy's sign-in before CONNECT; "" for none
+        Response sent;
+        app::UpdateOutcome outcome;
+        QString told; // the box of the failure; "" for none
+        int connects;
+    } cases[] = {
+        { "a sound updater, the proxy asking in Digest", "Digest",
+            Response { .body = LocalHttpServer::gzip(updater), .contentEncoding = "gzip" },
+            app::UpdateOutcome::EndProgram, {}, 2 },
+        { "the server's 407", {},
+            Response { .raw = "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic "
+                              "realm=\"update\"\r\nContent-Length: 0\r\n\r\n" },
+            app::UpdateOutcome::Continue,
+            QStringLiteral("ファイル '") + address
+                + QStringLiteral("' をダウンロード中にエラーが発生しました\n0:HTTP 407"),
+            1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProxySettingsScope scope;
+        QFile::remove(installed);
+        tls.set(QStringLiteral("/tvupdate"), c.sent);
+        proxy.requireProxyAuth({ c.proxyAsks, "nurse", "s3cret" });
+        qputenv("http_proxy", "http://nurse:s3cret@" + proxy.hostPort().toLatin1());
+        net::setCertificateAuthorityForTests(authority.authorityPem());
+        const qsizetype before = proxy.heads().size();
+        win::ScriptedMessages messages;
+        messages.then(win::vbYes);
+        EXPECT_EQ(check(), c.outcome);
+        ASSERT_EQ(messages.asked().size(), c.told.isEmpty() ? 1 : 2);
+        if (!c.told.isEmpty()) {
+            EXPECT_EQ(messages.asked()[1].prompt, c.told);
+        }
+        EXPECT_EQ(readFile(installed), c.told.isEmpty() ? updater : QByteArray());
+        const QList<QByteArray> heads = proxy.heads().mid(before);
+        ASSERT_EQ(heads.size(), c.connects);
+        EXPECT_TRUE(heads[0].startsWith("CONNECT update.test:443 ")) << heads[0].toStdString();
+        EXPECT_FALSE(heads[0].contains("Proxy-Authorization"));
+        if (c.connects > 1) {
+            EXPECT_TRUE(heads[1].contains("Proxy-Authorization: " + c.proxyAsks + ' '));
+        }
+        // Nothing beside the updater where it was written.
+        EXPECT_EQ(leftovers(),
+            c.told.isEmpty() ? QStringList { QString::fromLatin1(app::kUpdaterFileName) } : QStringList {});
     }
 }
 
