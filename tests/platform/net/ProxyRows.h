@@ -240,12 +240,12 @@ struct TunnelRow {
     }
 };
 
-// The replies of server through the tunnel of proxy, which sound delivers
-// whole: as sent, gzip-encoded (the server's header read after the proxy's
-// 200, not the proxy's), after the proxy's 407 to CONNECT was answered, and
-// a 407 of the server inside the tunnel, which is only its status: it asks
-// nothing of the proxy, which hears no CONNECT more than its own sign-in
-// took.
+// The replies of server through the tunnel of proxy, a success delivering
+// sound whole: as sent, gzip-encoded (the server's header read after the
+// proxy's 200, not the proxy's), after the proxy's 407 to CONNECT was
+// answered, and a 407 of the server inside the tunnel, which is only its
+// status: it asks nothing of the proxy, which hears no CONNECT more than
+// its own sign-in took.
 inline std::vector<TunnelRow> tunnelRows(
     LocalHttpServer& proxy, LocalHttpServer& server, const QByteArray& sound)
 {
