@@ -49,9 +49,6 @@ struct MultiFree {
     void operator()(CURLM* m) const { curl_multi_cleanup(m); }
 };
 
-// The schemes a proxy's question may be answered in with a password.
-constexpr long kPasswordSchemes = CURLAUTH_BASIC | CURLAUTH_DIGEST | CURLAUTH_NTLM;
-
 // Runs the transfer of h into t and reads what libcurl tells of its end.
 // libcurl takes Negotiate before the schemes a password answers, and
 // without a ticket gets no further; Qt's layer took Negotiate only where it
@@ -74,10 +71,10 @@ Finished runTransfer(CURLM* multi, CURL* h, Transfer& t, bool withPassword, int 
         curl_easy_getinfo(h, CURLINFO_PROXYAUTH_AVAIL, &offered);
         const qint64 left = timeoutMs - clock.elapsed();
         again = negotiate && f.code && proxyAsked(t, f) && (offered & CURLAUTH_NEGOTIATE)
-            && (offered & kPasswordSchemes) && left > 0;
+            && (offered & passwordSchemesMask()) && left > 0;
         if (again) {
             negotiate = false;
-            curl_easy_setopt(h, CURLOPT_PROXYAUTH, kPasswordSchemes);
+            curl_easy_setopt(h, CURLOPT_PROXYAUTH, passwordSchemesMask());
             curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(left));
             t.head = ReplyHead {};
             t.tunnelOpen = false;
@@ -107,7 +104,7 @@ void runGet(const QUrl& url, int timeoutMs, qint64 maxBytes,
 {
     if (!url.isValid() || url.host().isEmpty()
         || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
-        result.error = QStringLiteral("アドレスが正しくありません: %1").arg(url.toString());
+        result.error = QStringLiteral("アドレスが正しくありません: %1").arg(shortened(url.toString()));
         return;
     }
     static const bool curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
@@ -161,7 +158,7 @@ void runGet(const QUrl& url, int timeoutMs, qint64 maxBytes,
         curl_easy_setopt(h, CURLOPT_PROXYAUTH, CURLAUTH_NEGOTIATE | CURLAUTH_ONLY);
         curl_easy_setopt(h, CURLOPT_PROXYUSERPWD, ":");
     } else if (!proxy.user.isEmpty()) {
-        curl_easy_setopt(h, CURLOPT_PROXYAUTH, kPasswordSchemes | CURLAUTH_NEGOTIATE);
+        curl_easy_setopt(h, CURLOPT_PROXYAUTH, passwordSchemesMask() | CURLAUTH_NEGOTIATE);
         curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, proxy.user.constData());
         curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, proxy.password.constData());
     }
@@ -223,20 +220,6 @@ QByteArray acceptLanguage(const QLocale& locale)
     if (name.startsWith(QLatin1String("en-")))
         return name.toLatin1() + ",*";
     return name.toLatin1() + ",en,*";
-}
-
-QString shortened(const QString& text)
-{
-    constexpr qsizetype kMost = 200;
-    if (text.size() <= kMost)
-        return text;
-    QString kept = text.left(kMost - 1);
-    if (kept.back().isHighSurrogate())
-        kept.chop(1);
-    const qsizetype comma = kept.lastIndexOf(QLatin1String(", "));
-    if (comma > 0)
-        kept.truncate(comma + 2);
-    return kept + u'…';
 }
 
 bool isConnected()

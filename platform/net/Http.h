@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/net/Result.h"
+
 #include <QByteArray>
 #include <QLocale>
 #include <QString>
@@ -8,15 +10,6 @@
 #include <functional>
 
 namespace tvn::net {
-
-// The result of one request. ok only for a complete answer with status 200;
-// error describes any other outcome (network error, time-out, HTTP status).
-struct HttpResult {
-    bool ok = false;
-    int status = 0; // HTTP status code, 0 when no answer arrived
-    QByteArray body;
-    QString error;
-};
 
 // One GET; the calling thread waits for it in a local event loop (a
 // QCoreApplication must exist), so its windows stay painted. The wait ends
@@ -76,11 +69,6 @@ bool downloadToFile(
 // The Accept-Language header's value that Qt's network layer (6.4) sent for
 // locale: "ja-JP,en,*", "en-US,*", and "en,*" for the C locale.
 QByteArray acceptLanguage(const QLocale& locale);
-
-// text as a message quotes it from what a server sent: whole up to 200
-// characters, else cut there with "…" (a list after its last whole item), so
-// that no message grows with what a server sends.
-QString shortened(const QString& text);
 
 // True when the computer has a network interface that is up, running, not a
 // loopback and carries an address.

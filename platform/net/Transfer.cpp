@@ -1,5 +1,7 @@
 #include "platform/net/Transfer.h"
 
+#include "platform/net/Proxy.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -58,7 +60,7 @@ void addChallenges(ReplyHead& head, const QByteArray& value)
             continue; // a parameter
         const QByteArray scheme = text.left(end);
         const QByteArray lower = scheme.toLower();
-        if (lower == "basic" || lower == "digest" || lower == "ntlm")
+        if (isPasswordScheme(scheme))
             head.proxyAsksPassword = true;
         const bool named = std::any_of(head.proxySchemes.begin(), head.proxySchemes.end(),
             [&](const QByteArray& s) { return s.toLower() == lower; });
@@ -191,6 +193,7 @@ bool ReplyHead::transferCodingTaken() const
 
 void ReplyHead::read(const QByteArray& line)
 {
+    ++lines;
     if (line.startsWith(' ') || line.startsWith('\t')) {
         // The value of the line before goes on.
         const QByteArray more = line.trimmed();

@@ -51,6 +51,7 @@ struct ReplyHead {
     QList<QByteArray> transferCodings; // every Transfer-Encoding, in order
     Misread misread = Misread::None;
     QByteArray misreadName; // the header misread, as sent
+    qsizetype lines = 0; // header lines handed over, the status line not counted
 
     // The codings of all Content-Encoding headers as one list, as a header
     // repeated stands for ("identity, gzip").

@@ -11,10 +11,16 @@ QString bytes(qint64 n)
     return QLocale(QLocale::Japanese, QLocale::Japan).toString(n);
 }
 
-// libcurl's own words on a failure, for a technician.
+// A text of a failure that quotes the server's name and libcurl's words
+// quotes each in at most this many characters, so that the two stay within
+// what one quote of a server may take.
+constexpr qsizetype kHalfQuote = 100;
+
+// libcurl's own words on a failure, for a technician; they may quote the
+// server's name, which an address gives at any length.
 QString curlWords(CURLcode code, const char* detail)
 {
-    return QString::fromLocal8Bit(*detail ? detail : curl_easy_strerror(code));
+    return shortened(QString::fromLocal8Bit(*detail ? detail : curl_easy_strerror(code)), kHalfQuote);
 }
 
 // What a failure of libcurl itself tells, in Japanese where the user can act
@@ -23,17 +29,20 @@ QString curlWords(CURLcode code, const char* detail)
 QString transportError(CURLcode code, const QUrl& url, const Proxy& proxy, const char* detail)
 {
     const QString why = curlWords(code, detail);
+    // The server's name comes from the address, which a version file may
+    // give at any length.
+    const QString host = shortened(url.host(), kHalfQuote);
     QString text;
     switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
-        text = QStringLiteral("サーバー '%1' の名前を解決できません").arg(url.host());
+        text = QStringLiteral("サーバー '%1' の名前を解決できません").arg(host);
         break;
     case CURLE_COULDNT_RESOLVE_PROXY:
         text = QStringLiteral("プロキシサーバー '%1' の名前を解決できません").arg(proxy.shown);
         break;
     case CURLE_COULDNT_CONNECT:
         text = proxy.address.isEmpty()
-            ? QStringLiteral("サーバー '%1' に接続できません").arg(url.host())
+            ? QStringLiteral("サーバー '%1' に接続できません").arg(host)
             : QStringLiteral("プロキシサーバー '%1' に接続できません").arg(proxy.shown);
         break;
     case CURLE_GOT_NOTHING:
@@ -108,6 +117,11 @@ QString headerFault(const ReplyHead& head, CURLcode code, const char* detail)
         // memory it would not take.
         if (code == CURLE_OUT_OF_MEMORY)
             return QStringLiteral("応答ヘッダーの行が長すぎます (%1)").arg(curlWords(code, detail));
+        // A line that begins with a blank goes on with the line before it;
+        // libcurl refuses one that has no line before it, without handing
+        // it over.
+        if (code == CURLE_BAD_FUNCTION_ARGUMENT && head.lines == 0)
+            return QStringLiteral("応答ヘッダーを読めません (最初のヘッダー行が空白で始まっています)");
         return QStringLiteral("応答ヘッダーを読めません (%1)").arg(curlWords(code, detail));
     }
     if (head.status != 200)

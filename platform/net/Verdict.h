@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/net/Http.h"
 #include "platform/net/Proxy.h"
+#include "platform/net/Result.h"
 #include "platform/net/Transfer.h"
 
 #include <QUrl>

@@ -375,6 +375,8 @@ TEST_F(UpdateTest, TheVersionFileIsQuotedShortly)
 {
     useServer();
     const QByteArray longAddress = server.url(QStringLiteral("/")).toUtf8() + QByteArray(10000, 'x');
+    // 10,000 characters in labels of 63, under a name no server answers.
+    const QByteArray longHost = QByteArray(QByteArray(63, 'x') + '.').repeated(157) + "invalid";
     const struct {
         const char* name;
         QByteArray versionFile;
@@ -385,6 +387,13 @@ TEST_F(UpdateTest, TheVersionFileIsQuotedShortly)
         { "a long address without a digest", "v9.99.99\n" + longAddress + "\n", win::vbYes, 2 },
         { "a long address that is not found",
             "v9.99.99\n" + longAddress + " sha256=" + QByteArray(64, '0') + "\n", win::vbYes, 2 },
+        // The transport's own texts quote the address or its host.
+        { "a long address that is no address",
+            "v9.99.99\nhttp://[no-host]/" + QByteArray(10000, 'x') + " sha256=" + QByteArray(64, '0') + "\n",
+            win::vbYes, 2 },
+        { "a long host that is not found",
+            "v9.99.99\nhttp://" + longHost + "/tvupdate sha256=" + QByteArray(64, '0') + "\n", win::vbYes,
+            2 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -395,12 +404,28 @@ TEST_F(UpdateTest, TheVersionFileIsQuotedShortly)
         EXPECT_TRUE(status.startsWith(QStringLiteral("新しいバージョンが存在します (v9")));
         EXPECT_LE(status.size(), kToldAtMost);
         ASSERT_EQ(messages.asked().size(), c.boxes);
-        // The box's own words beside the quote.
-        for (const auto& box : messages.asked())
-            EXPECT_LE(box.prompt.size(), kToldAtMost + 100);
+        // The box's own words beside the quote of the address and what the
+        // transport told.
+        for (const auto& box : messages.asked()) {
+            EXPECT_LE(box.prompt.size(), 2 * kToldAtMost) << box.prompt.toStdString();
+            const qsizetype told = box.prompt.indexOf(QStringLiteral("\n0:"));
+            if (told >= 0) {
+                EXPECT_LE(box.prompt.size() - told - 3, kToldAtMost) << box.prompt.toStdString();
+            }
+        }
         EXPECT_TRUE(messages.asked().back().prompt.contains(u'…'));
         EXPECT_TRUE(leftovers().isEmpty());
     }
+    // A separator early in a long line is no place to cut it: the line is
+    // quoted to the end of the room.
+    const QByteArray listed = "v9.99.99, " + QByteArray(300, 'a');
+    server.set(kVersionPath, listed + "\nhttp://127.0.0.1/tvupdate\n");
+    win::ScriptedMessages messages;
+    messages.then(win::vbNo);
+    EXPECT_EQ(check(), app::UpdateOutcome::Continue);
+    EXPECT_EQ(status,
+        QStringLiteral("新しいバージョンが存在します (") + QString::fromLatin1(listed.left(199))
+            + QStringLiteral("…)"));
 }
 
 TEST_F(UpdateTest, UnverifiedUpdaterIsNeverStarted)

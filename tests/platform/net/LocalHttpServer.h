@@ -557,6 +557,12 @@ inline std::vector<RawReply> rawReplies(const QByteArray& body)
             "Qt's layer passes over a trailer line it cannot read; libcurl 7.88 refuses a trailer line "
             "without a colon before the header callback sees it, and ours cannot read past that refusal" },
         // Lines libcurl refuses.
+        { "a first header line that begins with a blank",
+            "HTTP/1.0 200 OK\r\n X-Note: x\r\nContent-Length: " + length + "\r\n\r\n" + body,
+            "応答ヘッダーを読めません (最初のヘッダー行が空白で始まっています)",
+            "Qt's layer passes over a first header line that begins with a blank; libcurl 7.88 refuses such "
+            "a "
+            "line, which has no line before it to go on with, before the header callback sees it" },
         { "a negative length", "HTTP/1.0 200 OK\r\nContent-Length: -5\r\n\r\n" + body,
             "応答ヘッダーを読めません (Invalid Content-Length: value)", kQtTakesALengthThatIsNone },
         { "a length that is no number", "HTTP/1.0 200 OK\r\nContent-Length: abc\r\n\r\n" + body,
