@@ -32,6 +32,12 @@ std::function<QStringList(const QString&)>& resolver()
     return r;
 }
 
+QByteArray& certificateAuthority()
+{
+    static QByteArray pem;
+    return pem;
+}
+
 struct CurlFree {
     void operator()(CURL* h) const { curl_easy_cleanup(h); }
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
@@ -40,9 +46,6 @@ struct CurlFree {
 struct MultiFree {
     void operator()(CURLM* m) const { curl_multi_cleanup(m); }
 };
-
-// The schemes a proxy's question may be answered in with a password.
-constexpr long kPasswordSchemes = CURLAUTH_BASIC | CURLAUTH_DIGEST | CURLAUTH_NTLM;
 
 // Runs the transfer of h into t and reads what libcurl tells of its end.
 // libcurl takes Negotiate before the schemes a password answers, and
@@ -65,11 +68,11 @@ Finished runTransfer(CURLM* multi, CURL* h, Transfer& t, bool withPassword, int 
         long offered = 0;
         curl_easy_getinfo(h, CURLINFO_PROXYAUTH_AVAIL, &offered);
         const qint64 left = timeoutMs - clock.elapsed();
-        again = negotiate && f.code && (f.status == 407 || f.connectStatus == 407)
-            && (offered & CURLAUTH_NEGOTIATE) && (offered & kPasswordSchemes) && left > 0;
+        again = negotiate && f.code && proxyAsked(t, f) && (offered & CURLAUTH_NEGOTIATE)
+            && (offered & passwordSchemesMask()) && left > 0;
         if (again) {
             negotiate = false;
-            curl_easy_setopt(h, CURLOPT_PROXYAUTH, kPasswordSchemes);
+            curl_easy_setopt(h, CURLOPT_PROXYAUTH, passwordSchemesMask());
             curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(left));
             t.head = ReplyHead {};
             t.tunnelOpen = false;
@@ -99,7 +102,7 @@ void runGet(const QUrl& url, int timeoutMs, qint64 maxBytes,
 {
     if (!url.isValid() || url.host().isEmpty()
         || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
-        result.error = QStringLiteral("アドレスが正しくありません: %1").arg(url.toString());
+        result.error = QStringLiteral("アドレスが正しくありません: %1").arg(shortened(url.toString()));
         return;
     }
     QElapsedTimer clock;
@@ -135,6 +138,7 @@ void runGet(const QUrl& url, int timeoutMs, qint64 maxBytes,
     t.sink = &sink;
     char detail[CURL_ERROR_SIZE] = {};
     const QByteArray address = url.toEncoded();
+    t.httpProxy = proxy.http();
     t.tunnel = url.scheme() == QLatin1String("https") && proxy.http();
     // The body is asked for as it is sent, so that a length the server
     // announces counts the bytes that arrive; the languages are the ones Qt's
@@ -183,9 +187,15 @@ void runGet(const QUrl& url, int timeoutMs, qint64 maxBytes,
         curl_easy_setopt(h, CURLOPT_PROXYAUTH, CURLAUTH_NEGOTIATE | CURLAUTH_ONLY);
         curl_easy_setopt(h, CURLOPT_PROXYUSERPWD, ":");
     } else if (!proxy.user.isEmpty()) {
-        curl_easy_setopt(h, CURLOPT_PROXYAUTH, kPasswordSchemes | CURLAUTH_NEGOTIATE);
+        curl_easy_setopt(h, CURLOPT_PROXYAUTH, passwordSchemesMask() | CURLAUTH_NEGOTIATE);
         curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, proxy.user.constData());
         curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, proxy.password.constData());
+    }
+    // The system's authorities, but where a test names its own.
+    if (!certificateAuthority().isEmpty()) {
+        curl_blob authority { certificateAuthority().data(), size_t(certificateAuthority().size()),
+            CURL_BLOB_COPY };
+        curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &authority);
     }
     readInto(h, t);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, detail);
@@ -241,20 +251,6 @@ QByteArray acceptLanguage(const QLocale& locale)
     return name.toLatin1() + ",en,*";
 }
 
-QString shortened(const QString& text)
-{
-    constexpr qsizetype kMost = 200;
-    if (text.size() <= kMost)
-        return text;
-    QString kept = text.left(kMost - 1);
-    if (kept.back().isHighSurrogate())
-        kept.chop(1);
-    const qsizetype comma = kept.lastIndexOf(QLatin1String(", "));
-    if (comma > 0)
-        kept.truncate(comma + 2);
-    return kept + u'…';
-}
-
 bool isConnected()
 {
     if (connectionProbe())
@@ -294,10 +290,16 @@ void setResolverForTests(std::function<QStringList(const QString& host)> r)
     resolver() = std::move(r);
 }
 
+void setCertificateAuthorityForTests(const QByteArray& pem)
+{
+    certificateAuthority() = pem;
+}
+
 namespace {
 const SeamReset resetSeams([] {
     connectionProbe() = nullptr;
     resolver() = nullptr;
+    certificateAuthority().clear();
 });
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/net/Result.h"
+
 #include <QByteArray>
 #include <QLocale>
 #include <QString>
@@ -8,15 +10,6 @@
 #include <functional>
 
 namespace tvn::net {
-
-// The result of one request. ok only for a complete answer with status 200;
-// error describes any other outcome (network error, time-out, HTTP status).
-struct HttpResult {
-    bool ok = false;
-    int status = 0; // HTTP status code, 0 when no answer arrived
-    QByteArray body;
-    QString error;
-};
 
 // One GET; the calling thread waits for it in a local event loop (a
 // QCoreApplication must exist), so its windows stay painted. The wait ends
@@ -31,6 +24,12 @@ struct HttpResult {
 // with a user named or not. A proxy that offers Negotiate beside a scheme
 // the password answers, where no ticket answers it, hears the password.
 // The request carries the system locale's languages (acceptLanguage).
+//
+// A 407 is the proxy's question only where the proxy answers: a request
+// through an HTTP proxy, or its CONNECT for an https address before the
+// tunnel opened. A server's 407 (no proxy, or inside the tunnel) is only its
+// status ("HTTP 407"): the transfer ends at its status line, and the proxy
+// hears nothing more.
 //
 // A reply counts only when the blank line that ends its header came. Its
 // header is read as Qt's network layer read it: a line that begins with a
@@ -74,11 +73,6 @@ bool downloadToFile(
 // locale: "ja-JP,en,*", "en-US,*", and "en,*" for the C locale.
 QByteArray acceptLanguage(const QLocale& locale);
 
-// text as a message quotes it from what a server sent: whole up to 200
-// characters, else cut there with "…" (a list after its last whole item), so
-// that no message grows with what a server sends.
-QString shortened(const QString& text);
-
 // True when the computer has a network interface that is up, running, not a
 // loopback and carries an address.
 bool isConnected();
@@ -95,5 +89,9 @@ QStringList resolveIPv4(const QString& host, int timeoutMs);
 // An empty function returns to the system's own.
 void setConnectionProbeForTests(std::function<bool()> probe);
 void setResolverForTests(std::function<QStringList(const QString& host)> resolver);
+// Test seam: the certificate authorities (PEM) that every GET verifies an
+// https server against in place of the system's; empty returns to the
+// system's.
+void setCertificateAuthorityForTests(const QByteArray& pem);
 
 } // namespace tvn::net

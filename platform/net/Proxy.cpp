@@ -4,6 +4,8 @@
 #include <QList>
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
+#include <algorithm>
+#include <iterator>
 
 namespace tvn::net {
 
@@ -48,6 +50,21 @@ Proxy proxyFor(const QUrl& url)
     proxy.password = p.password().toUtf8();
     proxy.shown = host + u':' + QString::number(p.port());
     return proxy;
+}
+
+unsigned long passwordSchemesMask()
+{
+    unsigned long mask = 0;
+    for (const PasswordScheme& s : kPasswordSchemes)
+        mask |= s.curlAuth;
+    return mask;
+}
+
+bool isPasswordScheme(const QByteArray& scheme)
+{
+    const QByteArray lower = scheme.toLower();
+    return std::any_of(std::begin(kPasswordSchemes), std::end(kPasswordSchemes),
+        [&](const PasswordScheme& s) { return lower == s.name; });
 }
 
 } // namespace tvn::net

@@ -9,6 +9,7 @@
 #include "platform/win/MsgBox.h"
 #include "tests/app/update/PageMoment.h"
 #include "tests/platform/net/LocalHttpServer.h"
+#include "tests/platform/net/TestAuthority.h"
 #include "tests/support/Files.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SlowLookup.h"
@@ -377,6 +378,8 @@ TEST_F(UpdateTest, TheVersionFileIsQuotedShortly)
 {
     useServer();
     const QByteArray longAddress = server.url(QStringLiteral("/")).toUtf8() + QByteArray(10000, 'x');
+    // 10,000 characters in labels of 63, under a name no server answers.
+    const QByteArray longHost = QByteArray(QByteArray(63, 'x') + '.').repeated(157) + "invalid";
     const struct {
         const char* name;
         QByteArray versionFile;
@@ -387,6 +390,13 @@ TEST_F(UpdateTest, TheVersionFileIsQuotedShortly)
         { "a long address without a digest", "v9.99.99\n" + longAddress + "\n", win::vbYes, 2 },
         { "a long address that is not found",
             "v9.99.99\n" + longAddress + " sha256=" + QByteArray(64, '0') + "\n", win::vbYes, 2 },
+        // The transport's own texts quote the address or its host.
+        { "a long address that is no address",
+            "v9.99.99\nhttp://[no-host]/" + QByteArray(10000, 'x') + " sha256=" + QByteArray(64, '0') + "\n",
+            win::vbYes, 2 },
+        { "a long host that is not found",
+            "v9.99.99\nhttp://" + longHost + "/tvupdate sha256=" + QByteArray(64, '0') + "\n", win::vbYes,
+            2 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -397,12 +407,28 @@ TEST_F(UpdateTest, TheVersionFileIsQuotedShortly)
         EXPECT_TRUE(status.startsWith(QStringLiteral("新しいバージョンが存在します (v9")));
         EXPECT_LE(status.size(), kToldAtMost);
         ASSERT_EQ(messages.asked().size(), c.boxes);
-        // The box's own words beside the quote.
-        for (const auto& box : messages.asked())
-            EXPECT_LE(box.prompt.size(), kToldAtMost + 100);
+        // The box's own words beside the quote of the address and what the
+        // transport told.
+        for (const auto& box : messages.asked()) {
+            EXPECT_LE(box.prompt.size(), 2 * kToldAtMost) << box.prompt.toStdString();
+            const qsizetype told = box.prompt.indexOf(QStringLiteral("\n0:"));
+            if (told >= 0) {
+                EXPECT_LE(box.prompt.size() - told - 3, kToldAtMost) << box.prompt.toStdString();
+            }
+        }
         EXPECT_TRUE(messages.asked().back().prompt.contains(u'…'));
         EXPECT_TRUE(leftovers().isEmpty());
     }
+    // A separator early in a long line is no place to cut it: the line is
+    // quoted to the end of the room.
+    const QByteArray listed = "v9.99.99, " + QByteArray(300, 'a');
+    server.set(kVersionPath, listed + "\nhttp://127.0.0.1/tvupdate\n");
+    win::ScriptedMessages messages;
+    messages.then(win::vbNo);
+    EXPECT_EQ(check(), app::UpdateOutcome::Continue);
+    EXPECT_EQ(status,
+        QStringLiteral("新しいバージョンが存在します (") + QString::fromLatin1(listed.left(199))
+            + QStringLiteral("…)"));
 }
 
 TEST_F(UpdateTest, UnverifiedUpdaterIsNeverStarted)
@@ -529,6 +555,77 @@ TEST_F(UpdateTest, AProxyThatAsksForAPasswordServesTheCheck)
         }
         EXPECT_TRUE(messages.asked().isEmpty());
         EXPECT_TRUE(leftovers().isEmpty());
+    }
+}
+
+// The updater's address, which the version file names, may be https, and
+// the proxy's tunnel carries it: a sound updater is written whole and
+// started, after the proxy's own 407 to CONNECT was answered with the
+// password; a 407 of the server inside the tunnel is only the server's
+// status, told so in the box, and the proxy hears one CONNECT and no
+// password. The test's authority vouches for the server.
+TEST_F(UpdateTest, AnUpdaterThroughTheProxysTunnelIsWrittenAndTheServersOwn407IsItsStatus)
+{
+    useServer();
+    using Response = LocalHttpServer::Response;
+    TempDir certificates;
+    const TestAuthority authority(certificates.path());
+    ASSERT_EQ(authority.failure(), QString());
+    LocalHttpServer proxy;
+    LocalHttpServer tls { QHostAddress(QHostAddress::LocalHost), authority.serverConfiguration() };
+    proxy.tunnelTo(tls.port());
+    const QByteArray updater = "#!/bin/sh\necho started > started.txt\nexit 0\n";
+    const QString address = QStringLiteral("https://update.test/tvupdate");
+    server.set(kVersionPath,
+        "v9.99.99\n" + address.toUtf8()
+            + " sha256=" + QCryptographicHash::hash(updater, QCryptographicHash::Sha256).toHex() + "\n");
+    const QString installed = dir.file(QString::fromLatin1(app::kUpdaterFileName));
+    const struct {
+        const char* name;
+        QByteArray proxyAsks; // the proxy's sign-in before CONNECT; "" for none
+        Response sent;
+        app::UpdateOutcome outcome;
+        QString told; // the box of the failure; "" for none
+        int connects;
+    } cases[] = {
+        { "a sound updater, the proxy asking in Digest", "Digest",
+            Response { .body = LocalHttpServer::gzip(updater), .contentEncoding = "gzip" },
+            app::UpdateOutcome::EndProgram, {}, 2 },
+        { "the server's 407", {},
+            Response { .raw = "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic "
+                              "realm=\"update\"\r\nContent-Length: 0\r\n\r\n" },
+            app::UpdateOutcome::Continue,
+            QStringLiteral("ファイル '") + address
+                + QStringLiteral("' をダウンロード中にエラーが発生しました\n0:HTTP 407"),
+            1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProxySettingsScope scope;
+        QFile::remove(installed);
+        tls.set(QStringLiteral("/tvupdate"), c.sent);
+        proxy.requireProxyAuth({ c.proxyAsks, "nurse", "s3cret" });
+        qputenv("http_proxy", "http://nurse:s3cret@" + proxy.hostPort().toLatin1());
+        net::setCertificateAuthorityForTests(authority.authorityPem());
+        const qsizetype before = proxy.heads().size();
+        win::ScriptedMessages messages;
+        messages.then(win::vbYes);
+        EXPECT_EQ(check(), c.outcome);
+        ASSERT_EQ(messages.asked().size(), c.told.isEmpty() ? 1 : 2);
+        if (!c.told.isEmpty()) {
+            EXPECT_EQ(messages.asked()[1].prompt, c.told);
+        }
+        EXPECT_EQ(readFile(installed), c.told.isEmpty() ? updater : QByteArray());
+        const QList<QByteArray> heads = proxy.heads().mid(before);
+        ASSERT_EQ(heads.size(), c.connects);
+        EXPECT_TRUE(heads[0].startsWith("CONNECT update.test:443 ")) << heads[0].toStdString();
+        EXPECT_FALSE(heads[0].contains("Proxy-Authorization"));
+        if (c.connects > 1) {
+            EXPECT_TRUE(heads[1].contains("Proxy-Authorization: " + c.proxyAsks + ' '));
+        }
+        // Nothing beside the updater where it was written.
+        EXPECT_EQ(leftovers(),
+            c.told.isEmpty() ? QStringList { QString::fromLatin1(app::kUpdaterFileName) } : QStringList {});
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/net/Http.h"
 #include "tests/platform/net/LocalHttpServer.h"
 #include "tests/platform/net/ProxyRows.h"
+#include "tests/platform/net/TestAuthority.h"
 #include "tests/support/Files.h"
 #include "tests/support/SlowLookup.h"
 #include "tests/support/TempDir.h"
@@ -68,6 +69,9 @@ TEST(Http, GetAnswersTheBodyOnlyForACompleteSuccess)
     server.set(QStringLiteral("/own-407"),
         Response { .raw = "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Bearer\r\n"
                           "Content-Length: 0\r\n\r\n" });
+    server.set(QStringLiteral("/own-407-trailer"),
+        Response { .raw = "HTTP/1.1 407 Proxy Authentication Required\r\nTransfer-Encoding: chunked\r\n\r\n"
+                          "4\r\nnone\r\n0\r\nHTTP/1.1 200 OK: still the trailer\r\n\r\n" });
     server.set(QStringLiteral("/gzip-cut"),
         Response { .body = LocalHttpServer::gzip(QByteArray(4000, 'x')),
             .cutShort = true,
@@ -107,6 +111,9 @@ TEST(Http, GetAnswersTheBodyOnlyForACompleteSuccess)
         // A server's own 407, with no proxy in use, asks for nothing the
         // program could give: it is only a status.
         { "a server's own 407", server.url(QStringLiteral("/own-407")), 5000, 407, "HTTP 407" },
+        // Its trailer is no new reply, whatever its first line looks like.
+        { "a server's own 407 whose chunked trailer begins as a status line does",
+            server.url(QStringLiteral("/own-407-trailer")), 5000, 407, "HTTP 407" },
         { "connection cut", server.url(QStringLiteral("/cut")), 5000, 200,
             "受信したデータが途中で切れています (2,000 / 4,000 バイト)" },
         { "compressed body cut", server.url(QStringLiteral("/gzip-cut")), 5000, 200,
@@ -123,7 +130,7 @@ TEST(Http, GetAnswersTheBodyOnlyForACompleteSuccess)
         EXPECT_TRUE(r.error.startsWith(QString::fromUtf8(f.told))) << f.name << ": " << r.error.toStdString();
     }
     // The requests without a usable address never reached the network.
-    EXPECT_EQ(server.requested().size(), qsizetype(encoded.size()) + 6);
+    EXPECT_EQ(server.requested().size(), qsizetype(encoded.size()) + 7);
 }
 
 TEST(Http, DownloadReplacesTheFileOnlyWithACompleteBody)
@@ -368,6 +375,105 @@ TEST(Http, AProxyHearsThePasswordOnlyWhenItAsksAndInItsScheme)
         expectAlone(dir, target, c.error.isEmpty() ? kProxiedBody : old);
         expectAskedFirst(before);
     }
+}
+
+// A proxy that offered Negotiate beside Basic is asked once more without
+// Negotiate within what is left of the GET's limit, not within a fresh one:
+// a proxy slow to ask (1.4 s for its two 407s of the first attempt) that
+// never answers the retry ends a GET of 2 s at its limit, where a fresh
+// limit would end it at 3.4 s.
+TEST(Http, TheRetryWithoutNegotiateKeepsToWhatIsLeftOfTheLimit)
+{
+    LocalHttpServer proxy;
+    proxy.set(kProxiedUrl, kProxiedBody);
+    const ProxySettingsScope scope;
+    proxy.requireProxyAuth({ .scheme = "Basic",
+        .user = "nurse",
+        .password = "s3cret",
+        .alsoAsks = { "Negotiate" },
+        .askAfterMs = 700,
+        .asksAtMost = 2 });
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"),
+        proxy.port(), QStringLiteral("nurse"), QStringLiteral("s3cret")));
+    QElapsedTimer clock;
+    clock.start();
+    const net::HttpResult r = net::httpGet(QUrl(kProxiedUrl), 2000, kRoomy);
+    const qint64 took = clock.elapsed();
+    EXPECT_EQ(r.error, QStringLiteral("応答がありません (2000 ミリ秒)"));
+    // The first attempt's two requests, and the retry's first, unanswered.
+    ASSERT_EQ(proxy.heads().size(), 3);
+    EXPECT_FALSE(proxy.heads()[2].contains("Proxy-Authorization")) << proxy.heads()[2].toStdString();
+    EXPECT_GE(took, 1900);
+    EXPECT_LT(took, 3000);
+}
+
+// An https GET through an HTTP proxy goes through its tunnel to a server
+// that the test's authority vouches for (handed to libcurl for the test;
+// the program trusts the system's authorities alone, to which it is a
+// stranger). The server's reply is read as any other, its header after the
+// proxy's 200 to CONNECT; the proxy's 407 to CONNECT is answered with the
+// password in its scheme; a server's 407 inside the tunnel is only its
+// status, and the proxy hears no CONNECT beyond its own sign-in and the
+// password at most once. A failure keeps the old file.
+TEST(Http, AnHttpsGetThroughTheTunnelTakesTheServersReplyAndAnswersOnlyTheProxy)
+{
+    TempDir dir;
+    TempDir certificates;
+    const TestAuthority authority(certificates.path());
+    ASSERT_EQ(authority.failure(), QString());
+    LocalHttpServer proxy;
+    LocalHttpServer server { QHostAddress(QHostAddress::LocalHost), authority.serverConfiguration() };
+    const QByteArray body = LocalHttpServer::letters(100000);
+    const QString target = dir.file(QStringLiteral("got.bin"));
+    const QByteArray old = "the updater of last month";
+    const QUrl url(kProxiedSecureUrl);
+    for (const TunnelRow& row : tunnelRows(proxy, server, body)) {
+        SCOPED_TRACE(row.name);
+        const ProxySettingsScope scope;
+        row.apply(proxy, server);
+        net::setCertificateAuthorityForTests(authority.authorityPem());
+        // One CONNECT for the tunnel's address, and one more after the
+        // proxy's own question: the first carries nothing, at most one the
+        // password, in the row's scheme.
+        const auto expectConnects = [&](qsizetype before) {
+            const QList<QByteArray> heads = proxy.heads().mid(before);
+            const std::string shown = heads.join("\n\n").toStdString();
+            ASSERT_EQ(heads.size(), row.connects) << shown;
+            for (const QByteArray& head : heads)
+                EXPECT_TRUE(head.startsWith("CONNECT update.test:443 ")) << shown;
+            EXPECT_FALSE(heads[0].contains("Proxy-Authorization")) << shown;
+            const auto carrying = std::count_if(heads.begin(), heads.end(),
+                [](const QByteArray& head) { return head.contains("Proxy-Authorization"); });
+            EXPECT_EQ(carrying, row.heard.isEmpty() ? 0 : 1) << shown;
+            if (!row.heard.isEmpty()) {
+                EXPECT_TRUE(heads.last().contains("Proxy-Authorization: " + row.heard + ' ')) << shown;
+            }
+        };
+
+        qsizetype before = proxy.heads().size();
+        const net::HttpResult r = net::httpGet(url, 5000, kRoomy);
+        EXPECT_EQ(r.error, row.error);
+        EXPECT_EQ(r.ok, row.error.isEmpty());
+        EXPECT_EQ(r.status, row.error.isEmpty() ? 200 : 407);
+        EXPECT_EQ(r.body, row.error.isEmpty() ? body : QByteArray());
+        expectConnects(before);
+
+        writeFile(target, old);
+        before = proxy.heads().size();
+        QString error;
+        EXPECT_EQ(net::downloadToFile(url, target, 5000, kRoomy, &error), row.error.isEmpty());
+        EXPECT_EQ(error, row.error);
+        expectAlone(dir, target, row.error.isEmpty() ? body : old);
+        expectConnects(before);
+    }
+
+    // Without the test's authority the server is a stranger.
+    const ProxySettingsScope scope;
+    tunnelRows(proxy, server, body).front().apply(proxy, server);
+    net::setCertificateAuthorityForTests({});
+    const net::HttpResult r = net::httpGet(url, 5000, kRoomy);
+    EXPECT_TRUE(r.error.startsWith(QStringLiteral("サーバーとの安全な接続を確立できません (")))
+        << r.error.toStdString();
 }
 
 // Every request asks for the system locale's languages, as Qt's layer

@@ -7,6 +7,7 @@
 #include "platform/net/Http.h"
 #include "tests/platform/net/LocalHttpServer.h"
 #include "tests/platform/net/ProxyRows.h"
+#include "tests/platform/net/TestAuthority.h"
 #include "tests/support/Files.h"
 #include "tests/support/TempDir.h"
 
@@ -16,6 +17,7 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslConfiguration>
 #include <QTimer>
 #include <memory>
 #include <sched.h>
@@ -68,20 +70,27 @@ private:
 // A GET through Qt's network layer, made as the program made its GETs on
 // it: a plain request (Qt names the codings it decodes itself, gzip and
 // deflate), redirects not followed, through the proxy Qt's factory names (a
-// manager without a proxy of its own asks the factory). It waits in a local
-// event loop, where the test servers of this thread answer.
+// manager without a proxy of its own asks the factory), an https server
+// verified against authorities where the test names them, else against
+// the system's. It waits in a local event loop, where the test servers of
+// this thread answer.
 //
 // Qt's layer reads in a thread of its own, and some replies it takes only
 // when the server's close came before it read them, as on a busy machine.
 // That thread runs on this thread's one processor, so that it mostly reads
 // after the server, in this thread, has sent its reply and closed: Qt's
 // layer at its most accepting.
-QtLayerReply getThroughQt(const QUrl& url)
+QtLayerReply getThroughQt(const QUrl& url, const QList<QSslCertificate>& authorities)
 {
     const OneProcessorScope oneProcessor;
     QNetworkAccessManager manager;
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    if (!authorities.isEmpty()) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setCaCertificates(authorities);
+        request.setSslConfiguration(tls);
+    }
     const std::unique_ptr<QNetworkReply> reply(manager.get(request));
     QEventLoop loop;
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
@@ -106,12 +115,15 @@ bool qtTook(const QtLayerReply& qt, const QByteArray& body)
     return qt.finished && qt.error == QNetworkReply::NoError && qt.status == 200 && qt.body == body;
 }
 
-// One row: a GET of url whose sound body is sound.
+// One row: a GET of url whose sound body is sound; an https server is
+// verified against authorities, which ours is handed too, where they are
+// named.
 struct QtLayerRow {
     QString name;
     QUrl url;
     QByteArray sound;
     const char* whyQtTakesIt; // the row's reason, or nullptr
+    QList<QSslCertificate> authorities {};
 };
 
 // Qt's layer takes some rows only at times, as a race in its reading goes.
@@ -128,19 +140,19 @@ constexpr qint64 kQtLayerTriesMs = 60000;
 void expectOursTakesWhatQtTakes(const QtLayerRow& row, const TempDir& dir)
 {
     SCOPED_TRACE(row.name.toStdString());
-    QtLayerReply qt = getThroughQt(row.url);
+    QtLayerReply qt = getThroughQt(row.url, row.authorities);
     int tries = 1;
     bool qtTakes = qtTook(qt, row.sound);
     if (row.whyQtTakesIt) {
         QElapsedTimer clock;
         clock.start();
         while (!qtTakes && tries < kQtLayerTries && clock.elapsed() < kQtLayerTriesMs) {
-            qt = getThroughQt(row.url);
+            qt = getThroughQt(row.url, row.authorities);
             qtTakes = qtTook(qt, row.sound);
             ++tries;
         }
     } else if (qtTakes) {
-        qt = getThroughQt(row.url);
+        qt = getThroughQt(row.url, row.authorities);
         qtTakes = qtTook(qt, row.sound);
         ++tries;
     }
@@ -203,7 +215,8 @@ TEST(QtLayer, OursTakesEveryReplyQtTakesWholeAndOnlyTheSoundBody)
 
 // The rows of the proxy tests, each under its own proxy settings: where
 // Qt's layer took the body through the proxy the settings name (or
-// straight), ours takes the same; a body ours takes is the row's.
+// straight), or through its tunnel to the test's TLS server, ours takes the
+// same; a body ours takes is the row's.
 TEST(QtLayer, OursTakesThroughEveryProxyWhatQtTakesAndOnlyTheSoundBody)
 {
     TempDir dir;
@@ -222,6 +235,21 @@ TEST(QtLayer, OursTakesThroughEveryProxyWhatQtTakesAndOnlyTheSoundBody)
         c.apply(proxy);
         expectOursTakesWhatQtTakes({ QStringLiteral("proxy password: ") + QString::fromUtf8(c.name),
                                        QUrl(c.url()), kProxiedBody, c.whyQtTakesIt },
+            dir);
+    }
+    TempDir certificates;
+    const TestAuthority authority(certificates.path());
+    ASSERT_EQ(authority.failure(), QString());
+    LocalHttpServer tunnelProxy;
+    LocalHttpServer tls { QHostAddress(QHostAddress::LocalHost), authority.serverConfiguration() };
+    const QByteArray body = LocalHttpServer::letters(100000);
+    for (const TunnelRow& r : tunnelRows(tunnelProxy, tls, body)) {
+        const ProxySettingsScope scope;
+        r.apply(tunnelProxy, tls);
+        net::setCertificateAuthorityForTests(authority.authorityPem());
+        expectOursTakesWhatQtTakes(
+            { QStringLiteral("tunnel: ") + QString::fromUtf8(r.name), QUrl(kProxiedSecureUrl), body,
+                r.whyQtTakesIt, { authority.authority() } },
             dir);
     }
 }
