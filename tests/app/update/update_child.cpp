@@ -50,7 +50,7 @@ int main(int argc, char** argv)
     db::setAppPathForTests(folder);
     db::programContext().iniFilePathForTests = QDir(folder).filePath(QStringLiteral("tavenna.ini"));
     db::GetIniFileName();
-    db::programContext().settings.UpdateCheckMode = argc == 4 ? std::atoi(argv[3]) : 2;
+    db::programContext().settings.UpdateCheckMode = argc >= 4 ? std::atoi(argv[3]) : 2;
     net::setConnectionProbeForTests([] { return true; });
     AnswerYes messages;
     win::setMessageService(&messages);
