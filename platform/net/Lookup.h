@@ -22,10 +22,12 @@ struct LookupAnswer {
 };
 
 // The addresses of host as the system's resolver gives them (one getaddrinfo,
-// IPv4 and IPv6), kept as Qt's network layer kept its lookups: every answer,
-// addresses found or a name not found, serves every asker of the next
-// minute, and a name is asked of the system by one lookup at a time, which
-// a second asker waits for. An IP address is its own answer.
+// IPv4 and IPv6), kept as Qt's network layer kept its lookups: an answer
+// serves every asker of the next minute, and a name is asked of the system
+// by one lookup at a time, which a second asker waits for. Qt's layer kept
+// only the addresses found; a name not found is kept here too, so that the
+// GETs after a failed lookup (the check's, the page's) do not each wait for
+// a name server that does not answer. An IP address is its own answer.
 //
 // The lookup runs on a thread of its own, which ends when the system
 // answers, however long that takes, and keeps the answer then even if
