@@ -13,11 +13,13 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QUrl>
+#include <algorithm>
 
 namespace tvn::app {
 
@@ -159,8 +161,8 @@ QString clsDownloadUpdater::GetHostName(const QString& url)
 
 QString clsDownloadUpdater::ResolveHostName(const QString& host) const
 {
-    // No longer than the version file may take: a lookup that hangs ends the
-    // check as a failed lookup at the check's own limit.
+    // Within the check's own limit, which the version file's GET shares: a
+    // lookup that hangs ends the check as a failed lookup at that limit.
     return net::resolveIPv4(host, g_versionFileTimeoutMs).join(u' ');
 }
 
@@ -267,6 +269,10 @@ bool clsDownloadUpdater::CheckUpdate(const QString& verFileUrl, const QString& c
     try {
         if (mode != 2 && !net::isConnected())
             return fail(QStringLiteral("ネットワーク非接続"));
+        // The name test and the version file share the check's one limit;
+        // the name's answer serves the GET, which asks the system nothing.
+        QElapsedTimer clock;
+        clock.start();
         if (mode == 0 && ResolveHostName(GetHostName(verFileUrl)).isEmpty())
             return fail(QStringLiteral("名前解決失敗"));
         const QString local = GetTempFileName();
@@ -275,8 +281,8 @@ bool clsDownloadUpdater::CheckUpdate(const QString& verFileUrl, const QString& c
         // A url without a host (no server configured) fails here without a
         // request.
         QString error;
-        if (!net::downloadToFile(
-                QUrl(verFileUrl), local, g_versionFileTimeoutMs, kVersionFileMaxBytes, &error))
+        const int left = int(std::max<qint64>(1, g_versionFileTimeoutMs - clock.elapsed()));
+        if (!net::downloadToFile(QUrl(verFileUrl), local, left, kVersionFileMaxBytes, &error))
             return fail(QStringLiteral("更新情報取得失敗"), error);
         verFileName_ = local;
         const bool newer = CompareVersionFile(curVerFile, local);

@@ -1,5 +1,6 @@
 #include "platform/net/Http.h"
 
+#include "platform/net/Lookup.h"
 #include "platform/net/Proxy.h"
 #include "platform/net/Transfer.h"
 #include "platform/net/Verdict.h"
@@ -7,15 +8,11 @@
 #include "platform/win/FileOps.h"
 
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QHostAddress>
-#include <QHostInfo>
 #include <QLocale>
 #include <QNetworkInterface>
-#include <QTimer>
 #include <algorithm>
 #include <memory>
-#include <optional>
 
 #include <curl/curl.h>
 
@@ -35,6 +32,12 @@ std::function<QStringList(const QString&)>& resolver()
     return r;
 }
 
+QByteArray& certificateAuthority()
+{
+    static QByteArray pem;
+    return pem;
+}
+
 struct CurlFree {
     void operator()(CURL* h) const { curl_easy_cleanup(h); }
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
@@ -43,9 +46,6 @@ struct CurlFree {
 struct MultiFree {
     void operator()(CURLM* m) const { curl_multi_cleanup(m); }
 };
-
-// The schemes a proxy's question may be answered in with a password.
-constexpr long kPasswordSchemes = CURLAUTH_BASIC | CURLAUTH_DIGEST | CURLAUTH_NTLM;
 
 // The scheme a password answers at once that a proxy's 407 asked in where
 // libcurl could not answer it: the challenge folded onto lines libcurl does
@@ -95,10 +95,10 @@ Finished runTransfer(CURLM* multi, CURL* h, Transfer& t, bool withPassword, int 
         long offered = 0;
         curl_easy_getinfo(h, CURLINFO_PROXYAUTH_AVAIL, &offered);
         const qint64 left = timeoutMs - clock.elapsed();
-        const bool asked = f.code && (f.status == 407 || f.connectStatus == 407) && left > 0;
+        const bool asked = f.code && proxyAsked(t, f) && left > 0;
         const long scheme = unread && asked ? unansweredScheme(t, offered) : 0;
         const bool withoutNegotiate
-            = negotiate && asked && (offered & CURLAUTH_NEGOTIATE) && (offered & kPasswordSchemes);
+            = negotiate && asked && (offered & CURLAUTH_NEGOTIATE) && (offered & passwordSchemesMask());
         again = scheme || withoutNegotiate;
         if (again) {
             const bool sentAtOnce = scheme == CURLAUTH_BASIC;
@@ -106,7 +106,7 @@ Finished runTransfer(CURLM* multi, CURL* h, Transfer& t, bool withPassword, int 
                 unread = false;
             else
                 negotiate = false;
-            curl_easy_setopt(h, CURLOPT_PROXYAUTH, scheme ? scheme : kPasswordSchemes);
+            curl_easy_setopt(h, CURLOPT_PROXYAUTH, scheme ? scheme : long(passwordSchemesMask()));
             curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(left));
             t.head = ReplyHead {};
             t.tunnelOpen = false;
@@ -139,9 +139,29 @@ void runGet(const QUrl& url, int timeoutMs, qint64 maxBytes,
 {
     if (!url.isValid() || url.host().isEmpty()
         || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
-        result.error = QStringLiteral("アドレスが正しくありません: %1").arg(url.toString());
+        result.error = QStringLiteral("アドレスが正しくありません: %1").arg(shortened(url.toString()));
         return;
     }
+    QElapsedTimer clock;
+    clock.start();
+    const Proxy proxy = proxyFor(url);
+    // The name libcurl would look up, looked up here so that its answer
+    // serves every GET of the next minute: the proxy's where one is named
+    // (a SOCKS proxy that resolves names itself is handed the server's),
+    // else the server's. Its addresses go to libcurl, which then asks the
+    // system nothing, and the transfer has what is left of the limit.
+    const bool direct = proxy.address.isEmpty();
+    const QString server = url.host();
+    const QString name = !direct        ? proxy.host
+        : QHostAddress(server).isNull() ? QString::fromLatin1(QUrl::toAce(server))
+                                        : server;
+    const LookupAnswer where = lookUp(name, timeoutMs);
+    if (where.end != LookupAnswer::End::Found) {
+        result.error = lookupFailure(url, proxy, where, timeoutMs);
+        return;
+    }
+    const int left = int(std::max<qint64>(1, timeoutMs - clock.elapsed()));
+
     static const bool curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     const std::unique_ptr<CURL, CurlFree> handle(curlReady ? curl_easy_init() : nullptr);
     const std::unique_ptr<CURLM, MultiFree> multi(curlReady ? curl_multi_init() : nullptr);
@@ -155,7 +175,7 @@ void runGet(const QUrl& url, int timeoutMs, qint64 maxBytes,
     t.sink = &sink;
     char detail[CURL_ERROR_SIZE] = {};
     const QByteArray address = url.toEncoded();
-    const Proxy proxy = proxyFor(url);
+    t.httpProxy = proxy.http();
     t.tunnel = url.scheme() == QLatin1String("https") && proxy.http();
     // The body is asked for as it is sent, so that a length the server
     // announces counts the bytes that arrive; the languages are the ones Qt's
@@ -169,13 +189,25 @@ void runGet(const QUrl& url, int timeoutMs, qint64 maxBytes,
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     curl_easy_setopt(h, CURLOPT_USERAGENT, "Mozilla/5.0");
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(timeoutMs));
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(left));
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    // A transfer ended while its server's name is being looked up (the
-    // limit passed, the program quit, a handler threw) leaves libcurl's
-    // lookup thread to end on its own, and to free what it holds then,
-    // rather than waiting for it: the system's lookup cannot be cut short
-    // and may take far longer than the limit.
+    // "name:port:address,address", an IPv6 address in brackets; an IP
+    // address needs none.
+    std::unique_ptr<curl_slist, CurlFree> resolve;
+    if (QHostAddress(name).isNull()) {
+        QList<QByteArray> addresses;
+        for (const QByteArray& a : where.addresses)
+            addresses << (a.contains(':') ? '[' + a + ']' : a);
+        const int port = direct ? url.port(url.scheme() == QLatin1String("https") ? 443 : 80) : proxy.port;
+        resolve.reset(curl_slist_append(
+            nullptr, name.toLatin1() + ':' + QByteArray::number(port) + ':' + addresses.join(',')));
+        curl_easy_setopt(h, CURLOPT_RESOLVE, resolve.get());
+    }
+    // Should libcurl look a name up after all, a transfer ended during that
+    // lookup (the limit passed, the program quit, a handler threw) leaves
+    // libcurl's lookup thread to end on its own, and to free what it holds
+    // then, rather than waiting for it: the system's lookup cannot be cut
+    // short and may take far longer than the limit.
     curl_easy_setopt(h, CURLOPT_QUICK_EXIT, 1L);
     // Qt's proxy alone: "" is none, and an empty exception list keeps
     // libcurl from applying no_proxy of the environment on top of it.
@@ -192,14 +224,20 @@ void runGet(const QUrl& url, int timeoutMs, qint64 maxBytes,
         curl_easy_setopt(h, CURLOPT_PROXYAUTH, CURLAUTH_NEGOTIATE | CURLAUTH_ONLY);
         curl_easy_setopt(h, CURLOPT_PROXYUSERPWD, ":");
     } else if (!proxy.user.isEmpty()) {
-        curl_easy_setopt(h, CURLOPT_PROXYAUTH, kPasswordSchemes | CURLAUTH_NEGOTIATE);
+        curl_easy_setopt(h, CURLOPT_PROXYAUTH, passwordSchemesMask() | CURLAUTH_NEGOTIATE);
         curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, proxy.user.constData());
         curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, proxy.password.constData());
+    }
+    // The system's authorities, but where a test names its own.
+    if (!certificateAuthority().isEmpty()) {
+        curl_blob authority { certificateAuthority().data(), size_t(certificateAuthority().size()),
+            CURL_BLOB_COPY };
+        curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &authority);
     }
     readInto(h, t);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, detail);
 
-    const Finished f = runTransfer(multi.get(), h, t, !proxy.user.isEmpty(), timeoutMs, detail);
+    const Finished f = runTransfer(multi.get(), h, t, !proxy.user.isEmpty(), left, detail);
     judge(url, proxy, timeoutMs, t, f, result);
 }
 
@@ -250,20 +288,6 @@ QByteArray acceptLanguage(const QLocale& locale)
     return name.toLatin1() + ",en,*";
 }
 
-QString shortened(const QString& text)
-{
-    constexpr qsizetype kMost = 200;
-    if (text.size() <= kMost)
-        return text;
-    QString kept = text.left(kMost - 1);
-    if (kept.back().isHighSurrogate())
-        kept.chop(1);
-    const qsizetype comma = kept.lastIndexOf(QLatin1String(", "));
-    if (comma > 0)
-        kept.truncate(comma + 2);
-    return kept + u'…';
-}
-
 bool isConnected()
 {
     if (connectionProbe())
@@ -284,28 +308,11 @@ QStringList resolveIPv4(const QString& host, int timeoutMs)
         return {};
     if (resolver())
         return resolver()(host);
-    // lookupHost asks the system's resolver on a thread of Qt's. The answer
-    // comes to the loop, which also ends at the limit; the loop as context
-    // drops an answer that comes after the wait.
-    QEventLoop loop;
-    std::optional<QHostInfo> info;
-    const int id = QHostInfo::lookupHost(host, &loop, [&](const QHostInfo& answer) {
-        info = answer;
-        loop.quit();
-    });
-    QTimer::singleShot(timeoutMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    if (!info)
-        loop.exec();
+    // The lookup the GETs use, so that its answer serves the GET after.
     QStringList addresses;
-    if (!info) {
-        QHostInfo::abortHostLookup(id);
-        return addresses;
-    }
-    if (info->error() != QHostInfo::NoError)
-        return addresses;
-    for (const QHostAddress& a : info->addresses()) {
-        if (a.protocol() == QAbstractSocket::IPv4Protocol)
-            addresses << a.toString();
+    for (const QByteArray& a : lookUp(host, timeoutMs).addresses) {
+        if (QHostAddress(QString::fromLatin1(a)).protocol() == QAbstractSocket::IPv4Protocol)
+            addresses << QString::fromLatin1(a);
     }
     return addresses;
 }
@@ -320,10 +327,16 @@ void setResolverForTests(std::function<QStringList(const QString& host)> r)
     resolver() = std::move(r);
 }
 
+void setCertificateAuthorityForTests(const QByteArray& pem)
+{
+    certificateAuthority() = pem;
+}
+
 namespace {
 const SeamReset resetSeams([] {
     connectionProbe() = nullptr;
     resolver() = nullptr;
+    certificateAuthority().clear();
 });
 }
 

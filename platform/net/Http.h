@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/net/Result.h"
+
 #include <QByteArray>
 #include <QLocale>
 #include <QString>
@@ -8,15 +10,6 @@
 #include <functional>
 
 namespace tvn::net {
-
-// The result of one request. ok only for a complete answer with status 200;
-// error describes any other outcome (network error, time-out, HTTP status).
-struct HttpResult {
-    bool ok = false;
-    int status = 0; // HTTP status code, 0 when no answer arrived
-    QByteArray body;
-    QString error;
-};
 
 // One GET; the calling thread waits for it in a local event loop (a
 // QCoreApplication must exist), so its windows stay painted. The wait ends
@@ -36,6 +29,12 @@ struct HttpResult {
 // otherwise it is told as a challenge that could not be read, never as a
 // password refused.
 // The request carries the system locale's languages (acceptLanguage).
+//
+// A 407 is the proxy's question only where the proxy answers: a request
+// through an HTTP proxy, or its CONNECT for an https address before the
+// tunnel opened. A server's 407 (no proxy, or inside the tunnel) is only its
+// status ("HTTP 407"): the transfer ends at its status line, and the proxy
+// hears nothing more.
 //
 // A reply counts only when the blank line that ends its header came. Its
 // header is read as Qt's network layer read it: a line that begins with a
@@ -58,9 +57,12 @@ struct HttpResult {
 // an error.
 //
 // timeoutMs, the most the whole GET may take, must be above 0 (libcurl
-// reads 0 as no limit at all). It counts the lookup of the server's name: a
-// limit that passes during the lookup is told as any other ("応答がありません"),
-// and neither it nor a quit nor an exception waits for the lookup to end.
+// reads 0 as no limit at all). It counts the lookup of the name the GET
+// reaches (the proxy's where one is named, else the server's), which goes
+// through lookUp, so that an answer serves every GET and name test of the
+// next minute: a limit that passes during the lookup is told as the lookup's
+// ("名前の解決が時間内に終わりません"), and neither it nor a quit nor an
+// exception waits for the lookup to end.
 //
 // maxBytes is the most the body may hold, decoded: a body past it, or a
 // compressed one that decodes past 10 MiB at more than 40 times its size (a
@@ -81,19 +83,15 @@ bool downloadToFile(
 // locale: "ja-JP,en,*", "en-US,*", and "en,*" for the C locale.
 QByteArray acceptLanguage(const QLocale& locale);
 
-// text as a message quotes it from what a server sent: whole up to 200
-// characters, else cut there with "…" (a list after its last whole item), so
-// that no message grows with what a server sends.
-QString shortened(const QString& text);
-
 // True when the computer has a network interface that is up, running, not a
 // loopback and carries an address.
 bool isConnected();
 
-// The IPv4 addresses of host in dotted form, asked of the system's resolver;
-// empty when the name cannot be resolved (or host is empty), or when no
-// answer came within timeoutMs (above 0). The calling thread waits in a
-// local event loop as a GET does, so its windows stay painted and the
+// The IPv4 addresses of host in dotted form, from the lookup the GETs use
+// (lookUp), so that a GET of host in the next minute asks the system
+// nothing; empty when the name cannot be resolved (or host is empty), or
+// when no answer came within timeoutMs (above 0). The calling thread waits
+// in a local event loop as a GET does, so its windows stay painted and the
 // program's quit ends the wait; a lookup left unanswered ends on its own.
 QStringList resolveIPv4(const QString& host, int timeoutMs);
 
@@ -101,5 +99,9 @@ QStringList resolveIPv4(const QString& host, int timeoutMs);
 // An empty function returns to the system's own.
 void setConnectionProbeForTests(std::function<bool()> probe);
 void setResolverForTests(std::function<QStringList(const QString& host)> resolver);
+// Test seam: the certificate authorities (PEM) that every GET verifies an
+// https server against in place of the system's; empty returns to the
+// system's.
+void setCertificateAuthorityForTests(const QByteArray& pem);
 
 } // namespace tvn::net

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
+#include <algorithm>
+#include <iterator>
 
 namespace tvn::net {
 
@@ -35,16 +37,34 @@ Proxy proxyFor(const QUrl& url)
     const QHostAddress ip(host);
     QByteArray hostPart;
     if (ip.protocol() == QAbstractSocket::IPv6Protocol) {
+        proxy.host = ip.toString();
         host = u'[' + ip.toString() + u']';
         hostPart = host.toLatin1().replace("%", "%25");
     } else {
         hostPart = QUrl::toAce(host);
+        proxy.host = QString::fromLatin1(hostPart);
     }
+    proxy.port = p.port();
     proxy.address = scheme + hostPart + ':' + QByteArray::number(p.port());
     proxy.user = p.user().toUtf8();
     proxy.password = p.password().toUtf8();
     proxy.shown = host + u':' + QString::number(p.port());
     return proxy;
+}
+
+unsigned long passwordSchemesMask()
+{
+    unsigned long mask = 0;
+    for (const PasswordScheme& s : kPasswordSchemes)
+        mask |= s.curlAuth;
+    return mask;
+}
+
+bool isPasswordScheme(const QByteArray& scheme)
+{
+    const QByteArray lower = scheme.toLower();
+    return std::any_of(std::begin(kPasswordSchemes), std::end(kPasswordSchemes),
+        [&](const PasswordScheme& s) { return lower == s.name; });
 }
 
 } // namespace tvn::net

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <curl/curl.h>
+
 namespace tvn::net {
 
 // The proxy Qt's own network layer would take for url (the application's
@@ -12,6 +14,10 @@ namespace tvn::net {
 struct Proxy {
     QByteArray address, user, password;
     QString shown; // "host:port" ("[::1]:port" for an IPv6 address), for the messages
+    // The name libcurl looks up to reach the proxy (in its ASCII form), or
+    // its address (an IPv6 one without brackets), and its port.
+    QString host;
+    int port = 0;
 
     // An HTTP proxy (not SOCKS): it may ask for a sign-in, and an https
     // address goes through its CONNECT.
@@ -19,5 +25,24 @@ struct Proxy {
 };
 
 Proxy proxyFor(const QUrl& url);
+
+// The schemes of a proxy's question that the user and password it names
+// answer, by the name a challenge gives them (in lower case) and libcurl's
+// bit for them.
+struct PasswordScheme {
+    const char* name;
+    unsigned long curlAuth;
+};
+inline constexpr PasswordScheme kPasswordSchemes[] = {
+    { "basic", CURLAUTH_BASIC },
+    { "digest", CURLAUTH_DIGEST },
+    { "ntlm", CURLAUTH_NTLM },
+};
+
+// libcurl's bits of every scheme of kPasswordSchemes.
+unsigned long passwordSchemesMask();
+// True when scheme, as a challenge names it in any case, is one of
+// kPasswordSchemes.
+bool isPasswordScheme(const QByteArray& scheme);
 
 } // namespace tvn::net

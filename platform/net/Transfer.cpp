@@ -1,5 +1,7 @@
 #include "platform/net/Transfer.h"
 
+#include "platform/net/Proxy.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -58,7 +60,7 @@ void addChallenges(ReplyHead& head, const QByteArray& value)
             continue; // a parameter
         const QByteArray scheme = text.left(end);
         const QByteArray lower = scheme.toLower();
-        if (lower == "basic" || lower == "digest" || lower == "ntlm")
+        if (isPasswordScheme(scheme))
             head.proxyAsksPassword = true;
         const bool named = std::any_of(head.proxySchemes.begin(), head.proxySchemes.end(),
             [&](const QByteArray& s) { return s.toLower() == lower; });
@@ -83,7 +85,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* userData)
         // and what comes is its trailer, never a new reply.
         const bool tunnelOpened = t.tunnel && !t.tunnelOpen && head.statusSeen && head.status / 100 == 2;
         const bool replyMayFollow
-            = !head.statusSeen || head.status < 200 || head.status == 407 || tunnelOpened;
+            = !head.statusSeen || head.status < 200 || (head.status == 407 && head.fromProxy) || tunnelOpened;
         if (replyMayFollow && line.startsWith("HTTP/")) {
             t.tunnelOpen = t.tunnelOpen || tunnelOpened;
             // libcurl asks again after a 407 with what answers it, but
@@ -94,6 +96,14 @@ size_t onHeader(char* data, size_t size, size_t count, void* userData)
             head = ReplyHead {};
             head.statusSeen = true;
             head.status = line.trimmed().split(' ').value(1).toInt();
+            head.fromProxy = t.proxyAnswers();
+            // A server's 407 asks for nothing the program could give, but
+            // libcurl would take its Proxy-Authenticate for the proxy's
+            // question and send the proxy's password in a CONNECT the proxy
+            // never asked for. The transfer ends here, before libcurl reads
+            // the challenge, and the status is all it tells.
+            if (head.status == 407 && !head.fromProxy)
+                return 0;
         }
         return length;
     }
@@ -261,6 +271,7 @@ void ReplyHead::misreadAs(Misread how)
 
 void ReplyHead::read(const QByteArray& line)
 {
+    ++lines;
     if (line.startsWith(' ') || line.startsWith('\t')) {
         // The value of the line before goes on, appended where it stands: a
         // header folded over many lines costs no more than one that long.

@@ -23,7 +23,8 @@ namespace tvn::net {
 // of a proxy's 407 before libcurl asks again with the password, or of the
 // proxy's 2xx that opened the tunnel to an https address. After the
 // header of any other reply its body began, and what libcurl hands over then
-// is the body's trailer.
+// is the body's trailer. A server's 407 (not the proxy's) ends the transfer
+// at its status line.
 struct ReplyHead {
     // How a header that libcurl reads itself to find the body's end
     // (Transfer-Encoding, Content-Length) was sent in a form it does not read
@@ -36,6 +37,9 @@ struct ReplyHead {
 
     int status = 0;
     bool statusSeen = false;
+    // The proxy's own answer (to the request it reads itself, or to its
+    // CONNECT before the tunnel opened), not the server's.
+    bool fromProxy = false;
     bool ended = false; // the blank line that ends the header came
     QList<QByteArray> encodings; // every Content-Encoding, in order
     QList<QByteArray> lengths; // every Content-Length, each value of a list on its own
@@ -56,6 +60,7 @@ struct ReplyHead {
         Misread how = Misread::None;
         QByteArray name;
     };
+    qsizetype lines = 0; // header lines handed over, the status line not counted
 
     // The codings of all Content-Encoding headers as one list, as a header
     // repeated stands for ("identity, gzip").
@@ -115,8 +120,11 @@ struct Transfer {
     // Made at the first bytes of the body, once the header is in.
     std::optional<BodyDecoder> decoder;
     qint64 received = 0; // bytes of the body as sent
-    // An https address through an HTTP proxy: the proxy's answer to CONNECT
-    // comes before the server's reply; tunnelOpen once its 2xx came.
+    // An HTTP proxy stands between: it answers the request itself, or for
+    // an https address (tunnel) its CONNECT, whose answer comes before the
+    // server's reply; tunnelOpen once its 2xx came, and from then on the
+    // server answers.
+    bool httpProxy = false;
     bool tunnel = false;
     bool tunnelOpen = false;
     // The length the body is held to here, where libcurl does not hold it
@@ -128,6 +136,9 @@ struct Transfer {
     // The proxy heard the password: libcurl asked again after a 407 whose
     // challenge it read, or the request sent it at once.
     bool passwordSent = false;
+
+    // Whether the reply whose status line comes next is the proxy's own.
+    bool proxyAnswers() const { return httpProxy && !tunnelOpen; }
 
     // The decoder of the Content-Encoding, made from the header when the body
     // begins (or, for an empty body, once the transfer ended).

@@ -11,10 +11,16 @@ QString bytes(qint64 n)
     return QLocale(QLocale::Japanese, QLocale::Japan).toString(n);
 }
 
-// libcurl's own words on a failure, for a technician.
+// A text of a failure that quotes the server's name and libcurl's words
+// quotes each in at most this many characters, so that the two stay within
+// what one quote of a server may take.
+constexpr qsizetype kHalfQuote = 100;
+
+// libcurl's own words on a failure, for a technician; they may quote the
+// server's name, which an address gives at any length.
 QString curlWords(CURLcode code, const char* detail)
 {
-    return QString::fromLocal8Bit(*detail ? detail : curl_easy_strerror(code));
+    return shortened(QString::fromLocal8Bit(*detail ? detail : curl_easy_strerror(code)), kHalfQuote);
 }
 
 // What a failure of libcurl itself tells, in Japanese where the user can act
@@ -23,17 +29,20 @@ QString curlWords(CURLcode code, const char* detail)
 QString transportError(CURLcode code, const QUrl& url, const Proxy& proxy, const char* detail)
 {
     const QString why = curlWords(code, detail);
+    // The server's name comes from the address, which a version file may
+    // give at any length.
+    const QString host = shortened(url.host(), kHalfQuote);
     QString text;
     switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
-        text = QStringLiteral("サーバー '%1' の名前を解決できません").arg(url.host());
+        text = QStringLiteral("サーバー '%1' の名前を解決できません").arg(host);
         break;
     case CURLE_COULDNT_RESOLVE_PROXY:
         text = QStringLiteral("プロキシサーバー '%1' の名前を解決できません").arg(proxy.shown);
         break;
     case CURLE_COULDNT_CONNECT:
         text = proxy.address.isEmpty()
-            ? QStringLiteral("サーバー '%1' に接続できません").arg(url.host())
+            ? QStringLiteral("サーバー '%1' に接続できません").arg(host)
             : QStringLiteral("プロキシサーバー '%1' に接続できません").arg(proxy.shown);
         break;
     case CURLE_GOT_NOTHING:
@@ -116,6 +125,11 @@ QString headerFault(const ReplyHead& head, CURLcode code, const char* detail)
         // memory it would not take.
         if (code == CURLE_OUT_OF_MEMORY)
             return QStringLiteral("応答ヘッダーの行が長すぎます (%1)").arg(curlWords(code, detail));
+        // A line that begins with a blank goes on with the line before it;
+        // libcurl refuses one that has no line before it, without handing
+        // it over.
+        if (code == CURLE_BAD_FUNCTION_ARGUMENT && head.lines == 0)
+            return QStringLiteral("応答ヘッダーを読めません (最初のヘッダー行が空白で始まっています)");
         return QStringLiteral("応答ヘッダーを読めません (%1)").arg(curlWords(code, detail));
     }
     if (head.status != 200)
@@ -140,6 +154,36 @@ QString headerFault(const ReplyHead& head, CURLcode code, const char* detail)
 
 } // namespace
 
+QString lookupFailure(const QUrl& url, const Proxy& proxy, const LookupAnswer& answer, int timeoutMs)
+{
+    const bool direct = proxy.address.isEmpty();
+    // The server's name comes from the address, which a version file may
+    // give at any length.
+    const QString name = shortened(direct ? url.host() : proxy.shown, kHalfQuote);
+    switch (answer.end) {
+    case LookupAnswer::End::Quit:
+        return QStringLiteral("通信を中止しました (プログラムの終了)");
+    case LookupAnswer::End::TimedOut:
+        // The name server, not the server, kept the GET waiting.
+        return (direct
+                ? QStringLiteral("サーバー '%1' の名前の解決が時間内に終わりません (%2 ミリ秒)")
+                : QStringLiteral("プロキシサーバー '%1' の名前の解決が時間内に終わりません (%2 ミリ秒)"))
+            .arg(name)
+            .arg(timeoutMs);
+    case LookupAnswer::End::Found:
+    case LookupAnswer::End::NotFound:
+        break;
+    }
+    return (direct ? QStringLiteral("サーバー '%1' の名前を解決できません (%2)")
+                   : QStringLiteral("プロキシサーバー '%1' の名前を解決できません (%2)"))
+        .arg(name, shortened(answer.why, kHalfQuote));
+}
+
+bool proxyAsked(const Transfer& t, const Finished& f)
+{
+    return t.httpProxy && (f.connectStatus == 407 || (t.head.status == 407 && t.head.fromProxy));
+}
+
 void judge(
     const QUrl& url, const Proxy& proxy, int timeoutMs, Transfer& t, const Finished& f, HttpResult& result)
 {
@@ -156,9 +200,13 @@ void judge(
         result.error = QStringLiteral("応答がありません (%1 ミリ秒)").arg(timeoutMs);
     } else if (!stopped.isEmpty()) {
         result.error = stopped;
+    } else if (t.head.status == 407 && !t.head.fromProxy) {
+        // A server's own 407, ended at its status line: only a status.
+        result.status = 407;
+        result.error = QStringLiteral("HTTP 407");
     } else if (const QString fault = headerFault(t.head, code, f.detail); !fault.isEmpty()) {
         result.error = fault;
-    } else if (!proxy.address.isEmpty() && (f.status == 407 || f.connectStatus == 407)) {
+    } else if (proxyAsked(t, f)) {
         result.status = 407;
         result.error = proxyRefusal(proxy, t);
     } else if (f.status != 200 && f.status != 0) {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "tests/support/TempDir.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -16,19 +19,48 @@ namespace tvn::test {
 inline const QString kSlowName = QStringLiteral("slow.test");
 
 // How the lookup of kSlowName goes: it takes ms milliseconds, then answers
-// 127.0.0.1, or fails as an unknown name.
+// address (127.0.0.1 where none is given), or fails as an unknown name.
 struct SlowLookup {
     int ms = 0;
     bool fails = false;
+    QString address = {};
 };
 
+// The environment of a child program with the slow lookup preloaded, which
+// counts its lookups of kSlowName into countFile ("" for none).
+inline QProcessEnvironment slowLookupEnvironment(SlowLookup lookup, const QString& countFile = {})
+{
+    const QString here = QCoreApplication::applicationDirPath();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_PRELOAD"), here + QStringLiteral("/libtvn_test_slow_lookup.so"));
+    env.insert(QStringLiteral("TVN_SLOW_LOOKUP_MS"), QString::number(lookup.ms));
+    if (lookup.fails)
+        env.insert(QStringLiteral("TVN_SLOW_LOOKUP_FAILS"), QStringLiteral("1"));
+    else
+        env.remove(QStringLiteral("TVN_SLOW_LOOKUP_FAILS"));
+    env.insert(QStringLiteral("TVN_SLOW_LOOKUP_ADDRESS"), lookup.address);
+    if (countFile.isEmpty())
+        env.remove(QStringLiteral("TVN_SLOW_LOOKUP_COUNT"));
+    else
+        env.insert(QStringLiteral("TVN_SLOW_LOOKUP_COUNT"), countFile);
+    return env;
+}
+
+// The lookups of kSlowName counted into countFile.
+inline int slowLookups(const QString& countFile)
+{
+    QFile f(countFile);
+    return f.open(QIODevice::ReadOnly) ? int(f.readAll().count('\n')) : 0;
+}
+
 // What a child program left: each line of its output by its first word (the
-// rest of the line; a later line of the same word counts), and its error
-// output.
+// rest of the line; a later line of the same word counts), its error output
+// and the lookups of kSlowName it began.
 struct ChildOutput {
     QMap<QString, QString> lines;
     QString errors;
     bool ended = false; // within the time given
+    int lookups = 0;
 
     QString operator[](const QString& word) const { return lines.value(word); }
     qint64 number(const QString& word) const
@@ -45,15 +77,10 @@ struct ChildOutput {
 inline ChildOutput runWithSlowLookup(const QString& name, const QStringList& args, SlowLookup lookup)
 {
     const QString here = QCoreApplication::applicationDirPath();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LD_PRELOAD"), here + QStringLiteral("/libtvn_test_slow_lookup.so"));
-    env.insert(QStringLiteral("TVN_SLOW_LOOKUP_MS"), QString::number(lookup.ms));
-    if (lookup.fails)
-        env.insert(QStringLiteral("TVN_SLOW_LOOKUP_FAILS"), QStringLiteral("1"));
-    else
-        env.remove(QStringLiteral("TVN_SLOW_LOOKUP_FAILS"));
+    const TempDir counts;
+    const QString countFile = counts.file(QStringLiteral("lookups"));
     QProcess child;
-    child.setProcessEnvironment(env);
+    child.setProcessEnvironment(slowLookupEnvironment(lookup, countFile));
     QEventLoop wait;
     QObject::connect(&child, &QProcess::finished, &wait, &QEventLoop::quit);
     QObject::connect(&child, &QProcess::errorOccurred, &wait, &QEventLoop::quit);
@@ -72,6 +99,7 @@ inline ChildOutput runWithSlowLookup(const QString& name, const QStringList& arg
         out.lines.insert(line.left(blank), blank < 0 ? QString() : line.mid(blank + 1));
     }
     out.errors = QString::fromUtf8(child.readAllStandardError());
+    out.lookups = slowLookups(countFile);
     return out;
 }
 

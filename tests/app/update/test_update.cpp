@@ -1,11 +1,15 @@
 #include "app/update/UpdateCheck.h"
 
+#include "app/InfoPage.h"
+#include "app/SingleInstance.h"
 #include "db/MainDatabase.h"
 #include "db/ProgramContext.h"
 #include "platform/net/Http.h"
 #include "platform/types/DateTime.h"
 #include "platform/win/MsgBox.h"
+#include "tests/app/update/PageMoment.h"
 #include "tests/platform/net/LocalHttpServer.h"
+#include "tests/platform/net/TestAuthority.h"
 #include "tests/support/Files.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SlowLookup.h"
@@ -376,6 +380,8 @@ TEST_F(UpdateTest, TheVersionFileIsQuotedShortly)
 {
     useServer();
     const QByteArray longAddress = server.url(QStringLiteral("/")).toUtf8() + QByteArray(10000, 'x');
+    // 10,000 characters in labels of 63, under a name no server answers.
+    const QByteArray longHost = QByteArray(QByteArray(63, 'x') + '.').repeated(157) + "invalid";
     const struct {
         const char* name;
         QByteArray versionFile;
@@ -386,6 +392,13 @@ TEST_F(UpdateTest, TheVersionFileIsQuotedShortly)
         { "a long address without a digest", "v9.99.99\n" + longAddress + "\n", win::vbYes, 2 },
         { "a long address that is not found",
             "v9.99.99\n" + longAddress + " sha256=" + QByteArray(64, '0') + "\n", win::vbYes, 2 },
+        // The transport's own texts quote the address or its host.
+        { "a long address that is no address",
+            "v9.99.99\nhttp://[no-host]/" + QByteArray(10000, 'x') + " sha256=" + QByteArray(64, '0') + "\n",
+            win::vbYes, 2 },
+        { "a long host that is not found",
+            "v9.99.99\nhttp://" + longHost + "/tvupdate sha256=" + QByteArray(64, '0') + "\n", win::vbYes,
+            2 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -396,12 +409,28 @@ TEST_F(UpdateTest, TheVersionFileIsQuotedShortly)
         EXPECT_TRUE(status.startsWith(QStringLiteral("新しいバージョンが存在します (v9")));
         EXPECT_LE(status.size(), kToldAtMost);
         ASSERT_EQ(messages.asked().size(), c.boxes);
-        // The box's own words beside the quote.
-        for (const auto& box : messages.asked())
-            EXPECT_LE(box.prompt.size(), kToldAtMost + 100);
+        // The box's own words beside the quote of the address and what the
+        // transport told.
+        for (const auto& box : messages.asked()) {
+            EXPECT_LE(box.prompt.size(), 2 * kToldAtMost) << box.prompt.toStdString();
+            const qsizetype told = box.prompt.indexOf(QStringLiteral("\n0:"));
+            if (told >= 0) {
+                EXPECT_LE(box.prompt.size() - told - 3, kToldAtMost) << box.prompt.toStdString();
+            }
+        }
         EXPECT_TRUE(messages.asked().back().prompt.contains(u'…'));
         EXPECT_TRUE(leftovers().isEmpty());
     }
+    // A separator early in a long line is no place to cut it: the line is
+    // quoted to the end of the room.
+    const QByteArray listed = "v9.99.99, " + QByteArray(300, 'a');
+    server.set(kVersionPath, listed + "\nhttp://127.0.0.1/tvupdate\n");
+    win::ScriptedMessages messages;
+    messages.then(win::vbNo);
+    EXPECT_EQ(check(), app::UpdateOutcome::Continue);
+    EXPECT_EQ(status,
+        QStringLiteral("新しいバージョンが存在します (") + QString::fromLatin1(listed.left(199))
+            + QStringLiteral("…)"));
 }
 
 TEST_F(UpdateTest, UnverifiedUpdaterIsNeverStarted)
@@ -520,7 +549,8 @@ TEST_F(UpdateTest, AProxyThatAsksForAPasswordServesTheCheck)
         SCOPED_TRACE(c.name);
         const ProxySettingsScope scope;
         LocalHttpServer& proxy = c.atIPv6 ? v6 : server;
-        proxy.requireProxyAuth({ c.scheme, "nurse", "s3cret", {}, {}, c.form });
+        proxy.requireProxyAuth(
+            { .scheme = c.scheme, .user = "nurse", .password = "s3cret", .challengeForm = c.form });
         qputenv("http_proxy", "http://nurse:" + QByteArray(c.password) + '@' + proxy.hostPort().toLatin1());
         const qsizetype before = proxy.heads().size();
         win::ScriptedMessages messages;
@@ -538,6 +568,77 @@ TEST_F(UpdateTest, AProxyThatAsksForAPasswordServesTheCheck)
         }
         EXPECT_TRUE(messages.asked().isEmpty());
         EXPECT_TRUE(leftovers().isEmpty());
+    }
+}
+
+// The updater's address, which the version file names, may be https, and
+// the proxy's tunnel carries it: a sound updater is written whole and
+// started, after the proxy's own 407 to CONNECT was answered with the
+// password; a 407 of the server inside the tunnel is only the server's
+// status, told so in the box, and the proxy hears one CONNECT and no
+// password. The test's authority vouches for the server.
+TEST_F(UpdateTest, AnUpdaterThroughTheProxysTunnelIsWrittenAndTheServersOwn407IsItsStatus)
+{
+    useServer();
+    using Response = LocalHttpServer::Response;
+    TempDir certificates;
+    const TestAuthority authority(certificates.path());
+    ASSERT_EQ(authority.failure(), QString());
+    LocalHttpServer proxy;
+    LocalHttpServer tls { QHostAddress(QHostAddress::LocalHost), authority.serverConfiguration() };
+    proxy.tunnelTo(tls.port());
+    const QByteArray updater = "#!/bin/sh\necho started > started.txt\nexit 0\n";
+    const QString address = QStringLiteral("https://update.test/tvupdate");
+    server.set(kVersionPath,
+        "v9.99.99\n" + address.toUtf8()
+            + " sha256=" + QCryptographicHash::hash(updater, QCryptographicHash::Sha256).toHex() + "\n");
+    const QString installed = dir.file(QString::fromLatin1(app::kUpdaterFileName));
+    const struct {
+        const char* name;
+        QByteArray proxyAsks; // the proxy's sign-in before CONNECT; "" for none
+        Response sent;
+        app::UpdateOutcome outcome;
+        QString told; // the box of the failure; "" for none
+        int connects;
+    } cases[] = {
+        { "a sound updater, the proxy asking in Digest", "Digest",
+            Response { .body = LocalHttpServer::gzip(updater), .contentEncoding = "gzip" },
+            app::UpdateOutcome::EndProgram, {}, 2 },
+        { "the server's 407", {},
+            Response { .raw = "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic "
+                              "realm=\"update\"\r\nContent-Length: 0\r\n\r\n" },
+            app::UpdateOutcome::Continue,
+            QStringLiteral("ファイル '") + address
+                + QStringLiteral("' をダウンロード中にエラーが発生しました\n0:HTTP 407"),
+            1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProxySettingsScope scope;
+        QFile::remove(installed);
+        tls.set(QStringLiteral("/tvupdate"), c.sent);
+        proxy.requireProxyAuth({ c.proxyAsks, "nurse", "s3cret" });
+        qputenv("http_proxy", "http://nurse:s3cret@" + proxy.hostPort().toLatin1());
+        net::setCertificateAuthorityForTests(authority.authorityPem());
+        const qsizetype before = proxy.heads().size();
+        win::ScriptedMessages messages;
+        messages.then(win::vbYes);
+        EXPECT_EQ(check(), c.outcome);
+        ASSERT_EQ(messages.asked().size(), c.told.isEmpty() ? 1 : 2);
+        if (!c.told.isEmpty()) {
+            EXPECT_EQ(messages.asked()[1].prompt, c.told);
+        }
+        EXPECT_EQ(readFile(installed), c.told.isEmpty() ? updater : QByteArray());
+        const QList<QByteArray> heads = proxy.heads().mid(before);
+        ASSERT_EQ(heads.size(), c.connects);
+        EXPECT_TRUE(heads[0].startsWith("CONNECT update.test:443 ")) << heads[0].toStdString();
+        EXPECT_FALSE(heads[0].contains("Proxy-Authorization"));
+        if (c.connects > 1) {
+            EXPECT_TRUE(heads[1].contains("Proxy-Authorization: " + c.proxyAsks + ' '));
+        }
+        // Nothing beside the updater where it was written.
+        EXPECT_EQ(leftovers(),
+            c.told.isEmpty() ? QStringList { QString::fromLatin1(app::kUpdaterFileName) } : QStringList {});
     }
 }
 
@@ -670,10 +771,9 @@ TEST(UpdateVersionCopyName, NamesTheMomentAndKnowsOnlyItsOwnNames)
 // up (in a second process, into which the lookup is preloaded; the version
 // file's limit made 1 s) ends at the check's limit, not the lookup's, a
 // failed check; a lookup that ends within the limit goes on to the version
-// file.
+// file, which has what is left of the limit.
 TEST_F(UpdateTest, ASlowNameLookupOfTheServerEndsTheCheckAtItsLimit)
 {
-    server.set(kVersionPath, current.toUtf8() + "\n");
     ASSERT_TRUE(db::WriteIniValue(db::programContext().IniFilePath, QLatin1String(app::kUpdateServerHostKey),
         kSlowName + u':' + QString::number(server.port())));
     // The standard mode (0) looks the name up before the GET; mode 2 goes
@@ -682,21 +782,29 @@ TEST_F(UpdateTest, ASlowNameLookupOfTheServerEndsTheCheckAtItsLimit)
         const char* name;
         SlowLookup lookup;
         int mode;
+        bool silent; // the server never answers
         QString status;
         QString logged; // in the child's log; "" for none
+        qint64 belowMs;
     } cases[] = {
-        { "the GET's lookup outlasts the check's limit", { 4000, false }, 2,
+        { "the GET's lookup outlasts the check's limit", { 4000, false }, 2, false,
             QStringLiteral("更新チェック失敗 (更新情報取得失敗)"),
-            QStringLiteral("応答がありません (1000 ミリ秒)") },
-        { "the GET's lookup ends within the limit", { 300, false }, 2,
-            QStringLiteral("最新バージョンです (%1)").arg(current), QString() },
-        { "the lookup before the GET outlasts the check's limit", { 4000, false }, 0,
-            QStringLiteral("更新チェック失敗 (名前解決失敗)"), QString() },
-        { "the lookup before the GET ends within the limit", { 300, false }, 0,
-            QStringLiteral("最新バージョンです (%1)").arg(current), QString() },
+            QStringLiteral("サーバー 'slow.test' の名前の解決が時間内に終わりません (1000 ミリ秒)"), 2000 },
+        { "the GET's lookup ends within the limit", { 300, false }, 2, false,
+            QStringLiteral("最新バージョンです (%1)").arg(current), QString(), 2000 },
+        { "the lookup before the GET outlasts the check's limit", { 4000, false }, 0, false,
+            QStringLiteral("更新チェック失敗 (名前解決失敗)"), QString(), 2000 },
+        { "the lookup before the GET ends within the limit", { 300, false }, 0, false,
+            QStringLiteral("最新バージョンです (%1)").arg(current), QString(), 2000 },
+        { "the lookup before a silent server leaves it the rest of the limit", { 600, false }, 0, true,
+            QStringLiteral("更新チェック失敗 (更新情報取得失敗)"), QStringLiteral("応答がありません ("),
+            1300 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        server.set(kVersionPath,
+            c.silent ? LocalHttpServer::Response { .silent = true }
+                     : LocalHttpServer::Response { 200, current.toUtf8() + "\n" });
         const ChildOutput out = runWithSlowLookup(QStringLiteral("tvn_update_child"),
             { dir.path(), QStringLiteral("1000"), QString::number(c.mode) }, c.lookup);
         ASSERT_TRUE(out.ended) << out.errors.toStdString();
@@ -704,8 +812,104 @@ TEST_F(UpdateTest, ASlowNameLookupOfTheServerEndsTheCheckAtItsLimit)
         EXPECT_EQ(out[QStringLiteral("status")], c.status) << out.errors.toStdString();
         EXPECT_TRUE(out.errors.contains(c.logged)) << out.errors.toStdString();
         EXPECT_GE(out.number(QStringLiteral("took")), std::min(c.lookup.ms, 1000));
-        EXPECT_LT(out.number(QStringLiteral("took")), 2000);
+        EXPECT_LT(out.number(QStringLiteral("took")), c.belowMs);
+        EXPECT_EQ(out.lookups, 1);
         EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+    }
+}
+
+// The start's check and then the main menu's information page, in one
+// process as at the start (a second one, into which the lookup is preloaded
+// and counted), look the server up once, as Qt's network layer did (run
+// beside ours, so that its count is measured): the check takes about one
+// lookup, the page is answered from its answer within its own 3 s, and a
+// lookup just under the check's limit leaves the version file the rest of
+// that limit, which it is read within.
+TEST_F(UpdateTest, TheStartsCheckAndThePageLookTheServerUpOnceAsQtsLayerDid)
+{
+    server.set(kVersionPath, current.toUtf8() + "\n");
+    const QString host = kSlowName + u':' + QString::number(server.port());
+    const QUrl page = app::infoPageUrl(host, kPageMoment);
+    server.set(page.path() + u'?' + page.query(),
+        QByteArray("<html><head><meta charset=\"utf-8\"></head><body>お知らせ</body></html>"));
+    ASSERT_TRUE(
+        db::WriteIniValue(db::programContext().IniFilePath, QLatin1String(app::kUpdateServerHostKey), host));
+    const struct {
+        const char* name;
+        int lookupMs;
+        int mode;
+        int limitMs;
+        int checkBelowMs; // the check's time is at least the lookup's
+    } cases[] = {
+        { "the standard check, a 4 s lookup", 4000, 0, 30000, 5000 },
+        { "the check without tests, a 4 s lookup", 4000, 2, 30000, 5000 },
+        { "the standard check, a lookup just under its limit", 800, 0, 1000, 1200 },
+        { "the check without tests, a lookup just under its limit", 800, 2, 1000, 1200 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChildOutput ours = runWithSlowLookup(QStringLiteral("tvn_update_child"),
+            { dir.path(), QString::number(c.limitMs), QString::number(c.mode), QStringLiteral("page") },
+            { c.lookupMs, false });
+        ASSERT_TRUE(ours.ended) << ours.errors.toStdString();
+        EXPECT_EQ(ours[QStringLiteral("status")], QStringLiteral("最新バージョンです (%1)").arg(current))
+            << ours.errors.toStdString();
+        EXPECT_GE(ours.number(QStringLiteral("took")), c.lookupMs);
+        EXPECT_LT(ours.number(QStringLiteral("took")), c.checkBelowMs);
+        EXPECT_TRUE(ours[QStringLiteral("page")].endsWith(QStringLiteral(" shown")))
+            << ours[QStringLiteral("page")].toStdString();
+        EXPECT_EQ(ours.lookups, 1);
+
+        const ChildOutput qt = runWithSlowLookup(QStringLiteral("tvn_update_qt_child"),
+            { app::versionFileUrl(host), page.toString(), QString::number(c.mode),
+                QString::number(c.limitMs) },
+            { c.lookupMs, false });
+        ASSERT_TRUE(qt.ended) << qt.errors.toStdString();
+        EXPECT_EQ(qt[QStringLiteral("status")], current);
+        EXPECT_TRUE(qt[QStringLiteral("page")].endsWith(QStringLiteral(" shown")))
+            << qt[QStringLiteral("page")].toStdString();
+        EXPECT_EQ(ours.lookups, qt.lookups) << "ours looks the server up otherwise than Qt's layer did";
+    }
+}
+
+// However the program ends during a lookup that hangs (45 s) in the start's
+// check, 2 s into it, the process is gone within about a second and the
+// one-program lock is free for the next start: quit, after which it returns
+// from main; the main menu's end (db::EndProgram, which closing the menu
+// also ends in); and a signal.
+TEST_F(UpdateTest, EveryWayOutDuringALookupEndsAtOnceAndFreesTheLock)
+{
+    ASSERT_TRUE(db::WriteIniValue(db::programContext().IniFilePath, QLatin1String(app::kUpdateServerHostKey),
+        kSlowName + QStringLiteral(":1")));
+    const QString lock = dir.file(QStringLiteral("tavenna.lock"));
+    constexpr int kMomentMs = 2000;
+    for (const char* way : { "return", "end", "signal" }) {
+        SCOPED_TRACE(way);
+        QProcess child;
+        child.setProcessEnvironment(slowLookupEnvironment({ 45000, false }));
+        child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tvn_update_exit_child"),
+            { dir.path(), lock, QString::fromLatin1(way), QString::number(kMomentMs) });
+        ASSERT_TRUE(child.waitForStarted());
+        QByteArray out;
+        while (!out.contains("check\n") && child.waitForReadyRead(10000))
+            out += child.readAllStandardOutput();
+        QElapsedTimer sinceCheck;
+        sinceCheck.start();
+        ASSERT_TRUE(out.contains("locked\ncheck\n")) << out.toStdString();
+        app::SingleInstanceGuard during(lock);
+        EXPECT_EQ(during.tryAcquire(), app::SingleInstanceGuard::Result::HeldElsewhere);
+        if (QByteArray(way) == "signal") {
+            QThread::msleep(kMomentMs);
+            child.terminate();
+        }
+        const bool gone = child.waitForFinished(20000);
+        const qint64 took = sinceCheck.elapsed();
+        child.kill();
+        child.waitForFinished();
+        EXPECT_TRUE(gone);
+        EXPECT_LT(took, kMomentMs + 1500);
+        app::SingleInstanceGuard next(lock);
+        EXPECT_EQ(next.tryAcquire(), app::SingleInstanceGuard::Result::Acquired);
     }
 }
 

@@ -1,5 +1,5 @@
 // Usage: tvn_update_child <program folder> [the version file's limit in ms
-//        [the update check's mode, 2 unless given]]
+//        [the update check's mode, 2 unless given [page]]]
 //
 // The splash's update check in a second process, for the tests that kill
 // it or preload a slow name lookup into it: the program's folder and its
@@ -7,14 +7,19 @@
 // network taken as connected and every question answered Yes. Prints
 // "check" before the check and "done" after it, so that a test can tell a
 // kill from an end, and after "done" the check's status ("status") and the
-// milliseconds it took ("took").
+// milliseconds it took ("took"). With "page" the main menu's information
+// page follows in the same process, as at the start, within its own limit:
+// "page <milliseconds it took> shown|empty". Its address is the one of
+// kPageMoment.
 
+#include "app/InfoPage.h"
 #include "app/update/UpdateCheck.h"
 #include "db/MainDatabase.h"
 #include "db/ProgramContext.h"
 #include "db/Settings.h"
 #include "platform/net/Http.h"
 #include "platform/win/MsgBox.h"
+#include "tests/app/update/PageMoment.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -38,14 +43,14 @@ public:
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc < 2 || argc > 4)
+    if (argc < 2 || argc > 5)
         return 2;
     using namespace tvn;
     const QString folder = QString::fromLocal8Bit(argv[1]);
     db::setAppPathForTests(folder);
     db::programContext().iniFilePathForTests = QDir(folder).filePath(QStringLiteral("tavenna.ini"));
     db::GetIniFileName();
-    db::programContext().settings.UpdateCheckMode = argc == 4 ? std::atoi(argv[3]) : 2;
+    db::programContext().settings.UpdateCheckMode = argc >= 4 ? std::atoi(argv[3]) : 2;
     net::setConnectionProbeForTests([] { return true; });
     AnswerYes messages;
     win::setMessageService(&messages);
@@ -59,5 +64,10 @@ int main(int argc, char** argv)
     const qint64 took = clock.elapsed();
     std::cout << "done " << (outcome == app::UpdateOutcome::EndProgram ? "started" : "continue") << std::endl;
     std::cout << "status " << status.toStdString() << "\ntook " << took << std::endl;
+    if (argc == 5 && QByteArray(argv[4]) == "page") {
+        clock.restart();
+        const QString page = app::FetchInfoPage(app::infoServerHost(), tvn::test::kPageMoment);
+        std::cout << "page " << clock.elapsed() << (page.isEmpty() ? " empty" : " shown") << std::endl;
+    }
     return 0;
 }

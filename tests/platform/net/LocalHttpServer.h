@@ -7,6 +7,8 @@
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
 #include <QRegularExpression>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -27,8 +29,11 @@ namespace tvn::test {
 // from a table of paths, with a length (HTTP/1.0) or in chunks (HTTP/1.1), or with
 // bytes given whole, and closes each connection after its answer; it runs in
 // the event loop of the thread that made it, which the requests under test
-// spin while they wait. As a proxy (requireProxyAuth) it asks for a sign-in
-// (a user and password, or a Kerberos ticket) before it answers.
+// spin while they wait. Made with a TLS configuration it speaks https
+// alone. As a proxy (requireProxyAuth) it asks for a sign-in (a user and
+// password, or a Kerberos ticket) before it answers; with a tunnel's end
+// (tunnelTo) it answers CONNECT, after the sign-in where it asks for one,
+// with 200 and relays the bytes both ways.
 class LocalHttpServer {
 public:
     struct Response {
@@ -68,12 +73,16 @@ public:
     // any other scheme ("Bearer", one made up) takes nothing, and is asked
     // for with a challenge with a realm. alsoAsks are Proxy-Authenticate
     // values sent before the scheme's own, whose answers are never taken.
+    // Each 407 goes out askAfterMs after its request; after asksAtMost of
+    // them (when at or above 0) a request that needs one is never answered.
     struct ProxyAuth {
         QByteArray scheme;
         QByteArray user {};
         QByteArray password {};
         QList<QByteArray> alsoAsks {};
         std::function<bool(const QByteArray& token)> acceptToken {};
+        int askAfterMs = 0;
+        int asksAtMost = -1;
         // How the 407 sends its challenge: on one line; folded (the whole
         // onto the line after the header's name, or a challenge with
         // parameters over three lines); or after a header that asks in
@@ -88,8 +97,10 @@ public:
     static constexpr char kRealm[] = "tavenna-test";
     static constexpr char kNonce[] = "6f1c2a9e0b7d4c3a";
 
-    explicit LocalHttpServer(const QHostAddress& address = QHostAddress(QHostAddress::LocalHost))
+    explicit LocalHttpServer(const QHostAddress& address = QHostAddress(QHostAddress::LocalHost),
+        const std::optional<QSslConfiguration>& tls = std::nullopt)
     {
+        server_.tls = tls;
         server_.listen(address, 0);
         QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
             while (QTcpSocket* socket = server_.nextPendingConnection())
@@ -112,8 +123,17 @@ public:
     // The request line and header of every request, in order.
     const QList<QByteArray>& heads() const { return heads_; }
     // From now on every request without the user and password of auth, in
-    // its scheme, is answered 407 asking for that scheme (after alsoAsks).
-    void requireProxyAuth(const ProxyAuth& auth) { proxyAuth_ = auth; }
+    // its scheme, is answered 407 asking for that scheme (after alsoAsks);
+    // an empty scheme asks for nothing.
+    void requireProxyAuth(const ProxyAuth& auth)
+    {
+        proxyAuth_ = auth;
+        asked_ = 0;
+    }
+    // From now on a CONNECT is answered 200 and its bytes relayed to and
+    // from port on 127.0.0.1, whatever address it names; 0 answers it as
+    // any other request.
+    void tunnelTo(quint16 port) { tunnelPort_ = port; }
 
     // n bytes of letters varied enough that their compressed forms are
     // large and arrive in several pieces.
@@ -168,23 +188,66 @@ public:
     }
 
 private:
+    // A QTcpServer whose connections speak TLS when it has a configuration:
+    // each is handed over as its handshake starts, and what it reads and
+    // writes is the plain text inside.
+    class Listener : public QTcpServer {
+    public:
+        std::optional<QSslConfiguration> tls;
+
+    protected:
+        void incomingConnection(qintptr descriptor) override
+        {
+            if (!tls) {
+                QTcpServer::incomingConnection(descriptor);
+                return;
+            }
+            auto socket = new QSslSocket(this);
+            if (!socket->setSocketDescriptor(descriptor)) {
+                delete socket;
+                return;
+            }
+            socket->setSslConfiguration(*tls);
+            addPendingConnection(socket);
+            socket->startServerEncryption();
+        }
+    };
+
     void serve(QTcpSocket* socket)
     {
         auto buffer = std::make_shared<QByteArray>();
+        // The socket to the tunnel's end, once a CONNECT opened it.
+        auto far = std::make_shared<QTcpSocket*>(nullptr);
         QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer, far] {
+            if (*far) {
+                (*far)->write(socket->readAll());
+                return;
+            }
             buffer->append(socket->readAll());
             const qsizetype end = buffer->indexOf("\r\n\r\n");
             if (end < 0)
                 return;
             const QByteArray head = buffer->left(end);
+            const QByteArray rest = buffer->mid(end + 4);
             buffer->clear();
             heads_ << head;
             const QList<QByteArray> first = head.left(head.indexOf("\r\n")).split(' ');
             const QString path = first.size() > 1 ? QString::fromLatin1(first[1]) : QString();
             requested_ << path;
-            if (!proxyAuth_.scheme.isEmpty() && !authorized(head)) {
-                send(socket, proxyAsks(), {});
+            if (!proxyAuth_.scheme.isEmpty() && !authorized(first.value(0), head)) {
+                if (proxyAuth_.asksAtMost >= 0 && asked_ >= proxyAuth_.asksAtMost)
+                    return;
+                ++asked_;
+                const QByteArray question = proxyAsks();
+                QTimer::singleShot(
+                    proxyAuth_.askAfterMs, socket, [socket, question] { send(socket, question, {}); });
+                return;
+            }
+            if (first.value(0) == "CONNECT" && tunnelPort_ != 0) {
+                *far = relay(socket);
+                socket->write("HTTP/1.1 200 Connection established\r\n\r\n");
+                (*far)->write(rest);
                 return;
             }
             const Response r = responses_.value(path, Response { 404, "not found" });
@@ -192,6 +255,22 @@ private:
                 return;
             send(socket, reply(r), r);
         });
+    }
+
+    // A socket to the tunnel's end whose bytes go to socket, as socket's go
+    // to it; either end's close closes the other once its bytes went.
+    QTcpSocket* relay(QTcpSocket* socket) const
+    {
+        auto far = new QTcpSocket(socket);
+        QObject::connect(
+            far, &QTcpSocket::readyRead, socket, [socket, far] { socket->write(far->readAll()); });
+        QObject::connect(far, &QTcpSocket::disconnected, socket, [socket, far] {
+            socket->write(far->readAll());
+            socket->disconnectFromHost();
+        });
+        QObject::connect(socket, &QTcpSocket::disconnected, far, [far] { far->disconnectFromHost(); });
+        far->connectToHost(QHostAddress(QHostAddress::LocalHost), tunnelPort_);
+        return far;
     }
 
     // The reply to r as it goes on the wire.
@@ -279,8 +358,9 @@ private:
     }
 
     // Whether the request's Proxy-Authorization holds the user and password
-    // in the scheme asked for, or a token the acceptor takes.
-    bool authorized(const QByteArray& head) const
+    // in the scheme asked for, or a token the acceptor takes; method is the
+    // request's (GET, or CONNECT for a tunnel).
+    bool authorized(const QByteArray& method, const QByteArray& head) const
     {
         QByteArray credentials;
         for (const QByteArray& line : head.split('\n')) {
@@ -311,7 +391,7 @@ private:
             return QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex();
         };
         const QByteArray ha1 = md5(proxyAuth_.user + ':' + kRealm + ':' + proxyAuth_.password);
-        const QByteArray ha2 = md5("GET:" + field.value("uri"));
+        const QByteArray ha2 = md5(method + ':' + field.value("uri"));
         const QByteArray expected = md5(ha1 + ':' + kNonce + ':' + field.value("nc") + ':'
             + field.value("cnonce") + ':' + field.value("qop") + ':' + ha2);
         return field.value("username") == proxyAuth_.user && field.value("nonce") == kNonce
@@ -334,11 +414,13 @@ private:
         return r.chunkCut == Response::ChunkCut::BeforeLastChunk ? out : out + "0\r\n\r\n";
     }
 
-    QTcpServer server_;
+    Listener server_;
     QHash<QString, Response> responses_;
     QStringList requested_;
     QList<QByteArray> heads_;
     ProxyAuth proxyAuth_;
+    int asked_ = 0; // 407s sent since the sign-in was asked for
+    quint16 tunnelPort_ = 0;
 };
 
 // Puts Qt's proxy settings and the environment's proxy variables back as
@@ -739,6 +821,12 @@ inline std::vector<RawReply> rawReplies(const QByteArray& body)
             "Qt's layer passes over a trailer line it cannot read; libcurl 7.88 refuses a trailer line "
             "without a colon before the header callback sees it, and ours cannot read past that refusal" },
         // Lines libcurl refuses.
+        { "a first header line that begins with a blank",
+            "HTTP/1.0 200 OK\r\n X-Note: x\r\nContent-Length: " + length + "\r\n\r\n" + body,
+            "応答ヘッダーを読めません (最初のヘッダー行が空白で始まっています)",
+            "Qt's layer passes over a first header line that begins with a blank; libcurl 7.88 refuses such "
+            "a "
+            "line, which has no line before it to go on with, before the header callback sees it" },
         { "a negative length", "HTTP/1.0 200 OK\r\nContent-Length: -5\r\n\r\n" + body,
             "応答ヘッダーを読めません (Invalid Content-Length: value)", kQtTakesALengthThatIsNone },
         { "a length that is no number", "HTTP/1.0 200 OK\r\nContent-Length: abc\r\n\r\n" + body,

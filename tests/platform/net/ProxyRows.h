@@ -7,6 +7,7 @@
 #include <QNetworkProxy>
 #include <QString>
 #include <QTcpServer>
+#include <QUrl>
 #include <string>
 #include <vector>
 
@@ -65,9 +66,10 @@ inline quint16 deadPort(const QHostAddress& address)
 }
 
 // The proxy Qt's factory names, and only that one: the proxy that the
-// environment or the application names when Qt takes it, by name or by an
-// IPv6 address, also where no_proxy of the environment would make another
-// program go direct, none for 127.0.0.1, and a proxy nobody listens on.
+// environment or the application names when Qt takes it, by name, by an
+// IPv6 address or by an IPv4 address mapped into IPv6, also where no_proxy
+// of the environment would make another program go direct, none for
+// 127.0.0.1, and a proxy nobody listens on.
 // server serves "/direct", a server's own 407 at "/own-407" and, as the
 // proxy, kProxiedUrl; v6, listening on ::1, serves kProxiedUrl as a proxy
 // with a body of its own.
@@ -89,6 +91,8 @@ inline std::vector<ProxyChoice> proxyChoices(LocalHttpServer& server, LocalHttpS
     const quint16 dead6 = deadPort(QHostAddress(QHostAddress::LocalHostIPv6));
     const QString loopback = QStringLiteral("127.0.0.1");
     const QString loopback6 = QStringLiteral("::1");
+    // 127.0.0.1 as an IPv6 address: reached over IPv4 at server's port.
+    const QString mapped = QStringLiteral("::ffff:127.0.0.1");
     return {
         { "the environment's proxy, for 127.0.0.1", proxyUrl, {}, {}, 0, local, {},
             QStringLiteral("direct") },
@@ -103,11 +107,19 @@ inline std::vector<ProxyChoice> proxyChoices(LocalHttpServer& server, LocalHttpS
             kProxiedUrl, QStringLiteral("::1:%1").arg(v6.port()), proxied6 },
         { "the application's proxy at ::1", {}, {}, loopback6, v6.port(), kProxiedUrl,
             QStringLiteral("::1:%1").arg(v6.port()), proxied6 },
+        { "the application's proxy at ::ffff:127.0.0.1", {}, {}, mapped, server.port(), kProxiedUrl,
+            QStringLiteral("::ffff:127.0.0.1:%1").arg(server.port()), proxied },
+        { "the environment's proxy at [::ffff:127.0.0.1]",
+            "http://[::ffff:127.0.0.1]:" + QByteArray::number(server.port()), {}, {}, 0, kProxiedUrl,
+            QStringLiteral("::ffff:127.0.0.1:%1").arg(server.port()), proxied },
         // Told as the proxy's failure, not the server's.
         { "a dead proxy", {}, {}, loopback, dead, kProxiedUrl, QStringLiteral("127.0.0.1:%1").arg(dead),
             QStringLiteral("プロキシサーバー '127.0.0.1:%1' に接続できません (").arg(dead) },
         { "a dead proxy at ::1", {}, {}, loopback6, dead6, kProxiedUrl, QStringLiteral("::1:%1").arg(dead6),
             QStringLiteral("プロキシサーバー '[::1]:%1' に接続できません (").arg(dead6) },
+        { "a dead proxy at ::ffff:127.0.0.1", {}, {}, mapped, dead, kProxiedUrl,
+            QStringLiteral("::ffff:127.0.0.1:%1").arg(dead),
+            QStringLiteral("プロキシサーバー '[::ffff:127.0.0.1]:%1' に接続できません (").arg(dead) },
     };
 }
 
@@ -136,7 +148,12 @@ struct ProxyPassword {
     QByteArray user() const { return password.isEmpty() ? QByteArray() : QByteArray("nurse"); }
     void apply(LocalHttpServer& proxy) const
     {
-        proxy.requireProxyAuth({ scheme, "nurse", "s3cret", alsoAsks, {}, challengeForm, lengthForm });
+        proxy.requireProxyAuth({ .scheme = scheme,
+            .user = "nurse",
+            .password = "s3cret",
+            .alsoAsks = alsoAsks,
+            .challengeForm = challengeForm,
+            .lengthForm = lengthForm });
         if (fromEnvironment) {
             const QByteArray userInfo = user().isEmpty() ? QByteArray() : user() + ':' + password + '@';
             qputenv("http_proxy", "http://" + userInfo + proxy.hostPort().toLatin1());
@@ -269,6 +286,68 @@ inline std::vector<ProxyPassword> proxyChallengeForms(LocalHttpServer& proxy)
         rows.push_back(none);
     }
     return rows;
+}
+
+// An https GET of kProxiedSecureUrl through the application's proxy, which
+// names the user "nurse" and the password "s3cret", and through its tunnel
+// to the test's TLS server, which stands for update.test. The proxy asks
+// for a sign-in before it opens the tunnel, in scheme, or for none.
+struct TunnelRow {
+    const char* name;
+    QByteArray scheme; // the proxy's sign-in before CONNECT; "" for none
+    LocalHttpServer::Response reply; // the server's, inside the tunnel
+    QString error; // "" for a success, which delivers the sound body
+    QByteArray heard; // the scheme of the one CONNECT with credentials; "" for none
+    int connects; // how many CONNECTs ours makes for one GET
+    // Not null: why Qt's network layer takes the body whole for this row,
+    // which ours refuses on purpose.
+    const char* whyQtTakesIt = nullptr;
+
+    void apply(LocalHttpServer& proxy, LocalHttpServer& server) const
+    {
+        server.set(QUrl(kProxiedSecureUrl).path(), reply);
+        proxy.requireProxyAuth({ scheme, "nurse", "s3cret" });
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy,
+            QStringLiteral("127.0.0.1"), proxy.port(), QStringLiteral("nurse"), QStringLiteral("s3cret")));
+    }
+};
+
+// The replies of server through the tunnel of proxy, a success delivering
+// sound whole: as sent, gzip-encoded (the server's header read after the
+// proxy's 200, not the proxy's), after the proxy's 407 to CONNECT was
+// answered, and a 407 of the server inside the tunnel, which is only its
+// status: it asks nothing of the proxy, which hears no CONNECT more than
+// its own sign-in took.
+inline std::vector<TunnelRow> tunnelRows(
+    LocalHttpServer& proxy, LocalHttpServer& server, const QByteArray& sound)
+{
+    using Response = LocalHttpServer::Response;
+    proxy.tunnelTo(server.port());
+    const QByteArray gzip = LocalHttpServer::gzip(sound);
+    const QByteArray serversOwn407
+        = "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic "
+          "realm=\"update\"\r\nContent-Length: 0\r\n\r\n";
+    const QString status407 = QStringLiteral("HTTP 407");
+    return {
+        { "the body as sent", {}, Response { .body = sound }, {}, {}, 1 },
+        { "a gzip body", {}, Response { .body = gzip, .contentEncoding = "gzip" }, {}, {}, 1 },
+        { "a gzip body in chunks", {},
+            Response { .body = gzip, .contentEncoding = "gzip", .chunkSize = 4096 }, {}, {}, 1 },
+        { "the CONNECT's 407 answered in Basic", "Basic", Response { .body = sound }, {}, "Basic", 2 },
+        { "the CONNECT's 407 answered in Digest", "Digest",
+            Response { .body = gzip, .contentEncoding = "gzip" }, {}, "Digest", 2 },
+        { "the server's 407", {}, Response { .raw = serversOwn407 }, status407, {}, 1 },
+        { "the server's 407 after the CONNECT's 407 answered in Digest", "Digest",
+            Response { .raw
+                = "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Digest "
+                  "realm=\"update\", nonce=\"0a1b2c\", qop=\"auth\"\r\nContent-Length: 0\r\n\r\n" },
+            status407, "Digest", 2 },
+        { "the server's 407 whose chunked trailer begins as a status line does", {},
+            Response { .raw = "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic "
+                              "realm=\"update\"\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nnone\r\n0\r\n"
+                              "HTTP/1.1 200 OK: still the trailer\r\n\r\n" },
+            status407, {}, 1 },
+    };
 }
 
 } // namespace tvn::test

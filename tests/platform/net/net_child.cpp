@@ -1,4 +1,5 @@
 // Usage: tvn_net_child <address> <limit ms> wait|quit|throw [moment ms]
+//        tvn_net_child <address> series <answers kept ms> <step>...
 //
 // One GET in a second process, for the tests of a name lookup that hangs:
 // they preload a slow lookup into this program. The GET runs in the
@@ -9,16 +10,49 @@
 //   after <milliseconds from the quit or the throw to the GET's return>
 //   gap <the longest milliseconds the event loop went unturned during the GET>
 //   error <the GET's error> | ok <the body> | caught <what the handler threw>
+//
+// With "series", the lookup keeps its answers as long as given, and the
+// program makes one GET after another, each step a GET within the limit it
+// names or, "+" and milliseconds, a pause in the event loop; for the n-th GET
+// it prints
+//   get<n> <milliseconds it took> ok <the body> | error <the GET's error>
 
 #include "platform/net/Http.h"
+#include "platform/net/Lookup.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <stdexcept>
+
+namespace {
+
+int series(const QUrl& url, int argc, char** argv)
+{
+    using namespace tvn;
+    net::setLookupAgeForTests(std::atoi(argv[3]));
+    int gets = 0;
+    for (int i = 4; i < argc; ++i) {
+        if (argv[i][0] == '+') {
+            QEventLoop pause;
+            QTimer::singleShot(std::atoi(argv[i] + 1), &pause, &QEventLoop::quit);
+            pause.exec();
+            continue;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const net::HttpResult r = net::httpGet(url, std::atoi(argv[i]), 1024 * 1024);
+        std::cout << "get" << ++gets << ' ' << clock.elapsed() << ' '
+                  << (r.ok ? "ok " + r.body.toStdString() : "error " + r.error.toStdString()) << std::endl;
+    }
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -27,6 +61,8 @@ int main(int argc, char** argv)
         return 2;
     using namespace tvn;
     const QUrl url(QString::fromLocal8Bit(argv[1]));
+    if (QByteArray(argv[2]) == "series")
+        return series(url, argc, argv);
     const int limitMs = std::atoi(argv[2]);
     const QByteArray what = argv[3];
     const int momentMs = argc > 4 ? std::atoi(argv[4]) : 0;

@@ -2,6 +2,7 @@
 #include "platform/net/Transfer.h"
 #include "tests/platform/net/LocalHttpServer.h"
 #include "tests/platform/net/ProxyRows.h"
+#include "tests/platform/net/TestAuthority.h"
 #include "tests/support/Files.h"
 #include "tests/support/SlowLookup.h"
 #include "tests/support/TempDir.h"
@@ -69,6 +70,9 @@ TEST(Http, GetAnswersTheBodyOnlyForACompleteSuccess)
     server.set(QStringLiteral("/own-407"),
         Response { .raw = "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Bearer\r\n"
                           "Content-Length: 0\r\n\r\n" });
+    server.set(QStringLiteral("/own-407-trailer"),
+        Response { .raw = "HTTP/1.1 407 Proxy Authentication Required\r\nTransfer-Encoding: chunked\r\n\r\n"
+                          "4\r\nnone\r\n0\r\nHTTP/1.1 200 OK: still the trailer\r\n\r\n" });
     server.set(QStringLiteral("/gzip-cut"),
         Response { .body = LocalHttpServer::gzip(QByteArray(4000, 'x')),
             .cutShort = true,
@@ -108,6 +112,9 @@ TEST(Http, GetAnswersTheBodyOnlyForACompleteSuccess)
         // A server's own 407, with no proxy in use, asks for nothing the
         // program could give: it is only a status.
         { "a server's own 407", server.url(QStringLiteral("/own-407")), 5000, 407, "HTTP 407" },
+        // Its trailer is no new reply, whatever its first line looks like.
+        { "a server's own 407 whose chunked trailer begins as a status line does",
+            server.url(QStringLiteral("/own-407-trailer")), 5000, 407, "HTTP 407" },
         { "connection cut", server.url(QStringLiteral("/cut")), 5000, 200,
             "受信したデータが途中で切れています (2,000 / 4,000 バイト)" },
         { "compressed body cut", server.url(QStringLiteral("/gzip-cut")), 5000, 200,
@@ -124,7 +131,7 @@ TEST(Http, GetAnswersTheBodyOnlyForACompleteSuccess)
         EXPECT_TRUE(r.error.startsWith(QString::fromUtf8(f.told))) << f.name << ": " << r.error.toStdString();
     }
     // The requests without a usable address never reached the network.
-    EXPECT_EQ(server.requested().size(), qsizetype(encoded.size()) + 6);
+    EXPECT_EQ(server.requested().size(), qsizetype(encoded.size()) + 7);
 }
 
 TEST(Http, DownloadReplacesTheFileOnlyWithACompleteBody)
@@ -376,6 +383,105 @@ TEST(Http, AProxyHearsThePasswordOnlyWhenItAsksAndInItsScheme)
     }
 }
 
+// A proxy that offered Negotiate beside Basic is asked once more without
+// Negotiate within what is left of the GET's limit, not within a fresh one:
+// a proxy slow to ask (1.4 s for its two 407s of the first attempt) that
+// never answers the retry ends a GET of 2 s at its limit, where a fresh
+// limit would end it at 3.4 s.
+TEST(Http, TheRetryWithoutNegotiateKeepsToWhatIsLeftOfTheLimit)
+{
+    LocalHttpServer proxy;
+    proxy.set(kProxiedUrl, kProxiedBody);
+    const ProxySettingsScope scope;
+    proxy.requireProxyAuth({ .scheme = "Basic",
+        .user = "nurse",
+        .password = "s3cret",
+        .alsoAsks = { "Negotiate" },
+        .askAfterMs = 700,
+        .asksAtMost = 2 });
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"),
+        proxy.port(), QStringLiteral("nurse"), QStringLiteral("s3cret")));
+    QElapsedTimer clock;
+    clock.start();
+    const net::HttpResult r = net::httpGet(QUrl(kProxiedUrl), 2000, kRoomy);
+    const qint64 took = clock.elapsed();
+    EXPECT_EQ(r.error, QStringLiteral("応答がありません (2000 ミリ秒)"));
+    // The first attempt's two requests, and the retry's first, unanswered.
+    ASSERT_EQ(proxy.heads().size(), 3);
+    EXPECT_FALSE(proxy.heads()[2].contains("Proxy-Authorization")) << proxy.heads()[2].toStdString();
+    EXPECT_GE(took, 1900);
+    EXPECT_LT(took, 3000);
+}
+
+// An https GET through an HTTP proxy goes through its tunnel to a server
+// that the test's authority vouches for (handed to libcurl for the test;
+// the program trusts the system's authorities alone, to which it is a
+// stranger). The server's reply is read as any other, its header after the
+// proxy's 200 to CONNECT; the proxy's 407 to CONNECT is answered with the
+// password in its scheme; a server's 407 inside the tunnel is only its
+// status, and the proxy hears no CONNECT beyond its own sign-in and the
+// password at most once. A failure keeps the old file.
+TEST(Http, AnHttpsGetThroughTheTunnelTakesTheServersReplyAndAnswersOnlyTheProxy)
+{
+    TempDir dir;
+    TempDir certificates;
+    const TestAuthority authority(certificates.path());
+    ASSERT_EQ(authority.failure(), QString());
+    LocalHttpServer proxy;
+    LocalHttpServer server { QHostAddress(QHostAddress::LocalHost), authority.serverConfiguration() };
+    const QByteArray body = LocalHttpServer::letters(100000);
+    const QString target = dir.file(QStringLiteral("got.bin"));
+    const QByteArray old = "the updater of last month";
+    const QUrl url(kProxiedSecureUrl);
+    for (const TunnelRow& row : tunnelRows(proxy, server, body)) {
+        SCOPED_TRACE(row.name);
+        const ProxySettingsScope scope;
+        row.apply(proxy, server);
+        net::setCertificateAuthorityForTests(authority.authorityPem());
+        // One CONNECT for the tunnel's address, and one more after the
+        // proxy's own question: the first carries nothing, at most one the
+        // password, in the row's scheme.
+        const auto expectConnects = [&](qsizetype before) {
+            const QList<QByteArray> heads = proxy.heads().mid(before);
+            const std::string shown = heads.join("\n\n").toStdString();
+            ASSERT_EQ(heads.size(), row.connects) << shown;
+            for (const QByteArray& head : heads)
+                EXPECT_TRUE(head.startsWith("CONNECT update.test:443 ")) << shown;
+            EXPECT_FALSE(heads[0].contains("Proxy-Authorization")) << shown;
+            const auto carrying = std::count_if(heads.begin(), heads.end(),
+                [](const QByteArray& head) { return head.contains("Proxy-Authorization"); });
+            EXPECT_EQ(carrying, row.heard.isEmpty() ? 0 : 1) << shown;
+            if (!row.heard.isEmpty()) {
+                EXPECT_TRUE(heads.last().contains("Proxy-Authorization: " + row.heard + ' ')) << shown;
+            }
+        };
+
+        qsizetype before = proxy.heads().size();
+        const net::HttpResult r = net::httpGet(url, 5000, kRoomy);
+        EXPECT_EQ(r.error, row.error);
+        EXPECT_EQ(r.ok, row.error.isEmpty());
+        EXPECT_EQ(r.status, row.error.isEmpty() ? 200 : 407);
+        EXPECT_EQ(r.body, row.error.isEmpty() ? body : QByteArray());
+        expectConnects(before);
+
+        writeFile(target, old);
+        before = proxy.heads().size();
+        QString error;
+        EXPECT_EQ(net::downloadToFile(url, target, 5000, kRoomy, &error), row.error.isEmpty());
+        EXPECT_EQ(error, row.error);
+        expectAlone(dir, target, row.error.isEmpty() ? body : old);
+        expectConnects(before);
+    }
+
+    // Without the test's authority the server is a stranger.
+    const ProxySettingsScope scope;
+    tunnelRows(proxy, server, body).front().apply(proxy, server);
+    net::setCertificateAuthorityForTests({});
+    const net::HttpResult r = net::httpGet(url, 5000, kRoomy);
+    EXPECT_TRUE(r.error.startsWith(QStringLiteral("サーバーとの安全な接続を確立できません (")))
+        << r.error.toStdString();
+}
+
 // Every request asks for the system locale's languages, as Qt's layer
 // asked for them: the locale's name, then English and any other, and
 // English and any other alone for the C locale.
@@ -592,39 +698,69 @@ TEST(Http, AQuitEndsTheGetAtOnce)
 
 // A GET whose server's name takes long to look up (in a child program, into
 // which the lookup is preloaded): the lookup counts within the GET's limit, a
-// limit that passes while it runs is told as any other, with the lookup left
-// to end on its own, and the event loop turns throughout. A lookup that ends
-// within the limit, failing or answering, goes on as usual.
+// limit that passes while it runs is told as the lookup's, with the lookup
+// left to end on its own, and the event loop turns throughout. A lookup that
+// ends within the limit, failing or answering, goes on as usual, to an IPv6
+// address as to an IPv4 one, with what is left of the limit. Through a proxy
+// the proxy's name is the one looked up, once.
 TEST(Http, ASlowNameLookupHoldsTheGetNoLongerThanItsLimit)
 {
     LocalHttpServer server;
+    LocalHttpServer v6 { QHostAddress(QHostAddress::LocalHostIPv6) };
     server.set(QStringLiteral("/name"), QByteArray("found"));
-    const QString url = QStringLiteral("http://%1:%2/name").arg(kSlowName).arg(server.port());
-    const QString timedOut = QStringLiteral("応答がありません (1000 ミリ秒)");
+    server.set(QStringLiteral("/silent"), Response { .silent = true });
+    server.set(kProxiedUrl, kProxiedBody);
+    v6.set(QStringLiteral("/name"), QByteArray("found at ::1"));
+    const auto at = [](const LocalHttpServer& s, const char* path) {
+        return QStringLiteral("http://%1:%2%3").arg(kSlowName).arg(s.port()).arg(QLatin1String(path));
+    };
+    const QString timedOut
+        = QStringLiteral("サーバー 'slow.test' の名前の解決が時間内に終わりません (1000 ミリ秒)");
     const struct {
         const char* name;
         SlowLookup lookup;
         int limitMs;
+        QString url;
+        QByteArray httpProxy; // "": none
         const char* word; // the outcome's line
         QString outcome; // how that line begins
+        qint64 belowMs;
     } cases[] = {
-        { "the limit passes while the lookup hangs", { 4000, false }, 1000, "error", timedOut },
-        { "the limit passes before the lookup fails", { 4000, true }, 1000, "error", timedOut },
-        { "the lookup fails within the limit", { 300, true }, 5000, "error",
-            QStringLiteral("サーバー 'slow.test' の名前を解決できません (") },
-        { "the lookup answers within the limit", { 300, false }, 5000, "ok", QStringLiteral("found") },
+        { "the limit passes while the lookup hangs", { 4000, false }, 1000, at(server, "/name"), {}, "error",
+            timedOut, 2000 },
+        { "the limit passes before the lookup fails", { 4000, true }, 1000, at(server, "/name"), {}, "error",
+            timedOut, 2000 },
+        { "the lookup fails within the limit", { 300, true }, 5000, at(server, "/name"), {}, "error",
+            QStringLiteral("サーバー 'slow.test' の名前を解決できません ("), 2000 },
+        { "the lookup answers within the limit", { 300, false }, 5000, at(server, "/name"), {}, "ok",
+            QStringLiteral("found"), 2000 },
+        { "the lookup answers an IPv6 address", { 300, false, QStringLiteral("::1") }, 5000, at(v6, "/name"),
+            {}, "ok", QStringLiteral("found at ::1"), 2000 },
+        { "a silent server after the lookup has the rest of the limit", { 600, false }, 1000,
+            at(server, "/silent"), {}, "error", QStringLiteral("応答がありません (1000 ミリ秒)"), 1300 },
+        { "the proxy's name is looked up", { 300, false }, 5000, kProxiedUrl,
+            "http://" + kSlowName.toLatin1() + ':' + QByteArray::number(server.port()), "ok",
+            QString::fromLatin1(kProxiedBody), 2000 },
+        { "the proxy's name is not found", { 300, true }, 5000, kProxiedUrl,
+            "http://" + kSlowName.toLatin1() + ':' + QByteArray::number(server.port()), "error",
+            QStringLiteral("プロキシサーバー 'slow.test:%1' の名前を解決できません (").arg(server.port()),
+            2000 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const ProxySettingsScope scope;
+        if (!c.httpProxy.isEmpty())
+            qputenv("http_proxy", c.httpProxy);
         const ChildOutput out = runWithSlowLookup(QStringLiteral("tvn_net_child"),
-            { url, QString::number(c.limitMs), QStringLiteral("wait") }, c.lookup);
+            { c.url, QString::number(c.limitMs), QStringLiteral("wait") }, c.lookup);
         ASSERT_TRUE(out.ended) << out.errors.toStdString();
         EXPECT_TRUE(out[QString::fromLatin1(c.word)].startsWith(c.outcome))
             << out.lines.keys().join(u' ').toStdString() << ": "
             << out[QStringLiteral("error")].toStdString();
         EXPECT_GE(out.number(QStringLiteral("took")), std::min(c.lookup.ms, c.limitMs));
-        EXPECT_LT(out.number(QStringLiteral("took")), 2000);
+        EXPECT_LT(out.number(QStringLiteral("took")), c.belowMs);
         EXPECT_LT(out.number(QStringLiteral("gap")), 500);
+        EXPECT_EQ(out.lookups, 1);
     }
 }
 
@@ -652,6 +788,65 @@ TEST(Http, AQuitOrAThrowDuringASlowNameLookupEndsTheGetAtOnce)
         EXPECT_GE(out.number(QStringLiteral("after")), 0);
         EXPECT_LT(out.number(QStringLiteral("after")), 1000);
         EXPECT_LT(out.number(QStringLiteral("gap")), 1000);
+    }
+}
+
+// A name looked up once serves the GETs of the answer's age, found or not
+// found, and no longer; one lookup of a name runs at a time, a second GET
+// waits for it, and its answer is kept although every GET that waited for
+// it gave up (in a child program, into which the lookup is preloaded and counted;
+// the answers kept 1.5 s instead of a minute).
+TEST(Http, ALookedUpNameServesTheGetsOfAnAnswersAgeAndNoLonger)
+{
+    LocalHttpServer server;
+    server.set(QStringLiteral("/name"), QByteArray("found"));
+    const QString url = QStringLiteral("http://%1:%2/name").arg(kSlowName).arg(server.port());
+    const QString notFound = QStringLiteral("サーバー 'slow.test' の名前を解決できません (");
+    const QString timedOut
+        = QStringLiteral("サーバー 'slow.test' の名前の解決が時間内に終わりません (300 ミリ秒)");
+    struct Get {
+        QString outcome; // how the line after the time begins
+        qint64 atLeastMs, belowMs;
+    };
+    const Get found { QStringLiteral("ok found"), 400, 1400 };
+    const Get cached { QStringLiteral("ok found"), 0, 300 };
+    const struct {
+        const char* name;
+        SlowLookup lookup;
+        QStringList steps;
+        std::vector<Get> gets;
+        int lookups;
+    } cases[] = {
+        { "an answer", { 400, false }, { "5000", "5000", "+1600", "5000", "5000" },
+            { found, cached, found, cached }, 2 },
+        { "a name not found", { 400, true }, { "5000", "5000", "+1600", "5000", "5000" },
+            { { QStringLiteral("error ") + notFound, 400, 1400 },
+                { QStringLiteral("error ") + notFound, 0, 300 },
+                { QStringLiteral("error ") + notFound, 400, 1400 },
+                { QStringLiteral("error ") + notFound, 0, 300 } },
+            2 },
+        { "a GET that gives up, then one that waits", { 1500, false }, { "300", "5000", "5000" },
+            { { QStringLiteral("error ") + timedOut, 300, 800 }, { QStringLiteral("ok found"), 700, 1500 },
+                cached },
+            1 },
+        { "a GET that gives up, then one after the answer came", { 800, false }, { "300", "+800", "5000" },
+            { { QStringLiteral("error ") + timedOut, 300, 800 }, cached }, 1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChildOutput out = runWithSlowLookup(QStringLiteral("tvn_net_child"),
+            QStringList { url, QStringLiteral("series"), QStringLiteral("1500") } + c.steps, c.lookup);
+        ASSERT_TRUE(out.ended) << out.errors.toStdString();
+        EXPECT_EQ(out.lookups, c.lookups);
+        for (std::size_t i = 0; i < c.gets.size(); ++i) {
+            const QString line = out[QStringLiteral("get%1").arg(i + 1)];
+            SCOPED_TRACE(QStringLiteral("GET %1: %2").arg(i + 1).arg(line).toStdString());
+            const qsizetype blank = line.indexOf(u' ');
+            const qint64 took = line.left(blank).toLongLong();
+            EXPECT_TRUE(line.mid(blank + 1).startsWith(c.gets[i].outcome));
+            EXPECT_GE(took, c.gets[i].atLeastMs);
+            EXPECT_LT(took, c.gets[i].belowMs);
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include "platform/net/Http.h"
 #include "tests/platform/net/LocalHttpServer.h"
 #include "tests/platform/net/ProxyRows.h"
+#include "tests/platform/net/TestAuthority.h"
 #include "tests/support/Files.h"
 #include "tests/support/TempDir.h"
 
@@ -16,6 +17,7 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslConfiguration>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -69,20 +71,27 @@ private:
 // A GET through Qt's network layer, made as the program made its GETs on
 // it: a plain request (Qt names the codings it decodes itself, gzip and
 // deflate), redirects not followed, through the proxy Qt's factory names (a
-// manager without a proxy of its own asks the factory). It waits in a local
-// event loop, where the test servers of this thread answer.
+// manager without a proxy of its own asks the factory), an https server
+// verified against authorities where the test names them, else against
+// the system's. It waits in a local event loop, where the test servers of
+// this thread answer.
 //
 // Qt's layer reads in a thread of its own, and some replies it takes only
 // when the server's close came before it read them, as on a busy machine.
 // That thread runs on this thread's one processor, so that it mostly reads
 // after the server, in this thread, has sent its reply and closed: Qt's
 // layer at its most accepting.
-QtLayerReply getThroughQt(const QUrl& url)
+QtLayerReply getThroughQt(const QUrl& url, const QList<QSslCertificate>& authorities)
 {
     const OneProcessorScope oneProcessor;
     QNetworkAccessManager manager;
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    if (!authorities.isEmpty()) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setCaCertificates(authorities);
+        request.setSslConfiguration(tls);
+    }
     const std::unique_ptr<QNetworkReply> reply(manager.get(request));
     QEventLoop loop;
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
@@ -107,12 +116,15 @@ bool qtTook(const QtLayerReply& qt, const QByteArray& body)
     return qt.finished && qt.error == QNetworkReply::NoError && qt.status == 200 && qt.body == body;
 }
 
-// One row: a GET of url whose sound body is sound.
+// One row: a GET of url whose sound body is sound; an https server is
+// verified against authorities, which ours is handed too, where they are
+// named.
 struct QtLayerRow {
     QString name;
     QUrl url;
     QByteArray sound;
     const char* whyQtTakesIt; // the row's reason, or nullptr
+    QList<QSslCertificate> authorities {};
 };
 
 // Qt's layer takes some rows only at times, as a race in its reading goes.
@@ -158,12 +170,12 @@ private:
 
 // Qt's layer's answer to a GET of url, its GETs that stall asked again
 // while the run's budget lasts; finished false when it never answered.
-QtLayerReply answerOfQt(const QUrl& url)
+QtLayerReply answerOfQt(const QUrl& url, const QList<QSslCertificate>& authorities)
 {
     AskingAgain& again = AskingAgain::ofTheRun();
-    QtLayerReply r = getThroughQt(url);
+    QtLayerReply r = getThroughQt(url, authorities);
     for (int tries = 1; !r.finished && tries < kQtLayerStallTries && again.left(); ++tries)
-        r = again.charged([&] { return getThroughQt(url); });
+        r = again.charged([&] { return getThroughQt(url, authorities); });
     return r;
 }
 
@@ -179,17 +191,17 @@ void expectOursTakesWhatQtTakes(const QtLayerRow& row, const TempDir& dir)
                                  << " times or until the run's time to ask again ran out";
         return qt;
     };
-    QtLayerReply qt = answered(answerOfQt(row.url));
+    QtLayerReply qt = answered(answerOfQt(row.url, row.authorities));
     int tries = 1;
     bool qtTakes = qtTook(qt, row.sound);
     if (row.whyQtTakesIt) {
         while (!qtTakes && qt.finished && tries < kQtLayerTries && again.left()) {
-            qt = answered(again.charged([&] { return answerOfQt(row.url); }));
+            qt = answered(again.charged([&] { return answerOfQt(row.url, row.authorities); }));
             qtTakes = qtTook(qt, row.sound);
             ++tries;
         }
     } else if (qtTakes) {
-        qt = answered(answerOfQt(row.url));
+        qt = answered(answerOfQt(row.url, row.authorities));
         qtTakes = qtTook(qt, row.sound);
         ++tries;
     }
@@ -253,7 +265,8 @@ TEST(QtLayer, OursTakesEveryReplyQtTakesWholeAndOnlyTheSoundBody)
 
 // The rows of the proxy tests, each under its own proxy settings: where
 // Qt's layer took the body through the proxy the settings name (or
-// straight), ours takes the same; a body ours takes is the row's.
+// straight), or through its tunnel to the test's TLS server, ours takes the
+// same; a body ours takes is the row's.
 TEST(QtLayer, OursTakesThroughEveryProxyWhatQtTakesAndOnlyTheSoundBody)
 {
     TempDir dir;
@@ -280,6 +293,21 @@ TEST(QtLayer, OursTakesThroughEveryProxyWhatQtTakesAndOnlyTheSoundBody)
         c.apply(asking);
         expectOursTakesWhatQtTakes({ QStringLiteral("proxy's challenge: ") + QString::fromStdString(c.name),
                                        QUrl(c.url()), kProxiedBody, c.whyQtTakesIt },
+            dir);
+    }
+    TempDir certificates;
+    const TestAuthority authority(certificates.path());
+    ASSERT_EQ(authority.failure(), QString());
+    LocalHttpServer tunnelProxy;
+    LocalHttpServer tls { QHostAddress(QHostAddress::LocalHost), authority.serverConfiguration() };
+    const QByteArray body = LocalHttpServer::letters(100000);
+    for (const TunnelRow& r : tunnelRows(tunnelProxy, tls, body)) {
+        const ProxySettingsScope scope;
+        r.apply(tunnelProxy, tls);
+        net::setCertificateAuthorityForTests(authority.authorityPem());
+        expectOursTakesWhatQtTakes(
+            { QStringLiteral("tunnel: ") + QString::fromUtf8(r.name), QUrl(kProxiedSecureUrl), body,
+                r.whyQtTakesIt, { authority.authority() } },
             dir);
     }
 }
