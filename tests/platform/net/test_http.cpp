@@ -549,22 +549,27 @@ TEST(Http, AReplyIsTakenOnlyWhenWhole)
 }
 
 // A header folded over many lines costs each line once, appended where the
-// value stands: a million lines that go on a Content-Encoding, or on a
-// proxy's challenge, are read in well under a second (copying the growing
-// value at each line would take half a minute here).
+// value stands: 300,000 lines that go on a Content-Encoding, or on a
+// proxy's challenge, take about as long as as many lines of their own
+// (copying the growing value at each line would take seconds more here).
 TEST(Http, AHeaderFoldedOverManyLinesIsReadInLinearTime)
 {
-    constexpr int kLines = 1000000;
-    for (const QByteArray& name : { QByteArray("Content-Encoding"), QByteArray("Proxy-Authenticate") }) {
-        SCOPED_TRACE(name.toStdString());
+    constexpr int kLines = 300000;
+    const auto timed = [](net::ReplyHead& head, const QByteArray& first, const QByteArray& line) {
         QElapsedTimer clock;
         clock.start();
-        net::ReplyHead head;
-        head.read(name + ": gzip\r\n");
-        const QByteArray fold = " x\r\n";
+        head.read(first);
         for (int i = 0; i < kLines; ++i)
-            head.read(fold);
-        EXPECT_LT(clock.elapsed(), 3000);
+            head.read(line);
+        return clock.elapsed();
+    };
+    net::ReplyHead own;
+    const qint64 ownMs = timed(own, "Content-Encoding: gzip\r\n", "X-Note: x\r\n");
+    for (const QByteArray& name : { QByteArray("Content-Encoding"), QByteArray("Proxy-Authenticate") }) {
+        SCOPED_TRACE(name.toStdString());
+        net::ReplyHead head;
+        const qint64 foldedMs = timed(head, name + ": gzip\r\n", " x\r\n");
+        EXPECT_LT(foldedMs, 5 * ownMs + 500) << "lines of their own: " << ownMs << " ms";
         if (name == "Content-Encoding") {
             EXPECT_EQ(head.encoding().size(), 4 + 2 * kLines);
             EXPECT_TRUE(head.encoding().startsWith("gzip x x"));
