@@ -47,8 +47,8 @@ namespace tvn::net {
 // line that libcurl refuses. Under identity without chunked libcurl reads
 // to the close whatever the length says: the body is held to the length
 // here, as Qt's layer held it, ends there also where the server keeps the
-// connection, and is an error short of it. What follows a chunked body is its trailer,
-// never a new reply. The body is asked for as
+// connection, and is an error short of it. What follows a chunked body is
+// its trailer, never a new reply. The body is asked for as
 // sent; one the server encoded anyway (gzip or deflate, as the
 // Content-Encoding headers together name it) is decoded and ok only when its
 // stream ended with its check value right; any other encoding, or more than

@@ -48,7 +48,7 @@ struct ReplyHead {
     // them is answered with a user and password (Basic, Digest, NTLM).
     QList<QByteArray> proxySchemes;
     bool proxyAsksPassword = false;
-    // A Proxy-Authenticate header went on onto a next line, which libcurl,
+    // A Proxy-Authenticate header goes on on a next line, which libcurl,
     // reading each line on its own, does not see.
     bool proxyChallengeFolded = false;
     static constexpr qsizetype kMaxProxySchemes = 16;
@@ -70,8 +70,9 @@ struct ReplyHead {
     QByteArray transferCoding() const { return transferCodings.join(", "); }
     // Two lengths that differ leave the body's end unknown.
     bool lengthsDiffer() const;
-    // True when the body comes in chunks as the header reads whole (Qt's
-    // layer's reading), and as libcurl reads its lines one by one.
+    // True when a transfer coding is chunked: as the header reads with its
+    // folded lines joined (Qt's layer's reading), and as libcurl reads it,
+    // the first line of each header alone.
     bool chunked() const;
     bool chunkedForLibcurl() const;
     // True when libcurl undoes the transfer coding itself and whole: none,

@@ -548,12 +548,6 @@ struct Framing {
     }
 };
 
-// body in the framing of f, as its headers say: encoded as the
-// Content-Encoding names (twice for two lines), in chunks of 4,096 bytes
-// where the coding names chunked (gzip, chunked gzipped first), announced
-// as the lengths say ("more than sent" announces 100 bytes more than the
-// body as sent), with "Connection: close" unless kept. Folded, each framing
-// header's value goes on the line after its name.
 // body and its encoded forms, made once for every framing of it.
 struct EncodedForms {
     QByteArray body, gzip, zlib, gzipTwice;
@@ -565,6 +559,15 @@ struct EncodedForms {
     {
     }
 };
+
+// body in the framing of f, as its headers say: encoded as the
+// Content-Encoding names (twice for two lines), gzipped once more for
+// "gzip, chunked", in chunks of 4,096 bytes where the coding names chunked,
+// announced as the lengths say ("more than sent" announces 100 bytes more
+// than the body as sent, so that a body taken is still the row's), with
+// "Connection: close" unless kept. Folded, each framing header's value goes
+// on the line after its name. The row tells what ours makes of it, and
+// whether Qt's layer takes it where ours refuses it on purpose.
 
 inline RawReply framedReply(const Framing& f, const EncodedForms& forms)
 {
