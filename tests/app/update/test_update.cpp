@@ -393,8 +393,8 @@ TEST_F(UpdateTest, TheVersionFileIsQuotedShortly)
         { "a long address that is not found",
             "v9.99.99\n" + longAddress + " sha256=" + QByteArray(64, '0') + "\n", win::vbYes, 2 },
         // The transport's own texts quote the address or its host.
-        { "a long address that is no address",
-            "v9.99.99\nhttp://[no-host]/" + QByteArray(10000, 'x') + " sha256=" + QByteArray(64, '0') + "\n",
+        { "a long address of another scheme",
+            "v9.99.99\nftp://update.test/" + QByteArray(10000, 'x') + " sha256=" + QByteArray(64, '0') + "\n",
             win::vbYes, 2 },
         { "a long host that is not found",
             "v9.99.99\nhttp://" + longHost + "/tvupdate sha256=" + QByteArray(64, '0') + "\n", win::vbYes,
