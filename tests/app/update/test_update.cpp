@@ -7,7 +7,7 @@
 #include "platform/net/Http.h"
 #include "platform/types/DateTime.h"
 #include "platform/win/MsgBox.h"
-#include "tests/app/update/PageMoment.h"
+#include "tests/app/update/ChildProgram.h"
 #include "tests/platform/net/LocalHttpServer.h"
 #include "tests/platform/net/TestAuthority.h"
 #include "tests/support/Files.h"

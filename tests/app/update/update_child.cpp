@@ -14,15 +14,10 @@
 
 #include "app/InfoPage.h"
 #include "app/update/UpdateCheck.h"
-#include "db/MainDatabase.h"
-#include "db/ProgramContext.h"
-#include "db/Settings.h"
-#include "platform/net/Http.h"
 #include "platform/win/MsgBox.h"
-#include "tests/app/update/PageMoment.h"
+#include "tests/app/update/ChildProgram.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <cstdlib>
 #include <iostream>
@@ -47,11 +42,7 @@ int main(int argc, char** argv)
         return 2;
     using namespace tvn;
     const QString folder = QString::fromLocal8Bit(argv[1]);
-    db::setAppPathForTests(folder);
-    db::programContext().iniFilePathForTests = QDir(folder).filePath(QStringLiteral("tavenna.ini"));
-    db::GetIniFileName();
-    db::programContext().settings.UpdateCheckMode = argc >= 4 ? std::atoi(argv[3]) : 2;
-    net::setConnectionProbeForTests([] { return true; });
+    test::useProgramFolder(folder, argc >= 4 ? std::atoi(argv[3]) : 2);
     AnswerYes messages;
     win::setMessageService(&messages);
     if (argc >= 3)

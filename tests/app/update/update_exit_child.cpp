@@ -12,12 +12,10 @@
 
 #include "app/SingleInstance.h"
 #include "app/update/UpdateCheck.h"
-#include "db/MainDatabase.h"
 #include "db/ProgramContext.h"
-#include "platform/net/Http.h"
+#include "tests/app/update/ChildProgram.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QTimer>
 #include <cstdlib>
 #include <iostream>
@@ -29,11 +27,7 @@ int main(int argc, char** argv)
         return 2;
     using namespace tvn;
     const QString folder = QString::fromLocal8Bit(argv[1]);
-    db::setAppPathForTests(folder);
-    db::programContext().iniFilePathForTests = QDir(folder).filePath(QStringLiteral("tavenna.ini"));
-    db::GetIniFileName();
-    db::programContext().settings.UpdateCheckMode = 0;
-    net::setConnectionProbeForTests([] { return true; });
+    test::useProgramFolder(folder, 0);
     app::setInstanceLockPathForTests(QString::fromLocal8Bit(argv[2]));
     if (!app::AcquireSingleInstance())
         return 3;

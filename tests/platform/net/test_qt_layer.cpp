@@ -279,22 +279,20 @@ TEST(QtLayer, OursTakesThroughEveryProxyWhatQtTakesAndOnlyTheSoundBody)
                                        QUrl(c.url), c.outcome.toUtf8(), c.whyQtTakesIt },
             dir);
     }
+    const auto signIns
+        = [&](const char* table, LocalHttpServer& proxy, const std::vector<ProxyPassword>& rows) {
+              for (const ProxyPassword& c : rows) {
+                  const ProxySettingsScope scope;
+                  c.apply(proxy);
+                  expectOursTakesWhatQtTakes({ QString::fromUtf8(table) + QString::fromStdString(c.name),
+                                                 QUrl(c.url()), kProxiedBody, c.whyQtTakesIt },
+                      dir);
+              }
+          };
     LocalHttpServer proxy;
-    for (const ProxyPassword& c : proxyPasswords(proxy)) {
-        const ProxySettingsScope scope;
-        c.apply(proxy);
-        expectOursTakesWhatQtTakes({ QStringLiteral("proxy password: ") + QString::fromStdString(c.name),
-                                       QUrl(c.url()), kProxiedBody, c.whyQtTakesIt },
-            dir);
-    }
+    signIns("proxy password: ", proxy, proxyPasswords(proxy));
     LocalHttpServer asking;
-    for (const ProxyPassword& c : proxyChallengeForms(asking)) {
-        const ProxySettingsScope scope;
-        c.apply(asking);
-        expectOursTakesWhatQtTakes({ QStringLiteral("proxy's challenge: ") + QString::fromStdString(c.name),
-                                       QUrl(c.url()), kProxiedBody, c.whyQtTakesIt },
-            dir);
-    }
+    signIns("proxy's challenge: ", asking, proxyChallengeForms(asking));
     TempDir certificates;
     const TestAuthority authority(certificates.path());
     ASSERT_EQ(authority.failure(), QString());
