@@ -6,11 +6,35 @@
 
 namespace tvn::win {
 
+QString wrappableText(const QString& text)
+{
+    // A line breaks at a blank, and between Japanese characters; a quoted
+    // address or name of many letters without one (the box quotes up to a
+    // few hundred characters of what a server or file sent) would run past
+    // the box's edge and be cut. A zero-width space every few dozen letters
+    // of such a run lets it break there, and shows nothing.
+    constexpr qsizetype kMostUnbroken = 40;
+    QString out;
+    out.reserve(text.size() + text.size() / kMostUnbroken);
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        run = c.isSpace() ? 0 : run + 1;
+        // Never between the halves of a character outside the BMP.
+        if (run > kMostUnbroken && !c.isLowSurrogate()) {
+            out += QChar(0x200B);
+            run = 1;
+        }
+        out += c;
+    }
+    return out;
+}
+
 int WidgetMessageService::ask(const MsgBoxRequest& request)
 {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(request.title);
-    box.setText(request.prompt);
+    box.setText(wrappableText(request.prompt));
     switch (request.icon()) {
     case vbCritical:
         box.setIcon(QMessageBox::Critical);

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -64,6 +65,48 @@ TEST(StandardDialogs, MessageBoxButtonsAndEnterOnTheFocusedOne)
     EXPECT_EQ(seen,
         (QStringList {
             QStringLiteral("いいえ(&N)"), QStringLiteral("はい(&Y)"), QStringLiteral("キャンセル") }));
+}
+
+// A box that quotes a long address without a blank wraps it: every line of
+// its text fits the box, and the text reads as asked.
+TEST(StandardDialogs, AMessageBoxWrapsALongRunOfLettersWithinItsWidth)
+{
+    win::WidgetMessageService service;
+    const QString address = QStringLiteral("ftp://update.test/") + QString(180, u'x') + QStringLiteral("…");
+    const QString prompt = QStringLiteral("ファイル '") + address
+        + QStringLiteral("' をダウンロード中にエラーが発生しました\n0:アドレスが正しくありません: ")
+        + address;
+    bool looked = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        ASSERT_NE(label, nullptr);
+        QString shown = label->text();
+        EXPECT_EQ(shown.remove(QChar(0x200B)), prompt);
+        // Laid out as the label lays it out, at its width.
+        const int width = label->contentsRect().width();
+        for (const QString& paragraph : label->text().split(u'\n')) {
+            QTextLayout layout(paragraph, label->font());
+            QTextOption option;
+            option.setWrapMode(QTextOption::WordWrap);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(width);
+                EXPECT_LE(line.naturalTextWidth(), width) << paragraph.toStdString();
+            }
+            layout.endLayout();
+        }
+        EXPECT_LE(box->width(), 1366);
+        looked = true;
+        box->accept();
+    });
+    win::MsgBoxRequest r;
+    r.prompt = prompt;
+    r.style = win::vbInformation;
+    service.ask(r);
+    EXPECT_TRUE(looked);
 }
 
 // Qt's own file dialog speaks Japanese and names each file type with its
