@@ -7,7 +7,25 @@
 #include <algorithm>
 #include <iterator>
 
+#include <curl/curl.h>
+
 namespace tvn::net {
+
+namespace {
+
+// The schemes a password answers, by the name a challenge gives them (in
+// lower case) and libcurl's bit for them.
+struct PasswordScheme {
+    const char* name;
+    unsigned long curlAuth;
+};
+constexpr PasswordScheme kPasswordSchemes[] = {
+    { "basic", CURLAUTH_BASIC },
+    { "digest", CURLAUTH_DIGEST },
+    { "ntlm", CURLAUTH_NTLM },
+};
+
+} // namespace
 
 Proxy proxyFor(const QUrl& url)
 {

@@ -4,8 +4,6 @@
 #include <QString>
 #include <QUrl>
 
-#include <curl/curl.h>
-
 namespace tvn::net {
 
 // The proxy Qt's own network layer would take for url (the application's
@@ -27,22 +25,9 @@ struct Proxy {
 Proxy proxyFor(const QUrl& url);
 
 // The schemes of a proxy's question that the user and password it names
-// answer, by the name a challenge gives them (in lower case) and libcurl's
-// bit for them.
-struct PasswordScheme {
-    const char* name;
-    unsigned long curlAuth;
-};
-inline constexpr PasswordScheme kPasswordSchemes[] = {
-    { "basic", CURLAUTH_BASIC },
-    { "digest", CURLAUTH_DIGEST },
-    { "ntlm", CURLAUTH_NTLM },
-};
-
-// libcurl's bits of every scheme of kPasswordSchemes.
+// answer (Basic, Digest, NTLM): libcurl's bits for them, and whether a
+// scheme, as a challenge names it in any case, is one of them.
 unsigned long passwordSchemesMask();
-// True when scheme, as a challenge names it in any case, is one of
-// kPasswordSchemes.
 bool isPasswordScheme(const QByteArray& scheme);
 
 } // namespace tvn::net
