@@ -271,17 +271,21 @@ bool clsDownloadUpdater::CheckUpdate(const QString& verFileUrl, const QString& c
             return fail(QStringLiteral("ネットワーク非接続"));
         // The name test and the version file share the check's one limit;
         // the name's answer serves the GET, which asks the system nothing.
-        QElapsedTimer clock;
-        clock.start();
-        if (mode == 0 && ResolveHostName(GetHostName(verFileUrl)).isEmpty())
-            return fail(QStringLiteral("名前解決失敗"));
+        qint64 named = 0;
+        if (mode == 0) {
+            QElapsedTimer clock;
+            clock.start();
+            if (ResolveHostName(GetHostName(verFileUrl)).isEmpty())
+                return fail(QStringLiteral("名前解決失敗"));
+            named = clock.elapsed();
+        }
         const QString local = GetTempFileName();
         if (local.isEmpty())
             return fail(QStringLiteral("一時ファイル作成失敗"));
         // A url without a host (no server configured) fails here without a
         // request.
         QString error;
-        const int left = int(std::max<qint64>(1, g_versionFileTimeoutMs - clock.elapsed()));
+        const int left = int(std::max<qint64>(1, g_versionFileTimeoutMs - named));
         if (!net::downloadToFile(QUrl(verFileUrl), local, left, kVersionFileMaxBytes, &error))
             return fail(QStringLiteral("更新情報取得失敗"), error);
         verFileName_ = local;
