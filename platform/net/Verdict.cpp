@@ -23,6 +23,15 @@ QString curlWords(CURLcode code, const char* detail)
     return shortened(QString::fromLocal8Bit(*detail ? detail : curl_easy_strerror(code)), kHalfQuote);
 }
 
+// A name the system's resolver did not know: the server's, or the proxy's
+// where one is named; why is the resolver's or libcurl's word on it.
+QString unresolved(bool server, const QString& name, const QString& why)
+{
+    return (server ? QStringLiteral("サーバー '%1' の名前を解決できません (%2)")
+                   : QStringLiteral("プロキシサーバー '%1' の名前を解決できません (%2)"))
+        .arg(name, why);
+}
+
 // What a failure of libcurl itself tells, in Japanese where the user can act
 // on it, with libcurl's own words for a technician. Through a proxy, the
 // connection is the proxy's.
@@ -35,11 +44,9 @@ QString transportError(CURLcode code, const QUrl& url, const Proxy& proxy, const
     QString text;
     switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
-        text = QStringLiteral("サーバー '%1' の名前を解決できません").arg(host);
-        break;
+        return unresolved(true, host, why);
     case CURLE_COULDNT_RESOLVE_PROXY:
-        text = QStringLiteral("プロキシサーバー '%1' の名前を解決できません").arg(proxy.shown);
-        break;
+        return unresolved(false, proxy.shown, why);
     case CURLE_COULDNT_CONNECT:
         text = proxy.address.isEmpty()
             ? QStringLiteral("サーバー '%1' に接続できません").arg(host)
@@ -174,9 +181,7 @@ QString lookupFailure(const QUrl& url, const Proxy& proxy, const LookupAnswer& a
     case LookupAnswer::End::NotFound:
         break;
     }
-    return (direct ? QStringLiteral("サーバー '%1' の名前を解決できません (%2)")
-                   : QStringLiteral("プロキシサーバー '%1' の名前を解決できません (%2)"))
-        .arg(name, shortened(answer.why, kHalfQuote));
+    return unresolved(direct, name, shortened(answer.why, kHalfQuote));
 }
 
 bool proxyAsked(const Transfer& t, const Finished& f)
