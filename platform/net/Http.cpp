@@ -15,6 +15,7 @@
 #include <memory>
 
 #include <curl/curl.h>
+#include <net/if.h>
 
 namespace tvn::net {
 
@@ -101,7 +102,6 @@ Finished runTransfer(CURLM* multi, CURL* h, Transfer& t, bool withPassword, int 
             = negotiate && asked && (offered & CURLAUTH_NEGOTIATE) && (offered & passwordSchemesMask());
         again = scheme || withoutNegotiate;
         if (again) {
-            const bool sentAtOnce = scheme == CURLAUTH_BASIC;
             if (scheme)
                 unread = false;
             else
@@ -114,12 +114,97 @@ Finished runTransfer(CURLM* multi, CURL* h, Transfer& t, bool withPassword, int 
             t.received = 0;
             t.lengthHeld = -1;
             t.lengthReached = false;
-            t.passwordSent = sentAtOnce;
+            t.passwordSent = false;
             detail[0] = '\0';
         }
     }
     f.detail = detail;
     return f;
+}
+
+// Where a GET goes: the name libcurl would reach, looked up here so that its
+// answer serves every GET of the next minute (the proxy's where one is
+// named, a SOCKS proxy that resolves names itself handed the server's; else
+// the server's), and handed to libcurl as its entry for the name, so that
+// libcurl asks the system nothing.
+struct Destination {
+    QString error; // "" when the name was found
+    std::unique_ptr<curl_slist, CurlFree> entry; // null for an IP address
+    long scope = 0; // the zone of the link-local IPv6 addresses among them, 0 for none
+};
+
+// The interface a zone names, by its name or its number; 0 for none.
+long zoneIndex(const QByteArray& zone)
+{
+    bool number = false;
+    const long index = zone.toLong(&number);
+    return number ? index : long(::if_nametoindex(zone.constData()));
+}
+
+// libcurl reads an entry "name:port:address,address", an IPv6 address in
+// brackets, but no zone in it: the addresses of one zone (the first named,
+// a link-local address's interface) go without it, the zone to scope, which
+// libcurl gives every IPv6 address it connects to and a global one does not
+// use; an address of another zone, or of a zone no interface has, is left
+// out.
+Destination lookUpDestination(const QUrl& url, const Proxy& proxy, int timeoutMs)
+{
+    Destination d;
+    const bool direct = proxy.address.isEmpty();
+    const QString server = url.host();
+    const QString name = !direct        ? proxy.host
+        : QHostAddress(server).isNull() ? QString::fromLatin1(QUrl::toAce(server))
+                                        : server;
+    const LookupAnswer where = lookUp(name, timeoutMs);
+    if (where.end != LookupAnswer::End::Found) {
+        d.error = lookupFailure(url, proxy, where, timeoutMs);
+        return d;
+    }
+    if (!QHostAddress(name).isNull())
+        return d;
+    QList<QByteArray> addresses;
+    for (const QByteArray& a : where.addresses) {
+        const qsizetype percent = a.indexOf('%');
+        if (percent >= 0) {
+            const long zone = zoneIndex(a.mid(percent + 1));
+            if (zone == 0 || (d.scope != 0 && zone != d.scope))
+                continue;
+            d.scope = zone;
+        }
+        const QByteArray address = percent >= 0 ? a.left(percent) : a;
+        addresses << (address.contains(':') ? '[' + address + ']' : address);
+    }
+    // None left (a zone of no interface): libcurl looks the name up itself.
+    if (addresses.isEmpty())
+        return d;
+    const int port = direct ? url.port(url.scheme() == QLatin1String("https") ? 443 : 80) : proxy.port;
+    d.entry.reset(curl_slist_append(
+        nullptr, name.toLatin1() + ':' + QByteArray::number(port) + ':' + addresses.join(',')));
+    return d;
+}
+
+// Hands libcurl Qt's proxy alone: "" is none, and an empty exception list
+// keeps libcurl from applying no_proxy of the environment on top of it.
+//
+// More than one scheme allowed: libcurl sends nothing until the proxy asks
+// (407), then answers in the strongest scheme it names, Basic only when the
+// proxy asks for Basic. Negotiate answers with the Kerberos ticket this
+// computer holds, also where no user is named: libcurl then wants the empty
+// user of ":", and Negotiate as the one scheme would send the ticket unasked,
+// but CURLAUTH_ONLY has it wait for the question as more than one scheme
+// does. No password is ever sent for an empty user.
+void useProxy(CURL* h, const Proxy& proxy)
+{
+    curl_easy_setopt(h, CURLOPT_PROXY, proxy.address.constData());
+    curl_easy_setopt(h, CURLOPT_NOPROXY, "");
+    if (proxy.user.isEmpty() && proxy.http()) {
+        curl_easy_setopt(h, CURLOPT_PROXYAUTH, CURLAUTH_NEGOTIATE | CURLAUTH_ONLY);
+        curl_easy_setopt(h, CURLOPT_PROXYUSERPWD, ":");
+    } else if (!proxy.user.isEmpty()) {
+        curl_easy_setopt(h, CURLOPT_PROXYAUTH, passwordSchemesMask() | CURLAUTH_NEGOTIATE);
+        curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, proxy.user.constData());
+        curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, proxy.password.constData());
+    }
 }
 
 // Runs one GET and hands the body, decoded chunk by chunk as it arrives, to
@@ -133,7 +218,8 @@ Finished runTransfer(CURLM* multi, CURL* h, Transfer& t, bool withPassword, int 
 // blank line that ends its header came. Its own decoding is off: the body is
 // asked for as sent, and what a server encodes anyway goes through
 // BodyDecoder, which checks the stream's end and check value and keeps the
-// ceiling.
+// ceiling. The lookup counts within the limit: the transfer has what is left
+// of it.
 void runGet(const QUrl& url, int timeoutMs, qint64 maxBytes,
     const std::function<bool(const QByteArray&)>& sink, HttpResult& result)
 {
@@ -145,19 +231,9 @@ void runGet(const QUrl& url, int timeoutMs, qint64 maxBytes,
     QElapsedTimer clock;
     clock.start();
     const Proxy proxy = proxyFor(url);
-    // The name libcurl would look up, looked up here so that its answer
-    // serves every GET of the next minute: the proxy's where one is named
-    // (a SOCKS proxy that resolves names itself is handed the server's),
-    // else the server's. Its addresses go to libcurl, which then asks the
-    // system nothing, and the transfer has what is left of the limit.
-    const bool direct = proxy.address.isEmpty();
-    const QString server = url.host();
-    const QString name = !direct        ? proxy.host
-        : QHostAddress(server).isNull() ? QString::fromLatin1(QUrl::toAce(server))
-                                        : server;
-    const LookupAnswer where = lookUp(name, timeoutMs);
-    if (where.end != LookupAnswer::End::Found) {
-        result.error = lookupFailure(url, proxy, where, timeoutMs);
+    const Destination destination = lookUpDestination(url, proxy, timeoutMs);
+    if (!destination.error.isEmpty()) {
+        result.error = destination.error;
         return;
     }
     const int left = int(std::max<qint64>(1, timeoutMs - clock.elapsed()));
@@ -191,43 +267,15 @@ void runGet(const QUrl& url, int timeoutMs, qint64 maxBytes,
     curl_easy_setopt(h, CURLOPT_USERAGENT, "Mozilla/5.0");
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(left));
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    // "name:port:address,address", an IPv6 address in brackets; an IP
-    // address needs none.
-    std::unique_ptr<curl_slist, CurlFree> resolve;
-    if (QHostAddress(name).isNull()) {
-        QList<QByteArray> addresses;
-        for (const QByteArray& a : where.addresses)
-            addresses << (a.contains(':') ? '[' + a + ']' : a);
-        const int port = direct ? url.port(url.scheme() == QLatin1String("https") ? 443 : 80) : proxy.port;
-        resolve.reset(curl_slist_append(
-            nullptr, name.toLatin1() + ':' + QByteArray::number(port) + ':' + addresses.join(',')));
-        curl_easy_setopt(h, CURLOPT_RESOLVE, resolve.get());
-    }
+    curl_easy_setopt(h, CURLOPT_RESOLVE, destination.entry.get());
+    curl_easy_setopt(h, CURLOPT_ADDRESS_SCOPE, destination.scope);
     // Should libcurl look a name up after all, a transfer ended during that
     // lookup (the limit passed, the program quit, a handler threw) leaves
     // libcurl's lookup thread to end on its own, and to free what it holds
     // then, rather than waiting for it: the system's lookup cannot be cut
     // short and may take far longer than the limit.
     curl_easy_setopt(h, CURLOPT_QUICK_EXIT, 1L);
-    // Qt's proxy alone: "" is none, and an empty exception list keeps
-    // libcurl from applying no_proxy of the environment on top of it.
-    curl_easy_setopt(h, CURLOPT_PROXY, proxy.address.constData());
-    curl_easy_setopt(h, CURLOPT_NOPROXY, "");
-    // More than one scheme allowed: libcurl sends nothing until the proxy
-    // asks (407), then answers in the strongest scheme it names, Basic only
-    // when the proxy asks for Basic. Negotiate answers with the Kerberos
-    // ticket this computer holds, also where no user is named: libcurl then
-    // wants the empty user of ":", and Negotiate as the one scheme would send
-    // the ticket unasked, but CURLAUTH_ONLY has it wait for the question as
-    // more than one scheme does. No password is ever sent for an empty user.
-    if (proxy.user.isEmpty() && proxy.http()) {
-        curl_easy_setopt(h, CURLOPT_PROXYAUTH, CURLAUTH_NEGOTIATE | CURLAUTH_ONLY);
-        curl_easy_setopt(h, CURLOPT_PROXYUSERPWD, ":");
-    } else if (!proxy.user.isEmpty()) {
-        curl_easy_setopt(h, CURLOPT_PROXYAUTH, passwordSchemesMask() | CURLAUTH_NEGOTIATE);
-        curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, proxy.user.constData());
-        curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, proxy.password.constData());
-    }
+    useProxy(h, proxy);
     // The system's authorities, but where a test names its own.
     if (!certificateAuthority().isEmpty()) {
         curl_blob authority { certificateAuthority().data(), size_t(certificateAuthority().size()),

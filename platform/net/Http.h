@@ -43,7 +43,8 @@ namespace tvn::net {
 // folded onto a next line, or with a blank before its colon, is an error
 // where libcurl would read the body's end otherwise (chunks it does not see,
 // a length it goes by), and so is a transfer coding other than chunked and
-// identity (in any case, however often named), two different lengths, or a
+// identity (in any case, however often named), two different lengths, a
+// length that is not all digits (libcurl would read "123 000" as 123), or a
 // line that libcurl refuses. Under identity without chunked libcurl reads
 // to the close whatever the length says: the body is held to the length
 // here, as Qt's layer held it, ends there also where the server keeps the

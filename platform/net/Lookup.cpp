@@ -35,6 +35,11 @@ struct Entry {
     bool running = false;
     bool answered = false; // the answer below is the last lookup's
     Clock::time_point answeredAt;
+    // The answer serves the askers of its age: addresses found, or the name
+    // server's word that the name does not exist. A failure that may pass
+    // (no answer from the name server, its "try again", a failure of this
+    // computer) served only those who waited for it.
+    bool kept = false;
     bool found = false;
     std::vector<std::string> addresses;
     std::string why;
@@ -102,6 +107,7 @@ void askTheSystem(const std::string& name)
     e.answered = true;
     e.answeredAt = Clock::now();
     e.found = !addresses.empty();
+    e.kept = e.found || code == EAI_NONAME;
     e.addresses = std::move(addresses);
     e.why = std::move(why);
     for (QEventLoop* loop : e.waiters)
@@ -143,7 +149,7 @@ LookupAnswer lookUp(const QString& host, int timeoutMs)
         const std::lock_guard lock(b.mutex);
         Entry& e = b.entries[name];
         const auto age = std::chrono::milliseconds(b.ageMs.load());
-        if (e.answered && !e.running && Clock::now() - e.answeredAt < age)
+        if (e.answered && !e.running && e.kept && Clock::now() - e.answeredAt < age)
             return answerOf(e);
         if (!e.running) {
             // A thread that nobody joins: the system's lookup cannot be cut

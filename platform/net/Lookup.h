@@ -16,7 +16,8 @@ struct LookupAnswer {
     };
     End end = End::NotFound;
     // Numeric, in the order the system gave them, each once; an IPv6
-    // address without brackets.
+    // address without brackets, one with a zone (a link-local address, as
+    // mDNS answers) with its interface after a "%" ("fe80::1%eth0").
     QList<QByteArray> addresses;
     QString why;
 };
@@ -25,9 +26,13 @@ struct LookupAnswer {
 // IPv4 and IPv6), kept as Qt's network layer kept its lookups: an answer
 // serves every asker of the next minute, and a name is asked of the system
 // by one lookup at a time, which a second asker waits for. Qt's layer kept
-// only the addresses found; a name not found is kept here too, so that the
-// GETs after a failed lookup (the check's, the page's) do not each wait for
-// a name server that does not answer. An IP address is its own answer.
+// only the addresses found; the name server's definite answer that a name
+// does not exist (EAI_NONAME) is kept here too, so that the GETs after it
+// (the check's, the page's) do not each ask again for a name that is not
+// there. Any other failure may pass (EAI_AGAIN, the name server's "try
+// again"; EAI_FAIL; EAI_SYSTEM; EAI_MEMORY): it answers only the askers who
+// waited for that lookup, and the next asker asks the system again. An IP
+// address is its own answer.
 //
 // The lookup runs on a thread of its own, which ends when the system
 // answers, however long that takes, and keeps the answer then even if

@@ -9,12 +9,20 @@ namespace tvn::net {
 
 namespace {
 
-// A length as a number where it reads as one, so that "07" and "7" agree.
+bool isAllDigits(const QByteArray& text)
+{
+    return !text.isEmpty()
+        && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A length as a number where it is all digits, so that "07" and "7" agree;
+// any other text as it was sent ("+7", "7 000", "0x7"), which no reader may
+// take for a number.
 QByteArray lengthValue(const QByteArray& text)
 {
     bool number = false;
-    const qint64 n = text.toLongLong(&number);
-    return number && n >= 0 ? QByteArray::number(n) : text;
+    const qint64 n = isAllDigits(text) ? text.toLongLong(&number) : -1;
+    return number ? QByteArray::number(n) : text;
 }
 
 bool isTokenChar(char c)
@@ -88,11 +96,6 @@ size_t onHeader(char* data, size_t size, size_t count, void* userData)
             = !head.statusSeen || head.status < 200 || (head.status == 407 && head.fromProxy) || tunnelOpened;
         if (replyMayFollow && line.startsWith("HTTP/")) {
             t.tunnelOpen = t.tunnelOpen || tunnelOpened;
-            // libcurl asks again after a 407 with what answers it, but
-            // for a challenge folded onto lines it did not read, where it
-            // asks again without.
-            t.passwordSent
-                = t.passwordSent || (head.statusSeen && head.status == 407 && !head.proxyChallengeFolded);
             head = ReplyHead {};
             head.statusSeen = true;
             head.status = line.trimmed().split(' ').value(1).toInt();
@@ -153,6 +156,23 @@ size_t onBody(char* data, size_t size, size_t count, void* userData)
     return t.lengthReached ? 0 : length;
 }
 
+// libcurl's debug callback: of what it tells, only the header of each
+// request it sends is read, for a Proxy-Authorization in a scheme a password
+// answers.
+int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* userData)
+{
+    if (type != CURLINFO_HEADER_OUT)
+        return 0;
+    Transfer& t = *static_cast<Transfer*>(userData);
+    for (const QByteArray& line : QByteArray::fromRawData(data, qsizetype(size)).split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().compare("Proxy-Authorization", Qt::CaseInsensitive) == 0
+            && isPasswordScheme(line.mid(colon + 1).trimmed().split(' ').value(0)))
+            t.passwordSent = true;
+    }
+    return 0;
+}
+
 // Runs the transfer of h through multi until it ends or stop is set (then
 // answers nullopt). Called on the worker thread; curl_multi_wakeup from the
 // caller's thread ends the wait at once.
@@ -193,6 +213,15 @@ QByteArray ReplyHead::encoding() const
             named << value;
     }
     return named.join(", ");
+}
+
+std::optional<QByteArray> ReplyHead::unreadableLength() const
+{
+    for (const QByteArray& length : lengths) {
+        if (!isAllDigits(length))
+            return length;
+    }
+    return std::nullopt;
 }
 
 bool ReplyHead::lengthsDiffer() const
@@ -245,19 +274,21 @@ qint64 ReplyHead::lengthToHold() const
     if (transferCodingsFirstLines.isEmpty() || chunkedForLibcurl() || lengths.isEmpty() || lengthsDiffer())
         return -1;
     bool number = false;
-    const qint64 n = lengths.first().toLongLong(&number);
-    return number && n >= 0 ? n : -1;
+    const qint64 n = isAllDigits(lengths.first()) ? lengths.first().toLongLong(&number) : -1;
+    return number ? n : -1;
 }
 
 ReplyHead::Misreading ReplyHead::misreading() const
 {
+    // Read once for the whole header, not once for each misread line.
+    const bool chunksHidden = chunked() != chunkedForLibcurl();
+    const bool lengthRead = transferCodingsFirstLines.isEmpty();
     for (const auto& [field, m] : misreadings_) {
         // A length libcurl does not go by does not matter: it reads the
         // body to the close under a Transfer-Encoding without chunked, or
         // reads the chunks.
-        const bool matters = field == Field::TransferCoding
-            ? m.how == Misread::Spaced || chunked() != chunkedForLibcurl()
-            : transferCodingsFirstLines.isEmpty();
+        const bool matters
+            = field == Field::TransferCoding ? m.how == Misread::Spaced || chunksHidden : lengthRead;
         if (matters)
             return m;
     }
@@ -266,6 +297,11 @@ ReplyHead::Misreading ReplyHead::misreading() const
 
 void ReplyHead::misreadAs(Misread how)
 {
+    // A header is misread once, however many lines go on with it: the
+    // first way it was misread is the one told.
+    if (lastMisread_)
+        return;
+    lastMisread_ = true;
     misreadings_.append({ last_, Misreading { how, lastName_ } });
 }
 
@@ -299,6 +335,7 @@ void ReplyHead::read(const QByteArray& line)
         return;
     }
     last_ = Field::Other;
+    lastMisread_ = false;
     const qsizetype colon = line.indexOf(':');
     if (colon <= 0)
         return;
@@ -344,6 +381,11 @@ void readInto(CURL* h, Transfer& t)
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
+    // libcurl hands the debug callback what it would print: nothing of it
+    // reaches the terminal.
+    curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, onDebug);
+    curl_easy_setopt(h, CURLOPT_DEBUGDATA, &t);
+    curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
 }
 
 Worker::Worker(CURLM* multi, CURL* h)

@@ -42,7 +42,9 @@ struct ReplyHead {
     bool fromProxy = false;
     bool ended = false; // the blank line that ends the header came
     QList<QByteArray> encodings; // every Content-Encoding, in order
-    QList<QByteArray> lengths; // every Content-Length, each value of a list on its own
+    // Every Content-Length, each item of a list on its own: a number where
+    // it is all digits, else the text as sent.
+    QList<QByteArray> lengths;
     // The schemes the Proxy-Authenticate headers name, each once, in the
     // order sent (the first kMaxProxySchemes of them), and whether one of
     // them is answered with a user and password (Basic, Digest, NTLM).
@@ -70,6 +72,10 @@ struct ReplyHead {
     QByteArray transferCoding() const { return transferCodings.join(", "); }
     // Two lengths that differ leave the body's end unknown.
     bool lengthsDiffer() const;
+    // The first length that is not all digits ("123 000", "+5", "0x1e078",
+    // "5 bytes", ""), which libcurl would read as its leading digits or
+    // refuse: no reader can tell the body's end from it. nullopt for none.
+    std::optional<QByteArray> unreadableLength() const;
     // True when a transfer coding is chunked: as the header reads with its
     // folded lines joined (Qt's layer's reading), and as libcurl reads it,
     // the first line of each header alone.
@@ -83,7 +89,8 @@ struct ReplyHead {
     // True when the body's end and form are known as the header tells them.
     bool bodyReadable() const
     {
-        return misreading().how == Misread::None && transferCodingTaken() && !lengthsDiffer();
+        return misreading().how == Misread::None && !unreadableLength() && transferCodingTaken()
+            && !lengthsDiffer();
     }
     // The length the body must have where the header names one but libcurl
     // does not hold the body to it: a Transfer-Encoding without chunked
@@ -107,8 +114,10 @@ private:
     void misreadAs(Misread how);
 
     Field last_ = Field::Other;
-    // Every misread header, with the header it is, in order.
+    // Every misread header, with the header it is, in order: each once,
+    // however many lines go on with it.
     QList<std::pair<Field, Misreading>> misreadings_;
+    bool lastMisread_ = false; // the header the last line belonged to is among them
     QByteArray lastName_; // as sent
 };
 
@@ -134,8 +143,8 @@ struct Transfer {
     // layer ended it, the body whole.
     qint64 lengthHeld = -1;
     bool lengthReached = false;
-    // The proxy heard the password: libcurl asked again after a 407 whose
-    // challenge it read, or the request sent it at once.
+    // The proxy heard the password: a request carried Proxy-Authorization
+    // in a scheme a password answers (Basic, Digest, NTLM).
     bool passwordSent = false;
 
     // Whether the reply whose status line comes next is the proxy's own.
@@ -146,8 +155,9 @@ struct Transfer {
     BodyDecoder& bodyDecoder();
 };
 
-// Hands libcurl's header and write callbacks of h to t: the header's lines
-// go into t.head, the body through t's decoder to its sink.
+// Hands libcurl's header, write and debug callbacks of h to t: the header's
+// lines go into t.head, the body through t's decoder to its sink, and a
+// request's sign-in in a password's scheme to t.passwordSent.
 void readInto(CURL* h, Transfer& t);
 
 // Runs the transfer of h through multi on a worker thread while the caller's

@@ -94,28 +94,38 @@ QString bodyStop(const BodyDecoder& body)
 // What a proxy's 407 tells. A proxy that names only schemes no password
 // answers (Negotiate where this computer holds no Kerberos ticket for it,
 // Bearer, one unknown) is told by those schemes, shortened as every quote
-// of a server is; one that asks in a scheme a user and password answer asks for
-// them, or refused those it was told; one whose challenge libcurl could not
-// read, so that the password was never sent, is told so.
+// of a server is. That it refused the user and password is told only where
+// they were sent; one that asked in a scheme a password answers, where none
+// was sent, is told by that scheme: its challenge could not be read (folded
+// onto lines libcurl did not read) or answered (a Digest without its nonce,
+// an algorithm libcurl does not know), or it asks for a user and password
+// where none is named. One that named no scheme at all is told so.
 QString proxyRefusal(const Proxy& proxy, const Transfer& t)
 {
     const ReplyHead& head = t.head;
-    // A challenge libcurl could not read, which no password answered.
+    const QString schemes = shortened(QString::fromLatin1(head.proxySchemes.join(", ")));
     if (!proxy.user.isEmpty() && !t.passwordSent && head.proxyChallengeFolded) {
         return QStringLiteral("プロキシサーバー '%1' の認証の求めを読めません (Proxy-Authenticate "
                               "が次の行に折り返されています) (HTTP 407)")
             .arg(proxy.shown);
     }
     if (!head.proxySchemes.isEmpty() && !head.proxyAsksPassword) {
-        const QString schemes = shortened(QString::fromLatin1(head.proxySchemes.join(", ")));
         return QStringLiteral("プロキシサーバー '%1' が、このコンピューターでは応答できない方式 (%2) "
                               "での認証を求めています (HTTP 407)")
             .arg(proxy.shown, schemes);
     }
-    return (proxy.user.isEmpty()
-            ? QStringLiteral("プロキシサーバー '%1' がユーザー名とパスワードを求めています (HTTP 407)")
-            : QStringLiteral("プロキシサーバー '%1' がユーザー名またはパスワードを受け付けません (HTTP 407)"))
-        .arg(proxy.shown);
+    if (t.passwordSent) {
+        return QStringLiteral("プロキシサーバー '%1' がユーザー名またはパスワードを受け付けません (HTTP 407)")
+            .arg(proxy.shown);
+    }
+    if (head.proxySchemes.isEmpty())
+        return QStringLiteral("プロキシサーバー '%1' が認証の方式を示さずに認証を求めています (HTTP 407)")
+            .arg(proxy.shown);
+    if (proxy.user.isEmpty())
+        return QStringLiteral("プロキシサーバー '%1' がユーザー名とパスワードを求めています (HTTP 407)")
+            .arg(proxy.shown);
+    return QStringLiteral("プロキシサーバー '%1' の認証の求め (%2) に応答できません (HTTP 407)")
+        .arg(proxy.shown, schemes);
 }
 
 // What the header of the reply that counts tells against its body: "" when
@@ -147,6 +157,10 @@ QString headerFault(const ReplyHead& head, CURLcode code, const char* detail)
                 ? QStringLiteral("応答ヘッダーを読めません (%1 が次の行に折り返されています)")
                 : QStringLiteral("応答ヘッダーを読めません (%1 の名前とコロンの間に空白があります)"))
             .arg(shortened(QString::fromLatin1(m.name)));
+    }
+    if (const std::optional<QByteArray> length = head.unreadableLength()) {
+        return QStringLiteral("応答ヘッダーを読めません (Content-Length: %1)")
+            .arg(shortened(QString::fromLatin1(*length)));
     }
     if (!head.transferCodingTaken()) {
         return QStringLiteral("受信したデータの転送形式 (%1) には対応していません")

@@ -19,11 +19,15 @@ namespace tvn::test {
 inline const QString kSlowName = QStringLiteral("slow.test");
 
 // How the lookup of kSlowName goes: it takes ms milliseconds, then answers
-// address (127.0.0.1 where none is given), or fails as an unknown name.
+// address (127.0.0.1 where none is given: addresses separated by commas,
+// the answers of the lookups in turn by "|", the last one for every lookup
+// after), or fails as an unknown name; or the first lookup fails with the
+// code failFirst names ("EAI_AGAIN") and the later ones answer.
 struct SlowLookup {
     int ms = 0;
     bool fails = false;
     QString address = {};
+    QString failFirst = {};
 };
 
 // The environment of a child program with the slow lookup preloaded, which
@@ -39,6 +43,7 @@ inline QProcessEnvironment slowLookupEnvironment(SlowLookup lookup, const QStrin
     else
         env.remove(QStringLiteral("TVN_SLOW_LOOKUP_FAILS"));
     env.insert(QStringLiteral("TVN_SLOW_LOOKUP_ADDRESS"), lookup.address);
+    env.insert(QStringLiteral("TVN_SLOW_LOOKUP_FAIL_FIRST"), lookup.failFirst);
     if (countFile.isEmpty())
         env.remove(QStringLiteral("TVN_SLOW_LOOKUP_COUNT"));
     else

@@ -768,10 +768,10 @@ TEST(UpdateVersionCopyName, NamesTheMomentAndKnowsOnlyItsOwnNames)
 }
 
 // The start's check against an update server whose name takes long to look
-// up (in a second process, into which the lookup is preloaded; the version
-// file's limit made 1 s) ends at the check's limit, not the lookup's, a
-// failed check; a lookup that ends within the limit goes on to the version
-// file, which has what is left of the limit.
+// up (in a second process, into which the lookup is preloaded) ends at the
+// check's limit, not the lookup's, a failed check; a lookup that ends within
+// the limit goes on to the version file, which has what is left of the
+// limit.
 TEST_F(UpdateTest, ASlowNameLookupOfTheServerEndsTheCheckAtItsLimit)
 {
     ASSERT_TRUE(db::WriteIniValue(db::programContext().IniFilePath, QLatin1String(app::kUpdateServerHostKey),
@@ -782,23 +782,25 @@ TEST_F(UpdateTest, ASlowNameLookupOfTheServerEndsTheCheckAtItsLimit)
         const char* name;
         SlowLookup lookup;
         int mode;
+        int limitMs;
         bool silent; // the server never answers
         QString status;
         QString logged; // in the child's log; "" for none
         qint64 belowMs;
     } cases[] = {
-        { "the GET's lookup outlasts the check's limit", { 4000, false }, 2, false,
+        { "the GET's lookup outlasts the check's limit", { 4000, false }, 2, 1000, false,
             QStringLiteral("更新チェック失敗 (更新情報取得失敗)"),
             QStringLiteral("サーバー 'slow.test' の名前の解決が時間内に終わりません (1000 ミリ秒)"), 2000 },
-        { "the GET's lookup ends within the limit", { 300, false }, 2, false,
+        { "the GET's lookup ends within the limit", { 300, false }, 2, 1000, false,
             QStringLiteral("最新バージョンです (%1)").arg(current), QString(), 2000 },
-        { "the lookup before the GET outlasts the check's limit", { 4000, false }, 0, false,
+        { "the lookup before the GET outlasts the check's limit", { 4000, false }, 0, 1000, false,
             QStringLiteral("更新チェック失敗 (名前解決失敗)"), QString(), 2000 },
-        { "the lookup before the GET ends within the limit", { 300, false }, 0, false,
+        { "the lookup before the GET ends within the limit", { 300, false }, 0, 1000, false,
             QStringLiteral("最新バージョンです (%1)").arg(current), QString(), 2000 },
-        { "the lookup before a silent server leaves it the rest of the limit", { 600, false }, 0, true,
+        // The version file's own limit after the lookup would end at 3.5 s.
+        { "the lookup before a silent server leaves it the rest of the limit", { 1500, false }, 0, 2000, true,
             QStringLiteral("更新チェック失敗 (更新情報取得失敗)"), QStringLiteral("応答がありません ("),
-            1300 },
+            3000 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -806,12 +808,12 @@ TEST_F(UpdateTest, ASlowNameLookupOfTheServerEndsTheCheckAtItsLimit)
             c.silent ? LocalHttpServer::Response { .silent = true }
                      : LocalHttpServer::Response { 200, current.toUtf8() + "\n" });
         const ChildOutput out = runWithSlowLookup(QStringLiteral("tvn_update_child"),
-            { dir.path(), QStringLiteral("1000"), QString::number(c.mode) }, c.lookup);
+            { dir.path(), QString::number(c.limitMs), QString::number(c.mode) }, c.lookup);
         ASSERT_TRUE(out.ended) << out.errors.toStdString();
         EXPECT_EQ(out[QStringLiteral("done")], QStringLiteral("continue"));
         EXPECT_EQ(out[QStringLiteral("status")], c.status) << out.errors.toStdString();
         EXPECT_TRUE(out.errors.contains(c.logged)) << out.errors.toStdString();
-        EXPECT_GE(out.number(QStringLiteral("took")), std::min(c.lookup.ms, 1000));
+        EXPECT_GE(out.number(QStringLiteral("took")), std::min(c.lookup.ms, c.limitMs));
         EXPECT_LT(out.number(QStringLiteral("took")), c.belowMs);
         EXPECT_EQ(out.lookups, 1);
         EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
@@ -820,11 +822,14 @@ TEST_F(UpdateTest, ASlowNameLookupOfTheServerEndsTheCheckAtItsLimit)
 
 // The start's check and then the main menu's information page, in one
 // process as at the start (a second one, into which the lookup is preloaded
-// and counted), look the server up once, as Qt's network layer did (run
-// beside ours, so that its count is measured): the check takes about one
-// lookup, the page is answered from its answer within its own 3 s, and a
-// lookup just under the check's limit leaves the version file the rest of
-// that limit, which it is read within.
+// and counted), look the server up as Qt's network layer did (run beside
+// ours, so that its count is measured): once, the page answered from the
+// check's answer within its own 3 s, also where the settings name the host
+// in capitals; a lookup under the check's limit leaves the version file
+// the rest of that limit, which it is read within. A lookup that failed in
+// a way that may pass (the name server's "try again") fails the check, and
+// the page asks again and is shown. A name answered with a link-local
+// address and its zone beside an IPv4 one is reached.
 TEST_F(UpdateTest, TheStartsCheckAndThePageLookTheServerUpOnceAsQtsLayerDid)
 {
     server.set(kVersionPath, current.toUtf8() + "\n");
@@ -832,44 +837,83 @@ TEST_F(UpdateTest, TheStartsCheckAndThePageLookTheServerUpOnceAsQtsLayerDid)
     const QUrl page = app::infoPageUrl(host, kPageMoment);
     server.set(page.path() + u'?' + page.query(),
         QByteArray("<html><head><meta charset=\"utf-8\"></head><body>お知らせ</body></html>"));
-    ASSERT_TRUE(
-        db::WriteIniValue(db::programContext().IniFilePath, QLatin1String(app::kUpdateServerHostKey), host));
+    const QString latest = QStringLiteral("最新バージョンです (%1)").arg(current);
     const struct {
         const char* name;
-        int lookupMs;
+        SlowLookup lookup;
         int mode;
         int limitMs;
         int checkBelowMs; // the check's time is at least the lookup's
+        QString status; // ours
+        QString qtStatus; // the Qt layer's
+        int lookups;
+        QString host = {}; // as the settings name it, if not as the page's address names it
     } cases[] = {
-        { "the standard check, a 4 s lookup", 4000, 0, 30000, 5000 },
-        { "the check without tests, a 4 s lookup", 4000, 2, 30000, 5000 },
-        { "the standard check, a lookup just under its limit", 800, 0, 1000, 1200 },
-        { "the check without tests, a lookup just under its limit", 800, 2, 1000, 1200 },
+        { "the standard check, a 4 s lookup", { 4000 }, 0, 30000, 5500, latest, current, 1 },
+        { "the check without tests, a 4 s lookup", { 4000 }, 2, 30000, 5500, latest, current, 1 },
+        { "the standard check, a lookup under its limit", { 1000 }, 0, 2000, 2500, latest, current, 1 },
+        { "the check without tests, a lookup under its limit", { 1000 }, 2, 2000, 2500, latest, current, 1 },
+        { "the standard check, the host in capitals", { 300 }, 0, 30000, 1500, latest, current, 1,
+            QStringLiteral("SLOW.TEST:%1").arg(server.port()) },
+        { "the standard check, a lookup that fails to pass", { 300, false, {}, QStringLiteral("EAI_AGAIN") },
+            0, 30000, 1500, QStringLiteral("更新チェック失敗 (名前解決失敗)"),
+            QStringLiteral("failed 名前解決失敗"), 2 },
+        { "the check without tests, a lookup that fails to pass",
+            { 300, false, {}, QStringLiteral("EAI_AGAIN") }, 2, 30000, 1500,
+            QStringLiteral("更新チェック失敗 (更新情報取得失敗)"), QStringLiteral("failed 更新情報取得失敗"),
+            2 },
+        { "the standard check, a link-local address with its zone beside an IPv4 one",
+            { 300, false, QStringLiteral("fe80::1%lo,127.0.0.1") }, 0, 30000, 1500, latest, current, 1 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        ASSERT_TRUE(db::WriteIniValue(db::programContext().IniFilePath,
+            QLatin1String(app::kUpdateServerHostKey), c.host.isEmpty() ? host : c.host));
         const ChildOutput ours = runWithSlowLookup(QStringLiteral("tvn_update_child"),
             { dir.path(), QString::number(c.limitMs), QString::number(c.mode), QStringLiteral("page") },
-            { c.lookupMs, false });
+            c.lookup);
         ASSERT_TRUE(ours.ended) << ours.errors.toStdString();
-        EXPECT_EQ(ours[QStringLiteral("status")], QStringLiteral("最新バージョンです (%1)").arg(current))
-            << ours.errors.toStdString();
-        EXPECT_GE(ours.number(QStringLiteral("took")), c.lookupMs);
+        EXPECT_EQ(ours[QStringLiteral("status")], c.status) << ours.errors.toStdString();
+        EXPECT_GE(ours.number(QStringLiteral("took")), c.lookup.ms);
         EXPECT_LT(ours.number(QStringLiteral("took")), c.checkBelowMs);
         EXPECT_TRUE(ours[QStringLiteral("page")].endsWith(QStringLiteral(" shown")))
             << ours[QStringLiteral("page")].toStdString();
-        EXPECT_EQ(ours.lookups, 1);
+        EXPECT_EQ(ours.lookups, c.lookups);
 
         const ChildOutput qt = runWithSlowLookup(QStringLiteral("tvn_update_qt_child"),
-            { app::versionFileUrl(host), page.toString(), QString::number(c.mode),
+            { app::versionFileUrl(c.host.isEmpty() ? host : c.host), page.toString(), QString::number(c.mode),
                 QString::number(c.limitMs) },
-            { c.lookupMs, false });
+            c.lookup);
         ASSERT_TRUE(qt.ended) << qt.errors.toStdString();
-        EXPECT_EQ(qt[QStringLiteral("status")], current);
+        EXPECT_EQ(qt[QStringLiteral("status")], c.qtStatus);
         EXPECT_TRUE(qt[QStringLiteral("page")].endsWith(QStringLiteral(" shown")))
             << qt[QStringLiteral("page")].toStdString();
         EXPECT_EQ(ours.lookups, qt.lookups) << "ours looks the server up otherwise than Qt's layer did";
     }
+}
+
+// A name the name server says does not exist is kept the answer's age (here
+// 1.5 s) as the start's check and the page see it: the check fails at the
+// lookup, the page after it is told at once without a lookup, and the page
+// after the age asks again.
+TEST_F(UpdateTest, ANameNotFoundIsKeptItsAgeAsTheCheckAndThePageSeeIt)
+{
+    ASSERT_TRUE(db::WriteIniValue(db::programContext().IniFilePath, QLatin1String(app::kUpdateServerHostKey),
+        kSlowName + u':' + QString::number(server.port())));
+    const ChildOutput out = runWithSlowLookup(QStringLiteral("tvn_update_child"),
+        { dir.path(), QStringLiteral("30000"), QStringLiteral("0"), QStringLiteral("page"),
+            QStringLiteral("1500"), QStringLiteral("1600") },
+        { 600, true });
+    ASSERT_TRUE(out.ended) << out.errors.toStdString();
+    EXPECT_EQ(out[QStringLiteral("status")], QStringLiteral("更新チェック失敗 (名前解決失敗)"));
+    EXPECT_GE(out.number(QStringLiteral("took")), 600);
+    const auto took
+        = [&](const char* word) { return out[QString::fromLatin1(word)].section(u' ', 0, 0).toInt(); };
+    EXPECT_TRUE(out[QStringLiteral("page")].endsWith(QStringLiteral(" empty")));
+    EXPECT_LT(took("page"), 500);
+    EXPECT_TRUE(out[QStringLiteral("page2")].endsWith(QStringLiteral(" empty")));
+    EXPECT_GE(took("page2"), 600);
+    EXPECT_EQ(out.lookups, 2);
 }
 
 // However the program ends during a lookup that hangs (45 s) in the start's

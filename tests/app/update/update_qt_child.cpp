@@ -5,7 +5,8 @@
 // Qt's network layer, for the tests that hold ours to the lookups it made:
 // in the standard mode (0) the name test asked QHostInfo::fromName, and
 // each GET went through a QNetworkAccessManager, waiting in a local event
-// loop within its limit (the page's 3 s). Prints, each on a line of its own:
+// loop within its limit (the page's 3 s), the body asked for as sent.
+// Prints, each on a line of its own:
 //   status <the version file's first line> | status failed <why>
 //   took <milliseconds the check took>
 //   page <milliseconds the page took> shown|empty
@@ -31,6 +32,7 @@ QByteArray getThroughQt(QNetworkAccessManager& manager, const QUrl& url, int lim
 {
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setRawHeader("Accept-Encoding", "identity");
     const std::unique_ptr<QNetworkReply> reply(manager.get(request));
     QEventLoop loop;
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);

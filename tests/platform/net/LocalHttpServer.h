@@ -25,6 +25,22 @@
 
 namespace tvn::test {
 
+// A socket to port on 127.0.0.1 whose bytes go to socket, as socket's go to
+// it; either end's close closes the other once its bytes went. The tests'
+// proxies relay so once they let a client through.
+inline QTcpSocket* relayTo(QTcpSocket* socket, quint16 port)
+{
+    auto far = new QTcpSocket(socket);
+    QObject::connect(far, &QTcpSocket::readyRead, socket, [socket, far] { socket->write(far->readAll()); });
+    QObject::connect(far, &QTcpSocket::disconnected, socket, [socket, far] {
+        socket->write(far->readAll());
+        socket->disconnectFromHost();
+    });
+    QObject::connect(socket, &QTcpSocket::disconnected, far, [far] { far->disconnectFromHost(); });
+    far->connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+    return far;
+}
+
 // A tiny HTTP server on 127.0.0.1 (or ::1) for tests. It answers GET requests
 // from a table of paths, with a length (HTTP/1.0) or in chunks (HTTP/1.1), or with
 // bytes given whole, and closes each connection after its answer; it runs in
@@ -93,15 +109,19 @@ public:
         // close ends it), or folded onto the line after the header's name.
         enum class Length { Plain, None, Folded };
         Length lengthForm = Length::Plain;
+        // Set: the challenge sent in place of the scheme's own ("" sends
+        // none at all).
+        std::optional<QByteArray> challengeAs = std::nullopt;
     };
     static constexpr char kRealm[] = "tavenna-test";
     static constexpr char kNonce[] = "6f1c2a9e0b7d4c3a";
 
+    // On port of address; 0 takes a free one.
     explicit LocalHttpServer(const QHostAddress& address = QHostAddress(QHostAddress::LocalHost),
-        const std::optional<QSslConfiguration>& tls = std::nullopt)
+        const std::optional<QSslConfiguration>& tls = std::nullopt, quint16 port = 0)
     {
         server_.tls = tls;
-        server_.listen(address, 0);
+        server_.listen(address, port);
         QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
             while (QTcpSocket* socket = server_.nextPendingConnection())
                 serve(socket);
@@ -245,7 +265,7 @@ private:
                 return;
             }
             if (first.value(0) == "CONNECT" && tunnelPort_ != 0) {
-                *far = relay(socket);
+                *far = relayTo(socket, tunnelPort_);
                 socket->write("HTTP/1.1 200 Connection established\r\n\r\n");
                 (*far)->write(rest);
                 return;
@@ -255,22 +275,6 @@ private:
                 return;
             send(socket, reply(r), r);
         });
-    }
-
-    // A socket to the tunnel's end whose bytes go to socket, as socket's go
-    // to it; either end's close closes the other once its bytes went.
-    QTcpSocket* relay(QTcpSocket* socket) const
-    {
-        auto far = new QTcpSocket(socket);
-        QObject::connect(
-            far, &QTcpSocket::readyRead, socket, [socket, far] { socket->write(far->readAll()); });
-        QObject::connect(far, &QTcpSocket::disconnected, socket, [socket, far] {
-            socket->write(far->readAll());
-            socket->disconnectFromHost();
-        });
-        QObject::connect(socket, &QTcpSocket::disconnected, far, [far] { far->disconnectFromHost(); });
-        far->connectToHost(QHostAddress(QHostAddress::LocalHost), tunnelPort_);
-        return far;
     }
 
     // The reply to r as it goes on the wire.
@@ -323,14 +327,14 @@ private:
         QByteArray out = "HTTP/1.1 407 Proxy Authentication Required\r\n";
         for (const QByteArray& value : asks)
             out += "Proxy-Authenticate: " + value + "\r\n";
-        const QByteArray own = challenge();
-        if (proxyAuth_.challengeForm == Auth::Challenge::Folded) {
+        const QByteArray own = proxyAuth_.challengeAs.value_or(challenge());
+        if (!own.isEmpty() && proxyAuth_.challengeForm == Auth::Challenge::Folded) {
             // Digest's parameters: the realm, the nonce, the rest.
             const QList<QByteArray> parts = own.split(',');
             out += parts.size() < 3 ? "Proxy-Authenticate:\r\n " + own + "\r\n"
                                     : "Proxy-Authenticate: " + parts[0] + ",\r\n" + parts[1] + ",\r\n"
                     + QList<QByteArray>(parts.begin() + 2, parts.end()).join(',') + "\r\n";
-        } else {
+        } else if (!own.isEmpty()) {
             out += "Proxy-Authenticate: " + own + "\r\n";
         }
         switch (proxyAuth_.lengthForm) {
@@ -478,12 +482,13 @@ inline constexpr char kQtTakesALengthThatIsNone[]
       "it before the body, and a server that announces a length it does not mean cannot be trusted "
       "with the body's end";
 
+inline constexpr char kQtTakesALengthNotAllDigits[]
+    = "Qt's layer reads a Content-Length that is not all digits as no length, or with its sign as the "
+      "number, and takes the body to the close or by its chunks; libcurl reads its leading digits and "
+      "would end the body there (\"0x1e078\" as 0), so ours refuses a length no reader can trust";
 inline constexpr char kQtJoinsAFoldedLength[]
     = "Qt's layer joins the folded line and reads the length; libcurl refuses a Content-Length line "
       "without a value before the body, and ours cannot read past that refusal";
-inline constexpr char kQtEndsAStreamShortOfItsLength[]
-    = "Qt's layer ends a compressed body where its stream ends, short of the length announced; ours holds "
-      "every body to its length, since a server that sent less than it announced may have cut it";
 inline constexpr char kQtJoinsAFoldedChunked[]
     = "Qt's layer joins the folded line and undoes the chunks; libcurl reads Transfer-Encoding from its "
       "first line alone and would hand over the chunk framing as the body, so ours refuses the reply "
@@ -502,6 +507,8 @@ struct RawReply {
     // which ours refuses on purpose.
     const char* whyQtTakesIt = nullptr;
     bool kept = false;
+    // Holds error where the row made its text (it quotes what the row sent).
+    std::shared_ptr<const std::string> errorText = {};
 
     LocalHttpServer::Response response() const { return { .raw = raw, .holdOpen = kept }; }
 };
@@ -510,12 +517,16 @@ struct RawReply {
 // combined in framingReplies().
 struct Framing {
     enum class Coding { None, Chunked, ChunkedCapital, Identity, ChunkedTwice, IdentityChunked, GzipChunked };
-    enum class Length { None, Right, TwoEqualLines, TwoEqualInOne, More };
+    // The last four announce the body's length in a text that is not all
+    // digits: a blank after its first digit, a plus sign before it, in hex
+    // ("0x..."), letters after it.
+    enum class Length { None, Right, TwoEqualLines, TwoEqualInOne, More, BlankInside, Sign, Hex, Letters };
     enum class Encoding { None, Gzip, XGzip, GzipCapital, Deflate, Identity, TwoLines };
     static constexpr Coding kCodings[] = { Coding::None, Coding::Chunked, Coding::ChunkedCapital,
         Coding::Identity, Coding::ChunkedTwice, Coding::IdentityChunked, Coding::GzipChunked };
     static constexpr Length kLengths[]
-        = { Length::None, Length::Right, Length::TwoEqualLines, Length::TwoEqualInOne, Length::More };
+        = { Length::None, Length::Right, Length::TwoEqualLines, Length::TwoEqualInOne, Length::More,
+              Length::BlankInside, Length::Sign, Length::Hex, Length::Letters };
     static constexpr Encoding kEncodings[] = { Encoding::None, Encoding::Gzip, Encoding::XGzip,
         Encoding::GzipCapital, Encoding::Deflate, Encoding::Identity, Encoding::TwoLines };
 
@@ -528,6 +539,7 @@ struct Framing {
     // Whether Qt's layer reads the body in chunks: a coding that names
     // chunked, however folded.
     bool chunked() const { return coding != Coding::None && coding != Coding::Identity; }
+    bool lengthNotAllDigits() const { return length >= Length::BlankInside; }
     // Whether the header gives the body's end to Qt's layer and libcurl
     // alike, so that a server may keep the connection: chunks, or one
     // length that is right (Qt's layer reads "n, n" as no length).
@@ -539,7 +551,8 @@ struct Framing {
     {
         static const char* const codings[] = { "none", "chunked", "Chunked", "identity", "chunked twice",
             "identity, chunked", "gzip, chunked" };
-        static const char* const lengths[] = { "none", "right", "two equal lines", "n, n", "more than sent" };
+        static const char* const lengths[] = { "none", "right", "two equal lines", "n, n", "more than sent",
+            "a blank inside", "a sign", "hex", "letters after it" };
         static const char* const encodings[]
             = { "none", "gzip", "x-gzip", "GZIP", "deflate", "identity", "gzip on two lines" };
         return std::string("coding ") + codings[int(coding)] + ", length " + lengths[int(length)]
@@ -567,8 +580,8 @@ struct EncodedForms {
 // than the body as sent, so that a body taken is still the row's), with
 // "Connection: close" unless kept. Folded, each framing header's value goes
 // on the line after its name. The row tells what ours makes of it, and
-// whether Qt's layer takes it where ours refuses it on purpose.
-
+// whether the program on Qt's layer took it where ours refuses it on
+// purpose.
 inline RawReply framedReply(const Framing& f, const EncodedForms& forms)
 {
     using F = Framing;
@@ -616,6 +629,18 @@ inline RawReply framedReply(const Framing& f, const EncodedForms& forms)
         break;
     case F::Length::More:
         lengths << QByteArray::number(sent.size() + 100);
+        break;
+    case F::Length::BlankInside:
+        lengths << n.left(1) + ' ' + n.mid(1);
+        break;
+    case F::Length::Sign:
+        lengths << '+' + n;
+        break;
+    case F::Length::Hex:
+        lengths << "0x" + QByteArray::number(sent.size(), 16);
+        break;
+    case F::Length::Letters:
+        lengths << n + "bytes";
         break;
     }
     QList<QByteArray> codings;
@@ -665,32 +690,36 @@ inline RawReply framedReply(const Framing& f, const EncodedForms& forms)
 
     // What ours tells, in the order it finds it: libcurl refuses a length
     // line without a value; libcurl would read the chunks of a folded
-    // coding as the body; a coding other than chunked; two codings; a body
-    // short of its length where no chunks end it.
+    // coding as the body; a length not all digits; a coding other than
+    // chunked; two codings; a body short of its length where no chunks end
+    // it.
     const char* error = nullptr;
     const char* why = nullptr;
+    std::shared_ptr<const std::string> errorText;
     if (f.folded && f.length != F::Length::None) {
         error = "応答ヘッダーを読めません (Invalid Content-Length: value)";
         why = kQtJoinsAFoldedLength;
     } else if (f.folded && f.chunked()) {
         error = "応答ヘッダーを読めません (Transfer-Encoding が次の行に折り返されています)";
         why = kQtJoinsAFoldedChunked;
+    } else if (f.lengthNotAllDigits()) {
+        errorText = std::make_shared<const std::string>(
+            "応答ヘッダーを読めません (Content-Length: " + lengths.first().toStdString() + ')');
+        error = errorText->c_str();
+        why = kQtTakesALengthNotAllDigits;
     } else if (f.coding == F::Coding::GzipChunked) {
         error = "受信したデータの転送形式 (gzip, chunked) には対応していません";
     } else if (f.encoding == F::Encoding::TwoLines) {
         error = "受信したデータの圧縮形式 (gzip, gzip) には対応していません";
     } else if (f.length == F::Length::More && !f.chunked()) {
         error = "受信したデータが途中で切れています (";
-        why = kQtEndsAStreamShortOfItsLength;
     }
-    // What Qt's layer takes: not a coding it leaves (gzip as a transfer
-    // coding, x-gzip, two), nor a body short of its length but a
-    // compressed stream that ended.
-    const bool compressed = f.encoding == F::Encoding::Gzip || f.encoding == F::Encoding::GzipCapital
-        || f.encoding == F::Encoding::Deflate;
-    const bool qtTakes = f.coding != F::Coding::GzipChunked && f.encoding != F::Encoding::XGzip
-        && f.encoding != F::Encoding::TwoLines && (f.length != F::Length::More || f.chunked() || compressed);
-    return { "framing: " + f.name(), raw, error, qtTakes ? why : nullptr, f.kept };
+    // What the program took on Qt's layer: not a body still coded (gzip as
+    // a transfer coding), nor two content codings, nor a body short of the
+    // length Qt's layer read.
+    const bool qtTakes = f.coding != F::Coding::GzipChunked && f.encoding != F::Encoding::TwoLines
+        && f.length != F::Length::More;
+    return { "framing: " + f.name(), raw, error, qtTakes ? why : nullptr, f.kept, errorText };
 }
 
 // body framed by every combination of the headers that frame it, closed
@@ -709,6 +738,14 @@ inline std::vector<RawReply> framingReplies(const QByteArray& body)
                         const bool anyHeader = coding != Framing::Coding::None
                             || length != Framing::Length::None || encoding != Framing::Encoding::None;
                         if ((kept && !f.endsWithoutClose()) || (folded && !anyHeader))
+                            continue;
+                        // A length not all digits is refused before the
+                        // body's coding matters, and libcurl refuses a
+                        // folded one first.
+                        if (f.lengthNotAllDigits()
+                            && (folded
+                                || (encoding != Framing::Encoding::None
+                                    && encoding != Framing::Encoding::Gzip)))
                             continue;
                         rows.push_back(framedReply(f, forms));
                     }
@@ -813,6 +850,12 @@ inline std::vector<RawReply> rawReplies(const QByteArray& body)
             "応答ヘッダーを読めません (Content-Length が次の行に折り返されています)",
             "Qt's layer joins the folded line and takes the body to the close; libcurl reads Content-Length "
             "from its first line alone and would cut the body there, so ours refuses the reply" },
+        // Under identity libcurl reads to the close; the body ends at its
+        // length, as Qt's layer ended it.
+        { "identity with bytes past its length",
+            "HTTP/1.1 200 OK\r\nTransfer-Encoding: identity\r\nContent-Length: " + length
+                + "\r\nConnection: close\r\n\r\n" + body + "bytes past the length",
+            nullptr },
         { "gzip as a transfer coding",
             "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n" + chunks(gzip) + "\r\n",
             "受信したデータの転送形式 (gzip, chunked) には対応していません" },
@@ -895,9 +938,7 @@ inline std::vector<EncodedBody> encodedBodies(const QByteArray& body)
         // The stream ends with its own chunk: the decoder meets the tail in a
         // later piece, once the stream has ended.
         { "bytes after the end of the stream in a later chunk",
-            encoded(zlib + "tail", "deflate", zlib.size()), "受信したデータが壊れています (deflate)",
-            "Qt's layer stops decoding at the stream's end and drops bytes that come after it in a later "
-            "piece; ours takes bytes after the end as damage, since what they stand for is unknown" },
+            encoded(zlib + "tail", "deflate", zlib.size()), "受信したデータが壊れています (deflate)" },
     };
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/platform/net/LocalHttpServer.h"
+#include "tests/platform/net/SocksProxy.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -8,6 +9,7 @@
 #include <QString>
 #include <QTcpServer>
 #include <QUrl>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,7 @@ struct ProxyChoice {
     // Not null: why Qt's network layer takes the body whole for this row,
     // which ours refuses on purpose.
     const char* whyQtTakesIt = nullptr;
+    QNetworkProxy::ProxyType applicationProxyType = QNetworkProxy::HttpProxy;
 
     void apply() const
     {
@@ -52,7 +55,7 @@ struct ProxyChoice {
         }
         if (!applicationProxyHost.isEmpty()) {
             QNetworkProxy::setApplicationProxy(
-                QNetworkProxy(QNetworkProxy::HttpProxy, applicationProxyHost, applicationProxyPort));
+                QNetworkProxy(applicationProxyType, applicationProxyHost, applicationProxyPort));
         }
     }
 };
@@ -69,13 +72,16 @@ inline quint16 deadPort(const QHostAddress& address)
 // environment or the application names when Qt takes it, by name, by an
 // IPv6 address or by an IPv4 address mapped into IPv6, also where no_proxy
 // of the environment would make another program go direct, none for
-// 127.0.0.1, and a proxy nobody listens on.
+// 127.0.0.1, a proxy nobody listens on, and the application's SOCKS proxy,
+// which is handed the server's name to look up itself.
 // server serves "/direct", a server's own 407 at "/own-407" and, as the
-// proxy, kProxiedUrl; v6, listening on ::1, serves kProxiedUrl as a proxy
-// with a body of its own.
-inline std::vector<ProxyChoice> proxyChoices(LocalHttpServer& server, LocalHttpServer& v6)
+// proxy, kProxiedUrl, and at kProxiedUrl's path what socks relays to it;
+// v6, listening on ::1, serves kProxiedUrl as a proxy with a body of its
+// own.
+inline std::vector<ProxyChoice> proxyChoices(LocalHttpServer& server, LocalHttpServer& v6, SocksProxy& socks)
 {
     server.set(QStringLiteral("/direct"), "direct");
+    server.set(QUrl(kProxiedUrl).path(), kProxiedBody);
     // A server's own 407, with no proxy between: only its status to tell.
     server.set(QStringLiteral("/own-407"),
         LocalHttpServer::Response { .raw
@@ -120,6 +126,8 @@ inline std::vector<ProxyChoice> proxyChoices(LocalHttpServer& server, LocalHttpS
         { "a dead proxy at ::ffff:127.0.0.1", {}, {}, mapped, dead, kProxiedUrl,
             QStringLiteral("::ffff:127.0.0.1:%1").arg(dead),
             QStringLiteral("プロキシサーバー '[::ffff:127.0.0.1]:%1' に接続できません (").arg(dead) },
+        { "the application's SOCKS proxy", {}, {}, loopback, socks.port(), kProxiedUrl,
+            QStringLiteral("127.0.0.1:%1").arg(socks.port()), proxied, nullptr, QNetworkProxy::Socks5Proxy },
     };
 }
 
@@ -140,9 +148,11 @@ struct ProxyPassword {
     // Not null: why Qt's network layer takes the body whole for this row,
     // which ours refuses on purpose.
     const char* whyQtTakesIt = nullptr;
-    // How the proxy's 407 sends its challenge and its length.
+    // How the proxy's 407 sends its challenge and its length, and the
+    // challenge it sends in place of the scheme's own, if any.
     LocalHttpServer::ProxyAuth::Challenge challengeForm = LocalHttpServer::ProxyAuth::Challenge::Plain;
     LocalHttpServer::ProxyAuth::Length lengthForm = LocalHttpServer::ProxyAuth::Length::Plain;
+    std::optional<QByteArray> challengeAs = std::nullopt;
 
     QString url() const { return https ? kProxiedSecureUrl : kProxiedUrl; }
     QByteArray user() const { return password.isEmpty() ? QByteArray() : QByteArray("nurse"); }
@@ -153,7 +163,8 @@ struct ProxyPassword {
             .password = "s3cret",
             .alsoAsks = alsoAsks,
             .challengeForm = challengeForm,
-            .lengthForm = lengthForm });
+            .lengthForm = lengthForm,
+            .challengeAs = challengeAs });
         if (fromEnvironment) {
             const QByteArray userInfo = user().isEmpty() ? QByteArray() : user() + ':' + password + '@';
             qputenv("http_proxy", "http://" + userInfo + proxy.hostPort().toLatin1());
@@ -233,7 +244,10 @@ inline constexpr char kQtAnswersAFoldedChallenge[]
 // What the proxy's 407 tells of the scheme it asks in: the challenge plain,
 // folded or after another scheme's, its length plain, absent or folded;
 // the user "nurse" and the password right, in Basic and Digest. Beside
-// them, a folded challenge with a wrong password and with no user named.
+// them, a folded challenge with a wrong password and with no user named,
+// and challenges that libcurl cannot answer, so that no password is sent:
+// a Digest without its nonce, one of an algorithm it does not know, and a
+// 407 that names no scheme at all.
 inline std::vector<ProxyPassword> proxyChallengeForms(LocalHttpServer& proxy)
 {
     using Auth = LocalHttpServer::ProxyAuth;
@@ -284,6 +298,29 @@ inline std::vector<ProxyPassword> proxyChallengeForms(LocalHttpServer& proxy)
             {}, 1 };
         none.challengeForm = Auth::Challenge::Folded;
         rows.push_back(none);
+    }
+    const QString cannotAnswer
+        = QStringLiteral("プロキシサーバー '%1' の認証の求め (Digest) に応答できません (HTTP 407)")
+              .arg(shown);
+    const struct {
+        const char* name;
+        QByteArray challenge;
+        QString error;
+    } unanswered[] = {
+        { "Digest without its nonce", "Digest realm=\"x\"", cannotAnswer },
+        { "Digest of an algorithm unknown",
+            QByteArray("Digest realm=\"") + LocalHttpServer::kRealm + "\", nonce=\"" + LocalHttpServer::kNonce
+                + "\", qop=\"auth\", algorithm=XYZ-999",
+            cannotAnswer },
+        { "no scheme named", "",
+            QStringLiteral("プロキシサーバー '%1' が認証の方式を示さずに認証を求めています (HTTP 407)")
+                .arg(shown) },
+    };
+    for (const auto& u : unanswered) {
+        ProxyPassword row { std::string("challenge: ") + u.name, "Digest", {}, false, "s3cret", u.error, {},
+            1 };
+        row.challengeAs = u.challenge;
+        rows.push_back(row);
     }
     return rows;
 }

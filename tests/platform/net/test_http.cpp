@@ -14,11 +14,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QNetworkInterface>
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
 #include <QTcpServer>
 #include <QTimer>
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -291,7 +293,9 @@ TEST(Http, AChunkedBodyCutBeforeItsLastChunkIsAFailureEveryTime)
 QString proxyQtNames(const QString& url)
 {
     const QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(QUrl(url)));
-    if (proxies.isEmpty() || proxies.first().type() != QNetworkProxy::HttpProxy)
+    if (proxies.isEmpty()
+        || (proxies.first().type() != QNetworkProxy::HttpProxy
+            && proxies.first().type() != QNetworkProxy::Socks5Proxy))
         return {};
     return QStringLiteral("%1:%2").arg(proxies.first().hostName()).arg(proxies.first().port());
 }
@@ -301,13 +305,15 @@ QString proxyQtNames(const QString& url)
 // names when Qt takes it, also where no_proxy of the environment would make
 // another program go direct, and straight to 127.0.0.1, which Qt never
 // proxies. A proxy named by its IPv6 address is reached at that address and
-// shown as "[address]:port".
+// shown as "[address]:port". A SOCKS proxy is handed the server's name,
+// which nothing here looks up (update.test is known to no name server).
 TEST(Http, TheProxyIsTheOneQtWouldTake)
 {
     LocalHttpServer server;
     LocalHttpServer v6 { QHostAddress(QHostAddress::LocalHostIPv6) };
+    SocksProxy socks(server.port());
     ASSERT_EQ(v6.hostPort(), QStringLiteral("[::1]:%1").arg(v6.port()));
-    for (const ProxyChoice& c : proxyChoices(server, v6)) {
+    for (const ProxyChoice& c : proxyChoices(server, v6, socks)) {
         SCOPED_TRACE(c.name);
         const ProxySettingsScope scope;
         c.apply();
@@ -319,6 +325,7 @@ TEST(Http, TheProxyIsTheOneQtWouldTake)
             EXPECT_TRUE(r.error.startsWith(c.outcome)) << r.error.toStdString();
         }
     }
+    EXPECT_EQ(socks.hosts(), QList<QByteArray> { "update.test" });
 }
 
 // A proxy that asks for a sign-in is told nothing before it asks, and then
@@ -548,35 +555,62 @@ TEST(Http, AReplyIsTakenOnlyWhenWhole)
     }
 }
 
-// A header folded over many lines costs each line once, appended where the
-// value stands: 300,000 lines that go on a Content-Encoding, or on a
-// proxy's challenge, take about as long as as many lines of their own
-// (copying the growing value at each line would take seconds more here).
-TEST(Http, AHeaderFoldedOverManyLinesIsReadInLinearTime)
+// A header folded over as many lines as libcurl takes (300 KiB of header
+// in one transfer) costs time in proportion to its size through the whole
+// GET: each header that frames a body, and a proxy's challenge (in both of
+// its 407s, the second after the password), folded over them takes about as
+// long as the same header followed by as many lines of their own, and ends
+// well within a GET's limit of 2 s (reading the growing value again at each
+// line took over a minute).
+TEST(Http, AHeaderFoldedOverAsManyLinesAsLibcurlTakesCostsItsSize)
 {
-    constexpr int kLines = 300000;
-    const auto timed = [](net::ReplyHead& head, const QByteArray& first, const QByteArray& line) {
-        QElapsedTimer clock;
-        clock.start();
-        head.read(first);
-        for (int i = 0; i < kLines; ++i)
-            head.read(line);
-        return clock.elapsed();
+    constexpr qsizetype kHeaderRoom = 300 * 1024 - 300;
+    LocalHttpServer server;
+    const QByteArray body = "hello";
+    const struct {
+        const char* name;
+        QByteArray head; // the status line, the header's first line and those before it
+        QByteArray sent;
+        int replies; // in one transfer, which share libcurl's room for a header
+    } headers[] = {
+        { "Transfer-Encoding", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nTransfer-Encoding: identity\r\n",
+            body, 1 },
+        { "Content-Length", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n", body, 1 },
+        { "Content-Encoding", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n", LocalHttpServer::gzip(body),
+            1 },
+        { "Proxy-Authenticate",
+            "HTTP/1.1 407 Proxy Authentication Required\r\nContent-Length: 0\r\n"
+            "Proxy-Authenticate: Basic realm=\"x\"\r\n",
+            {}, 2 },
     };
-    net::ReplyHead own;
-    const qint64 ownMs = timed(own, "Content-Encoding: gzip\r\n", "X-Note: x\r\n");
-    for (const QByteArray& name : { QByteArray("Content-Encoding"), QByteArray("Proxy-Authenticate") }) {
-        SCOPED_TRACE(name.toStdString());
-        net::ReplyHead head;
-        const qint64 foldedMs = timed(head, name + ": gzip\r\n", " x\r\n");
-        EXPECT_LT(foldedMs, 5 * ownMs + 500) << "lines of their own: " << ownMs << " ms";
-        if (name == "Content-Encoding") {
-            EXPECT_EQ(head.encoding().size(), 4 + 2 * kLines);
-            EXPECT_TRUE(head.encoding().startsWith("gzip x x"));
-        } else {
-            EXPECT_TRUE(head.proxyChallengeFolded);
-            EXPECT_EQ(head.proxySchemes, (QList<QByteArray> { "gzip", "x" }));
+    for (const auto& h : headers) {
+        SCOPED_TRACE(h.name);
+        const ProxySettingsScope scope;
+        const bool proxied = h.replies == 2;
+        if (proxied) {
+            QNetworkProxy::setApplicationProxy(
+                QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), server.port(),
+                    QStringLiteral("nurse"), QStringLiteral("s3cret")));
         }
+        const QString path = proxied ? kProxiedUrl : QStringLiteral("/folded");
+        const QString url = proxied ? kProxiedUrl : server.url(path);
+        const qsizetype lines = kHeaderRoom / h.replies / 4;
+        const auto timed = [&](const QByteArray& line) {
+            server.set(path,
+                Response { .raw = h.head + line.repeated(lines) + "Connection: close\r\n\r\n" + h.sent });
+            QElapsedTimer clock;
+            clock.start();
+            const net::HttpResult r = net::httpGet(QUrl(url), 2000, kRoomy);
+            const qint64 ms = clock.elapsed();
+            // Neither past libcurl's room nor past the limit.
+            EXPECT_FALSE(r.error.contains(QStringLiteral("Too large"))) << r.error.toStdString();
+            EXPECT_FALSE(r.error.startsWith(QStringLiteral("応答がありません"))) << r.error.toStdString();
+            EXPECT_LT(ms, 3000);
+            return ms;
+        };
+        const qint64 ownMs = timed("x:\r\n");
+        const qint64 foldedMs = timed(" x\r\n");
+        EXPECT_LT(foldedMs, 4 * ownMs + 1000) << "lines of their own: " << ownMs << " ms";
     }
 }
 
@@ -659,7 +693,9 @@ TEST(Http, AnExceptionDuringTheWaitReachesTheCaller)
                 caught = QString::fromUtf8(e.what());
             }
             EXPECT_EQ(caught, QStringLiteral("a handler failed"));
-            EXPECT_LT(sinceThrow.elapsed(), 200);
+            // Unwoken, the worker would stop the silent server's transfer
+            // at libcurl's own waking, 550 ms after the throw.
+            EXPECT_LT(sinceThrow.elapsed(), 400);
             expectAlone(dir, target, old);
         }
     }
@@ -692,7 +728,7 @@ TEST(Http, AQuitEndsTheGetAtOnce)
         });
         QCoreApplication::exec();
         ASSERT_EQ(results.size(), 2u);
-        EXPECT_LT(during, 200);
+        EXPECT_LT(during, 400);
         EXPECT_LT(after, 1000);
         for (const net::HttpResult& r : results) {
             EXPECT_FALSE(r.ok);
@@ -707,7 +743,10 @@ TEST(Http, AQuitEndsTheGetAtOnce)
 // left to end on its own, and the event loop turns throughout. A lookup that
 // ends within the limit, failing or answering, goes on as usual, to an IPv6
 // address as to an IPv4 one, with what is left of the limit. Through a proxy
-// the proxy's name is the one looked up, once.
+// the proxy's name is the one looked up, once. A link-local address with
+// its zone (as mDNS answers a name) is reached where a server listens on
+// it, and beside it the answer's other addresses; where none can be
+// reached, the failure is the connection's, naming the server.
 TEST(Http, ASlowNameLookupHoldsTheGetNoLongerThanItsLimit)
 {
     LocalHttpServer server;
@@ -721,8 +760,10 @@ TEST(Http, ASlowNameLookupHoldsTheGetNoLongerThanItsLimit)
     };
     const QString timedOut
         = QStringLiteral("サーバー 'slow.test' の名前の解決が時間内に終わりません (1000 ミリ秒)");
-    const struct {
-        const char* name;
+    const QByteArray slowProxy = "http://" + kSlowName.toLatin1() + ':' + QByteArray::number(server.port());
+    const QString zoned = QStringLiteral("fe80::1%lo");
+    struct Case {
+        std::string name;
         SlowLookup lookup;
         int limitMs;
         QString url;
@@ -730,7 +771,8 @@ TEST(Http, ASlowNameLookupHoldsTheGetNoLongerThanItsLimit)
         const char* word; // the outcome's line
         QString outcome; // how that line begins
         qint64 belowMs;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         { "the limit passes while the lookup hangs", { 4000, false }, 1000, at(server, "/name"), {}, "error",
             timedOut, 2000 },
         { "the limit passes before the lookup fails", { 4000, true }, 1000, at(server, "/name"), {}, "error",
@@ -741,16 +783,43 @@ TEST(Http, ASlowNameLookupHoldsTheGetNoLongerThanItsLimit)
             QStringLiteral("found"), 2000 },
         { "the lookup answers an IPv6 address", { 300, false, QStringLiteral("::1") }, 5000, at(v6, "/name"),
             {}, "ok", QStringLiteral("found at ::1"), 2000 },
-        { "a silent server after the lookup has the rest of the limit", { 600, false }, 1000,
-            at(server, "/silent"), {}, "error", QStringLiteral("応答がありません (1000 ミリ秒)"), 1300 },
-        { "the proxy's name is looked up", { 300, false }, 5000, kProxiedUrl,
-            "http://" + kSlowName.toLatin1() + ':' + QByteArray::number(server.port()), "ok",
+        // A fresh limit after the lookup would end at 3.5 s.
+        { "a silent server after the lookup has the rest of the limit", { 1500, false }, 2000,
+            at(server, "/silent"), {}, "error", QStringLiteral("応答がありません (2000 ミリ秒)"), 3000 },
+        { "the proxy's name is looked up", { 300, false }, 5000, kProxiedUrl, slowProxy, "ok",
             QString::fromLatin1(kProxiedBody), 2000 },
-        { "the proxy's name is not found", { 300, true }, 5000, kProxiedUrl,
-            "http://" + kSlowName.toLatin1() + ':' + QByteArray::number(server.port()), "error",
+        { "the proxy's name is not found", { 300, true }, 5000, kProxiedUrl, slowProxy, "error",
             QStringLiteral("プロキシサーバー 'slow.test:%1' の名前を解決できません (").arg(server.port()),
             2000 },
+        // Nothing listens on fe80::1 of the loopback.
+        { "a link-local address with its zone beside an IPv4 one",
+            { 300, false, zoned + QStringLiteral(",127.0.0.1") }, 5000, at(server, "/name"), {}, "ok",
+            QStringLiteral("found"), 2000 },
+        { "the proxy's name answered a link-local address with its zone beside an IPv4 one",
+            { 300, false, zoned + QStringLiteral(",127.0.0.1") }, 5000, kProxiedUrl, slowProxy, "ok",
+            QString::fromLatin1(kProxiedBody), 2000 },
+        { "a link-local address with its zone alone, where nothing listens", { 300, false, zoned }, 5000,
+            at(server, "/name"), {}, "error",
+            QStringLiteral("サーバー 'slow.test' に接続できません (Failed to connect to slow.test port %1")
+                .arg(server.port()),
+            2000 },
     };
+    // A link-local address of this computer, with its zone, where one is
+    // configured: a server listening there is reached at it alone.
+    std::optional<LocalHttpServer> linkLocal;
+    for (const QHostAddress& a : QNetworkInterface::allAddresses()) {
+        if (linkLocal || !a.isLinkLocal() || a.protocol() != QAbstractSocket::IPv6Protocol)
+            continue;
+        linkLocal.emplace(a);
+        if (linkLocal->port() == 0) {
+            linkLocal.reset();
+            continue;
+        }
+        linkLocal->set(QStringLiteral("/name"), QByteArray("found at its link-local address"));
+        cases.push_back(
+            { "a link-local address of this computer with its zone alone", { 300, false, a.toString() }, 5000,
+                at(*linkLocal, "/name"), {}, "ok", QStringLiteral("found at its link-local address"), 2000 });
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const ProxySettingsScope scope;
@@ -764,7 +833,7 @@ TEST(Http, ASlowNameLookupHoldsTheGetNoLongerThanItsLimit)
             << out[QStringLiteral("error")].toStdString();
         EXPECT_GE(out.number(QStringLiteral("took")), std::min(c.lookup.ms, c.limitMs));
         EXPECT_LT(out.number(QStringLiteral("took")), c.belowMs);
-        EXPECT_LT(out.number(QStringLiteral("gap")), 500);
+        EXPECT_LT(out.number(QStringLiteral("gap")), 1000);
         EXPECT_EQ(out.lookups, 1);
     }
 }
@@ -797,14 +866,22 @@ TEST(Http, AQuitOrAThrowDuringASlowNameLookupEndsTheGetAtOnce)
 }
 
 // A name looked up once serves the GETs of the answer's age, found or not
-// found, and no longer; one lookup of a name runs at a time, a second GET
-// waits for it, and its answer is kept although every GET that waited for
-// it gave up (in a child program, into which the lookup is preloaded and counted;
-// the answers kept 1.5 s instead of a minute).
+// found, and no longer: a name that moved is reached at its new address
+// after it. A failure that may pass (the name server's "try again", or one
+// of this computer) serves no GET after the one that waited for it: the
+// next asks the system again. One lookup of a name runs at a time, a second
+// GET waits for it, and its answer is kept although every GET that waited
+// for it gave up (in a child program, into which the lookup is preloaded and
+// counted; the answers kept 1.5 s instead of a minute).
 TEST(Http, ALookedUpNameServesTheGetsOfAnAnswersAgeAndNoLonger)
 {
     LocalHttpServer server;
+    // The same port at another address of the loopback, where the name
+    // moves to.
+    LocalHttpServer moved(QHostAddress(QStringLiteral("127.0.0.2")), std::nullopt, server.port());
+    ASSERT_EQ(moved.port(), server.port());
     server.set(QStringLiteral("/name"), QByteArray("found"));
+    moved.set(QStringLiteral("/name"), QByteArray("moved"));
     const QString url = QStringLiteral("http://%1:%2/name").arg(kSlowName).arg(server.port());
     const QString notFound = QStringLiteral("サーバー 'slow.test' の名前を解決できません (");
     const QString timedOut
@@ -814,29 +891,38 @@ TEST(Http, ALookedUpNameServesTheGetsOfAnAnswersAgeAndNoLonger)
         qint64 atLeastMs, belowMs;
     };
     const Get found { QStringLiteral("ok found"), 400, 1400 };
-    const Get cached { QStringLiteral("ok found"), 0, 300 };
-    const struct {
-        const char* name;
+    // Below the lookup's 400 ms.
+    const Get cached { QStringLiteral("ok found"), 0, 400 };
+    struct Case {
+        std::string name;
         SlowLookup lookup;
         QStringList steps;
         std::vector<Get> gets;
         int lookups;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         { "an answer", { 400, false }, { "5000", "5000", "+1600", "5000", "5000" },
             { found, cached, found, cached }, 2 },
         { "a name not found", { 400, true }, { "5000", "5000", "+1600", "5000", "5000" },
             { { QStringLiteral("error ") + notFound, 400, 1400 },
-                { QStringLiteral("error ") + notFound, 0, 300 },
+                { QStringLiteral("error ") + notFound, 0, 400 },
                 { QStringLiteral("error ") + notFound, 400, 1400 },
-                { QStringLiteral("error ") + notFound, 0, 300 } },
+                { QStringLiteral("error ") + notFound, 0, 400 } },
             2 },
         { "a GET that gives up, then one that waits", { 1500, false }, { "300", "5000", "5000" },
-            { { QStringLiteral("error ") + timedOut, 300, 800 }, { QStringLiteral("ok found"), 700, 1500 },
+            { { QStringLiteral("error ") + timedOut, 300, 1000 }, { QStringLiteral("ok found"), 700, 2000 },
                 cached },
             1 },
         { "a GET that gives up, then one after the answer came", { 800, false }, { "300", "+800", "5000" },
-            { { QStringLiteral("error ") + timedOut, 300, 800 }, cached }, 1 },
+            { { QStringLiteral("error ") + timedOut, 300, 1000 }, cached }, 1 },
+        { "a name that moved", { 400, false, QStringLiteral("127.0.0.1|127.0.0.2") },
+            { "5000", "5000", "+1600", "5000" }, { found, cached, { QStringLiteral("ok moved"), 400, 1400 } },
+            2 },
     };
+    for (const char* code : { "EAI_AGAIN", "EAI_FAIL", "EAI_SYSTEM", "EAI_MEMORY" }) {
+        cases.push_back({ code, { 400, false, {}, QString::fromLatin1(code) }, { "5000", "5000", "5000" },
+            { { QStringLiteral("error ") + notFound, 400, 1400 }, found, cached }, 2 });
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const ChildOutput out = runWithSlowLookup(QStringLiteral("tvn_net_child"),

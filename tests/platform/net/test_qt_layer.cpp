@@ -1,12 +1,18 @@
 // The GETs ran on Qt's network layer before they ran on libcurl. These
 // tests run the network tests' rows through both and hold that the change
-// lost nothing: a body Qt's layer takes whole, ours takes too, unless the
-// row says why ours refuses it on purpose (and then Qt's layer must still
-// take it, so that the reason stays true); a body ours takes is the row's.
+// lost nothing: a body the program took on Qt's layer, ours takes too,
+// unless the row says why ours refuses it on purpose (and then the program
+// on Qt's layer must still take it, so that the reason stays true); a body
+// ours takes is the row's. The program on Qt's layer asked for the body as
+// sent ("Accept-Encoding: identity", which also turns Qt's own decoding
+// off), decoded gzip, x-gzip and deflate itself, and refused a body short
+// of the length Qt's layer read: the GET here does the same, with a decoder
+// of its own, so that a fault of ours in decoding is no fault of the oracle.
 
 #include "platform/net/Http.h"
 #include "tests/platform/net/LocalHttpServer.h"
 #include "tests/platform/net/ProxyRows.h"
+#include "tests/platform/net/SocksProxy.h"
 #include "tests/platform/net/TestAuthority.h"
 #include "tests/support/Files.h"
 #include "tests/support/TempDir.h"
@@ -19,10 +25,14 @@
 #include <QNetworkRequest>
 #include <QSslConfiguration>
 #include <QTimer>
+#include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sched.h>
 #include <vector>
+
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -39,9 +49,49 @@ struct QtLayerReply {
     bool finished = false; // else aborted at the end of the wait
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     int status = 0;
-    QByteArray body;
+    QByteArray body; // as sent
+    QByteArray encoding; // the Content-Encoding Qt's layer read
+    QVariant length; // the Content-Length Qt's layer read, if any
     QString errorText;
 };
+
+// body as the program on Qt's layer decoded what it asked for as sent,
+// after encoding: none or identity as it is; gzip and x-gzip as one gzip
+// member; deflate as the zlib format, or raw deflate where the first two
+// bytes are no zlib header. nullopt for any other encoding, and for a
+// stream that does not end, fails its check value or has bytes after its
+// end.
+std::optional<QByteArray> decodedAsBefore(const QByteArray& encoding, const QByteArray& body)
+{
+    const QByteArray name = encoding.trimmed().toLower();
+    if (name.isEmpty() || name == "identity")
+        return body;
+    int windowBits = 16 + MAX_WBITS;
+    if (name == "deflate") {
+        const bool zlibHeader = body.size() >= 2 && (quint8(body[0]) & 0x0f) == Z_DEFLATED
+            && (quint8(body[0]) >> 4) <= 7 && (quint8(body[0]) * 256u + quint8(body[1])) % 31 == 0;
+        windowBits = zlibHeader ? MAX_WBITS : -MAX_WBITS;
+    } else if (name != "gzip" && name != "x-gzip") {
+        return std::nullopt;
+    }
+    z_stream z {};
+    if (inflateInit2(&z, windowBits) != Z_OK)
+        return std::nullopt;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.constData()));
+    z.avail_in = uInt(body.size());
+    QByteArray out;
+    QByteArray piece(64 * 1024, Qt::Uninitialized);
+    int code = Z_OK;
+    while (code == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(piece.data());
+        z.avail_out = uInt(piece.size());
+        code = inflate(&z, Z_NO_FLUSH);
+        out.append(piece.constData(), piece.size() - qsizetype(z.avail_out));
+    }
+    const bool whole = code == Z_STREAM_END && z.avail_in == 0;
+    inflateEnd(&z);
+    return whole ? std::optional(out) : std::nullopt;
+}
 
 // Keeps the calling thread, and the threads it starts meanwhile, on the
 // processor it runs on, and gives it back its processors afterwards.
@@ -69,12 +119,11 @@ private:
 };
 
 // A GET through Qt's network layer, made as the program made its GETs on
-// it: a plain request (Qt names the codings it decodes itself, gzip and
-// deflate), redirects not followed, through the proxy Qt's factory names (a
-// manager without a proxy of its own asks the factory), an https server
-// verified against authorities where the test names them, else against
-// the system's. It waits in a local event loop, where the test servers of
-// this thread answer.
+// it: the body asked for as sent, redirects not followed, through the proxy
+// Qt's factory names (a manager without a proxy of its own asks the
+// factory), an https server verified against authorities where the test
+// names them, else against the system's. It waits in a local event loop,
+// where the test servers of this thread answer.
 //
 // Qt's layer reads in a thread of its own, and some replies it takes only
 // when the server's close came before it read them, as on a busy machine.
@@ -87,6 +136,7 @@ QtLayerReply getThroughQt(const QUrl& url, const QList<QSslCertificate>& authori
     QNetworkAccessManager manager;
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setRawHeader("Accept-Encoding", "identity");
     if (!authorities.isEmpty()) {
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
         tls.setCaCertificates(authorities);
@@ -105,15 +155,20 @@ QtLayerReply getThroughQt(const QUrl& url, const QList<QSslCertificate>& authori
     r.error = reply->error();
     r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     r.body = reply->readAll();
+    r.encoding = reply->rawHeader("Content-Encoding");
+    r.length = reply->header(QNetworkRequest::ContentLengthHeader);
     r.errorText = reply->errorString();
     return r;
 }
 
-// Whether Qt's layer took body whole: finished without error, status 200,
-// body byte for byte.
+// Whether the program on Qt's layer took body whole: finished without
+// error, status 200, not short of the length Qt's layer read, and decoded
+// to body byte for byte.
 bool qtTook(const QtLayerReply& qt, const QByteArray& body)
 {
-    return qt.finished && qt.error == QNetworkReply::NoError && qt.status == 200 && qt.body == body;
+    const bool cutShort = qt.length.isValid() && qt.body.size() < qt.length.toLongLong();
+    return qt.finished && qt.error == QNetworkReply::NoError && qt.status == 200 && !cutShort
+        && decodedAsBefore(qt.encoding, qt.body) == body;
 }
 
 // One row: a GET of url whose sound body is sound; an https server is
@@ -272,7 +327,8 @@ TEST(QtLayer, OursTakesThroughEveryProxyWhatQtTakesAndOnlyTheSoundBody)
     TempDir dir;
     LocalHttpServer server;
     LocalHttpServer v6 { QHostAddress(QHostAddress::LocalHostIPv6) };
-    for (const ProxyChoice& c : proxyChoices(server, v6)) {
+    SocksProxy socks(server.port());
+    for (const ProxyChoice& c : proxyChoices(server, v6, socks)) {
         const ProxySettingsScope scope;
         c.apply();
         expectOursTakesWhatQtTakes({ QStringLiteral("proxy choice: ") + QString::fromUtf8(c.name),
