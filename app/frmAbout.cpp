@@ -46,6 +46,9 @@ frmAbout::frmAbout(QWidget* owner)
     background_ = new QLabel(this);
     background_->setObjectName(QStringLiteral("imlZorbel"));
     background_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The picture covers the whole box, also where a long update status
+    // makes the box taller than the picture.
+    background_->setScaledContents(true);
 
     lblTitle = new QLabel(ownerCaption + QStringLiteral("\n訪問看護ステーション業務システム"), this);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
@@ -54,7 +57,7 @@ frmAbout::frmAbout(QWidget* owner)
     titleFont.setBold(true);
     lblTitle->setFont(titleFont);
 
-    lblVersion = new QLabel(
+    lblVersion = new win::PlainTextWidget(
         aboutVersionText(db::GetAppVersion(), QString(), db::programContext().UpdateStatusText), this);
     lblVersion->setObjectName(QStringLiteral("lblVersion"));
 
@@ -97,6 +100,10 @@ frmAbout::frmAbout(QWidget* owner)
     grid->addWidget(background_, 0, 0);
     grid->addWidget(content, 0, 0);
     showPicture(QStringLiteral("forward"));
+    // A long update status wraps within the picture's width, so the box
+    // grows downwards only.
+    lblVersion->setWrapWidth(
+        background_->pixmap().width() - v->contentsMargins().left() - v->contentsMargins().right());
     setFixedSize(background_->pixmap().size().expandedTo(content->sizeHint()));
 }
 

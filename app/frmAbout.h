@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/win/PlainTextWidget.h"
+
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -15,7 +17,9 @@ public:
     // owner: the main menu, whose caption and icon the box takes.
     explicit frmAbout(QWidget* owner = nullptr);
 
-    QLabel* lblVersion = nullptr;
+    // The version and the last update status, which may quote a server's
+    // version line: plain text, wrapped within the box.
+    win::PlainTextWidget* lblVersion = nullptr;
     QLabel* lblTitle = nullptr;
     QLabel* lblDescription = nullptr;
     QPushButton* cmdOK = nullptr;

@@ -1,40 +1,51 @@
 #include "platform/win/MsgBoxUi.h"
 
+#include "platform/win/PlainTextWidget.h"
+
 #include <QApplication>
+#include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
 namespace tvn::win {
 
-QString wrappableText(const QString& text)
+namespace {
+
+// The prompt's widest line before it wraps: the box then takes QMessageBox's
+// own width of about 500 pixels for a long prompt, its icon and margins
+// beside the text.
+constexpr int kPromptWrapWidth = 420;
+
+// Puts the prompt, as plain text, in place of the box's own label, which
+// would wrap a run of letters without a blank nowhere and cut it at the
+// box's edge. The label keeps the prompt, hidden, for QMessageBox::text().
+// Should Qt's box hold no label of that name, its own label shows the
+// prompt, still as plain text.
+void showPromptAsPlainText(QMessageBox& box, const QString& prompt)
 {
-    // A line breaks at a blank, and between Japanese characters; a quoted
-    // address or name of many letters without one (the box quotes up to a
-    // few hundred characters of what a server or file sent) would run past
-    // the box's edge and be cut. A zero-width space every few dozen letters
-    // of such a run lets it break there, and shows nothing.
-    constexpr qsizetype kMostUnbroken = 40;
-    QString out;
-    out.reserve(text.size() + text.size() / kMostUnbroken);
-    qsizetype run = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        run = c.isSpace() ? 0 : run + 1;
-        // Never between the halves of a character outside the BMP.
-        if (run > kMostUnbroken && !c.isLowSurrogate()) {
-            out += QChar(0x200B);
-            run = 1;
-        }
-        out += c;
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (!label || !box.layout())
+        return;
+    auto* shown = new PlainTextWidget(prompt, &box);
+    shown->setWrapWidth(kPromptWrapWidth);
+    QLayoutItem* replaced = box.layout()->replaceWidget(label, shown);
+    if (!replaced) {
+        delete shown;
+        return;
     }
-    return out;
+    delete replaced;
+    label->hide();
 }
+
+} // namespace
 
 int WidgetMessageService::ask(const MsgBoxRequest& request)
 {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(request.title);
-    box.setText(wrappableText(request.prompt));
+    box.setTextFormat(Qt::PlainText);
+    box.setText(request.prompt);
     switch (request.icon()) {
     case vbCritical:
         box.setIcon(QMessageBox::Critical);
@@ -97,6 +108,7 @@ int WidgetMessageService::ask(const MsgBoxRequest& request)
         if (buttons[i].answer == vbCancel)
             escape = i;
     box.setEscapeButton(made[escape >= 0 ? escape : def]);
+    showPromptAsPlainText(box, request.prompt);
     box.exec();
     for (int i = 0; i < made.size(); ++i)
         if (box.clickedButton() == made[i])

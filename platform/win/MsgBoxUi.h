@@ -5,12 +5,10 @@
 namespace tvn::win {
 
 // The message-box service of the running program: a modal QMessageBox with
-// VB's buttons, captions, icon and default button.
-// Long runs of letters without a blank (an address, a name) made wrappable
-// by the box: each breaks after every few dozen letters, where an invisible
-// zero-width space stands.
-QString wrappableText(const QString& text);
-
+// VB's buttons, captions, icon and default button. The prompt shows as plain
+// text (PlainTextWidget): never markup or a link, wrapped within the box also
+// where it quotes a long run of letters without a blank (an address), and
+// selected and copied as written.
 class WidgetMessageService : public MessageService {
 public:
     int ask(const MsgBoxRequest& request) override;

@@ -2,6 +2,9 @@
 
 #include "app/PicturesUi.h"
 #include "app/frmAbout.h"
+#include "tests/support/PlainTextShown.h"
+#include "tests/support/ScreenFit.h"
+#include "tests/support/Shots.h"
 
 #include <QTest>
 
@@ -31,6 +34,37 @@ TEST_F(AboutTest, ShowsVersionStatusAndDatabase)
     frmAbout office(&owner);
     EXPECT_EQ(office.lblDescription->text(),
         QStringLiteral("現在の使用データベースファイル:\n/srv/station/data.tvn\n"));
+}
+
+// The update status may quote a server's version line: it shows as written,
+// a tag as its characters and never a link, and a line of 300 characters
+// without a blank wraps within the box, which keeps within a 1366x768
+// screen with its OK.
+TEST_F(AboutTest, AnUpdateStatusShowsAsWrittenWithinTheScreen)
+{
+    const struct {
+        const char* name;
+        QString status;
+    } cases[] = {
+        { "tag", QStringLiteral("新しいバージョンが存在します (v9 <a href=\"http://x.test/\">click</a>)") },
+        { "long", QStringLiteral("新しいバージョンが存在します (v9.") + QString(297, u'9') + u')' },
+    };
+    db::DbFilePath = QStringLiteral("/srv/station/data.tvn");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db::programContext().UpdateStatusText = c.status;
+        frmAbout about;
+        about.show();
+        EXPECT_TRUE(test::ShowsWholeAsWritten(
+            *about.lblVersion, QStringLiteral("ﾊﾞｰｼﾞｮﾝ ") + db::GetAppVersion() + u'\n' + c.status));
+        // The lines around it keep their room.
+        for (const QLabel* label : { about.lblTitle, about.lblDescription })
+            EXPECT_GE(label->height(),
+                label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height())
+                << label->objectName().toStdString();
+        EXPECT_TRUE(test::ShownWholeOnA1366x768Screen(about));
+        test::KeepShot(&about, QStringLiteral("about_status_") + QLatin1String(c.name));
+    }
 }
 
 TEST_F(AboutTest, PicturesFollowTheMouseAndDoubleClickOpensTheFolder)

@@ -15,10 +15,11 @@
 #include "tests/medical/ShareRefusal.h"
 #include "tests/medical/Yen.h"
 #include "tests/platform/report/ReportTestSupport.h"
+#include "tests/support/PlainTextShown.h"
+#include "tests/support/ScreenFit.h"
 #include "tests/support/Shots.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
@@ -548,15 +549,8 @@ TEST_F(MedReceiptEditor, AShareThatCannotPriceTheMonthMakesNoReceiptAndIsTold)
             QMessageBox::ButtonRole role = QMessageBox::YesRole;
             if (shown.size() == 2) {
                 KeepShot(box, QStringLiteral("msgbox_share_refused"));
-                const QSize room = QSize(1366, 728).shrunkBy(QMargins(4, 30, 4, 4));
-                EXPECT_EQ(box->size().boundedTo(room), box->size());
-                const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-                EXPECT_TRUE(label && label->isVisible());
-                if (label) {
-                    EXPECT_TRUE(label->wordWrap()
-                            ? label->heightForWidth(label->width()) <= label->height()
-                            : label->sizeHint().boundedTo(label->size()) == label->sizeHint());
-                }
+                EXPECT_TRUE(ShownWholeOnA1366x768Screen(*box));
+                EXPECT_TRUE(ShowsItsPromptWholeAsWritten(*box));
                 role = QMessageBox::AcceptRole;
             }
             for (QAbstractButton* b : box->buttons())

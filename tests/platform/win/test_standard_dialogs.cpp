@@ -1,19 +1,27 @@
 #include "platform/win/FileDialogUi.h"
 #include "platform/win/MsgBoxUi.h"
+#include "platform/win/PlainTextWidget.h"
+#include "tests/support/PlainTextShown.h"
+#include "tests/support/ScreenFit.h"
+#include "tests/support/Shots.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTextLayout>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace tvn;
+using tvn::test::KeepShot;
 
 namespace {
 
@@ -67,46 +75,160 @@ TEST(StandardDialogs, MessageBoxButtonsAndEnterOnTheFocusedOne)
             QStringLiteral("いいえ(&N)"), QStringLiteral("はい(&Y)"), QStringLiteral("キャンセル") }));
 }
 
-// A box that quotes a long address without a blank wraps it: every line of
-// its text fits the box, and the text reads as asked.
-TEST(StandardDialogs, AMessageBoxWrapsALongRunOfLettersWithinItsWidth)
+namespace {
+
+// Runs look on the message box once it shows; look closes it, else it is
+// accepted afterwards.
+void onTheBox(const std::function<void(QMessageBox&)>& look)
 {
-    win::WidgetMessageService service;
-    const QString address = QStringLiteral("ftp://update.test/") + QString(180, u'x') + QStringLiteral("…");
-    const QString prompt = QStringLiteral("ファイル '") + address
-        + QStringLiteral("' をダウンロード中にエラーが発生しました\n0:アドレスが正しくありません: ")
-        + address;
-    bool looked = false;
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, [look] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
-        const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-        ASSERT_NE(label, nullptr);
-        QString shown = label->text();
-        EXPECT_EQ(shown.remove(QChar(0x200B)), prompt);
-        // Laid out as the label lays it out, at its width.
-        const int width = label->contentsRect().width();
-        for (const QString& paragraph : label->text().split(u'\n')) {
-            QTextLayout layout(paragraph, label->font());
-            QTextOption option;
-            option.setWrapMode(QTextOption::WordWrap);
-            layout.setTextOption(option);
-            layout.beginLayout();
-            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-                line.setLineWidth(width);
-                EXPECT_LE(line.naturalTextWidth(), width) << paragraph.toStdString();
-            }
-            layout.endLayout();
-        }
-        EXPECT_LE(box->width(), 1366);
-        looked = true;
-        box->accept();
+        look(*box);
+        if (box->isVisible())
+            box->accept();
     });
+}
+
+// An address of 300 characters without a blank, as a version file may name
+// the updater's.
+const QString kLongAddress = QStringLiteral("http://update.test/") + QString(281, u'x');
+
+} // namespace
+
+// The prompt shows as written: a tag as its characters and never a link, a
+// long run of letters without a blank wrapped within the box, every line
+// whole and the box's buttons on a 1366x768 screen. A prompt that needs no
+// wrapping makes the box no larger than QMessageBox makes it for the same
+// text.
+TEST(StandardDialogs, AMessageBoxShowsItsPromptAsWrittenWithinItsWidth)
+{
+    const struct {
+        const char* name;
+        QString prompt;
+        int style;
+        bool unwrapped; // every line of the prompt fits on one line of the box
+    } cases[] = {
+        { "one line", QStringLiteral("保存しますか？"), win::vbQuestion | win::vbYesNoCancel, true },
+        { "two lines", QStringLiteral("事業所がまだ登録されていません。\r\n事業所の登録を行いますか？"),
+            win::vbQuestion | win::vbYesNo, true },
+        { "a tag in the first line",
+            QStringLiteral(
+                "新しいバージョン(v9 <a href=\"http://x.test/\">click</a>)がアップロードされています。"
+                "ダウンロードしてインストールしますか？\nダウンロードには時間がかかることがあります。"),
+            win::vbQuestion | win::vbYesNo, false },
+        { "an address of 300 characters",
+            QStringLiteral("ファイル '") + kLongAddress
+                + QStringLiteral("' をダウンロード中にエラーが発生しました\n0:アドレスが正しくありません: ")
+                + kLongAddress,
+            win::vbInformation, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool looked = false;
+        onTheBox([&](QMessageBox& box) {
+            looked = true;
+            EXPECT_EQ(box.text(), c.prompt);
+            EXPECT_TRUE(test::ShowsItsPromptWholeAsWritten(box));
+            EXPECT_TRUE(test::ShownWholeOnA1366x768Screen(box));
+            if (c.unwrapped) {
+                QMessageBox own(box.icon(), box.windowTitle(), box.text());
+                own.setTextFormat(Qt::PlainText);
+                for (QAbstractButton* b : box.buttons())
+                    own.addButton(b->text(), box.buttonRole(b));
+                own.show();
+                EXPECT_EQ(box.width(), own.width());
+                EXPECT_EQ(box.height(), own.height());
+            }
+            KeepShot(&box, QStringLiteral("msgbox_") + QString::fromLatin1(c.name).replace(u' ', u'_'));
+        });
+        win::WidgetMessageService service;
+        win::MsgBoxRequest r;
+        r.prompt = c.prompt;
+        r.style = c.style;
+        service.ask(r);
+        EXPECT_TRUE(looked);
+    }
+}
+
+// What the user selects in a box and copies (Ctrl+C, or the context menu) is
+// the prompt's text itself: an address selected across the lines it wraps
+// on, or the whole prompt.
+TEST(StandardDialogs, WhatIsSelectedInAMessageBoxIsCopiedAsWritten)
+{
+    const QString prompt = QStringLiteral("ファイル '") + kLongAddress
+        + QStringLiteral("' をダウンロード中にエラーが発生しました\n0:HTTP 404 Not\u00a0Found <b>")
+        + kLongAddress + QStringLiteral("</b>");
+    QString byKeys;
+    QString byMenu;
+    onTheBox([&](QMessageBox& box) {
+        auto* shown = box.findChild<win::PlainTextWidget*>();
+        ASSERT_NE(shown, nullptr);
+        QWidget* area = shown->viewport();
+        // A drag from the address's first letter to its last, then Ctrl+C.
+        QTextCursor at(shown->document());
+        const qsizetype start = prompt.indexOf(kLongAddress);
+        at.setPosition(int(start));
+        const QPoint from = shown->cursorRect(at).center();
+        at.setPosition(int(start + kLongAddress.size()));
+        const QPoint to = shown->cursorRect(at).center();
+        QTest::mousePress(area, Qt::LeftButton, {}, from);
+        QTest::mouseMove(area, to);
+        QTest::mouseRelease(area, Qt::LeftButton, {}, to);
+        EXPECT_EQ(shown->textCursor().selectedText(), kLongAddress);
+        QTest::keyClick(shown, Qt::Key_C, Qt::ControlModifier);
+        byKeys = QGuiApplication::clipboard()->text();
+        // The context menu's "select all", then its copy.
+        std::unique_ptr<QMenu> menu(shown->createStandardContextMenu());
+        for (const char* name : { "select-all", "edit-copy" })
+            for (QAction* action : menu->actions())
+                if (action->objectName() == QLatin1String(name))
+                    action->trigger();
+        byMenu = QGuiApplication::clipboard()->text();
+    });
+    win::WidgetMessageService service;
     win::MsgBoxRequest r;
     r.prompt = prompt;
-    r.style = win::vbInformation;
     service.ask(r);
-    EXPECT_TRUE(looked);
+    EXPECT_EQ(byKeys, kLongAddress);
+    EXPECT_EQ(byMenu, prompt);
+}
+
+// A click into the prompt takes the focus from the buttons (to select), and
+// Enter there still presses the default button, Esc still answers Cancel,
+// or the default button where the box has no Cancel.
+TEST(StandardDialogs, EnterAndEscInTheTextAnswerAsOnTheButtons)
+{
+    const struct {
+        const char* name;
+        int style;
+        Qt::Key key;
+        int answer;
+    } cases[] = {
+        { "Enter, yes first", win::vbYesNoCancel, Qt::Key_Return, win::vbYes },
+        { "Enter, no the default", win::vbYesNoCancel | win::vbDefaultButton2, Qt::Key_Enter, win::vbNo },
+        { "Esc, with Cancel", win::vbYesNoCancel, Qt::Key_Escape, win::vbCancel },
+        { "Esc, without Cancel", win::vbYesNo | win::vbDefaultButton2, Qt::Key_Escape, win::vbNo },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        onTheBox([&](QMessageBox& box) {
+            auto* shown = box.findChild<win::PlainTextWidget*>();
+            ASSERT_NE(shown, nullptr);
+            box.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+            EXPECT_NE(QApplication::focusWidget(), shown);
+            QTest::mouseClick(shown->viewport(), Qt::LeftButton, {}, QPoint(2, 2));
+            EXPECT_EQ(QApplication::focusWidget(), shown);
+            QTest::keyClick(shown, c.key);
+            EXPECT_FALSE(box.isVisible());
+        });
+        win::WidgetMessageService service;
+        win::MsgBoxRequest r;
+        r.prompt = QStringLiteral("保存しますか？");
+        r.style = c.style;
+        EXPECT_EQ(service.ask(r), c.answer);
+    }
 }
 
 // Qt's own file dialog speaks Japanese and names each file type with its
