@@ -60,6 +60,8 @@ frmSplash::frmSplash(QWidget* parent)
 
     lblVer = new QLabel(this);
     lblVer->setObjectName(QStringLiteral("lblVer"));
+    // The update status may quote a server's version line: never markup.
+    lblVer->setTextFormat(Qt::PlainText);
     lblVer->setAlignment(Qt::AlignRight | Qt::AlignTop);
     QFont verFont = font;
     verFont.setPointSizeF(9);
