@@ -26,8 +26,10 @@ namespace tvn::net {
 // challenge folded onto next lines, which libcurl reads a line at a time,
 // or in a 407 with a line libcurl refuses, is answered once more in Basic,
 // the password sent at once, or in Digest where libcurl read its nonce;
-// otherwise it is told as a challenge that could not be read, never as a
-// password refused.
+// otherwise it is told as a challenge that could not be read. A 407 is told
+// as the password refused only where a request carried it; otherwise by
+// the scheme whose challenge could not be answered (a Digest without its
+// nonce), or as one that names no scheme.
 // The request carries the system locale's languages (acceptLanguage).
 //
 // A 407 is the proxy's question only where the proxy answers: a request
@@ -60,10 +62,12 @@ namespace tvn::net {
 // timeoutMs, the most the whole GET may take, must be above 0 (libcurl
 // reads 0 as no limit at all). It counts the lookup of the name the GET
 // reaches (the proxy's where one is named, else the server's), which goes
-// through lookUp, so that an answer serves every GET and name test of the
-// next minute: a limit that passes during the lookup is told as the lookup's
+// through lookUp, so that an answer (the addresses found, or that the name
+// does not exist) serves every GET and name test of the next minute. A
+// limit that passes during the lookup is told as the lookup's
 // ("名前の解決が時間内に終わりません"), and neither it nor a quit nor an
-// exception waits for the lookup to end.
+// exception waits for the lookup to end. A link-local address that the
+// lookup answers with its zone is reached through that zone's interface.
 //
 // maxBytes is the most the body may hold, decoded: a body past it, or a
 // compressed one that decodes past 10 MiB at more than 40 times its size (a

@@ -559,9 +559,12 @@ TEST(Http, AReplyIsTakenOnlyWhenWhole)
 // in one transfer) costs time in proportion to its size through the whole
 // GET: each header that frames a body, and a proxy's challenge (in both of
 // its 407s, the second after the password), folded over them takes about as
-// long as the same header followed by as many lines of their own, and ends
-// well within a GET's limit of 2 s (reading the growing value again at each
-// line took over a minute).
+// long as the same header followed by as many lines of their own, beside
+// what libcurl itself spends on a fold (measured on the same lines folded
+// onto a header ours passes over: libcurl copies the growing value at each
+// line, which the sanitizer's build makes seconds). Less that, the GET ends
+// well within its limit of 2 s (reading the growing value again at each
+// line here took over a minute).
 TEST(Http, AHeaderFoldedOverAsManyLinesAsLibcurlTakesCostsItsSize)
 {
     constexpr qsizetype kHeaderRoom = 300 * 1024 - 300;
@@ -595,9 +598,8 @@ TEST(Http, AHeaderFoldedOverAsManyLinesAsLibcurlTakesCostsItsSize)
         const QString path = proxied ? kProxiedUrl : QStringLiteral("/folded");
         const QString url = proxied ? kProxiedUrl : server.url(path);
         const qsizetype lines = kHeaderRoom / h.replies / 4;
-        const auto timed = [&](const QByteArray& line) {
-            server.set(path,
-                Response { .raw = h.head + line.repeated(lines) + "Connection: close\r\n\r\n" + h.sent });
+        const auto timed = [&](const QByteArray& lines) {
+            server.set(path, Response { .raw = h.head + lines + "Connection: close\r\n\r\n" + h.sent });
             QElapsedTimer clock;
             clock.start();
             const net::HttpResult r = net::httpGet(QUrl(url), 2000, kRoomy);
@@ -605,12 +607,16 @@ TEST(Http, AHeaderFoldedOverAsManyLinesAsLibcurlTakesCostsItsSize)
             // Neither past libcurl's room nor past the limit.
             EXPECT_FALSE(r.error.contains(QStringLiteral("Too large"))) << r.error.toStdString();
             EXPECT_FALSE(r.error.startsWith(QStringLiteral("応答がありません"))) << r.error.toStdString();
-            EXPECT_LT(ms, 3000);
             return ms;
         };
-        const qint64 ownMs = timed("x:\r\n");
-        const qint64 foldedMs = timed(" x\r\n");
-        EXPECT_LT(foldedMs, 4 * ownMs + 1000) << "lines of their own: " << ownMs << " ms";
+        const QByteArray folds = QByteArray(" x\r\n").repeated(lines);
+        const qint64 ownMs = timed(QByteArray("x:\r\n").repeated(lines));
+        const qint64 libcurlsMs = timed("X-Note: x\r\n" + folds);
+        const qint64 foldedMs = timed(folds);
+        EXPECT_LT(foldedMs, 4 * ownMs + libcurlsMs + 1000)
+            << "lines of their own: " << ownMs << " ms, folded onto a header ours passes over: " << libcurlsMs
+            << " ms";
+        EXPECT_LT(foldedMs - libcurlsMs, 3000);
     }
 }
 
