@@ -575,16 +575,21 @@ TEST(Http, AHeaderFoldedOverAsManyLinesAsLibcurlTakesCostsItsSize)
         QByteArray head; // the status line, the header's first line and those before it
         QByteArray sent;
         int replies; // in one transfer, which share libcurl's room for a header
+        QString told; // how the folded GET's failure begins: every line read as the header's
     } headers[] = {
         { "Transfer-Encoding", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nTransfer-Encoding: identity\r\n",
-            body, 1 },
-        { "Content-Length", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n", body, 1 },
-        { "Content-Encoding", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n", LocalHttpServer::gzip(body),
-            1 },
+            body, 1, QStringLiteral("受信したデータの転送形式 (identity x x x ") },
+        { "Content-Length", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n", body, 1,
+            QStringLiteral("応答ヘッダーを読めません (Content-Length が次の行に折り返されています)") },
+        { "Content-Encoding", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n", LocalHttpServer::gzip(body), 1,
+            QStringLiteral("受信したデータの圧縮形式 (gzip x x x ") },
+        // libcurl reads Basic on the first line and sends the password.
         { "Proxy-Authenticate",
             "HTTP/1.1 407 Proxy Authentication Required\r\nContent-Length: 0\r\n"
             "Proxy-Authenticate: Basic realm=\"x\"\r\n",
-            {}, 2 },
+            {}, 2,
+            QStringLiteral("プロキシサーバー '%1' がユーザー名またはパスワードを受け付けません (HTTP 407)")
+                .arg(server.hostPort()) },
     };
     for (const auto& h : headers) {
         SCOPED_TRACE(h.name);
@@ -598,21 +603,23 @@ TEST(Http, AHeaderFoldedOverAsManyLinesAsLibcurlTakesCostsItsSize)
         const QString path = proxied ? kProxiedUrl : QStringLiteral("/folded");
         const QString url = proxied ? kProxiedUrl : server.url(path);
         const qsizetype lines = kHeaderRoom / h.replies / 4;
-        const auto timed = [&](const QByteArray& lines) {
-            server.set(path, Response { .raw = h.head + lines + "Connection: close\r\n\r\n" + h.sent });
+        QString error;
+        const auto timed = [&](const QByteArray& more) {
+            server.set(path, Response { .raw = h.head + more + "Connection: close\r\n\r\n" + h.sent });
             QElapsedTimer clock;
             clock.start();
-            const net::HttpResult r = net::httpGet(QUrl(url), 2000, kRoomy);
+            error = net::httpGet(QUrl(url), 2000, kRoomy).error;
             const qint64 ms = clock.elapsed();
             // Neither past libcurl's room nor past the limit.
-            EXPECT_FALSE(r.error.contains(QStringLiteral("Too large"))) << r.error.toStdString();
-            EXPECT_FALSE(r.error.startsWith(QStringLiteral("応答がありません"))) << r.error.toStdString();
+            EXPECT_FALSE(error.contains(QStringLiteral("Too large"))) << error.toStdString();
+            EXPECT_FALSE(error.startsWith(QStringLiteral("応答がありません"))) << error.toStdString();
             return ms;
         };
         const QByteArray folds = QByteArray(" x\r\n").repeated(lines);
         const qint64 ownMs = timed(QByteArray("x:\r\n").repeated(lines));
         const qint64 libcurlsMs = timed("X-Note: x\r\n" + folds);
         const qint64 foldedMs = timed(folds);
+        EXPECT_TRUE(error.startsWith(h.told)) << error.left(200).toStdString();
         EXPECT_LT(foldedMs, 4 * ownMs + libcurlsMs + 1000)
             << "lines of their own: " << ownMs << " ms, folded onto a header ours passes over: " << libcurlsMs
             << " ms";
