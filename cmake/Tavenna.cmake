@@ -166,7 +166,12 @@ function(tvn_test name)
   add_dependencies(tvn_tests_${folder} ${name})
   # The test list is read when ctest starts; a loaded machine or the
   # sanitizer build can take more than the default 5 s to print it.
+  # A parameterized test keeps googletest's own name (Parts/Suite.Test/Name,
+  # the name --gtest_filter takes) rather than one with its printed value,
+  # which may hold blanks: tests/ctest-costs.txt names a test by a word
+  # without blanks, and the longest tests are parameterized.
   gtest_discover_tests(${name}
+    NO_PRETTY_VALUES
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Asia/Tokyo;LC_ALL=C.UTF-8" LABELS ${folder}
