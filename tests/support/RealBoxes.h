@@ -81,6 +81,8 @@ inline void ActivateBox(QMessageBox& box)
 // moved it).
 inline void PressEsc(QMessageBox& box)
 {
+    if (!box.isVisible())
+        return;
     ActivateBox(box);
     QWidget* focus = QApplication::focusWidget();
     QTest::keyClick(focus && box.isAncestorOf(focus) ? focus : &box, Qt::Key_Escape);
