@@ -253,6 +253,14 @@ bool frmCSVwrite::refresh()
     return drives_[chosen_].totalBytes > 0;
 }
 
+void frmCSVwrite::reject()
+{
+    if (comCom[2]->isEnabled())
+        comCom_Click(2);
+    else if (panel_ == 8 && comCom[0]->isEnabled())
+        comCom_Click(0);
+}
+
 void frmCSVwrite::comCom_Click(int index)
 {
     if (index == 1) {
@@ -261,6 +269,9 @@ void frmCSVwrite::comCom_Click(int index)
         return;
     }
     if (index == 2) {
+        // The output is written once 中止 is taken away: never undone.
+        if (!comCom[2]->isEnabled())
+            return;
         result_ = kCsvStopped;
         done(QDialog::Rejected);
         return;

@@ -52,7 +52,9 @@ public:
     QLabel* lblEnd = nullptr;
 
 protected:
-    void reject() override { comCom_Click(2); }
+    // Esc (and a close) runs 中止 while it is offered; on the last panel,
+    // where the file is written and 中止 is not offered, it closes as OK.
+    void reject() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -33,6 +33,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void reject() override { close(); } // Esc closes as "閉じる(&C)" does
 
 private:
     void cmdJob_Click(int index);

@@ -32,6 +32,21 @@ int MsgBoxRequest::defaultAnswer() const
     return answers[b][i];
 }
 
+int MsgBoxRequest::backOutAnswer() const
+{
+    switch (buttons()) {
+    case vbOKCancel:
+    case vbYesNoCancel:
+    case vbRetryCancel:
+        return vbCancel;
+    case vbAbortRetryIgnore:
+    case vbYesNo:
+        return 0;
+    default:
+        return vbOK;
+    }
+}
+
 int MsgBox(const QString& prompt, int style, const QString& title)
 {
     MsgBoxRequest request { prompt, style, title.isEmpty() ? appTitle() : title };

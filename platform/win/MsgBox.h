@@ -44,6 +44,11 @@ struct MsgBoxRequest {
     int defaultButtonIndex() const { return (style >> 8) & 0x03; } // 0-based
     // The answer the default button gives.
     int defaultAnswer() const;
+    // The answer Esc and a request to close the box give: Cancel where the
+    // box has it, OK where OK is its only button, none (0) where the box has
+    // more than one button and no Cancel (Yes/No, Abort/Retry/Ignore): such
+    // a box waits for one of its buttons, since each of them does something.
+    int backOutAnswer() const;
 };
 
 // Everything that asks the user through a message box goes through one

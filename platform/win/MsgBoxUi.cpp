@@ -3,6 +3,8 @@
 #include "platform/win/PlainTextWidget.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
@@ -38,11 +40,63 @@ void showPromptAsPlainText(QMessageBox& box, const QString& prompt)
     label->hide();
 }
 
+// The box with the answer that Esc and a request to close give. Without
+// one, Esc, Alt+F4 and a close (the title bar's, the window manager's) do
+// nothing: QMessageBox would pick an escape button of its own (いいえ for
+// Yes/No, 中止 for Abort/Retry/Ignore) and answer with it. Alt+F4 that
+// reaches the box (no window manager took it) is a request to close, as on
+// Windows.
+class AskBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+    // The button Esc and a close press; nullptr: none.
+    void setBackOut(QPushButton* button)
+    {
+        backOut_ = button;
+        if (button) {
+            setEscapeButton(button);
+            return;
+        }
+        // No close button in the title bar where the platform lets the
+        // box hide it.
+        setWindowFlags(
+            Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (e->key() == Qt::Key_F4 && (e->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier) {
+            e->accept();
+            if (!e->isAutoRepeat())
+                close();
+            return;
+        }
+        if (!backOut_ && e->matches(QKeySequence::Cancel)) {
+            e->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(e);
+    }
+    void closeEvent(QCloseEvent* e) override
+    {
+        if (!backOut_) {
+            e->ignore();
+            return;
+        }
+        QMessageBox::closeEvent(e);
+    }
+
+private:
+    QPushButton* backOut_ = nullptr;
+};
+
 } // namespace
 
 int WidgetMessageService::ask(const MsgBoxRequest& request)
 {
-    QMessageBox box(QApplication::activeWindow());
+    AskBox box(QApplication::activeWindow());
     box.setWindowTitle(request.title);
     box.setTextFormat(Qt::PlainText);
     box.setText(request.prompt);
@@ -101,18 +155,20 @@ int WidgetMessageService::ask(const MsgBoxRequest& request)
         made << box.addButton(QString::fromUtf16(b.caption), b.role);
     const int def = request.defaultButtonIndex() < made.size() ? request.defaultButtonIndex() : 0;
     box.setDefaultButton(made[def]);
-    // Closing the box with Esc or the title bar answers Cancel where there is
-    // one, else the default button.
+    // Esc and a close answer Cancel, or OK where it is the only button;
+    // otherwise they do nothing.
+    const int backOut = request.backOutAnswer();
     int escape = -1;
     for (int i = 0; i < buttons.size(); ++i)
-        if (buttons[i].answer == vbCancel)
+        if (backOut != 0 && buttons[i].answer == backOut)
             escape = i;
-    box.setEscapeButton(made[escape >= 0 ? escape : def]);
+    box.setBackOut(escape >= 0 ? made[escape] : nullptr);
     showPromptAsPlainText(box, request.prompt);
     box.exec();
     for (int i = 0; i < made.size(); ++i)
         if (box.clickedButton() == made[i])
             return buttons[i].answer;
+    // Ended by the program, never by the user (hidden, or its loop left).
     return buttons[escape >= 0 ? escape : def].answer;
 }
 

@@ -19,6 +19,7 @@
 #include "platform/win/FileDialog.h"
 #include "tests/platform/net/LocalHttpServer.h"
 #include "tests/support/FaultVfs.h"
+#include "tests/support/RealBoxes.h"
 
 #include <QCloseEvent>
 #include <QElapsedTimer>
@@ -208,6 +209,33 @@ TEST_F(MainMenuTest, ExitAsksAndEndsOnlyOnYes)
     menu.close(); // the close box
     EXPECT_EQ(ended(), 1);
     EXPECT_FALSE(menu.isVisible());
+}
+
+// The end question in the program's own box (Yes/No, はい the default):
+// Esc and every other way out leave it shown, asked from 閉じる and from the
+// menu's own close button; いいえ then keeps the program running.
+TEST_F(MainMenuTest, EscAndACloseNeverAnswerTheEndQuestion)
+{
+    registerProviderInsurerPatient();
+    frmMainMenu menu;
+    {
+        win::ScriptedMessages msgs;
+        ASSERT_TRUE(menu.Load());
+    }
+    menu.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    test::RealBoxes boxes;
+    boxes.then(test::TriedThenAnswered(QStringLiteral("いいえ(&N)")))
+        .then(test::TriedThenAnswered(QStringLiteral("いいえ(&N)")));
+    QTest::mouseClick(menu.cmdJob[0], Qt::LeftButton);
+    EXPECT_TRUE(menu.isVisible());
+    menu.windowHandle()->close(); // the title bar's close
+    EXPECT_EQ(boxes.prompts(),
+        (QStringList {
+            QStringLiteral("Tavennaを終了しますか？"), QStringLiteral("Tavennaを終了しますか？") }));
+    EXPECT_EQ(boxes.unexpected(), 0);
+    EXPECT_EQ(ended(), 0);
+    EXPECT_TRUE(menu.isVisible());
 }
 
 TEST_F(MainMenuTest, InformationStripShowsThePageWithoutScripts)

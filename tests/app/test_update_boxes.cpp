@@ -5,6 +5,7 @@
 #include "platform/win/MsgBoxUi.h"
 #include "tests/platform/net/LocalHttpServer.h"
 #include "tests/support/PlainTextShown.h"
+#include "tests/support/RealBoxes.h"
 #include "tests/support/ScreenFit.h"
 #include "tests/support/Shots.h"
 
@@ -87,4 +88,34 @@ TEST_F(UpdateBoxesTest, TheBoxesShowWhatTheVersionFileNamesAsWritten)
             << status.toStdString();
     }
     win::setMessageService(scripted);
+}
+
+// The update question in the program's own box (Yes/No, はい the default):
+// Esc and every other way out leave it shown and download nothing; いいえ
+// then goes on with the start.
+TEST_F(UpdateBoxesTest, EscAndACloseNeverAnswerTheUpdateQuestion)
+{
+    test::LocalHttpServer server;
+    writeIni({ { "UpdateCheckMode", "-1" }, { "RepairDBOnStartUp", "0" },
+        { "UpdateServerHost", qPrintable(server.hostPort()) } });
+    db::GetIniFileName();
+    db::programContext().settings.UpdateCheckMode = 2; // the version file at once, without a name test
+    net::setConnectionProbeForTests([] { return true; });
+    const QString updater = QStringLiteral("/pub/zrb/tavenna/tvupdate.exe");
+    server.set(updater, QByteArray("MZ"));
+    server.set(QString::fromLatin1(app::kVersionFilePath),
+        (QStringLiteral("v9.99.99\n") + server.url(updater) + QStringLiteral(" sha256=") + QString(64, u'0')
+            + u'\n')
+            .toUtf8());
+    test::RealBoxes boxes;
+    boxes.then(test::TriedThenAnswered(QStringLiteral("いいえ(&N)")));
+    QString status;
+    EXPECT_EQ(app::CheckUpdate([&](const QString& s) { status = s; }), app::UpdateOutcome::Continue);
+    ASSERT_EQ(boxes.prompts().size(), 1) << boxes.prompts().join(u'|').toStdString();
+    EXPECT_TRUE(boxes.prompts()[0].startsWith(QStringLiteral("新しいバージョン(v9.99.99)")))
+        << boxes.prompts()[0].toStdString();
+    EXPECT_EQ(server.requested(), QStringList { QString::fromLatin1(app::kVersionFilePath) })
+        << "nothing but the version file is fetched";
+    EXPECT_TRUE(status.startsWith(QStringLiteral("新しいバージョンが存在します (v9")))
+        << status.toStdString();
 }

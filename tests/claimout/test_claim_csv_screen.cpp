@@ -224,6 +224,44 @@ TEST_F(CsvScreens, TheHubWritesTheMonthsCsvAndConfirmsTheStates)
     EXPECT_EQ(state(1, "2015-03-01"), QStringLiteral("1"));
 }
 
+// Esc on the writer's last panel (the file written, 中止 taken away)
+// closes it as OK does: the run asks to confirm as after OK, the month
+// stays written (5) in one file, and 中止 never runs.
+TEST_F(CsvScreens, EscOnTheLastPanelClosesAsOk)
+{
+    addClaim(1, "0001");
+    openHub();
+    QString shown;
+    bool stopOffered = true;
+    bool closed = false;
+    onWriter([&](frmCSVwrite* w) {
+        w->optBaitai[0]->setChecked(true);
+        QTest::mouseClick(w->comCom[0], Qt::LeftButton);
+        ASSERT_EQ(w->panel(), 8);
+        shown = w->lblEnd->text();
+        stopOffered = w->comCom[2]->isEnabled();
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && w->isAncestorOf(focus) ? focus : w, Qt::Key_Escape);
+        closed = !w->isVisible();
+        if (!closed)
+            QTest::mouseClick(w->comCom[0], Qt::LeftButton);
+    });
+    ScriptedMessages msgs;
+    msgs.then(win::vbYes).then(win::vbNo).then(win::vbNo).then(win::vbYes).then(win::vbYes);
+    QTest::mouseClick(hub->cmdJob[0], Qt::LeftButton);
+    const QString written = QDir::toNativeSeparators(folder.filePath(QStringLiteral("f2704a.csv")));
+    EXPECT_EQ(shown, QStringLiteral("出力は正常終了しました。ファイル名：") + written);
+    EXPECT_FALSE(stopOffered) << "中止 is taken away once the file is written";
+    EXPECT_TRUE(closed) << "Esc closes the last panel";
+    ASSERT_EQ(msgs.prompts().size(), 5) << msgs.prompts().join(u'|').toStdString();
+    EXPECT_EQ(msgs.prompts()[4], QStringLiteral("CSV作成が終了しました。\r\n印刷履歴を確定しますか？"));
+    EXPECT_EQ(msgs.unexpected(), 0);
+    EXPECT_EQ(state(1, "2015-03-01"), QStringLiteral("5"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList { QStringLiteral("f2704a.csv") });
+}
+
 TEST_F(CsvScreens, NoForEveryOfficeEndsWithTheStop)
 {
     addClaim(1, "0001");

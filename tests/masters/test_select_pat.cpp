@@ -10,6 +10,7 @@
 #include "platform/win/FileDialog.h"
 #include "tests/masters/PatientsTest.h"
 #include "tests/platform/report/ReportTestSupport.h"
+#include "tests/support/RealBoxes.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -98,6 +99,25 @@ protected:
     static int rowOf(frmSelectPat* w, qint32 id)
     {
         return int(column(w, 10).indexOf(QString::number(id))) + 1;
+    }
+    // The number of the patient's rows in every table that holds a
+    // patient's number, by table.
+    QMap<QString, qint64> rowsOf(qint32 id)
+    {
+        QStringList tables;
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(conn->handle(),
+                      "SELECT m.name FROM sqlite_master m WHERE m.type = 'table' AND EXISTS (SELECT 1 "
+                      "FROM pragma_table_info(m.name) c WHERE c.name = 'pat_id')",
+                      -1, &st, nullptr),
+            SQLITE_OK);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        QMap<QString, qint64> out;
+        for (const QString& table : tables)
+            out.insert(table, count(table, QStringLiteral("pat_id = %1").arg(id)));
+        return out;
     }
 
     QWidget menu;
@@ -251,6 +271,51 @@ TEST_F(SelectPatTest, DeletionAsksTwiceAndRemovesThePatientRowAlone)
     EXPECT_TRUE(msgs.prompts()[2].startsWith(QStringLiteral("利用者を削除できません\r\n")));
     EXPECT_EQ(msgs.asked()[2].icon(), win::vbCritical);
     EXPECT_EQ(column(w, 2), (QStringList { "12", "12A" }));
+}
+
+// The deletion's questions (Yes/No, はい the default) in the program's own
+// boxes: Esc, pressed twice on the first, and every other way out leave
+// each shown; いいえ on the first, or はい there and いいえ on the second,
+// keeps the patient and every row of theirs.
+TEST_F(SelectPatTest, EscAndACloseNeverAnswerTheDeletionsQuestions)
+{
+    addCareLevel(ichiro, "21", "2018-04-01", "2020-03-31");
+    exec(QStringLiteral("INSERT INTO m_pub_exp_hist (pat_id, pub_exp_no, valid_from) VALUES (?, 12, ?)"),
+        { ichiro, date("2018-04-01") });
+    const QMap<QString, qint64> before = rowsOf(ichiro);
+    ASSERT_EQ(before.value(QStringLiteral("m_insd")), 1);
+    ASSERT_EQ(before.value(QStringLiteral("m_nurs_stat_hist")), 1);
+    ASSERT_EQ(before.value(QStringLiteral("m_pub_exp_hist")), 1);
+    frmSelectPat* w = open();
+    w->vasList->setActiveCell(1, rowOf(w, ichiro));
+    {
+        test::RealBoxes boxes;
+        boxes.then([](QMessageBox& box) {
+            test::PressEsc(box);
+            test::PressEsc(box);
+            EXPECT_TRUE(box.isVisible()) << "Esc answered the question";
+            test::TryEveryWayOut(box);
+            EXPECT_TRUE(box.isVisible()) << "a close answered the question";
+            if (box.isVisible())
+                test::ClickButton(box, QStringLiteral("いいえ(&N)"));
+        });
+        click(w->cmdJob[3]);
+        EXPECT_EQ(
+            boxes.prompts(), QStringList { QStringLiteral("選択中の利用者 鈴木 一郎 を削除しますか?") });
+        EXPECT_EQ(boxes.unexpected(), 0);
+    }
+    EXPECT_EQ(rowsOf(ichiro), before);
+    {
+        test::RealBoxes boxes;
+        boxes.then(test::TriedThenAnswered(QStringLiteral("はい(&Y)")))
+            .then(test::TriedThenAnswered(QStringLiteral("いいえ(&N)")));
+        click(w->cmdJob[3]);
+        EXPECT_EQ(boxes.prompts(),
+            (QStringList { "選択中の利用者 鈴木 一郎 を削除しますか?", "本当に削除しますか?" }));
+        EXPECT_EQ(boxes.unexpected(), 0);
+    }
+    EXPECT_EQ(rowsOf(ichiro), before);
+    EXPECT_GT(rowOf(w, ichiro), 0) << "the patient stays in the list";
 }
 
 TEST_F(SelectPatTest, PrintQueuesTheShownListAndPreviewsItWithAPdfOfIt)

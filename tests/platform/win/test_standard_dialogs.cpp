@@ -195,8 +195,9 @@ TEST(StandardDialogs, WhatIsSelectedInAMessageBoxIsCopiedAsWritten)
 }
 
 // A click into the prompt takes the focus from the buttons (to select), and
-// Enter there still presses the default button, Esc still answers Cancel,
-// or the default button where the box has no Cancel.
+// Enter there still presses the default button and Esc still answers
+// Cancel; where the box has no Cancel, Esc there does nothing, and Enter
+// then presses the default button.
 TEST(StandardDialogs, EnterAndEscInTheTextAnswerAsOnTheButtons)
 {
     const struct {
@@ -204,11 +205,12 @@ TEST(StandardDialogs, EnterAndEscInTheTextAnswerAsOnTheButtons)
         int style;
         Qt::Key key;
         int answer;
+        bool waits = false; // the key leaves the box shown; Enter answers it then
     } cases[] = {
         { "Enter, yes first", win::vbYesNoCancel, Qt::Key_Return, win::vbYes },
         { "Enter, no the default", win::vbYesNoCancel | win::vbDefaultButton2, Qt::Key_Enter, win::vbNo },
         { "Esc, with Cancel", win::vbYesNoCancel, Qt::Key_Escape, win::vbCancel },
-        { "Esc, without Cancel", win::vbYesNo | win::vbDefaultButton2, Qt::Key_Escape, win::vbNo },
+        { "Esc, without Cancel", win::vbYesNo | win::vbDefaultButton2, Qt::Key_Escape, win::vbNo, true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,7 +223,12 @@ TEST(StandardDialogs, EnterAndEscInTheTextAnswerAsOnTheButtons)
             QTest::mouseClick(shown->viewport(), Qt::LeftButton, {}, QPoint(2, 2));
             EXPECT_EQ(QApplication::focusWidget(), shown);
             QTest::keyClick(shown, c.key);
-            EXPECT_FALSE(box.isVisible());
+            EXPECT_EQ(box.isVisible(), c.waits);
+            if (c.waits && box.isVisible()) {
+                EXPECT_EQ(QApplication::focusWidget(), shown);
+                QTest::keyClick(shown, Qt::Key_Return);
+                EXPECT_FALSE(box.isVisible());
+            }
         });
         win::WidgetMessageService service;
         win::MsgBoxRequest r;
@@ -229,6 +236,125 @@ TEST(StandardDialogs, EnterAndEscInTheTextAnswerAsOnTheButtons)
         r.style = c.style;
         EXPECT_EQ(service.ask(r), c.answer);
     }
+}
+
+namespace {
+
+// The ways a user may try to leave a box without choosing a button.
+enum class WayOut { EscOnAButton, EscInTheText, CloseEvent, WindowManagersClose, AltF4 };
+
+const char* wayOutName(WayOut w)
+{
+    switch (w) {
+    case WayOut::EscOnAButton:
+        return "Esc on a button";
+    case WayOut::EscInTheText:
+        return "Esc in the prompt's text";
+    case WayOut::CloseEvent:
+        return "a close event";
+    case WayOut::WindowManagersClose:
+        return "the window manager's close";
+    case WayOut::AltF4:
+        return "Alt+F4";
+    }
+    return "";
+}
+
+} // namespace
+
+// Esc and a request to close answer Cancel where the box has it and OK where
+// OK is its only button. A box with more than one button and no Cancel
+// (Abort/Retry/Ignore, Yes/No) shows no close button and stays shown, with
+// the focus where it was, whatever its default button: each of its buttons
+// does something (はい deletes, いいえ discards what is not saved), so it
+// waits for one of them, and the button then clicked answers.
+TEST(StandardDialogs, EscAndACloseAnswerOnlyCancelOrALoneOk)
+{
+    const struct {
+        const char* name;
+        int buttons;
+        QStringList captions; // in the order of the buttons
+        QList<int> answers;
+        int backOut; // the answer of Esc and a close; 0: none
+    } sets[] = {
+        { "OK", win::vbOKOnly, { "OK" }, { win::vbOK }, win::vbOK },
+        { "OK/Cancel", win::vbOKCancel, { "OK", "キャンセル" }, { win::vbOK, win::vbCancel }, win::vbCancel },
+        { "Abort/Retry/Ignore", win::vbAbortRetryIgnore, { "中止(&A)", "再試行(&R)", "無視(&I)" },
+            { win::vbAbort, win::vbRetry, win::vbIgnore }, 0 },
+        { "Yes/No/Cancel", win::vbYesNoCancel, { "はい(&Y)", "いいえ(&N)", "キャンセル" },
+            { win::vbYes, win::vbNo, win::vbCancel }, win::vbCancel },
+        { "Yes/No", win::vbYesNo, { "はい(&Y)", "いいえ(&N)" }, { win::vbYes, win::vbNo }, 0 },
+        { "Retry/Cancel", win::vbRetryCancel, { "再試行(&R)", "キャンセル" }, { win::vbRetry, win::vbCancel },
+            win::vbCancel },
+    };
+    const WayOut ways[] = { WayOut::EscOnAButton, WayOut::EscInTheText, WayOut::CloseEvent,
+        WayOut::WindowManagersClose, WayOut::AltF4 };
+    for (const auto& set : sets)
+        for (int def = 0; def < set.answers.size(); ++def)
+            for (const WayOut way : ways) {
+                SCOPED_TRACE(
+                    ::testing::Message() << set.name << ", default " << def + 1 << ", " << wayOutName(way));
+                // The button a waiting box is answered with: the one after
+                // the default, so that the answer is never the default's
+                // where there is another.
+                const int other = (def + 1) % int(set.answers.size());
+                bool looked = false;
+                onTheBox([&](QMessageBox& box) {
+                    looked = true;
+                    box.activateWindow();
+                    ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+                    const Qt::WindowFlags flags = box.windowFlags();
+                    EXPECT_EQ(
+                        flags.testFlag(Qt::CustomizeWindowHint) && !flags.testFlag(Qt::WindowCloseButtonHint),
+                        set.backOut == 0)
+                        << "a close button where the box answers a close";
+                    ASSERT_EQ(box.buttons().size(), set.answers.size());
+                    QAbstractButton* answering = nullptr;
+                    for (QAbstractButton* b : box.buttons())
+                        if (b->text() == set.captions[other])
+                            answering = b;
+                    ASSERT_NE(answering, nullptr);
+                    auto* shown = box.findChild<win::PlainTextWidget*>();
+                    ASSERT_NE(shown, nullptr);
+                    QWidget* focus = box.defaultButton();
+                    switch (way) {
+                    case WayOut::EscOnAButton:
+                        ASSERT_EQ(QApplication::focusWidget(), focus);
+                        QTest::keyClick(focus, Qt::Key_Escape);
+                        break;
+                    case WayOut::EscInTheText:
+                        QTest::mouseClick(shown->viewport(), Qt::LeftButton, {}, QPoint(2, 2));
+                        focus = shown;
+                        ASSERT_EQ(QApplication::focusWidget(), focus);
+                        QTest::keyClick(shown, Qt::Key_Escape);
+                        break;
+                    case WayOut::CloseEvent:
+                        box.close();
+                        break;
+                    case WayOut::WindowManagersClose:
+                        // The platform's close request, as the title bar's
+                        // close button sends it.
+                        box.windowHandle()->close();
+                        break;
+                    case WayOut::AltF4:
+                        ASSERT_EQ(QApplication::focusWidget(), focus);
+                        QTest::keyClick(focus, Qt::Key_F4, Qt::AltModifier);
+                        break;
+                    }
+                    EXPECT_EQ(box.isVisible(), set.backOut == 0);
+                    if (!box.isVisible())
+                        return;
+                    EXPECT_EQ(QApplication::focusWidget(), focus) << "the focus stays where it was";
+                    QTest::mouseClick(answering, Qt::LeftButton);
+                    EXPECT_FALSE(box.isVisible());
+                });
+                win::WidgetMessageService service;
+                win::MsgBoxRequest r;
+                r.prompt = QStringLiteral("選択中の利用者 介護 太郎 を削除しますか?");
+                r.style = win::vbQuestion | set.buttons | (def << 8);
+                EXPECT_EQ(service.ask(r), set.backOut != 0 ? set.backOut : set.answers[other]);
+                EXPECT_TRUE(looked);
+            }
 }
 
 // Qt's own file dialog speaks Japanese and names each file type with its
