@@ -851,6 +851,64 @@ TEST(Http, ASlowNameLookupHoldsTheGetNoLongerThanItsLimit)
     }
 }
 
+// A name answered with a link-local address of this computer in its zone is
+// reached there, the server's name and a proxy's alike, and so is a name
+// answered with link-local addresses of two zones, the first not answering
+// (fe80::1 in the loopback's zone, which holds no such address): each
+// address is tried in its own zone, as Qt's layer tried them (in a child
+// program, into which the lookup is preloaded). Only where this computer
+// has a link-local address a server can listen at.
+TEST(Http, ALinkLocalAddressIsReachedInItsZoneAndEachZoneOfAnAnswerIsTried)
+{
+    std::optional<LocalHttpServer> linkLocal;
+    QString address; // with its zone
+    for (const QHostAddress& a : QNetworkInterface::allAddresses()) {
+        if (linkLocal || !a.isLinkLocal() || a.protocol() != QAbstractSocket::IPv6Protocol)
+            continue;
+        linkLocal.emplace(a);
+        if (linkLocal->port() == 0)
+            linkLocal.reset();
+        else
+            address = a.toString();
+    }
+    if (!linkLocal)
+        GTEST_SKIP()
+            << "this computer has no interface with a link-local IPv6 address a server can listen at";
+    ASSERT_TRUE(address.contains(u'%')) << address.toStdString();
+    linkLocal->set(QStringLiteral("/name"), QByteArray("found at its link-local address"));
+    linkLocal->set(kProxiedUrl, kProxiedBody);
+    const QString url = QStringLiteral("http://%1:%2/name").arg(kSlowName).arg(linkLocal->port());
+    const QByteArray slowProxy
+        = "http://" + kSlowName.toLatin1() + ':' + QByteArray::number(linkLocal->port());
+    const QString twoZones = QStringLiteral("fe80::1%lo,") + address;
+    const struct {
+        const char* name;
+        QString answer;
+        QByteArray httpProxy; // "": none
+    } cases[] = {
+        { "the server's name answered this computer's link-local address", address, {} },
+        { "the proxy's name answered this computer's link-local address", address, slowProxy },
+        { "the server's name answered link-local addresses of two zones", twoZones, {} },
+        { "the proxy's name answered link-local addresses of two zones", twoZones, slowProxy },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProxySettingsScope scope;
+        if (!c.httpProxy.isEmpty())
+            qputenv("http_proxy", c.httpProxy);
+        const ChildOutput out = runWithSlowLookup(QStringLiteral("tvn_net_child"),
+            { c.httpProxy.isEmpty() ? url : kProxiedUrl, QStringLiteral("5000"), QStringLiteral("wait") },
+            { 300, false, c.answer });
+        ASSERT_TRUE(out.ended) << out.errors.toStdString();
+        EXPECT_EQ(out[QStringLiteral("ok")],
+            c.httpProxy.isEmpty() ? QStringLiteral("found at its link-local address")
+                                  : QString::fromLatin1(kProxiedBody))
+            << out[QStringLiteral("error")].toStdString();
+        EXPECT_LT(out.number(QStringLiteral("took")), 2000);
+        EXPECT_EQ(out.lookups, 1);
+    }
+}
+
 // A quit or a throw while the server's name is being looked up ends the GET
 // within a second: the caller does not wait for the lookup, and its event
 // loop turned until the quit or the throw.
