@@ -12,10 +12,15 @@
 #include <QLocale>
 #include <QNetworkInterface>
 #include <algorithm>
+#include <cstring>
 #include <memory>
+#include <vector>
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <net/if.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace tvn::net {
 
@@ -122,6 +127,15 @@ Finished runTransfer(CURLM* multi, CURL* h, Transfer& t, bool withPassword, int 
     return f;
 }
 
+// A link-local IPv6 address of a lookup's answer and the interfaces of its
+// zones, in the answer's order (the same address may be answered in more than
+// one zone); next is the zone of its next connection.
+struct Zoned {
+    in6_addr address {};
+    std::vector<unsigned> scopes;
+    std::size_t next = 0;
+};
+
 // Where a GET goes: the name libcurl would reach, looked up here so that its
 // answer serves every GET of the next minute (the proxy's where one is
 // named, a SOCKS proxy that resolves names itself handed the server's; else
@@ -130,23 +144,24 @@ Finished runTransfer(CURLM* multi, CURL* h, Transfer& t, bool withPassword, int 
 struct Destination {
     QString error; // "" when the name was found
     std::unique_ptr<curl_slist, CurlFree> entry; // null for an IP address
-    long scope = 0; // the zone of the link-local IPv6 addresses among them, 0 for none
+    std::vector<Zoned> zoned; // the link-local addresses among them
 };
 
 // The interface a zone names, by its name or its number; 0 for none.
-long zoneIndex(const QByteArray& zone)
+unsigned zoneIndex(const QByteArray& zone)
 {
     bool number = false;
-    const long index = zone.toLong(&number);
-    return number ? index : long(::if_nametoindex(zone.constData()));
+    const unsigned index = zone.toUInt(&number);
+    return number ? index : ::if_nametoindex(zone.constData());
 }
 
 // libcurl reads an entry "name:port:address,address", an IPv6 address in
-// brackets, but no zone in it: the addresses of one zone (the first named,
-// a link-local address's interface) go without it, the zone to scope, which
-// libcurl gives every IPv6 address it connects to and a global one does not
-// use; an address of another zone, or of a zone no interface has, is left
-// out.
+// brackets, but no zone in it, and CURLOPT_ADDRESS_SCOPE gives one zone to
+// every IPv6 address of a GET. So a link-local address goes into the entry
+// without its zone, which the socket libcurl opens for it gets (openSocket):
+// libcurl tries each address in turn within the GET's limit, as Qt's layer
+// did, the link-local ones of every zone too. An address of a zone no
+// interface has is left out.
 Destination lookUpDestination(const QUrl& url, const Proxy& proxy, int timeoutMs)
 {
     Destination d;
@@ -165,13 +180,19 @@ Destination lookUpDestination(const QUrl& url, const Proxy& proxy, int timeoutMs
     QList<QByteArray> addresses;
     for (const QByteArray& a : where.addresses) {
         const qsizetype percent = a.indexOf('%');
-        if (percent >= 0) {
-            const long zone = zoneIndex(a.mid(percent + 1));
-            if (zone == 0 || (d.scope != 0 && zone != d.scope))
-                continue;
-            d.scope = zone;
-        }
         const QByteArray address = percent >= 0 ? a.left(percent) : a;
+        if (percent >= 0) {
+            const unsigned zone = zoneIndex(a.mid(percent + 1));
+            in6_addr bytes {};
+            if (zone == 0 || ::inet_pton(AF_INET6, address.constData(), &bytes) != 1)
+                continue;
+            const auto same = std::find_if(d.zoned.begin(), d.zoned.end(),
+                [&](const Zoned& z) { return std::memcmp(&z.address, &bytes, sizeof bytes) == 0; });
+            if (same == d.zoned.end())
+                d.zoned.push_back({ bytes, { zone } });
+            else
+                same->scopes.push_back(zone);
+        }
         addresses << (address.contains(':') ? '[' + address + ']' : address);
     }
     // None left (a zone of no interface): libcurl looks the name up itself.
@@ -181,6 +202,24 @@ Destination lookUpDestination(const QUrl& url, const Proxy& proxy, int timeoutMs
     d.entry.reset(curl_slist_append(
         nullptr, name.toLatin1() + ':' + QByteArray::number(port) + ':' + addresses.join(',')));
     return d;
+}
+
+// libcurl's socket for a connection to address (CURLOPT_OPENSOCKETFUNCTION,
+// which may change the address it connects to): a link-local address of the
+// lookup's answer gets its zone, the next one where the answer named it in
+// more than one.
+curl_socket_t openSocket(void* zonedList, curlsocktype, curl_sockaddr* address)
+{
+    if (address->family == AF_INET6 && address->addrlen >= sizeof(sockaddr_in6)) {
+        auto* const a = reinterpret_cast<sockaddr_in6*>(&address->addr);
+        for (Zoned& z : *static_cast<std::vector<Zoned>*>(zonedList)) {
+            if (a->sin6_scope_id == 0 && std::memcmp(&z.address, &a->sin6_addr, sizeof z.address) == 0) {
+                a->sin6_scope_id = z.scopes[z.next++ % z.scopes.size()];
+                break;
+            }
+        }
+    }
+    return ::socket(address->family, address->socktype, address->protocol);
 }
 
 // Hands libcurl Qt's proxy alone: "" is none, and an empty exception list
@@ -231,7 +270,7 @@ void runGet(const QUrl& url, int timeoutMs, qint64 maxBytes,
     QElapsedTimer clock;
     clock.start();
     const Proxy proxy = proxyFor(url);
-    const Destination destination = lookUpDestination(url, proxy, timeoutMs);
+    Destination destination = lookUpDestination(url, proxy, timeoutMs);
     if (!destination.error.isEmpty()) {
         result.error = destination.error;
         return;
@@ -268,7 +307,10 @@ void runGet(const QUrl& url, int timeoutMs, qint64 maxBytes,
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(left));
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_RESOLVE, destination.entry.get());
-    curl_easy_setopt(h, CURLOPT_ADDRESS_SCOPE, destination.scope);
+    if (!destination.zoned.empty()) {
+        curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, openSocket);
+        curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &destination.zoned);
+    }
     // Should libcurl look a name up after all, a transfer ended during that
     // lookup (the limit passed, the program quit, a handler threw) leaves
     // libcurl's lookup thread to end on its own, and to free what it holds

@@ -62,12 +62,13 @@ namespace tvn::net {
 // timeoutMs, the most the whole GET may take, must be above 0 (libcurl
 // reads 0 as no limit at all). It counts the lookup of the name the GET
 // reaches (the proxy's where one is named, else the server's), which goes
-// through lookUp, so that an answer (the addresses found, or that the name
-// does not exist) serves every GET and name test of the next minute. A
-// limit that passes during the lookup is told as the lookup's
+// through lookUp, so that the addresses found serve every GET and name test
+// of the next minute; a failed lookup is not kept, and the next GET asks
+// again. A limit that passes during the lookup is told as the lookup's
 // ("名前の解決が時間内に終わりません"), and neither it nor a quit nor an
 // exception waits for the lookup to end. A link-local address that the
-// lookup answers with its zone is reached through that zone's interface.
+// lookup answers with its zone is reached through that zone's interface,
+// the addresses of each zone of the answer tried in turn.
 //
 // maxBytes is the most the body may hold, decoded: a body past it, or a
 // compressed one that decodes past 10 MiB at more than 40 times its size (a
@@ -94,7 +95,7 @@ bool isConnected();
 
 // The IPv4 addresses of host in dotted form, from the lookup the GETs use
 // (lookUp), so that a GET of host in the next minute asks the system
-// nothing; empty when the name cannot be resolved (or host is empty), or
+// nothing where addresses were found; empty when the name cannot be resolved (or host is empty), or
 // when no answer came within timeoutMs (above 0). The calling thread waits
 // in a local event loop as a GET does, so its windows stay painted and the
 // program's quit ends the wait; a lookup left unanswered ends on its own.

@@ -30,22 +30,33 @@ using Clock = std::chrono::steady_clock;
 // Qt's network layer kept a lookup's answer a minute.
 constexpr int kAgeMs = 60'000;
 
-// One name: its last answer, and whether a lookup of it runs.
-struct Entry {
-    bool running = false;
-    bool answered = false; // the answer below is the last lookup's
-    Clock::time_point answeredAt;
-    // The answer serves the askers of its age: addresses found, or the name
-    // server's word that the name does not exist. A failure that may pass
-    // (no answer from the name server, its "try again", a failure of this
-    // computer) served only those who waited for it.
-    bool kept = false;
+// What one lookup told: the addresses found, or why none were.
+struct Told {
     bool found = false;
     std::vector<std::string> addresses;
     std::string why;
-    // The event loops that wait for the running lookup; each waiter takes
-    // its own out before its loop goes.
-    std::vector<QEventLoop*> waiters;
+};
+
+// One asker waiting for the running lookup: the lookup hands it its own
+// answer before its loop is told, so that a lookup begun by another asker
+// meanwhile does not stand in for the one it waited for.
+struct Waiter {
+    QEventLoop* loop = nullptr;
+    bool answered = false;
+    Told told;
+};
+
+// One name: the addresses last found for it, and whether a lookup of it runs.
+struct Entry {
+    bool running = false;
+    // The addresses below serve the askers of their age. A failure is never
+    // kept: it answers only the askers that waited for it.
+    bool kept = false;
+    Clock::time_point foundAt;
+    std::vector<std::string> addresses;
+    // The askers that wait for the running lookup; each takes itself out
+    // before its loop goes.
+    std::vector<Waiter*> waiters;
 };
 
 // The answers of this process and the lookups under way. Made once and never
@@ -75,8 +86,9 @@ const SeamReset resetBook([] {
     }
 });
 
-// Asks the system for name, on the thread the lookup runs on, and keeps the
-// answer for every asker; the loops that wait for it are told.
+// Asks the system for name, on the thread the lookup runs on, keeps the
+// addresses found for every asker of their age, and hands each waiting asker
+// the answer, found or not, before its loop is told.
 void askTheSystem(const std::string& name)
 {
     addrinfo hints {};
@@ -85,42 +97,43 @@ void askTheSystem(const std::string& name)
     addrinfo* list = nullptr;
     const int code = ::getaddrinfo(name.c_str(), nullptr, &hints, &list);
     const int systemError = errno;
-    std::vector<std::string> addresses;
-    std::string why;
+    Told told;
     if (code == 0) {
         for (const addrinfo* a = list; a; a = a->ai_next) {
             char text[NI_MAXHOST];
             if (::getnameinfo(a->ai_addr, a->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST) != 0)
                 continue;
-            if (std::find(addresses.begin(), addresses.end(), text) == addresses.end())
-                addresses.emplace_back(text);
+            if (std::find(told.addresses.begin(), told.addresses.end(), text) == told.addresses.end())
+                told.addresses.emplace_back(text);
         }
         ::freeaddrinfo(list);
     }
-    if (addresses.empty())
-        why = code == EAI_SYSTEM ? std::strerror(systemError) : ::gai_strerror(code ? code : EAI_NONAME);
+    told.found = !told.addresses.empty();
+    if (!told.found)
+        told.why = code == EAI_SYSTEM ? std::strerror(systemError) : ::gai_strerror(code ? code : EAI_NONAME);
 
     Book& b = book();
     const std::lock_guard lock(b.mutex);
     Entry& e = b.entries[name];
     e.running = false;
-    e.answered = true;
-    e.answeredAt = Clock::now();
-    e.found = !addresses.empty();
-    e.kept = e.found || code == EAI_NONAME;
-    e.addresses = std::move(addresses);
-    e.why = std::move(why);
-    for (QEventLoop* loop : e.waiters)
-        QMetaObject::invokeMethod(loop, &QEventLoop::quit, Qt::QueuedConnection);
+    e.kept = told.found;
+    e.foundAt = Clock::now();
+    e.addresses = told.addresses;
+    for (Waiter* w : e.waiters) {
+        w->answered = true;
+        w->told = told;
+        QMetaObject::invokeMethod(w->loop, &QEventLoop::quit, Qt::QueuedConnection);
+    }
+    e.waiters.clear();
 }
 
-LookupAnswer answerOf(const Entry& e)
+LookupAnswer answerOf(const Told& told)
 {
     LookupAnswer a;
-    a.end = e.found ? LookupAnswer::End::Found : LookupAnswer::End::NotFound;
-    for (const std::string& address : e.addresses)
+    a.end = told.found ? LookupAnswer::End::Found : LookupAnswer::End::NotFound;
+    for (const std::string& address : told.addresses)
         a.addresses << QByteArray::fromStdString(address);
-    a.why = QString::fromLocal8Bit(e.why.c_str());
+    a.why = QString::fromLocal8Bit(told.why.c_str());
     return a;
 }
 
@@ -145,12 +158,14 @@ LookupAnswer lookUp(const QString& host, int timeoutMs)
 
     Book& b = book();
     QEventLoop loop;
+    Waiter waiter;
+    waiter.loop = &loop;
     {
         const std::lock_guard lock(b.mutex);
         Entry& e = b.entries[name];
         const auto age = std::chrono::milliseconds(b.ageMs.load());
-        if (e.answered && !e.running && e.kept && Clock::now() - e.answeredAt < age)
-            return answerOf(e);
+        if (!e.running && e.kept && Clock::now() - e.foundAt < age)
+            return answerOf(Told { true, e.addresses, {} });
         if (!e.running) {
             // A thread that nobody joins: the system's lookup cannot be cut
             // short, and neither a waiter's limit nor the program's end waits
@@ -162,22 +177,24 @@ LookupAnswer lookUp(const QString& host, int timeoutMs)
                 return answer;
             }
             e.running = true;
-            e.answered = false;
         }
-        e.waiters.push_back(&loop);
+        e.waiters.push_back(&waiter);
     }
-    // Whatever ends the wait, the lookup no longer tells this loop.
+    // Whatever ends the wait, the lookup no longer tells this asker.
     struct Leave {
         Book& b;
         const std::string& name;
-        QEventLoop* loop;
+        Waiter* waiter;
         ~Leave()
         {
             const std::lock_guard lock(b.mutex);
-            std::vector<QEventLoop*>& w = b.entries[name].waiters;
-            w.erase(std::remove(w.begin(), w.end(), loop), w.end());
+            const auto e = b.entries.find(name);
+            if (e == b.entries.end())
+                return;
+            std::vector<Waiter*>& w = e->second.waiters;
+            w.erase(std::remove(w.begin(), w.end(), waiter), w.end());
         }
-    } leave { b, name, &loop };
+    } leave { b, name, &waiter };
 
     bool timedOut = false;
     QTimer::singleShot(timeoutMs, Qt::PreciseTimer, &loop, [&] {
@@ -186,9 +203,8 @@ LookupAnswer lookUp(const QString& host, int timeoutMs)
     });
     loop.exec();
     const std::lock_guard lock(b.mutex);
-    const Entry& e = b.entries[name];
-    if (e.answered && !e.running)
-        return answerOf(e);
+    if (waiter.answered)
+        return answerOf(waiter.told);
     answer.end = timedOut ? LookupAnswer::End::TimedOut : LookupAnswer::End::Quit;
     return answer;
 }

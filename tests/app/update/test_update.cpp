@@ -826,10 +826,11 @@ TEST_F(UpdateTest, ASlowNameLookupOfTheServerEndsTheCheckAtItsLimit)
 // ours, so that its count is measured): once, the page answered from the
 // check's answer within its own 3 s, also where the settings name the host
 // in capitals; a lookup under the check's limit leaves the version file
-// the rest of that limit, which it is read within. A lookup that failed in
-// a way that may pass (the name server's "try again") fails the check, and
-// the page asks again and is shown. A name answered with a link-local
-// address and its zone beside an IPv4 one is reached.
+// the rest of that limit, which it is read within. A lookup that failed
+// (the name server's "try again", or its "no such name" for a name it knows
+// a moment later) fails the check, and the page asks again and is shown. A
+// name answered with a link-local address and its zone beside an IPv4 one
+// is reached.
 TEST_F(UpdateTest, TheStartsCheckAndThePageLookTheServerUpOnceAsQtsLayerDid)
 {
     server.set(kVersionPath, current.toUtf8() + "\n");
@@ -862,6 +863,12 @@ TEST_F(UpdateTest, TheStartsCheckAndThePageLookTheServerUpOnceAsQtsLayerDid)
             { 300, false, {}, QStringLiteral("EAI_AGAIN") }, 2, 30000, 1500,
             QStringLiteral("更新チェック失敗 (更新情報取得失敗)"), QStringLiteral("failed 更新情報取得失敗"),
             2 },
+        { "the standard check, no such name at first", { 300, false, {}, QStringLiteral("EAI_NONAME") }, 0,
+            30000, 1500, QStringLiteral("更新チェック失敗 (名前解決失敗)"),
+            QStringLiteral("failed 名前解決失敗"), 2 },
+        { "the check without tests, no such name at first", { 300, false, {}, QStringLiteral("EAI_NONAME") },
+            2, 30000, 1500, QStringLiteral("更新チェック失敗 (更新情報取得失敗)"),
+            QStringLiteral("failed 更新情報取得失敗"), 2 },
         { "the standard check, a link-local address with its zone beside an IPv4 one",
             { 300, false, QStringLiteral("fe80::1%lo,127.0.0.1") }, 0, 30000, 1500, latest, current, 1 },
     };
@@ -892,28 +899,62 @@ TEST_F(UpdateTest, TheStartsCheckAndThePageLookTheServerUpOnceAsQtsLayerDid)
     }
 }
 
-// A name the name server says does not exist is kept the answer's age (here
-// 1.5 s) as the start's check and the page see it: the check fails at the
-// lookup, the page after it is told at once without a lookup, and the page
-// after the age asks again.
-TEST_F(UpdateTest, ANameNotFoundIsKeptItsAgeAsTheCheckAndThePageSeeIt)
+// A name the name server says does not exist is not kept, as Qt's layer
+// kept none (run beside ours, so that its count is measured): the check
+// fails at the lookup, and the page after it asks again, shown where the
+// name server knows the name by then, empty where it still does not. Only
+// the addresses found are kept their age (here 5 s): the page again half a
+// second later is shown without a lookup, and where none were found it asks
+// once more.
+TEST_F(UpdateTest, ANameNotFoundIsAskedAgainByThePageAndOnlyAnAnswerIsKeptItsAge)
 {
-    ASSERT_TRUE(db::WriteIniValue(db::programContext().IniFilePath, QLatin1String(app::kUpdateServerHostKey),
-        kSlowName + u':' + QString::number(server.port())));
-    const ChildOutput out = runWithSlowLookup(QStringLiteral("tvn_update_child"),
-        { dir.path(), QStringLiteral("30000"), QStringLiteral("0"), QStringLiteral("page"),
-            QStringLiteral("1500"), QStringLiteral("1600") },
-        { 600, true });
-    ASSERT_TRUE(out.ended) << out.errors.toStdString();
-    EXPECT_EQ(out[QStringLiteral("status")], QStringLiteral("更新チェック失敗 (名前解決失敗)"));
-    EXPECT_GE(out.number(QStringLiteral("took")), 600);
-    const auto took
-        = [&](const char* word) { return out[QString::fromLatin1(word)].section(u' ', 0, 0).toInt(); };
-    EXPECT_TRUE(out[QStringLiteral("page")].endsWith(QStringLiteral(" empty")));
-    EXPECT_LT(took("page"), 500);
-    EXPECT_TRUE(out[QStringLiteral("page2")].endsWith(QStringLiteral(" empty")));
-    EXPECT_GE(took("page2"), 600);
-    EXPECT_EQ(out.lookups, 2);
+    server.set(kVersionPath, current.toUtf8() + "\n");
+    const QString host = kSlowName + u':' + QString::number(server.port());
+    const QUrl page = app::infoPageUrl(host, kPageMoment);
+    server.set(page.path() + u'?' + page.query(),
+        QByteArray("<html><head><meta charset=\"utf-8\"></head><body>お知らせ</body></html>"));
+    ASSERT_TRUE(
+        db::WriteIniValue(db::programContext().IniFilePath, QLatin1String(app::kUpdateServerHostKey), host));
+    const struct {
+        const char* name;
+        SlowLookup lookup;
+        const char* page; // shown or empty, the second page too
+        int page2AtLeastMs, page2BelowMs;
+        int lookups, qtLookups;
+    } cases[] = {
+        { "no such name, then an answer", { 600, false, {}, QStringLiteral("EAI_NONAME") }, " shown", 0, 500,
+            2, 2 },
+        { "no such name every time", { 600, true }, " empty", 600, 3000, 3, 2 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChildOutput out = runWithSlowLookup(QStringLiteral("tvn_update_child"),
+            { dir.path(), QStringLiteral("30000"), QStringLiteral("0"), QStringLiteral("page"),
+                QStringLiteral("5000"), QStringLiteral("500") },
+            c.lookup);
+        ASSERT_TRUE(out.ended) << out.errors.toStdString();
+        EXPECT_EQ(out[QStringLiteral("status")], QStringLiteral("更新チェック失敗 (名前解決失敗)"));
+        EXPECT_GE(out.number(QStringLiteral("took")), 600);
+        const auto took
+            = [&](const char* word) { return out[QString::fromLatin1(word)].section(u' ', 0, 0).toInt(); };
+        EXPECT_TRUE(out[QStringLiteral("page")].endsWith(QLatin1String(c.page)))
+            << out[QStringLiteral("page")].toStdString();
+        EXPECT_GE(took("page"), 600);
+        EXPECT_TRUE(out[QStringLiteral("page2")].endsWith(QLatin1String(c.page)))
+            << out[QStringLiteral("page2")].toStdString();
+        EXPECT_GE(took("page2"), c.page2AtLeastMs);
+        EXPECT_LT(took("page2"), c.page2BelowMs);
+        EXPECT_EQ(out.lookups, c.lookups);
+
+        const ChildOutput qt = runWithSlowLookup(QStringLiteral("tvn_update_qt_child"),
+            { app::versionFileUrl(host), page.toString(), QStringLiteral("0"), QStringLiteral("30000") },
+            c.lookup);
+        ASSERT_TRUE(qt.ended) << qt.errors.toStdString();
+        EXPECT_EQ(qt[QStringLiteral("status")], QStringLiteral("failed 名前解決失敗"));
+        EXPECT_TRUE(qt[QStringLiteral("page")].endsWith(QLatin1String(c.page)))
+            << qt[QStringLiteral("page")].toStdString();
+        EXPECT_EQ(qt.lookups, c.qtLookups);
+    }
 }
 
 // However the program ends during a lookup that hangs (45 s) in the start's

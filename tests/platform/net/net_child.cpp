@@ -1,5 +1,6 @@
 // Usage: tvn_net_child <address> <limit ms> wait|quit|throw [moment ms]
 //        tvn_net_child <address> series <answers kept ms> <step>...
+//        tvn_net_child <address> pair <block at ms> <block for ms>
 //
 // One GET in a second process, for the tests of a name lookup that hangs:
 // they preload a slow lookup into this program. The GET runs in the
@@ -16,6 +17,13 @@
 // names or, "+" and milliseconds, a pause in the event loop; for the n-th GET
 // it prints
 //   get<n> <milliseconds it took> ok <the body> | error <the GET's error>
+//
+// With "pair", two threads ask at once, each a GET within 5 s: the
+// program's own thread one GET and, as soon as it ends, another; a thread
+// of its own one GET, its event loop held (the thread asleep in a handler)
+// from the first moment given for the second's milliseconds, so that an
+// answer reaches it after the first thread began its next GET. Prints
+//   first1 | first2 | second <milliseconds it took> ok <the body> | error <the GET's error>
 
 #include "platform/net/Http.h"
 #include "platform/net/Lookup.h"
@@ -23,13 +31,44 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <stdexcept>
+#include <string>
 
 namespace {
+
+std::string outcomeOf(const tvn::net::HttpResult& r)
+{
+    return r.ok ? "ok " + r.body.toStdString() : "error " + r.error.toStdString();
+}
+
+int pair(const QUrl& url, int blockAtMs, int blockForMs)
+{
+    using namespace tvn;
+    std::string second;
+    std::unique_ptr<QThread> other(QThread::create([&] {
+        QTimer::singleShot(blockAtMs, [blockForMs] { QThread::msleep(blockForMs); });
+        QElapsedTimer clock;
+        clock.start();
+        const net::HttpResult r = net::httpGet(url, 5000, 1024 * 1024);
+        second = std::to_string(clock.elapsed()) + ' ' + outcomeOf(r);
+    }));
+    other->start();
+    for (const char* word : { "first1", "first2" }) {
+        QElapsedTimer clock;
+        clock.start();
+        const net::HttpResult r = net::httpGet(url, 5000, 1024 * 1024);
+        std::cout << word << ' ' << clock.elapsed() << ' ' << outcomeOf(r) << std::endl;
+    }
+    other->wait();
+    std::cout << "second " << second << std::endl;
+    return 0;
+}
 
 int series(const QUrl& url, int argc, char** argv)
 {
@@ -46,8 +85,7 @@ int series(const QUrl& url, int argc, char** argv)
         QElapsedTimer clock;
         clock.start();
         const net::HttpResult r = net::httpGet(url, std::atoi(argv[i]), 1024 * 1024);
-        std::cout << "get" << ++gets << ' ' << clock.elapsed() << ' '
-                  << (r.ok ? "ok " + r.body.toStdString() : "error " + r.error.toStdString()) << std::endl;
+        std::cout << "get" << ++gets << ' ' << clock.elapsed() << ' ' << outcomeOf(r) << std::endl;
     }
     return 0;
 }
@@ -63,6 +101,8 @@ int main(int argc, char** argv)
     const QUrl url(QString::fromLocal8Bit(argv[1]));
     if (QByteArray(argv[2]) == "series")
         return series(url, argc, argv);
+    if (QByteArray(argv[2]) == "pair" && argc == 5)
+        return pair(url, std::atoi(argv[3]), std::atoi(argv[4]));
     const int limitMs = std::atoi(argv[2]);
     const QByteArray what = argv[3];
     const int momentMs = argc > 4 ? std::atoi(argv[4]) : 0;
@@ -95,7 +135,7 @@ int main(int argc, char** argv)
         std::string outcome;
         try {
             const net::HttpResult r = net::httpGet(url, limitMs, 1024 * 1024);
-            outcome = r.ok ? "ok " + r.body.toStdString() : "error " + r.error.toStdString();
+            outcome = outcomeOf(r);
         } catch (const std::runtime_error& e) {
             outcome = std::string("caught ") + e.what();
         }

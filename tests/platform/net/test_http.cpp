@@ -851,6 +851,64 @@ TEST(Http, ASlowNameLookupHoldsTheGetNoLongerThanItsLimit)
     }
 }
 
+// A name answered with a link-local address of this computer in its zone is
+// reached there, the server's name and a proxy's alike, and so is a name
+// answered with link-local addresses of two zones, the first not answering
+// (fe80::1 in the loopback's zone, which holds no such address): each
+// address is tried in its own zone, as Qt's layer tried them (in a child
+// program, into which the lookup is preloaded). Only where this computer
+// has a link-local address a server can listen at.
+TEST(Http, ALinkLocalAddressIsReachedInItsZoneAndEachZoneOfAnAnswerIsTried)
+{
+    std::optional<LocalHttpServer> linkLocal;
+    QString address; // with its zone
+    for (const QHostAddress& a : QNetworkInterface::allAddresses()) {
+        if (linkLocal || !a.isLinkLocal() || a.protocol() != QAbstractSocket::IPv6Protocol)
+            continue;
+        linkLocal.emplace(a);
+        if (linkLocal->port() == 0)
+            linkLocal.reset();
+        else
+            address = a.toString();
+    }
+    if (!linkLocal)
+        GTEST_SKIP()
+            << "this computer has no interface with a link-local IPv6 address a server can listen at";
+    ASSERT_TRUE(address.contains(u'%')) << address.toStdString();
+    linkLocal->set(QStringLiteral("/name"), QByteArray("found at its link-local address"));
+    linkLocal->set(kProxiedUrl, kProxiedBody);
+    const QString url = QStringLiteral("http://%1:%2/name").arg(kSlowName).arg(linkLocal->port());
+    const QByteArray slowProxy
+        = "http://" + kSlowName.toLatin1() + ':' + QByteArray::number(linkLocal->port());
+    const QString twoZones = QStringLiteral("fe80::1%lo,") + address;
+    const struct {
+        const char* name;
+        QString answer;
+        QByteArray httpProxy; // "": none
+    } cases[] = {
+        { "the server's name answered this computer's link-local address", address, {} },
+        { "the proxy's name answered this computer's link-local address", address, slowProxy },
+        { "the server's name answered link-local addresses of two zones", twoZones, {} },
+        { "the proxy's name answered link-local addresses of two zones", twoZones, slowProxy },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProxySettingsScope scope;
+        if (!c.httpProxy.isEmpty())
+            qputenv("http_proxy", c.httpProxy);
+        const ChildOutput out = runWithSlowLookup(QStringLiteral("tvn_net_child"),
+            { c.httpProxy.isEmpty() ? url : kProxiedUrl, QStringLiteral("5000"), QStringLiteral("wait") },
+            { 300, false, c.answer });
+        ASSERT_TRUE(out.ended) << out.errors.toStdString();
+        EXPECT_EQ(out[QStringLiteral("ok")],
+            c.httpProxy.isEmpty() ? QStringLiteral("found at its link-local address")
+                                  : QString::fromLatin1(kProxiedBody))
+            << out[QStringLiteral("error")].toStdString();
+        EXPECT_LT(out.number(QStringLiteral("took")), 2000);
+        EXPECT_EQ(out.lookups, 1);
+    }
+}
+
 // A quit or a throw while the server's name is being looked up ends the GET
 // within a second: the caller does not wait for the lookup, and its event
 // loop turned until the quit or the throw.
@@ -878,14 +936,16 @@ TEST(Http, AQuitOrAThrowDuringASlowNameLookupEndsTheGetAtOnce)
     }
 }
 
-// A name looked up once serves the GETs of the answer's age, found or not
-// found, and no longer: a name that moved is reached at its new address
-// after it. A failure that may pass (the name server's "try again", or one
-// of this computer) serves no GET after the one that waited for it: the
-// next asks the system again. One lookup of a name runs at a time, a second
-// GET waits for it, and its answer is kept although every GET that waited
-// for it gave up (in a child program, into which the lookup is preloaded and
-// counted; the answers kept 1.5 s instead of a minute).
+// The addresses a name was found at serve the GETs of the answer's age, and
+// no longer: a name that moved is reached at its new address after it. A
+// failure is never kept, whatever the system told (the name server's "no
+// such name" as much as its "try again", or a failure of this computer): it
+// answers only the GET that waited for it, and the next asks the system
+// again, the server's name as much as a proxy's. One lookup of a name runs
+// at a time, a second GET waits for it, and its answer is kept although
+// every GET that waited for it gave up (in a child program, into which the
+// lookup is preloaded and counted; the answers kept 1.5 s instead of a
+// minute).
 TEST(Http, ALookedUpNameServesTheGetsOfAnAnswersAgeAndNoLonger)
 {
     LocalHttpServer server;
@@ -895,8 +955,12 @@ TEST(Http, ALookedUpNameServesTheGetsOfAnAnswersAgeAndNoLonger)
     ASSERT_EQ(moved.port(), server.port());
     server.set(QStringLiteral("/name"), QByteArray("found"));
     moved.set(QStringLiteral("/name"), QByteArray("moved"));
+    server.set(kProxiedUrl, kProxiedBody);
     const QString url = QStringLiteral("http://%1:%2/name").arg(kSlowName).arg(server.port());
     const QString notFound = QStringLiteral("サーバー 'slow.test' の名前を解決できません (");
+    const QByteArray slowProxy = "http://" + kSlowName.toLatin1() + ':' + QByteArray::number(server.port());
+    const QString proxyNotFound
+        = QStringLiteral("プロキシサーバー 'slow.test:%1' の名前を解決できません (").arg(server.port());
     const QString timedOut
         = QStringLiteral("サーバー 'slow.test' の名前の解決が時間内に終わりません (300 ミリ秒)");
     struct Get {
@@ -912,16 +976,21 @@ TEST(Http, ALookedUpNameServesTheGetsOfAnAnswersAgeAndNoLonger)
         QStringList steps;
         std::vector<Get> gets;
         int lookups;
+        QByteArray httpProxy = {}; // "": none; else the GETs are of kProxiedUrl
     };
     std::vector<Case> cases = {
         { "an answer", { 400, false }, { "5000", "5000", "+1600", "5000", "5000" },
             { found, cached, found, cached }, 2 },
         { "a name not found", { 400, true }, { "5000", "5000", "+1600", "5000", "5000" },
             { { QStringLiteral("error ") + notFound, 400, 1400 },
-                { QStringLiteral("error ") + notFound, 0, 400 },
                 { QStringLiteral("error ") + notFound, 400, 1400 },
-                { QStringLiteral("error ") + notFound, 0, 400 } },
-            2 },
+                { QStringLiteral("error ") + notFound, 400, 1400 },
+                { QStringLiteral("error ") + notFound, 400, 1400 } },
+            4 },
+        { "a proxy's name not found", { 400, true }, { "5000", "5000" },
+            { { QStringLiteral("error ") + proxyNotFound, 400, 1400 },
+                { QStringLiteral("error ") + proxyNotFound, 400, 1400 } },
+            2, slowProxy },
         { "a GET that gives up, then one that waits", { 1500, false }, { "300", "5000", "5000" },
             { { QStringLiteral("error ") + timedOut, 300, 1000 }, { QStringLiteral("ok found"), 700, 2000 },
                 cached },
@@ -932,14 +1001,26 @@ TEST(Http, ALookedUpNameServesTheGetsOfAnAnswersAgeAndNoLonger)
             { "5000", "5000", "+1600", "5000" }, { found, cached, { QStringLiteral("ok moved"), 400, 1400 } },
             2 },
     };
-    for (const char* code : { "EAI_AGAIN", "EAI_FAIL", "EAI_SYSTEM", "EAI_MEMORY" }) {
+    const QString throughProxy = QStringLiteral("ok ") + QString::fromLatin1(kProxiedBody);
+    for (const char* code : { "EAI_NONAME", "EAI_AGAIN", "EAI_FAIL", "EAI_SYSTEM", "EAI_MEMORY" }) {
         cases.push_back({ code, { 400, false, {}, QString::fromLatin1(code) }, { "5000", "5000", "5000" },
             { { QStringLiteral("error ") + notFound, 400, 1400 }, found, cached }, 2 });
+        cases.push_back({ std::string("a proxy's name, ") + code,
+            { 400, false, {}, QString::fromLatin1(code) }, { "5000", "5000", "5000" },
+            { { QStringLiteral("error ") + proxyNotFound, 400, 1400 }, { throughProxy, 400, 1400 },
+                { throughProxy, 0, 400 } },
+            2, slowProxy });
     }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const ProxySettingsScope scope;
+        if (!c.httpProxy.isEmpty())
+            qputenv("http_proxy", c.httpProxy);
         const ChildOutput out = runWithSlowLookup(QStringLiteral("tvn_net_child"),
-            QStringList { url, QStringLiteral("series"), QStringLiteral("1500") } + c.steps, c.lookup);
+            QStringList {
+                c.httpProxy.isEmpty() ? url : kProxiedUrl, QStringLiteral("series"), QStringLiteral("1500") }
+                + c.steps,
+            c.lookup);
         ASSERT_TRUE(out.ended) << out.errors.toStdString();
         EXPECT_EQ(out.lookups, c.lookups);
         for (std::size_t i = 0; i < c.gets.size(); ++i) {
@@ -951,6 +1032,48 @@ TEST(Http, ALookedUpNameServesTheGetsOfAnAnswersAgeAndNoLonger)
             EXPECT_GE(took, c.gets[i].atLeastMs);
             EXPECT_LT(took, c.gets[i].belowMs);
         }
+    }
+}
+
+// Two GETs on two threads waiting on one lookup each get that lookup's
+// answer, its failure too, also where the first, told first, asks again at
+// once and so begins the next lookup before the second GET's event loop
+// turns (held asleep there from 300 ms into the 600 ms lookup for 700 ms): the
+// second is never told that the program quit, nor given the next lookup's
+// answer (in a child program, into which the lookup is preloaded and
+// counted).
+TEST(Http, TwoGetsWaitingOnOneLookupEachGetThatLookupsAnswer)
+{
+    LocalHttpServer server;
+    server.set(QStringLiteral("/name"), QByteArray("found"));
+    const QString url = QStringLiteral("http://%1:%2/name").arg(kSlowName).arg(server.port());
+    const QString notFound = QStringLiteral("error サーバー 'slow.test' の名前を解決できません (");
+    const QString found = QStringLiteral("ok found");
+    const struct {
+        const char* name;
+        SlowLookup lookup;
+        QString first1, first2, second; // how each GET's outcome begins
+        int lookups;
+    } cases[] = {
+        { "a failure that may pass, then an answer", { 600, false, {}, QStringLiteral("EAI_AGAIN") },
+            notFound, found, notFound, 2 },
+        { "no such name, then an answer", { 600, false, {}, QStringLiteral("EAI_NONAME") }, notFound, found,
+            notFound, 2 },
+        { "no such name every time", { 600, true }, notFound, notFound, notFound, 2 },
+        { "an answer", { 600, false }, found, found, found, 1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChildOutput out = runWithSlowLookup(QStringLiteral("tvn_net_child"),
+            { url, QStringLiteral("pair"), QStringLiteral("300"), QStringLiteral("700") }, c.lookup);
+        ASSERT_TRUE(out.ended) << out.errors.toStdString();
+        const auto outcome
+            = [&](const char* word) { return out[QString::fromLatin1(word)].section(u' ', 1); };
+        EXPECT_TRUE(outcome("first1").startsWith(c.first1)) << outcome("first1").toStdString();
+        EXPECT_TRUE(outcome("first2").startsWith(c.first2)) << outcome("first2").toStdString();
+        EXPECT_TRUE(outcome("second").startsWith(c.second)) << outcome("second").toStdString();
+        EXPECT_GE(out[QStringLiteral("second")].section(u' ', 0, 0).toInt(), 600);
+        EXPECT_EQ(out.lookups, c.lookups);
     }
 }
 

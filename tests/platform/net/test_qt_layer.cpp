@@ -119,7 +119,9 @@ private:
 };
 
 // A GET through Qt's network layer, made as the program made its GETs on
-// it: the body asked for as sent, redirects not followed, through the proxy
+// it: through a manager of its own, made for the GET and gone with it, the
+// body asked for as sent, redirects not followed, the wait also the
+// request's transfer timeout, through the proxy
 // Qt's factory names (a manager without a proxy of its own asks the
 // factory), an https server verified against authorities where the test
 // names them, else against the system's. It waits in a local event loop,
@@ -136,6 +138,7 @@ QtLayerReply getThroughQt(const QUrl& url, const QList<QSslCertificate>& authori
     QNetworkAccessManager manager;
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setTransferTimeout(kQtLayerWaitMs);
     request.setRawHeader("Accept-Encoding", "identity");
     if (!authorities.isEmpty()) {
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
@@ -149,8 +152,11 @@ QtLayerReply getThroughQt(const QUrl& url, const QList<QSslCertificate>& authori
     if (!reply->isFinished())
         loop.exec();
     QtLayerReply r;
-    r.finished = reply->isFinished();
-    if (!r.finished)
+    // Nothing here aborts the reply before the wait's end, so a reply
+    // canceled before it was ended by its transfer timeout: unanswered too.
+    r.finished = reply->isFinished() && reply->error() != QNetworkReply::OperationCanceledError
+        && reply->error() != QNetworkReply::TimeoutError;
+    if (!reply->isFinished())
         reply->abort();
     r.error = reply->error();
     r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
