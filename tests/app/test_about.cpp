@@ -8,8 +8,10 @@
 #include "tests/support/Shots.h"
 #include "tests/support/VisualOrder.h"
 
+#include <QImage>
 #include <QTest>
 #include <QTextBlock>
+#include <cstdlib>
 
 using namespace tvn;
 using namespace tvn::app;
@@ -77,6 +79,12 @@ TEST_F(AboutTest, AnUpdateStatusShowsAsWrittenWithinTheScreen)
                 label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height())
                 << label->objectName().toStdString();
         EXPECT_TRUE(test::ShownWholeOnA1366x768Screen(about));
+        // The picture covers the box down to its foot: its lightest blue
+        // there, however tall the status makes the box.
+        const QColor foot = about.grab().toImage().pixelColor(2, about.height() - 2);
+        EXPECT_LE(
+            std::abs(foot.red() - 0xb9) + std::abs(foot.green() - 0xdd) + std::abs(foot.blue() - 0xe4), 6)
+            << foot.name().toStdString() << " at the foot of a box " << about.height() << " px tall";
         test::KeepShot(&about, QStringLiteral("about_status_") + QLatin1String(c.name));
     }
 }
