@@ -81,7 +81,7 @@ QPixmap secondAboutPicture()
     return pm;
 }
 
-QPixmap aboutBoxPicture(const QString& name)
+QPixmap aboutBoxPicture(const QString& name, QSize size)
 {
     QColor top(0xe8, 0xf4, 0xf6);
     QColor bottom(0xb9, 0xdd, 0xe4);
@@ -92,7 +92,7 @@ QPixmap aboutBoxPicture(const QString& name)
         top = QColor(0xfb, 0xef, 0xd5);
         bottom = QColor(0xf5, 0xd0, 0x9a);
     }
-    return gradientPicture(QSize(420, 230), top, bottom);
+    return gradientPicture(QSize(420, 230).expandedTo(size), top, bottom);
 }
 
 } // namespace tvn::app

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPixmap>
+#include <QSize>
 
 namespace tvn::app {
 
@@ -10,7 +11,8 @@ namespace tvn::app {
 QPixmap builtInSplashPicture();
 QPixmap aboutPicture(bool pressed);
 QPixmap secondAboutPicture();
-// The About box's background in its three states ("forward", "down", "laught").
-QPixmap aboutBoxPicture(const QString& name);
+// The About box's background in its three states ("forward", "down",
+// "laught"): 420x230 pixels, or as large as size where that is larger.
+QPixmap aboutBoxPicture(const QString& name, QSize size = {});
 
 } // namespace tvn::app

@@ -46,9 +46,6 @@ frmAbout::frmAbout(QWidget* owner)
     background_ = new QLabel(this);
     background_->setObjectName(QStringLiteral("imlZorbel"));
     background_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    // The picture covers the whole box, also where a long update status
-    // makes the box taller than the picture.
-    background_->setScaledContents(true);
 
     lblTitle = new QLabel(ownerCaption + QStringLiteral("\n訪問看護ステーション業務システム"), this);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
@@ -105,12 +102,17 @@ frmAbout::frmAbout(QWidget* owner)
     lblVersion->setWrapWidth(
         background_->pixmap().width() - v->contentsMargins().left() - v->contentsMargins().right());
     setFixedSize(background_->pixmap().size().expandedTo(content->sizeHint()));
+    // The picture covers the whole box, also where a long update status
+    // makes the box taller than the picture: drawn at the box's size, which
+    // costs less than a label's smooth scaling of it at each new box.
+    pictureSize_ = size();
+    showPicture(picture_);
 }
 
 void frmAbout::showPicture(const QString& name)
 {
     picture_ = name;
-    background_->setPixmap(aboutBoxPicture(name));
+    background_->setPixmap(aboutBoxPicture(name, pictureSize_));
 }
 
 void frmAbout::mousePressEvent(QMouseEvent* e)

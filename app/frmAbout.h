@@ -42,6 +42,8 @@ private:
     void showPicture(const QString& name);
     QLabel* background_ = nullptr;
     QString picture_;
+    // The size the pictures are drawn at (none: their own).
+    QSize pictureSize_;
 };
 
 } // namespace tvn::app

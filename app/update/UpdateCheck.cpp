@@ -236,7 +236,7 @@ bool clsDownloadUpdater::CompareVersionFile(const QString& curFile, const QStrin
         else if (!isVersionLine(versionLine))
             versionFileFault_ = QStringLiteral("the version file has no version line (v and a digit); its "
                                                "first line other than comments reads: [%1]")
-                                    .arg(net::shortened(versionLine));
+                                    .arg(net::shortenedAsSent(versionLine));
     }
     verStrNew_ = versionLine;
     // Versions compare as texts, character code by character code.

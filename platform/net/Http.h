@@ -74,7 +74,7 @@ namespace tvn::net {
 // compressed one that decodes past 10 MiB at more than 40 times its size (a
 // bomb), ends the transfer at once and is an error. body holds the body only
 // when ok. error quotes what the server sent through shortened(), so it stays
-// a few hundred characters long.
+// a few hundred characters long and nothing quoted reorders its words.
 HttpResult httpGet(const QUrl& url, int timeoutMs, qint64 maxBytes);
 
 // GETs url into filePath: the body goes to a temporary file beside it, which

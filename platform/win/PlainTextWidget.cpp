@@ -1,5 +1,6 @@
 #include "platform/win/PlainTextWidget.h"
 
+#include <QEvent>
 #include <QMimeData>
 #include <QTextCursor>
 #include <QtMath>
@@ -47,6 +48,7 @@ void PlainTextWidget::setText(const QString& text)
     text_ = text;
     setPlainText(text);
     measured_.setPlainText(text);
+    forgetSizes();
     updateGeometry();
 }
 
@@ -58,10 +60,47 @@ void PlainTextWidget::setWrapWidth(int pixels)
 
 QSizeF PlainTextWidget::laidOut(qreal width) const
 {
-    if (measured_.defaultFont() != font())
+    // The font is compared at each question, so that a font taken from the
+    // parent or the application is measured however it came.
+    if (measured_.defaultFont() != font()) {
         measured_.setDefaultFont(font());
-    measured_.setTextWidth(width);
-    return measured_.size();
+        forgetSizes();
+    }
+    const auto layOut = [this](qreal w) {
+        measured_.setTextWidth(w);
+        return measured_.size();
+    };
+    if (width < 0) {
+        if (!unbroken_)
+            unbroken_ = layOut(-1);
+        return *unbroken_;
+    }
+    // At least as wide as its longest line, the text breaks only where its
+    // lines end, as it does unbroken.
+    if (unbroken_ && width >= unbroken_->width())
+        return { width, unbroken_->height() };
+    for (int i = 0; i < sizesHeld_; ++i)
+        if (sizes_[i].width == width)
+            return sizes_[i].size;
+    const QSizeF size = layOut(width);
+    sizes_[nextSize_] = { width, size };
+    nextSize_ = (nextSize_ + 1) % kSizesKept;
+    sizesHeld_ = std::min(sizesHeld_ + 1, kSizesKept);
+    return size;
+}
+
+void PlainTextWidget::forgetSizes() const
+{
+    unbroken_.reset();
+    sizesHeld_ = 0;
+    nextSize_ = 0;
+}
+
+void PlainTextWidget::changeEvent(QEvent* e)
+{
+    if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange)
+        forgetSizes();
+    QTextEdit::changeEvent(e);
 }
 
 QSize PlainTextWidget::frameExtent() const

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <array>
+#include <optional>
 
 namespace tvn::win {
 
@@ -42,19 +44,37 @@ protected:
     // break of the text is copied as one, and nothing else is added or
     // changed.
     QMimeData* createMimeDataFromSelection() const override;
+    // A change of font or style forgets the sizes measured.
+    void changeEvent(QEvent* e) override;
 
 private:
     // The size of the text laid out as the widget lays it out, at a width of
-    // its contents (below 0: each line unbroken).
+    // its contents (below 0: each line unbroken): measured once for the text
+    // and font, then kept.
     QSizeF laidOut(qreal width) const;
     // The width and height of the frame around the contents.
     QSize frameExtent() const;
+    void forgetSizes() const;
 
     QString text_;
     int wrapWidth_ = 500;
     // A copy of the shown document that the size questions lay out, so that
     // they never disturb what is shown.
     mutable QTextDocument measured_;
+    // The sizes measured_ was laid out to, for the text and measured_'s
+    // font: unbroken, and by the width of the contents below that. A layout
+    // asks the same few widths many times while a box is made and shown
+    // (its natural width, the width it is given), each a whole layout of
+    // the text; the oldest of the widths is replaced by a new one.
+    mutable std::optional<QSizeF> unbroken_;
+    struct Measured {
+        qreal width = 0;
+        QSizeF size;
+    };
+    static constexpr int kSizesKept = 4;
+    mutable std::array<Measured, kSizesKept> sizes_ {};
+    mutable int sizesHeld_ = 0;
+    mutable int nextSize_ = 0;
 };
 
 } // namespace tvn::win

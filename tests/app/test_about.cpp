@@ -2,11 +2,16 @@
 
 #include "app/PicturesUi.h"
 #include "app/frmAbout.h"
+#include "platform/net/Result.h"
 #include "tests/support/PlainTextShown.h"
 #include "tests/support/ScreenFit.h"
 #include "tests/support/Shots.h"
+#include "tests/support/VisualOrder.h"
 
+#include <QImage>
 #include <QTest>
+#include <QTextBlock>
+#include <cstdlib>
 
 using namespace tvn;
 using namespace tvn::app;
@@ -39,30 +44,47 @@ TEST_F(AboutTest, ShowsVersionStatusAndDatabase)
 // The update status may quote a server's version line: it shows as written,
 // a tag as its characters and never a link, and a line of 300 characters
 // without a blank wraps within the box, which keeps within a 1366x768
-// screen with its OK.
+// screen with its OK. A version line with a right-to-left override stands
+// between isolates, as the check quotes it, and the status's own words
+// before and after it show as written.
 TEST_F(AboutTest, AnUpdateStatusShowsAsWrittenWithinTheScreen)
 {
+    const QString turned = QStringLiteral("v9.99.99 \u202egpj.exe 1.2)etadpu");
     const struct {
         const char* name;
-        QString status;
+        QString quote; // the version line as the status quotes it
     } cases[] = {
-        { "tag", QStringLiteral("新しいバージョンが存在します (v9 <a href=\"http://x.test/\">click</a>)") },
-        { "long", QStringLiteral("新しいバージョンが存在します (v9.") + QString(297, u'9') + u')' },
+        { "tag", QStringLiteral("v9 <a href=\"http://x.test/\">click</a>") },
+        { "long", QStringLiteral("v9.") + QString(297, u'9') },
+        { "turned", net::shortened(turned) },
     };
+    EXPECT_EQ(cases[2].quote, QStringLiteral("\u2068") + turned + QStringLiteral("\u2069"));
     db::DbFilePath = QStringLiteral("/srv/station/data.tvn");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        db::programContext().UpdateStatusText = c.status;
+        const QString status = QStringLiteral("新しいバージョンが存在します (") + c.quote + u')';
+        db::programContext().UpdateStatusText = status;
         frmAbout about;
         about.show();
         EXPECT_TRUE(test::ShowsWholeAsWritten(
-            *about.lblVersion, QStringLiteral("ﾊﾞｰｼﾞｮﾝ ") + db::GetAppVersion() + u'\n' + c.status));
+            *about.lblVersion, QStringLiteral("ﾊﾞｰｼﾞｮﾝ ") + db::GetAppVersion() + u'\n' + status));
+        const QTextBlock statusLine = about.lblVersion->document()->begin().next();
+        const int from = int(status.indexOf(c.quote));
+        const int to = from + int(c.quote.size());
+        EXPECT_TRUE(test::ShowsInWrittenOrder(statusLine, 0, from));
+        EXPECT_TRUE(test::ShowsInWrittenOrder(statusLine, to, int(status.size())));
         // The lines around it keep their room.
         for (const QLabel* label : { about.lblTitle, about.lblDescription })
             EXPECT_GE(label->height(),
                 label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height())
                 << label->objectName().toStdString();
         EXPECT_TRUE(test::ShownWholeOnA1366x768Screen(about));
+        // The picture covers the box down to its foot: its lightest blue
+        // there, however tall the status makes the box.
+        const QColor foot = about.grab().toImage().pixelColor(2, about.height() - 2);
+        EXPECT_LE(
+            std::abs(foot.red() - 0xb9) + std::abs(foot.green() - 0xdd) + std::abs(foot.blue() - 0xe4), 6)
+            << foot.name().toStdString() << " at the foot of a box " << about.height() << " px tall";
         test::KeepShot(&about, QStringLiteral("about_status_") + QLatin1String(c.name));
     }
 }

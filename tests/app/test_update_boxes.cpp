@@ -1,5 +1,7 @@
 #include "AppFixture.h"
 
+#include "app/frmAbout.h"
+#include "app/frmSplash.h"
 #include "app/update/UpdateCheck.h"
 #include "platform/net/Http.h"
 #include "platform/win/MsgBoxUi.h"
@@ -8,8 +10,10 @@
 #include "tests/support/RealBoxes.h"
 #include "tests/support/ScreenFit.h"
 #include "tests/support/Shots.h"
+#include "tests/support/VisualOrder.h"
 
 #include <QMessageBox>
+#include <QTextBlock>
 #include <QTimer>
 
 using namespace tvn;
@@ -118,4 +122,113 @@ TEST_F(UpdateBoxesTest, EscAndACloseNeverAnswerTheUpdateQuestion)
         << "nothing but the version file is fetched";
     EXPECT_TRUE(status.startsWith(QStringLiteral("新しいバージョンが存在します (v9")))
         << status.toStdString();
+}
+
+namespace {
+
+// Where quoted stands in text: its first position and the one after it.
+std::pair<int, int> placeOf(const QString& quoted, const QString& text)
+{
+    const int at = int(text.indexOf(quoted));
+    return { at, at < 0 ? -1 : at + int(quoted.size()) };
+}
+
+// Whether the first line of a shown PlainTextWidget shows its words before
+// and after the quote that lies from..to in it as written.
+::testing::AssertionResult showsItsWordsInOrder(const win::PlainTextWidget& shown, std::pair<int, int> quote)
+{
+    const QTextBlock first = shown.document()->begin();
+    if (quote.first < 0 || quote.second > first.length())
+        return ::testing::AssertionFailure() << "the quote is not in the first line";
+    if (auto before = test::ShowsInWrittenOrder(first, 0, quote.first); !before)
+        return before;
+    return test::ShowsInWrittenOrder(first, quote.second, first.length() - 1);
+}
+
+} // namespace
+
+// A version file whose version line and address hold a right-to-left
+// override (U+202E): each stands between isolates (U+2068, U+2069) in the
+// update question, in the box that refuses the download, in the status, and
+// in the About box and the splash that show the status, so that the
+// program's own words before and after it show as written; its characters
+// are all kept. The log keeps the version line as sent.
+TEST_F(UpdateBoxesTest, AVersionLineThatTurnsTheTextAroundLeavesTheProgramsWordsInOrder)
+{
+    test::LocalHttpServer server;
+    writeIni({ { "UpdateCheckMode", "-1" }, { "RepairDBOnStartUp", "0" },
+        { "UpdateServerHost", qPrintable(server.hostPort()) } });
+    db::GetIniFileName();
+    db::programContext().settings.UpdateCheckMode = 2;
+    net::setConnectionProbeForTests([] { return true; });
+    const QString rlo(u'\u202e');
+    const QString line = QStringLiteral("v9.99.99 ") + rlo + QStringLiteral("gpj.exe 1.2)etadpu");
+    const QString address = QStringLiteral("http://x.test/") + rlo + QStringLiteral("gpj.exe");
+    server.set(QString::fromLatin1(app::kVersionFilePath), (line + u'\n' + address + u'\n').toUtf8());
+    const QString quotedLine = QStringLiteral("\u2068") + line + QStringLiteral("\u2069");
+    const QString quotedAddress = QStringLiteral("\u2068") + address + QStringLiteral("\u2069");
+
+    win::WidgetMessageService boxes;
+    win::MessageService* scripted = win::setMessageService(&boxes);
+    QStringList prompts;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        prompts << box->text();
+        const auto* shown = box->findChild<win::PlainTextWidget*>();
+        EXPECT_TRUE(shown
+            && showsItsWordsInOrder(
+                *shown, placeOf(prompts.size() == 1 ? quotedLine : quotedAddress, box->text())));
+        EXPECT_TRUE(test::ShowsItsPromptWholeAsWritten(*box));
+        test::KeepShot(box, QStringLiteral("update_turned_box%1").arg(prompts.size()));
+        for (QAbstractButton* b : box->buttons())
+            if (box->buttonRole(b) == QMessageBox::YesRole || box->buttonRole(b) == QMessageBox::AcceptRole) {
+                b->click();
+                return;
+            }
+    });
+    answer.start(0);
+    QString status;
+    EXPECT_EQ(app::CheckUpdate([&](const QString& s) { status = s; }), app::UpdateOutcome::Continue);
+    answer.stop();
+    win::setMessageService(scripted);
+    ASSERT_EQ(prompts.size(), 2) << prompts.join(u'|').toStdString();
+    EXPECT_EQ(prompts[0],
+        QStringLiteral("新しいバージョン(") + quotedLine
+            + QStringLiteral(")がアップロードされています。ダウンロードしてインストールしますか？\n"
+                             "ダウンロードには時間がかかることがあります。\n"
+                             "※ダウンロード時間の目安：ISDN:2～3分、ADSL/光:10～20秒"));
+    EXPECT_EQ(prompts[1],
+        QStringLiteral("ダウンロードしたファイル '") + quotedAddress
+            + QStringLiteral(
+                "' を検証できないため、実行しません。\n更新情報にファイルのSHA-256値がありません。"));
+    EXPECT_EQ(status, QStringLiteral("新しいバージョンが存在します (") + quotedLine + u')');
+
+    db::programContext().UpdateStatusText = status;
+    app::frmAbout about;
+    about.show();
+    const QString version = QStringLiteral("ﾊﾞｰｼﾞｮﾝ ") + db::GetAppVersion();
+    EXPECT_TRUE(test::ShowsWholeAsWritten(*about.lblVersion, version + u'\n' + status));
+    const QTextBlock statusLine = about.lblVersion->document()->begin().next();
+    ASSERT_EQ(statusLine.text(), status);
+    const auto [from, to] = placeOf(quotedLine, status);
+    EXPECT_TRUE(test::ShowsInWrittenOrder(statusLine, 0, from));
+    EXPECT_TRUE(test::ShowsInWrittenOrder(statusLine, to, int(status.size())));
+    test::KeepShot(&about, QStringLiteral("about_turned"));
+
+    app::frmSplash splash;
+    splash.setSplashMode(true);
+    db::programContext().UpdateStatusText = status;
+    splash.setDBVersion(QStringLiteral("5.00.07"));
+    const QString lines
+        = QStringLiteral("PG:") + db::GetAppVersion() + u'\n' + status + QStringLiteral("\nDB:5.00.07");
+    EXPECT_EQ(splash.lblVer->text(), lines);
+    const auto label = test::LaidOutAsALabel(lines, splash.lblVer->font());
+    const auto [start, end] = placeOf(quotedLine, lines);
+    EXPECT_TRUE(test::ShowsInWrittenOrder(*label, 0, start));
+    EXPECT_TRUE(test::ShowsInWrittenOrder(*label, end, int(lines.size())));
+    splash.show();
+    test::KeepShot(&splash, QStringLiteral("splash_turned"));
 }

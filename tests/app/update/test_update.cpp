@@ -136,6 +136,10 @@ TEST_F(UpdateTest, FailuresEndInTheirStatusWithoutAQuestion)
             "reads: []" },
         { "no digit after the v", 0, true, true, sent("version 5\nhttp://127.0.0.1/tvupdate\n"),
             "更新チェック失敗 (更新情報取得失敗)", "version 5" },
+        // The log keeps the line as sent (its override written out by the
+        // log's own escape), with no isolate of a message's quote.
+        { "a first line that turns the text around", 0, true, true, sent("x \u202eabc\n"),
+            "更新チェック失敗 (更新情報取得失敗)", "reads: [x \\u202Eabc]" },
         { "a first line of 10,000 characters", 0, true, true, sent(QByteArray(10000, 'x') + '\n'),
             "更新チェック失敗 (更新情報取得失敗)", "reads: [xxxx" },
     };

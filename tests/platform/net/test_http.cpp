@@ -665,6 +665,38 @@ TEST(Http, ADamagedStreamEndsTheTransferAtOnce)
     }
 }
 
+// What a server or a version file sent, quoted into a GET's told text,
+// turns none of the words around it: an address holding a right-to-left
+// override stands between isolates (U+2068, U+2069), also where it is cut;
+// a header's value is read byte by byte as Latin-1, so the override's UTF-8
+// bytes arrive as three characters that turn nothing, quoted as they are.
+TEST(Http, AServersTextInATransfersToldTextTurnsNoneOfItsWords)
+{
+    LocalHttpServer server;
+    const QString rlo(u'\u202e');
+    const QString address = QStringLiteral("ftp://update.test/") + rlo + QStringLiteral("gpj.exe");
+    const QString longAddress = address + QString(300, u'x');
+    server.set(QStringLiteral("/turned"),
+        Response { .body = "abc", .contentEncoding = QByteArray("x") + rlo.toUtf8() + "gzip" });
+    const struct {
+        const char* name;
+        QString url;
+        QString told;
+    } cases[] = {
+        { "an address", address,
+            QStringLiteral("アドレスが正しくありません: \u2068") + address + QStringLiteral("\u2069") },
+        { "a long address, cut", longAddress,
+            QStringLiteral("アドレスが正しくありません: \u2068") + longAddress.left(199)
+                + QStringLiteral("\u2069…") },
+        { "a header's value", server.url(QStringLiteral("/turned")),
+            QStringLiteral("受信したデータの圧縮形式 (x\u00e2\u0080\u00aegzip) には対応していません") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(net::httpGet(QUrl(c.url), 5000, kRoomy).error, c.told);
+    }
+}
+
 // An exception thrown by a handler that runs while a GET waits reaches the
 // caller's try at once, after the transfer was stopped: no file is left and
 // the old one is kept. The throw comes while bytes arrive, and while the

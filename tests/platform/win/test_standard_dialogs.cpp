@@ -194,6 +194,32 @@ TEST(StandardDialogs, WhatIsSelectedInAMessageBoxIsCopiedAsWritten)
     EXPECT_EQ(byMenu, prompt);
 }
 
+// A prompt that quotes a server's text between isolates (U+2068, U+2069),
+// since it holds a right-to-left override, is copied as it is shown: the
+// quote's own characters, the override too, with the isolates around them,
+// so that pasted it reads as the box reads.
+TEST(StandardDialogs, AnIsolatedQuoteIsCopiedWithEveryCharacterOfIt)
+{
+    const QString prompt
+        = QStringLiteral("新しいバージョン(\u2068v9.99.99 \u202egpj.exe 1.2)etadpu\u2069)がアップロード"
+                         "されています。ダウンロードしてインストールしますか？");
+    QString copied;
+    onTheBox([&](QMessageBox& box) {
+        auto* shown = box.findChild<win::PlainTextWidget*>();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(test::ShownText(*shown), prompt);
+        shown->selectAll();
+        shown->copy();
+        copied = QGuiApplication::clipboard()->text();
+    });
+    win::WidgetMessageService service;
+    win::MsgBoxRequest r;
+    r.prompt = prompt;
+    r.style = win::vbQuestion | win::vbYesNo;
+    service.ask(r);
+    EXPECT_EQ(copied, prompt);
+}
+
 // A click into the prompt takes the focus from the buttons (to select), and
 // Enter there still presses the default button and Esc still answers
 // Cancel; where the box has no Cancel, Esc there does nothing, and Enter
