@@ -217,9 +217,11 @@ QByteArray ReplyHead::encoding() const
 
 std::optional<QByteArray> ReplyHead::unreadableLength() const
 {
-    for (const QByteArray& length : lengths) {
-        if (!isAllDigits(length))
-            return length;
+    for (const QByteArray& value : lengthValues) {
+        const QList<QByteArray> items = value.split(',');
+        if (std::any_of(items.begin(), items.end(),
+                [](const QByteArray& item) { return !isAllDigits(item.trimmed()); }))
+            return value;
     }
     return std::nullopt;
 }
@@ -318,12 +320,15 @@ void ReplyHead::read(const QByteArray& line)
                                                              : nullptr;
         if (more.isEmpty())
             return;
-        if (values) {
-            QByteArray& value = values->last();
+        const auto goOn = [&](QByteArray& value) {
             if (!value.isEmpty())
                 value += ' ';
             value += more;
-        }
+        };
+        if (values)
+            goOn(values->last());
+        if (last_ == Field::Length)
+            goOn(lengthValues.last());
         // A challenge's line read on its own, so that a long fold costs
         // each line once: its items go on those of the line before.
         if (last_ == Field::ProxyChallenge) {
@@ -348,6 +353,7 @@ void ReplyHead::read(const QByteArray& line)
     } else if (name == "content-length") {
         for (const QByteArray& part : value.split(','))
             lengths << lengthValue(part.trimmed());
+        lengthValues << value;
         last_ = Field::Length;
     } else if (name == "transfer-encoding") {
         transferCodings << value;

@@ -45,6 +45,9 @@ struct ReplyHead {
     // Every Content-Length, each item of a list on its own: a number where
     // it is all digits, else the text as sent.
     QList<QByteArray> lengths;
+    // Every Content-Length's value as sent, its folded lines joined: what a
+    // text quotes.
+    QList<QByteArray> lengthValues;
     // The schemes the Proxy-Authenticate headers name, each once, in the
     // order sent (the first kMaxProxySchemes of them), and whether one of
     // them is answered with a user and password (Basic, Digest, NTLM).
@@ -72,8 +75,9 @@ struct ReplyHead {
     QByteArray transferCoding() const { return transferCodings.join(", "); }
     // Two lengths that differ leave the body's end unknown.
     bool lengthsDiffer() const;
-    // The first length that is not all digits ("123 000", "+5", "0x1e078",
-    // "5 bytes", ""), which libcurl would read as its leading digits or
+    // The value as sent of the first Content-Length with an item that is
+    // not all digits ("123 000", "+5", "0x1e078", "5 bytes", the empty item
+    // of "123000,"), which libcurl would read as its leading digits or
     // refuse: no reader can tell the body's end from it. nullopt for none.
     std::optional<QByteArray> unreadableLength() const;
     // True when a transfer coding is chunked: as the header reads with its

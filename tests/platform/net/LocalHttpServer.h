@@ -489,6 +489,10 @@ inline constexpr char kQtTakesALengthNotAllDigits[]
 inline constexpr char kQtJoinsAFoldedLength[]
     = "Qt's layer joins the folded line and reads the length; libcurl refuses a Content-Length line "
       "without a value before the body, and ours cannot read past that refusal";
+inline constexpr char kQtTakesIdentityHoweverOftenNamed[]
+    = "Qt's layer reads Transfer-Encoding: identity, however often named, as no transfer coding and takes "
+      "the body by its length or to the close; libcurl undoes at most five codings besides chunked and "
+      "refuses the header that names a sixth before the body, and ours cannot read past that refusal";
 inline constexpr char kQtJoinsAFoldedChunked[]
     = "Qt's layer joins the folded line and undoes the chunks; libcurl reads Transfer-Encoding from its "
       "first line alone and would hand over the chunk framing as the body, so ours refuses the reply "
@@ -516,17 +520,42 @@ struct RawReply {
 // The headers that frame a body, each in the forms servers send, as
 // combined in framingReplies().
 struct Framing {
-    enum class Coding { None, Chunked, ChunkedCapital, Identity, ChunkedTwice, IdentityChunked, GzipChunked };
-    // The last four announce the body's length in a text that is not all
-    // digits: a blank after its first digit, a plus sign before it, in hex
-    // ("0x..."), letters after it.
-    enum class Length { None, Right, TwoEqualLines, TwoEqualInOne, More, BlankInside, Sign, Hex, Letters };
+    // IdentityManyTimes names identity on 9,000 lines of their own.
+    enum class Coding {
+        None,
+        Chunked,
+        ChunkedCapital,
+        Identity,
+        ChunkedTwice,
+        IdentityChunked,
+        GzipChunked,
+        IdentityManyTimes
+    };
+    // From BlankInside on they announce the body's length in a text that is
+    // not all digits: a blank after its first digit, a plus sign before it,
+    // in hex ("0x..."), letters after it, nothing at all, a list with an
+    // empty item after it ("n,") or before it (", n").
+    enum class Length {
+        None,
+        Right,
+        TwoEqualLines,
+        TwoEqualInOne,
+        More,
+        BlankInside,
+        Sign,
+        Hex,
+        Letters,
+        Empty,
+        EmptyItemAfter,
+        EmptyItemBefore
+    };
     enum class Encoding { None, Gzip, XGzip, GzipCapital, Deflate, Identity, TwoLines };
-    static constexpr Coding kCodings[] = { Coding::None, Coding::Chunked, Coding::ChunkedCapital,
-        Coding::Identity, Coding::ChunkedTwice, Coding::IdentityChunked, Coding::GzipChunked };
-    static constexpr Length kLengths[]
-        = { Length::None, Length::Right, Length::TwoEqualLines, Length::TwoEqualInOne, Length::More,
-              Length::BlankInside, Length::Sign, Length::Hex, Length::Letters };
+    static constexpr Coding kCodings[]
+        = { Coding::None, Coding::Chunked, Coding::ChunkedCapital, Coding::Identity, Coding::ChunkedTwice,
+              Coding::IdentityChunked, Coding::GzipChunked, Coding::IdentityManyTimes };
+    static constexpr Length kLengths[] = { Length::None, Length::Right, Length::TwoEqualLines,
+        Length::TwoEqualInOne, Length::More, Length::BlankInside, Length::Sign, Length::Hex, Length::Letters,
+        Length::Empty, Length::EmptyItemAfter, Length::EmptyItemBefore };
     static constexpr Encoding kEncodings[] = { Encoding::None, Encoding::Gzip, Encoding::XGzip,
         Encoding::GzipCapital, Encoding::Deflate, Encoding::Identity, Encoding::TwoLines };
 
@@ -538,7 +567,10 @@ struct Framing {
 
     // Whether Qt's layer reads the body in chunks: a coding that names
     // chunked, however folded.
-    bool chunked() const { return coding != Coding::None && coding != Coding::Identity; }
+    bool chunked() const
+    {
+        return coding != Coding::None && coding != Coding::Identity && coding != Coding::IdentityManyTimes;
+    }
     bool lengthNotAllDigits() const { return length >= Length::BlankInside; }
     // Whether the header gives the body's end to Qt's layer and libcurl
     // alike, so that a server may keep the connection: chunks, or one
@@ -550,9 +582,9 @@ struct Framing {
     std::string name() const
     {
         static const char* const codings[] = { "none", "chunked", "Chunked", "identity", "chunked twice",
-            "identity, chunked", "gzip, chunked" };
+            "identity, chunked", "gzip, chunked", "identity on 9,000 lines" };
         static const char* const lengths[] = { "none", "right", "two equal lines", "n, n", "more than sent",
-            "a blank inside", "a sign", "hex", "letters after it" };
+            "a blank inside", "a sign", "hex", "letters after it", "empty", "n,", ", n" };
         static const char* const encodings[]
             = { "none", "gzip", "x-gzip", "GZIP", "deflate", "identity", "gzip on two lines" };
         return std::string("coding ") + codings[int(coding)] + ", length " + lengths[int(length)]
@@ -642,6 +674,15 @@ inline RawReply framedReply(const Framing& f, const EncodedForms& forms)
     case F::Length::Letters:
         lengths << n + "bytes";
         break;
+    case F::Length::Empty:
+        lengths << "";
+        break;
+    case F::Length::EmptyItemAfter:
+        lengths << n + ',';
+        break;
+    case F::Length::EmptyItemBefore:
+        lengths << ", " + n;
+        break;
     }
     QList<QByteArray> codings;
     switch (f.coding) {
@@ -667,6 +708,10 @@ inline RawReply framedReply(const Framing& f, const EncodedForms& forms)
         codings << "gzip, chunked";
         sent = LocalHttpServer::gzip(sent); // over the content coding's bytes
         break;
+    case F::Coding::IdentityManyTimes:
+        for (int i = 0; i < 9000; ++i)
+            codings << "identity";
+        break;
     }
     if (f.chunked()) {
         QByteArray chunks;
@@ -679,7 +724,7 @@ inline RawReply framedReply(const Framing& f, const EncodedForms& forms)
     QByteArray raw = "HTTP/1.1 200 OK\r\n";
     const auto put = [&](const char* name, const QList<QByteArray>& values) {
         for (const QByteArray& value : values)
-            raw += QByteArray(name) + (f.folded ? ":\r\n " : ": ") + value + "\r\n";
+            raw += QByteArray(name) + (f.folded ? ":\r\n " : value.isEmpty() ? ":" : ": ") + value + "\r\n";
     };
     put("Transfer-Encoding", codings);
     put("Content-Length", lengths);
@@ -688,17 +733,26 @@ inline RawReply framedReply(const Framing& f, const EncodedForms& forms)
         raw += "Connection: close\r\n";
     raw += "\r\n" + sent;
 
-    // What ours tells, in the order it finds it: libcurl refuses a length
-    // line without a value; libcurl would read the chunks of a folded
-    // coding as the body; a length not all digits; a coding other than
-    // chunked; two codings; a body short of its length where no chunks end
-    // it.
+    // What ours tells, in the order it finds it: libcurl refuses a sixth
+    // coding (its header comes first); libcurl refuses a length line
+    // without a value, or whose value begins with no digit; libcurl would
+    // read the chunks of a folded coding as the body; a length not all
+    // digits; a coding other than chunked; two codings; a body short of its
+    // length where no chunks end it.
     const char* error = nullptr;
     const char* why = nullptr;
     std::shared_ptr<const std::string> errorText;
-    if (f.folded && f.length != F::Length::None) {
-        error = "応答ヘッダーを読めません (Invalid Content-Length: value)";
+    const char* lengthRefused
+        = "応答ヘッダーを読めません (Content-Length の値が空か、数字で始まっていません)";
+    if (f.coding == F::Coding::IdentityManyTimes) {
+        error = "応答ヘッダーを読めません (Transfer-Encoding の転送形式が多すぎます)";
+        why = kQtTakesIdentityHoweverOftenNamed;
+    } else if (f.folded && f.length != F::Length::None) {
+        error = lengthRefused;
         why = kQtJoinsAFoldedLength;
+    } else if (f.length == F::Length::Empty || f.length == F::Length::EmptyItemBefore) {
+        error = lengthRefused;
+        why = kQtTakesALengthThatIsNone;
     } else if (f.folded && f.chunked()) {
         error = "応答ヘッダーを読めません (Transfer-Encoding が次の行に折り返されています)";
         why = kQtJoinsAFoldedChunked;
@@ -746,6 +800,13 @@ inline std::vector<RawReply> framingReplies(const QByteArray& body)
                             && (folded
                                 || (encoding != Framing::Encoding::None
                                     && encoding != Framing::Encoding::Gzip)))
+                            continue;
+                        // libcurl refuses 9,000 codings whatever the other
+                        // headers say: the two Qt's layer takes stand for
+                        // the rest (it never ends a kept one).
+                        if (coding == Framing::Coding::IdentityManyTimes
+                            && (folded || kept || encoding != Framing::Encoding::None
+                                || (length != Framing::Length::None && length != Framing::Length::Right)))
                             continue;
                         rows.push_back(framedReply(f, forms));
                     }
@@ -874,9 +935,11 @@ inline std::vector<RawReply> rawReplies(const QByteArray& body)
             "a "
             "line, which has no line before it to go on with, before the header callback sees it" },
         { "a negative length", "HTTP/1.0 200 OK\r\nContent-Length: -5\r\n\r\n" + body,
-            "応答ヘッダーを読めません (Invalid Content-Length: value)", kQtTakesALengthThatIsNone },
+            "応答ヘッダーを読めません (Content-Length の値が空か、数字で始まっていません)",
+            kQtTakesALengthThatIsNone },
         { "a length that is no number", "HTTP/1.0 200 OK\r\nContent-Length: abc\r\n\r\n" + body,
-            "応答ヘッダーを読めません (Invalid Content-Length: value)", kQtTakesALengthThatIsNone },
+            "応答ヘッダーを読めません (Content-Length の値が空か、数字で始まっていません)",
+            kQtTakesALengthThatIsNone },
         { "a header line past libcurl's limit",
             "HTTP/1.0 200 OK\r\nX-Padding: " + QByteArray(110 * 1024, 'x') + "\r\nContent-Length: " + length
                 + "\r\n\r\n" + body,

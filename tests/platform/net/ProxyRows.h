@@ -273,7 +273,8 @@ inline std::vector<ProxyPassword> proxyChallengeForms(LocalHttpServer& proxy)
                 // length folded too, libcurl refuses that line first.
                 if (scheme == "Digest" && challenge == Auth::Challenge::Folded) {
                     row.error = length == Auth::Length::Folded
-                        ? QStringLiteral("応答ヘッダーを読めません (Invalid Content-Length: value)")
+                        ? QStringLiteral(
+                            "応答ヘッダーを読めません (Content-Length の値が空か、数字で始まっていません)")
                         : unread;
                     row.heard = {};
                     row.requests = 1;
