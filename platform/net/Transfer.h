@@ -53,6 +53,9 @@ struct ReplyHead {
     // them is answered with a user and password (Basic, Digest, NTLM).
     QList<QByteArray> proxySchemes;
     bool proxyAsksPassword = false;
+    // A challenge NTLM carries a message (the proxy's second, which the
+    // third answers with the password), not the bare scheme.
+    bool proxyNtlmGoesOn = false;
     // A Proxy-Authenticate header goes on on a next line, which libcurl,
     // reading each line on its own, does not see.
     bool proxyChallengeFolded = false;
@@ -147,9 +150,14 @@ struct Transfer {
     // layer ended it, the body whole.
     qint64 lengthHeld = -1;
     bool lengthReached = false;
-    // The proxy heard the password: a request carried Proxy-Authorization
-    // in a scheme a password answers (Basic, Digest, NTLM).
+    // The proxy heard the password: a request carried a Proxy-Authorization
+    // made from it (Basic's, Digest's answer, NTLM's third message); NTLM's
+    // first message, which holds none, does not count. Read only where an
+    // HTTP proxy is used, the one place a password goes.
     bool passwordSent = false;
+    // The last request carried NTLM's first message, which the proxy's
+    // answer carries on with its second.
+    bool ntlmFirstSent = false;
 
     // Whether the reply whose status line comes next is the proxy's own.
     bool proxyAnswers() const { return httpProxy && !tunnelOpen; }

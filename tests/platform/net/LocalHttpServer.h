@@ -112,6 +112,9 @@ public:
         // Set: the challenge sent in place of the scheme's own ("" sends
         // none at all).
         std::optional<QByteArray> challengeAs = std::nullopt;
+        // The 407 leaves the connection open for the next request, as a
+        // proxy that signs in with NTLM does, rather than closing it.
+        bool keepAlive = false;
     };
     static constexpr char kRealm[] = "tavenna-test";
     static constexpr char kNonce[] = "6f1c2a9e0b7d4c3a";
@@ -260,8 +263,9 @@ private:
                     return;
                 ++asked_;
                 const QByteArray question = proxyAsks();
-                QTimer::singleShot(
-                    proxyAuth_.askAfterMs, socket, [socket, question] { send(socket, question, {}); });
+                const Response held { .holdOpen = proxyAuth_.keepAlive };
+                QTimer::singleShot(proxyAuth_.askAfterMs, socket,
+                    [socket, question, held] { send(socket, question, held); });
                 return;
             }
             if (first.value(0) == "CONNECT" && tunnelPort_ != 0) {
@@ -347,7 +351,7 @@ private:
             out += "Content-Length:\r\n 9\r\n";
             break;
         }
-        return out + "Connection: close\r\n\r\nsign in.\n";
+        return out + (proxyAuth_.keepAlive ? "" : "Connection: close\r\n") + "\r\nsign in.\n";
     }
 
     QByteArray challenge() const

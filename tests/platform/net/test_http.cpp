@@ -336,7 +336,8 @@ TEST(Http, TheProxyIsTheOneQtWouldTake)
 // asked for in schemes that nothing here answers, named as the proxy sent
 // them. A challenge folded onto next lines is answered as one on a line;
 // one libcurl cannot read (Digest's nonce on a folded line) is told so,
-// with no password sent.
+// with no password sent, and so is NTLM dropped after its first message,
+// which holds none.
 TEST(Http, AProxyHearsThePasswordOnlyWhenItAsksAndInItsScheme)
 {
     TempDir dir;
@@ -347,6 +348,14 @@ TEST(Http, AProxyHearsThePasswordOnlyWhenItAsksAndInItsScheme)
     std::vector<ProxyPassword> rows = proxyPasswords(proxy);
     for (ProxyPassword& c : proxyChallengeForms(proxy))
         rows.push_back(std::move(c));
+    // NTLM dropped by a proxy that closes after each 407: on each new
+    // connection libcurl would send the first message again, thousands of
+    // times until its room for headers ran out (Qt's layer too, without
+    // end, so that the tables it is compared on leave this row out).
+    ProxyPassword closing = ntlmDropped(proxy.hostPort());
+    closing.name += ", the connection closed after each 407";
+    closing.keepAlive = false;
+    rows.push_back(std::move(closing));
     for (const ProxyPassword& c : rows) {
         SCOPED_TRACE(c.name);
         const QString remote = c.url();
