@@ -9,7 +9,7 @@ namespace tvn::net {
 
 namespace {
 
-bool isAllDigits(const QByteArray& text)
+bool isAllDigits(QByteArrayView text)
 {
     return !text.isEmpty()
         && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -260,11 +260,19 @@ QByteArray ReplyHead::encoding() const
 
 std::optional<QByteArray> ReplyHead::unreadableLength() const
 {
+    // Each item read where it stands: asked of every reply, it costs a GET
+    // nothing it need not.
     for (const QByteArray& value : lengthValues) {
-        const QList<QByteArray> items = value.split(',');
-        if (std::any_of(items.begin(), items.end(),
-                [](const QByteArray& item) { return !isAllDigits(item.trimmed()); }))
-            return value;
+        const QByteArrayView all(value);
+        for (qsizetype start = 0;;) {
+            const qsizetype comma = all.indexOf(',', start);
+            const qsizetype end = comma < 0 ? all.size() : comma;
+            if (!isAllDigits(all.sliced(start, end - start).trimmed()))
+                return value;
+            if (comma < 0)
+                break;
+            start = comma + 1;
+        }
     }
     return std::nullopt;
 }
@@ -325,6 +333,9 @@ qint64 ReplyHead::lengthToHold() const
 
 ReplyHead::Misreading ReplyHead::misreading() const
 {
+    // Most headers have none, and ask nothing more.
+    if (misreadings_.isEmpty())
+        return {};
     // Read once for the whole header, not once for each misread line.
     const bool chunksHidden = chunked() != chunkedForLibcurl();
     const bool lengthRead = transferCodingsFirstLines.isEmpty();
@@ -431,10 +442,13 @@ void readInto(CURL* h, Transfer& t)
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
     // libcurl hands the debug callback what it would print: nothing of it
-    // reaches the terminal.
-    curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, onDebug);
-    curl_easy_setopt(h, CURLOPT_DEBUGDATA, &t);
-    curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
+    // reaches the terminal. It formats what it tells only while it tells
+    // it, which costs each GET its share: only where a password may go.
+    if (t.httpProxy) {
+        curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, onDebug);
+        curl_easy_setopt(h, CURLOPT_DEBUGDATA, &t);
+        curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
+    }
 }
 
 Worker::Worker(CURLM* multi, CURL* h)

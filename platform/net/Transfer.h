@@ -167,9 +167,11 @@ struct Transfer {
     BodyDecoder& bodyDecoder();
 };
 
-// Hands libcurl's header, write and debug callbacks of h to t: the header's
-// lines go into t.head, the body through t's decoder to its sink, and a
-// request's sign-in in a password's scheme to t.passwordSent.
+// Hands libcurl's header and write callbacks of h to t: the header's lines
+// go into t.head, the body through t's decoder to its sink. Through an HTTP
+// proxy (t.httpProxy, set before) libcurl's debug callback reads what each
+// request says of the password (t.passwordSent, t.ntlmFirstSent); elsewhere
+// libcurl neither tells nor formats anything of it.
 void readInto(CURL* h, Transfer& t);
 
 // Runs the transfer of h through multi on a worker thread while the caller's
