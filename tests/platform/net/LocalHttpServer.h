@@ -86,8 +86,9 @@ public:
 
     // What a proxy asks for: the scheme and the user and password it takes.
     // Basic and Digest take them; Negotiate takes a token its acceptor takes;
-    // any other scheme ("Bearer", one made up) takes nothing, and is asked
-    // for with a challenge with a realm. alsoAsks are Proxy-Authenticate
+    // NTLM is asked for bare and answers its first message with its second,
+    // but takes no third; any other scheme ("Bearer", one made up) takes
+    // nothing, and is asked for with a challenge with a realm. alsoAsks are Proxy-Authenticate
     // values sent before the scheme's own, whose answers are never taken.
     // Each 407 goes out askAfterMs after its request; after asksAtMost of
     // them (when at or above 0) a request that needs one is never answered.
@@ -262,7 +263,7 @@ private:
                 if (proxyAuth_.asksAtMost >= 0 && asked_ >= proxyAuth_.asksAtMost)
                     return;
                 ++asked_;
-                const QByteArray question = proxyAsks();
+                const QByteArray question = proxyAsks(head);
                 const Response held { .holdOpen = proxyAuth_.keepAlive };
                 QTimer::singleShot(proxyAuth_.askAfterMs, socket,
                     [socket, question, held] { send(socket, question, held); });
@@ -322,7 +323,7 @@ private:
     }
 
     // The 407 that asks for proxyAuth_, in its forms.
-    QByteArray proxyAsks() const
+    QByteArray proxyAsks(const QByteArray& request) const
     {
         using Auth = ProxyAuth;
         QList<QByteArray> asks = proxyAuth_.alsoAsks;
@@ -331,7 +332,7 @@ private:
         QByteArray out = "HTTP/1.1 407 Proxy Authentication Required\r\n";
         for (const QByteArray& value : asks)
             out += "Proxy-Authenticate: " + value + "\r\n";
-        const QByteArray own = proxyAuth_.challengeAs.value_or(challenge());
+        const QByteArray own = proxyAuth_.challengeAs.value_or(challenge(request));
         if (!own.isEmpty() && proxyAuth_.challengeForm == Auth::Challenge::Folded) {
             // Digest's parameters: the realm, the nonce, the rest.
             const QList<QByteArray> parts = own.split(',');
@@ -354,8 +355,16 @@ private:
         return out + (proxyAuth_.keepAlive ? "" : "Connection: close\r\n") + "\r\nsign in.\n";
     }
 
-    QByteArray challenge() const
+    // The challenge of the 407 to request: NTLM's bare, or its second
+    // message where request carried its first.
+    QByteArray challenge(const QByteArray& request) const
     {
+        if (proxyAuth_.scheme == "NTLM") {
+            const QByteArray credentials = credentialsOf(request);
+            const bool first = credentials.startsWith("NTLM ")
+                && QByteArray::fromBase64(credentials.mid(5)).startsWith(QByteArray("NTLMSSP\0\x01", 9));
+            return first ? "NTLM " + ntlmSecond().toBase64() : QByteArray("NTLM");
+        }
         if (proxyAuth_.scheme == "Digest") {
             return QByteArray("Digest realm=\"") + kRealm + "\", nonce=\"" + kNonce
                 + "\", qop=\"auth\", algorithm=MD5";
@@ -365,16 +374,47 @@ private:
         return proxyAuth_.scheme + " realm=\"" + kRealm + '"';
     }
 
-    // Whether the request's Proxy-Authorization holds the user and password
-    // in the scheme asked for, or a token the acceptor takes; method is the
-    // request's (GET, or CONNECT for a tunnel).
-    bool authorized(const QByteArray& method, const QByteArray& head) const
+    // The value of the Proxy-Authorization of a request's head, "" for none.
+    static QByteArray credentialsOf(const QByteArray& head)
     {
         QByteArray credentials;
         for (const QByteArray& line : head.split('\n')) {
             if (line.toLower().startsWith("proxy-authorization:"))
                 credentials = line.mid(line.indexOf(':') + 1).trimmed();
         }
+        return credentials;
+    }
+
+    // NTLM's second message, the proxy's challenge to the first: no target
+    // name nor information, Unicode and NTLM, and a challenge of 8 bytes.
+    static QByteArray ntlmSecond()
+    {
+        QByteArray m("NTLMSSP\0", 8);
+        const auto number = [&](quint32 n) {
+            for (int i = 0; i < 4; ++i)
+                m += char((n >> (8 * i)) & 0xff);
+        };
+        // An empty field: its length twice (16 bits each), then where it
+        // would stand.
+        const auto none = [&] {
+            number(0);
+            number(48);
+        };
+        number(2); // the type
+        none(); // the target's name
+        number(0x00000201); // Unicode, NTLM
+        m += QByteArray("\x01\x23\x45\x67\x89\xab\xcd\xef", 8);
+        m += QByteArray(8, '\0'); // reserved
+        none(); // the target's information
+        return m;
+    }
+
+    // Whether the request's Proxy-Authorization holds the user and password
+    // in the scheme asked for, or a token the acceptor takes; method is the
+    // request's (GET, or CONNECT for a tunnel).
+    bool authorized(const QByteArray& method, const QByteArray& head) const
+    {
+        QByteArray credentials = credentialsOf(head);
         const QByteArray prefix = proxyAuth_.scheme + ' ';
         if (!credentials.startsWith(prefix))
             return false;

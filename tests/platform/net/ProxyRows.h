@@ -254,7 +254,7 @@ inline ProxyPassword ntlmDropped(const QString& shown)
     ProxyPassword row { "challenge: NTLM, its first message answered with a bare NTLM", "NTLM", {}, false,
         "s3cret",
         QStringLiteral("プロキシサーバー '%1' の認証の求め (NTLM) に応答できません (HTTP 407)").arg(shown),
-        "NTLM", 2 };
+        {}, 2 };
     row.challengeAs = "NTLM";
     row.keepAlive = true;
     row.whyQtNeverAnswers = kQtSendsNtlmsFirstMessageWithoutEnd;
@@ -351,6 +351,14 @@ inline std::vector<ProxyPassword> proxyChallengeForms(LocalHttpServer& proxy)
         rows.push_back(row);
     }
     rows.push_back(ntlmDropped(shown));
+    // NTLM carried on to its third message, made from the password, which
+    // the proxy refuses.
+    ProxyPassword third { "challenge: NTLM, its third message refused", "NTLM", {}, false, "s3cret",
+        QStringLiteral("プロキシサーバー '%1' がユーザー名またはパスワードを受け付けません (HTTP 407)")
+            .arg(shown),
+        "NTLM", 3 };
+    third.keepAlive = true;
+    rows.push_back(third);
     return rows;
 }
 

@@ -364,13 +364,17 @@ TEST(Http, AProxyHearsThePasswordOnlyWhenItAsksAndInItsScheme)
         const ProxySettingsScope scope;
         c.apply(proxy);
         // The GET's first request carries no credentials; the proxy hears
-        // them at most once, in the scheme of the row, in the last request.
+        // them at most once, in the scheme of the row, in the last request
+        // (NTLM's first message, before, holds none).
         const auto expectAskedFirst = [&](qsizetype before) {
             const QList<QByteArray> heads = proxy.heads().mid(before);
             ASSERT_EQ(heads.size(), c.requests);
             EXPECT_FALSE(heads[0].contains("Proxy-Authorization")) << heads[0].toStdString();
-            const auto carrying = std::count_if(heads.begin(), heads.end(),
-                [](const QByteArray& head) { return head.contains("Proxy-Authorization"); });
+            const auto carrying = std::count_if(heads.begin(), heads.end(), [](const QByteArray& head) {
+                return head.contains("Proxy-Authorization")
+                    && !head.contains(
+                        "Proxy-Authorization: NTLM " + QByteArray("NTLMSSP\0\x01", 9).toBase64());
+            });
             EXPECT_EQ(carrying, c.heard.isEmpty() ? 0 : 1);
             if (!c.heard.isEmpty()) {
                 EXPECT_TRUE(heads.last().contains("Proxy-Authorization: " + c.heard + ' '))
