@@ -9,7 +9,7 @@ namespace tvn::net {
 
 namespace {
 
-bool isAllDigits(const QByteArray& text)
+bool isAllDigits(QByteArrayView text)
 {
     return !text.isEmpty()
         && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -70,6 +70,8 @@ void addChallenges(ReplyHead& head, const QByteArray& value)
         const QByteArray lower = scheme.toLower();
         if (isPasswordScheme(scheme))
             head.proxyAsksPassword = true;
+        if (lower == "ntlm" && end < text.size())
+            head.proxyNtlmGoesOn = true;
         const bool named = std::any_of(head.proxySchemes.begin(), head.proxySchemes.end(),
             [&](const QByteArray& s) { return s.toLower() == lower; });
         if (!named && head.proxySchemes.size() < ReplyHead::kMaxProxySchemes)
@@ -112,6 +114,12 @@ size_t onHeader(char* data, size_t size, size_t count, void* userData)
     }
     if (line == "\r\n" || line == "\n") {
         head.ended = true;
+        // A proxy that answers NTLM's first message without its second has
+        // not carried the exchange on, and never will: libcurl would send
+        // the first again, on each new connection where the proxy closes
+        // after its 407, until its room for headers ran out.
+        if (head.status == 407 && head.fromProxy && t.ntlmFirstSent && !head.proxyNtlmGoesOn)
+            return 0;
         if (head.status != 200)
             return length;
         // A 200 is the reply that counts: where its body ends, or what it
@@ -156,19 +164,54 @@ size_t onBody(char* data, size_t size, size_t count, void* userData)
     return t.lengthReached ? 0 : length;
 }
 
-// libcurl's debug callback: of what it tells, only the header of each
-// request it sends is read, for a Proxy-Authorization in a scheme a password
-// answers.
+// The type of the NTLM message in a Proxy-Authorization's credentials
+// (base64): 1 for the first, which holds no password, 3 for the third,
+// made from it; 0 for none that reads as one.
+int ntlmMessage(QByteArrayView credentials)
+{
+    // The signature and the type, the message's first twelve bytes.
+    const QByteArray head = QByteArray::fromBase64(
+        credentials.first(std::min<qsizetype>(16, credentials.size())).toByteArray());
+    if (head.size() < 12 || !head.startsWith(QByteArrayView("NTLMSSP\0", 8)) || head[9] || head[10]
+        || head[11])
+        return 0;
+    return quint8(head[8]);
+}
+
+// The value of the first Proxy-Authorization of a request's header, found
+// in its bytes as sent; empty where it carries none.
+QByteArrayView proxyAuthorization(QByteArrayView request)
+{
+    static constexpr QByteArrayView name = "proxy-authorization:";
+    for (qsizetype at = request.indexOf('\n'); at >= 0; at = request.indexOf('\n', at + 1)) {
+        const QByteArrayView line = request.sliced(at + 1);
+        if (line.size() > name.size() && qstrnicmp(line.data(), name.data(), name.size()) == 0) {
+            const QByteArrayView value = line.sliced(name.size());
+            const qsizetype end = value.indexOf('\n');
+            return (end < 0 ? value : value.first(end)).trimmed();
+        }
+    }
+    return {};
+}
+
+// libcurl's debug callback, set where an HTTP proxy is used: of what it
+// tells, only the header of each request it sends is read, for what its
+// Proxy-Authorization says of the password.
 int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* userData)
 {
     if (type != CURLINFO_HEADER_OUT)
         return 0;
     Transfer& t = *static_cast<Transfer*>(userData);
-    for (const QByteArray& line : QByteArray::fromRawData(data, qsizetype(size)).split('\n')) {
-        const qsizetype colon = line.indexOf(':');
-        if (colon > 0 && line.left(colon).trimmed().compare("Proxy-Authorization", Qt::CaseInsensitive) == 0
-            && isPasswordScheme(line.mid(colon + 1).trimmed().split(' ').value(0)))
-            t.passwordSent = true;
+    const QByteArrayView value = proxyAuthorization(QByteArrayView(data, qsizetype(size)));
+    const qsizetype blank = value.indexOf(' ');
+    const QByteArrayView scheme = blank < 0 ? value : value.first(blank);
+    t.ntlmFirstSent = false;
+    if (scheme.compare("NTLM", Qt::CaseInsensitive) == 0) {
+        const int message = ntlmMessage(value.sliced(blank < 0 ? value.size() : blank + 1).trimmed());
+        t.ntlmFirstSent = message == 1;
+        t.passwordSent = t.passwordSent || message == 3;
+    } else if (!scheme.isEmpty() && isPasswordScheme(scheme.toByteArray())) {
+        t.passwordSent = true;
     }
     return 0;
 }
@@ -217,9 +260,19 @@ QByteArray ReplyHead::encoding() const
 
 std::optional<QByteArray> ReplyHead::unreadableLength() const
 {
-    for (const QByteArray& length : lengths) {
-        if (!isAllDigits(length))
-            return length;
+    // Each item read where it stands: asked of every reply, it costs a GET
+    // nothing it need not.
+    for (const QByteArray& value : lengthValues) {
+        const QByteArrayView all(value);
+        for (qsizetype start = 0;;) {
+            const qsizetype comma = all.indexOf(',', start);
+            const qsizetype end = comma < 0 ? all.size() : comma;
+            if (!isAllDigits(all.sliced(start, end - start).trimmed()))
+                return value;
+            if (comma < 0)
+                break;
+            start = comma + 1;
+        }
     }
     return std::nullopt;
 }
@@ -280,6 +333,9 @@ qint64 ReplyHead::lengthToHold() const
 
 ReplyHead::Misreading ReplyHead::misreading() const
 {
+    // Most headers have none, and ask nothing more.
+    if (misreadings_.isEmpty())
+        return {};
     // Read once for the whole header, not once for each misread line.
     const bool chunksHidden = chunked() != chunkedForLibcurl();
     const bool lengthRead = transferCodingsFirstLines.isEmpty();
@@ -318,12 +374,15 @@ void ReplyHead::read(const QByteArray& line)
                                                              : nullptr;
         if (more.isEmpty())
             return;
-        if (values) {
-            QByteArray& value = values->last();
+        const auto goOn = [&](QByteArray& value) {
             if (!value.isEmpty())
                 value += ' ';
             value += more;
-        }
+        };
+        if (values)
+            goOn(values->last());
+        if (last_ == Field::Length)
+            goOn(lengthValues.last());
         // A challenge's line read on its own, so that a long fold costs
         // each line once: its items go on those of the line before.
         if (last_ == Field::ProxyChallenge) {
@@ -348,6 +407,7 @@ void ReplyHead::read(const QByteArray& line)
     } else if (name == "content-length") {
         for (const QByteArray& part : value.split(','))
             lengths << lengthValue(part.trimmed());
+        lengthValues << value;
         last_ = Field::Length;
     } else if (name == "transfer-encoding") {
         transferCodings << value;
@@ -382,10 +442,13 @@ void readInto(CURL* h, Transfer& t)
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
     // libcurl hands the debug callback what it would print: nothing of it
-    // reaches the terminal.
-    curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, onDebug);
-    curl_easy_setopt(h, CURLOPT_DEBUGDATA, &t);
-    curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
+    // reaches the terminal. It formats what it tells only while it tells
+    // it, which costs each GET its share: only where a password may go.
+    if (t.httpProxy) {
+        curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, onDebug);
+        curl_easy_setopt(h, CURLOPT_DEBUGDATA, &t);
+        curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
+    }
 }
 
 Worker::Worker(CURLM* multi, CURL* h)

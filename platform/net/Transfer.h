@@ -45,11 +45,17 @@ struct ReplyHead {
     // Every Content-Length, each item of a list on its own: a number where
     // it is all digits, else the text as sent.
     QList<QByteArray> lengths;
+    // Every Content-Length's value as sent, its folded lines joined: what a
+    // text quotes.
+    QList<QByteArray> lengthValues;
     // The schemes the Proxy-Authenticate headers name, each once, in the
     // order sent (the first kMaxProxySchemes of them), and whether one of
     // them is answered with a user and password (Basic, Digest, NTLM).
     QList<QByteArray> proxySchemes;
     bool proxyAsksPassword = false;
+    // A challenge NTLM carries a message (the proxy's second, which the
+    // third answers with the password), not the bare scheme.
+    bool proxyNtlmGoesOn = false;
     // A Proxy-Authenticate header goes on on a next line, which libcurl,
     // reading each line on its own, does not see.
     bool proxyChallengeFolded = false;
@@ -72,8 +78,9 @@ struct ReplyHead {
     QByteArray transferCoding() const { return transferCodings.join(", "); }
     // Two lengths that differ leave the body's end unknown.
     bool lengthsDiffer() const;
-    // The first length that is not all digits ("123 000", "+5", "0x1e078",
-    // "5 bytes", ""), which libcurl would read as its leading digits or
+    // The value as sent of the first Content-Length with an item that is
+    // not all digits ("123 000", "+5", "0x1e078", "5 bytes", the empty item
+    // of "123000,"), which libcurl would read as its leading digits or
     // refuse: no reader can tell the body's end from it. nullopt for none.
     std::optional<QByteArray> unreadableLength() const;
     // True when a transfer coding is chunked: as the header reads with its
@@ -143,9 +150,14 @@ struct Transfer {
     // layer ended it, the body whole.
     qint64 lengthHeld = -1;
     bool lengthReached = false;
-    // The proxy heard the password: a request carried Proxy-Authorization
-    // in a scheme a password answers (Basic, Digest, NTLM).
+    // The proxy heard the password: a request carried a Proxy-Authorization
+    // made from it (Basic's, Digest's answer, NTLM's third message); NTLM's
+    // first message, which holds none, does not count. Read only where an
+    // HTTP proxy is used, the one place a password goes.
     bool passwordSent = false;
+    // The last request carried NTLM's first message, which the proxy's
+    // answer carries on with its second.
+    bool ntlmFirstSent = false;
 
     // Whether the reply whose status line comes next is the proxy's own.
     bool proxyAnswers() const { return httpProxy && !tunnelOpen; }
@@ -155,9 +167,11 @@ struct Transfer {
     BodyDecoder& bodyDecoder();
 };
 
-// Hands libcurl's header, write and debug callbacks of h to t: the header's
-// lines go into t.head, the body through t's decoder to its sink, and a
-// request's sign-in in a password's scheme to t.passwordSent.
+// Hands libcurl's header and write callbacks of h to t: the header's lines
+// go into t.head, the body through t's decoder to its sink. Through an HTTP
+// proxy (t.httpProxy, set before) libcurl's debug callback reads what each
+// request says of the password (t.passwordSent, t.ntlmFirstSent); elsewhere
+// libcurl neither tells nor formats anything of it.
 void readInto(CURL* h, Transfer& t);
 
 // Runs the transfer of h through multi on a worker thread while the caller's

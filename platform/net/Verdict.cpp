@@ -1,5 +1,6 @@
 #include "platform/net/Verdict.h"
 
+#include <QByteArrayView>
 #include <QLocale>
 
 namespace tvn::net {
@@ -128,6 +129,25 @@ QString proxyRefusal(const Proxy& proxy, const Transfer& t)
         .arg(proxy.shown, schemes);
 }
 
+// What a header line that libcurl refused before handing it over tells, by
+// the header libcurl's words (detail) name; "" for another refusal. The
+// line reaches no callback, so its value cannot be quoted as the lengths
+// read here are. libcurl refuses a Content-Length whose value is empty or
+// begins with no digit: nothing (also where the value is folded onto the
+// next line), an empty first item (", 123000"), a sign ("-5"), a word. It
+// undoes at most five transfer codings besides chunked (the content codings
+// it is not asked to undo), and refuses the Transfer-Encoding that names a
+// sixth.
+QString refusedLine(CURLcode code, const char* detail)
+{
+    const QByteArrayView words(detail);
+    if (code == CURLE_WEIRD_SERVER_REPLY && words.startsWith("Invalid Content-Length"))
+        return QStringLiteral("応答ヘッダーを読めません (Content-Length の値が空か、数字で始まっていません)");
+    if (code == CURLE_BAD_CONTENT_ENCODING && words.startsWith("Reject response due to more than"))
+        return QStringLiteral("応答ヘッダーを読めません (Transfer-Encoding の転送形式が多すぎます)");
+    return {};
+}
+
 // What the header of the reply that counts tells against its body: "" when
 // its body may be taken.
 QString headerFault(const ReplyHead& head, CURLcode code, const char* detail)
@@ -147,6 +167,8 @@ QString headerFault(const ReplyHead& head, CURLcode code, const char* detail)
         // it over.
         if (code == CURLE_BAD_FUNCTION_ARGUMENT && head.lines == 0)
             return QStringLiteral("応答ヘッダーを読めません (最初のヘッダー行が空白で始まっています)");
+        if (const QString refused = refusedLine(code, detail); !refused.isEmpty())
+            return refused;
         return QStringLiteral("応答ヘッダーを読めません (%1)").arg(curlWords(code, detail));
     }
     if (head.status != 200)

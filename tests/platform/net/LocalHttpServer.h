@@ -86,8 +86,9 @@ public:
 
     // What a proxy asks for: the scheme and the user and password it takes.
     // Basic and Digest take them; Negotiate takes a token its acceptor takes;
-    // any other scheme ("Bearer", one made up) takes nothing, and is asked
-    // for with a challenge with a realm. alsoAsks are Proxy-Authenticate
+    // NTLM is asked for bare and answers its first message with its second,
+    // but takes no third; any other scheme ("Bearer", one made up) takes
+    // nothing, and is asked for with a challenge with a realm. alsoAsks are Proxy-Authenticate
     // values sent before the scheme's own, whose answers are never taken.
     // Each 407 goes out askAfterMs after its request; after asksAtMost of
     // them (when at or above 0) a request that needs one is never answered.
@@ -112,6 +113,9 @@ public:
         // Set: the challenge sent in place of the scheme's own ("" sends
         // none at all).
         std::optional<QByteArray> challengeAs = std::nullopt;
+        // The 407 leaves the connection open for the next request, as a
+        // proxy that signs in with NTLM does, rather than closing it.
+        bool keepAlive = false;
     };
     static constexpr char kRealm[] = "tavenna-test";
     static constexpr char kNonce[] = "6f1c2a9e0b7d4c3a";
@@ -259,9 +263,10 @@ private:
                 if (proxyAuth_.asksAtMost >= 0 && asked_ >= proxyAuth_.asksAtMost)
                     return;
                 ++asked_;
-                const QByteArray question = proxyAsks();
-                QTimer::singleShot(
-                    proxyAuth_.askAfterMs, socket, [socket, question] { send(socket, question, {}); });
+                const QByteArray question = proxyAsks(head);
+                const Response held { .holdOpen = proxyAuth_.keepAlive };
+                QTimer::singleShot(proxyAuth_.askAfterMs, socket,
+                    [socket, question, held] { send(socket, question, held); });
                 return;
             }
             if (first.value(0) == "CONNECT" && tunnelPort_ != 0) {
@@ -318,7 +323,7 @@ private:
     }
 
     // The 407 that asks for proxyAuth_, in its forms.
-    QByteArray proxyAsks() const
+    QByteArray proxyAsks(const QByteArray& request) const
     {
         using Auth = ProxyAuth;
         QList<QByteArray> asks = proxyAuth_.alsoAsks;
@@ -327,7 +332,7 @@ private:
         QByteArray out = "HTTP/1.1 407 Proxy Authentication Required\r\n";
         for (const QByteArray& value : asks)
             out += "Proxy-Authenticate: " + value + "\r\n";
-        const QByteArray own = proxyAuth_.challengeAs.value_or(challenge());
+        const QByteArray own = proxyAuth_.challengeAs.value_or(challenge(request));
         if (!own.isEmpty() && proxyAuth_.challengeForm == Auth::Challenge::Folded) {
             // Digest's parameters: the realm, the nonce, the rest.
             const QList<QByteArray> parts = own.split(',');
@@ -347,11 +352,19 @@ private:
             out += "Content-Length:\r\n 9\r\n";
             break;
         }
-        return out + "Connection: close\r\n\r\nsign in.\n";
+        return out + (proxyAuth_.keepAlive ? "" : "Connection: close\r\n") + "\r\nsign in.\n";
     }
 
-    QByteArray challenge() const
+    // The challenge of the 407 to request: NTLM's bare, or its second
+    // message where request carried its first.
+    QByteArray challenge(const QByteArray& request) const
     {
+        if (proxyAuth_.scheme == "NTLM") {
+            const QByteArray credentials = credentialsOf(request);
+            const bool first = credentials.startsWith("NTLM ")
+                && QByteArray::fromBase64(credentials.mid(5)).startsWith(QByteArray("NTLMSSP\0\x01", 9));
+            return first ? "NTLM " + ntlmSecond().toBase64() : QByteArray("NTLM");
+        }
         if (proxyAuth_.scheme == "Digest") {
             return QByteArray("Digest realm=\"") + kRealm + "\", nonce=\"" + kNonce
                 + "\", qop=\"auth\", algorithm=MD5";
@@ -361,16 +374,47 @@ private:
         return proxyAuth_.scheme + " realm=\"" + kRealm + '"';
     }
 
-    // Whether the request's Proxy-Authorization holds the user and password
-    // in the scheme asked for, or a token the acceptor takes; method is the
-    // request's (GET, or CONNECT for a tunnel).
-    bool authorized(const QByteArray& method, const QByteArray& head) const
+    // The value of the Proxy-Authorization of a request's head, "" for none.
+    static QByteArray credentialsOf(const QByteArray& head)
     {
         QByteArray credentials;
         for (const QByteArray& line : head.split('\n')) {
             if (line.toLower().startsWith("proxy-authorization:"))
                 credentials = line.mid(line.indexOf(':') + 1).trimmed();
         }
+        return credentials;
+    }
+
+    // NTLM's second message, the proxy's challenge to the first: no target
+    // name nor information, Unicode and NTLM, and a challenge of 8 bytes.
+    static QByteArray ntlmSecond()
+    {
+        QByteArray m("NTLMSSP\0", 8);
+        const auto number = [&](quint32 n) {
+            for (int i = 0; i < 4; ++i)
+                m += char((n >> (8 * i)) & 0xff);
+        };
+        // An empty field: its length twice (16 bits each), then where it
+        // would stand.
+        const auto none = [&] {
+            number(0);
+            number(48);
+        };
+        number(2); // the type
+        none(); // the target's name
+        number(0x00000201); // Unicode, NTLM
+        m += QByteArray("\x01\x23\x45\x67\x89\xab\xcd\xef", 8);
+        m += QByteArray(8, '\0'); // reserved
+        none(); // the target's information
+        return m;
+    }
+
+    // Whether the request's Proxy-Authorization holds the user and password
+    // in the scheme asked for, or a token the acceptor takes; method is the
+    // request's (GET, or CONNECT for a tunnel).
+    bool authorized(const QByteArray& method, const QByteArray& head) const
+    {
+        QByteArray credentials = credentialsOf(head);
         const QByteArray prefix = proxyAuth_.scheme + ' ';
         if (!credentials.startsWith(prefix))
             return false;
@@ -489,6 +533,10 @@ inline constexpr char kQtTakesALengthNotAllDigits[]
 inline constexpr char kQtJoinsAFoldedLength[]
     = "Qt's layer joins the folded line and reads the length; libcurl refuses a Content-Length line "
       "without a value before the body, and ours cannot read past that refusal";
+inline constexpr char kQtTakesIdentityHoweverOftenNamed[]
+    = "Qt's layer reads Transfer-Encoding: identity, however often named, as no transfer coding and takes "
+      "the body by its length or to the close; libcurl undoes at most five codings besides chunked and "
+      "refuses the header that names a sixth before the body, and ours cannot read past that refusal";
 inline constexpr char kQtJoinsAFoldedChunked[]
     = "Qt's layer joins the folded line and undoes the chunks; libcurl reads Transfer-Encoding from its "
       "first line alone and would hand over the chunk framing as the body, so ours refuses the reply "
@@ -516,17 +564,42 @@ struct RawReply {
 // The headers that frame a body, each in the forms servers send, as
 // combined in framingReplies().
 struct Framing {
-    enum class Coding { None, Chunked, ChunkedCapital, Identity, ChunkedTwice, IdentityChunked, GzipChunked };
-    // The last four announce the body's length in a text that is not all
-    // digits: a blank after its first digit, a plus sign before it, in hex
-    // ("0x..."), letters after it.
-    enum class Length { None, Right, TwoEqualLines, TwoEqualInOne, More, BlankInside, Sign, Hex, Letters };
+    // IdentityManyTimes names identity on 9,000 lines of their own.
+    enum class Coding {
+        None,
+        Chunked,
+        ChunkedCapital,
+        Identity,
+        ChunkedTwice,
+        IdentityChunked,
+        GzipChunked,
+        IdentityManyTimes
+    };
+    // From BlankInside on they announce the body's length in a text that is
+    // not all digits: a blank after its first digit, a plus sign before it,
+    // in hex ("0x..."), letters after it, nothing at all, a list with an
+    // empty item after it ("n,") or before it (", n").
+    enum class Length {
+        None,
+        Right,
+        TwoEqualLines,
+        TwoEqualInOne,
+        More,
+        BlankInside,
+        Sign,
+        Hex,
+        Letters,
+        Empty,
+        EmptyItemAfter,
+        EmptyItemBefore
+    };
     enum class Encoding { None, Gzip, XGzip, GzipCapital, Deflate, Identity, TwoLines };
-    static constexpr Coding kCodings[] = { Coding::None, Coding::Chunked, Coding::ChunkedCapital,
-        Coding::Identity, Coding::ChunkedTwice, Coding::IdentityChunked, Coding::GzipChunked };
-    static constexpr Length kLengths[]
-        = { Length::None, Length::Right, Length::TwoEqualLines, Length::TwoEqualInOne, Length::More,
-              Length::BlankInside, Length::Sign, Length::Hex, Length::Letters };
+    static constexpr Coding kCodings[]
+        = { Coding::None, Coding::Chunked, Coding::ChunkedCapital, Coding::Identity, Coding::ChunkedTwice,
+              Coding::IdentityChunked, Coding::GzipChunked, Coding::IdentityManyTimes };
+    static constexpr Length kLengths[] = { Length::None, Length::Right, Length::TwoEqualLines,
+        Length::TwoEqualInOne, Length::More, Length::BlankInside, Length::Sign, Length::Hex, Length::Letters,
+        Length::Empty, Length::EmptyItemAfter, Length::EmptyItemBefore };
     static constexpr Encoding kEncodings[] = { Encoding::None, Encoding::Gzip, Encoding::XGzip,
         Encoding::GzipCapital, Encoding::Deflate, Encoding::Identity, Encoding::TwoLines };
 
@@ -538,7 +611,10 @@ struct Framing {
 
     // Whether Qt's layer reads the body in chunks: a coding that names
     // chunked, however folded.
-    bool chunked() const { return coding != Coding::None && coding != Coding::Identity; }
+    bool chunked() const
+    {
+        return coding != Coding::None && coding != Coding::Identity && coding != Coding::IdentityManyTimes;
+    }
     bool lengthNotAllDigits() const { return length >= Length::BlankInside; }
     // Whether the header gives the body's end to Qt's layer and libcurl
     // alike, so that a server may keep the connection: chunks, or one
@@ -550,9 +626,9 @@ struct Framing {
     std::string name() const
     {
         static const char* const codings[] = { "none", "chunked", "Chunked", "identity", "chunked twice",
-            "identity, chunked", "gzip, chunked" };
+            "identity, chunked", "gzip, chunked", "identity on 9,000 lines" };
         static const char* const lengths[] = { "none", "right", "two equal lines", "n, n", "more than sent",
-            "a blank inside", "a sign", "hex", "letters after it" };
+            "a blank inside", "a sign", "hex", "letters after it", "empty", "n,", ", n" };
         static const char* const encodings[]
             = { "none", "gzip", "x-gzip", "GZIP", "deflate", "identity", "gzip on two lines" };
         return std::string("coding ") + codings[int(coding)] + ", length " + lengths[int(length)]
@@ -642,6 +718,15 @@ inline RawReply framedReply(const Framing& f, const EncodedForms& forms)
     case F::Length::Letters:
         lengths << n + "bytes";
         break;
+    case F::Length::Empty:
+        lengths << "";
+        break;
+    case F::Length::EmptyItemAfter:
+        lengths << n + ',';
+        break;
+    case F::Length::EmptyItemBefore:
+        lengths << ", " + n;
+        break;
     }
     QList<QByteArray> codings;
     switch (f.coding) {
@@ -667,6 +752,10 @@ inline RawReply framedReply(const Framing& f, const EncodedForms& forms)
         codings << "gzip, chunked";
         sent = LocalHttpServer::gzip(sent); // over the content coding's bytes
         break;
+    case F::Coding::IdentityManyTimes:
+        for (int i = 0; i < 9000; ++i)
+            codings << "identity";
+        break;
     }
     if (f.chunked()) {
         QByteArray chunks;
@@ -679,7 +768,7 @@ inline RawReply framedReply(const Framing& f, const EncodedForms& forms)
     QByteArray raw = "HTTP/1.1 200 OK\r\n";
     const auto put = [&](const char* name, const QList<QByteArray>& values) {
         for (const QByteArray& value : values)
-            raw += QByteArray(name) + (f.folded ? ":\r\n " : ": ") + value + "\r\n";
+            raw += QByteArray(name) + (f.folded ? ":\r\n " : value.isEmpty() ? ":" : ": ") + value + "\r\n";
     };
     put("Transfer-Encoding", codings);
     put("Content-Length", lengths);
@@ -688,17 +777,26 @@ inline RawReply framedReply(const Framing& f, const EncodedForms& forms)
         raw += "Connection: close\r\n";
     raw += "\r\n" + sent;
 
-    // What ours tells, in the order it finds it: libcurl refuses a length
-    // line without a value; libcurl would read the chunks of a folded
-    // coding as the body; a length not all digits; a coding other than
-    // chunked; two codings; a body short of its length where no chunks end
-    // it.
+    // What ours tells, in the order it finds it: libcurl refuses a sixth
+    // coding (its header comes first); libcurl refuses a length line
+    // without a value, or whose value begins with no digit; libcurl would
+    // read the chunks of a folded coding as the body; a length not all
+    // digits; a coding other than chunked; two codings; a body short of its
+    // length where no chunks end it.
     const char* error = nullptr;
     const char* why = nullptr;
     std::shared_ptr<const std::string> errorText;
-    if (f.folded && f.length != F::Length::None) {
-        error = "応答ヘッダーを読めません (Invalid Content-Length: value)";
+    const char* lengthRefused
+        = "応答ヘッダーを読めません (Content-Length の値が空か、数字で始まっていません)";
+    if (f.coding == F::Coding::IdentityManyTimes) {
+        error = "応答ヘッダーを読めません (Transfer-Encoding の転送形式が多すぎます)";
+        why = kQtTakesIdentityHoweverOftenNamed;
+    } else if (f.folded && f.length != F::Length::None) {
+        error = lengthRefused;
         why = kQtJoinsAFoldedLength;
+    } else if (f.length == F::Length::Empty || f.length == F::Length::EmptyItemBefore) {
+        error = lengthRefused;
+        why = kQtTakesALengthThatIsNone;
     } else if (f.folded && f.chunked()) {
         error = "応答ヘッダーを読めません (Transfer-Encoding が次の行に折り返されています)";
         why = kQtJoinsAFoldedChunked;
@@ -746,6 +844,13 @@ inline std::vector<RawReply> framingReplies(const QByteArray& body)
                             && (folded
                                 || (encoding != Framing::Encoding::None
                                     && encoding != Framing::Encoding::Gzip)))
+                            continue;
+                        // libcurl refuses 9,000 codings whatever the other
+                        // headers say: the two Qt's layer takes stand for
+                        // the rest (it never ends a kept one).
+                        if (coding == Framing::Coding::IdentityManyTimes
+                            && (folded || kept || encoding != Framing::Encoding::None
+                                || (length != Framing::Length::None && length != Framing::Length::Right)))
                             continue;
                         rows.push_back(framedReply(f, forms));
                     }
@@ -874,9 +979,11 @@ inline std::vector<RawReply> rawReplies(const QByteArray& body)
             "a "
             "line, which has no line before it to go on with, before the header callback sees it" },
         { "a negative length", "HTTP/1.0 200 OK\r\nContent-Length: -5\r\n\r\n" + body,
-            "応答ヘッダーを読めません (Invalid Content-Length: value)", kQtTakesALengthThatIsNone },
+            "応答ヘッダーを読めません (Content-Length の値が空か、数字で始まっていません)",
+            kQtTakesALengthThatIsNone },
         { "a length that is no number", "HTTP/1.0 200 OK\r\nContent-Length: abc\r\n\r\n" + body,
-            "応答ヘッダーを読めません (Invalid Content-Length: value)", kQtTakesALengthThatIsNone },
+            "応答ヘッダーを読めません (Content-Length の値が空か、数字で始まっていません)",
+            kQtTakesALengthThatIsNone },
         { "a header line past libcurl's limit",
             "HTTP/1.0 200 OK\r\nX-Padding: " + QByteArray(110 * 1024, 'x') + "\r\nContent-Length: " + length
                 + "\r\n\r\n" + body,

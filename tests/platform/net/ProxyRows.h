@@ -153,6 +153,10 @@ struct ProxyPassword {
     LocalHttpServer::ProxyAuth::Challenge challengeForm = LocalHttpServer::ProxyAuth::Challenge::Plain;
     LocalHttpServer::ProxyAuth::Length lengthForm = LocalHttpServer::ProxyAuth::Length::Plain;
     std::optional<QByteArray> challengeAs = std::nullopt;
+    bool keepAlive = false; // the proxy's 407 leaves the connection open
+    // Not null: why Qt's network layer never answers this row (it asks the
+    // proxy again without end), where ours ends it.
+    const char* whyQtNeverAnswers = nullptr;
 
     QString url() const { return https ? kProxiedSecureUrl : kProxiedUrl; }
     QByteArray user() const { return password.isEmpty() ? QByteArray() : QByteArray("nurse"); }
@@ -164,7 +168,8 @@ struct ProxyPassword {
             .alsoAsks = alsoAsks,
             .challengeForm = challengeForm,
             .lengthForm = lengthForm,
-            .challengeAs = challengeAs });
+            .challengeAs = challengeAs,
+            .keepAlive = keepAlive });
         if (fromEnvironment) {
             const QByteArray userInfo = user().isEmpty() ? QByteArray() : user() + ':' + password + '@';
             qputenv("http_proxy", "http://" + userInfo + proxy.hostPort().toLatin1());
@@ -236,6 +241,26 @@ inline std::vector<ProxyPassword> proxyPasswords(LocalHttpServer& proxy)
     };
 }
 
+inline constexpr char kQtSendsNtlmsFirstMessageWithoutEnd[]
+    = "Qt's layer answers a bare NTLM with NTLM's first message, again and again without end (tens of "
+      "thousands of requests a few seconds); ours ends the GET at the proxy's 407 to the first message";
+
+// A proxy that answers NTLM's first message (which holds no password) with
+// a bare NTLM again, on the connection it keeps open: the exchange never
+// comes to the third message, made from the password. shown is the proxy
+// as a text names it.
+inline ProxyPassword ntlmDropped(const QString& shown)
+{
+    ProxyPassword row { "challenge: NTLM, its first message answered with a bare NTLM", "NTLM", {}, false,
+        "s3cret",
+        QStringLiteral("プロキシサーバー '%1' の認証の求め (NTLM) に応答できません (HTTP 407)").arg(shown),
+        {}, 2 };
+    row.challengeAs = "NTLM";
+    row.keepAlive = true;
+    row.whyQtNeverAnswers = kQtSendsNtlmsFirstMessageWithoutEnd;
+    return row;
+}
+
 inline constexpr char kQtAnswersAFoldedChallenge[]
     = "Qt's layer joins the folded lines of Proxy-Authenticate and answers the challenge; libcurl reads "
       "each line on its own, finds Digest without its nonce and cannot answer it, and ours cannot hand "
@@ -246,8 +271,10 @@ inline constexpr char kQtAnswersAFoldedChallenge[]
 // the user "nurse" and the password right, in Basic and Digest. Beside
 // them, a folded challenge with a wrong password and with no user named,
 // and challenges that libcurl cannot answer, so that no password is sent:
-// a Digest without its nonce, one of an algorithm it does not know, and a
-// 407 that names no scheme at all.
+// a Digest without its nonce, one of an algorithm it does not know, a 407
+// that names no scheme at all, and NTLM's first message (which holds no
+// password) answered with a bare NTLM again, where the exchange never
+// comes to the third message, made from the password.
 inline std::vector<ProxyPassword> proxyChallengeForms(LocalHttpServer& proxy)
 {
     using Auth = LocalHttpServer::ProxyAuth;
@@ -273,7 +300,8 @@ inline std::vector<ProxyPassword> proxyChallengeForms(LocalHttpServer& proxy)
                 // length folded too, libcurl refuses that line first.
                 if (scheme == "Digest" && challenge == Auth::Challenge::Folded) {
                     row.error = length == Auth::Length::Folded
-                        ? QStringLiteral("応答ヘッダーを読めません (Invalid Content-Length: value)")
+                        ? QStringLiteral(
+                            "応答ヘッダーを読めません (Content-Length の値が空か、数字で始まっていません)")
                         : unread;
                     row.heard = {};
                     row.requests = 1;
@@ -322,6 +350,15 @@ inline std::vector<ProxyPassword> proxyChallengeForms(LocalHttpServer& proxy)
         row.challengeAs = u.challenge;
         rows.push_back(row);
     }
+    rows.push_back(ntlmDropped(shown));
+    // NTLM carried on to its third message, made from the password, which
+    // the proxy refuses.
+    ProxyPassword third { "challenge: NTLM, its third message refused", "NTLM", {}, false, "s3cret",
+        QStringLiteral("プロキシサーバー '%1' がユーザー名またはパスワードを受け付けません (HTTP 407)")
+            .arg(shown),
+        "NTLM", 3 };
+    third.keepAlive = true;
+    rows.push_back(third);
     return rows;
 }
 

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -23,6 +24,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -336,7 +338,8 @@ TEST(Http, TheProxyIsTheOneQtWouldTake)
 // asked for in schemes that nothing here answers, named as the proxy sent
 // them. A challenge folded onto next lines is answered as one on a line;
 // one libcurl cannot read (Digest's nonce on a folded line) is told so,
-// with no password sent.
+// with no password sent, and so is NTLM dropped after its first message,
+// which holds none.
 TEST(Http, AProxyHearsThePasswordOnlyWhenItAsksAndInItsScheme)
 {
     TempDir dir;
@@ -347,19 +350,31 @@ TEST(Http, AProxyHearsThePasswordOnlyWhenItAsksAndInItsScheme)
     std::vector<ProxyPassword> rows = proxyPasswords(proxy);
     for (ProxyPassword& c : proxyChallengeForms(proxy))
         rows.push_back(std::move(c));
+    // NTLM dropped by a proxy that closes after each 407: on each new
+    // connection libcurl would send the first message again, thousands of
+    // times until its room for headers ran out (Qt's layer too, without
+    // end, so that the tables it is compared on leave this row out).
+    ProxyPassword closing = ntlmDropped(proxy.hostPort());
+    closing.name += ", the connection closed after each 407";
+    closing.keepAlive = false;
+    rows.push_back(std::move(closing));
     for (const ProxyPassword& c : rows) {
         SCOPED_TRACE(c.name);
         const QString remote = c.url();
         const ProxySettingsScope scope;
         c.apply(proxy);
         // The GET's first request carries no credentials; the proxy hears
-        // them at most once, in the scheme of the row, in the last request.
+        // them at most once, in the scheme of the row, in the last request
+        // (NTLM's first message, before, holds none).
         const auto expectAskedFirst = [&](qsizetype before) {
             const QList<QByteArray> heads = proxy.heads().mid(before);
             ASSERT_EQ(heads.size(), c.requests);
             EXPECT_FALSE(heads[0].contains("Proxy-Authorization")) << heads[0].toStdString();
-            const auto carrying = std::count_if(heads.begin(), heads.end(),
-                [](const QByteArray& head) { return head.contains("Proxy-Authorization"); });
+            const auto carrying = std::count_if(heads.begin(), heads.end(), [](const QByteArray& head) {
+                return head.contains("Proxy-Authorization")
+                    && !head.contains(
+                        "Proxy-Authorization: NTLM " + QByteArray("NTLMSSP\0\x01", 9).toBase64());
+            });
             EXPECT_EQ(carrying, c.heard.isEmpty() ? 0 : 1);
             if (!c.heard.isEmpty()) {
                 EXPECT_TRUE(heads.last().contains("Proxy-Authorization: " + c.heard + ' '))
@@ -555,19 +570,105 @@ TEST(Http, AReplyIsTakenOnlyWhenWhole)
     }
 }
 
+// A header folded over many lines costs each line once, appended where the
+// value stands, in the reading of the header alone: 300,000 lines that go
+// on each header ours reads (the three that frame a body, and a proxy's
+// challenge) take about as long as as many lines of their own. Through a
+// whole GET libcurl takes at most 300 KiB of header, where a cost that
+// grows with the value shows far less (copying the growing value at each
+// line took 81 s here, and passed the whole GET's test below).
+TEST(Http, AHeaderFoldedOverManyLinesIsReadInLinearTime)
+{
+    constexpr int kLines = 300000;
+    const auto timed = [](net::ReplyHead& head, const QByteArray& first, const QByteArray& line) {
+        QElapsedTimer clock;
+        clock.start();
+        head.read(first);
+        for (int i = 0; i < kLines; ++i)
+            head.read(line);
+        return clock.elapsed();
+    };
+    net::ReplyHead own;
+    const qint64 ownMs = timed(own, "Content-Encoding: gzip\r\n", "X-Note: x\r\n");
+    // Every folded line read: the value as one that long.
+    QByteArray joined = "gzip";
+    for (int i = 0; i < kLines; ++i)
+        joined += " x";
+    for (const QByteArray& name : { QByteArray("Content-Encoding"), QByteArray("Content-Length"),
+             QByteArray("Transfer-Encoding"), QByteArray("Proxy-Authenticate") }) {
+        SCOPED_TRACE(name.toStdString());
+        net::ReplyHead head;
+        const qint64 foldedMs = timed(head, name + ": gzip\r\n", " x\r\n");
+        EXPECT_LT(foldedMs, 5 * ownMs + 500) << "lines of their own: " << ownMs << " ms";
+        EXPECT_EQ(head.lines, kLines + 1);
+        if (name == "Content-Encoding") {
+            EXPECT_EQ(head.encoding(), joined);
+        } else if (name == "Content-Length") {
+            EXPECT_EQ(head.lengths, QList<QByteArray> { joined });
+            EXPECT_EQ(head.unreadableLength(), joined);
+            EXPECT_EQ(head.misreading().how, net::ReplyHead::Misread::Folded);
+            EXPECT_EQ(head.misreading().name, name);
+        } else if (name == "Transfer-Encoding") {
+            EXPECT_EQ(head.transferCoding(), joined);
+            EXPECT_EQ(head.transferCodingsFirstLines, QList<QByteArray> { "gzip" });
+        } else {
+            EXPECT_TRUE(head.proxyChallengeFolded);
+            EXPECT_EQ(head.proxySchemes, (QList<QByteArray> { "gzip", "x" }));
+        }
+    }
+}
+
+// The time libcurl alone takes over the reply at url, where nothing of ours
+// reads it: the same transfer, through the proxy at proxyPort (0 for none)
+// with the user and password, its header and body passed over. libcurl
+// runs on a thread of its own while this one turns its event loop, where
+// the test server answers.
+qint64 libcurlAloneMs(const QString& url, quint16 proxyPort)
+{
+    const auto passOver = +[](char*, size_t size, size_t count, void*) { return size * count; };
+    CURL* h = curl_easy_init();
+    const QByteArray address = url.toLatin1();
+    const QByteArray proxy = "http://127.0.0.1:" + QByteArray::number(proxyPort);
+    curl_easy_setopt(h, CURLOPT_URL, address.constData());
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, passOver);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, passOver);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, 60000L);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_NOPROXY, "");
+    if (proxyPort != 0) {
+        curl_easy_setopt(h, CURLOPT_PROXY, proxy.constData());
+        // More than one scheme: the password waits for the proxy's 407.
+        curl_easy_setopt(h, CURLOPT_PROXYAUTH, CURLAUTH_BASIC | CURLAUTH_DIGEST);
+        curl_easy_setopt(h, CURLOPT_PROXYUSERPWD, "nurse:s3cret");
+    }
+    QEventLoop loop;
+    QElapsedTimer clock;
+    clock.start();
+    std::thread transfer([&] {
+        curl_easy_perform(h);
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    transfer.join();
+    const qint64 ms = clock.elapsed();
+    curl_easy_cleanup(h);
+    return ms;
+}
+
 // A header folded over as many lines as libcurl takes (300 KiB of header
 // in one transfer) costs time in proportion to its size through the whole
-// GET: each header that frames a body, and a proxy's challenge (in both of
-// its 407s, the second after the password), folded over them takes about as
-// long as the same header followed by as many lines of their own, beside
-// what libcurl itself spends on a fold (measured on the same lines folded
-// onto a header ours passes over: libcurl copies the growing value at each
-// line, which the sanitizer's build makes seconds). Less that, the GET ends
-// well within its limit of 2 s (reading the growing value again at each
-// line here took over a minute).
+// GET: each header that frames a body, a proxy's challenge (in both of its
+// 407s, the second after the password), and a header ours passes over,
+// folded over them, takes about as long as the same header followed by as
+// many lines of their own, beside what libcurl alone spends on the folded
+// reply (measured without our reading: libcurl copies the growing value at
+// each line, which the sanitizer's build makes seconds). Less that, the GET
+// ends well within its limit of 2 s (reading the growing value again at
+// each line here took over a minute).
 TEST(Http, AHeaderFoldedOverAsManyLinesAsLibcurlTakesCostsItsSize)
 {
     constexpr qsizetype kHeaderRoom = 300 * 1024 - 300;
+    constexpr int kLimitMs = 2000;
     LocalHttpServer server;
     const QByteArray body = "hello";
     const struct {
@@ -583,6 +684,8 @@ TEST(Http, AHeaderFoldedOverAsManyLinesAsLibcurlTakesCostsItsSize)
             QStringLiteral("応答ヘッダーを読めません (Content-Length が次の行に折り返されています)") },
         { "Content-Encoding", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n", LocalHttpServer::gzip(body), 1,
             QStringLiteral("受信したデータの圧縮形式 (gzip x x x ") },
+        { "a header ours passes over", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nX-Note: x\r\n", body, 1,
+            QString() },
         // libcurl reads Basic on the first line and sends the password.
         { "Proxy-Authenticate",
             "HTTP/1.1 407 Proxy Authentication Required\r\nContent-Length: 0\r\n"
@@ -603,27 +706,36 @@ TEST(Http, AHeaderFoldedOverAsManyLinesAsLibcurlTakesCostsItsSize)
         const QString path = proxied ? kProxiedUrl : QStringLiteral("/folded");
         const QString url = proxied ? kProxiedUrl : server.url(path);
         const qsizetype lines = kHeaderRoom / h.replies / 4;
+        const auto serve = [&](const QByteArray& more) {
+            server.set(path, Response { .raw = h.head + more + "Connection: close\r\n\r\n" + h.sent });
+        };
         QString error;
         const auto timed = [&](const QByteArray& more) {
-            server.set(path, Response { .raw = h.head + more + "Connection: close\r\n\r\n" + h.sent });
+            serve(more);
             QElapsedTimer clock;
             clock.start();
-            error = net::httpGet(QUrl(url), 2000, kRoomy).error;
+            const net::HttpResult r = net::httpGet(QUrl(url), kLimitMs, kRoomy);
             const qint64 ms = clock.elapsed();
+            error = r.error;
             // Neither past libcurl's room nor past the limit.
             EXPECT_FALSE(error.contains(QStringLiteral("Too large"))) << error.toStdString();
             EXPECT_FALSE(error.startsWith(QStringLiteral("応答がありません"))) << error.toStdString();
+            if (h.told.isEmpty()) {
+                EXPECT_EQ(r.body, body) << error.toStdString();
+            }
             return ms;
         };
         const QByteArray folds = QByteArray(" x\r\n").repeated(lines);
         const qint64 ownMs = timed(QByteArray("x:\r\n").repeated(lines));
-        const qint64 libcurlsMs = timed("X-Note: x\r\n" + folds);
+        serve(folds);
+        const qint64 libcurlsMs = libcurlAloneMs(url, proxied ? server.port() : 0);
         const qint64 foldedMs = timed(folds);
         EXPECT_TRUE(error.startsWith(h.told)) << error.left(200).toStdString();
         EXPECT_LT(foldedMs, 4 * ownMs + libcurlsMs + 1000)
-            << "lines of their own: " << ownMs << " ms, folded onto a header ours passes over: " << libcurlsMs
+            << "lines of their own: " << ownMs << " ms, libcurl alone on the folded reply: " << libcurlsMs
             << " ms";
-        EXPECT_LT(foldedMs - libcurlsMs, 3000);
+        EXPECT_LT(foldedMs - libcurlsMs, kLimitMs)
+            << "libcurl alone on the folded reply: " << libcurlsMs << " ms";
     }
 }
 

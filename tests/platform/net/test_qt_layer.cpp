@@ -294,6 +294,18 @@ void expectOursTakesWhatQtTakes(const QtLayerRow& row, const TempDir& dir)
     }
 }
 
+// A row Qt's layer never answers, as its reason says: it still does not
+// within its wait, and ours answers a failure within its limit.
+void expectQtNeverAnswers(const QString& name, const QUrl& url, const char* why)
+{
+    SCOPED_TRACE(name.toStdString());
+    const QtLayerReply qt = getThroughQt(url, {});
+    EXPECT_FALSE(qt.finished) << "Qt's layer answered this row, so its reason no longer holds: " << why;
+    const net::HttpResult got = net::httpGet(url, 5000, kQtLayerCeiling);
+    EXPECT_FALSE(got.ok);
+    EXPECT_FALSE(got.error.startsWith(QStringLiteral("応答がありません"))) << got.error.toStdString();
+}
+
 // Every reply of the network tests' tables, sent by the test server: whole,
 // cut inside its header, with headers that repeat, encoded sound and
 // damaged, cut in its chunked framing.
@@ -346,6 +358,11 @@ TEST(QtLayer, OursTakesThroughEveryProxyWhatQtTakesAndOnlyTheSoundBody)
               for (const ProxyPassword& c : rows) {
                   const ProxySettingsScope scope;
                   c.apply(proxy);
+                  if (c.whyQtNeverAnswers) {
+                      expectQtNeverAnswers(QString::fromUtf8(table) + QString::fromStdString(c.name),
+                          QUrl(c.url()), c.whyQtNeverAnswers);
+                      continue;
+                  }
                   expectOursTakesWhatQtTakes({ QString::fromUtf8(table) + QString::fromStdString(c.name),
                                                  QUrl(c.url()), kProxiedBody, c.whyQtTakesIt },
                       dir);
