@@ -211,8 +211,7 @@ QString lookupFailure(const QUrl& url, const Proxy& proxy, const LookupAnswer& a
         return (direct
                 ? QStringLiteral("サーバー '%1' の名前の解決が時間内に終わりません (%2 ミリ秒)")
                 : QStringLiteral("プロキシサーバー '%1' の名前の解決が時間内に終わりません (%2 ミリ秒)"))
-            .arg(name)
-            .arg(timeoutMs);
+            .arg(name, QString::number(timeoutMs));
     case LookupAnswer::End::Found:
     case LookupAnswer::End::NotFound:
         break;
