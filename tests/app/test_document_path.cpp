@@ -2,9 +2,8 @@
 // the results menu and the document menu to the document chooser, with the
 // program's own catalogue of screens.
 
-#include "AppFixture.h"
+#include "MenuPathFixture.h"
 
-#include "app/ProgramUi.h"
 #include "app/frmResultMenu.h"
 #include "documents/Form4b.h"
 #include "documents/Form5.h"
@@ -24,12 +23,11 @@ using namespace tvn::app;
 
 namespace {
 
-class DocumentPath : public test::AppTest {
+class DocumentPath : public test::MenuPathTest {
 protected:
     void SetUp() override
     {
-        test::AppTest::SetUp();
-        db::DbFilePath = dbPath;
+        test::MenuPathTest::SetUp();
         Clock::setFixed(QDateTime(QDate(2020, 7, 9), QTime(10, 0)));
         report::setInstalledPrintersForTests(QStringList { QStringLiteral("TestPrinter") });
         auto db = dao::DBEngine::defaultWorkspace().OpenDatabase(dbPath);
@@ -40,15 +38,13 @@ protected:
                            "(1, '0001', '山田花子', 'やまだはなこ', '2', '1'), "
                            "(2, '0002', '佐藤一郎', 'さとういちろう', '1', '1')"));
         db->Close();
-        RegisterScreens();
-        main = new frmMainMenu;
-        main->show();
+        showMainMenu();
     }
     void TearDown() override
     {
         report::setInstalledPrintersForTests(std::nullopt);
         Clock::setFixed(QDateTime());
-        test::AppTest::TearDown();
+        test::MenuPathTest::TearDown();
     }
     int count(const char* table)
     {
@@ -63,7 +59,6 @@ protected:
         db->Execute(sql);
         db->Close();
     }
-    frmMainMenu* main = nullptr;
 };
 
 TEST_F(DocumentPath, TheDocumentMenuOpensTheChooserOfNursingRecordOne)

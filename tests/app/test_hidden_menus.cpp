@@ -4,9 +4,8 @@
 // care-management statement (様式第七) with report type 12; each hub returns
 // to its menu when it closes.
 
-#include "AppFixture.h"
+#include "MenuPathFixture.h"
 
-#include "app/ProgramUi.h"
 #include "app/frmReportMenu.h"
 #include "claimout/frmSelectReportPat.h"
 
@@ -17,22 +16,13 @@ using namespace tvn::app;
 
 namespace {
 
-class HiddenMenus : public test::AppTest {
+class HiddenMenus : public test::MenuPathTest {
 protected:
     void SetUp() override
     {
-        test::AppTest::SetUp();
-        db::DbFilePath = dbPath;
-        RegisterScreens();
-        main = new frmMainMenu;
-        main->show();
+        test::MenuPathTest::SetUp();
+        showMainMenu();
     }
-    void TearDown() override
-    {
-        ScreenRegistry::clear();
-        test::AppTest::TearDown();
-    }
-    frmMainMenu* main = nullptr;
 };
 
 TEST_F(HiddenMenus, TheSheetAndTheCareMgmtStatementOpenTheHubWithTheirTypes)

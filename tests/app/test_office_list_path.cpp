@@ -1,9 +1,8 @@
 // The office list as the program offers it: from the main menu through
 // その他メニュー, with the program's own catalogue of screens.
 
-#include "AppFixture.h"
+#include "MenuPathFixture.h"
 
-#include "app/ProgramUi.h"
 #include "app/frmOtherMenu.h"
 #include "masters/frmPvdList.h"
 
@@ -16,20 +15,12 @@ using namespace tvn::app;
 
 namespace {
 
-class OfficeListPath : public test::AppTest {
+class OfficeListPath : public test::MenuPathTest {
 protected:
     void SetUp() override
     {
-        test::AppTest::SetUp();
-        db::DbFilePath = dbPath;
-        RegisterScreens();
-        main = new frmMainMenu;
-        main->show();
-    }
-    void TearDown() override
-    {
-        ScreenRegistry::clear();
-        test::AppTest::TearDown();
+        test::MenuPathTest::SetUp();
+        showMainMenu();
     }
     // The office list opened from その他メニュー.
     masters::frmPvdList* openList(frmOtherMenu*& other)
@@ -44,7 +35,6 @@ protected:
                 return list;
         return nullptr;
     }
-    frmMainMenu* main = nullptr;
 };
 
 } // namespace

@@ -18,7 +18,23 @@
 
 using namespace tvn;
 
-using UpdateBoxesTest = test::AppTest;
+namespace {
+
+class UpdateBoxesTest : public test::AppTest {
+protected:
+    // The check asks server for the version file at once, without a name
+    // test.
+    void checkAt(const test::LocalHttpServer& server)
+    {
+        writeIni({ { "UpdateCheckMode", "-1" }, { "RepairDBOnStartUp", "0" },
+            { "UpdateServerHost", qPrintable(server.hostPort()) } });
+        db::GetIniFileName();
+        db::programContext().settings.UpdateCheckMode = 2;
+        net::setConnectionProbeForTests([] { return true; });
+    }
+};
+
+} // namespace
 
 // The update check's boxes as the program shows them: what the version file
 // names (the version, the updater's address) shows as written, a tag as its
@@ -28,11 +44,7 @@ using UpdateBoxesTest = test::AppTest;
 TEST_F(UpdateBoxesTest, TheBoxesShowWhatTheVersionFileNamesAsWritten)
 {
     test::LocalHttpServer server;
-    writeIni({ { "UpdateCheckMode", "-1" }, { "RepairDBOnStartUp", "0" },
-        { "UpdateServerHost", qPrintable(server.hostPort()) } });
-    db::GetIniFileName();
-    db::programContext().settings.UpdateCheckMode = 2; // the version file at once, without a name test
-    net::setConnectionProbeForTests([] { return true; });
+    checkAt(server);
     const QString longAddress = QStringLiteral("ftp://update.test/") + QString(282, u'x');
     const QString asked
         = QStringLiteral("がアップロードされています。ダウンロードしてインストールしますか？\n")
@@ -100,11 +112,7 @@ TEST_F(UpdateBoxesTest, TheBoxesShowWhatTheVersionFileNamesAsWritten)
 TEST_F(UpdateBoxesTest, EscAndACloseNeverAnswerTheUpdateQuestion)
 {
     test::LocalHttpServer server;
-    writeIni({ { "UpdateCheckMode", "-1" }, { "RepairDBOnStartUp", "0" },
-        { "UpdateServerHost", qPrintable(server.hostPort()) } });
-    db::GetIniFileName();
-    db::programContext().settings.UpdateCheckMode = 2; // the version file at once, without a name test
-    net::setConnectionProbeForTests([] { return true; });
+    checkAt(server);
     const QString updater = QStringLiteral("/pub/zrb/tavenna/tvupdate.exe");
     server.set(updater, QByteArray("MZ"));
     server.set(QString::fromLatin1(app::kVersionFilePath),
@@ -156,11 +164,7 @@ std::pair<int, int> placeOf(const QString& quoted, const QString& text)
 TEST_F(UpdateBoxesTest, AVersionLineThatTurnsTheTextAroundLeavesTheProgramsWordsInOrder)
 {
     test::LocalHttpServer server;
-    writeIni({ { "UpdateCheckMode", "-1" }, { "RepairDBOnStartUp", "0" },
-        { "UpdateServerHost", qPrintable(server.hostPort()) } });
-    db::GetIniFileName();
-    db::programContext().settings.UpdateCheckMode = 2;
-    net::setConnectionProbeForTests([] { return true; });
+    checkAt(server);
     const QString rlo(u'\u202e');
     const QString line = QStringLiteral("v9.99.99 ") + rlo + QStringLiteral("gpj.exe 1.2)etadpu");
     const QString address = QStringLiteral("http://x.test/") + rlo + QStringLiteral("gpj.exe");
