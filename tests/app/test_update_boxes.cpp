@@ -32,6 +32,25 @@ protected:
         db::programContext().settings.UpdateCheckMode = 2;
         net::setConnectionProbeForTests([] { return true; });
     }
+    // Runs the check, its boxes answered by answer's timer, and gives the
+    // status it ends in.
+    static QString checkAnsweredBy(QTimer& answer)
+    {
+        answer.start(0);
+        QString status;
+        EXPECT_EQ(app::CheckUpdate([&](const QString& s) { status = s; }), app::UpdateOutcome::Continue);
+        answer.stop();
+        return status;
+    }
+    // Presses the box's はい or OK.
+    static void accept(QMessageBox& box)
+    {
+        for (QAbstractButton* b : box.buttons())
+            if (box.buttonRole(b) == QMessageBox::YesRole || box.buttonRole(b) == QMessageBox::AcceptRole) {
+                b->click();
+                return;
+            }
+    }
 };
 
 } // namespace
@@ -84,17 +103,9 @@ TEST_F(UpdateBoxesTest, TheBoxesShowWhatTheVersionFileNamesAsWritten)
             EXPECT_TRUE(test::ShownWholeOnA1366x768Screen(*box));
             test::KeepShot(
                 box, QStringLiteral("update_%1_box%2").arg(QLatin1String(c.name)).arg(prompts.size()));
-            for (QAbstractButton* b : box->buttons())
-                if (box->buttonRole(b) == QMessageBox::YesRole
-                    || box->buttonRole(b) == QMessageBox::AcceptRole) {
-                    b->click();
-                    return;
-                }
+            accept(*box);
         });
-        answer.start(0);
-        QString status;
-        EXPECT_EQ(app::CheckUpdate([&](const QString& s) { status = s; }), app::UpdateOutcome::Continue);
-        answer.stop();
+        const QString status = checkAnsweredBy(answer);
         EXPECT_EQ(prompts.size(), 2) << prompts.join(u'|').toStdString();
         if (prompts.size() != 2)
             continue;
@@ -187,16 +198,9 @@ TEST_F(UpdateBoxesTest, AVersionLineThatTurnsTheTextAroundLeavesTheProgramsWords
                 *shown, placeOf(prompts.size() == 1 ? quotedLine : quotedAddress, box->text())));
         EXPECT_TRUE(test::ShowsItsPromptWholeAsWritten(*box));
         test::KeepShot(box, QStringLiteral("update_turned_box%1").arg(prompts.size()));
-        for (QAbstractButton* b : box->buttons())
-            if (box->buttonRole(b) == QMessageBox::YesRole || box->buttonRole(b) == QMessageBox::AcceptRole) {
-                b->click();
-                return;
-            }
+        accept(*box);
     });
-    answer.start(0);
-    QString status;
-    EXPECT_EQ(app::CheckUpdate([&](const QString& s) { status = s; }), app::UpdateOutcome::Continue);
-    answer.stop();
+    const QString status = checkAnsweredBy(answer);
     win::setMessageService(scripted);
     ASSERT_EQ(prompts.size(), 2) << prompts.join(u'|').toStdString();
     EXPECT_EQ(prompts[0],
