@@ -655,6 +655,24 @@ qint64 libcurlAloneMs(const QString& url, quint16 proxyPort)
     return ms;
 }
 
+// Under the address sanitizer libcurl's own copy of the growing value at
+// each folded line (its header store's, never ours) takes tens of seconds
+// there, which vary by seconds from one transfer to the next, more than a
+// GET's limit: the header is folded over a quarter of the lines there,
+// which leaves libcurl a sixteenth of that copying and still shows a cost
+// of ours at each line.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kFoldedShare = 4;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int kFoldedShare = 4;
+#else
+constexpr int kFoldedShare = 1;
+#endif
+#else
+constexpr int kFoldedShare = 1;
+#endif
+
 // A header folded over as many lines as libcurl takes (300 KiB of header
 // in one transfer) costs time in proportion to its size through the whole
 // GET: each header that frames a body, a proxy's challenge (in both of its
@@ -705,7 +723,7 @@ TEST(Http, AHeaderFoldedOverAsManyLinesAsLibcurlTakesCostsItsSize)
         }
         const QString path = proxied ? kProxiedUrl : QStringLiteral("/folded");
         const QString url = proxied ? kProxiedUrl : server.url(path);
-        const qsizetype lines = kHeaderRoom / h.replies / 4;
+        const qsizetype lines = kHeaderRoom / h.replies / 4 / kFoldedShare;
         const auto serve = [&](const QByteArray& more) {
             server.set(path, Response { .raw = h.head + more + "Connection: close\r\n\r\n" + h.sent });
         };
